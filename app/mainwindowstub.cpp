@@ -1,0 +1,7 @@
+#include "mainwindowstub.h"
+
+MainWindowStub::MainWindowStub(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vorn"));
+    resize(800, 600);
+}

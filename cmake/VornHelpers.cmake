@@ -1,0 +1,66 @@
+# Shared precompiled headers: every library and test reuses one of two sets.
+set(VORN_PCH_CORE <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QFile>
+    <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QHash> <QtCore/QMap> <QtCore/QObject>
+    <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDate> <QtCore/QTextStream> <vector> <algorithm>)
+set(VORN_PCH_WIDGETS ${VORN_PCH_CORE} <QtGui/QColor> <QtGui/QFont> <QtWidgets/QWidget>
+    <QtWidgets/QDialog> <QtWidgets/QMessageBox> <QtWidgets/QLabel> <QtWidgets/QPushButton>
+    <QtWidgets/QLineEdit> <QtWidgets/QComboBox> <QtWidgets/QCheckBox> <QtWidgets/QLayout>
+    <QtWidgets/QAbstractItemView>)
+
+# vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
+# folder's own *.cpp/*.h/*.ui files (not its sub-folders).
+function(vorn_add_library name)
+  cmake_parse_arguments(A "WIDGETS" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  if(NOT srcs)
+    # A subsystem with no code yet still gives its dependents a target.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(A_WIDGETS)
+    target_precompile_headers(${name} PRIVATE ${VORN_PCH_WIDGETS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${VORN_PCH_CORE})
+  endif()
+endfunction()
+
+# One test executable per tests/<dir>/tst_*.cpp, linked with LIBS. All are defined in
+# the tests/ folder so that they share one precompiled header.
+# Each runs headless with a fresh HOME, UTC and a fixed locale.
+function(vorn_add_tests dir)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tst_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(t ${src} NAME_WE)
+    add_executable(${t} ${src})
+    target_link_libraries(${t} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
+    target_precompile_headers(${t} REUSE_FROM vorntestsupport)
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${t} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run-test.sh $<TARGET_FILE:${t}>)
+    set_tests_properties(${t} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VORN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  endforeach()
+endfunction()
+
+# A plug-in library in PlugIns/<kind>/lib<name>.so, <name> being the reported name in lower case.
+function(vorn_add_plugin target kind name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE vornstrings ${A_LIBS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}
+    OUTPUT_NAME ${name} PREFIX "lib")
+  install(TARGETS ${target} LIBRARY DESTINATION PlugIns/${kind})
+endfunction()

@@ -1,0 +1,61 @@
+#include "filechooser.h"
+
+#include <QFileDialog>
+
+static FileChooser::Handler& chooserHandler()
+{
+    static FileChooser::Handler handler;
+    return handler;
+}
+
+void FileChooser::setHandler(Handler handler)
+{
+    chooserHandler() = std::move(handler);
+}
+
+QStringList FileChooser::choose(QWidget* parent, const Request& r)
+{
+    if (chooserHandler())
+        return chooserHandler()(r);
+    switch (r.mode) {
+    case OpenFile: {
+        const QString f = QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
+        return f.isEmpty() ? QStringList() : QStringList{f};
+    }
+    case OpenFiles:
+        return QFileDialog::getOpenFileNames(parent, r.caption, r.folder, r.filter);
+    case SaveFile: {
+        const QString f = QFileDialog::getSaveFileName(parent, r.caption, r.folder, r.filter);
+        return f.isEmpty() ? QStringList() : QStringList{f};
+    }
+    case Folder: {
+        const QString f = QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+        return f.isEmpty() ? QStringList() : QStringList{f};
+    }
+    }
+    return {};
+}
+
+QString FileChooser::getOpenFileName(QWidget* parent, const QString& caption,
+                                     const QString& folder, const QString& filter)
+{
+    return choose(parent, {OpenFile, caption, folder, filter}).value(0);
+}
+
+QStringList FileChooser::getOpenFileNames(QWidget* parent, const QString& caption,
+                                          const QString& folder, const QString& filter)
+{
+    return choose(parent, {OpenFiles, caption, folder, filter});
+}
+
+QString FileChooser::getSaveFileName(QWidget* parent, const QString& caption,
+                                     const QString& folder, const QString& filter)
+{
+    return choose(parent, {SaveFile, caption, folder, filter}).value(0);
+}
+
+QString FileChooser::getExistingDirectory(QWidget* parent, const QString& caption,
+                                          const QString& folder)
+{
+    return choose(parent, {Folder, caption, folder, QString()}).value(0);
+}

@@ -1,0 +1,38 @@
+#ifndef FILECHOOSER_H
+#define FILECHOOSER_H
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// The system file choosers; tests answer them through a handler.
+class FileChooser {
+public:
+    enum Mode { OpenFile, OpenFiles, SaveFile, Folder };
+    struct Request {
+        Mode mode;
+        QString caption;
+        QString folder;
+        QString filter;
+    };
+    // The chosen paths; empty when cancelled.
+    using Handler = std::function<QStringList(const Request&)>;
+
+    static QString getOpenFileName(QWidget* parent, const QString& caption,
+                                   const QString& folder, const QString& filter = QString());
+    static QStringList getOpenFileNames(QWidget* parent, const QString& caption,
+                                        const QString& folder, const QString& filter = QString());
+    static QString getSaveFileName(QWidget* parent, const QString& caption,
+                                   const QString& folder, const QString& filter = QString());
+    static QString getExistingDirectory(QWidget* parent, const QString& caption,
+                                        const QString& folder);
+
+    static void setHandler(Handler handler);
+
+private:
+    static QStringList choose(QWidget* parent, const Request& request);
+};
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef MESSAGES_H
+#define MESSAGES_H
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every message box and question of the program goes through here, so tests can
+// answer them without a modal loop.
+class Messages {
+public:
+    enum Kind { Information, Warning, Critical, Question };
+    struct Request {
+        Kind kind;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+    using Handler = std::function<QMessageBox::StandardButton(const Request&)>;
+
+    static QMessageBox::StandardButton information(QWidget* parent, const QString& title,
+                                                   const QString& text);
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title,
+                                               const QString& text);
+    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title,
+                                                const QString& text);
+    // A confirmation: OK and No, No by default, unless other buttons are given.
+    static QMessageBox::StandardButton
+    question(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Ok | QMessageBox::No,
+             QMessageBox::StandardButton defaultButton = QMessageBox::No);
+
+    // Tests set a handler that answers instead of a modal box; null restores the real one.
+    static void setHandler(Handler handler);
+
+private:
+    static QMessageBox::StandardButton ask(QWidget* parent, const Request& request);
+};
+
+#endif

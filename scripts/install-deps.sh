@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what building and testing Vorn needs on Debian 12 (apt-get; sudo when not root).
+set -e
+packages="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qtkeychain-qt6-dev libgl-dev"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,278 @@
+#include "characters.h"
+
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QFile>
+
+int lstrlen(const QChar* s)
+{
+    int n = 0;
+    if (!s)
+        return 0;
+    while (s[n].unicode() != 0)
+        ++n;
+    return n;
+}
+
+int lstccpy(QChar* dst, const QChar* src, int size)
+{
+    int n = 0;
+    if (src && size > 1) {
+        while (n < size - 1 && src[n].unicode() != 0) {
+            dst[n] = src[n];
+            ++n;
+        }
+    }
+    dst[n] = QChar(0);
+    return n + 1;
+}
+
+int lstrcmpi(const QChar* a, const QChar* b)
+{
+    for (int i = 0;; ++i) {
+        const ushort ca = a[i].toUpper().unicode();
+        const ushort cb = b[i].toUpper().unicode();
+        if (ca != cb)
+            return ca > cb ? 1 : -1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+// Matches pattern at text; a space in the pattern after a matched character takes a
+// run of spaces. Returns true on a full match of the pattern.
+static bool matchesAt(const QChar* pattern, const QChar* text)
+{
+    int p = 0;
+    int t = 0;
+    while (pattern[p].unicode() != 0) {
+        const QChar c = text[t];
+        if (c.unicode() == 0)
+            return false;
+        if (pattern[p] == QLatin1Char(' ') && p > 0) {
+            if (c != QLatin1Char(' '))
+                return false;
+            while (text[t] == QLatin1Char(' '))
+                ++t;
+            ++p;
+            continue;
+        }
+        if (c.toUpper() != pattern[p])
+            return false;
+        ++p;
+        ++t;
+    }
+    return true;
+}
+
+int ljfindi(const QChar* pattern, const QChar* text)
+{
+    if (!pattern || !text || pattern[0].unicode() == 0 || text[0].unicode() == 0)
+        return 0;
+    for (int i = 0; text[i].unicode() != 0; ++i) {
+        if (matchesAt(pattern, text + i))
+            return i + 1;
+    }
+    return 0;
+}
+
+int iskanji(int c)
+{
+    const int b = c & 0xff;
+    return (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+}
+
+QChar localLanguageCharacter(bool local)
+{
+    return local ? QLatin1Char('K') : QLatin1Char('E');
+}
+
+QStringList fragments(const QString& text, QChar separator)
+{
+    QStringList parts = text.split(QChar(0x3001), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        parts = text.split(QChar(0xff0c), Qt::SkipEmptyParts);
+    if (parts.size() <= 1)
+        parts = text.split(separator, Qt::SkipEmptyParts);
+    QStringList result;
+    for (const QString& part : parts) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            result << trimmed;
+    }
+    return result;
+}
+
+QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,
+                      bool keepQuotes)
+{
+    QStringList result;
+    QString rest = text;
+    // Iterative form of the recursion over the tail: any number of quoted parts.
+    for (;;) {
+        const int start = rest.indexOf(open);
+        if (start < 0) {
+            result << fragments(rest, separator);
+            return result;
+        }
+        result << fragments(rest.left(start), separator);
+        const QString after = rest.mid(start + 1);
+        const int end = after.indexOf(close);
+        QString quoted;
+        if (end >= 0) {
+            quoted = after.left(end);
+            rest = after.mid(end + 1);
+        } else {
+            rest = after;
+        }
+        if (!quoted.isEmpty())
+            result << (keepQuotes ? QString(open) + quoted + QString(close) : quoted);
+    }
+}
+
+QString removeCommaPeriod(const QString& text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('.'));
+    s.remove(QLatin1Char(','));
+    return s;
+}
+
+QString strippedNode(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+QString strippedFirstNode(const QString& path)
+{
+    return QFileInfo(path).baseName();
+}
+
+QString strippedPath(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString strippedName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+static QString joinFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString makeFileName(const QString& path, const QString& suffix)
+{
+    return joinFolder(strippedPath(path), strippedNode(path) + suffix);
+}
+
+QString makeFirstNodeFileName(const QString& path, const QString& suffix)
+{
+    return joinFolder(strippedPath(path), strippedFirstNode(path) + suffix);
+}
+
+QString combineFileName(const QString& folder, const QString& name, QString suffix)
+{
+    if (folder.isEmpty())
+        return name + suffix;
+    return joinFolder(folder, name + suffix);
+}
+
+QStringList getCodecNames()
+{
+    return {QStringLiteral("ASCII"),      QStringLiteral("Shift-JIS"),
+            QStringLiteral("UTF-8"),      QStringLiteral("UTF-8 (with BOM)"),
+            QStringLiteral("UTF-16"),     QStringLiteral("UTF-16 (with BOM)"),
+            QStringLiteral("EUC-JP")};
+}
+
+// The toolkit codec for a code; the list's texts are not all toolkit names, so each
+// code maps to the codec its text stands for.
+static QTextCodec* codecFor(int code)
+{
+    switch (code) {
+    case CodeAscii:
+        return QTextCodec::codecForName("US-ASCII");
+    case CodeShiftJis:
+        return QTextCodec::codecForName("Shift_JIS");
+    case CodeUtf8:
+    case CodeUtf8Bom:
+        return QTextCodec::codecForName("UTF-8");
+    case CodeUtf16:
+    case CodeUtf16Bom:
+        return QTextCodec::codecForName("UTF-16LE");
+    case CodeEucJp:
+        return QTextCodec::codecForName("EUC-JP");
+    default:
+        return nullptr;
+    }
+}
+
+static QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *markLength = 3;
+        return QTextCodec::codecForName("UTF-8");
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        *markLength = 2;
+        return QTextCodec::codecForName("UTF-16LE");
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        *markLength = 2;
+        return QTextCodec::codecForName("UTF-16BE");
+    }
+    *markLength = 0;
+    return nullptr;
+}
+
+QString decodeText(const QByteArray& bytes, int code)
+{
+    int mark = 0;
+    QTextCodec* codec = codecForMark(bytes, &mark);
+    if (!codec)
+        codec = codecFor(code);
+    if (!codec)
+        return QString::fromLocal8Bit(bytes);
+    return codec->toUnicode(bytes.constData() + mark, bytes.size() - mark);
+}
+
+bool readTextFile(const QString& path, int code, QString* text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *text = decodeText(file.readAll(), code);
+    return file.error() == QFileDevice::NoError;
+}
+
+QByteArray encodeText(const QString& text, int code, bool withMark)
+{
+    QByteArray out;
+    switch (code) {
+    case CodeUtf8Bom:
+        if (withMark)
+            out = QByteArray("\xEF\xBB\xBF");
+        return out + text.toUtf8();
+    case CodeUtf16Bom:
+        if (withMark)
+            out = QByteArray("\xFF\xFE");
+        Q_FALLTHROUGH();
+    case CodeUtf16:
+        out.reserve(out.size() + text.size() * 2);
+        for (const QChar c : text) {
+            out.append(char(c.unicode() & 0xff));
+            out.append(char(c.unicode() >> 8));
+        }
+        return out;
+    default:
+        if (QTextCodec* codec = codecFor(code))
+            return codec->fromUnicode(text);
+        return text.toLatin1();
+    }
+}

@@ -1,0 +1,54 @@
+#ifndef CHARACTERS_H
+#define CHARACTERS_H
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// NUL-terminated 16-bit character arrays (index keys, header fields, dictionary keys).
+int lstrlen(const QChar* s);
+int lstccpy(QChar* dst, const QChar* src, int size);
+int lstrcmpi(const QChar* a, const QChar* b);
+int ljfindi(const QChar* pattern, const QChar* text);
+
+int iskanji(int c);
+QChar localLanguageCharacter(bool local);
+
+QStringList fragments(const QString& text, QChar separator);
+QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,
+                      bool keepQuotes);
+QString removeCommaPeriod(const QString& text);
+
+// Names of the three files of a data-file set and of what lies beside it. A set is
+// named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
+QString strippedNode(const QString& path);
+QString strippedPath(const QString& path);
+QString strippedName(const QString& path);
+QString makeFileName(const QString& path, const QString& suffix);
+// Manuscripts and format files are named by the text before the first point.
+QString strippedFirstNode(const QString& path);
+QString makeFirstNodeFileName(const QString& path, const QString& suffix);
+QString combineFileName(const QString& folder, const QString& name, QString suffix);
+
+// The seven character codes; a code is the index of its entry.
+enum CharacterCode {
+    CodeAscii = 0,
+    CodeShiftJis = 1,
+    CodeUtf8 = 2,
+    CodeUtf8Bom = 3,
+    CodeUtf16 = 4,
+    CodeUtf16Bom = 5,
+    CodeEucJp = 6
+};
+QStringList getCodecNames();
+// Decodes a whole file's bytes as a reader of the given code would: a byte-order mark
+// at the start selects UTF-8 or UTF-16 whatever the code.
+QString decodeText(const QByteArray& bytes, int code);
+// Reads a whole text file in the given code; false when it cannot be read.
+bool readTextFile(const QString& path, int code, QString* text);
+// Encodes text for a file of the given code; withMark writes the code's byte-order mark
+// (codes 3 and 5) in front, for the first text written to a file.
+QByteArray encodeText(const QString& text, int code, bool withMark = true);
+
+#endif

@@ -1,0 +1,216 @@
+#include "characters.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Terminated 16-bit array of a text.
+static QVector<QChar> arr(const QString& s)
+{
+    QVector<QChar> v(s.begin(), s.end());
+    v.append(QChar(0));
+    return v;
+}
+
+class TestCharacters : public QObject {
+    Q_OBJECT
+private slots:
+    void copyIntoField();
+    void compareCaseInsensitive_data();
+    void compareCaseInsensitive();
+    void findPattern_data();
+    void findPattern();
+    void kanjiLeadBytes();
+    void splitLists_data();
+    void splitLists();
+    void fileNames_data();
+    void fileNames();
+    void relativeFileName();
+    void codecNames();
+    void encodeEachCode_data();
+    void encodeEachCode();
+    void decodeDetectsMark();
+};
+
+void TestCharacters::copyIntoField()
+{
+    QChar key[26];
+    const auto src = arr(QString(40, QLatin1Char('x')));
+    QCOMPARE(lstccpy(key, src.constData(), 26), 26);
+    QCOMPARE(lstrlen(key), 25);
+
+    const auto empty = arr(QString());
+    key[0] = QLatin1Char('y');
+    QCOMPARE(lstccpy(key, empty.constData(), 26), 1);
+    QCOMPARE(key[0].unicode(), ushort(0));
+
+    key[1] = QLatin1Char('y');
+    QCOMPARE(lstccpy(key, src.constData(), 1), 1);
+    QCOMPARE(key[0].unicode(), ushort(0));
+    QCOMPARE(key[1], QLatin1Char('y')); // nothing written past the count
+}
+
+void TestCharacters::compareCaseInsensitive_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("result");
+    QTest::newRow("case") << "abc" << "ABC" << 0;
+    QTest::newRow("smaller") << "abc" << "abd" << -1;
+    QTest::newRow("longer") << "abc" << "ab" << 1;
+    QTest::newRow("shorter") << "ab" << "abc" << -1;
+    QTest::newRow("kana") << QString(QChar(0x30a2)) << QString(QChar(0x30a4)) << -1;
+}
+
+void TestCharacters::compareCaseInsensitive()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, result);
+    QCOMPARE(lstrcmpi(arr(a).constData(), arr(b).constData()), result);
+}
+
+void TestCharacters::findPattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::newRow("inside") << "AB" << "xab" << 2;
+    QTest::newRow("space run") << "A B" << "a   b" << 1;
+    QTest::newRow("no space") << "AB" << "a b" << 0;
+    QTest::newRow("empty pattern") << "" << "x" << 0;
+    QTest::newRow("empty text") << "A" << "" << 0;
+    QTest::newRow("prefix") << "J BIOL" << "j  biol chem" << 1;
+}
+
+void TestCharacters::findPattern()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QCOMPARE(ljfindi(arr(pattern).constData(), arr(text).constData()), position);
+}
+
+void TestCharacters::kanjiLeadBytes()
+{
+    for (int c : {0x81, 0x9f, 0xe0, 0xfc, 0x181})
+        QVERIFY2(iskanji(c), qPrintable(QString::number(c, 16)));
+    for (int c : {0x80, 0xa0, 0xdf, 0xfd, 0x41})
+        QVERIFY2(!iskanji(c), qPrintable(QString::number(c, 16)));
+    QCOMPARE(localLanguageCharacter(true), QLatin1Char('K'));
+    QCOMPARE(localLanguageCharacter(false), QLatin1Char('E'));
+}
+
+void TestCharacters::splitLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("quotes");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("quoted name") << "Smith, J; \"Doe; Jane\"; Roe" << ";" << "\"\"" << false
+                                 << QStringList{"Smith, J", "Doe; Jane", "Roe"};
+    QTest::newRow("quoted kept") << "Smith, J; \"Doe; Jane\"; Roe" << ";" << "\"\"" << true
+                                 << QStringList{"Smith, J", "\"Doe; Jane\"", "Roe"};
+    QTest::newRow("lone open") << "a; (b; c" << ";" << "()" << false
+                               << QStringList{"a", "b", "c"};
+    QTest::newRow("two quoted") << "\"a;b\";c;\"d;e\"" << ";" << "\"\"" << false
+                                << QStringList{"a;b", "c", "d;e"};
+    QTest::newRow("japanese comma wins")
+        << QString("A%1B, C").arg(QChar(0x3001)) << "," << "\"\"" << false
+        << QStringList{"A", "B, C"};
+    QTest::newRow("full-width comma")
+        << QString("A%1B;C").arg(QChar(0xff0c)) << ";" << "\"\"" << false
+        << QStringList{"A", "B;C"};
+    QTest::newRow("blanks") << " , ,x" << "," << "\"\"" << false << QStringList{"x"};
+    QTest::newRow("empty") << "" << "," << "\"\"" << false << QStringList{};
+}
+
+void TestCharacters::splitLists()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(QString, quotes);
+    QFETCH(bool, keep);
+    QFETCH(QStringList, entries);
+    QCOMPARE(splitText(text, separator.at(0), quotes.at(0), quotes.at(1), keep), entries);
+}
+
+void TestCharacters::fileNames_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("combine slash") << combineFileName("/a/", "b", ".log") << "/a/b.log";
+    QTest::newRow("combine plain") << combineFileName("/a", "b", "") << "/a/b";
+    QTest::newRow("combine empty") << combineFileName("", "b", ".log") << "b.log";
+    QTest::newRow("make idx") << makeFileName("/x/y/data.ref", ".idx") << "/x/y/data.idx";
+    QTest::newRow("set with points") << makeFileName("/d/my.refs.ref", ".ovf") << "/d/my.refs.ovf";
+    QTest::newRow("first node") << makeFirstNodeFileName("/d/paper.v2.txt", ".log") << "/d/paper.log";
+    QTest::newRow("node") << strippedNode("/d/my.refs.ref") << "my.refs";
+    QTest::newRow("first") << strippedFirstNode("/d/my.refs.ref") << "my";
+    QTest::newRow("name") << strippedName("/d/my.refs.ref") << "my.refs.ref";
+    QTest::newRow("path") << strippedPath("/d/e/f.ref") << "/d/e";
+    QTest::newRow("remove") << removeCommaPeriod("Smith, J. R.") << "Smith J R";
+}
+
+void TestCharacters::fileNames()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, result);
+    QCOMPARE(function, result);
+}
+
+void TestCharacters::relativeFileName()
+{
+    QCOMPARE(makeFileName("data.ref", ".idx"), QDir::currentPath() + "/data.idx");
+}
+
+void TestCharacters::codecNames()
+{
+    QCOMPARE(getCodecNames(),
+             (QStringList{"ASCII", "Shift-JIS", "UTF-8", "UTF-8 (with BOM)", "UTF-16",
+                          "UTF-16 (with BOM)", "EUC-JP"}));
+}
+
+void TestCharacters::encodeEachCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString ai = QString::fromUtf8("\xe6\x84\x9b"); // U+611B
+    QTest::newRow("ascii") << 0 << "Ab" << QByteArray("Ab");
+    QTest::newRow("sjis") << 1 << ai << QByteArray("\x88\xa4");
+    QTest::newRow("utf8") << 2 << ai << QByteArray("\xe6\x84\x9b");
+    QTest::newRow("utf8 bom") << 3 << ai << QByteArray("\xef\xbb\xbf\xe6\x84\x9b");
+    QTest::newRow("utf16") << 4 << "A" << QByteArray("A\0", 2);
+    QTest::newRow("utf16 bom") << 5 << "A" << QByteArray("\xff\xfe\x41\x00", 4);
+    QTest::newRow("eucjp") << 6 << ai << QByteArray("\xb0\xa6");
+}
+
+void TestCharacters::encodeEachCode()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeText(text, code), bytes);
+    QCOMPARE(decodeText(bytes, code), text);
+}
+
+void TestCharacters::decodeDetectsMark()
+{
+    // A mark selects its Unicode form whatever code was chosen.
+    QCOMPARE(decodeText(QByteArray("\xef\xbb\xbf\xe6\x84\x9b"), CodeShiftJis),
+             QString::fromUtf8("\xe6\x84\x9b"));
+    QCOMPARE(decodeText(QByteArray("\xff\xfe\x41\x00", 4), CodeAscii), QString("A"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    QVERIFY(TestSupport::writeAll(path, QByteArray("\x88\xa4")));
+    QString text;
+    QVERIFY(readTextFile(path, CodeShiftJis, &text));
+    QCOMPARE(text, QString::fromUtf8("\xe6\x84\x9b"));
+    QVERIFY(!readTextFile(dir.filePath("missing"), CodeUtf8, &text));
+}
+
+QTEST_GUILESS_MAIN(TestCharacters)
+#include "tst_characters.moc"
