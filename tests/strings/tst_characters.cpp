@@ -186,6 +186,15 @@ void TestCharacters::encodeEachCode_data()
     QTest::newRow("utf16") << 4 << "A" << QByteArray("A\0", 2);
     QTest::newRow("utf16 bom") << 5 << "A" << QByteArray("\xff\xfe\x41\x00", 4);
     QTest::newRow("eucjp") << 6 << ai << QByteArray("\xb0\xa6");
+    // Accented Latin and Japanese side by side in every Unicode form.
+    const QString mixed = QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe6\x84\x9b");
+    QTest::newRow("mixed utf8") << 2 << mixed << QByteArray("\xc3\xa9t\xc3\xa9 \xe6\x84\x9b");
+    QTest::newRow("mixed utf16 bom")
+        << 5 << mixed << QByteArray("\xff\xfe\xe9\x00t\x00\xe9\x00 \x00\x1b\x61", 12);
+    QTest::newRow("kana sjis") << 1 << QString::fromUtf8("\xe3\x82\xa2\xef\xbd\xb1")
+                               << QByteArray("\x83\x41\xb1");
+    QTest::newRow("kana eucjp") << 6 << QString::fromUtf8("\xe3\x82\xa2\xef\xbd\xb1")
+                                << QByteArray("\xa5\xa2\x8e\xb1");
 }
 
 void TestCharacters::encodeEachCode()
