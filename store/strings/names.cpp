@@ -1,0 +1,262 @@
+#include "names.h"
+
+namespace
+{
+
+struct Separators {
+    QString author;
+    QString title;
+    QString source;
+    QString any;
+};
+
+Separators& separators()
+{
+    static Separators current;
+    return current;
+}
+
+// An empty separator divides nothing: searching for it would match at every position
+// and empty the first part of every field.
+bool holds(const QString& text, const QString& separator)
+{
+    return !separator.isEmpty() && text.contains(separator);
+}
+
+// Words separated by runs of white space.
+QStringList words(const QString& text)
+{
+    QStringList result;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        const int start = i;
+        while (i < n && !text.at(i).isSpace())
+            ++i;
+        if (i > start)
+            result << text.mid(start, i - start);
+    }
+    return result;
+}
+
+// Leading upper-case letters of each piece of a given name. Points and white space both
+// end a piece, so every given name contributes its initials.
+QString initialsOf(const QString& given, bool spaced, int mode)
+{
+    QString result;
+    bool pieceStart = true;
+    bool inRun = false;
+    for (const QChar c : given) {
+        if (c == QLatin1Char('.') || c.isSpace()) {
+            pieceStart = true;
+            inRun = false;
+            continue;
+        }
+        if (pieceStart) {
+            pieceStart = false;
+            inRun = true;
+        }
+        if (!inRun)
+            continue;
+        if (c.category() != QChar::Letter_Uppercase) {
+            inRun = false;
+            continue;
+        }
+        if (spaced && !result.isEmpty())
+            result += QLatin1Char(' ');
+        result += c;
+        if (mode == 2)
+            result += QLatin1Char('.');
+    }
+    return result;
+}
+
+} // namespace
+
+QString defAuSeparator()
+{
+    return QStringLiteral("(Ed)");
+}
+
+QString defTiSeparator()
+{
+    return QStringLiteral("(In)");
+}
+
+QString defSoSeparator()
+{
+    return QStringLiteral("(pp)");
+}
+
+QString defAnySeparator()
+{
+    return QStringLiteral("||");
+}
+
+QString fieldSeparator(int kind)
+{
+    const Separators& s = separators();
+    switch (kind) {
+    case AuthorSeparatorKind:
+        return s.author;
+    case TitleSeparatorKind:
+        return s.title;
+    case SourceSeparatorKind:
+        return s.source;
+    default:
+        return s.any;
+    }
+}
+
+void setFieldSeparators(const QStringList& list)
+{
+    Separators& s = separators();
+    if (list.size() == 4) {
+        s.author = list.at(0);
+        s.title = list.at(1);
+        s.source = list.at(2);
+        s.any = list.at(3);
+    } else {
+        s.author = defAuSeparator();
+        s.title = defTiSeparator();
+        s.source = defSoSeparator();
+        s.any = defAnySeparator();
+    }
+}
+
+QString reformTail(const QString& text)
+{
+    const QString t = text.trimmed();
+    int cut = t.indexOf(QLatin1String("\r\n"));
+    if (cut < 0)
+        cut = t.indexOf(QLatin1Char('\r'), 1);
+    if (cut < 0)
+        cut = t.indexOf(QLatin1Char('\n'), 1);
+    if (cut < 0)
+        cut = t.indexOf(QLatin1String("<br>"));
+    return cut < 0 ? t : t.left(cut);
+}
+
+QString setDupFirst(const QString& text, int kind)
+{
+    if (text.isEmpty())
+        return QString();
+    const QString separator = fieldSeparator(kind);
+    QString candidate = text;
+    if (!separator.isEmpty()) {
+        const int pos = text.indexOf(separator);
+        if (pos == 0)
+            candidate.clear();
+        else if (pos > 0)
+            candidate = reformTail(text.left(pos));
+    }
+    const QString general = fieldSeparator(AnySeparatorKind);
+    if (!general.isEmpty()) {
+        const int pos = candidate.indexOf(general);
+        if (pos == 0)
+            return QString();
+        if (pos > 0)
+            candidate.truncate(pos);
+    }
+    return reformTail(candidate);
+}
+
+QString setDupSecond(const QString& text, int kind)
+{
+    if (text.isEmpty())
+        return QString();
+    QString separator = fieldSeparator(kind);
+    if (!holds(text, separator)) {
+        separator = fieldSeparator(AnySeparatorKind);
+        if (!holds(text, separator))
+            return QString();
+    }
+    const QStringList pieces = text.split(separator, Qt::SkipEmptyParts);
+    if (pieces.size() >= 2)
+        return reformTail(pieces.at(1));
+    if (pieces.size() == 1 && text.startsWith(separator))
+        return reformTail(pieces.at(0));
+    return QString();
+}
+
+QChar getDelimiter(const QString& text, int item, QChar mark)
+{
+    const QChar comma = QLatin1Char(',');
+    const QChar semicolon = QLatin1Char(';');
+    if (item != 1)
+        return comma;
+    if (text.contains(semicolon))
+        return semicolon;
+    const int commas = text.count(comma);
+    if (commas != 1)
+        return comma;
+    if (mark == QLatin1Char('K'))
+        return comma;
+    // One comma: between two names ('Smith J, Doe K') or after a family name ('Smith, John').
+    const QStringList before
+        = text.left(text.indexOf(comma)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int capitalised = 0;
+    for (const QString& word : before) {
+        if (word.at(0).category() == QChar::Letter_Uppercase)
+            ++capitalised;
+    }
+    return capitalised >= 2 ? comma : semicolon;
+}
+
+tagNames setName(const QString& name, bool spaced, int mode)
+{
+    tagNames names;
+    const QChar quote = QLatin1Char('"');
+    if (name.size() > 1 && name.at(0) == quote) {
+        // A quoted (corporate) name is never split; an unclosed quote keeps the last letter.
+        names.family = name.mid(1, name.endsWith(quote) ? name.size() - 2 : -1);
+        return names;
+    }
+    const QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pieces.size() < 2) {
+        const QStringList w = words(name);
+        if (w.isEmpty())
+            return names;
+        if (w.size() == 1) {
+            names.family = name;
+            names.family.remove(quote);
+            return names;
+        }
+        names.family = w.at(0);
+        if (w.size() == 2) {
+            names.given1 = w.at(1);
+        } else {
+            names.given1 = w.mid(1, w.size() - 2).join(QLatin1Char(' '));
+            names.given2 = w.last();
+        }
+        names.fullGiven = getInitial(names, spaced, mode);
+        return names;
+    }
+    names.family = pieces.at(0).trimmed();
+    names.commaAfterFamily = true;
+    const QStringList w = words(pieces.at(1));
+    if (w.size() == 1) {
+        names.given1 = w.at(0);
+    } else if (w.size() >= 2) {
+        names.given1 = w.mid(0, w.size() - 1).join(QLatin1Char(' '));
+        names.given2 = w.last();
+    }
+    names.fullGiven = getInitial(names, spaced, mode);
+    return names;
+}
+
+QString getInitial(const tagNames& names, bool spaced, int mode)
+{
+    QString result = initialsOf(names.given1, spaced, mode);
+    if (!names.given2.isEmpty()) {
+        const QString second = initialsOf(names.given2, spaced, mode);
+        if (!second.isEmpty()) {
+            if (spaced && !result.isEmpty())
+                result += QLatin1Char(' ');
+            result += second;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,48 @@
+#ifndef NAMES_H
+#define NAMES_H
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// Field separators divide one stored field into two parts: the authors and, after
+// "(Ed)", the editors; the title and, after "(In)", the book title; the journal part
+// and, after "(pp)", the pages; any field by "||". They are process-wide and empty
+// until setFieldSeparators runs.
+enum FieldSeparatorKind {
+    AnySeparatorKind = 0,
+    AuthorSeparatorKind = 1,
+    TitleSeparatorKind = 2,
+    SourceSeparatorKind = 3
+};
+
+QString defAuSeparator();
+QString defTiSeparator();
+QString defSoSeparator();
+QString defAnySeparator();
+
+QString fieldSeparator(int kind);
+// Exactly four entries (authors, title, source, any field) set the separators; any
+// other count restores the four defaults.
+void setFieldSeparators(const QStringList& separators);
+
+QString reformTail(const QString& text);
+QString setDupFirst(const QString& text, int kind);
+QString setDupSecond(const QString& text, int kind);
+
+QChar getDelimiter(const QString& text, int item, QChar mark);
+
+// One person name split into its parts.
+struct tagNames {
+    QString given1;
+    QString given2;
+    QString family;
+    QString fullGiven;
+    bool commaAfterFamily = false;
+};
+
+// Splits one entry of a name list; spaced and mode format the initials (mode 2 adds points).
+tagNames setName(const QString& name, bool spaced, int mode);
+QString getInitial(const tagNames& names, bool spaced, int mode);
+
+#endif
