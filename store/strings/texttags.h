@@ -1,0 +1,32 @@
+#ifndef TEXTTAGS_H
+#define TEXTTAGS_H
+
+#include <QString>
+#include <QStringList>
+
+// Item text writes line breaks and character formatting as short tags: "<br>", "<b>",
+// "<i>", "<u>", "<sup>", "<sub>" and their closing forms. Output kinds translate them
+// position by position through one column of the tag table.
+enum TagPosition {
+    TagLineBreak = 0,
+    TagItalicOn = 1,
+    TagBoldOn = 2,
+    TagUnderlineOn = 3,
+    TagSuperscriptOn = 4,
+    TagSubscriptOn = 5,
+    TagItalicOff = 6,
+    TagBoldOff = 7,
+    TagUnderlineOff = 8,
+    TagSuperscriptOff = 9,
+    TagSubscriptOff = 10,
+    TagCount = 11
+};
+
+// The eleven tags of an output kind: "html"/"htm" (the item text tags), "rtf" or "tex";
+// any other kind gives eleven empty strings, which drops every tag.
+QStringList getTags(const QString& kind);
+
+// The text without item text tags and without the HTML frame a rich-text widget adds.
+QString removeTags(const QString& text);
+
+#endif
