@@ -1,0 +1,179 @@
+#include "sourceparser.h"
+
+#include "characters.h"
+#include "names.h"
+#include "texttags.h"
+
+#include <QStringList>
+
+namespace
+{
+
+enum {
+    LocationItem = 17,
+    JournalItem = 18,
+    VolumeItem = 19,
+    IssueItem = 20,
+    PageItem = 21,
+    IdentifierItem = 22
+};
+
+// Position of the ']' that closes the first '[' (nested brackets counted), or -1.
+int closingBracket(const QString& text, int open)
+{
+    int depth = 1;
+    for (int i = open + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The text without its first bracketed part; whole when the bracket is not closed.
+QString withoutIdentifier(const QString& text)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return text;
+    const QString head = text.left(open).trimmed();
+    const QString rest = text.mid(open + 1).trimmed();
+    int depth = 1;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']') && --depth == 0)
+            return head + QLatin1Char(' ') + rest.mid(i + 1).trimmed();
+    }
+    return text;
+}
+
+// The part after the leading separator up to the closing one, first line only.
+QString partBetween(const QString& text, const QString& leading, const QString& closing)
+{
+    if (leading.isEmpty() || !text.contains(leading))
+        return QString();
+    const QStringList pieces = text.split(leading, Qt::SkipEmptyParts);
+    QString part;
+    if (pieces.size() >= 2)
+        part = pieces.at(1);
+    else if (pieces.size() == 1 && text.startsWith(leading))
+        part = pieces.at(0);
+    if (!closing.isEmpty()) {
+        const int end = part.indexOf(closing);
+        if (end >= 0)
+            part.truncate(end);
+    }
+    return reformTail(part);
+}
+
+bool takesNoColonPages(QChar groupType)
+{
+    return groupType == QLatin1Char('C') || groupType == QLatin1Char('B')
+        || groupType == QLatin1Char('P') || groupType == QLatin1Char('L');
+}
+
+} // namespace
+
+QString getIdentifier(const QString& text)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return QString();
+    const int close = closingBracket(text, open);
+    if (close < 0)
+        return QString();
+    return text.mid(open + 1, close - open - 1).trimmed();
+}
+
+QString getLocationString(const QString& text)
+{
+    return partBetween(text, fieldSeparator(AnySeparatorKind), fieldSeparator(SourceSeparatorKind));
+}
+
+QString getPageString(const QString& text)
+{
+    return partBetween(text, fieldSeparator(SourceSeparatorKind), fieldSeparator(AnySeparatorKind));
+}
+
+QString splitJournalVolumeIssue(const QString& journalPart, int item)
+{
+    if (journalPart.isEmpty())
+        return QString();
+    const QStringList words
+        = splitText(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
+    int n = words.size();
+    if (n == 0)
+        return QString();
+    QString issue;
+    const QString& last = words.last();
+    if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
+        && last.endsWith(QLatin1Char(')'))) {
+        issue = last.mid(1, last.size() - 2);
+        --n;
+    }
+    switch (item) {
+    case JournalItem:
+        return words.mid(0, n - 1).join(QLatin1Char(' '));
+    case VolumeItem:
+        return words.at(n - 1);
+    case IssueItem:
+        return issue;
+    default:
+        return QString();
+    }
+}
+
+QString getNameVolPage(const QString& source, int item, QChar groupType)
+{
+    if (item < LocationItem || item > IdentifierItem)
+        return QString();
+    const QString t = removeTags(source);
+    if (item == IdentifierItem)
+        return getIdentifier(t);
+    const QString s = withoutIdentifier(t);
+    if (item == LocationItem)
+        return getLocationString(s);
+    if (item == PageItem) {
+        const QString pages = getPageString(s);
+        if (!pages.isEmpty())
+            return pages;
+        if (takesNoColonPages(groupType))
+            return QString();
+    }
+    const QString journalPart = setDupFirst(s, SourceSeparatorKind);
+    const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return item == JournalItem ? journalPart : QString();
+    if (item == PageItem)
+        return setPageString(pieces.at(1));
+    return splitJournalVolumeIssue(pieces.at(0), item);
+}
+
+QString setPageString(const QString& pages)
+{
+    const QStringList parts = pages.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return pages;
+    const QString& first = parts.at(0);
+    QString second = parts.at(1);
+    if (second.endsWith(QLatin1Char('.')))
+        second.chop(1);
+    // A range without its end is left open rather than closed on its own start.
+    if (second.isEmpty() || second.size() >= first.size())
+        return pages;
+    if (first.at(0).isDigit())
+        return first + QLatin1Char('-') + first.left(first.size() - second.size()) + second;
+    int digit = 0;
+    while (digit < first.size() && !first.at(digit).isDigit())
+        ++digit;
+    if (digit == first.size())
+        return pages;
+    const QString digits = first.mid(digit);
+    if (second.size() >= digits.size())
+        return pages;
+    return first + QLatin1Char('-') + digits.left(digits.size() - second.size()) + second;
+}

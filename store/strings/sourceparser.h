@@ -1,0 +1,21 @@
+#ifndef SOURCEPARSER_H
+#define SOURCEPARSER_H
+
+#include <QChar>
+#include <QString>
+
+// Reading a source item such as 'J Biol Chem 265(3):1234-40' or
+// 'Publisher || Tokyo (pp) 123-45 [doi:...]': the derived items location (17), journal (18),
+// volume (19), issue (20), page (21) and identifier (22). groupType is the record's group
+// type letter; chapters, books, presentations and letters take no pages from a ':'.
+QString getNameVolPage(const QString& source, int item, QChar groupType);
+
+QString getLocationString(const QString& text);
+QString getPageString(const QString& text);
+QString getIdentifier(const QString& text);
+QString splitJournalVolumeIssue(const QString& journalPart, int item);
+
+// Completes the second number of a page range: '123-34' becomes '123-134'.
+QString setPageString(const QString& pages);
+
+#endif

@@ -1,0 +1,303 @@
+#include "names.h"
+#include "sourceparser.h"
+
+#include <QtTest>
+
+class TestSourceParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void derivedItems_data();
+    void derivedItems();
+    void otherItemNumbers();
+    void pageCompletion_data();
+    void pageCompletion();
+    void changedSeparators();
+};
+
+void TestSourceParser::initTestCase()
+{
+    setFieldSeparators(QStringList());
+}
+
+void TestSourceParser::derivedItems_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("doi");
+
+    QTest::newRow("journal with issue") << "J Biol Chem 265(3):1234-40"
+                                        << "J"
+                                        << ""
+                                        << "J Biol Chem"
+                                        << "265"
+                                        << "3"
+                                        << "1234-1240"
+                                        << "";
+    QTest::newRow("identifier") << "Nature 405:123-6 [doi:10.1000/xyz123]"
+                                << "J"
+                                << ""
+                                << "Nature"
+                                << "405"
+                                << ""
+                                << "123-126"
+                                << "doi:10.1000/xyz123";
+    QTest::newRow("identifier first") << "[ 10.1/x ] Nature 405:12"
+                                      << "J"
+                                      << ""
+                                      << "Nature"
+                                      << "405"
+                                      << ""
+                                      << "12"
+                                      << "10.1/x";
+    QTest::newRow("nested brackets") << "Cell 5:1-9 [a[b]c]"
+                                     << "J"
+                                     << ""
+                                     << "Cell"
+                                     << "5"
+                                     << ""
+                                     << "1-9"
+                                     << "a[b]c";
+    QTest::newRow("unclosed bracket") << "Cell 5 [doi"
+                                      << "J"
+                                      << ""
+                                      << "Cell 5 [doi"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("no colon") << "Nature 405"
+                              << "J"
+                              << ""
+                              << "Nature 405"
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+    QTest::newRow("volume only before colon") << "Nature: 12-15"
+                                              << "J"
+                                              << ""
+                                              << ""
+                                              << "Nature"
+                                              << ""
+                                              << " 12-15"
+                                              << "";
+    QTest::newRow("two words and parentheses") << "Nature (3):5"
+                                               << "J"
+                                               << ""
+                                               << "Nature"
+                                               << "(3)"
+                                               << ""
+                                               << "5"
+                                               << "";
+    QTest::newRow("book pages") << "Publisher, City (pp) 123-45"
+                                << "B"
+                                << ""
+                                << "Publisher, City"
+                                << ""
+                                << ""
+                                << "123-45"
+                                << "";
+    QTest::newRow("book colon") << "Publisher, City: 10"
+                                << "B"
+                                << ""
+                                << "Publisher,"
+                                << "City"
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("journal colon") << "Publisher, City: 10"
+                                   << "J"
+                                   << ""
+                                   << "Publisher,"
+                                   << "City"
+                                   << ""
+                                   << " 10"
+                                   << "";
+    QTest::newRow("chapter") << "Book 3:10-2"
+                             << "C"
+                             << ""
+                             << "Book"
+                             << "3"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("presentation") << "Meeting 3:10-2"
+                                  << "P"
+                                  << ""
+                                  << "Meeting"
+                                  << "3"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("letter") << "Lancet 3:10-2"
+                            << "L"
+                            << ""
+                            << "Lancet"
+                            << "3"
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("user group") << "Data 3:10-2"
+                                << "1"
+                                << ""
+                                << "Data"
+                                << "3"
+                                << ""
+                                << "10-12"
+                                << "";
+    QTest::newRow("location") << "Publisher || Tokyo"
+                              << "B"
+                              << "Tokyo"
+                              << "Publisher"
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+    QTest::newRow("location then pages") << "Publisher || Tokyo (pp) 123-145"
+                                         << "B"
+                                         << "Tokyo"
+                                         << "Publisher"
+                                         << ""
+                                         << ""
+                                         << "123-145"
+                                         << "";
+    QTest::newRow("pages then location") << "Publisher (pp) 123-145 || Tokyo"
+                                         << "B"
+                                         << "Tokyo"
+                                         << "Publisher"
+                                         << ""
+                                         << ""
+                                         << "123-145"
+                                         << "";
+    QTest::newRow("empty location") << "Publisher ||"
+                                    << "B"
+                                    << ""
+                                    << "Publisher"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("empty pages") << "Journal 12:1-5 (pp)"
+                                 << "J"
+                                 << ""
+                                 << "Journal"
+                                 << "12"
+                                 << ""
+                                 << "1-5"
+                                 << "";
+    QTest::newRow("tags") << "<i>Nature</i> 405(<b>2</b>):12"
+                          << "J"
+                          << ""
+                          << "Nature"
+                          << "405"
+                          << "2"
+                          << "12"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "J"
+                           << ""
+                           << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("japanese journal") << QString::fromUtf8("日本医事新報 12(3):45-8") << "J"
+                                      << "" << QString::fromUtf8("日本医事新報") << "12"
+                                      << "3"
+                                      << "45-48"
+                                      << "";
+    QTest::newRow("japanese comma") << QString::fromUtf8("医学のあゆみ、 12:3") << "J"
+                                    << "" << QString::fromUtf8("医学のあゆみ") << "12"
+                                    << ""
+                                    << "3"
+                                    << "";
+    QTest::newRow("japanese book")
+        << QString::fromUtf8("医学書院 || 東京 (pp) 10-20") << "B" << QString::fromUtf8("東京")
+        << QString::fromUtf8("医学書院") << ""
+        << ""
+        << "10-20"
+        << "";
+}
+
+void TestSourceParser::derivedItems()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, group);
+    const QChar g = group.at(0);
+    QTEST(getNameVolPage(source, 17, g), "location");
+    QTEST(getNameVolPage(source, 18, g), "journal");
+    QTEST(getNameVolPage(source, 19, g), "volume");
+    QTEST(getNameVolPage(source, 20, g), "issue");
+    QTEST(getNameVolPage(source, 21, g), "page");
+    QTEST(getNameVolPage(source, 22, g), "doi");
+}
+
+void TestSourceParser::otherItemNumbers()
+{
+    const QString source = QStringLiteral("J Biol Chem 265(3):1234-40 || x (pp) 1 [d]");
+    for (int item : { -1, 0, 3, 16, 23, 29, 1000 })
+        QVERIFY(getNameVolPage(source, item, QLatin1Char('J')).isEmpty());
+}
+
+void TestSourceParser::pageCompletion_data()
+{
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("completed");
+    QTest::newRow("digits") << "123-34"
+                            << "123-134";
+    QTest::newRow("final point") << "123-34."
+                                 << "123-134";
+    QTest::newRow("full with point") << "123-134."
+                                     << "123-134.";
+    QTest::newRow("letter prefix") << "S12-5"
+                                   << "S12-15";
+    QTest::newRow("electronic") << "e123-9"
+                                << "e123-129";
+    QTest::newRow("longer end") << "12-345"
+                                << "12-345";
+    QTest::newRow("single page") << "123"
+                                 << "123";
+    QTest::newRow("letters") << "A-B"
+                             << "A-B";
+    QTest::newRow("two dashes") << "1-2-3"
+                                << "1-2-3";
+    QTest::newRow("open end") << "123-"
+                              << "123-";
+    QTest::newRow("open end point") << "123-."
+                                    << "123-.";
+    QTest::newRow("no start") << "-12"
+                              << "-12";
+    QTest::newRow("prefix longer than digits") << "ABC1-23"
+                                               << "ABC1-23";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("full-width digits")
+        << QString::fromUtf8("１２３-４５") << QString::fromUtf8("１２３-１４５");
+}
+
+void TestSourceParser::pageCompletion()
+{
+    QFETCH(QString, pages);
+    QTEST(setPageString(pages), "completed");
+}
+
+void TestSourceParser::changedSeparators()
+{
+    setFieldSeparators({ QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("pp."),
+        QStringLiteral("//") });
+    const QString source = QStringLiteral("Publisher // Tokyo pp. 12-5");
+    QCOMPARE(getNameVolPage(source, 17, QLatin1Char('B')), QStringLiteral("Tokyo"));
+    QCOMPARE(getNameVolPage(source, 21, QLatin1Char('B')), QStringLiteral("12-5"));
+    QCOMPARE(getNameVolPage(source, 18, QLatin1Char('B')), QStringLiteral("Publisher"));
+    setFieldSeparators(QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSourceParser)
+#include "tst_sourceparser.moc"
