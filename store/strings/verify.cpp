@@ -1,0 +1,128 @@
+#include "verify.h"
+
+#include "characters.h"
+#include "names.h"
+#include "sourceparser.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace
+{
+
+enum { AuthorsItem = 1, TitleItem = 2, SourceItem = 3, YearItem = 4 };
+enum { GroupItem = 8, UidItem = 12, VolumeItem = 19, PageItem = 21 };
+
+bool isKeySymbol(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x7b && u <= 0x9f)
+        return true;
+    switch (u) {
+    case '!':
+    case '"':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '`':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A count taken from a damaged header may be tiny; never ask for a negative length.
+QString leftPart(const QString& text, int count)
+{
+    return text.left(std::max(0, count));
+}
+
+QString firstAuthor(const tagDataItems* record)
+{
+    const QString& authors = record->item[AuthorsItem];
+    const QString& group = record->item[GroupItem];
+    const QChar mark = group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
+    const QChar quote = QLatin1Char('"');
+    const QStringList names
+        = splitText(authors, getDelimiter(authors, 1, mark), quote, quote, false);
+    return names.isEmpty() ? QString() : names.first();
+}
+
+} // namespace
+
+QString removeSymbols(const QString& text)
+{
+    if (text.size() <= 1)
+        return text;
+    QString key = text;
+    key[0] = QLatin1Char('!');
+    for (int i = 1; i < key.size(); ++i) {
+        if (isKeySymbol(key.at(i)))
+            key[i] = QLatin1Char('_');
+    }
+    return key;
+}
+
+QString makeVerify(const tagDataItems* record, int length, bool useUID)
+{
+    if (!record)
+        return QString();
+    const QString& uid = record->item[UidItem];
+    if (useUID && !uid.isEmpty())
+        return QStringLiteral("!UID") + removeSymbols(uid);
+
+    const QString& year = record->item[YearItem];
+    const QString yy = year.size() >= 4 ? year.mid(2, 2) : QStringLiteral("xx");
+    const QString& authors = record->item[AuthorsItem];
+    QString src = record->item[SourceItem].trimmed();
+    if (src.endsWith(QLatin1Char('.')))
+        src.chop(1);
+
+    QString key;
+    if (src.isEmpty()) {
+        key = QStringLiteral("!_") + yy + leftPart(authors, length - 4);
+    } else {
+        const QString& group = record->item[GroupItem];
+        // A group item without a type letter reads as a journal record.
+        const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+        const QString volume = getNameVolPage(src, VolumeItem, type);
+        const QString page = setPageString(getNameVolPage(src, PageItem, type));
+        if (!volume.isEmpty() || !page.isEmpty()) {
+            key = QLatin1Char('!') + src.left(1) + yy + volume + QLatin1Char('_') + page;
+        } else {
+            QString text = leftPart(record->item[SourceItem], length - 3);
+            if (text.size() < length - 5)
+                text += leftPart(authors, length - 3 - text.size());
+            key = QLatin1Char('!') + yy + text;
+        }
+    }
+    return key.size() > 4 ? removeSymbols(key) : QString();
+}
+
+bool verifyRecord(const tagDataItems* a, const tagDataItems* b)
+{
+    if (!a || !b)
+        return false;
+    if (a->item[YearItem].left(4) != b->item[YearItem].left(4))
+        return false;
+    if (removeCommaPeriod(firstAuthor(a)) != removeCommaPeriod(firstAuthor(b)))
+        return false;
+    return a->item[TitleItem].left(10) == b->item[TitleItem].left(10);
+}

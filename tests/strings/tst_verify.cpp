@@ -1,0 +1,286 @@
+#include "names.h"
+#include "verify.h"
+
+#include <QtTest>
+
+class TestVerify : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void duplicateKey_data();
+    void duplicateKey();
+    void keyReadsOnly();
+    void symbols_data();
+    void symbols();
+    void sameWork_data();
+    void sameWork();
+};
+
+void TestVerify::initTestCase()
+{
+    setFieldSeparators(QStringList());
+}
+
+void TestVerify::duplicateKey_data()
+{
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<bool>("useUID");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("volume and page") << "2001"
+                                     << "J Biol Chem 265(3):1234-40"
+                                     << "EJ"
+                                     << ""
+                                     << "" << false << 25 << "!J01265_1234-1240";
+    QTest::newRow("colon") << "1999"
+                           << "Nature 405:12"
+                           << "EJ"
+                           << ""
+                           << "" << false << 25 << "!N99405_12";
+    QTest::newRow("neither volume nor page") << "1999"
+                                             << "Nature 405"
+                                             << "EJ"
+                                             << ""
+                                             << "" << false << 25 << "!99Nature 405";
+    QTest::newRow("no source") << "99"
+                               << ""
+                               << "EJ"
+                               << "Smith J, Doe K"
+                               << "" << false << 25 << "!_xxSmith J_ Doe K";
+    QTest::newRow("no source long authors") << "2003"
+                                            << ""
+                                            << "EJ"
+                                            << "Abcdefghij Klmnopqrst Uvwxyz"
+                                            << "" << false << 25 << "!_03Abcdefghij Klmnopqrst";
+    QTest::newRow("source padded by authors") << "2010"
+                                              << "Springer."
+                                              << "EB"
+                                              << "Smith J"
+                                              << "" << false << 25 << "!10Springer_Smith J";
+    QTest::newRow("long source not padded") << "2010"
+                                            << "A very long publisher name, City"
+                                            << "EB"
+                                            << "Smith J"
+                                            << "" << false << 25 << "!10A very long publisher ";
+    QTest::newRow("only a point") << "2010"
+                                  << " . "
+                                  << "EJ"
+                                  << "Smith J"
+                                  << "" << false << 25 << "!_10Smith J";
+    QTest::newRow("year only") << "2001"
+                               << ""
+                               << "EJ"
+                               << ""
+                               << "" << false << 25 << "";
+    QTest::newRow("book pages") << "2005"
+                                << "Wiley (pp) 12-9"
+                                << "EB"
+                                << "Smith J"
+                                << "" << false << 25 << "!W05_12-19";
+    QTest::newRow("book colon no pages") << "2005"
+                                         << "Wiley: 12"
+                                         << "EB"
+                                         << "Smith J"
+                                         << "" << false << 25 << "!W05Wiley_";
+    QTest::newRow("identifier ignored") << "2001"
+                                        << "Cell 5:10-9 [doi:10.1/x]"
+                                        << "EJ"
+                                        << ""
+                                        << "" << false << 25 << "!C015_10-19";
+    QTest::newRow("symbols in source") << "2001"
+                                       << "Proc. Natl. Acad. Sci. U.S.A. 98:1-5"
+                                       << "EJ"
+                                       << ""
+                                       << "" << false << 25 << "!P0198_1-5";
+    QTest::newRow("uid") << "2001"
+                         << "Nature 405:12"
+                         << "EJ"
+                         << ""
+                         << "P123" << true << 25 << "!UID!123";
+    QTest::newRow("one-character uid") << ""
+                                       << ""
+                                       << "EJ"
+                                       << ""
+                                       << "A" << true << 25 << "!UIDA";
+    QTest::newRow("uid with symbols") << ""
+                                      << ""
+                                      << "EJ"
+                                      << ""
+                                      << "10.1/x:y" << true << 25 << "!UID!0_1_x_y";
+    QTest::newRow("empty uid") << "1999"
+                               << "Nature 405:12"
+                               << "EJ"
+                               << ""
+                               << "" << true << 25 << "!N99405_12";
+    QTest::newRow("uid not used") << "1999"
+                                  << "Nature 405:12"
+                                  << "EJ"
+                                  << ""
+                                  << "P123" << false << 25 << "!N99405_12";
+    QTest::newRow("tiny length") << "1999"
+                                 << "Springer"
+                                 << "EB"
+                                 << "Smith J"
+                                 << "" << false << 2 << "";
+    QTest::newRow("tiny length no source") << "1999"
+                                           << ""
+                                           << "EJ"
+                                           << "Smith J"
+                                           << "" << false << 3 << "";
+    QTest::newRow("no group item") << "1999"
+                                   << "Nature 405:12"
+                                   << ""
+                                   << ""
+                                   << "" << false << 25 << "!N99405_12";
+    QTest::newRow("japanese journal")
+        << "2008" << QString::fromUtf8("日本医事新報 12(3):45-8") << "KJ"
+        << ""
+        << "" << false << 25 << QString::fromUtf8("!日0812_45-48");
+    QTest::newRow("japanese book")
+        << "2008" << QString::fromUtf8("医学書院、東京") << "KB" << QString::fromUtf8("山田太郎")
+        << "" << false << 25 << QString::fromUtf8("!08医学書院、東京山田太郎");
+    QTest::newRow("japanese no source")
+        << "2008"
+        << ""
+        << "KJ" << QString::fromUtf8("山田太郎、鈴木花子") << "" << false << 25
+        << QString::fromUtf8("!_08山田太郎、鈴木花子");
+    QTest::newRow("control characters")
+        << "1999"
+        << ""
+        << "EJ" << QString::fromUtf8("Smith{J}\u0085~") << "" << false << 25 << "!_99Smith_J___";
+}
+
+void TestVerify::duplicateKey()
+{
+    QFETCH(QString, year);
+    QFETCH(QString, source);
+    QFETCH(QString, group);
+    QFETCH(QString, authors);
+    QFETCH(QString, uid);
+    QFETCH(bool, useUID);
+    QFETCH(int, length);
+    tagDataItems record;
+    record.item[1] = authors;
+    record.item[3] = source;
+    record.item[4] = year;
+    record.item[8] = group;
+    record.item[12] = uid;
+    QTEST(makeVerify(&record, length, useUID), "key");
+}
+
+void TestVerify::keyReadsOnly()
+{
+    tagDataItems record;
+    record.item[1] = QStringLiteral("Smith J");
+    record.item[3] = QStringLiteral(" Springer. ");
+    record.item[4] = QStringLiteral("2010");
+    record.item[8] = QStringLiteral("EB");
+    const QString key = makeVerify(&record, 25, false);
+    QCOMPARE(key, QStringLiteral("!10 Springer_ Smith J"));
+    QCOMPARE(record.item[3], QStringLiteral(" Springer. "));
+    QCOMPARE(makeVerify(&record, 25, false), key);
+    QVERIFY(makeVerify(nullptr, 25, false).isEmpty());
+}
+
+void TestVerify::symbols_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("one character") << "a"
+                                   << "a";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("colon") << "!a:b"
+                           << "!a_b";
+    QTest::newRow("first replaced") << "xy"
+                                    << "!y";
+    QTest::newRow("all symbols") << "!!\"#$%&'*+,./:;<=>?[\\]^`"
+                                 << "!_______________________";
+    QTest::newRow("kept") << "!a (b)-c@d_e 9"
+                          << "!a (b)-c@d_e 9";
+    QTest::newRow("braces and C1") << QString::fromUtf8("!{|}~\u007f\u0080\u009f\u00a0é")
+                                   << QString::fromUtf8("!_______\u00a0é");
+    QTest::newRow("japanese") << QString::fromUtf8("!日本：語") << QString::fromUtf8("!日本：語");
+}
+
+void TestVerify::symbols()
+{
+    QFETCH(QString, text);
+    QTEST(removeSymbols(text), "result");
+}
+
+void TestVerify::sameWork_data()
+{
+    QTest::addColumn<QString>("yearA");
+    QTest::addColumn<QString>("authorsA");
+    QTest::addColumn<QString>("titleA");
+    QTest::addColumn<QString>("yearB");
+    QTest::addColumn<QString>("authorsB");
+    QTest::addColumn<QString>("titleB");
+    QTest::addColumn<bool>("same");
+    const QString title = QStringLiteral("Cancer cell biology");
+    QTest::newRow("same work") << "2001a"
+                               << "Smith, J.; Doe K" << title << "2001b"
+                               << "Smith J; Roe P"
+                               << "Cancer cell growth" << true;
+    QTest::newRow("title case") << "2001"
+                                << "Smith J" << title << "2001"
+                                << "Smith J"
+                                << "cancer cell biology" << false;
+    QTest::newRow("year differs") << "2001"
+                                  << "Smith J" << title << "2002"
+                                  << "Smith J" << title << false;
+    QTest::newRow("first author differs") << "2001"
+                                          << "Smith J, Doe K" << title << "2001"
+                                          << "Doe K, Smith J" << title << false;
+    QTest::newRow("author case") << "2001"
+                                 << "Smith J" << title << "2001"
+                                 << "smith J" << title << false;
+    QTest::newRow("inverted single author") << "2001"
+                                            << "Smith, J." << title << "2001"
+                                            << "Smith J" << title << true;
+    QTest::newRow("quoted author") << "2001"
+                                   << "\"WHO, Geneva\", Smith J" << title << "2001"
+                                   << "WHO Geneva" << title << true;
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "" << true;
+    QTest::newRow("japanese") << "2008" << QString::fromUtf8("山田太郎、鈴木花子")
+                              << QString::fromUtf8("癌細胞の生物学について") << "2008"
+                              << QString::fromUtf8("山田太郎、佐藤")
+                              << QString::fromUtf8("癌細胞の生物学についての研究") << true;
+}
+
+void TestVerify::sameWork()
+{
+    QFETCH(QString, yearA);
+    QFETCH(QString, authorsA);
+    QFETCH(QString, titleA);
+    QFETCH(QString, yearB);
+    QFETCH(QString, authorsB);
+    QFETCH(QString, titleB);
+    tagDataItems a;
+    a.item[1] = authorsA;
+    a.item[2] = titleA;
+    a.item[4] = yearA;
+    a.item[8] = QStringLiteral("EJ");
+    tagDataItems b = a;
+    b.item[1] = authorsB;
+    b.item[2] = titleB;
+    b.item[4] = yearB;
+    QTEST(verifyRecord(&a, &b), "same");
+    QTEST(verifyRecord(&b, &a), "same");
+    QVERIFY(!verifyRecord(&a, nullptr));
+}
+
+QTEST_GUILESS_MAIN(TestVerify)
+#include "tst_verify.moc"
