@@ -1,0 +1,451 @@
+#include "datafile.h"
+
+#include "dataitems.h"
+#include "today.h"
+
+#include <vector>
+
+DataFile::DataFile() = default;
+
+DataFile::~DataFile()
+{
+    if (dataFile.isOpen())
+        dataFile.close();
+}
+
+void DataFile::setFileName(const QString& name)
+{
+    closeFile();
+    dataFile.setFileName(name);
+}
+
+QString DataFile::fileName() const
+{
+    return dataFile.fileName();
+}
+
+bool DataFile::exists() const
+{
+    return !dataFile.fileName().isEmpty() && dataFile.exists();
+}
+
+bool DataFile::isOpen() const
+{
+    return dataFile.isOpen();
+}
+
+bool DataFile::isWritable() const
+{
+    return dataFile.isOpen() && dataFile.isWritable();
+}
+
+QIODevice::OpenMode DataFile::openMode() const
+{
+    return mode;
+}
+
+int DataFile::readHeader()
+{
+    char bytes[RefHeaderLength];
+    if (!dataFile.isOpen() || !dataFile.seek(0)
+        || dataFile.read(bytes, RefHeaderLength) != RefHeaderLength)
+        return -1;
+    fileHeader = RefHeader::fromBytes(bytes);
+    return 0;
+}
+
+int DataFile::writeHeader()
+{
+    char bytes[RefHeaderLength];
+    fileHeader.toBytes(bytes);
+    return putRec(bytes, RefHeaderLength, 0);
+}
+
+int DataFile::writeHeader(const RefHeader& h)
+{
+    char bytes[RefHeaderLength];
+    h.toBytes(bytes);
+    if (putRec(bytes, RefHeaderLength, 0) != 0)
+        return -1;
+    fileHeader = h;
+    return 0;
+}
+
+int DataFile::createFile(RefHeader& header, int recordLength)
+{
+    if (exists())
+        return 1;
+    if (recordLength < RefHeaderLength || dataFile.fileName().isEmpty())
+        return -1;
+    if (!dataFile.open(QIODevice::ReadWrite))
+        return -1;
+    mode = QIODevice::ReadWrite;
+    dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    RefHeader h = header;
+    h.freeHead = -1;
+    h.maxRecords = RefMaxRecords;
+    h.recordLength = quint16(recordLength);
+    h.headerLength = RefHeaderLength;
+    h.equalKeys = 1;
+    h.keyLength = IndexKeyLength;
+    h.rootPage = 0;
+    RefHeader::setFieldText(h.date, 9, Today::date().toString(QStringLiteral("yy/MM/dd")));
+    RefHeader::setFieldText(h.version, 5, QStringLiteral("4.00"));
+    RefHeader::setFieldText(h.signature, 12, refDataFile());
+
+    QByteArray record(recordLength, '\0');
+    h.toBytes(record.data());
+    if (dataFile.write(record) != recordLength || !dataFile.flush()) {
+        // A half-written file would pass for an existing one next time.
+        dataFile.close();
+        dataFile.remove();
+        mode = QIODevice::NotOpen;
+        return -1;
+    }
+    fileHeader = h;
+    return 0;
+}
+
+int DataFile::openFile(QIODevice::OpenMode openMode)
+{
+    if (!exists())
+        return -1;
+    if (dataFile.isOpen())
+        dataFile.close();
+    int result = int(openMode);
+    if (!dataFile.open(openMode)) {
+        if (!dataFile.open(QIODevice::ReadOnly)) {
+            mode = QIODevice::NotOpen;
+            return -1;
+        }
+        openMode = QIODevice::ReadOnly;
+        result = 1;
+    }
+    mode = openMode;
+    if (readHeader() != 0) {
+        closeFile();
+        return -1;
+    }
+    return result;
+}
+
+int DataFile::openFileToRead()
+{
+    if (!exists())
+        return -1;
+    if (dataFile.isOpen())
+        dataFile.close();
+    if (!dataFile.open(QIODevice::ReadOnly)) {
+        mode = QIODevice::NotOpen;
+        return -1;
+    }
+    mode = QIODevice::ReadOnly;
+    if (readHeader() != 0) {
+        closeFile();
+        return -1;
+    }
+    return 1;
+}
+
+int DataFile::closeFile()
+{
+    if (dataFile.isOpen())
+        dataFile.close();
+    mode = QIODevice::NotOpen;
+    return 0;
+}
+
+int DataFile::flushFile()
+{
+    if (!dataFile.isOpen())
+        return -1;
+    const QIODevice::OpenMode reopen = mode;
+    dataFile.close();
+    if (!dataFile.open(reopen)) {
+        mode = QIODevice::NotOpen;
+        return -1;
+    }
+    return 0;
+}
+
+qint64 DataFile::recordOffset(int n) const
+{
+    return qint64(n) * fileHeader.recordLength;
+}
+
+int DataFile::getRec(char* buffer, int length, int n)
+{
+    // Records past the header's count, or short ones, would overlap what is not there.
+    if (!buffer || length <= 0 || !dataFile.isOpen() || !addressable(n, length))
+        return -1;
+    if (!dataFile.seek(qint64(n) * length))
+        return -1;
+    return dataFile.read(buffer, length) == length ? 0 : -1;
+}
+
+int DataFile::putRec(const char* buffer, int length, int n)
+{
+    if (!buffer || length <= 0 || !isWritable() || !addressable(n, length))
+        return -1;
+    if (!dataFile.seek(qint64(n) * length))
+        return -1;
+    if (dataFile.write(buffer, length) != length || !dataFile.flush())
+        return -1;
+    return 0;
+}
+
+bool DataFile::readWord(int n, int offset, qint16* value)
+{
+    if (!dataFile.isOpen() || (n != 0 && !validRecord(n))
+        || fileHeader.recordLength < RefHeaderLength)
+        return false;
+    char bytes[2];
+    if (!dataFile.seek(recordOffset(n) + offset) || dataFile.read(bytes, 2) != 2)
+        return false;
+    *value = getWord(bytes, 0);
+    return true;
+}
+
+bool DataFile::writeWord(int n, int offset, qint16 value)
+{
+    if (!isWritable() || !validRecord(n) || fileHeader.recordLength < RefHeaderLength)
+        return false;
+    char bytes[2];
+    putWord(bytes, 0, value);
+    return dataFile.seek(recordOffset(n) + offset) && dataFile.write(bytes, 2) == 2
+        && dataFile.flush();
+}
+
+int DataFile::getLink(int n)
+{
+    if (n == 0)
+        return fileHeader.sortHead;
+    qint16 link = 0;
+    if (!validRecord(n) || !readWord(n, 0, &link))
+        return 0;
+    return link;
+}
+
+int DataFile::putLink(int n, short value)
+{
+    return writeWord(n, 0, value) ? 0 : -1;
+}
+
+int DataFile::getSortLink(int n, short* words)
+{
+    if (!words || (n != 0 && !validRecord(n)))
+        return -1;
+    for (int i = 0; i < 3; ++i) {
+        qint16 w = 0;
+        if (!readWord(n, 2 * i, &w))
+            return -1;
+        words[i] = w;
+    }
+    return 0;
+}
+
+int DataFile::putSortLink(int n, short* words)
+{
+    if (!words)
+        return -1;
+    if (n == 0) {
+        // Words 1 and 2 of the header: keep the in-memory copy in step with the file.
+        RefHeader h = fileHeader;
+        h.fileOptions = words[0];
+        h.sortHead = words[1];
+        return writeHeader(h);
+    }
+    if (!writeWord(n, 2, words[0]) || !writeWord(n, 4, words[1]))
+        return -1;
+    return 0;
+}
+
+int DataFile::newRec(bool reuse)
+{
+    if (!isWritable())
+        return -1;
+    const int head = fileHeader.freeHead;
+    if (reuse && head != 0 && head != -1) {
+        qint16 link = 0;
+        if (!validRecord(head) || !readWord(head, 0, &link))
+            return -1;
+        // A live record (link 0) or a link that leads nowhere means the chain is damaged.
+        if (link == 0 || link == head || (link != -1 && !validRecord(link)))
+            return -1;
+        fileHeader.freeHead = link;
+        fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
+        if (writeHeader() != 0)
+            return -1;
+        return head;
+    }
+    const int limit = fileHeader.maxRecords > 0 && fileHeader.maxRecords < RefMaxRecords
+        ? fileHeader.maxRecords
+        : RefMaxRecords;
+    if (fileHeader.recordCount < 0 || fileHeader.recordCount + 1 > limit)
+        return -1;
+    ++fileHeader.recordCount;
+    if (writeHeader() != 0)
+        return -1;
+    return fileHeader.recordCount;
+}
+
+int DataFile::addRec(const char* buffer, int length, bool reuse)
+{
+    const int n = newRec(reuse);
+    if (n < 0)
+        return -1;
+    return putRec(buffer, length, n) == 0 ? n : -1;
+}
+
+int DataFile::deleteRec(int n)
+{
+    if (!validRecord(n) || !isWritable())
+        return -1;
+    qint16 link = 0;
+    if (!readWord(n, 0, &link))
+        return -1;
+    // A record already on the chain would link back into it and close a cycle.
+    if (link != 0 || n == fileHeader.freeHead)
+        return -1;
+    const int head = fileHeader.freeHead == 0 ? -1 : fileHeader.freeHead;
+    if (!writeWord(n, 0, qint16(head)))
+        return -1;
+    fileHeader.freeHead = qint16(n);
+    ++fileHeader.deletedCount;
+    return writeHeader();
+}
+
+int DataFile::undeleteRec(int n)
+{
+    if (!validRecord(n) || !isWritable())
+        return -1;
+    int cur = fileHeader.freeHead;
+    int prev = 0;
+    int steps = 0;
+    while (cur != n) {
+        // A chain longer than the file has records is a cycle.
+        if (!validRecord(cur) || ++steps > fileHeader.recordCount)
+            return -1;
+        qint16 link = 0;
+        if (!readWord(cur, 0, &link) || link == 0 || link == -1)
+            return -1;
+        prev = cur;
+        cur = link;
+    }
+    qint16 next = 0;
+    if (!readWord(n, 0, &next))
+        return -1;
+    if (next == 0 || next == n || !validRecord(next))
+        next = -1; // end the chain here rather than pass on a damaged link
+    if (!writeWord(n, 0, 0))
+        return -1;
+    fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
+    if (prev == 0)
+        fileHeader.freeHead = next;
+    else if (!writeWord(prev, 0, next))
+        return -1;
+    return writeHeader() == 0 ? n : -1;
+}
+
+int DataFile::undeleteRec()
+{
+    const int head = fileHeader.freeHead;
+    if (head == 0 || head == -1)
+        return head;
+    if (!validRecord(head) || !isWritable())
+        return -1;
+    qint16 link = 0;
+    if (!readWord(head, 0, &link))
+        return -1;
+    if (link == 0 || link == head || (link != -1 && !validRecord(link)))
+        return -1;
+    if (!writeWord(head, 0, 0))
+        return -1;
+    fileHeader.freeHead = link;
+    fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
+    return writeHeader() == 0 ? head : -1;
+}
+
+int DataFile::fixLink(int length)
+{
+    if (!dataFile.isOpen())
+        return -1;
+    bool changed = false;
+    if (length > 0 && length != fileHeader.recordLength) {
+        fileHeader.maxRecords = RefMaxRecords;
+        fileHeader.recordLength = quint16(length);
+        fileHeader.headerLength = RefHeaderLength;
+        changed = true;
+    }
+    const int recLength = fileHeader.recordLength;
+    if (recLength < RefHeaderLength)
+        return -1;
+
+    const qint64 implied = dataFile.size() / recLength - 1;
+    const int count = int(qBound<qint64>(0, implied, qint64(RefMaxRecords)));
+    if (count != fileHeader.recordCount) {
+        fileHeader.recordCount = qint16(count);
+        changed = true;
+    }
+
+    std::vector<qint16> links(count + 1, 0);
+    int nonzero = 0;
+    for (int r = 1; r <= count; ++r) {
+        if (!readWord(r, 0, &links[r]))
+            return -1;
+        if (links[r] != 0)
+            ++nonzero;
+    }
+
+    bool sound = true;
+    int walked = 0;
+    const int head = fileHeader.freeHead;
+    if (head != 0 && head != -1) {
+        std::vector<bool> visited(count + 1, false);
+        int cur = head;
+        for (;;) {
+            if (cur < 1 || cur > count || visited[cur]) {
+                sound = false;
+                break;
+            }
+            visited[cur] = true;
+            ++walked;
+            if (links[cur] == -1)
+                break;
+            cur = links[cur];
+        }
+    }
+
+    if (!sound || walked != nonzero) {
+        int first = -1;
+        int last = 0;
+        for (int r = 1; r <= count; ++r) {
+            if (links[r] == 0)
+                continue;
+            if (last == 0)
+                first = r;
+            else if (links[last] != r && !writeWord(last, 0, qint16(r)))
+                return -1;
+            last = r;
+        }
+        if (last != 0 && links[last] != -1 && !writeWord(last, 0, -1))
+            return -1;
+        fileHeader.freeHead = qint16(first);
+        fileHeader.deletedCount = qint16(nonzero);
+        changed = true;
+    } else {
+        if (fileHeader.deletedCount != walked) {
+            fileHeader.deletedCount = qint16(walked);
+            changed = true;
+        }
+        if (head == 0) {
+            fileHeader.freeHead = -1; // the empty chain's own mark
+            changed = true;
+        }
+    }
+    if (!changed)
+        return 1;
+    return writeHeader() == 0 ? 0 : -1;
+}

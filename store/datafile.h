@@ -1,0 +1,86 @@
+#ifndef DATAFILE_H
+#define DATAFILE_H
+
+#include "refheader.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+
+// One file of fixed-length records behind the common header: the records, overflow or
+// index file of a data-file set. Record n starts at byte n × record length; record 0 holds
+// the header. Every change of the header is written to disk at once.
+// Results: 0 (or a record number) on success, -1 on failure, unless noted.
+class DataFile
+{
+public:
+    DataFile();
+    virtual ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    void setFileName(const QString& name);
+    QString fileName() const;
+    QFile& file() { return dataFile; }
+    bool exists() const;
+    bool isOpen() const;
+    bool isWritable() const;
+    QIODevice::OpenMode openMode() const;
+
+    // The in-memory copy of the header; callers that change it call writeHeader().
+    RefHeader& header() { return fileHeader; }
+    const RefHeader& header() const { return fileHeader; }
+    int writeHeader();
+    // Writes h as the header and, only when that succeeds, makes it the in-memory copy.
+    int writeHeader(const RefHeader& h);
+    int readHeader();
+    int recordCount() const { return fileHeader.recordCount; }
+    int recordLength() const { return fileHeader.recordLength; }
+
+    // 1 when the file exists already (untouched), 0 when created, -1 on failure.
+    int createFile(RefHeader& header, int recordLength);
+    // The mode obtained (mode, or 1 = read-only when writing is refused), or -1.
+    int openFile(QIODevice::OpenMode mode);
+    int openFileToRead();
+    int closeFile();
+    int flushFile();
+
+    // Record n of length bytes; n must lie within 0 (the header record) to the record count.
+    int getRec(char* buffer, int length, int n);
+    int putRec(const char* buffer, int length, int n);
+
+    // Word 0 (free-chain link) of record n; getLink(0) is the stored sort-chain head.
+    int getLink(int n);
+    int putLink(int n, short value);
+    // Words 0, 1, 2 of record n into words[0..2]; record 0 reads the header's first words.
+    int getSortLink(int n, short* words);
+    // words[0], words[1] into words 1 and 2 of record n.
+    int putSortLink(int n, short* words);
+
+    int newRec(bool reuse);
+    int addRec(const char* buffer, int length, bool reuse);
+    int deleteRec(int n);
+    int undeleteRec(int n);
+    int undeleteRec();
+    // 1 when header and free chain were sound, 0 when repaired, -1 when a write failed.
+    int fixLink(int recordLength);
+
+protected:
+    // Reads/writes a 16-bit word at a byte offset within record n (range checked).
+    bool readWord(int n, int offset, qint16* value);
+    bool writeWord(int n, int offset, qint16 value);
+    bool validRecord(int n) const { return n >= 1 && n <= fileHeader.recordCount; }
+    qint64 recordOffset(int n) const;
+    // Record 0 (the header record) or a counted record at least a header long.
+    bool addressable(int n, int length) const
+    {
+        return n == 0 || (validRecord(n) && length >= RefHeaderLength);
+    }
+
+private:
+    QFile dataFile;
+    RefHeader fileHeader;
+    QIODevice::OpenMode mode = QIODevice::NotOpen;
+};
+
+#endif
