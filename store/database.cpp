@@ -1,0 +1,533 @@
+#include "database.h"
+
+#include "characters.h"
+#include "databasestubs.h"
+#include "indexentries.h"
+#include "names.h"
+#include "settings.h"
+#include "today.h"
+#include "verify.h"
+
+#include <QFile>
+
+namespace
+{
+
+const QString keySeparatorText = QStringLiteral("||");
+
+QStringList splitNames(const QString& text, int item, QChar mark)
+{
+    return splitText(
+        text, getDelimiter(text, item, mark), QLatin1Char('"'), QLatin1Char('"'), false);
+}
+
+QChar markOf(const tagDataItems& items)
+{
+    return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
+}
+
+} // namespace
+
+DataBase::DataBase(QObject* parent)
+    : RecordOrder(parent)
+    , index(new IndexFile)
+    , image(new tagRefData)
+{
+    image->clear();
+    setGroups(Settings::extraGroups());
+    // The type letters stay those of construction, whatever names come later.
+    for (const QString& name : groupNames)
+        typeLetters += name.isEmpty() ? QChar(0) : name.at(0);
+}
+
+DataBase::~DataBase()
+{
+    closeDataBase();
+}
+
+// ---------------------------------------------------------------- item catalogue
+
+QStringList DataBase::itemHeaders() const
+{
+    return actualItemHeaders() + derivedItemHeaders() + extraItemHeaders();
+}
+
+QString DataBase::itemHeaderAbbreviations() const
+{
+    return itemStringInSequence();
+}
+
+QStringList DataBase::fieldNameList() const
+{
+    return fieldNames();
+}
+
+QList<int> DataBase::headerWidths() const
+{
+    return itemHeaderWidths();
+}
+
+int DataBase::maxItemLen(int item) const
+{
+    const QList<int> lengths = maxItemLengths();
+    return item >= 0 && item < lengths.size() ? lengths.at(item) : 0;
+}
+
+QChar DataBase::alphabetical()
+{
+    return localLanguageCharacter(false);
+}
+
+QChar DataBase::nonAlphabetical()
+{
+    return localLanguageCharacter(true);
+}
+
+bool DataBase::iskstring(QString text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x2fff)
+            return true;
+    }
+    return false;
+}
+
+void DataBase::setGroups(QStringList extra)
+{
+    groupNames = getGroupStrings();
+    if (extra.size() == 3)
+        groupNames += extra;
+    else
+        groupNames << QStringLiteral("1:") << QStringLiteral("2:") << QStringLiteral("3:");
+}
+
+QString DataBase::getGroup(int type) const
+{
+    return type >= 0 && type < groupNames.size() ? groupNames.at(type) : QString();
+}
+
+QChar DataBase::getGroupTypeChar(int type) const
+{
+    return type >= 0 && type < typeLetters.size() ? typeLetters.at(type) : QChar(0);
+}
+
+int DataBase::groupNumber(QString code) const
+{
+    if (code.size() != 2)
+        return -1;
+    const int type = typeLetters.indexOf(code.at(1));
+    if (type < 0)
+        return -1;
+    return code.at(0) == nonAlphabetical() ? type + 10 : type;
+}
+
+ushort DataBase::setGroupLabel(QChar* code) const
+{
+    QString item;
+    if (code) {
+        for (int i = 0; i < 2 && code[i].unicode() != 0; ++i)
+            item += code[i];
+    }
+    return groupWordFromItem(item, typeLetters);
+}
+
+void DataBase::setGroupString(ushort word, QChar* out) const
+{
+    const QString item = groupItemFromWord(word, typeLetters);
+    out[0] = item.at(0);
+    out[1] = item.at(1);
+    out[2] = QChar(0);
+}
+
+tagDataItems* DataBase::clearItems(tagDataItems* items, int kind)
+{
+    items->accessKind = kind;
+    items->logicalNumber = 0;
+    items->physicalNumber = 0;
+    items->modifiedItems = 0;
+    items->itemMask = 0;
+    for (QString& s : items->item)
+        s.clear();
+    items->keySeparator.clear();
+    items->authorList.clear();
+    items->editorList.clear();
+    items->keywordList.clear();
+    items->verifyKey.clear();
+    tagAccessData* slot = slotFor(kind);
+    slot->clear();
+    slot->buffer = items;
+    return items;
+}
+
+// ---------------------------------------------------------------- data-file set
+
+QString DataBase::setDatabaseFileNames(QString path)
+{
+    refFile.setFileName(makeFileName(path, QStringLiteral(".ref")));
+    ovfFile.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    index->setFileName(makeFileName(path, QStringLiteral(".idx")));
+    return refFile.fileName();
+}
+
+RefHeader DataBase::setIndexHeader(QVector<bool> settings, QString comment)
+{
+    settings.resize(6);
+    RefHeader h;
+    h.indexFlags = qint16((settings[0] ? IndexAuthors : 0) | (settings[1] ? IndexKeywords : 0)
+        | (settings[2] ? IndexVerifyKeys : 0) | (settings[5] ? IndexUidVerify : 0));
+    h.fileOptions
+        = qint16((settings[3] ? OptionAutoSort : 0) | (settings[4] ? OptionRenewDate : 0));
+    RefHeader::setFieldText(h.comment, 36, comment);
+    return h;
+}
+
+int DataBase::createDatabase(QVector<bool> settings, QString comment)
+{
+    RefHeader h = setIndexHeader(settings, comment);
+    int result = refFile.createFile(h, RefRecordLength);
+    if (result != 0)
+        return result;
+    h = setIndexHeader(settings, comment);
+    result = ovfFile.createFile(h, OvfRecordLength);
+    if (result != 0) {
+        refFile.closeFile();
+        return result;
+    }
+    h = setIndexHeader(settings, comment);
+    result = index->createFile(h, IdxRecordLength);
+    if (result != 0) {
+        refFile.closeFile();
+        ovfFile.closeFile();
+        return result;
+    }
+    index->setIndexParameters();
+    return 0;
+}
+
+int DataBase::openDatabase(QIODevice::OpenMode mode)
+{
+    if (refFile.openFile(mode) < 0)
+        return -1;
+    if (ovfFile.openFile(mode) < 0) {
+        refFile.closeFile();
+        return OpenNoOverflow;
+    }
+    adjustRecordNumber(0);
+    // A set without a usable index still opens; it then keeps no index entries.
+    index->openIndex(mode);
+    return 0;
+}
+
+void DataBase::closeDataBase()
+{
+    refFile.closeFile();
+    ovfFile.closeFile();
+    index->closeindex();
+    index->closeFile();
+    for (tagAccessData* slot : { &displaySlot, &editSlot, &commonSlot, &scratchSlot })
+        slot->clear();
+}
+
+int DataBase::flushDataBase()
+{
+    const int ref = refFile.flushFile();
+    const int ovf = ovfFile.flushFile();
+    if (ref < 0 || ovf < 0)
+        return -1;
+    return index->indexready() ? index->flushFile() : 0;
+}
+
+bool DataBase::databaseWritable()
+{
+    return refFile.isWritable() && ovfFile.isWritable();
+}
+
+QVector<bool> DataBase::indexSettings() const
+{
+    const RefHeader& h = refFile.header();
+    return { bool(h.indexFlags & IndexAuthors), bool(h.indexFlags & IndexKeywords),
+        bool(h.indexFlags & IndexVerifyKeys), bool(h.fileOptions & OptionAutoSort),
+        bool(h.fileOptions & OptionRenewDate), bool(h.indexFlags & IndexUidVerify) };
+}
+
+const RefHeader* DataBase::indexFileHeader() const
+{
+    return index->indexready() ? &index->header() : nullptr;
+}
+
+// ---------------------------------------------------------------- records
+
+tagAccessData* DataBase::slotFor(int kind)
+{
+    if (kind == DisplayAccess)
+        return &displaySlot;
+    if (kind == EditAccess)
+        return &editSlot;
+    return &commonSlot;
+}
+
+QString DataBase::today() const
+{
+    return Today::date().toString(QStringLiteral("yy/MM/dd"));
+}
+
+int DataBase::maximumRecords() const
+{
+    const int max = refFile.header().maxRecords;
+    return max > 0 && max < RefMaxRecords ? max : int(RefMaxRecords);
+}
+
+// Reads record p (0: an empty new record) through slot into buffer, items 0-12.
+int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer)
+{
+    int valid = RefRecordLength;
+    QVector<int> chain;
+    if (p == 0) {
+        clearImage(image.get(), today());
+    } else {
+        image->clear();
+        if (p < 1 || p > refFile.recordCount()
+            || refFile.getRec(image->bytes, RefRecordLength, p) < 0) {
+            slot->clear();
+            return ReadFailed;
+        }
+        const int result = readOverflowChain(ovfFile, image.get(), &chain, &valid);
+        if (result != ImageOk) {
+            slot->clear();
+            return result;
+        }
+    }
+    if (decodeImage(*image, valid, typeLetters, buffer) != ImageOk) {
+        slot->clear();
+        return ReadDamaged;
+    }
+    for (int i = 0; i < 4; ++i)
+        slot->head[i] = image->unit(i);
+    slot->setChain(chain);
+    slot->physicalNumber = p;
+    buffer->modifiedItems = 0;
+    buffer->itemMask = 0;
+    return 0;
+}
+
+void DataBase::fullRead(tagAccessData* slot)
+{
+    tagDataItems* buffer = slot->buffer;
+    buffer->dataFileName = strippedNode(refFile.fileName());
+    for (int item = StoredItemCount; item < ItemCount; ++item)
+        buffer->item[item] = setEachItem(buffer, item);
+    const QChar mark = markOf(*buffer);
+    buffer->keySeparator = keySeparatorText;
+    buffer->authorList
+        = connectStrings(splitNames(setDupFirst(buffer->item[1], 1), 1, mark), keySeparatorText);
+    buffer->editorList = connectStrings(splitNames(buffer->item[14], 1, mark), keySeparatorText);
+    buffer->keywordList = connectStrings(splitNames(buffer->item[5], 5, mark), keySeparatorText);
+    const RefHeader* h = indexFileHeader();
+    const int length = h && h->keyLength > 1 ? h->keyLength : int(IndexKeyLength);
+    const int flags = h ? h->indexFlags : refFile.header().indexFlags;
+    const bool uid = flags & IndexUidVerify;
+    buffer->verifyKey = makeVerify(buffer, length - 1, uid);
+    buffer->itemMask = FullItemMask;
+}
+
+int DataBase::getData(int n, tagDataItems* buffer)
+{
+    tagAccessData* slot = slotFor(buffer->accessKind);
+    slot->buffer = buffer;
+    if (n < 1) {
+        buffer->logicalNumber = 0;
+        buffer->physicalNumber = 0;
+        return ReadFailed;
+    }
+    const int c = n <= logicalCount && n <= vectorLimit() ? loc.at(n) : 0;
+    if (buffer->accessKind == DisplayAccess && n == buffer->logicalNumber
+        && c == slot->physicalNumber)
+        return 0;
+    if (buffer->accessKind == EditAccess && buffer->modifiedItems > 0)
+        return buffer->logicalNumber;
+    if (n > logicalCount) {
+        buffer->logicalNumber = logicalCount + 1;
+        buffer->physicalNumber = physicalCount + 1;
+        readImage(0, slot, buffer);
+    } else {
+        const int result = readImage(c, slot, buffer);
+        if (result < 0) {
+            buffer->logicalNumber = 0;
+            buffer->physicalNumber = 0;
+            return result == ImageDamaged ? ReadDamaged : result;
+        }
+        buffer->logicalNumber = n;
+        buffer->physicalNumber = c;
+    }
+    if (buffer->accessKind == EditAccess || buffer->accessKind == FullAccess)
+        fullRead(slot);
+    else
+        buffer->itemMask = StoredItemMask;
+    return 0;
+}
+
+int DataBase::getRawData(int p, tagDataItems* buffer)
+{
+    if (p < 1 || p > physicalCount || p > refFile.recordCount())
+        return ReadFailed;
+    const bool raw = buffer->accessKind == RawAccess;
+    const int logical = p <= vectorLimit() ? xloc.at(p) : 0;
+    if (!raw && logical <= 0)
+        return ReadFailed;
+    tagAccessData* slot = slotFor(buffer->accessKind);
+    slot->buffer = buffer;
+    const int result = readImage(p, slot, buffer);
+    if (result < 0) {
+        buffer->logicalNumber = 0;
+        buffer->physicalNumber = 0;
+        return result == ImageDamaged ? ReadDamaged : result;
+    }
+    buffer->logicalNumber = logical;
+    buffer->physicalNumber = p;
+    if (buffer->accessKind == FullAccess)
+        fullRead(slot);
+    else
+        buffer->itemMask = StoredItemMask;
+    return 0;
+}
+
+int DataBase::getSelectedData(int r, tagDataItems* buffer)
+{
+    const int n = getsloc(r);
+    if (n <= 0 || n == buffer->logicalNumber)
+        return 0;
+    return getData(n, buffer);
+}
+
+int DataBase::verifyData(tagDataItems* buffer, int skip)
+{
+    if (!index->indexready())
+        return -1;
+    const int length
+        = index->header().keyLength > 1 ? index->header().keyLength : int(IndexKeyLength);
+    const QString key = cutIndexKey(
+        makeVerify(buffer, length - 1, index->header().indexFlags & IndexUidVerify), length - 1);
+    if (key.isEmpty())
+        return -1;
+    QChar found[IndexKeyLength] = {};
+    setKeyBuffer(found, key);
+    int candidate = index->findkey(found);
+    if (candidate <= 0)
+        return -1;
+    const QString folded = foldIndexKey(key);
+    tagDataItems stored;
+    stored.accessKind = PlainAccess;
+    bool readable = candidate != skip && candidate <= refFile.recordCount()
+        && readImage(candidate, &scratchSlot, &stored) == 0;
+    // The walk ends at the first key that differs; the bound guards a damaged index.
+    for (int steps = 0; steps < 2 * RefMaxRecords; ++steps) {
+        if (readable && verifyRecord(buffer, &stored))
+            return candidate;
+        candidate = index->nextkey(found, 0);
+        if (candidate <= 0 || foldIndexKey(QString(found, lstrlen(found))) != folded)
+            return -1;
+        readable = candidate != skip && candidate <= refFile.recordCount()
+            && readImage(candidate, &scratchSlot, &stored) == 0;
+    }
+    return -1;
+}
+
+int DataBase::putData(int n, tagDataItems* buffer)
+{
+    tagAccessData* slot = slotFor(buffer->accessKind);
+    slot->buffer = buffer;
+    if (n < 1)
+        return PutStale;
+    const bool isNew = n > logicalCount;
+    int p = 0;
+    if (isNew) {
+        const int limit = maximumRecords();
+        if (physicalCount >= capacity || physicalCount + 1 > vectorLimit()) {
+            if (expandVectors(physicalCount) < 0)
+                capacity = limit;
+        }
+        if (physicalCount >= limit || physicalCount + 1 > vectorLimit())
+            return PutFull;
+    } else {
+        p = n <= vectorLimit() ? loc.at(n) : 0;
+        if (n != buffer->logicalNumber || p != slot->physicalNumber || p <= 0)
+            return PutStale;
+    }
+    if (!databaseWritable())
+        return PutWriteFailed;
+
+    // The links and the overflow chain are taken from the record as it is on disk now, so
+    // a slot read before another store of the same record never reuses records that are no
+    // longer its own. Its keys as written are the old index keys.
+    quint16 head[4] = { 0, 0, 0, 0 };
+    QVector<int> oldChain;
+    QStringList oldKeys;
+    bool oldKnown = false;
+    if (!isNew) {
+        tagDataItems stored;
+        if (readImage(p, &scratchSlot, &stored) == 0) {
+            for (int i = 0; i < 4; ++i)
+                head[i] = scratchSlot.head[i];
+            oldChain = scratchSlot.chain();
+            oldKeys = indexKeys(stored);
+            oldKnown = true;
+        } else {
+            // A damaged record keeps its sort links; its chain is left to the check.
+            if (refFile.getRec(image->bytes, RefRecordLength, p) >= 0) {
+                for (int i = UnitSortPrevious; i <= UnitReserved; ++i)
+                    head[i] = image->unit(i);
+            }
+        }
+        scratchSlot.clear();
+        if (!oldKnown) {
+            oldKeys = buffer->keywordList.split(keySeparatorText, Qt::SkipEmptyParts);
+            if (!buffer->verifyKey.isEmpty())
+                oldKeys << buffer->verifyKey;
+            for (const QString& name :
+                buffer->authorList.split(keySeparatorText, Qt::SkipEmptyParts))
+                oldKeys << removeCommaPeriod(name);
+        }
+    }
+
+    const bool renew = refFile.header().fileOptions & OptionRenewDate;
+    const int length = encodeImage(*buffer, head, groupWordFromItem(buffer->item[8], typeLetters),
+        renew ? today() : buffer->item[0], image.get());
+    QVector<int> chain;
+    const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
+    if (first == 0)
+        return PutOverflowFailed;
+    if (first > 0)
+        image->setUnit(UnitFirstOverflow, quint16(first));
+
+    if (isNew) {
+        p = refFile.addRec(image->bytes, RefRecordLength, false);
+        if (p <= 0 || p > vectorLimit()) {
+            freeOverflowRecords(ovfFile, chain, 0);
+            return PutWriteFailed;
+        }
+        ++logicalCount;
+        loc[logicalCount] = short(p);
+        xloc[p] = short(logicalCount);
+        physicalCount = refFile.recordCount();
+    } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
+        return PutWriteFailed;
+    }
+    // Freed only once the record no longer names them; a record that cannot be freed stays
+    // an orphan for the data-file check.
+    freeOverflowRecords(ovfFile, oldChain, chain.size());
+    slot->setChain(chain);
+    for (int i = 0; i < 4; ++i)
+        slot->head[i] = head[i];
+
+    int result = isNew ? PutNew : PutExisting;
+    if (index->indexready()) {
+        // The keys of what was written, items cut as stored.
+        tagDataItems written;
+        if (decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
+            || updateKeys(indexKeys(written), oldKeys, p) < 0)
+            result = PutIndexFailed;
+    }
+    buffer->modifiedItems = 0;
+    emit recordRegistered(logicalCount > 1);
+    return result;
+}

@@ -1,0 +1,131 @@
+#ifndef DATABASE_H
+#define DATABASE_H
+
+#include "dataitems.h"
+#include "recordimage.h"
+#include "recordorder.h"
+
+#include <QChar>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class IndexFile;
+
+// The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
+// (".idx") files, the access slots through which records are read and written, the index
+// entries of the records and the item catalogue. The order, finds, selections and header
+// options come from RecordOrder.
+class DataBase : public RecordOrder
+{
+    Q_OBJECT
+public:
+    // Results of getData and getRawData besides 0.
+    enum ReadResult {
+        ReadFailed = -1, // no such record, or its file cannot be read
+        ReadDamaged = -2 // the stored record is damaged; the data-file check repairs it
+    };
+    // Results of putData.
+    enum PutResult {
+        PutNew = 1,
+        PutExisting = 0,
+        PutStale = -1, // the buffer does not hold the record now at that position
+        PutFull = -2, // the data file holds 30000 records
+        PutOverflowFailed = -3, // the overflow chain cannot be written; nothing is stored
+        PutWriteFailed = -4, // the records file cannot be written; nothing is stored
+        PutIndexFailed = -5 // the record IS stored, but its index entries are not updated
+    };
+    // Results of createDatabase and openDatabase besides 0 and -1.
+    enum { CreateExists = 1, OpenNoOverflow = -2 };
+
+    explicit DataBase(QObject* parent = nullptr);
+    ~DataBase() override;
+
+    // True when a putData result means the record is in the file.
+    static bool isStored(int result) { return result >= 0 || result == PutIndexFailed; }
+
+    // Item catalogue.
+    QStringList itemHeaders() const;
+    QString itemHeaderAbbreviations() const;
+    QStringList fieldNameList() const;
+    QList<int> headerWidths() const;
+    int maxItemLen(int item) const;
+    static QChar alphabetical();
+    static QChar nonAlphabetical();
+    static bool iskstring(QString text);
+    void setGroups(QStringList extra);
+    QString getGroup(int type) const;
+    QChar getGroupTypeChar(int type) const;
+    int groupNumber(QString code) const;
+    // Group word of the NUL-terminated group item at code.
+    ushort setGroupLabel(QChar* code) const;
+    // The group item of word into out[0..1] and a NUL at out[2].
+    void setGroupString(ushort word, QChar* out) const;
+    QString groupTypeLetters() const { return typeLetters; }
+    tagDataItems* clearItems(tagDataItems* items, int kind);
+
+    // Data-file set.
+    QString setDatabaseFileNames(QString path);
+    RefHeader setIndexHeader(QVector<bool> settings, QString comment);
+    int createDatabase(QVector<bool> settings, QString comment);
+    int openDatabase(QIODevice::OpenMode mode);
+    void closeDataBase();
+    int flushDataBase();
+    bool databaseWritable();
+    QVector<bool> indexSettings() const;
+
+    // Records.
+    int getData(int n, tagDataItems* buffer);
+    int getRawData(int p, tagDataItems* buffer);
+    int getSelectedData(int r, tagDataItems* buffer);
+    int verifyData(tagDataItems* buffer, int skip);
+    int putData(int n, tagDataItems* buffer);
+
+    // Index entries of records.
+    int putIndex(int p, tagDataItems* buffer, bool isNew);
+    int deleteIndex(int p, tagDataItems* buffer);
+    int putKeywords(QStringList newKeys, QStringList oldKeys, int p);
+    int deleteKeywords(QStringList keys, int p);
+    int renewIndexFile(QVector<bool> settings);
+    int findKey(QString text);
+    int searchKey();
+    int nextKey();
+    int prevKey();
+    void clearIndexKey(QString text);
+    int closeIndex();
+    bool indexReady() const;
+    QString foundKey() const;
+    // The index keys of a record as they are written: authors, keywords, duplicate-check
+    // key, each kind only when the index holds it.
+    QStringList indexKeys(const tagDataItems& items) const;
+
+protected:
+    const RefHeader* indexFileHeader() const override;
+
+private:
+    tagAccessData* slotFor(int kind);
+    int readImage(int p, tagAccessData* slot, tagDataItems* buffer);
+    void fullRead(tagAccessData* slot);
+    int storedKeys(int p, QStringList* keys);
+    int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
+    int addKey(const QString& key, int p);
+    int removeKey(const QString& key, int p);
+    int maximumRecords() const;
+    QString today() const;
+
+    DataFile ovfFile;
+    std::unique_ptr<IndexFile> index;
+    tagAccessData displaySlot;
+    tagAccessData editSlot;
+    tagAccessData commonSlot;
+    // Reads made inside the store (duplicate candidates, old keys) bind no caller's slot.
+    tagAccessData scratchSlot;
+    std::unique_ptr<tagRefData> image;
+    QStringList groupNames;
+    QString typeLetters;
+};
+
+#endif

@@ -1,0 +1,306 @@
+#include "indexentries.h"
+
+#include "characters.h"
+#include "database.h"
+#include "databasestubs.h"
+#include "names.h"
+#include "verify.h"
+
+#include <QFile>
+#include <QMap>
+#include <QSet>
+
+QChar foundKeyword[IndexKeyLength] = {};
+
+namespace
+{
+
+QChar markOf(const tagDataItems& items)
+{
+    return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
+}
+
+// Keys that are equal without regard to case count once; the last spelling stays.
+QMap<QString, QString> distinctKeys(const QStringList& keys)
+{
+    QMap<QString, QString> distinct;
+    for (const QString& key : keys) {
+        const QString cut = cutIndexKey(key);
+        if (!cut.isEmpty())
+            distinct.insert(foldIndexKey(cut), cut);
+    }
+    return distinct;
+}
+
+} // namespace
+
+QString cutIndexKey(const QString& key, int length)
+{
+    if (key.size() <= length)
+        return key;
+    int n = qMax(length, 0);
+    if (n > 0 && key.at(n - 1).isHighSurrogate())
+        --n;
+    return key.left(n);
+}
+
+QString foldIndexKey(const QString& key)
+{
+    QString folded(key.size(), Qt::Uninitialized);
+    for (int i = 0; i < key.size(); ++i)
+        folded[i] = key.at(i).toUpper();
+    return folded;
+}
+
+void setKeyBuffer(QChar* buffer, const QString& key)
+{
+    const QString cut = cutIndexKey(key);
+    for (int i = 0; i < IndexKeyLength; ++i)
+        buffer[i] = i < cut.size() ? cut.at(i) : QChar(0);
+}
+
+QString keyBufferText(const QChar* buffer)
+{
+    int n = 0;
+    while (n < IndexKeyLength && buffer[n].unicode() != 0)
+        ++n;
+    return QString(buffer, n);
+}
+
+QStringList authorIndexKeys(const tagDataItems& items)
+{
+    const QString authors = setDupFirst(items.item[1], 1);
+    const QStringList names = splitText(
+        authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'), QLatin1Char('"'), true);
+    QStringList keys;
+    for (const QString& name : names) {
+        const QString key = cutIndexKey(removeCommaPeriod(name));
+        if (!key.isEmpty())
+            keys << key;
+    }
+    return keys;
+}
+
+QStringList keywordIndexKeys(const tagDataItems& items)
+{
+    const QString& keywords = items.item[5];
+    const QStringList words = splitText(keywords, getDelimiter(keywords, 5, markOf(items)),
+        QLatin1Char('"'), QLatin1Char('"'), false);
+    QStringList keys;
+    for (const QString& word : words) {
+        const QString key = cutIndexKey(word);
+        if (!key.isEmpty())
+            keys << key;
+    }
+    return keys;
+}
+
+// ---------------------------------------------------------------- DataBase members
+
+QStringList DataBase::indexKeys(const tagDataItems& items) const
+{
+    if (!index->indexready())
+        return {};
+    const RefHeader& h = index->header();
+    QStringList keys;
+    if (h.indexFlags & IndexAuthors)
+        keys += authorIndexKeys(items);
+    if (h.indexFlags & IndexKeywords)
+        keys += keywordIndexKeys(items);
+    if (h.indexFlags & IndexVerifyKeys) {
+        const int length
+            = h.keyLength > 1 ? qMin(int(h.keyLength), int(IndexKeyLength)) : int(IndexKeyLength);
+        const QString key = cutIndexKey(
+            makeVerify(&items, length - 1, h.indexFlags & IndexUidVerify), length - 1);
+        if (!key.isEmpty())
+            keys << key;
+    }
+    return keys;
+}
+
+bool DataBase::indexReady() const
+{
+    return index->indexready();
+}
+
+QString DataBase::foundKey() const
+{
+    return keyBufferText(foundKeyword);
+}
+
+// Adding a pair that is already there is success: several keys of one record can share a
+// text, and the record is indexed once for it.
+int DataBase::addKey(const QString& key, int p)
+{
+    QChar buffer[IndexKeyLength];
+    setKeyBuffer(buffer, key);
+    if (buffer[0].unicode() == 0)
+        return 0;
+    const int result = index->addkey(buffer, p);
+    return result >= 0 || result == -1 ? 0 : -1;
+}
+
+// A pair that is not there counts as removed, so an index that missed an entry does not
+// make every later store of that record fail.
+int DataBase::removeKey(const QString& key, int p)
+{
+    QChar buffer[IndexKeyLength];
+    setKeyBuffer(buffer, key);
+    if (buffer[0].unicode() == 0)
+        return 0;
+    const int result = index->deletekey(buffer, p);
+    return result >= 0 || result == -1 ? 0 : -1;
+}
+
+// Brings the entries of record p from oldKeys to newKeys: texts only in newKeys are added,
+// texts only in oldKeys removed, compared without regard to case over all kinds of key
+// together.
+int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p)
+{
+    if (!index->indexready())
+        return 0;
+    const QMap<QString, QString> added = distinctKeys(newKeys);
+    const QMap<QString, QString> removed = distinctKeys(oldKeys);
+    bool changed = false;
+    int result = 0;
+    for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
+        if (!removed.contains(it.key())) {
+            result = addKey(it.value(), p);
+            changed = true;
+        }
+    }
+    for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
+        if (!added.contains(it.key())) {
+            result = removeKey(it.value(), p);
+            changed = true;
+        }
+    }
+    if (changed && index->writeHeader() < 0)
+        result = -1;
+    return result;
+}
+
+// The keys of record p as it is stored now.
+int DataBase::storedKeys(int p, QStringList* keys)
+{
+    tagDataItems stored;
+    const int result = p >= 1 && p <= refFile.recordCount() ? readImage(p, &scratchSlot, &stored)
+                                                            : int(ReadFailed);
+    scratchSlot.clear();
+    if (result == 0)
+        *keys = indexKeys(stored);
+    return result;
+}
+
+int DataBase::putIndex(int p, tagDataItems* buffer, bool isNew)
+{
+    if (!index->indexready())
+        return 0;
+    QStringList oldKeys;
+    if (!isNew) {
+        // The keys the record had when it was read, and those it has on disk.
+        oldKeys = buffer->keywordList.split(QStringLiteral("||"), Qt::SkipEmptyParts);
+        if (!buffer->verifyKey.isEmpty())
+            oldKeys << buffer->verifyKey;
+        for (const QString& name :
+            buffer->authorList.split(QStringLiteral("||"), Qt::SkipEmptyParts))
+            oldKeys << removeCommaPeriod(name);
+        QStringList stored;
+        if (storedKeys(p, &stored) == 0)
+            oldKeys += stored;
+    }
+    return updateKeys(indexKeys(*buffer), oldKeys, p);
+}
+
+int DataBase::deleteIndex(int p, tagDataItems* buffer)
+{
+    if (!index->indexready())
+        return 0;
+    QStringList keys = indexKeys(*buffer);
+    QStringList stored;
+    if (storedKeys(p, &stored) == 0)
+        keys += stored;
+    return deleteKeywords(keys, p);
+}
+
+int DataBase::putKeywords(QStringList newKeys, QStringList oldKeys, int p)
+{
+    return updateKeys(newKeys, oldKeys, p);
+}
+
+int DataBase::deleteKeywords(QStringList keys, int p)
+{
+    if (!index->indexready())
+        return 0;
+    const QMap<QString, QString> distinct = distinctKeys(keys);
+    int result = 0;
+    for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
+        result = removeKey(it.value(), p);
+    if (!distinct.isEmpty() && index->writeHeader() < 0)
+        result = -1;
+    return result;
+}
+
+int DataBase::renewIndexFile(QVector<bool> settings)
+{
+    const QString name = index->fileName().isEmpty()
+        ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
+        : index->fileName();
+    index->closeindex();
+    index->closeFile();
+    QFile::remove(name);
+    index.reset(new IndexFile);
+    index->setFileName(name);
+    RefHeader h = setIndexHeader(settings, QString());
+    if (index->createFile(h, IdxRecordLength) != 0) {
+        index->closeFile();
+        return -1;
+    }
+    index->setIndexParameters();
+    RefHeader ref = refFile.header();
+    ref.indexFlags = index->header().indexFlags;
+    if (refFile.writeHeader(ref) < 0)
+        return -1;
+    return 0;
+}
+
+int DataBase::findKey(QString text)
+{
+    setKeyBuffer(foundKeyword, text);
+    if (foundKeyword[0].unicode() == 0 || !index->indexready())
+        return 0;
+    const int result = index->findkey(foundKeyword);
+    return result < 0 ? -1 : result;
+}
+
+int DataBase::searchKey()
+{
+    if (foundKeyword[0].unicode() == 0 || !index->indexready())
+        return 0;
+    return qMax(index->searchkey(foundKeyword), 0);
+}
+
+int DataBase::nextKey()
+{
+    if (!index->indexready())
+        return 0;
+    return qMax(index->nextkey(foundKeyword, 0), 0);
+}
+
+int DataBase::prevKey()
+{
+    if (foundKeyword[0].unicode() == 0 || !index->indexready())
+        return 0;
+    return qMax(index->prevkey(foundKeyword, 0), 0);
+}
+
+void DataBase::clearIndexKey(QString text)
+{
+    setKeyBuffer(foundKeyword, text);
+    index->clearkey();
+}
+
+int DataBase::closeIndex()
+{
+    return index->closeindex();
+}

@@ -1,0 +1,260 @@
+#include "recordimage.h"
+
+#include "datafile.h"
+
+#include <cstring>
+
+namespace
+{
+
+// Stored items in image order behind the authors, with the unit holding each offset.
+const int variableItems[] = { 2, 3, 4, 5, 6, 7, 10, 11 };
+
+int capacityOf(int item)
+{
+    static const int capacities[StoredItemCount]
+        = { 9, 1000, 500, 400, 20, 1000, 5000, 200, 3, 12, 2000, 5000, 16 };
+    return item >= 0 && item < StoredItemCount ? capacities[item] : 0;
+}
+
+// Copies text at unit, cut to capacity - 1 units without splitting a surrogate pair, and a
+// NUL; returns the units written, the NUL included.
+int putText(tagRefData* image, int unit, const QString& text, int capacity)
+{
+    int n = qMin(int(text.size()), capacity - 1);
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    const ushort* units = text.utf16();
+    for (int i = 0; i < n; ++i)
+        image->setUnit(unit + i, units[i]);
+    image->setUnit(unit + n, 0);
+    return n + 1;
+}
+
+// The NUL-terminated text at unit; false when unit lies outside the valid units or the
+// text runs past them. end receives the unit of its NUL.
+bool getText(const tagRefData& image, int unit, int validUnits, QString* text, int* end)
+{
+    if (unit < 0 || unit >= validUnits)
+        return false;
+    int n = unit;
+    while (n < validUnits && image.unit(n) != 0)
+        ++n;
+    if (n >= validUnits)
+        return false;
+    QString s(n - unit, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = unit; i < n; ++i)
+        *out++ = QChar(image.unit(i));
+    *text = s;
+    if (end)
+        *end = n;
+    return true;
+}
+
+} // namespace
+
+void tagRefData::clear()
+{
+    std::memset(bytes, 0, sizeof bytes);
+}
+
+void tagAccessData::clear()
+{
+    physicalNumber = 0;
+    for (quint16& h : head)
+        h = 0;
+    overflowCount = 0;
+    for (int& r : overflow)
+        r = 0;
+}
+
+QVector<int> tagAccessData::chain() const
+{
+    QVector<int> records;
+    for (int i = 0; i < overflowCount && i < SlotOverflowRecords; ++i)
+        records << overflow[i];
+    return records;
+}
+
+void tagAccessData::setChain(const QVector<int>& records)
+{
+    overflowCount = qMin(int(records.size()), int(SlotOverflowRecords));
+    for (int i = 0; i < SlotOverflowRecords; ++i)
+        overflow[i] = i < overflowCount ? records.at(i) : 0;
+}
+
+quint16 groupWordFromItem(const QString& item, const QString& letters)
+{
+    const bool local = !item.isEmpty() && item.at(0) == QLatin1Char('K');
+    int type = item.size() >= 2 ? int(letters.indexOf(item.at(1))) : -1;
+    if (type < 0 || type > 9)
+        type = 0;
+    return quint16((local ? 1 : 0) | (1 << (1 + type)));
+}
+
+QString groupItemFromWord(quint16 word, const QString& letters)
+{
+    int type = 0;
+    for (int bit = 1; bit <= 10; ++bit) {
+        if (word & (1 << bit)) {
+            type = bit - 1;
+            break;
+        }
+    }
+    QString item;
+    item += (word & 1) ? QLatin1Char('K') : QLatin1Char('E');
+    item += type < letters.size() ? letters.at(type) : QLatin1Char('J');
+    return item;
+}
+
+int encodeImage(const tagDataItems& items, const quint16 head[4], quint16 groupWord,
+    const QString& date, tagRefData* image)
+{
+    image->clear();
+    for (int i = 0; i < 4; ++i)
+        image->setUnit(i, head[i]);
+    image->setUnit(UnitGroupWord, groupWord);
+    putText(image, UnitDate, date, capacityOf(0));
+    putText(image, UnitRemark, items.item[9], capacityOf(9));
+    putText(image, UnitUid, items.item[12], capacityOf(12));
+    int unit = UnitAuthors + putText(image, UnitAuthors, items.item[1], capacityOf(1));
+    for (int k = 0; k < 8; ++k) {
+        const int item = variableItems[k];
+        image->setUnit(UnitOffsets + k, quint16(unit));
+        unit += putText(image, unit, items.item[item], capacityOf(item));
+    }
+    // One further zero unit ends the image.
+    return 2 * (unit + 1);
+}
+
+void clearImage(tagRefData* image, const QString& date)
+{
+    image->clear();
+    for (int k = 0; k < 8; ++k)
+        image->setUnit(UnitOffsets + k, quint16(UnitAuthors + 1 + k));
+    putText(image, UnitDate, date, capacityOf(0));
+}
+
+int decodeImage(
+    const tagRefData& image, int validBytes, const QString& letters, tagDataItems* items)
+{
+    const int valid = qBound(0, validBytes / 2, int(ImageUnits));
+    QString text[StoredItemCount];
+    int end = 0;
+    if (!getText(image, UnitDate, UnitRemark, &text[0], nullptr)
+        || !getText(image, UnitRemark, UnitRemark + 12, &text[9], nullptr)
+        || !getText(image, UnitUid, UnitAuthors, &text[12], nullptr)
+        || !getText(image, UnitAuthors, valid, &text[1], &end))
+        return ImageDamaged;
+    // Items 2-7 follow one another; an offset inside or before the previous item is damage.
+    int previousStart = UnitAuthors;
+    for (int k = 0; k < 6; ++k) {
+        const int start = image.unit(UnitOffsets + k);
+        if (start <= end || !getText(image, start, valid, &text[variableItems[k]], &end))
+            return ImageDamaged;
+        previousStart = start;
+    }
+    // Older images may carry no offsets for memo and note: each then starts just after
+    // the item before it, and reads empty when it lies beyond what was stored.
+    for (int k = 6; k < 8; ++k) {
+        int start = image.unit(UnitOffsets + k);
+        if (start <= previousStart) {
+            start = end + 1;
+            if (start >= valid) {
+                text[variableItems[k]].clear();
+                previousStart = start;
+                end = start;
+                continue;
+            }
+        } else if (start <= end) {
+            return ImageDamaged;
+        }
+        if (!getText(image, start, valid, &text[variableItems[k]], &end))
+            return ImageDamaged;
+        previousStart = start;
+    }
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (i != 8)
+            items->item[i] = text[i];
+    }
+    items->item[8] = groupItemFromWord(image.unit(UnitGroupWord), letters);
+    return ImageOk;
+}
+
+int overflowPiecesFor(int length)
+{
+    if (length <= RefRecordLength)
+        return 0;
+    return (length - RefRecordLength + OvfPieceBytes - 1) / OvfPieceBytes;
+}
+
+int readOverflowChain(DataFile& ovf, tagRefData* image, QVector<int>* chain, int* validBytes)
+{
+    chain->clear();
+    *validBytes = RefRecordLength;
+    char record[OvfRecordLength];
+    int link = qint16(image->unit(UnitFirstOverflow));
+    while (link > 0) {
+        if (chain->size() >= MaxChainPieces || link > ovf.recordCount() || chain->contains(link))
+            return ImageDamaged;
+        if (ovf.getRec(record, OvfRecordLength, link) < 0)
+            return ImageReadFailed;
+        // A record on the free chain cannot belong to a live record.
+        if (getWord(record, 0) != 0)
+            return ImageDamaged;
+        std::memcpy(image->bytes + *validBytes, record + 4, OvfPieceBytes);
+        *validBytes += OvfPieceBytes;
+        chain->append(link);
+        link = getWord(record, 2);
+    }
+    return ImageOk;
+}
+
+int writeOverflowChain(DataFile& ovf, const tagRefData& image, int length, const QVector<int>& old,
+    QVector<int>* chain)
+{
+    length = qBound(0, length, int(ImageBytes));
+    const int pieces = overflowPiecesFor(length);
+    chain->fill(0, pieces);
+    if (pieces == 0)
+        return -1;
+    char record[OvfRecordLength];
+    int next = -1;
+    // Last piece first, so that each record can name the one after it.
+    for (int i = pieces - 1; i >= 0; --i) {
+        const int from = RefRecordLength + i * OvfPieceBytes;
+        const int size = qMin(int(OvfPieceBytes), length - from);
+        std::memset(record, 0, sizeof record);
+        putWord(record, 2, next);
+        std::memcpy(record + 4, image.bytes + from, size);
+        int number = 0;
+        if (i < old.size() && old.at(i) >= 1 && old.at(i) <= ovf.recordCount()) {
+            number = old.at(i);
+            if (ovf.putRec(record, OvfRecordLength, number) < 0)
+                return 0;
+        } else {
+            number = ovf.addRec(record, OvfRecordLength, true);
+            if (number <= 0)
+                return 0;
+        }
+        (*chain)[i] = number;
+        next = number;
+    }
+    return next;
+}
+
+int freeOverflowRecords(DataFile& ovf, const QVector<int>& old, int keep)
+{
+    int result = 0;
+    for (int i = qMax(keep, 0); i < old.size(); ++i) {
+        if (old.at(i) >= 1 && old.at(i) <= ovf.recordCount() && ovf.deleteRec(old.at(i)) < 0)
+            result = -1;
+    }
+    return result;
+}
+
+QString connectStrings(const QStringList& list, const QString& separator)
+{
+    return list.join(separator);
+}
