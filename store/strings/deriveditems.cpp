@@ -1,0 +1,152 @@
+#include "deriveditems.h"
+
+#include "characters.h"
+#include "names.h"
+#include "sourceparser.h"
+#include "today.h"
+
+namespace
+{
+
+enum {
+    DateItem = 0,
+    AuthorsItem = 1,
+    TitleItem = 2,
+    SourceItem = 3,
+    YearItem = 4,
+    ListItem = 7,
+    GroupItem = 8,
+    AuthorItem = 13,
+    EditorItem = 14,
+    ShortTitleItem = 15,
+    BookTitleItem = 16,
+    LocationItem = 17,
+    IdentifierItem = 22,
+    FirstAuthorItem = 23,
+    LastAuthorItem = 24,
+    FirstListItem = 25,
+    LastListItem = 26,
+    FullYearItem = 27,
+    FullDateItem = 28
+};
+
+QChar languageMark(const tagDataItems* buffer)
+{
+    const QString& group = buffer->item[GroupItem];
+    return group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
+}
+
+QChar groupType(const tagDataItems* buffer)
+{
+    // A buffer never given a group reads as a journal record.
+    const QString& group = buffer->item[GroupItem];
+    return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+}
+
+// The first or last name of the names before the editor separator, without quotes.
+QString nameOfList(const QString& text, QChar mark, bool last)
+{
+    const QString names = setDupFirst(text, 1);
+    const QChar quote = QLatin1Char('"');
+    const QStringList entries = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
+    if (entries.isEmpty())
+        return QString();
+    QString name = last ? entries.last() : entries.first();
+    return name.remove(quote);
+}
+
+// The stored date 'yy/MM/dd' with its century: dates after today are of the last century.
+QString fullDate(const QString& date)
+{
+    if (date.isEmpty())
+        return QString();
+    const QString today = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    return (today < date ? QStringLiteral("19") : QStringLiteral("20")) + date;
+}
+
+int groupNumber(const QString& code, const QString& typeLetters)
+{
+    if (code.size() != 2)
+        return -1;
+    const int type = typeLetters.indexOf(code.at(1));
+    if (type < 0)
+        return -1;
+    return code.at(0) == localLanguageCharacter(true) ? type + 10 : type;
+}
+
+} // namespace
+
+int itemDependency(const tagDataItems* buffer, int item)
+{
+    switch (item) {
+    case AuthorItem:
+    case EditorItem:
+    case FirstAuthorItem:
+    case LastAuthorItem:
+        return AuthorsItem;
+    case ShortTitleItem:
+    case BookTitleItem:
+        return TitleItem;
+    case FirstListItem:
+    case LastListItem:
+        if (!buffer->item[ListItem].isEmpty()
+            || languageMark(buffer) == localLanguageCharacter(true))
+            return ListItem;
+        return AuthorsItem;
+    default:
+        return item >= LocationItem && item <= IdentifierItem ? SourceItem : 0;
+    }
+}
+
+QString setEachItem(const tagDataItems* buffer, int item)
+{
+    if (!buffer)
+        return QString();
+    const QString& s = buffer->item[itemDependency(buffer, item)];
+    switch (item) {
+    case AuthorItem:
+        return setDupFirst(s, AuthorSeparatorKind);
+    case EditorItem:
+        return setDupSecond(s, AuthorSeparatorKind);
+    case ShortTitleItem:
+        return setDupFirst(s, TitleSeparatorKind);
+    case BookTitleItem:
+        return setDupSecond(s, TitleSeparatorKind);
+    case FirstAuthorItem:
+    case FirstListItem:
+        return nameOfList(s, languageMark(buffer), false);
+    case LastAuthorItem:
+    case LastListItem:
+        return nameOfList(s, languageMark(buffer), true);
+    case FullYearItem:
+        return buffer->item[YearItem];
+    case FullDateItem:
+        return fullDate(buffer->item[DateItem]);
+    default:
+        if (item >= LocationItem && item <= IdentifierItem)
+            return getNameVolPage(s, item, groupType(buffer));
+        return QString();
+    }
+}
+
+QString modifyString(
+    const tagDataItems* buffer, int item, const QStringList& groupNames, const QString& typeLetters)
+{
+    if (!buffer || item < 0 || item >= ItemCount)
+        return QString();
+    if (item == GroupItem) {
+        const int n = groupNumber(buffer->item[GroupItem], typeLetters);
+        if (n < 0)
+            return QString();
+        if (n < 10)
+            return groupNames.value(n);
+        return groupNames.value(n - 10) + QStringLiteral("(J)");
+    }
+    if (buffer->itemMask & (1 << item))
+        return buffer->item[item];
+    if (item >= AuthorItem)
+        return setEachItem(buffer, item);
+    if (item == YearItem)
+        return buffer->item[YearItem].left(4);
+    return buffer->item[item];
+}
