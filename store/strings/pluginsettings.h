@@ -1,0 +1,46 @@
+#ifndef PLUGINSETTINGS_H
+#define PLUGINSETTINGS_H
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+// The settings file "vorn.ini" as a plug-in opens it: from the settings folder that the
+// host passes. The file is created (owner-only) when it is missing. Opened where a value
+// is needed and dropped at once; changes reach the file when the object is destroyed.
+class PluginSettings
+{
+public:
+    // An empty folder (the host only lists plug-ins) opens nothing: reads give defaults
+    // and writes are dropped.
+    explicit PluginSettings(const QString& folder);
+    ~PluginSettings();
+    PluginSettings(const PluginSettings&) = delete;
+    PluginSettings& operator=(const PluginSettings&) = delete;
+
+    QVariant read(
+        const QString& group, const QString& key, const QVariant& defaultValue = QVariant()) const;
+    void write(const QString& group, const QString& key, const QVariant& value);
+    // The file's path, or empty when no folder was given.
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> settings;
+};
+
+// The name of the settings file inside the settings folder.
+QString settingsFileName();
+
+// A stored value in the type of the default given at the read: ini files keep numbers and
+// flags as text, and a one-entry list as a plain text. A value that does not convert is
+// returned as stored; an empty text read as a list is an empty list.
+QVariant convertSetting(const QVariant& stored, const QVariant& defaultValue);
+
+// Creates the settings folder (owner-only) when it is missing; true when it exists after.
+bool ensureSettingsFolder(const QString& folder);
+// Creates the settings file empty when it is missing and keeps it readable and writable
+// by its owner only; true when the file exists after.
+bool preparePrivateFile(const QString& path);
+
+#endif
