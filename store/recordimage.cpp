@@ -142,9 +142,9 @@ int decodeImage(
     const int valid = qBound(0, validBytes / 2, int(ImageUnits));
     QString text[StoredItemCount];
     int end = 0;
-    if (!getText(image, UnitDate, UnitRemark, &text[0], nullptr)
+    if (!getText(image, UnitDate, UnitDate + 9, &text[0], nullptr)
         || !getText(image, UnitRemark, UnitRemark + 12, &text[9], nullptr)
-        || !getText(image, UnitUid, UnitAuthors, &text[12], nullptr)
+        || !getText(image, UnitUid, UnitUid + 16, &text[12], nullptr)
         || !getText(image, UnitAuthors, valid, &text[1], &end))
         return ImageDamaged;
     // Items 2-7 follow one another; an offset inside or before the previous item is damage.
