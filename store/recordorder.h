@@ -1,0 +1,172 @@
+#ifndef RECORDORDER_H
+#define RECORDORDER_H
+
+#include "datafile.h"
+#include "selectionmemory.h"
+#include "sortoption.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+// The logical order of the records of one data-file set and everything kept beside it:
+// the inverse order, the free chain and the stored sort chain of the records file, the
+// last sixteen find results, the selection chain and the data file's header options.
+// The record store derives from it; the records file is opened and read through refFile.
+//
+// Positions are 1-based logical numbers, physical numbers 1-based record slots. Every
+// position or number that comes from a caller or from disk is checked against the vectors,
+// so a damaged file or a wrong argument never reaches outside them. The vectors always
+// index at least capacity, the total physical count and the logical count.
+class RecordOrder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordOrder(QObject* parent = nullptr);
+    ~RecordOrder() override;
+
+    // Counts and vectors.
+    int expandVectors(int n);
+    int adjustRecordNumber(int c);
+    int recordNumber() const { return logicalCount; }
+    void setRecordNumber(int n);
+    int totalPhysicalRecordNumber() const { return physicalCount; }
+    void setTotalPhysicalRecordNumber(int n);
+    int deletedNumber() const;
+    short getloc(int i) const;
+    int setloc(int i, short p);
+    short getxloc(int p) const;
+    void setxloc();
+    void initializeloc();
+    int isValidRecord(int p);
+
+    // Changing the order.
+    bool moveRecord(int from, int to);
+    int insertRecords(int position, QVector<short> physicals);
+    int deleteRecords(QVector<short> positions, bool clearFinds);
+    void allclear();
+
+    // Deletion in the records file.
+    int deleteRecord(int p);
+    int undeleteRecord(int p);
+    QVector<short> deletedChain();
+
+    // Stored sort chain.
+    int putSortLink(int p, short* links);
+    int getSortLink(int p, short* links);
+    int setSortOptions(tagSortOption* options);
+    tagSortOption sortOptions() const;
+    bool sortStored() const;
+    int clearSort(bool drop);
+    // The stored order from the header's head along the next links, every live record once;
+    // empty when the chain is missing or damaged (cycle, dangling or out-of-range link).
+    QVector<short> storedSortChain();
+    // Puts the stored order into the list; live records the chain misses follow in physical
+    // order. A damaged chain leaves the order as it is. Returns the count, or -1.
+    int restoreSortOrder();
+
+    // Find results.
+    void prepareFind();
+    int setvfind(int p);
+    int setFindResult(int hits, QString const& command, QString const& pattern);
+    int checkvfind();
+    void clearFind();
+    int combineFind(int a, int b, int mode);
+    int getvfind(int i, int k) const;
+    int getFindTurn() const { return findTurnValue; }
+    int getFindNumber() const { return findNumberValue; }
+    int getFindCount() const { return findCountValue; }
+    void setShowTurn(int k);
+    int getShowTurn() const { return showTurnValue; }
+    int getFindResult(int k) const;
+    int getFindResultNumber(int k) const;
+    QString getFindCommand(int k) const;
+    QString getHighlighterPattern(int k) const;
+
+    // Selections.
+    void execSelect(int p);
+    void serialSelect(QVector<short> records);
+    void serialDeselect(QVector<short> records);
+    void clearSelect();
+    QVector<short> getSelectedPos() const;
+    int getvselect(int i) const;
+    int nextSelected(int i) const;
+    void setSelectedNumber(int n);
+    int selectedNumber() const { return selectedCount; }
+    SelectionMemory* selectionMemory() const { return memory; }
+    void setsloc(bool on);
+    int getsloc(int r) const;
+    int getsselect(int r) const;
+
+    // Data-file options and description in the records-file header.
+    int fileAutoSort() const;
+    int fileAutoDate() const;
+    int fileAutoSelect() const;
+    int setFileAutoSort(bool on);
+    int setFileAutoDate(bool on);
+    int setFileAutoSelect(bool on);
+    int useUID() const;
+    int isIndexed(int n) const;
+    int indexKeylen() const;
+    int indexSectors() const;
+    QString databaseDate() const;
+    void setDatabaseDate(QString date);
+    QString databaseComment() const;
+    int setDatabaseComment(QString comment);
+    QString databaseFileName() const;
+
+    enum { MaxFinds = 16, CommentLength = 35 };
+
+signals:
+    void recordRegistered(bool);
+    void recordSelected(bool);
+    void findTurnChanged(bool);
+
+protected:
+    // The header of the index file, for the index settings; null while there is none.
+    virtual const RefHeader* indexFileHeader() const { return nullptr; }
+
+    int setDeletedRecords();
+    // Grows the vectors to index physical numbers up to n; they never shrink here.
+    void ensureRoom(int n);
+    void fixupLoc();
+    // Records the open records file holds after its header, -1 when it is not open.
+    int fileRecordCount();
+    // The highest physical number the vectors can index.
+    int vectorLimit() const { return qMax(0, int(loc.size()) - 2); }
+    bool validPhysical(int p) const { return p >= 1 && p <= physicalCount && p <= vectorLimit(); }
+
+    DataFile refFile;
+    int logicalCount = 0;
+    int physicalCount = 0;
+    int capacity = 0;
+    QVector<short> loc;
+    QVector<short> xloc;
+    QVector<short> vselect;
+    QVector<quint16> vfind;
+    QVector<short> sloc;
+
+private:
+    struct FindEntry {
+        int hits = 0;
+        int serial = 0;
+        QString command;
+        QString pattern;
+    };
+
+    int setFileOption(int bit, bool on);
+    void emitRegistered() { emit recordRegistered(logicalCount > 1); }
+    int lastSelected() const;
+    void unlinkSelected(const QVector<bool>& drop);
+    int findBit(int p, int k) const;
+
+    FindEntry finds[MaxFinds + 2]; // 1 to 16, and a spare behind the sixteenth
+    int findTurnValue = 0;
+    int findNumberValue = 0;
+    int showTurnValue = 0;
+    int findCountValue = 0;
+    int selectedCount = 0;
+    SelectionMemory* memory = nullptr;
+};
+
+#endif
