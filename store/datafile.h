@@ -42,7 +42,7 @@ public:
     // The mode obtained (mode, or 1 = read-only when writing is refused), or -1.
     int openFile(QIODevice::OpenMode mode);
     int openFileToRead();
-    int closeFile();
+    virtual int closeFile();
     int flushFile();
 
     // Record n of length bytes; n must lie within 0 (the header record) to the record count.

@@ -1,0 +1,704 @@
+#include "indexfile.h"
+
+#include <cstring>
+
+namespace
+{
+// Failures below -1, so that -1 keeps its meaning of "refused" or "not found".
+constexpr int ReadFailure = -2;
+constexpr int WriteFailure = -3;
+constexpr int Damaged = -4;
+// The pair asked to be added is there already.
+constexpr int PairExists = -5;
+constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
+} // namespace
+
+IndexFile::IndexFile()
+{
+    for (int i = 0; i < CacheSlots; ++i)
+        recency[i] = i;
+}
+
+IndexFile::~IndexFile() = default;
+
+int IndexFile::openIndex(QIODevice::OpenMode mode)
+{
+    ready = false;
+    if (openFile(mode) < 0)
+        return -1;
+    setIndexParameters();
+    return 0;
+}
+
+void IndexFile::setIndexParameters()
+{
+    root = header().rootPage;
+    depth = 0;
+    for (int i = 0; i < CacheSlots; ++i) {
+        slotPage[i] = 0;
+        recency[i] = i;
+    }
+    ready = true;
+}
+
+int IndexFile::closeindex()
+{
+    if (!ready)
+        return 0;
+    return closeFile();
+}
+
+int IndexFile::closeFile()
+{
+    ready = false;
+    depth = 0;
+    for (int i = 0; i < CacheSlots; ++i)
+        slotPage[i] = 0;
+    return DataFile::closeFile();
+}
+
+int IndexFile::cutKey(QChar* dst, const QChar* src)
+{
+    int n = 0;
+    while (src && n < MaxKeyLength && src[n].unicode() != 0) {
+        dst[n] = src[n];
+        ++n;
+    }
+    if (n == MaxKeyLength && dst[n - 1].isHighSurrogate())
+        --n;
+    for (int i = n; i < KeyUnits; ++i)
+        dst[i] = QChar(0);
+    return n;
+}
+
+int IndexFile::compareKeys(const QChar* a, const QChar* b)
+{
+    for (int i = 0; i < KeyUnits; ++i) {
+        const ushort ca = a[i].toUpper().unicode();
+        const ushort cb = b[i].toUpper().unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+    return 0;
+}
+
+// ---- page cache ----
+
+void IndexFile::last(int slot)
+{
+    int at = 0;
+    while (at < CacheSlots && recency[at] != slot)
+        ++at;
+    for (int i = at; i < CacheSlots - 1; ++i)
+        recency[i] = recency[i + 1];
+    recency[CacheSlots - 1] = slot;
+}
+
+void IndexFile::dropSlot(int page)
+{
+    for (int i = 0; i < CacheSlots; ++i) {
+        if (slotPage[i] == page)
+            slotPage[i] = 0;
+    }
+}
+
+void IndexFile::pack(const dbpage& pg, char* bytes)
+{
+    std::memset(bytes, 0, PageBytes);
+    putWord(bytes, 0, 0);
+    putWord(bytes, 2, pg.count);
+    putWord(bytes, 4, pg.leftmost);
+    for (int i = 0; i < pg.count; ++i) {
+        char* at = bytes + 6 + i * ItemBytes;
+        putWord(at, 0, pg.items[i].record);
+        putWord(at, 2, pg.items[i].child);
+        for (int k = 0; k < KeyUnits; ++k)
+            qToLittleEndian<quint16>(pg.items[i].key[k].unicode(), at + 4 + 2 * k);
+    }
+}
+
+// A page from disk is taken only when every count and page number in it is usable.
+bool IndexFile::unpack(const char* bytes, int page, dbpage& pg) const
+{
+    const int link = getWord(bytes, 0);
+    const int count = getWord(bytes, 2);
+    const int leftmost = getWord(bytes, 4);
+    if (link != 0 || count < 0 || count > PageItems)
+        return false;
+    auto childOk = [&](int child) {
+        return leftmost == 0 ? child == 0 : (validRecord(child) && child != page);
+    };
+    if (!childOk(leftmost))
+        return false;
+    pg.count = count;
+    pg.leftmost = leftmost;
+    for (int i = 0; i < count; ++i) {
+        const char* at = bytes + 6 + i * ItemBytes;
+        dbitem& item = pg.items[i];
+        item.record = getWord(at, 0);
+        item.child = getWord(at, 2);
+        if (!childOk(item.child))
+            return false;
+        for (int k = 0; k < KeyUnits; ++k)
+            item.key[k] = QChar(qFromLittleEndian<quint16>(at + 4 + 2 * k));
+        item.key[KeyUnits - 1] = QChar(0);
+    }
+    return true;
+}
+
+int IndexFile::getpage(int page)
+{
+    if (!validRecord(page))
+        return -1;
+    for (int i = 0; i < CacheSlots; ++i) {
+        if (slotPage[i] == page) {
+            last(i);
+            return i;
+        }
+    }
+    const int slot = recency[0];
+    slotPage[slot] = 0;
+    char bytes[PageBytes];
+    if (getRec(bytes, PageBytes, page) != 0 || !unpack(bytes, page, pageSlots[slot]))
+        return -1;
+    slotPage[slot] = page;
+    last(slot);
+    return slot;
+}
+
+bool IndexFile::loadPage(int page, dbpage& pg)
+{
+    const int slot = getpage(page);
+    if (slot < 0)
+        return false;
+    pg = pageSlots[slot];
+    return true;
+}
+
+int IndexFile::newpage()
+{
+    const int page = newRec(true);
+    if (page <= 0)
+        return WriteFailure;
+    dropSlot(page);
+    return page;
+}
+
+int IndexFile::deletepage(int page)
+{
+    dropSlot(page);
+    return deleteRec(page) == 0 ? 0 : WriteFailure;
+}
+
+int IndexFile::updatepage(int page, const dbpage& pg)
+{
+    char bytes[PageBytes];
+    pack(pg, bytes);
+    if (putRec(bytes, PageBytes, page) != 0) {
+        dropSlot(page);
+        return WriteFailure;
+    }
+    int slot = -1;
+    for (int i = 0; i < CacheSlots && slot < 0; ++i) {
+        if (slotPage[i] == page)
+            slot = i;
+    }
+    if (slot < 0)
+        slot = recency[0];
+    pageSlots[slot] = pg;
+    slotPage[slot] = page;
+    last(slot);
+    if (root != header().rootPage) {
+        header().rootPage = qint16(root);
+        if (writeHeader() != 0)
+            return WriteFailure;
+    }
+    return page;
+}
+
+// ---- search within a page ----
+
+int IndexFile::pcompare(
+    const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found)
+{
+    int lo = 0;
+    int hi = pg.count;
+    *found = false;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const dbitem& item = pg.items[mid];
+        const int c = compareKeys(key, item.key);
+        if (c < 0) {
+            hi = mid;
+            continue;
+        }
+        if (c > 0) {
+            lo = mid + 1;
+            continue;
+        }
+        if (record == item.record && mode != Position) {
+            *found = true;
+            return mid;
+        }
+        if (mode == InsertUnique) {
+            *found = true;
+            return mid;
+        }
+        if (record <= item.record)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// ---- insertion ----
+
+int IndexFile::addkey(const QChar* key, int record)
+{
+    if (!ready || record <= 0 || record > 32767)
+        return -1;
+    QChar k[KeyUnits];
+    if (cutKey(k, key) == 0)
+        return -1;
+    clearkey();
+    dbitem item;
+    const int r = bnsearch(k, record, item, root, 0);
+    if (r == PairExists)
+        return 0;
+    if (r != 1)
+        return r;
+    const int page = newpage();
+    if (page < 0)
+        return page;
+    dbpage pg;
+    pg.count = 1;
+    pg.leftmost = root;
+    pg.items[0] = item;
+    root = page;
+    const int w = updatepage(page, pg);
+    return w < 0 ? w : 1;
+}
+
+int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)
+{
+    if (page == 0) {
+        item.record = record;
+        item.child = 0;
+        std::memcpy(item.key, key, sizeof item.key);
+        return 1;
+    }
+    if (level >= MaxLevels)
+        return Damaged;
+    dbpage pg;
+    if (!loadPage(page, pg))
+        return ReadFailure;
+    bool found = false;
+    const SearchMode mode = header().equalKeys ? InsertEqual : InsertUnique;
+    const int e = pcompare(key, record, pg, mode, &found);
+    if (found)
+        return pg.items[e].record == record ? PairExists : -1;
+    const int child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+    const int r = bnsearch(key, record, item, child, level + 1);
+    if (r != 1)
+        return r;
+    return insert(item, page, pg, e);
+}
+
+int IndexFile::insert(dbitem& item, int page, dbpage& pg, int e)
+{
+    if (pg.count < PageItems) {
+        for (int i = pg.count; i > e; --i)
+            pg.items[i] = pg.items[i - 1];
+        pg.items[e] = item;
+        ++pg.count;
+        const int w = updatepage(page, pg);
+        return w < 0 ? w : 0;
+    }
+    dbitem all[PageItems + 1];
+    for (int i = 0, j = 0; i <= PageItems; ++i)
+        all[i] = i == e ? item : pg.items[j++];
+    const int fresh = newpage();
+    if (fresh < 0)
+        return fresh;
+    dbpage right;
+    right.count = Order;
+    right.leftmost = all[Order].child;
+    for (int i = 0; i < Order; ++i)
+        right.items[i] = all[Order + 1 + i];
+    pg.count = Order;
+    for (int i = 0; i < Order; ++i)
+        pg.items[i] = all[i];
+    item = all[Order];
+    item.child = fresh;
+    int w = updatepage(fresh, right);
+    if (w >= 0)
+        w = updatepage(page, pg);
+    return w < 0 ? w : 1;
+}
+
+// ---- deletion ----
+
+int IndexFile::deletekey(const QChar* key, int record)
+{
+    if (!ready || record <= 0)
+        return -1;
+    QChar k[KeyUnits];
+    if (cutKey(k, key) == 0)
+        return -1;
+    clearkey();
+    bool h = false;
+    const int r = del_leaf(k, record, root, h, 0);
+    if (r < 0 || !h)
+        return r;
+    dbpage pg;
+    if (!loadPage(root, pg))
+        return ReadFailure;
+    if (pg.count > 0)
+        return 0;
+    const int old = root;
+    root = pg.leftmost;
+    header().rootPage = qint16(root);
+    if (writeHeader() != 0)
+        return WriteFailure;
+    return deletepage(old) < 0 ? WriteFailure : 1;
+}
+
+int IndexFile::del_leaf(const QChar* key, int record, int page, bool& h, int level)
+{
+    h = false;
+    if (page == 0)
+        return -1;
+    if (level >= MaxLevels)
+        return Damaged;
+    dbpage pg;
+    if (!loadPage(page, pg))
+        return ReadFailure;
+    bool found = false;
+    const int i = pcompare(key, record, pg, Exact, &found);
+    const int left = i == 0 ? pg.leftmost : pg.items[i - 1].child;
+    if (!found) {
+        const int r = del_leaf(key, record, left, h, level + 1);
+        if (r < 0 || !h)
+            return r;
+        return underflow(page, pg, i - 1, left, h);
+    }
+    if (pg.leftmost == 0) {
+        --pg.count;
+        for (int j = i; j < pg.count; ++j)
+            pg.items[j] = pg.items[j + 1];
+        const int w = updatepage(page, pg);
+        if (w < 0)
+            return w;
+        h = pg.count < Order;
+        return 0;
+    }
+    const int r = del_stem(page, pg, i, left, h, level + 1);
+    if (r < 0 || !h)
+        return r;
+    return underflow(page, pg, i - 1, left, h);
+}
+
+// Replaces item i of pg by the last item of the rightmost leaf under page p.
+int IndexFile::del_stem(int page, dbpage& pg, int i, int p, bool& h, int level)
+{
+    h = false;
+    if (level >= MaxLevels)
+        return Damaged;
+    dbpage pp;
+    if (!loadPage(p, pp))
+        return ReadFailure;
+    if (pp.count == 0)
+        return Damaged;
+    const int q = pp.items[pp.count - 1].child;
+    if (q != 0) {
+        const int r = del_stem(page, pg, i, q, h, level + 1);
+        if (r < 0 || !h)
+            return r;
+        return underflow(p, pp, pp.count - 1, q, h);
+    }
+    dbitem moved = pp.items[pp.count - 1];
+    moved.child = pg.items[i].child;
+    pg.items[i] = moved;
+    --pp.count;
+    int w = updatepage(page, pg);
+    if (w >= 0)
+        w = updatepage(p, pp);
+    if (w < 0)
+        return w;
+    h = pp.count < Order;
+    return 0;
+}
+
+// Page a, the child of c right of item s (s = -1: the leftmost child), has too few items:
+// borrow from a sibling, or merge with it and take one item out of c.
+int IndexFile::underflow(int parent, dbpage& c, int s, int a, bool& h)
+{
+    h = false;
+    dbpage pa;
+    if (!loadPage(a, pa))
+        return ReadFailure;
+    const int ma = pa.count;
+    if (ma >= Order)
+        return 0;
+    int w = 0;
+    if (s + 1 < c.count) {
+        const int b = c.items[s + 1].child;
+        dbpage pb;
+        if (b == a || !loadPage(b, pb))
+            return b == a ? Damaged : ReadFailure;
+        const int mb = pb.count;
+        const int k = (mb - ma) / 2;
+        pa.items[ma] = c.items[s + 1];
+        pa.items[ma].child = pb.leftmost;
+        if (k > 0) {
+            for (int j = 0; j < k - 1; ++j)
+                pa.items[ma + 1 + j] = pb.items[j];
+            c.items[s + 1] = pb.items[k - 1];
+            c.items[s + 1].child = b;
+            pb.leftmost = pb.items[k - 1].child;
+            pb.count = mb - k;
+            for (int j = 0; j < pb.count; ++j)
+                pb.items[j] = pb.items[j + k];
+            pa.count = ma + k;
+            w = updatepage(b, pb);
+            if (w >= 0)
+                w = updatepage(a, pa);
+            if (w >= 0)
+                w = updatepage(parent, c);
+            return w < 0 ? w : 0;
+        }
+        for (int j = 0; j < mb; ++j)
+            pa.items[ma + 1 + j] = pb.items[j];
+        pa.count = ma + 1 + mb;
+        --c.count;
+        for (int j = s + 1; j < c.count; ++j)
+            c.items[j] = c.items[j + 1];
+        w = updatepage(a, pa);
+        if (w >= 0)
+            w = updatepage(parent, c);
+        if (w >= 0)
+            w = deletepage(b);
+        if (w < 0)
+            return w;
+        h = c.count < Order;
+        return 0;
+    }
+    if (s < 0)
+        return Damaged; // an only child: the parent has no items
+    const int b = s == 0 ? c.leftmost : c.items[s - 1].child;
+    dbpage pb;
+    if (b == a || !loadPage(b, pb))
+        return b == a ? Damaged : ReadFailure;
+    int mb = pb.count;
+    const int k = (mb - ma) / 2;
+    if (k > 0) {
+        for (int j = ma - 1; j >= 0; --j)
+            pa.items[j + k] = pa.items[j];
+        pa.items[k - 1] = c.items[s];
+        pa.items[k - 1].child = pa.leftmost;
+        mb -= k;
+        for (int j = 0; j < k - 1; ++j)
+            pa.items[j] = pb.items[mb + 1 + j];
+        pa.leftmost = pb.items[mb].child;
+        c.items[s] = pb.items[mb];
+        c.items[s].child = a;
+        pb.count = mb;
+        pa.count = ma + k;
+        w = updatepage(a, pa);
+        if (w >= 0)
+            w = updatepage(b, pb);
+        if (w >= 0)
+            w = updatepage(parent, c);
+        return w < 0 ? w : 0;
+    }
+    pb.items[mb] = c.items[s];
+    pb.items[mb].child = pa.leftmost;
+    for (int j = 0; j < ma; ++j)
+        pb.items[mb + 1 + j] = pa.items[j];
+    pb.count = mb + 1 + ma;
+    --c.count;
+    for (int j = s; j < c.count; ++j)
+        c.items[j] = c.items[j + 1];
+    w = updatepage(b, pb);
+    if (w >= 0)
+        w = updatepage(parent, c);
+    if (w >= 0)
+        w = deletepage(a);
+    if (w < 0)
+        return w;
+    h = c.count < Order;
+    return 0;
+}
+
+// ---- cursor ----
+
+bool IndexFile::push(int page, int index)
+{
+    if (depth >= MaxLevels)
+        return false;
+    // A page met twice on one path is a cycle in a damaged file.
+    for (int i = 0; i < depth; ++i) {
+        if (cursor[i].page == page)
+            return false;
+    }
+    cursor[depth].page = page;
+    cursor[depth].index = index;
+    ++depth;
+    return true;
+}
+
+// Pushes page and the leftmost pages below it, each before its first item.
+int IndexFile::descendLeft(int page)
+{
+    while (page != 0) {
+        dbpage pg;
+        if (!loadPage(page, pg) || !push(page, -1))
+            return -1;
+        page = pg.leftmost;
+    }
+    return 0;
+}
+
+// Pushes page and the rightmost pages below it, each at its last item.
+int IndexFile::descendRight(int page)
+{
+    while (page != 0) {
+        dbpage pg;
+        if (!loadPage(page, pg) || !push(page, pg.count - 1))
+            return -1;
+        page = pg.count > 0 ? pg.items[pg.count - 1].child : pg.leftmost;
+    }
+    return 0;
+}
+
+int IndexFile::copyOut(QChar* key)
+{
+    dbpage pg;
+    const Level& top = cursor[depth - 1];
+    if (!loadPage(top.page, pg) || top.index < 0 || top.index >= pg.count) {
+        depth = 0;
+        return 0;
+    }
+    const dbitem& item = pg.items[top.index];
+    if (key)
+        std::memcpy(key, item.key, sizeof item.key);
+    return item.record;
+}
+
+int IndexFile::nextkey(QChar* key, int wrap)
+{
+    Q_UNUSED(wrap);
+    between = false;
+    if (!ready)
+        return 0;
+    int start = root;
+    if (depth > 0) {
+        dbpage pg;
+        const Level& top = cursor[depth - 1];
+        if (!loadPage(top.page, pg) || top.index >= pg.count) {
+            depth = 0;
+            return 0;
+        }
+        start = top.index < 0 ? pg.leftmost : pg.items[top.index].child;
+    }
+    if (descendLeft(start) < 0) {
+        depth = 0;
+        return 0;
+    }
+    while (depth > 0) {
+        Level& top = cursor[depth - 1];
+        dbpage pg;
+        if (!loadPage(top.page, pg)) {
+            depth = 0;
+            return 0;
+        }
+        if (top.index < pg.count - 1) {
+            ++top.index;
+            return copyOut(key);
+        }
+        --depth;
+    }
+    return 0;
+}
+
+int IndexFile::prevkey(QChar* key, int wrap)
+{
+    Q_UNUSED(wrap);
+    if (!ready)
+        return 0;
+    if (between) {
+        // The item just below the key getkey looked for, or the beginning.
+        between = false;
+        return depth > 0 ? copyOut(key) : 0;
+    }
+    int start = root;
+    if (depth > 0) {
+        dbpage pg;
+        Level& top = cursor[depth - 1];
+        if (!loadPage(top.page, pg) || top.index < 0 || top.index >= pg.count) {
+            depth = 0;
+            return 0;
+        }
+        start = top.index == 0 ? pg.leftmost : pg.items[top.index - 1].child;
+        --top.index;
+    }
+    if (descendRight(start) < 0) {
+        depth = 0;
+        return 0;
+    }
+    while (depth > 0 && cursor[depth - 1].index < 0)
+        --depth;
+    return depth > 0 ? copyOut(key) : 0;
+}
+
+int IndexFile::getkey(const QChar* key)
+{
+    clearkey();
+    if (!ready)
+        return 0;
+    QChar k[KeyUnits];
+    cutKey(k, key);
+    int page = root;
+    while (page != 0) {
+        dbpage pg;
+        bool found = false;
+        if (!loadPage(page, pg)) {
+            depth = 0;
+            return -1;
+        }
+        const int pos = pcompare(k, 0, pg, Position, &found);
+        if (!push(page, pos - 1)) {
+            depth = 0;
+            return -1;
+        }
+        page = pos == 0 ? pg.leftmost : pg.items[pos - 1].child;
+    }
+    while (depth > 0 && cursor[depth - 1].index < 0)
+        --depth;
+    between = true;
+    return 0;
+}
+
+int IndexFile::searchkey(QChar* key)
+{
+    if (getkey(key) < 0)
+        return 0;
+    QChar found[KeyUnits];
+    const int record = nextkey(found, 0);
+    if (record > 0)
+        std::memcpy(key, found, sizeof found);
+    return record;
+}
+
+int IndexFile::findkey(QChar* key)
+{
+    QChar asked[KeyUnits];
+    cutKey(asked, key);
+    const int record = searchkey(key);
+    if (record <= 0)
+        return 0;
+    return compareKeys(asked, key) == 0 ? record : 0;
+}

@@ -1,0 +1,114 @@
+#ifndef INDEXFILE_H
+#define INDEXFILE_H
+
+#include "datafile.h"
+
+#include <QChar>
+
+// The ".idx" file: a B-tree of short keys, each pointing to one record number. Pages of
+// 8 to 16 items (the root may hold fewer) are the file's records; equal keys are ordered
+// by record number. Keys compare by 16-bit value after upper-casing each character.
+// Every changed page is written at once; 32 pages stay cached for reading.
+//
+// Key buffers are NUL-terminated; at most the first 25 units are used (a surrogate pair
+// is never split). Functions that copy a key back need a buffer of IndexKeyLength units.
+class IndexFile : public DataFile
+{
+public:
+    static constexpr int Order = 8; // half the page capacity
+    static constexpr int PageItems = 2 * Order;
+    static constexpr int KeyUnits = IndexKeyLength;
+    static constexpr int ItemBytes = 4 + 2 * KeyUnits; // 56
+    static constexpr int PageBytes = 6 + PageItems * ItemBytes; // 902
+    static constexpr int CacheSlots = 32;
+    static constexpr int MaxLevels = 6;
+
+    struct dbitem {
+        int record = 0;
+        int child = 0;
+        QChar key[KeyUnits] = {};
+    };
+    struct dbpage {
+        int count = 0;
+        int leftmost = 0;
+        dbitem items[PageItems];
+    };
+
+    IndexFile();
+    ~IndexFile() override;
+
+    // openFile(mode) and, when that succeeds, setIndexParameters(): 0, or -1.
+    int openIndex(QIODevice::OpenMode mode);
+    void setIndexParameters();
+    bool indexready() const { return ready; }
+    int closeindex();
+    int closeFile() override;
+
+    // 0 added (or the pair was there already), 1 when the tree grew a level, -1 for an
+    // empty key, a bad record number or (unique keys) a key that exists; below -1 when a
+    // page cannot be read or written or is damaged.
+    int addkey(const QChar* key, int record);
+    // 0 or 1 (the tree lost a level) when removed, -1 when the pair is not there, below -1
+    // on a read or write failure or a damaged page.
+    int deletekey(const QChar* key, int record);
+    // Places the cursor before the first item not below key; -1 when a page cannot be read.
+    int getkey(const QChar* key);
+    // The record of the next (previous) item with its key copied to key, or 0 at the end
+    // (beginning), after which the walk starts again from the other end.
+    int nextkey(QChar* key, int wrap = 0);
+    int prevkey(QChar* key, int wrap = 0);
+    // The first item not below key: its record, its key copied back; 0 when none.
+    int searchkey(QChar* key);
+    // As searchkey, but 0 unless the found key equals the asked one.
+    int findkey(QChar* key);
+    void clearkey()
+    {
+        depth = 0;
+        between = false;
+    }
+
+    int rootPage() const { return root; }
+    // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
+    static int cutKey(QChar* dst, const QChar* src);
+    // Key order: -1, 0 or 1.
+    static int compareKeys(const QChar* a, const QChar* b);
+
+private:
+    enum SearchMode { InsertEqual, InsertUnique, Exact, Position };
+    struct Level {
+        int page = 0;
+        int index = -1;
+    };
+
+    int getpage(int page);
+    int newpage();
+    int deletepage(int page);
+    int updatepage(int page, const dbpage& pg);
+    void last(int slot);
+    void dropSlot(int page);
+    static void pack(const dbpage& pg, char* bytes);
+    bool unpack(const char* bytes, int page, dbpage& pg) const;
+    bool loadPage(int page, dbpage& pg);
+    static int pcompare(
+        const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);
+    int bnsearch(const QChar* key, int record, dbitem& item, int page, int level);
+    int insert(dbitem& item, int page, dbpage& pg, int e);
+    int del_leaf(const QChar* key, int record, int page, bool& h, int level);
+    int del_stem(int page, dbpage& pg, int i, int p, bool& h, int level);
+    int underflow(int parent, dbpage& c, int s, int a, bool& h);
+    bool push(int page, int index);
+    int descendLeft(int page);
+    int descendRight(int page);
+    int copyOut(QChar* key);
+
+    dbpage pageSlots[CacheSlots];
+    int slotPage[CacheSlots] = {}; // 0: empty
+    int recency[CacheSlots] = {}; // least recently used first
+    Level cursor[MaxLevels];
+    int depth = 0;
+    bool between = false; // after getkey: the cursor lies after its top item, not on it
+    int root = 0;
+    bool ready = false;
+};
+
+#endif

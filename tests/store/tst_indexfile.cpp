@@ -1,0 +1,731 @@
+#include "indexfile.h"
+#include "testsupport.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+// A key buffer of at least IndexKeyLength units, NUL-terminated.
+struct Key {
+    std::vector<QChar> units;
+    explicit Key(const QString& text = QString())
+    {
+        units.assign(text.begin(), text.end());
+        units.resize(qMax<size_t>(units.size() + 1, IndexKeyLength), QChar(0));
+    }
+    QChar* data() { return units.data(); }
+    QString text() const { return QString(units.data()); }
+};
+
+// What the index should hold for a key: at most 25 units, no half surrogate pair, upper-cased.
+QString cut(const QString& text)
+{
+    QString s = text.left(25);
+    if (s.size() == 25 && s.at(24).isHighSurrogate())
+        s.chop(1);
+    return s;
+}
+
+std::vector<ushort> folded(const QString& text)
+{
+    std::vector<ushort> out;
+    for (const QChar c : cut(text))
+        out.push_back(c.toUpper().unicode());
+    return out;
+}
+
+struct Entry {
+    std::vector<ushort> key;
+    int record;
+    bool operator<(const Entry& o) const { return key != o.key ? key < o.key : record < o.record; }
+    bool operator==(const Entry& o) const { return key == o.key && record == o.record; }
+};
+
+Entry entry(const QString& text, int record)
+{
+    return Entry { folded(text), record };
+}
+
+struct RawItem {
+    int record;
+    int child;
+    QString key;
+};
+
+struct RawPage {
+    int link = 0;
+    int count = 0;
+    int leftmost = 0;
+    QList<RawItem> items;
+};
+
+// Pages are parsed from the file's own bytes, independently of the index code.
+bool readPage(IndexFile& f, int page, RawPage* out)
+{
+    QByteArray b(902, '\0');
+    if (f.getRec(b.data(), 902, page) != 0)
+        return false;
+    out->link = qint16(TestSupport::word(b, 0));
+    out->count = qint16(TestSupport::word(b, 2));
+    out->leftmost = qint16(TestSupport::word(b, 4));
+    out->items.clear();
+    for (int i = 0; i < out->count && i < 16; ++i) {
+        const int at = 6 + i * 56;
+        QString key;
+        for (int k = 0; k < 26; ++k) {
+            const ushort u = ushort(TestSupport::word(b, at + 4 + 2 * k));
+            if (u == 0)
+                break;
+            key.append(QChar(u));
+        }
+        out->items.append(RawItem {
+            qint16(TestSupport::word(b, at)), qint16(TestSupport::word(b, at + 2)), key });
+    }
+    return true;
+}
+
+// Checks page fill, key order, equal leaf depth and that every page is either in the tree
+// once or on the free chain; collects the items in order.
+struct TreeCheck {
+    IndexFile& f;
+    QString error;
+    QSet<int> seen;
+    int leafDepth = -1;
+    std::vector<Entry> entries;
+    int pages = 0;
+
+    explicit TreeCheck(IndexFile& file)
+        : f(file)
+    {
+        run();
+    }
+
+    void fail(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+    }
+
+    void walk(int page, int depth, bool isRoot)
+    {
+        if (!error.isEmpty())
+            return;
+        if (page < 1 || page > f.header().recordCount || seen.contains(page))
+            return fail(QString("page %1 out of range or seen twice").arg(page));
+        seen.insert(page);
+        RawPage p;
+        if (!readPage(f, page, &p))
+            return fail(QString("page %1 unreadable").arg(page));
+        if (p.link != 0)
+            return fail(QString("page %1 in use but linked").arg(page));
+        if (p.count > 16 || p.count < (isRoot ? 1 : 8))
+            return fail(QString("page %1 holds %2 items").arg(page).arg(p.count));
+        const bool leaf = p.leftmost == 0;
+        if (leaf) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            else if (leafDepth != depth)
+                return fail(
+                    QString("leaf %1 at depth %2, not %3").arg(page).arg(depth).arg(leafDepth));
+        } else {
+            walk(p.leftmost, depth + 1, false);
+        }
+        for (const RawItem& item : p.items) {
+            if ((item.child == 0) != leaf)
+                return fail(QString("page %1 mixes leaf and inner items").arg(page));
+            const Entry e = entry(item.key, item.record);
+            if (!entries.empty() && !(entries.back() < e))
+                return fail(QString("order broken at \"%1\" %2").arg(item.key).arg(item.record));
+            entries.push_back(e);
+            if (!leaf)
+                walk(item.child, depth + 1, false);
+        }
+    }
+
+    void run()
+    {
+        const int root = f.header().rootPage;
+        if (root != f.rootPage())
+            return fail("header root differs from the working root");
+        if (root != 0)
+            walk(root, 0, true);
+        // Every other page is on the free chain, and the chain is as long as its count.
+        QSet<int> freed;
+        int cur = f.header().freeHead;
+        while (error.isEmpty() && cur > 0) {
+            if (cur > f.header().recordCount || freed.contains(cur) || seen.contains(cur))
+                return fail(QString("free chain broken at %1").arg(cur));
+            freed.insert(cur);
+            cur = f.getLink(cur);
+        }
+        if (freed.size() != f.header().deletedCount)
+            fail("deleted count differs from the chain");
+        if (seen.size() + freed.size() != f.header().recordCount)
+            fail("pages neither in the tree nor freed");
+        if (QFileInfo(f.fileName()).size() != qint64(f.header().recordCount + 1) * 902)
+            fail("file size differs from the record count");
+        pages = seen.size();
+    }
+};
+
+// The whole index through the cursor, forwards or backwards.
+std::vector<Entry> walkCursor(IndexFile& f, bool forward)
+{
+    std::vector<Entry> out;
+    Key k;
+    f.clearkey();
+    for (int guard = 0; guard < 1000000; ++guard) {
+        const int r = forward ? f.nextkey(k.data(), 0) : f.prevkey(k.data(), 0);
+        if (r == 0)
+            break;
+        out.push_back(entry(k.text(), r));
+    }
+    if (!forward)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QString word(int i)
+{
+    return QString("Key%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestIndexFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sixteenKeysFillOnePage();
+    void seventeenthKeySplits();
+    void equalKeysByRecord();
+    void uniqueKeys();
+    void badKeysRefused();
+    void longKeysCut();
+    void deletionRebalances_data();
+    void deletionRebalances();
+    void deletingInnerKeys();
+    void deletingEverythingEmptiesTree();
+    void cursorOnEmptyIndex();
+    void cursorEnds();
+    void searchPositions();
+    void randomAgainstOracle();
+    void reopenKeepsTree();
+    void damagedPages_data();
+    void damagedPages();
+
+private:
+    void create(const QString& name, bool equalKeys = true);
+    QTemporaryDir dir;
+    IndexFile idx;
+};
+
+void TestIndexFile::init()
+{
+    QVERIFY(dir.isValid());
+}
+
+void TestIndexFile::cleanup()
+{
+    idx.closeindex();
+}
+
+void TestIndexFile::create(const QString& name, bool equalKeys)
+{
+    idx.setFileName(dir.filePath(name));
+    RefHeader h;
+    QCOMPARE(idx.createFile(h, 902), 0);
+    if (!equalKeys) {
+        idx.header().equalKeys = 0;
+        QCOMPARE(idx.writeHeader(), 0);
+    }
+    idx.setIndexParameters();
+    QVERIFY(idx.indexready());
+}
+
+void TestIndexFile::sixteenKeysFillOnePage()
+{
+    create("sixteen.idx");
+    // Inserted out of order; the page holds them sorted.
+    for (int i = 0; i < 16; ++i) {
+        const int n = (i * 7) % 16;
+        QCOMPARE(idx.addkey(Key(word(n)).data(), n + 1), i == 0 ? 1 : 0);
+    }
+    QCOMPARE(QFileInfo(idx.fileName()).size(), qint64(1804));
+    QCOMPARE(idx.rootPage(), 1);
+    const QByteArray b = TestSupport::readAll(idx.fileName());
+    QCOMPARE(TestSupport::word(b, 30), 1);
+    QCOMPARE(TestSupport::word(b, 8), 1);
+    const QByteArray page = b.mid(902);
+    QCOMPARE(TestSupport::word(page, 0), 0);
+    QCOMPARE(TestSupport::word(page, 2), 16);
+    QCOMPARE(TestSupport::word(page, 4), 0);
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray item = page.mid(6 + 56 * i, 56);
+        QCOMPARE(TestSupport::word(item, 0), i + 1);
+        QCOMPARE(TestSupport::word(item, 2), 0);
+        QCOMPARE(item.mid(4), TestSupport::utf16le(word(i)) + QByteArray(52 - 12, '\0'));
+    }
+}
+
+void TestIndexFile::seventeenthKeySplits()
+{
+    create("split.idx");
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    QCOMPARE(idx.addkey(Key(word(16)).data(), 17), 1);
+    QCOMPARE(QFileInfo(idx.fileName()).size(), qint64(3608));
+    QCOMPARE(idx.rootPage(), 3);
+    QCOMPARE(idx.header().rootPage, qint16(3));
+    RawPage root, left, right;
+    QVERIFY(readPage(idx, 3, &root));
+    QVERIFY(readPage(idx, 1, &left));
+    QVERIFY(readPage(idx, 2, &right));
+    QCOMPARE(root.count, 1);
+    QCOMPARE(root.leftmost, 1);
+    QCOMPARE(root.items[0].child, 2);
+    QCOMPARE(root.items[0].key, word(8));
+    QCOMPARE(left.count, 8);
+    QCOMPARE(right.count, 8);
+    QCOMPARE(left.items.last().key, word(7));
+    QCOMPARE(right.items.first().key, word(9));
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+}
+
+void TestIndexFile::equalKeysByRecord()
+{
+    create("equal.idx");
+    QCOMPARE(idx.addkey(Key("Smith").data(), 7), 1);
+    QCOMPARE(idx.addkey(Key("SMITH").data(), 3), 0);
+    QCOMPARE(idx.addkey(Key("smith").data(), 5), 0);
+    const QByteArray before = TestSupport::readAll(idx.fileName());
+    // The same pair again, in any letter case, is already there.
+    QCOMPARE(idx.addkey(Key("Smith").data(), 5), 0);
+    QCOMPARE(idx.addkey(Key("sMITH").data(), 7), 0);
+    QCOMPARE(TestSupport::readAll(idx.fileName()), before);
+
+    Key k;
+    QCOMPARE(idx.nextkey(k.data()), 3);
+    QCOMPARE(k.text(), QString("SMITH"));
+    QCOMPARE(idx.nextkey(k.data()), 5);
+    QCOMPARE(idx.nextkey(k.data()), 7);
+    QCOMPARE(k.text(), QString("Smith"));
+    Key lower("smith");
+    QCOMPARE(idx.findkey(lower.data()), 3);
+    Key upper("SMITH");
+    QCOMPARE(idx.findkey(upper.data()), 3);
+    Key prefix("Smit");
+    QCOMPARE(idx.findkey(prefix.data()), 0);
+    QCOMPARE(prefix.text(), QString("SMITH"));
+    Key beyond("Smithson");
+    QCOMPARE(idx.findkey(beyond.data()), 0);
+    QCOMPARE(beyond.text(), QString("Smithson"));
+    QCOMPARE(idx.deletekey(Key("smith").data(), 4), -1);
+    QCOMPARE(idx.deletekey(Key("SMITH").data(), 5), 0);
+    Key again("Smith");
+    QCOMPARE(idx.searchkey(again.data()), 3);
+    QCOMPARE(idx.nextkey(k.data()), 7);
+}
+
+void TestIndexFile::uniqueKeys()
+{
+    create("unique.idx", false);
+    QCOMPARE(idx.addkey(Key("Jones").data(), 2), 1);
+    QCOMPARE(idx.addkey(Key("JONES").data(), 9), -1);
+    QCOMPARE(idx.addkey(Key("Jones").data(), 2), 0);
+    QCOMPARE(idx.addkey(Key("Jonas").data(), 9), 0);
+    QCOMPARE(walkCursor(idx, true).size(), size_t(2));
+}
+
+void TestIndexFile::badKeysRefused()
+{
+    create("bad.idx");
+    QCOMPARE(idx.addkey(Key().data(), 1), -1);
+    QCOMPARE(idx.addkey(Key("a").data(), 0), -1);
+    QCOMPARE(idx.addkey(Key("a").data(), -4), -1);
+    QCOMPARE(idx.deletekey(Key().data(), 1), -1);
+    QCOMPARE(idx.deletekey(Key("a").data(), 1), -1);
+    QCOMPARE(idx.rootPage(), 0);
+    IndexFile closed;
+    QVERIFY(!closed.indexready());
+    QCOMPARE(closed.addkey(Key("a").data(), 1), -1);
+    QCOMPARE(closed.nextkey(Key().data()), 0);
+    QCOMPARE(closed.closeindex(), 0);
+}
+
+void TestIndexFile::longKeysCut()
+{
+    create("long.idx");
+    const QString longName = QString("Vandenberghe-Lindqvist-Abernathy");
+    QCOMPARE(idx.addkey(Key(longName).data(), 4), 1);
+    Key k;
+    QCOMPARE(idx.nextkey(k.data()), 4);
+    QCOMPARE(k.text(), longName.left(25));
+    Key asked(longName);
+    QCOMPARE(idx.findkey(asked.data()), 4);
+    QCOMPARE(idx.deletekey(Key(longName.left(25) + "xyz").data(), 4), 1); // the tree is empty
+
+    // A surrogate pair at the cut is dropped whole.
+    const QString pair = QString::fromUcs4(U"\U0001D11E");
+    const QString music = QString(24, QLatin1Char('m')) + pair + "tail";
+    QCOMPARE(idx.addkey(Key(music).data(), 6), 1);
+    QCOMPARE(idx.nextkey(k.data()), 6);
+    QCOMPARE(k.text(), QString(24, QLatin1Char('m')));
+    const QString fits = QString(23, QLatin1Char('n')) + pair + "tail";
+    QCOMPARE(idx.addkey(Key(fits).data(), 8), 0);
+    Key probe(QString(23, QLatin1Char('n')));
+    QCOMPARE(idx.searchkey(probe.data()), 8);
+    QCOMPARE(probe.text(), QString(23, QLatin1Char('n')) + pair);
+}
+
+// Two leaves under one root item; one key is deleted from the leaf named, leaving it with 7.
+void TestIndexFile::deletionRebalances_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<bool>("fromLeft");
+    QTest::addColumn<int>("leftAfter");
+    QTest::addColumn<int>("rightAfter");
+    QTest::newRow("merge, k = 0") << 17 << true << 16 << 0;
+    QTest::newRow("borrow one, k = 1") << 18 << true << 8 << 8;
+    QTest::newRow("borrow two, k = 2") << 20 << true << 9 << 9;
+    QTest::newRow("left sibling merge") << 17 << false << 16 << 0;
+}
+
+void TestIndexFile::deletionRebalances()
+{
+    QFETCH(int, keys);
+    QFETCH(bool, fromLeft);
+    QFETCH(int, leftAfter);
+    QFETCH(int, rightAfter);
+    create(QString("rebalance%1%2.idx").arg(keys).arg(fromLeft));
+    for (int i = 0; i < keys; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    const int victim = fromLeft ? 3 : 12;
+    const int result = idx.deletekey(Key(word(victim)).data(), victim + 1);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    RawPage left;
+    QVERIFY(readPage(idx, 1, &left));
+    if (rightAfter == 0) {
+        QCOMPARE(result, 1); // the root went, the tree lost a level
+        QCOMPARE(idx.rootPage(), 1);
+        QCOMPARE(left.count, leftAfter);
+        QCOMPARE(check.pages, 1);
+        QCOMPARE(idx.header().deletedCount, qint16(2));
+    } else {
+        QCOMPARE(result, 0);
+        RawPage right, root;
+        QVERIFY(readPage(idx, 2, &right));
+        QVERIFY(readPage(idx, 3, &root));
+        QCOMPARE(left.count, leftAfter);
+        QCOMPARE(right.count, rightAfter);
+        QCOMPARE(root.items[0].key, word(leftAfter + 1)); // one key below it was deleted
+    }
+    std::vector<Entry> expected;
+    for (int i = 0; i < keys; ++i) {
+        if (i != victim)
+            expected.push_back(entry(word(i), i + 1));
+    }
+    QVERIFY(check.entries == expected);
+    QVERIFY(walkCursor(idx, true) == expected);
+}
+
+void TestIndexFile::deletingInnerKeys()
+{
+    // Three levels; every separator of the root and the middle level is deleted in turn.
+    create("inner.idx");
+    const int n = 600;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(idx.addkey(Key(QString("K%1").arg(i, 4, 10, QLatin1Char('0'))).data(), i + 1) >= 0);
+    std::set<Entry> oracle;
+    for (int i = 0; i < n; ++i)
+        oracle.insert(entry(QString("K%1").arg(i, 4, 10, QLatin1Char('0')), i + 1));
+    for (int round = 0; round < 60 && idx.rootPage() != 0; ++round) {
+        RawPage root;
+        QVERIFY(readPage(idx, idx.rootPage(), &root));
+        const RawItem victim
+            = root.items.isEmpty() ? RawItem { 0, 0, QString() } : root.items.first();
+        if (root.leftmost == 0)
+            break;
+        QVERIFY(idx.deletekey(Key(victim.key).data(), victim.record) >= 0);
+        oracle.erase(entry(victim.key, victim.record));
+        TreeCheck check(idx);
+        QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+        QVERIFY(check.entries == std::vector<Entry>(oracle.begin(), oracle.end()));
+    }
+}
+
+void TestIndexFile::deletingEverythingEmptiesTree()
+{
+    create("empty.idx");
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(idx.addkey(Key(word(i % 50)).data(), i + 1) >= 0);
+    for (int i = 199; i >= 0; --i)
+        QVERIFY(idx.deletekey(Key(word(i % 50)).data(), i + 1) >= 0);
+    QCOMPARE(idx.rootPage(), 0);
+    QCOMPARE(idx.header().rootPage, qint16(0));
+    QCOMPARE(TestSupport::word(TestSupport::readAll(idx.fileName()), 30), 0);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QCOMPARE(int(idx.header().deletedCount), int(idx.header().recordCount));
+    // Freed pages are used again.
+    const int pages = idx.header().recordCount;
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), 1) >= 0);
+    QCOMPARE(int(idx.header().recordCount), pages);
+}
+
+void TestIndexFile::cursorOnEmptyIndex()
+{
+    create("none.idx");
+    Key k("abc");
+    QCOMPARE(idx.searchkey(k.data()), 0);
+    QCOMPARE(k.text(), QString("abc"));
+    QCOMPARE(idx.findkey(k.data()), 0);
+    QCOMPARE(idx.nextkey(k.data()), 0);
+    QCOMPARE(idx.prevkey(k.data()), 0);
+    QCOMPARE(idx.getkey(k.data()), 0);
+    QCOMPARE(idx.nextkey(k.data()), 0);
+}
+
+void TestIndexFile::cursorEnds()
+{
+    create("ends.idx");
+    const int n = 100; // three levels of pages would need more; two are enough for the ends
+    for (int i = 0; i < n; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    Key k;
+    QCOMPARE(idx.nextkey(k.data()), 1);
+    QCOMPARE(idx.prevkey(k.data()), 0); // before the first
+    QCOMPARE(idx.prevkey(k.data()), n); // starts again at the last
+    QCOMPARE(k.text(), word(n - 1));
+    QCOMPARE(idx.nextkey(k.data()), 0); // after the last
+    QCOMPARE(k.text(), word(n - 1)); // unchanged
+    QCOMPARE(idx.nextkey(k.data()), 1); // starts again at the first
+    // Forwards and backwards across page boundaries.
+    for (int i = 2; i <= 40; ++i)
+        QCOMPARE(idx.nextkey(k.data()), i);
+    for (int i = 39; i >= 1; --i)
+        QCOMPARE(idx.prevkey(k.data()), i);
+    QCOMPARE(idx.prevkey(k.data()), 0);
+    std::vector<Entry> all;
+    for (int i = 0; i < n; ++i)
+        all.push_back(entry(word(i), i + 1));
+    QVERIFY(walkCursor(idx, true) == all);
+    QVERIFY(walkCursor(idx, false) == all);
+}
+
+void TestIndexFile::searchPositions()
+{
+    create("search.idx");
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(idx.addkey(Key(word(2 * i)).data(), 100 - i) >= 0);
+    Key k(word(41)); // between Key040 and Key042
+    QCOMPARE(idx.searchkey(k.data()), 100 - 21);
+    QCOMPARE(k.text(), word(42));
+    Key exact(word(42).toLower());
+    QCOMPARE(idx.findkey(exact.data()), 100 - 21);
+    Key before("A");
+    QCOMPARE(idx.searchkey(before.data()), 100);
+    QCOMPARE(before.text(), word(0));
+    Key after("Z");
+    QCOMPARE(idx.searchkey(after.data()), 0);
+    QCOMPARE(after.text(), QString("Z"));
+    // getkey then prevkey gives the item just below the key.
+    QCOMPARE(idx.getkey(Key(word(41)).data()), 0);
+    QCOMPARE(idx.prevkey(k.data()), 100 - 20);
+    QCOMPARE(k.text(), word(40));
+    QCOMPARE(idx.getkey(Key(word(41)).data()), 0);
+    QCOMPARE(idx.nextkey(k.data()), 100 - 21);
+    QCOMPARE(idx.nextkey(k.data()), 100 - 22);
+    QCOMPARE(idx.prevkey(k.data()), 100 - 21);
+    // Below every key there is nothing before; the walk then starts again at the end.
+    QCOMPARE(idx.getkey(Key("A").data()), 0);
+    QCOMPARE(idx.prevkey(k.data()), 0);
+    QCOMPARE(idx.prevkey(k.data()), 100 - 59);
+    QCOMPARE(idx.getkey(Key("Z").data()), 0);
+    QCOMPARE(idx.prevkey(k.data()), 100 - 59);
+    QCOMPARE(idx.nextkey(k.data()), 0);
+}
+
+void TestIndexFile::randomAgainstOracle()
+{
+    create("random.idx");
+    QRandomGenerator rng(20240510);
+    QStringList pool;
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    for (int i = 0; i < 400; ++i) {
+        QString s = QString("n%1x").arg(rng.bounded(100000));
+        switch (i % 5) {
+        case 0:
+            s += QString(rng.bounded(20, 40), QChar('a' + i % 26)); // long
+            break;
+        case 1:
+            s = QString(24 - s.size() % 3, QChar(0x00e9)) + pair + s; // pair near the cut
+            break;
+        default:
+            break;
+        }
+        pool.append(s);
+    }
+    auto variant = [&](const QString& s) {
+        QString v = s;
+        for (int i = 0; i < v.size(); ++i) {
+            if (rng.bounded(2))
+                v[i] = v[i].toUpper();
+        }
+        return v;
+    };
+
+    std::set<Entry> oracle;
+    std::vector<std::pair<QString, int>> live; // for picking entries to delete
+    int checks = 0;
+    int maxPages = 0;
+    for (int op = 1; op <= 30000; ++op) {
+        const bool grow = op < 15000 ? rng.bounded(10) < 7 : rng.bounded(10) < 4;
+        if (grow || live.empty()) {
+            const QString key = variant(pool.at(rng.bounded(pool.size())));
+            const int record = 1 + rng.bounded(3000);
+            const Entry e = entry(key, record);
+            const int r = idx.addkey(Key(key).data(), record);
+            QVERIFY2(r == 0 || r == 1, qPrintable(QString("addkey gave %1 at %2").arg(r).arg(op)));
+            if (oracle.insert(e).second)
+                live.emplace_back(key, record);
+        } else if (rng.bounded(8) == 0) {
+            // Absent pairs are refused.
+            const QString key = pool.at(rng.bounded(pool.size()));
+            const int record = 3001 + rng.bounded(100);
+            QCOMPARE(idx.deletekey(Key(key).data(), record), -1);
+        } else {
+            const size_t at = rng.bounded(quint32(live.size()));
+            const auto [key, record] = live[at];
+            const int r = idx.deletekey(Key(variant(key)).data(), record);
+            QVERIFY2(
+                r == 0 || r == 1, qPrintable(QString("deletekey gave %1 at %2").arg(r).arg(op)));
+            oracle.erase(entry(key, record));
+            live[at] = live.back();
+            live.pop_back();
+        }
+        if (op % 500 == 0) {
+            TreeCheck check(idx);
+            QVERIFY2(
+                check.error.isEmpty(), qPrintable(QString("%1 at %2").arg(check.error).arg(op)));
+            const std::vector<Entry> expected(oracle.begin(), oracle.end());
+            QVERIFY(check.entries == expected);
+            maxPages = qMax(maxPages, check.pages);
+            if (op % 3000 == 0) {
+                QVERIFY(walkCursor(idx, true) == expected);
+                QVERIFY(walkCursor(idx, false) == expected);
+            }
+            // findkey gives the lowest record of an equal key, or 0.
+            for (int i = 0; i < 20; ++i) {
+                const QString probe = variant(pool.at(rng.bounded(pool.size())));
+                const auto it = oracle.lower_bound(Entry { folded(probe), 0 });
+                const int want = it != oracle.end() && it->key == folded(probe) ? it->record : 0;
+                Key k(probe);
+                QCOMPARE(idx.findkey(k.data()), want);
+            }
+            ++checks;
+        }
+    }
+    QCOMPARE(checks, 60);
+    QVERIFY2(maxPages > 4 * IndexFile::CacheSlots, "tree too small to evict from the cache");
+}
+
+void TestIndexFile::reopenKeepsTree()
+{
+    create("reopen.idx");
+    std::vector<Entry> expected;
+    for (int i = 0; i < 1500; ++i) {
+        const QString key = QString("w%1").arg((i * 7919) % 1500);
+        QVERIFY(idx.addkey(Key(key).data(), 1 + i % 7) >= 0);
+        expected.push_back(entry(key, 1 + i % 7));
+    }
+    std::sort(expected.begin(), expected.end());
+    const int root = idx.rootPage();
+    QCOMPARE(idx.closeindex(), 0);
+    QVERIFY(!idx.indexready());
+    QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+    QCOMPARE(idx.rootPage(), root);
+    QVERIFY(walkCursor(idx, true) == expected);
+    QCOMPARE(idx.flushFile(), 0);
+    QVERIFY(walkCursor(idx, false) == expected);
+    idx.setFileName(dir.filePath("missing.idx"));
+    QCOMPARE(idx.openIndex(QIODevice::ReadWrite), -1);
+    QVERIFY(!idx.indexready());
+}
+
+// A two-level tree (root 3 over leaves 1 and 2) with one word of a page overwritten.
+void TestIndexFile::damagedPages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::newRow("item count over 16") << 3 << 2 << 40;
+    QTest::newRow("negative item count") << 1 << 2 << -3;
+    QTest::newRow("child beyond the file") << 3 << 6 + 2 << 900;
+    QTest::newRow("leftmost child negative") << 3 << 4 << -7;
+    QTest::newRow("child is its own page") << 3 << 4 << 3;
+    QTest::newRow("leaf points back to the root") << 1 << 4 << 3;
+    QTest::newRow("freed page in the tree") << 2 << 0 << -1;
+}
+
+void TestIndexFile::damagedPages()
+{
+    QFETCH(int, page);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    const QString path = dir.filePath(QString("damaged%1.idx").arg(QTest::currentDataTag()));
+    create(QFileInfo(path).fileName());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    idx.closeindex();
+    QByteArray bytes = TestSupport::readAll(path);
+    putWord(bytes.data(), page * 902 + offset, value);
+    if (page == 1 && offset == 4) {
+        for (int i = 0; i < 10; ++i) // the leaf turned inner, every child the root: a cycle
+            putWord(bytes.data(), page * 902 + 6 + 56 * i + 2, 3);
+    }
+    QVERIFY(TestSupport::writeAll(path, bytes));
+    QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+
+    // Nothing may hang or touch memory out of bounds; failures come back as codes.
+    Key k;
+    int walked = 0;
+    while (idx.nextkey(k.data()) > 0 && walked < 1000)
+        ++walked;
+    QVERIFY(walked < 20);
+    walked = 0;
+    while (idx.prevkey(k.data()) > 0 && walked < 1000)
+        ++walked;
+    QVERIFY(walked < 20);
+    int failures = 0;
+    for (int i = 0; i < 20; ++i) {
+        Key probe(word(i));
+        if (idx.findkey(probe.data()) != i + 1)
+            ++failures;
+    }
+    QVERIFY(failures > 0);
+    int refused = 0;
+    for (int i = 20; i < 40; ++i) {
+        const int r = idx.addkey(Key(word(i)).data(), i + 1);
+        QVERIFY(r <= 1);
+        refused += r < -1 ? 1 : 0;
+    }
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(idx.deletekey(Key(word(i)).data(), i + 1) <= 1);
+    QVERIFY(refused > 0 || failures > 0);
+    QVERIFY(idx.getkey(Key("Key").data()) <= 0);
+}
+
+QTEST_GUILESS_MAIN(TestIndexFile)
+#include "tst_indexfile.moc"
