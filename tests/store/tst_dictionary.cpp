@@ -1,0 +1,204 @@
+#include "bundlepaths.h"
+#include "datafile.h"
+#include "dictionary.h"
+#include "dictionarywriter.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDictionary : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void exactLookup_data();
+    void exactLookup();
+    void prefixListing_data();
+    void prefixListing();
+    void listingLimit();
+    void tooShortOrTooLongKeepsListing();
+    void missingFilesAreReported();
+    void damagedEntryFileIsRefused();
+    void listParsing_data();
+    void listParsing();
+    void shippedDictionary();
+
+private:
+    QString resources() const { return dir->path() + QStringLiteral("/Resources"); }
+    QScopedPointer<QTemporaryDir> dir;
+    Dictionary dic;
+};
+
+void TestDictionary::init()
+{
+    dir.reset(new QTemporaryDir);
+    QDir().mkpath(dir->path() + QStringLiteral("/bin"));
+    QDir().mkpath(resources());
+    BundlePaths::setExecutableFolder(dir->path() + QStringLiteral("/bin"));
+    const QList<DictionaryEntry> entries {
+        { "Journal of Biological Chemistry", "J Biol Chem" },
+        { "Journal of Cell Biology", "J Cell Biol" },
+        { "Journal of Cell Science", "J Cell Sci" },
+        { "Nature", "Nature" },
+        { "Nature Genetics", "Nat Genet" },
+        // Cut to a key, these two names are the same.
+        { "Journal of the American College of Cardiology", "J Am Coll Cardiol" },
+        { "Journal of the American Chemical Society", "J Am Chem Soc" },
+        { "Journal of the American Medical Association", "JAMA" },
+    };
+    QString error;
+    QCOMPARE(writeDictionary(resources(), entries, &error), 0);
+    QVERIFY(dic.prepareIndex());
+}
+
+void TestDictionary::cleanup()
+{
+    BundlePaths::setExecutableFolder(QString());
+}
+
+void TestDictionary::exactLookup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("full name, lower case") << "journal of cell biology" << false << "J Cell Biol";
+    QTest::newRow("abbreviation to full") << "J CELL BIOL" << true << "Journal of Cell Biology";
+    QTest::newRow("same both ways") << "Nature" << false << "Nature";
+    QTest::newRow("long name cut to a key")
+        << "Journal of the American Chemical Society" << false << "J Am Chem Soc";
+    QTest::newRow("long name sharing its key")
+        << "Journal of the American College of Cardiology" << true
+        << "Journal of the American College of Cardiology";
+    QTest::newRow("key of two long names")
+        << "journal of the american c" << false << "J Am Coll Cardiol";
+    QTest::newRow("long name, other ending")
+        << "Journal of the American Medical Association" << false << "JAMA";
+    QTest::newRow("only a beginning") << "Journal of Cell" << false << "";
+    QTest::newRow("unknown") << "Science" << false << "";
+    QTest::newRow("empty") << "" << true << "";
+}
+
+void TestDictionary::exactLookup()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, full);
+    QFETCH(QString, result);
+    QCOMPARE(dic.findDic(text, full), result);
+}
+
+void TestDictionary::prefixListing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fullKeyword");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("exact key first")
+        << "nature" << true << QStringList { "Nature", "Nature Genetics" }
+        << QStringList { "Nature", "Nat Genet" };
+    // NAT GENET, NATURE, then NATURE GENETICS again: listed once.
+    QTest::newRow("two keys, one entry") << "Nat" << false << QStringList { "Nat Genet", "Nature" }
+                                         << QStringList { "Nat Genet", "Nature" };
+    QTest::newRow("space matches a run") << "j  c" << false << QStringList {} << QStringList {};
+    QTest::newRow("abbreviations")
+        << "J C" << true << QStringList { "Journal of Cell Biology", "Journal of Cell Science" }
+        << QStringList { "J Cell Biol", "J Cell Sci" };
+    QTest::newRow("nothing") << "Zoo" << true << QStringList {} << QStringList {};
+}
+
+void TestDictionary::prefixListing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fullKeyword);
+    QFETCH(QStringList, keywords);
+    QFETCH(QStringList, outputs);
+    QCOMPARE(dic.setupKeywords(text, 200, fullKeyword, false), int(keywords.size()));
+    QCOMPARE(dic.keywords(), keywords);
+    QCOMPARE(dic.outputs(), outputs);
+}
+
+void TestDictionary::listingLimit()
+{
+    QCOMPARE(dic.setupKeywords(QStringLiteral("journal of"), 200, true, true), 6);
+    QCOMPARE(dic.keywords().first(), QStringLiteral("Journal of Biological Chemistry"));
+    QCOMPARE(dic.setupKeywords(QStringLiteral("journal of"), 3, true, true), 3);
+    QCOMPARE(dic.keywords().size(), 3);
+}
+
+void TestDictionary::tooShortOrTooLongKeepsListing()
+{
+    QCOMPARE(dic.setupKeywords(QStringLiteral("Nat"), 200, true, true), 2);
+    QCOMPARE(dic.setupKeywords(QStringLiteral("Na"), 200, true, true), -1);
+    QCOMPARE(dic.setupKeywords(QString(26, QLatin1Char('N')), 200, true, true), -2);
+    QCOMPARE(dic.keywords().size(), 2);
+    QCOMPARE(dic.keylen(), 26);
+    QCOMPARE(dic.setupKeywords(QString(25, QLatin1Char('N')), 200, true, true), 0);
+}
+
+void TestDictionary::missingFilesAreReported()
+{
+    QVERIFY(QFile::remove(resources() + QStringLiteral("/vorn.dix")));
+    Dictionary missing;
+    QVERIFY(!missing.prepareIndex());
+    QCOMPARE(missing.findDic(QStringLiteral("Nature"), false), QString());
+    QCOMPARE(missing.setupKeywords(QStringLiteral("Nature"), 200, true, true), -1);
+    QVERIFY(missing.getDic(1).isEmpty());
+}
+
+void TestDictionary::damagedEntryFileIsRefused()
+{
+    const QString name = resources() + QStringLiteral("/vorn.dic");
+    QByteArray bytes = TestSupport::readAll(name);
+    bytes[12] = char(100); // a record length too short for an entry
+    bytes[13] = 0;
+    QVERIFY(TestSupport::writeAll(name, bytes));
+    Dictionary damaged;
+    QVERIFY(!damaged.prepareIndex());
+
+    // An entry on the free chain or beyond the count is no entry.
+    QVERIFY(dic.getDic(0).isEmpty());
+    QVERIFY(dic.getDic(9).isEmpty());
+    QCOMPARE(dic.getDic(2), (QStringList { "Journal of Cell Biology", "J Cell Biol" }));
+}
+
+void TestDictionary::listParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("comments and blanks") << "# c\n\nA Journal\tA J\r\nB Journal\tB J\n" << 2;
+    QTest::newRow("no tab") << "A Journal  A J\n" << -1;
+    QTest::newRow("empty abbreviation") << "A Journal\t \n" << -1;
+    QTest::newRow("too long") << QString(150, QLatin1Char('x')) + "\tx\n" << -1;
+}
+
+void TestDictionary::listParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, entries);
+    QList<DictionaryEntry> list;
+    QString error;
+    QCOMPARE(parseDictionaryList(text, &list, &error), entries >= 0);
+    if (entries >= 0)
+        QCOMPARE(list.size(), entries);
+    else
+        QVERIFY(error.startsWith(QStringLiteral("line ")));
+}
+
+void TestDictionary::shippedDictionary()
+{
+    BundlePaths::setExecutableFolder(QString());
+    Dictionary shipped;
+    if (!QFile::exists(BundlePaths::resourcesFolder() + QStringLiteral("/vorn.dic")))
+        QSKIP("the shipped dictionary is not built in this tree");
+    QVERIFY(shipped.prepareIndex());
+    QCOMPARE(shipped.findDic(QStringLiteral("Journal of Biological Chemistry"), false),
+        QStringLiteral("J Biol Chem"));
+    QCOMPARE(shipped.findDic(QStringLiteral("Journal of Cell Biology"), false),
+        QStringLiteral("J Cell Biol"));
+    QVERIFY(shipped.setupKeywords(QStringLiteral("nature rev"), 200, true, true) >= 5);
+}
+
+QTEST_GUILESS_MAIN(TestDictionary)
+#include "tst_dictionary.moc"
