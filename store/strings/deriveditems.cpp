@@ -46,13 +46,36 @@ QChar groupType(const tagDataItems* buffer)
 // The first or last name of the names before the editor separator, without quotes.
 QString nameOfList(const QString& text, QChar mark, bool last)
 {
-    const QString names = setDupFirst(text, 1);
-    const QChar quote = QLatin1Char('"');
-    const QStringList entries = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
-    if (entries.isEmpty())
-        return QString();
-    QString name = last ? entries.last() : entries.first();
-    return name.remove(quote);
+    // A full read asks for the first and the last name of one list in turn: split it once.
+    struct Cache {
+        bool valid = false;
+        QString text;
+        QChar mark;
+        QString authorSeparator;
+        QString anySeparator;
+        QString first;
+        QString last;
+    };
+    thread_local Cache cache;
+    const QString authorSeparator = fieldSeparator(AuthorSeparatorKind);
+    const QString anySeparator = fieldSeparator(AnySeparatorKind);
+    if (!cache.valid || cache.mark != mark || cache.text != text
+        || cache.authorSeparator != authorSeparator || cache.anySeparator != anySeparator) {
+        const QString names = setDupFirst(text, AuthorSeparatorKind);
+        const QChar quote = QLatin1Char('"');
+        const QStringList entries
+            = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
+        cache.first = entries.isEmpty() ? QString() : entries.first();
+        cache.last = entries.isEmpty() ? QString() : entries.last();
+        cache.first.remove(quote);
+        cache.last.remove(quote);
+        cache.text = text;
+        cache.mark = mark;
+        cache.authorSeparator = authorSeparator;
+        cache.anySeparator = anySeparator;
+        cache.valid = true;
+    }
+    return last ? cache.last : cache.first;
 }
 
 // The stored date 'yy/MM/dd' with its century: dates after today are of the last century.

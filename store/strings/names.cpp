@@ -129,14 +129,34 @@ void setFieldSeparators(const QStringList& list)
 QString reformTail(const QString& text)
 {
     const QString t = text.trimmed();
-    int cut = t.indexOf(QLatin1String("\r\n"));
-    if (cut < 0)
-        cut = t.indexOf(QLatin1Char('\r'), 1);
-    if (cut < 0)
-        cut = t.indexOf(QLatin1Char('\n'), 1);
-    if (cut < 0)
-        cut = t.indexOf(QLatin1String("<br>"));
-    return cut < 0 ? t : t.left(cut);
+    // One pass finds each kind of line break; the kinds are tried in a fixed order.
+    qsizetype crlf = -1;
+    qsizetype cr = -1;
+    qsizetype lf = -1;
+    qsizetype br = -1;
+    const qsizetype n = t.size();
+    const QChar* c = t.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u == '\r') {
+            if (crlf < 0 && i + 1 < n && c[i + 1].unicode() == '\n') {
+                crlf = i;
+                break; // the first kind: nothing else counts
+            }
+            if (cr < 0 && i > 0)
+                cr = i;
+        } else if (u == '\n') {
+            if (lf < 0 && i > 0)
+                lf = i;
+        } else if (u == '<' && br < 0 && QStringView(t).mid(i).startsWith(u"<br>")) {
+            br = i;
+        }
+    }
+    for (const qsizetype cut : { crlf, cr, lf, br }) {
+        if (cut >= 0)
+            return t.left(cut);
+    }
+    return t;
 }
 
 QString setDupFirst(const QString& text, int kind)

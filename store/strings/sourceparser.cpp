@@ -99,29 +99,78 @@ QString getPageString(const QString& text)
     return partBetween(text, fieldSeparator(SourceSeparatorKind), fieldSeparator(AnySeparatorKind));
 }
 
-QString splitJournalVolumeIssue(const QString& journalPart, int item)
+namespace
 {
-    if (journalPart.isEmpty())
-        return QString();
+
+struct JournalWords {
+    QString journal;
+    QString volume;
+    QString issue;
+};
+
+JournalWords journalWords(const QString& text)
+{
+    JournalWords result;
+    if (text.isEmpty())
+        return result;
     const QStringList words
-        = splitText(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
+        = splitText(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
     int n = words.size();
     if (n == 0)
-        return QString();
-    QString issue;
+        return result;
     const QString& last = words.last();
     if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
         && last.endsWith(QLatin1Char(')'))) {
-        issue = last.mid(1, last.size() - 2);
+        result.issue = last.mid(1, last.size() - 2);
         --n;
     }
+    result.volume = words.at(n - 1);
+    result.journal = words.mid(0, n - 1).join(QLatin1Char(' '));
+    return result;
+}
+
+// Items 17 to 22 of one source, read in one pass.
+struct SourceItems {
+    QString item[IdentifierItem - LocationItem + 1];
+    QString& operator[](int n) { return item[n - LocationItem]; }
+};
+
+SourceItems readSource(const QString& source, bool colonPages)
+{
+    SourceItems items;
+    // Every tag begins with '<'; most sources hold none and need no stripping.
+    const QString t = source.contains(QLatin1Char('<')) ? removeTags(source) : source;
+    items[IdentifierItem] = getIdentifier(t);
+    const QString s = withoutIdentifier(t);
+    items[LocationItem] = getLocationString(s);
+    items[PageItem] = getPageString(s);
+    const QString journalPart = setDupFirst(s, SourceSeparatorKind);
+    const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2) {
+        items[JournalItem] = journalPart;
+        return items;
+    }
+    JournalWords words = journalWords(pieces.at(0));
+    items[JournalItem] = words.journal;
+    items[VolumeItem] = words.volume;
+    items[IssueItem] = words.issue;
+    if (items[PageItem].isEmpty() && colonPages)
+        items[PageItem] = setPageString(pieces.at(1));
+    return items;
+}
+
+} // namespace
+
+QString splitJournalVolumeIssue(const QString& journalPart, int item)
+{
+    const JournalWords words = journalWords(journalPart);
     switch (item) {
     case JournalItem:
-        return words.mid(0, n - 1).join(QLatin1Char(' '));
+        return words.journal;
     case VolumeItem:
-        return words.at(n - 1);
+        return words.volume;
     case IssueItem:
-        return issue;
+        return words.issue;
     default:
         return QString();
     }
@@ -131,26 +180,29 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
 {
     if (item < LocationItem || item > IdentifierItem)
         return QString();
-    const QString t = removeTags(source);
-    if (item == IdentifierItem)
-        return getIdentifier(t);
-    const QString s = withoutIdentifier(t);
-    if (item == LocationItem)
-        return getLocationString(s);
-    if (item == PageItem) {
-        const QString pages = getPageString(s);
-        if (!pages.isEmpty())
-            return pages;
-        if (takesNoColonPages(groupType))
-            return QString();
+    // A full read asks for the six items of one source in turn: read it once.
+    struct Cache {
+        bool valid = false;
+        QString source;
+        bool colonPages = false;
+        QString sourceSeparator;
+        QString anySeparator;
+        SourceItems items;
+    };
+    thread_local Cache cache;
+    const bool colonPages = !takesNoColonPages(groupType);
+    const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
+    const QString anySeparator = fieldSeparator(AnySeparatorKind);
+    if (!cache.valid || cache.colonPages != colonPages || cache.source != source
+        || cache.sourceSeparator != sourceSeparator || cache.anySeparator != anySeparator) {
+        cache.items = readSource(source, colonPages);
+        cache.source = source;
+        cache.colonPages = colonPages;
+        cache.sourceSeparator = sourceSeparator;
+        cache.anySeparator = anySeparator;
+        cache.valid = true;
     }
-    const QString journalPart = setDupFirst(s, SourceSeparatorKind);
-    const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
-        return item == JournalItem ? journalPart : QString();
-    if (item == PageItem)
-        return setPageString(pieces.at(1));
-    return splitJournalVolumeIssue(pieces.at(0), item);
+    return cache.items[item];
 }
 
 QString setPageString(const QString& pages)
