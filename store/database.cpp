@@ -1,8 +1,9 @@
 #include "database.h"
 
 #include "characters.h"
-#include "databasestubs.h"
+#include "deriveditems.h"
 #include "indexentries.h"
+#include "indexfile.h"
 #include "names.h"
 #include "settings.h"
 #include "today.h"

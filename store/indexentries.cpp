@@ -2,7 +2,7 @@
 
 #include "characters.h"
 #include "database.h"
-#include "databasestubs.h"
+#include "indexfile.h"
 #include "names.h"
 #include "verify.h"
 
@@ -128,16 +128,15 @@ QString DataBase::foundKey() const
     return keyBufferText(foundKeyword);
 }
 
-// Adding a pair that is already there is success: several keys of one record can share a
-// text, and the record is indexed once for it.
+// The index takes a pair that is already there as success: several keys of one record can
+// share a text, and the record is indexed once for it.
 int DataBase::addKey(const QString& key, int p)
 {
     QChar buffer[IndexKeyLength];
     setKeyBuffer(buffer, key);
     if (buffer[0].unicode() == 0)
         return 0;
-    const int result = index->addkey(buffer, p);
-    return result >= 0 || result == -1 ? 0 : -1;
+    return index->addkey(buffer, p) >= 0 ? 0 : -1;
 }
 
 // A pair that is not there counts as removed, so an index that missed an entry does not
