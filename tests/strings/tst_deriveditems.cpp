@@ -20,6 +20,7 @@ private slots:
     void cleanupTestCase();
     void derived_data();
     void derived();
+    void changedSeparator();
     void century_data();
     void century();
     void dependency();
@@ -118,6 +119,19 @@ void TestDerivedItems::derived()
     }
     for (int item : { -1, 0, 4, 12, 29, 100 })
         QVERIFY(setEachItem(&buffer, item).isEmpty());
+}
+
+void TestDerivedItems::changedSeparator()
+{
+    tagDataItems buffer;
+    buffer.item[1] = QStringLiteral("Smith J, Brown K / Jones T");
+    buffer.item[8] = QStringLiteral("EJ");
+    QCOMPARE(setEachItem(&buffer, 24), QStringLiteral("Brown K / Jones T"));
+    setFieldSeparators({ QStringLiteral("/"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
+        QStringLiteral("||") });
+    QCOMPARE(setEachItem(&buffer, 24), QStringLiteral("Brown K"));
+    QCOMPARE(setEachItem(&buffer, 14), QStringLiteral("Jones T"));
+    setFieldSeparators(QStringList());
 }
 
 void TestDerivedItems::century_data()

@@ -293,6 +293,11 @@ void TestSourceParser::changedSeparators()
     setFieldSeparators({ QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("pp."),
         QStringLiteral("//") });
     const QString source = QStringLiteral("Publisher // Tokyo pp. 12-5");
+    setFieldSeparators(QStringList());
+    QCOMPARE(getNameVolPage(source, 17, QLatin1Char('B')), QString());
+    QCOMPARE(getNameVolPage(source, 18, QLatin1Char('B')), source);
+    setFieldSeparators({ QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("pp."),
+        QStringLiteral("//") });
     QCOMPARE(getNameVolPage(source, 17, QLatin1Char('B')), QStringLiteral("Tokyo"));
     QCOMPARE(getNameVolPage(source, 21, QLatin1Char('B')), QStringLiteral("12-5"));
     QCOMPARE(getNameVolPage(source, 18, QLatin1Char('B')), QStringLiteral("Publisher"));
