@@ -1,0 +1,147 @@
+#ifndef DATAMODEL_H
+#define DATAMODEL_H
+
+#include "dataitems.h"
+#include "sortoption.h"
+
+#include <QAbstractTableModel>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DataBase;
+class QWidget;
+
+// The item model over the record store of one data-file set. Every view, dialog and
+// command reaches records through it. Row r is the record at logical number r + 1; the
+// last row stands for a new record. In the edit role the column is the item number.
+class DataModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum {
+        ColumnCount = 13,
+        IdDisplayRole = 9,
+        FoundRole = 32,
+        SelectedRole = 33,
+        SelectionOrderRole = 34,
+        SelectionLinkRole = 35
+    };
+    // A save that stored nothing; a read-only set refuses every save.
+    enum { NotSaved = -1, ReadOnly = -100 };
+
+    explicit DataModel(QObject* parent = nullptr);
+    ~DataModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Column and item mapping.
+    int getItemID(int column) const;
+    int maxColumnNumber() const;
+    int getColumnWidth(int column) const;
+    int itemWidth(int item) const;
+    int totalItemNumber() const;
+    bool usingIDForDisplay();
+    QString itemHeader(int item) const;
+    QChar itemHeaderChar(int item) const;
+    int headerID(QChar letter) const;
+    QString fieldName(int item) const;
+    int fieldID(QString name) const;
+    QVariant getItemData(int column, tagDataItems* record, int row) const;
+    QString getItemString(int item, tagDataItems* record, int row) const;
+    void resetListItems();
+
+    // The edit buffer of the record editor.
+    void setEachItemData(QWidget* editor, const QModelIndex& index);
+    int saveData() const;
+    int itemModified();
+    void clearBuffer();
+    int dataModified(tagDataItems* record);
+    int resetItemModified();
+
+    // Replaces the store by a fresh, closed one; the model then serves the next data file.
+    void restoreDatabase();
+
+    // Whether the record editor asks before it saves. The editor keeps the option and
+    // sets it here; the model asks the save question only while it is on.
+    static bool confirmationNeeded();
+    static void setConfirmationNeeded(bool confirm);
+
+    // Operations that forward to the store.
+    tagDataItems* clearItems(tagDataItems* record, int kind);
+    QChar groupTypeChar(int type);
+    static QChar alphabetical();
+    static QChar nonAlphabetical();
+    int getRecord(int row, tagDataItems* record);
+    int getRawRecord(int record, tagDataItems* buffer);
+    int putRecord(int row, tagDataItems* record);
+    bool databaseWritable();
+    int createDatabase(QVector<bool> options, QString comment);
+    int openDatabase(QIODevice::OpenMode mode);
+    QString setDatabaseFileNames(QString name);
+    void initializeDatabase();
+    void closeDatabase();
+    int flushDatabase();
+    QString databaseFileName();
+    int physicalNumber(int row);
+    int logicalNumber(int record);
+    int setRecordLocation(int row, int record);
+    void setRecordAlignment();
+    void initializeRecordLocation();
+    int recordNumber() const;
+    void setRecordNumber(int count);
+    int totalPhysicalRecordNumber();
+    bool isFound(int row, int turn);
+    bool isSelected(int row);
+    void select(int row);
+    int selectedNumber();
+    void setSelectionDisplay(bool on);
+    bool startSort(int column, bool descending);
+
+    // The store, for the operations this model does not relay.
+    DataBase* database() const { return store; }
+
+public slots:
+    void invalidate();
+    void resizeSection(int column, int oldSize, int newSize);
+
+signals:
+    void rowCountChanged(int count);
+    void fieldOverflow(int editorId);
+    void renewList();
+    void findTurnChanged(bool found);
+    void recordSelected(bool selected);
+    void recordRegistered(bool registered);
+
+private:
+    void connectStore();
+    void buildColumnMap();
+    QVariant editData(int n, int item) const;
+    bool refusedSaveDropped() const;
+    void takeGroup(QWidget* editor);
+    void takeRemark(QWidget* editor);
+    void takeText(QWidget* editor, int item);
+    void takeAuthors(const QString& text);
+
+    DataBase* store = nullptr;
+    tagDataItems* displayBuffer = nullptr;
+    tagDataItems* editBuffer = nullptr;
+    QStringList headerTexts;
+    QString itemLetters;
+    int itemCount = 0;
+    QVector<int> itemWidths;
+    QVector<int> columnItems;
+    QVector<int> columnWidths;
+    bool idForDisplay = false;
+    QVector<short> partialChain;
+    // Set by a save the store refused, until the next save or read of the buffer.
+    mutable int refusedSave = 0;
+};
+
+#endif

@@ -1,0 +1,138 @@
+#include "sortexecute.h"
+
+#include "characters.h"
+#include "datamodel.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QProgressBar>
+#include <utility>
+
+SortExecute::SortExecute(QVector<tagRecordTable>& rows, tagSortOption* options, QProgressBar* bar)
+    : table(rows)
+    , option(options)
+    , progressBar(bar)
+{
+}
+
+QVector<short> SortExecute::execSort()
+{
+    const int n = table.size();
+    // The order comes back as 16-bit indexes; more rows could not be told apart.
+    if (option == nullptr || n > 0x7fff)
+        return QVector<short>();
+    QVector<short> result(n + 1);
+    QVector<tagSortString> keys(n + 1);
+    const int range = option->rangeEnd - option->rangeStart;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    bool complete = true;
+    for (int i = 0; i < n; ++i) {
+        if (i % 10 == 0)
+            progressBarSetValue(range == 0 ? 0 : 100 * i / range);
+        result[i] = static_cast<short>(i);
+        if (!setSortString(table.at(i), &keys[i])) {
+            complete = false;
+            break;
+        }
+    }
+    if (complete && n > 0)
+        sort(keys, result, 0, n - 1);
+    progressBarSetValue(100);
+    QApplication::restoreOverrideCursor();
+    return complete ? result : QVector<short>();
+}
+
+bool SortExecute::setSortString(tagRecordTable const& row, tagSortString* keys)
+{
+    if (row.model == nullptr || keys == nullptr)
+        return false;
+    tagDataItems record;
+    row.model->clearItems(&record, PlainAccess);
+    if (row.model->getRawRecord(row.record, &record) != 0)
+        return false;
+    for (int k = 0; k < KeyCount; ++k) {
+        const int item = option->targets[k];
+        if (item == 0) {
+            keys->key[k] = strippedNode(row.model->databaseFileName())
+                + QStringLiteral("%1").arg(int(row.record), 5, 10, QLatin1Char('0'));
+        } else if (item < 0 || item >= ItemCount) {
+            keys->key[k].clear();
+        } else {
+            QString text = row.model->getItemString(item, &record, record.logicalNumber);
+            keys->key[k] = trimSortString(item, text);
+        }
+    }
+    return true;
+}
+
+QString SortExecute::trimSortString(int item, QString& text)
+{
+    // Long free texts sort by their beginning only.
+    if (item == 2 || item == 6 || item == 10 || item == 11)
+        return text.left(FreeTextKeyLength);
+    return text;
+}
+
+int SortExecute::eachCompare(QString& a, QString& b, bool descending)
+{
+    const int c = option->caseSensitive != 0
+        ? QString::localeAwareCompare(a, b)
+        : QString::localeAwareCompare(a.toUpper(), b.toUpper());
+    return descending ? -c : c;
+}
+
+int SortExecute::wholeCompare(tagSortString& a, tagSortString& b)
+{
+    for (int k = 0; k < KeyCount; ++k) {
+        if (option->targets[k] < 0)
+            continue;
+        const int c = eachCompare(a.key[k], b.key[k], option->reversed[k]);
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+bool SortExecute::before(tagSortString& a, tagSortString& b)
+{
+    return wholeCompare(a, b) < 0;
+}
+
+void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int low, int high)
+{
+    if (low < 0 || high >= order.size())
+        return;
+    // The smaller part is sorted by recursion and the larger one in this loop, so the
+    // stack stays shallow; the parts are disjoint, so the result does not change.
+    while (low < high) {
+        tagSortString pivot = keys.value(order.at((low + high) / 2));
+        int i = low;
+        int j = high;
+        while (i <= j) {
+            while (j > low && before(pivot, keys[order.at(j)]))
+                --j;
+            while (i < high && before(keys[order.at(i)], pivot))
+                ++i;
+            if (i <= j) {
+                std::swap(order[i], order[j]);
+                ++i;
+                --j;
+            }
+        }
+        if (j - low < high - i) {
+            if (low < j)
+                sort(keys, order, low, j);
+            low = i;
+        } else {
+            if (i < high)
+                sort(keys, order, i, high);
+            high = j;
+        }
+    }
+}
+
+void SortExecute::progressBarSetValue(int value)
+{
+    if (progressBar != nullptr)
+        progressBar->setValue(value);
+}

@@ -1,0 +1,218 @@
+#include "datamodel.h"
+#include "listsettingdialog.h"
+#include "settings.h"
+#include "sortexecute.h"
+
+#include <QLocale>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_SortExecute : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void threeKeys_data();
+    void threeKeys();
+    void longTitlesTie();
+    void fileNameKey();
+    void oneRow();
+    void unreadableRow();
+    void progressValues();
+
+private:
+    QString createFile(DataModel& model, const QString& name, const QList<QStringList>& records);
+    QVector<tagRecordTable> rowsOf(DataModel& model, int count);
+    QVector<short> sorted(
+        QVector<tagRecordTable>& rows, tagSortOption& option, QProgressBar* bar = nullptr);
+
+    QTemporaryDir folder;
+};
+
+void tst_SortExecute::initTestCase()
+{
+    // Collation follows the locale; these tests pin one.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(folder.isValid());
+    const QString settingsFolder = folder.filePath(QStringLiteral(".vorn"));
+    QVERIFY(QDir().mkpath(settingsFolder));
+    Settings::setInitialDir(settingsFolder, folder.path());
+    ListSettingDialog::initailizeListSetting(7, 50);
+}
+
+// Items 0 to 4 of each record: date, full authors, full title, source, year.
+QString tst_SortExecute::createFile(
+    DataModel& model, const QString& name, const QList<QStringList>& records)
+{
+    const QString path = model.setDatabaseFileNames(folder.filePath(name));
+    if (model.createDatabase(QVector<bool>(6, false), QString()) != 0)
+        return QString();
+    model.initializeDatabase();
+    for (const QStringList& items : records) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        model.getRecord(n, &record);
+        for (int i = 0; i < items.size(); ++i)
+            record.item[i] = items.at(i);
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    return path;
+}
+
+QVector<tagRecordTable> tst_SortExecute::rowsOf(DataModel& model, int count)
+{
+    QVector<tagRecordTable> rows;
+    for (int p = 1; p <= count; ++p)
+        rows.append({ &model, short(p) });
+    return rows;
+}
+
+QVector<short> tst_SortExecute::sorted(
+    QVector<tagRecordTable>& rows, tagSortOption& option, QProgressBar* bar)
+{
+    SortExecute sort(rows, &option, bar);
+    return sort.execSort();
+}
+
+static const QList<QStringList> papers = { { "24/01/01", "Smith J", "Beta", "", "2001" },
+    { "24/01/01", "smith j", "Alpha", "", "1999" }, { "24/01/01", "Adams P", "Gamma", "", "2001" },
+    { "24/01/01", "Brown K", "Alpha", "", "2003" },
+    { "24/01/01", "Adams P", "Delta", "", "1999" } };
+
+void tst_SortExecute::threeKeys_data()
+{
+    QTest::addColumn<QVector<int>>("targets");
+    QTest::addColumn<QVector<int>>("descending");
+    QTest::addColumn<int>("caseSensitive");
+    QTest::addColumn<QVector<short>>("expected");
+    // Row indexes 0..4 stand for records 1..5; the last element carries no meaning.
+    QTest::newRow("author, year down, title") << QVector<int> { 23, 4,
+        2 } << QVector<int> { 0, 1, 0 } << 0 << QVector<short> { 2, 4, 3, 0, 1, 0 };
+    QTest::newRow("letter case counts") << QVector<int> { 23, 4, 2 } << QVector<int> { 0, 1, 0 }
+                                        << 1 << QVector<short> { 2, 4, 3, 1, 0, 0 };
+    QTest::newRow("second key off") << QVector<int> { 23, -1, 2 } << QVector<int> { 0, 0, 0 } << 0
+                                    << QVector<short> { 4, 2, 3, 1, 0, 0 };
+    QTest::newRow("year down, author up") << QVector<int> { 4, 23, -1 } << QVector<int> { 1, 0, 0 }
+                                          << 0 << QVector<short> { 3, 2, 0, 4, 1, 0 };
+}
+
+void tst_SortExecute::threeKeys()
+{
+    QFETCH(QVector<int>, targets);
+    QFETCH(QVector<int>, descending);
+    QFETCH(int, caseSensitive);
+    QFETCH(QVector<short>, expected);
+    DataModel model;
+    QVERIFY(
+        !createFile(model, QStringLiteral("papers%1.ref").arg(QTest::currentDataTag()[0]), papers)
+             .isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, 5);
+    tagSortOption option;
+    for (int k = 0; k < 3; ++k) {
+        option.targets[k] = targets.at(k);
+        option.reversed[k] = descending.at(k) != 0;
+    }
+    option.caseSensitive = caseSensitive;
+    option.rangeStart = 1;
+    option.rangeEnd = 5;
+    QCOMPARE(sorted(rows, option), expected);
+}
+
+// Titles agreeing in their first 80 characters tie; the next key decides.
+void tst_SortExecute::longTitlesTie()
+{
+    const QString common(80, QLatin1Char('t'));
+    DataModel model;
+    QVERIFY(!createFile(model, "titles.ref",
+        { { "24/01/01", "A", common + "zzz", "", "2005" },
+            { "24/01/01", "B", common + "aaa", "", "2004" },
+            { "24/01/01", "C", common.left(79) + "s", "", "2009" } })
+                 .isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, 3);
+    tagSortOption option;
+    option.targets[0] = 2;
+    option.targets[1] = 4;
+    QCOMPARE(sorted(rows, option), (QVector<short> { 2, 1, 0, 0 }));
+    SortExecute sort(rows, &option, nullptr);
+    QString memo(100, QLatin1Char('m'));
+    QCOMPARE(sort.trimSortString(10, memo).length(), 80);
+    QCOMPARE(sort.trimSortString(3, memo).length(), 100);
+}
+
+// Key 0 orders by data-file name, then by physical number.
+void tst_SortExecute::fileNameKey()
+{
+    DataModel alpha;
+    DataModel beta;
+    QVERIFY(!createFile(alpha, "alpha.ref", papers).isEmpty());
+    QVERIFY(!createFile(beta, "beta.ref", papers).isEmpty());
+    QVector<tagRecordTable> rows = { { &beta, 1 }, { &alpha, 5 }, { &beta, 2 }, { &alpha, 3 } };
+    tagSortOption option;
+    option.targets[0] = 0;
+    QCOMPARE(sorted(rows, option), (QVector<short> { 3, 1, 0, 2, 0 }));
+    tagSortString keys;
+    SortExecute sort(rows, &option, nullptr);
+    QVERIFY(sort.setSortString(rows.at(3), &keys));
+    QCOMPARE(keys.key[0], QStringLiteral("alpha00003"));
+    QCOMPARE(keys.key[1], QString());
+}
+
+void tst_SortExecute::oneRow()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "one.ref", papers.mid(0, 1)).isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, 1);
+    tagSortOption option;
+    option.targets[0] = 23;
+    option.rangeStart = option.rangeEnd = 1;
+    QProgressBar bar;
+    QCOMPARE(sorted(rows, option, &bar), (QVector<short> { 0, 0 }));
+    QCOMPARE(bar.value(), 100);
+    QVector<tagRecordTable> none;
+    QCOMPARE(sorted(none, option), (QVector<short> { 0 }));
+}
+
+void tst_SortExecute::unreadableRow()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "unreadable.ref", papers).isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, 5);
+    rows[3].record = 99;
+    tagSortOption option;
+    option.targets[0] = 23;
+    QVERIFY(sorted(rows, option).isEmpty());
+    rows[3] = { nullptr, 1 };
+    QVERIFY(sorted(rows, option).isEmpty());
+}
+
+void tst_SortExecute::progressValues()
+{
+    QList<QStringList> many;
+    for (int i = 0; i < 25; ++i)
+        many.append({ "24/01/01", QStringLiteral("Author %1").arg(25 - i) });
+    DataModel model;
+    QVERIFY(!createFile(model, "progress.ref", many).isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, 25);
+    tagSortOption option;
+    option.targets[0] = 1;
+    option.rangeStart = 1;
+    option.rangeEnd = 26;
+    QProgressBar bar;
+    QSignalSpy values(&bar, &QProgressBar::valueChanged);
+    const QVector<short> order = sorted(rows, option, &bar);
+    QCOMPARE(order.size(), 26);
+    QCOMPARE(order.first(), short(24));
+    QList<int> seen;
+    for (const QList<QVariant>& v : values)
+        seen << v.first().toInt();
+    QCOMPARE(seen, (QList<int> { 0, 40, 80, 100 }));
+}
+
+QTEST_MAIN(tst_SortExecute)
+#include "tst_sortexecute.moc"
