@@ -98,6 +98,8 @@ private slots:
     void damagedRecords();
     void fullDataFile();
     void recordRegisteredSignal();
+    void storedDespiteIndexFailure();
+    void selectedRows();
 };
 
 void TestDataBase::catalogue()
@@ -626,6 +628,55 @@ void TestDataBase::recordRegisteredSignal()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toBool(), false);
     QCOMPARE(spy.at(1).at(0).toBool(), true);
+}
+
+void TestDataBase::storedDespiteIndexFailure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.ref"));
+    {
+        auto db = openSet(path, true);
+        QCOMPARE(storeNew(db.get(), record(QStringLiteral("A"), QStringLiteral("a"))), 1);
+    }
+    // The root page claims more items than a page holds.
+    patchWord(dir.filePath(QStringLiteral("index.idx")), 902 + 2, 99);
+    auto db = openSet(path, false);
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    QCOMPARE(db->getData(2, &buffer), 0);
+    buffer.item[1] = QStringLiteral("B");
+    buffer.modifiedItems = 2;
+    const int result = db->putData(2, &buffer);
+    QCOMPARE(result, int(DataBase::PutIndexFailed));
+    QVERIFY(DataBase::isStored(result));
+    QCOMPARE(buffer.modifiedItems, 0);
+    QCOMPARE(db->recordNumber(), 2);
+    tagDataItems check;
+    db->clearItems(&check, PlainAccess);
+    QCOMPARE(db->getData(2, &check), 0);
+    QCOMPARE(check.item[1], QStringLiteral("B"));
+    QVERIFY(!DataBase::isStored(DataBase::PutStale));
+    QVERIFY(!DataBase::isStored(DataBase::PutOverflowFailed));
+}
+
+void TestDataBase::selectedRows()
+{
+    QTemporaryDir dir;
+    auto db = openSet(dir.filePath(QStringLiteral("rows.ref")), true);
+    for (const char* title : { "a", "b", "c" })
+        QCOMPARE(storeNew(db.get(), record(QStringLiteral("X"), QLatin1String(title))), 1);
+    db->execSelect(3);
+    db->setsloc(true);
+    tagDataItems buffer;
+    db->clearItems(&buffer, DisplayAccess);
+    QCOMPARE(db->getSelectedData(1, &buffer), 0);
+    QCOMPARE(buffer.logicalNumber, 3);
+    QCOMPARE(buffer.item[2], QStringLiteral("c"));
+    QCOMPARE(db->getSelectedData(2, &buffer), 0);
+    QCOMPARE(buffer.item[2], QStringLiteral("a"));
+    // A row without a record reads nothing.
+    QCOMPARE(db->getSelectedData(9, &buffer), 0);
+    QCOMPARE(buffer.item[2], QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(TestDataBase)

@@ -1,0 +1,366 @@
+#include "database.h"
+#include "indexentries.h"
+#include "names.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace
+{
+
+typedef QPair<QString, int> Entry;
+
+std::unique_ptr<DataBase> createSet(const QString& path, const QVector<bool>& settings)
+{
+    std::unique_ptr<DataBase> db(new DataBase);
+    db->setDatabaseFileNames(path);
+    if (db->createDatabase(settings, QString()) != 0)
+        return nullptr;
+    db->adjustRecordNumber(db->expandVectors(0));
+    db->initializeloc();
+    db->setxloc();
+    return db;
+}
+
+// Every (key, record) pair of the index, in key order.
+QList<Entry> entries(DataBase* db)
+{
+    QList<Entry> all;
+    db->clearIndexKey(QString());
+    for (int r = db->nextKey(); r > 0 && all.size() < 100000; r = db->nextKey())
+        all << Entry(db->foundKey(), r);
+    return all;
+}
+
+QList<Entry> sorted(QList<Entry> list)
+{
+    for (Entry& e : list)
+        e.first = foldIndexKey(e.first);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+int storeNew(DataBase* db, const QString& authors, const QString& keywords,
+    const QString& title = QStringLiteral("A title"))
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    const int n = db->recordNumber() + 1;
+    db->getData(n, &buffer);
+    buffer.item[1] = authors;
+    buffer.item[2] = title;
+    buffer.item[3] = QStringLiteral("Nature 405:12");
+    buffer.item[4] = QStringLiteral("1999");
+    buffer.item[5] = keywords;
+    buffer.item[8] = QStringLiteral("EJ");
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(n, &buffer);
+}
+
+int edit(DataBase* db, int n, int item, const QString& text)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    if (db->getData(n, &buffer) != 0)
+        return -100;
+    buffer.item[item] = text;
+    buffer.modifiedItems = 1 << item;
+    return db->putData(n, &buffer);
+}
+
+int removeRecord(DataBase* db, int n)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, FullAccess);
+    if (db->getData(n, &buffer) != 0)
+        return -100;
+    const int p = buffer.physicalNumber;
+    if (db->deleteIndex(p, &buffer) != 0)
+        return -101;
+    db->deleteRecords({ short(n) }, false);
+    return db->deleteRecord(p);
+}
+
+const QVector<bool> authorsOnly = { true, false, false, false, false, false };
+const QVector<bool> allKeys = { true, true, true, false, false, false };
+
+} // namespace
+
+class TestIndexEntries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setFieldSeparators({}); }
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup() { Today::set(QDate()); }
+
+    void keyForms_data();
+    void keyForms();
+    void authorKeysReplaced();
+    void sharedTextIndexedOnce();
+    void missingEntryDoesNotBlockEdits();
+    void unchangedKeyWritesNothing();
+    void noIndexNoEntries();
+    void keyCursor();
+    void duplicateSearch();
+    void storeRestoreDeleteMatchRenewal();
+};
+
+void TestIndexEntries::keyForms_data()
+{
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QStringList>("authorKeys");
+    QTest::addColumn<QStringList>("keywordKeys");
+    QTest::newRow("two names") << "Smith J, Brown K"
+                               << "" << QStringList { "Smith J", "Brown K" } << QStringList {};
+    QTest::newRow("comma and period") << "Smith, J."
+                                      << "" << QStringList { "Smith J" } << QStringList {};
+    QTest::newRow("editors not indexed") << "Smith J (Ed) Jones T"
+                                         << "" << QStringList { "Smith J" } << QStringList {};
+    QTest::newRow("quoted name keeps quotes")
+        << "\"WHO, Group\"; Doe K"
+        << "a, \"b, c\"" << QStringList { "\"WHO Group\"", "Doe K" } << QStringList { "a", "b, c" };
+    QTest::newRow("long name cut to 25")
+        << QString(30, 'n') << QString(40, 'k') << QStringList { QString(25, 'n') }
+        << QStringList { QString(25, 'k') };
+}
+
+void TestIndexEntries::keyForms()
+{
+    QFETCH(QString, authors);
+    QFETCH(QString, keywords);
+    QFETCH(QStringList, authorKeys);
+    QFETCH(QStringList, keywordKeys);
+    tagDataItems items;
+    items.item[1] = authors;
+    items.item[5] = keywords;
+    items.item[8] = QStringLiteral("EJ");
+    QCOMPARE(authorIndexKeys(items), authorKeys);
+    QCOMPARE(keywordIndexKeys(items), keywordKeys);
+}
+
+void TestIndexEntries::authorKeysReplaced()
+{
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("a.ref")), authorsOnly);
+    QVERIFY(db);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QString()), 1);
+    QCOMPARE(entries(db.get()), QList<Entry>({ Entry("Brown K", 1), Entry("Smith J", 1) }));
+    QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
+    QCOMPARE(entries(db.get()), QList<Entry>({ Entry("Green P", 1), Entry("Smith J", 1) }));
+
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith, J."), QString()), 1);
+    QCOMPARE(storeNew(db.get(), QString(30, QLatin1Char('n')), QString()), 1);
+    const QList<Entry> before = entries(db.get());
+    QCOMPARE(before.size(), 4);
+    QVERIFY(before.contains(Entry("Smith J", 2)));
+    QVERIFY(before.contains(Entry(QString(25, QLatin1Char('n')), 3)));
+    QCOMPARE(edit(db.get(), 2, 2, QStringLiteral("new title")), 0);
+    QCOMPARE(edit(db.get(), 3, 1, QString(30, QLatin1Char('n'))), 0);
+    QCOMPARE(entries(db.get()), before);
+
+    QCOMPARE(removeRecord(db.get(), 2), 0);
+    QCOMPARE(entries(db.get()),
+        QList<Entry>(
+            { Entry("Green P", 1), Entry(QString(25, QLatin1Char('n')), 3), Entry("Smith J", 1) }));
+}
+
+void TestIndexEntries::sharedTextIndexedOnce()
+{
+    QTemporaryDir dir;
+    auto db = createSet(
+        dir.filePath(QStringLiteral("s.ref")), { true, true, false, false, false, false });
+    // An author that is also a keyword, and a keyword given twice in different case.
+    QCOMPARE(
+        storeNew(db.get(), QStringLiteral("Smith J"), QStringLiteral("smith j, Cells, cells")), 1);
+    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+    // Dropping the keyword keeps the author's entry.
+    QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("cells")), 0);
+    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+    // Dropping the author while the keyword stays keeps it too.
+    QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("SMITH J")), 0);
+    QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Doe K")), 0);
+    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("Doe K", 1), Entry("SMITH J", 1) }));
+    // Deleting the record removes its entries once each.
+    QCOMPARE(removeRecord(db.get(), 1), 0);
+    QVERIFY(entries(db.get()).isEmpty());
+}
+
+void TestIndexEntries::missingEntryDoesNotBlockEdits()
+{
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("m.ref")), allKeys);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells")), 1);
+    // An index that lost entries of the record.
+    QCOMPARE(db->deleteKeywords({ QStringLiteral("Brown K"), QStringLiteral("cells") }, 1), 0);
+    QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J")), 0);
+    QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("growth")), 0);
+    QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("growth, size")), 0);
+    const QList<Entry> now = entries(db.get());
+    QVERIFY(now.contains(Entry("Smith J", 1)));
+    QVERIFY(now.contains(Entry("growth", 1)));
+    QVERIFY(now.contains(Entry("size", 1)));
+    QVERIFY(!now.contains(Entry("Brown K", 1)));
+    QCOMPARE(removeRecord(db.get(), 1), 0);
+    QVERIFY(entries(db.get()).isEmpty());
+}
+
+void TestIndexEntries::unchangedKeyWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("u.ref"));
+    auto db = createSet(path, allKeys);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
+    const QString idx = dir.filePath(QStringLiteral("u.idx"));
+    const QByteArray before = TestSupport::readAll(idx);
+    QCOMPARE(edit(db.get(), 1, 9, QStringLiteral("remark")), 0);
+    QCOMPARE(TestSupport::readAll(idx), before);
+    // A changed year changes the duplicate-check key.
+    QCOMPARE(edit(db.get(), 1, 4, QStringLiteral("2003")), 0);
+    QVERIFY(entries(db.get()).contains(Entry("!N03405_12", 1)));
+    QVERIFY(!entries(db.get()).contains(Entry("!N99405_12", 1)));
+}
+
+void TestIndexEntries::noIndexNoEntries()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("n.ref"));
+    createSet(path, allKeys).reset();
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("n.idx"))));
+    DataBase db;
+    db.setDatabaseFileNames(path);
+    QCOMPARE(db.openDatabase(QIODevice::ReadWrite), 0);
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    QVERIFY(!db.indexReady());
+    QCOMPARE(storeNew(&db, QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
+    tagDataItems buffer;
+    db.clearItems(&buffer, FullAccess);
+    QCOMPARE(db.getData(1, &buffer), 0);
+    QCOMPARE(db.putIndex(1, &buffer, true), 0);
+    QCOMPARE(db.deleteIndex(1, &buffer), 0);
+    QCOMPARE(db.findKey(QStringLiteral("Smith J")), 0);
+    QCOMPARE(db.nextKey(), 0);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("n.idx"))));
+
+    // Renewing makes a new, empty index and copies its flags into the records file.
+    QCOMPARE(db.renewIndexFile({ false, true, false, false, false, true }), 0);
+    QVERIFY(db.indexReady());
+    QCOMPARE(db.indexSettings(), QVector<bool>({ false, true, false, false, false, true }));
+    QVERIFY(entries(&db).isEmpty());
+    QCOMPARE(db.putIndex(1, &buffer, true), 0);
+    QCOMPARE(entries(&db), QList<Entry>({ Entry("cells", 1) }));
+}
+
+void TestIndexEntries::keyCursor()
+{
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("c.ref")), authorsOnly);
+    QCOMPARE(db->nextKey(), 0);
+    QCOMPARE(db->findKey(QStringLiteral("x")), 0);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Adams A"), QString()), 1);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Baker B"), QString()), 1);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Carter C"), QString()), 1);
+
+    QCOMPARE(db->findKey(QStringLiteral("baker b")), 2);
+    QCOMPARE(db->foundKey(), QStringLiteral("Baker B"));
+    QCOMPARE(db->nextKey(), 3);
+    QCOMPARE(db->nextKey(), 0);
+    QCOMPARE(db->nextKey(), 1);
+    QCOMPARE(db->foundKey(), QStringLiteral("Adams A"));
+    // A prefix finds nothing but leaves the current key at the next key.
+    QCOMPARE(db->findKey(QStringLiteral("Ba")), 0);
+    QCOMPARE(db->foundKey(), QStringLiteral("Baker B"));
+    QCOMPARE(db->searchKey(), 2);
+    QCOMPARE(db->prevKey(), 1);
+    QCOMPARE(db->findKey(QString()), 0);
+    QCOMPARE(db->prevKey(), 0);
+    QCOMPARE(db->searchKey(), 0);
+    db->clearIndexKey(QString());
+    QCOMPARE(db->nextKey(), 1);
+    db->clearIndexKey(QStringLiteral("Carter C") + QString(30, 'x'));
+    QCOMPARE(db->foundKey().size(), 25);
+    // The current key is shared by every store of the process.
+    DataBase other;
+    QCOMPARE(other.foundKey(), db->foundKey());
+}
+
+void TestIndexEntries::duplicateSearch()
+{
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("d.ref")), allKeys);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QString()), 1);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QString(), QStringLiteral("Other")), 1);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith, J."), QString()), 1);
+    tagDataItems probe;
+    probe.item[1] = QStringLiteral("Smith J");
+    probe.item[2] = QStringLiteral("A title");
+    probe.item[3] = QStringLiteral("Nature 405:12");
+    probe.item[4] = QStringLiteral("1999");
+    probe.item[8] = QStringLiteral("EJ");
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+    QCOMPARE(db->verifyData(&probe, 1), 3);
+    probe.item[2] = QStringLiteral("Other");
+    QCOMPARE(db->verifyData(&probe, 0), 2);
+    QCOMPARE(db->verifyData(&probe, 2), -1);
+    probe.item[3] = QStringLiteral("Cell 1:1");
+    QCOMPARE(db->verifyData(&probe, 0), -1);
+
+    // The search reads through a slot of its own: a buffer read before stays storable.
+    tagDataItems buffer;
+    db->clearItems(&buffer, PlainAccess);
+    QCOMPARE(db->getData(2, &buffer), 0);
+    probe.item[3] = QStringLiteral("Nature 405:12");
+    QCOMPARE(db->verifyData(&probe, 0), 2);
+    buffer.item[9] = QStringLiteral("seen");
+    QCOMPARE(db->putData(2, &buffer), 0);
+}
+
+void TestIndexEntries::storeRestoreDeleteMatchRenewal()
+{
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("r.ref")), allKeys);
+    QCOMPARE(
+        storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells, growth")), 1);
+    QCOMPARE(
+        storeNew(db.get(), QStringLiteral("Brown K; \"WHO Group\""), QStringLiteral("brown k")), 1);
+    QCOMPARE(storeNew(db.get(), QStringLiteral("Doe K"), QStringLiteral("Growth, size")), 1);
+    QCOMPARE(storeNew(db.get(), QString(40, 'L'), QString(), QStringLiteral("Long")), 1);
+    QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
+    QCOMPARE(edit(db.get(), 2, 5, QStringLiteral("size, cells")), 0);
+    QCOMPARE(edit(db.get(), 3, 4, QStringLiteral("2005")), 0);
+    QCOMPARE(edit(db.get(), 4, 12, QStringLiteral("P123")), 0);
+    // Delete record 3, then restore it as the record model does.
+    QCOMPARE(removeRecord(db.get(), 3), 0);
+    QCOMPARE(db->undeleteRecord(3), 3);
+    QCOMPARE(db->insertRecords(db->recordNumber() + 1, { short(3) }), 4);
+    tagDataItems restored;
+    db->clearItems(&restored, FullAccess);
+    QCOMPARE(db->getRawData(3, &restored), 0);
+    restored.modifiedItems = StoredItemMask;
+    QCOMPARE(db->putIndex(3, &restored, true), 0);
+    QCOMPARE(removeRecord(db.get(), 2), 0);
+    QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("cells, Green P")), 0);
+
+    const QList<Entry> kept = sorted(entries(db.get()));
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(db->renewIndexFile(db->indexSettings()), 0);
+    QVERIFY(entries(db.get()).isEmpty());
+    for (int n = 1; n <= db->recordNumber(); ++n) {
+        tagDataItems buffer;
+        db->clearItems(&buffer, FullAccess);
+        QCOMPARE(db->getData(n, &buffer), 0);
+        buffer.modifiedItems = (1 << 1) | (1 << 5);
+        QCOMPARE(db->putIndex(buffer.physicalNumber, &buffer, true), 0);
+    }
+    QCOMPARE(sorted(entries(db.get())), kept);
+}
+
+QTEST_GUILESS_MAIN(TestIndexEntries)
+#include "tst_indexentries.moc"
