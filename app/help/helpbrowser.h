@@ -1,0 +1,70 @@
+#ifndef HELPBROWSER_H
+#define HELPBROWSER_H
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+class QMoveEvent;
+class QPushButton;
+class QResizeEvent;
+class QTextBrowser;
+class QUrl;
+
+// The single help window of the process. Every Help button calls showPage with the
+// name of its page; the first call opens the window, later calls only change the page.
+// The window keeps its position, size and font size in the settings ("help" group).
+class HelpBrowser : public QWidget
+{
+    Q_OBJECT
+public:
+    HelpBrowser(const QString& folder, const QString& page, QWidget* parent = nullptr);
+    ~HelpBrowser() override;
+
+    // A page of the program's help folder, <bundle>/Resources/doc.
+    static void showPage(const QString& page);
+    // A page of another folder (a plug-in's help).
+    static void showPluginPage(const QString& folder, const QString& page);
+
+    // The open help window, or null.
+    static HelpBrowser* window();
+    // The program's help folder; empty when the executable's folder has no parent.
+    static QString helpFolder();
+
+    QTextBrowser* textBrowser() const { return textBrowser_; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void openPage(const QUrl& url);
+    void updateWindowTitle();
+    void maximumFont();
+    void largeFont();
+    void mediumFont();
+    void smallFont();
+    void minimumFont();
+
+private:
+    static void openWindow(const QString& folder, const QString& page);
+    void applyFont();
+    void setFontSize(int size);
+
+    QTextBrowser* textBrowser_;
+    QMenu* fontMenu;
+    QPushButton* homeButton;
+    QPushButton* backButton;
+    QPushButton* forwardButton;
+    QPushButton* fontButton;
+    QPushButton* closeButton;
+
+    static HelpBrowser* browser;
+    static int fontSize;
+    static QPoint position;
+    static QSize windowSize;
+};
+
+#endif
