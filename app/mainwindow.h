@@ -1,0 +1,412 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "dataitems.h"
+
+#include <QFont>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DataModel;
+class ListView;
+class QAction;
+class QCloseEvent;
+class QContextMenuEvent;
+class QDockWidget;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolBar;
+class RecordView;
+struct tagPlugin;
+
+// The one main window of the process. It starts in a short form (a grey panel with
+// File and Help menus) and turns into the record browser when the first data file is
+// shown (setUp); it never goes back.
+//
+// Where the members are defined:
+//   mainwindow.cpp          construction, actions, menus, toolbars, status bar, enabling
+//                           handlers, setUp, openDataFiles, reopenFile, setCurrentFile
+//   mainwindowsettings.cpp  initializeSettings, readSettings, writeSettings,
+//                           updateRecentFileActions, openRecentFile, startupFile,
+//                           clearFileList
+//   mainwindowmisc.cpp      setProgramDirectory, setProgramOptions, setConfirmExit, the
+//                           Help menu (homepage, help, inputFormat, personalMemo, about),
+//                           setLanguage, contextMenu, openNew, receiveFileName, closeEvent
+//   mainwindowcommands.cpp  every other command slot and helper
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(int offset, bool returnHome, bool showAddin, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up hand-over.
+    void setProgramDirectory(QString& programPath, QString& settingsFolder);
+    void setProgramOptions(int argc, char** argv);
+
+    // Opening, closing and creating data files.
+    int openDataFiles(QString& path, bool writable, int closeFirst);
+    void reopenFile(QString& path, int oldCount, int closeFirst);
+    void setUp();
+    void setCurrentFile();
+    void updateActions();
+    bool okToContinue();
+    int closeCheck();
+    int closeDatabase();
+    void closeDataFiles();
+    void showCreateError(int code);
+    QString getNewFileName(QString const& folder);
+    bool getFileName(QString& title, QString& path, int mode, bool showReadOnly);
+    void writeSettings(bool flush);
+
+    // Settings read at construction.
+    void initializeSettings();
+    void readSettings();
+    void updateRecentFileActions();
+
+    // Command helpers.
+    void deleteRecords(QVector<short> rows, bool clearFindResults);
+    void restoreRecords(QVector<short> physicalNumbers, int oldCount);
+    int findDialog(DataModel* findModel, bool guided);
+    void showFindResult(int turn);
+    QVector<int> importSetting();
+    QVector<int> exportSetting(int current);
+    QVector<bool> addinStartUpdate();
+    QVector<int> indexListupSetting();
+    QVector<bool> setMakeRef();
+    int printSetting(int currentNumber);
+    tagPlugin selectPlugin(QString kind, int mask);
+    void pluginEdit(tagPlugin plugin);
+    void enterLink(QString& path);
+
+    // Read by tests and by the other command files.
+    DataModel* recordModel() const { return model; }
+    ListView* recordList() const { return listView; }
+    int currentViewState() const { return viewState; }
+    int currentFileState() const { return fileState; }
+    QString currentDataFile() const { return dataFilePath; }
+
+signals:
+    void fileStateChanged(bool wholeFileShown);
+
+public slots:
+    // Frame (mainwindow.cpp).
+    void updateStatusBar();
+    void setFileMenu();
+    void setDisplayMenu();
+    void setRecordMenu();
+    void setFindMenu();
+    void setSelectMenu();
+    void setSortMenu();
+    void setToolMenu();
+    void closeMainWindow();
+    void setRecWinPosition();
+
+    // Start-up, settings, Help menu, language and context menu.
+    void setConfirmExit(bool on);
+    void openRecentFile();
+    void startupFile();
+    void clearFileList();
+    void homepage();
+    void help();
+    void inputFormat();
+    void personalMemo();
+    void setLanguage();
+    void about();
+    void contextMenu(QContextMenuEvent* event);
+    void openNew();
+    void receiveFileName(const QString& path);
+
+    // File menu.
+    void open();
+    void newFile();
+    void deleteFiles();
+    void fileInfo();
+    void checkDatabase();
+    void openPrt();
+    void savePrt();
+    void importData();
+    void exportData();
+    void printData();
+    void backup();
+    void addinImport();
+
+    // Display menu.
+    void listSettings();
+    void setMenuBar(bool on);
+    void setToolBar(bool on);
+    void setHeader(bool on);
+    void setStatusBar(bool on);
+    void setPaintLine(bool on);
+    void displayFont();
+    void richTextFont();
+    void numberColor();
+    void idColor();
+    void selectionColor();
+    void backgroundColor();
+    void restoreDisplay();
+    void setAddinToolBarVisible(bool visible);
+
+    // Record menu.
+    void newRecord();
+    void delrecord();
+    void restoreRec();
+    void delManyRec();
+    void restoreManyRec();
+    void sendRecord();
+    void receiveRecord();
+    void moveField();
+    void enterField();
+    void jump();
+    void jump(int n);
+
+    // Find menu.
+    void nextFound();
+    void prevFound();
+    void find();
+    void indexfind();
+    void replace();
+    void multifileFind();
+    void fileDifference();
+    void combineFind();
+    void showFound();
+    void clearFindResult();
+
+    // Select menu.
+    void select();
+    void multiSelect();
+    void restoreSelect();
+    void writeNumber();
+    void writeNumberFormat();
+    void writeSelNumbers();
+    void reverseSelect();
+    void selectAll();
+    void selectionMemory();
+    void combineSelMemory();
+    void showSelected();
+    void clearSelect();
+
+    // Sort menu.
+    void sort();
+    void sortInformation();
+    void moveRecord();
+    void moveSelRecord();
+    void clearSort();
+
+    // Tools menu.
+    void makeRef();
+    void authorPlugin();
+    void sourcePlugin();
+    void otherPlugin();
+    void checkDuplication();
+    void buildIndex();
+    void indexList();
+    void linkOption();
+
+    // Help menu.
+    void setProxy();
+
+    // The list and the record window.
+    void renewDisplay(const QModelIndex& index);
+    void rowActivated(const QModelIndex& index);
+    void rowCountChangeAccept(int added);
+    void updateRecord();
+    void updateRecord(bool visible);
+    void updateRecord(const QModelIndex& index);
+    void createRecordView(const QModelIndex& index);
+    void goForward();
+    void goBackward();
+    void hideRecordView();
+    void toggleDockWidget();
+    void recordModify(DATAITEMS* record);
+    void enterLink();
+    void showLink();
+    void addinShow();
+    void addinUpdate();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createStatusBar();
+    QAction* makeAction(
+        const QString& text, const QString& tip, const char* slot, const QString& icon = QString());
+    QAction* makeCheckable(const QString& text, const QString& tip, const char* slot);
+    void createAddinAction();
+    void buildStartMenus();
+    void buildFullMenus();
+    void connectFirstSetUp();
+    void prepareModel();
+    void restoreStoredSort();
+    void restoreLastSelection();
+    void commandNotAvailable();
+    bool deletedRecordsExist();
+    int deletedRecordCount();
+    int storedFindCount();
+
+    QString programPath;
+    QString settingsFolder;
+    QString dataFilePath;
+    QString partialFilePath;
+    QString partialFileComment;
+    QFrame* placeholderFrame = nullptr;
+    QDockWidget* recordDock = nullptr;
+    ListView* listView = nullptr;
+    RecordView* recordView = nullptr;
+    DataModel* model = nullptr;
+    bool showAddin = true;
+    bool returnHome = false;
+    int viewState = 0;
+    int windowOffset = 0;
+    int fileState = 0;
+    // The same value under the name the command code uses.
+    int& fileKind = fileState;
+    QLabel* numberLabel = nullptr;
+    QLabel* fillerLabel = nullptr;
+    QLabel* selectionLabel = nullptr;
+    QStringList recentFiles;
+    QString curFile;
+    bool nativeMenuBar = true;
+    bool showToolBar = true;
+    bool showAddinToolBar = true;
+    bool showHeader = true;
+    bool showStatusBar = true;
+    bool selectWhenWritten = false;
+    QFont commonFont;
+    bool confirmExit = true;
+
+    enum { MaxRecentFiles = 5 };
+    QAction* recentFileActs[MaxRecentFiles] = {};
+    QAction* recentFileSeparator = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QMenu* displayMenu = nullptr;
+    QMenu* recordMenu = nullptr;
+    QMenu* findMenu = nullptr;
+    QMenu* selectMenu = nullptr;
+    QMenu* sortMenu = nullptr;
+    QMenu* toolMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+
+    QToolBar* fileToolBar = nullptr;
+    QToolBar* editToolBar = nullptr;
+    QToolBar* controlToolBar = nullptr;
+    QToolBar* helpToolBar = nullptr;
+    QToolBar* addinToolBar = nullptr;
+
+    // File menu.
+    QAction* openAct = nullptr;
+    QAction* openNewAct = nullptr;
+    QAction* fileInfoAct = nullptr;
+    QAction* checkDatabaseAct = nullptr;
+    QAction* openPrtAct = nullptr;
+    QAction* savePrtAct = nullptr;
+    QAction* importAct = nullptr;
+    QAction* exportAct = nullptr;
+    QAction* printAct = nullptr;
+    QAction* backupAct = nullptr;
+    QAction* startupFileAct = nullptr;
+    QAction* clearFileListAct = nullptr;
+    QAction* exitAct = nullptr;
+    // Start form only.
+    QAction* newFileAct = nullptr;
+    QAction* deleteFilesAct = nullptr;
+    QAction* languageAct = nullptr;
+    // Display menu.
+    QAction* listSettingsAct = nullptr;
+    QAction* nativeMenuBarAct = nullptr;
+    QAction* toolBarAct = nullptr;
+    QAction* headerAct = nullptr;
+    QAction* statusBarAct = nullptr;
+    QAction* recWinPositionAct = nullptr;
+    QAction* showGridAct = nullptr;
+    QAction* paintLineAct = nullptr;
+    QAction* displayFontAct = nullptr;
+    QAction* richTextFontAct = nullptr;
+    QAction* numberColorAct = nullptr;
+    QAction* idColorAct = nullptr;
+    QAction* selectionColorAct = nullptr;
+    QAction* backgroundColorAct = nullptr;
+    QAction* restoreDisplayAct = nullptr;
+    // Record menu.
+    QAction* newRecordAct = nullptr;
+    QAction* delRecordAct = nullptr;
+    QAction* restoreRecAct = nullptr;
+    QAction* delManyRecAct = nullptr;
+    QAction* restoreManyRecAct = nullptr;
+    QAction* sendRecordAct = nullptr;
+    QAction* receiveRecordAct = nullptr;
+    QAction* moveFieldAct = nullptr;
+    QAction* enterFieldAct = nullptr;
+    QAction* jumpAct = nullptr;
+    // Find menu.
+    QAction* nextFoundAct = nullptr;
+    QAction* prevFoundAct = nullptr;
+    QAction* findAct = nullptr;
+    QAction* indexFindAct = nullptr;
+    QAction* replaceAct = nullptr;
+    QAction* multifileFindAct = nullptr;
+    QAction* fileDifferenceAct = nullptr;
+    QAction* combineFindAct = nullptr;
+    QAction* showFoundAct = nullptr;
+    QAction* clearFindResultAct = nullptr;
+    // Select menu.
+    QAction* selectAct = nullptr;
+    QAction* multiSelectAct = nullptr;
+    QAction* restoreSelectAct = nullptr;
+    QAction* writeNumberAct = nullptr;
+    QAction* writeNumberFormatAct = nullptr;
+    QAction* writeSelNumbersAct = nullptr;
+    QAction* reverseSelectAct = nullptr;
+    QAction* selectAllAct = nullptr;
+    QAction* selectionMemoryAct = nullptr;
+    QAction* combineSelMemoryAct = nullptr;
+    QAction* showSelectedAct = nullptr;
+    QAction* clearSelectAct = nullptr;
+    // Sort menu.
+    QAction* sortAct = nullptr;
+    QAction* sortInformationAct = nullptr;
+    QAction* moveRecordAct = nullptr;
+    QAction* moveSelRecordAct = nullptr;
+    QAction* clearSortAct = nullptr;
+    // Tools menu.
+    QAction* makeRefAct = nullptr;
+    QAction* authorPluginAct = nullptr;
+    QAction* sourcePluginAct = nullptr;
+    QAction* otherPluginAct = nullptr;
+    QAction* checkDuplicationAct = nullptr;
+    QAction* buildIndexAct = nullptr;
+    QAction* indexListAct = nullptr;
+    QAction* linkOptionAct = nullptr;
+    QAction* confirmExitAct = nullptr;
+    // Help menu.
+    QAction* inputFormatAct = nullptr;
+    QAction* personalMemoAct = nullptr;
+    QAction* homepageAct = nullptr;
+    QAction* setProxyAct = nullptr;
+    QAction* helpAct = nullptr;
+    QAction* aboutAct = nullptr;
+    QAction* aboutQtAct = nullptr;
+
+    // Only when an import add-in is installed and add-ins are on.
+    QAction* addinImportAct = nullptr;
+    QSize addinIconSize = QSize(-1, -1);
+    bool hasAddinToolBar = false;
+};
+
+#endif
