@@ -13,6 +13,12 @@ DataFile::~DataFile()
         dataFile.close();
 }
 
+// Records are read and written whole at scattered places: a read-ahead buffer only costs.
+bool DataFile::openDevice(QIODevice::OpenMode openMode)
+{
+    return dataFile.open(openMode | QIODevice::Unbuffered);
+}
+
 void DataFile::setFileName(const QString& name)
 {
     closeFile();
@@ -77,7 +83,7 @@ int DataFile::createFile(RefHeader& header, int recordLength)
         return 1;
     if (recordLength < RefHeaderLength || dataFile.fileName().isEmpty())
         return -1;
-    if (!dataFile.open(QIODevice::ReadWrite))
+    if (!openDevice(QIODevice::ReadWrite))
         return -1;
     mode = QIODevice::ReadWrite;
     dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -115,8 +121,8 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (dataFile.isOpen())
         dataFile.close();
     int result = int(openMode);
-    if (!dataFile.open(openMode)) {
-        if (!dataFile.open(QIODevice::ReadOnly)) {
+    if (!openDevice(openMode)) {
+        if (!openDevice(QIODevice::ReadOnly)) {
             mode = QIODevice::NotOpen;
             return -1;
         }
@@ -137,7 +143,7 @@ int DataFile::openFileToRead()
         return -1;
     if (dataFile.isOpen())
         dataFile.close();
-    if (!dataFile.open(QIODevice::ReadOnly)) {
+    if (!openDevice(QIODevice::ReadOnly)) {
         mode = QIODevice::NotOpen;
         return -1;
     }
@@ -163,7 +169,7 @@ int DataFile::flushFile()
         return -1;
     const QIODevice::OpenMode reopen = mode;
     dataFile.close();
-    if (!dataFile.open(reopen)) {
+    if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
         return -1;
     }

@@ -78,6 +78,8 @@ protected:
     }
 
 private:
+    bool openDevice(QIODevice::OpenMode openMode);
+
     QFile dataFile;
     RefHeader fileHeader;
     QIODevice::OpenMode mode = QIODevice::NotOpen;
