@@ -28,7 +28,9 @@ struct tagOvfInfo {
 // The check and repair of an open data-file set: the free chains and counts of its three
 // files, then the overflow chain of every record. Broken, looping, shared and over-long
 // chains are cut; overflow records that no chain uses are freed by a check that finds
-// every chain sound. Every step goes into "overflow.log" in the folder the caller names.
+// every chain sound. A record that cannot be decoded after that is written again from
+// what can still be read of it. Every step goes into "overflow.log" in the folder the
+// caller names.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -41,7 +43,8 @@ public:
     // Records file sound, overflow file sound, overflow chains sound, index file sound (or
     // not in use); true means that nothing had to be repaired.
     QVector<bool> checkDataFiles(const QString& name, const QString& folder);
-    // True when every chain was sound; false when a read failed or a chain had to be cut.
+    // True when every chain and record was sound; false when a read failed, a chain had to
+    // be cut or a record had to be rewritten.
     bool checkOverflow();
     // Marks a cut: at the overflow record previous, or at the record's head when it is 0.
     void fixOverflow(int record, int previous);
@@ -56,6 +59,7 @@ private:
     void walkChain(int r, int* broken);
     void repairChains();
     int collectGarbage();
+    int repairImages();
     QString dumpStrings(const char* record) const;
 
     DataFile& refFile;
@@ -63,6 +67,8 @@ private:
     DataFile* idxFile;
     QVector<tagRefInfo> refInfo;
     QVector<tagOvfInfo> ovfInfo;
+    // Records already decoded whole from the records file: no image repair needed.
+    QVector<bool> imageSound;
     QFile logFile;
 };
 

@@ -1,5 +1,6 @@
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "recordimage.h"
 #include "refheader.h"
 #include "testsupport.h"
 
@@ -19,12 +20,37 @@ public:
         ovf.createFile(h, OvfRecordLength);
     }
 
-    // A record continued at overflow record head (0: none).
+    // An empty record continued at overflow record head (0: none).
     int addRecord(int head)
     {
-        QByteArray r(RefRecordLength, '\0');
-        putWord(r.data(), 12, head);
-        return ref.addRec(r.constData(), RefRecordLength, false);
+        tagRefData image;
+        clearImage(&image, QStringLiteral("24/05/10"));
+        image.setUnit(UnitFirstOverflow, quint16(head));
+        return ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // A record of the given items, its overflow chain written as the store writes it.
+    int addRecord(const tagDataItems& items)
+    {
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        const int length = encodeImage(items, head, 2, items.item[0], &image);
+        QVector<int> chain;
+        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
+        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
+        return ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // Reads record n as the store does; ImageOk with its items, or the failure.
+    int readRecord(int n, tagDataItems* items)
+    {
+        tagRefData image;
+        image.clear();
+        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
+            return ImageReadFailed;
+        QVector<int> chain;
+        int valid = 0;
+        const int read = readOverflowChain(ovf, &image, &chain, &valid);
+        return read != ImageOk ? read
+                               : decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items);
     }
     // An overflow record followed by next, holding the given texts.
     int addOverflow(int next, const QStringList& texts = {})
@@ -82,6 +108,8 @@ private slots:
     void orphanIsFreedWithItsText();
     void wrongOverflowRecordLength();
     void damagedFreeChainIsRepaired();
+    void undecodableRecordIsRewritten();
+    void textCutOffWithItsChainIsRewritten();
     void missingLogFolderDoesNotStopCheck();
     void logIsRewrittenEachTime();
 };
@@ -245,6 +273,65 @@ void TestDataFileCheck::damagedFreeChainIsRepaired()
     QCOMPARE(f.ref.getLink(2), -1);
     QVERIFY(f.logLines().contains(QStringLiteral("x1: ")));
     QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::undecodableRecordIsRewritten()
+{
+    CheckFixture f;
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QStringLiteral("Smith J");
+    items.item[2] = QStringLiteral("A title");
+    items.item[5] = QStringLiteral("kept");
+    f.addRecord(items);
+    QByteArray r(RefRecordLength, '\0');
+    f.ref.getRec(r.data(), RefRecordLength, 1);
+    putWord(r.data(), 2 * UnitOffsets, 3000); // the title beyond the record
+    f.ref.putRec(r.constData(), RefRecordLength, 1);
+    tagDataItems read;
+    QCOMPARE(f.readRecord(1, &read), int(ImageDamaged));
+
+    QCOMPARE(f.check(), chainsCut);
+    QVERIFY(f.logLines().contains(QStringLiteral("Repairing record [1]")));
+    QCOMPARE(f.readRecord(1, &read), int(ImageOk));
+    QCOMPARE(read.item[1], QStringLiteral("Smith J"));
+    QCOMPARE(read.item[2], QString());
+    QCOMPARE(read.item[5], QStringLiteral("kept"));
+    QCOMPARE(read.item[0], QStringLiteral("24/05/10"));
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::textCutOffWithItsChainIsRewritten()
+{
+    CheckFixture f;
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QString(900, QLatin1Char('a'));
+    items.item[2] = QString(400, QLatin1Char('b'));
+    items.item[6] = QString(1500, QLatin1Char('c'));
+    f.addRecord(items);
+    QCOMPARE(f.ovf.recordCount(), 1);
+    QByteArray r(RefRecordLength, '\0');
+    f.ref.getRec(r.data(), RefRecordLength, 1);
+    putWord(r.data(), 2 * UnitFirstOverflow, 99);
+    f.ref.putRec(r.constData(), RefRecordLength, 1);
+
+    QCOMPARE(f.check(), chainsCut);
+    const QStringList lines = f.logLines();
+    QVERIFY(lines.indexOf(QStringLiteral("Terminating overflow in record [1]"))
+        < lines.indexOf(QStringLiteral("Repairing record [1]")));
+    tagDataItems read;
+    QCOMPARE(f.readRecord(1, &read), int(ImageOk));
+    QCOMPARE(read.item[1], items.item[1]);
+    QCOMPARE(read.item[2], items.item[2]);
+    // The comment keeps what the records file held of it.
+    QCOMPARE(read.item[6], QString(RefImageUnits - (56 + 901 + 401 + 3), QLatin1Char('c')));
+
+    // The overflow records cut off are freed by the next check.
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(f.logLines().contains(
+        QStringLiteral("Garbage (ununsed) overflows [n=1] have been deleted.")));
+    QCOMPARE(f.readRecord(1, &read), int(ImageOk));
 }
 
 void TestDataFileCheck::missingLogFolderDoesNotStopCheck()
