@@ -214,6 +214,7 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(QFile::link(at(QStringLiteral("outside")), at(QStringLiteral("d/refs/linked"))));
     QVERIFY(QFile::link(outside, at(QStringLiteral("d/refs/file-link"))));
     QVERIFY(QFile::link(outside, at(QStringLiteral("d/refs.txt"))));
+    QVERIFY(QFile::link(at(QStringLiteral("nowhere")), at(QStringLiteral("d/refs/dangling"))));
     QDir().mkdir(at(QStringLiteral("d/deleted")));
 
     QCOMPARE(deleteAll(ref), QString());
@@ -223,6 +224,7 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/linked"))).isSymLink());
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/file-link"))).isSymLink());
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs.txt"))).isSymLink());
+    QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/dangling"))).isSymLink());
     QVERIFY(!QFileInfo(at(QStringLiteral("d/refs.txt"))).isSymLink());
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs"))));
 
