@@ -351,7 +351,7 @@ int DataBase::getData(int n, tagDataItems* buffer)
         buffer->physicalNumber = physicalCount + 1;
         readImage(0, slot, buffer);
     } else {
-        const int result = readImage(c, slot, buffer);
+        const int result = c > 0 ? readImage(c, slot, buffer) : int(ReadFailed);
         if (result < 0) {
             buffer->logicalNumber = 0;
             buffer->physicalNumber = 0;
@@ -404,8 +404,9 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
 {
     if (!index->indexready())
         return -1;
+    const int keyLength = index->header().keyLength;
     const int length
-        = index->header().keyLength > 1 ? index->header().keyLength : int(IndexKeyLength);
+        = keyLength > 1 && keyLength < IndexKeyLength ? keyLength : int(IndexKeyLength);
     const QString key = cutIndexKey(
         makeVerify(buffer, length - 1, index->header().indexFlags & IndexUidVerify), length - 1);
     if (key.isEmpty())
@@ -417,18 +418,20 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
         return -1;
     const QString folded = foldIndexKey(key);
     tagDataItems stored;
-    stored.accessKind = PlainAccess;
-    bool readable = candidate != skip && candidate <= refFile.recordCount()
-        && readImage(candidate, &scratchSlot, &stored) == 0;
+    // Candidates are records of the list, read through a slot no caller uses.
+    auto readable = [&](int p) {
+        return p != skip && validPhysical(p) && xloc.at(p) > 0
+            && readImage(p, &scratchSlot, &stored) == 0;
+    };
+    bool ok = readable(candidate);
     // The walk ends at the first key that differs; the bound guards a damaged index.
     for (int steps = 0; steps < 2 * RefMaxRecords; ++steps) {
-        if (readable && verifyRecord(buffer, &stored))
+        if (ok && verifyRecord(buffer, &stored))
             return candidate;
         candidate = index->nextkey(found, 0);
-        if (candidate <= 0 || foldIndexKey(QString(found, lstrlen(found))) != folded)
+        if (candidate <= 0 || foldIndexKey(keyBufferText(found)) != folded)
             return -1;
-        readable = candidate != skip && candidate <= refFile.recordCount()
-            && readImage(candidate, &scratchSlot, &stored) == 0;
+        ok = readable(candidate);
     }
     return -1;
 }
