@@ -1,0 +1,24 @@
+#include "openfiledialog.h"
+
+#include "messages.h"
+
+#include <QCheckBox>
+
+OpenFileDialog::OpenFileDialog(int openMode, QWidget* parent)
+    : QDialog(parent)
+    , mode(openMode)
+{
+    setWindowTitle(tr("Open a data file"));
+    readOnlyBox = new QCheckBox(tr("Open as a &Read-only file"), this);
+}
+
+void OpenFileDialog::prepareOpenFile(DataModel*, QString& folder)
+{
+    currentFolder = folder;
+}
+
+int OpenFileDialog::exec()
+{
+    Messages::information(parentWidget(), windowTitle(), tr("This command is not available yet."));
+    return Rejected;
+}
