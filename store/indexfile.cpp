@@ -685,7 +685,7 @@ int IndexFile::getkey(const QChar* key)
 int IndexFile::searchkey(QChar* key)
 {
     if (getkey(key) < 0)
-        return 0;
+        return -1;
     QChar found[KeyUnits];
     const int record = nextkey(found, 0);
     if (record > 0)
@@ -699,6 +699,6 @@ int IndexFile::findkey(QChar* key)
     cutKey(asked, key);
     const int record = searchkey(key);
     if (record <= 0)
-        return 0;
+        return record;
     return compareKeys(asked, key) == 0 ? record : 0;
 }

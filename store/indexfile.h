@@ -57,7 +57,8 @@ public:
     // (beginning), after which the walk starts again from the other end.
     int nextkey(QChar* key, int wrap = 0);
     int prevkey(QChar* key, int wrap = 0);
-    // The first item not below key: its record, its key copied back; 0 when none.
+    // The first item not below key: its record, its key copied back; 0 when none, -1 when
+    // a page cannot be read.
     int searchkey(QChar* key);
     // As searchkey, but 0 unless the found key equals the asked one.
     int findkey(QChar* key);

@@ -711,7 +711,9 @@ void TestIndexFile::damagedPages()
     int failures = 0;
     for (int i = 0; i < 20; ++i) {
         Key probe(word(i));
-        if (idx.findkey(probe.data()) != i + 1)
+        const int r = idx.findkey(probe.data());
+        QVERIFY(r == i + 1 || r == 0 || r == -1);
+        if (r != i + 1)
             ++failures;
     }
     QVERIFY(failures > 0);
