@@ -64,6 +64,8 @@ public:
     ushort setGroupLabel(QChar* code) const;
     // The group item of word into out[0..1] and a NUL at out[2].
     void setGroupString(ushort word, QChar* out) const;
+    // The ten group names and their type letters, as the display text of items needs them.
+    QStringList groupStrings() const { return groupNames; }
     QString groupTypeLetters() const { return typeLetters; }
     tagDataItems* clearItems(tagDataItems* items, int kind);
 

@@ -261,6 +261,8 @@ void TestDataBase::openCodes()
     tagDataItems probe = record(QStringLiteral("Smith J"), QStringLiteral("A title"));
     QCOMPARE(db->verifyData(&probe, 0), missing.isEmpty() ? 1 : -1);
     QCOMPARE(db->flushDataBase(), 0);
+    QCOMPARE(db->indexReady(), missing != QLatin1String("idx"));
+    QCOMPARE(storeNew(db.get(), record(QStringLiteral("Roe P"), QStringLiteral("C"))), 1);
     db->closeDataBase();
     QVERIFY(!db->databaseWritable());
 }

@@ -2,6 +2,7 @@
 #include "recordimage.h"
 #include "today.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -61,6 +62,7 @@ private slots:
     void chainWriteReuseAndFree();
     void damagedChains_data();
     void damagedChains();
+    void randomDamage();
 };
 
 void TestRecordImage::sampleRecordUnits()
@@ -369,6 +371,62 @@ void TestRecordImage::damagedChains()
     int valid = 0;
     QCOMPARE(readOverflowChain(ovf, image.get(), &chain, &valid), expected);
     QVERIFY(valid <= ImageBytes);
+}
+
+// Random damage to the head, the offsets, the texts and the chain links never makes a
+// decode read outside the image or a chain walk run on (checked under the sanitizers).
+void TestRecordImage::randomDamage()
+{
+    QRandomGenerator random(20240510);
+    auto image = newImage();
+    tagDataItems items = sample();
+    items.item[6] = QString(3000, QLatin1Char('c'));
+    items.item[10] = QStringLiteral("memo");
+    const int length = encodeImage(items, noHead, 2, items.item[0], image.get());
+    std::unique_ptr<tagRefData> damaged(new tagRefData);
+    int sound = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::memcpy(damaged->bytes, image->bytes, ImageBytes);
+        const int flips = 1 + random.bounded(4);
+        for (int f = 0; f < flips; ++f) {
+            const int unit = random.bounded(2) ? random.bounded(80) : random.bounded(ImageUnits);
+            const int kind = random.bounded(3);
+            const quint16 value = kind == 0 ? 0
+                : kind == 1                 ? quint16(random.bounded(0x10000))
+                                            : quint16(random.bounded(length / 2 + 8));
+            damaged->setUnit(unit, value);
+        }
+        const int valid = random.bounded(2) ? length : RefRecordLength + random.bounded(8000);
+        tagDataItems out;
+        const int result = decodeImage(*damaged, valid, letters, &out);
+        QVERIFY(result == ImageOk || result == ImageDamaged);
+        sound += result == ImageOk;
+    }
+    QVERIFY(sound > 0);
+
+    QTemporaryDir dir;
+    DataFile ovf;
+    ovf.setFileName(dir.filePath(QStringLiteral("set.ovf")));
+    RefHeader h;
+    QCOMPARE(ovf.createFile(h, OvfRecordLength), 0);
+    char record[OvfRecordLength] = {};
+    for (int i = 1; i <= 20; ++i)
+        QCOMPARE(ovf.addRec(record, OvfRecordLength, false), i);
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 1; i <= 20; ++i) {
+            putWord(record, 0, random.bounded(8) == 0 ? random.bounded(-1, 21) : 0);
+            putWord(record, 2, random.bounded(-3, 24));
+            QCOMPARE(ovf.putRec(record, OvfRecordLength, i), 0);
+        }
+        auto walked = newImage();
+        walked->setUnit(UnitFirstOverflow, quint16(random.bounded(-2, 24)));
+        QVector<int> chain;
+        int valid = 0;
+        const int result = readOverflowChain(ovf, walked.get(), &chain, &valid);
+        QVERIFY(result == ImageOk || result == ImageDamaged);
+        QVERIFY(chain.size() <= MaxChainPieces);
+        QVERIFY(valid <= ImageBytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordImage)
