@@ -1,0 +1,86 @@
+// Creates a data file of 30,000 records and sorts it by three keys, printing the times.
+#include "datamodel.h"
+#include "listsettingdialog.h"
+#include "settings.h"
+#include "sortexecute.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace
+{
+
+const char* const families[] = { "Smith", "Brown", "Tanaka", "Müller", "Adams", "Zhou", "Garcia",
+    "Ivanova", "Okafor", "Nguyen", "Larsen", "Kim" };
+const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase", "tumour",
+    "immune", "receptor", "pathway", "neuron", "gene" };
+
+QString pick(const char* const* list, int size, quint32& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return QString::fromUtf8(list[(seed >> 16) % size]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    QTemporaryDir folder;
+    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
+    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
+    ListSettingDialog::initailizeListSetting(7, 50);
+
+    DataModel model;
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
+    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
+        std::fprintf(stderr, "cannot create the data file\n");
+        return 1;
+    }
+    model.initializeDatabase();
+
+    QElapsedTimer timer;
+    timer.start();
+    quint32 seed = 7;
+    for (int i = 0; i < count; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        model.getRecord(n, &record);
+        record.item[1] = pick(families, 12, seed) + QStringLiteral(" J<br>")
+            + pick(families, 12, seed) + QStringLiteral(" K");
+        record.item[2] = pick(words, 12, seed) + QLatin1Char(' ') + pick(words, 12, seed)
+            + QLatin1Char(' ') + pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
+        record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1) {
+            std::fprintf(stderr, "record %d could not be stored\n", n);
+            return 1;
+        }
+    }
+    std::printf("stored %d records: %lld ms\n", model.recordNumber(),
+        static_cast<long long>(timer.restart()));
+
+    QVector<tagRecordTable> rows;
+    for (int n = 1; n <= model.recordNumber(); ++n)
+        rows.append({ &model, short(model.physicalNumber(n)) });
+    tagSortOption option;
+    option.targets[0] = 23; // first author
+    option.targets[1] = 4; // year
+    option.targets[2] = 2; // full title
+    option.reversed[1] = true;
+    option.rangeStart = 1;
+    option.rangeEnd = model.recordNumber();
+    SortExecute sort(rows, &option, nullptr);
+    const QVector<short> order = sort.execSort();
+    std::printf("three-key sort of %d rows: %lld ms (%s)\n", int(rows.size()),
+        static_cast<long long>(timer.restart()), order.isEmpty() ? "failed" : "done");
+
+    model.startSort(3, false);
+    std::printf("list sort by one column: %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return order.isEmpty() ? 1 : 0;
+}
