@@ -1,0 +1,603 @@
+#include "datamodel.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "settings.h"
+#include "today.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+// Menus, toolbars, status bar and command enabling of the main window in its start form
+// and, after a data file has been opened, in its full form.
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startForm();
+    void fullFormMenus_data();
+    void fullFormMenus();
+    void fullFormToolBars();
+    void catalogueCounts();
+    void opensFileAndListsRecords();
+    void missingFileKeepsWindow();
+    void missingFileKeepsOpenSet();
+    void readOnlyFile();
+    void enabling_data();
+    void enabling();
+    void restoreNeedsTwoDeletedRecords();
+    void sortMenuCounts_data();
+    void sortMenuCounts();
+    void statusBarTexts();
+    void oneConnectionAfterSecondOpen();
+    void recordWindowPositionDisabledWithoutDock();
+
+private:
+    QString createFile(const QString& name, int records);
+    static QString describe(const QList<QAction*>& actions);
+    static QMenu* menu(MainWindow& window, const QString& title);
+    static QAction* action(MainWindow& window, const QString& text);
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    Today::set(QDate(2024, 5, 10));
+    Settings::setNumberColor(QColor(0, 128, 0));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? QMessageBox::Ok : QMessageBox::Ok;
+    });
+}
+
+void tst_MainWindow::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    QApplication::clipboard()->clear();
+}
+
+void tst_MainWindow::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+// A data file with the given number of records, closed again.
+QString tst_MainWindow::createFile(const QString& name, int records)
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(name));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    for (int i = 0; i < records; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return QString();
+        record.item[1] = QStringLiteral("Author%1 A").arg(i + 1);
+        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
+        record.item[3] = QStringLiteral("J Test 1:%1-9").arg(i + 1);
+        record.item[4] = QStringLiteral("2001");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    model.closeDatabase();
+    return path;
+}
+
+// Entries as "text" with "|key" for a shortcut, "|check" for a checkable entry and
+// "|icon" for an icon; "-" for a separator; hidden recent-file entries are left out.
+QString tst_MainWindow::describe(const QList<QAction*>& actions)
+{
+    QStringList entries;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) {
+            entries << QStringLiteral("-");
+            continue;
+        }
+        if (a->text().isEmpty())
+            continue;
+        QString entry = a->text();
+        if (!a->shortcut().isEmpty())
+            entry += QLatin1Char('|') + a->shortcut().toString();
+        if (a->isCheckable())
+            entry += QStringLiteral("|check");
+        if (!a->icon().isNull())
+            entry += QStringLiteral("|icon");
+        entries << entry;
+    }
+    return entries.join(QStringLiteral(", "));
+}
+
+QMenu* tst_MainWindow::menu(MainWindow& window, const QString& title)
+{
+    for (QAction* a : window.menuBar()->actions()) {
+        if (a->text() == title)
+            return a->menu();
+    }
+    return nullptr;
+}
+
+QAction* tst_MainWindow::action(MainWindow& window, const QString& text)
+{
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+void tst_MainWindow::startForm()
+{
+    MainWindow window(0, false, true);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vorn"));
+    QCOMPARE(window.currentViewState(), 0);
+    QCOMPARE(describe(window.menuBar()->actions()), QStringLiteral("&File, &Help"));
+    QCOMPARE(describe(menu(window, "&File")->actions()),
+        QStringLiteral("&New...|icon, &Open...|icon, -, &Delete data files..., &Backup..., "
+                       "-, &Language..., -, -, E&xit|icon"));
+    QCOMPARE(describe(menu(window, "&Help")->actions()),
+        QStringLiteral("&Help...|icon, -, Home&page..., &Set proxy..., &Version info, "
+                       "About &Qt"));
+
+    QStringList bars;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        bars << bar->windowTitle() + QLatin1Char(':') + describe(bar->actions());
+    QCOMPARE(bars.join(QStringLiteral("; ")),
+        QStringLiteral("&File:&Open...|icon, &New...|icon; &Help:&Help...|icon"));
+    QCOMPARE(window.findChild<QStatusBar*>(), nullptr);
+    QCOMPARE(window.recordList()->parent(), nullptr);
+}
+
+void tst_MainWindow::fullFormMenus_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("entries");
+    QTest::newRow("file") << "&File"
+                          << "&Open...|icon, Open in new &window..., &File information..., "
+                             "Check the &data file..., -, Open &partial file..., "
+                             "&Save as partial file..., -, &Import...|icon, &Export...|icon, "
+                             "P&rint...|icon, -, &Backup..., Start&up file..., &Clear file list, "
+                             "-, -, E&xit|icon";
+    QTest::newRow("display") << "&Display"
+                             << "&Set display items..., -, Show &native menu bar|check, -, "
+                                "&Tool bar|check, &Header|check, Status &bar|check, -, "
+                                "Adjust &window position, Show &grid|check, "
+                                "&Draw lines with alternative colors|check, -, Display &font..., "
+                                "Font for rich &text..., &Number color..., &ID color..., "
+                                "Color for Se&lection..., Color for &alternative line drawing..., "
+                                "-, &Restore display settings to default";
+    QTest::newRow("record") << "&Record"
+                            << "&New record...|icon, &Delete current record, &Restore record..., "
+                               "-, Delete se&lected records..., Restore d&eleted records..., -, "
+                               "&Send records, Re&ceive records..., -, &Move/exchange fields..., "
+                               "&Enter data to fields..., &Jump...";
+    QTest::newRow("find") << "F&ind"
+                          << "&Next found record|icon, &Previous found record|icon, &Find...|icon, "
+                             "&Index...|icon, &Replace..., -, Find from &multiple files..., "
+                             "File &difference..., Com&bine find results..., -, "
+                             "&Show found records, &Clear find results...";
+    QTest::newRow("select") << "Se&lect"
+                            << "Se&lect|Ctrl+L|icon, Select &multiple records..., "
+                               "&Restore selection in the last session, -, "
+                               "&Write record number|icon, &Format for writing record number..., "
+                               "Write selected record &numbers, -, &Reverse selection, "
+                               "Select &all..., -, Switch to &other selection memory..., "
+                               "Com&bine selections..., &Show selected records|icon, -, "
+                               "&Clear current selection...";
+    QTest::newRow("sort") << "&Sort"
+                          << "&Sort...|icon, Set sort &information..., Move record &position..., "
+                             "-, &Move selected records..., -, &Clear sort...";
+    QTest::newRow("tools") << "&Tools"
+                           << "&Make references...|icon, -, &Author plugin..., "
+                              "&Source plugin..., &Plugin for others..., -, "
+                              "&Check duplication..., Rebuild &index..., &List up indexes..., "
+                              "Link &options..., -, Confirm on &exit|check";
+    QTest::newRow("help") << "&Help"
+                          << "Input &format..., Personal &memo..., -, Home&page..., "
+                             "&Set proxy..., -, &Help...|icon, &Version info, About &Qt";
+}
+
+void tst_MainWindow::fullFormMenus()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, entries);
+    QString path = createFile(QStringLiteral("menus.ref"), 2);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QCOMPARE(describe(window.menuBar()->actions()),
+        QStringLiteral("&File, &Display, &Record, F&ind, Se&lect, &Sort, &Tools, &Help"));
+    QMenu* shown = menu(window, title);
+    QVERIFY(shown != nullptr);
+    QCOMPARE(describe(shown->actions()), entries);
+}
+
+void tst_MainWindow::fullFormToolBars()
+{
+    QString path = createFile(QStringLiteral("bars.ref"), 2);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QList<QToolBar*> bars;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (bar->isVisible())
+            bars << bar;
+    }
+    std::sort(bars.begin(), bars.end(), [](QToolBar* a, QToolBar* b) { return a->x() < b->x(); });
+    QStringList described;
+    for (QToolBar* bar : bars)
+        described << bar->windowTitle() + QLatin1Char(':') + describe(bar->actions());
+    QCOMPARE(described,
+        QStringList({ QStringLiteral("&File:&Open...|icon, &Import...|icon, &Export...|icon, "
+                                     "P&rint...|icon"),
+            QStringLiteral("&Edit:&New record...|icon"),
+            QStringLiteral("&Control:&Next found record|icon, "
+                           "&Previous found record|icon, &Find...|icon, "
+                           "Se&lect|Ctrl+L|icon, &Show selected records|icon, "
+                           "&Write record number|icon, &Sort...|icon, "
+                           "&Make references...|icon"),
+            QStringLiteral("&Help:&Help...|icon") }));
+    // No add-in is installed: no Addin toolbar.
+    QCOMPARE(window.findChildren<QToolBar*>().size(), 4);
+
+    // The start form's own commands are gone from every menu and toolbar.
+    for (const char* text : { "&New...", "&Delete data files...", "&Language..." }) {
+        QAction* gone = action(window, QString::fromLatin1(text));
+        QVERIFY(gone != nullptr);
+        for (QAction* top : window.menuBar()->actions())
+            QVERIFY2(!top->menu()->actions().contains(gone), text);
+        for (QToolBar* bar : window.findChildren<QToolBar*>())
+            QVERIFY2(!bar->actions().contains(gone), text);
+    }
+}
+
+void tst_MainWindow::catalogueCounts()
+{
+    MainWindow window(0, false, true);
+    int icons = 0;
+    int shortcuts = 0;
+    int checkable = 0;
+    int commands = 0;
+    for (QAction* a : window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (a->isSeparator() || a->text().isEmpty())
+            continue;
+        ++commands;
+        icons += a->icon().isNull() ? 0 : 1;
+        shortcuts += a->shortcut().isEmpty() ? 0 : 1;
+        checkable += a->isCheckable() ? 1 : 0;
+        if (!a->icon().isNull())
+            QVERIFY2(!a->icon().pixmap(16, 16).isNull(), qPrintable(a->text()));
+    }
+    QCOMPARE(commands, 84);
+    QCOMPARE(icons, 17);
+    QCOMPARE(shortcuts, 1);
+    QCOMPARE(checkable, 7);
+    QCOMPARE(action(window, "Se&lect")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+}
+
+void tst_MainWindow::opensFileAndListsRecords()
+{
+    QString path = createFile(QStringLiteral("refs.ref"), 3);
+    MainWindow window(0, false, true);
+    QSignalSpy fileState(&window, &MainWindow::fileStateChanged);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QCOMPARE(fileState.size(), 1);
+    QCOMPARE(fileState.at(0).at(0).toBool(), true);
+    QCOMPARE(window.currentViewState(), 1);
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.currentDataFile(), path);
+    QCOMPARE(window.centralWidget(), window.recordList());
+    QCOMPARE(window.windowTitle(), QStringLiteral("refs.ref[*] - Data file"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemModel* shown = window.recordList()->model();
+    QCOMPARE(shown, window.recordModel());
+    QCOMPARE(shown->rowCount(), 4); // three records and the new-record row
+    QStringList titles;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 1; column < shown->columnCount(); ++column)
+            titles << shown->index(row, column).data().toString();
+    }
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY2(titles.contains(QStringLiteral("Title %1").arg(i)), qPrintable(titles.join('|')));
+    QVERIFY(window.recordList()->isVisible());
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_MainWindow::missingFileKeepsWindow()
+{
+    MainWindow window(0, false, true);
+    QString path = folder->filePath(QStringLiteral("none.ref"));
+    QSignalSpy fileState(&window, &MainWindow::fileStateChanged);
+    QCOMPARE(window.openDataFiles(path, true, 0), -1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Opening data files"));
+    QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+    QCOMPARE(window.currentViewState(), 0);
+    QCOMPARE(window.menuBar()->actions().size(), 2);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vorn"));
+    QVERIFY(fileState.isEmpty());
+
+    // A set whose overflow file is missing is named as such.
+    QString broken = createFile(QStringLiteral("broken.ref"), 1);
+    QVERIFY(QFile::remove(folder->filePath(QStringLiteral("broken.ovf"))));
+    asked.clear();
+    QCOMPARE(window.openDataFiles(broken, true, 0), -1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Overflow File does not exist."));
+    QCOMPARE(window.currentViewState(), 0);
+}
+
+// A failed open of a missing file leaves the open set as it was, usable.
+void tst_MainWindow::missingFileKeepsOpenSet()
+{
+    QString path = createFile(QStringLiteral("kept.ref"), 2);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QString missing = folder->filePath(QStringLiteral("gone.ref"));
+    QCOMPARE(window.openDataFiles(missing, true, 1), -1);
+    QCOMPARE(window.currentDataFile(), path);
+    DataModel* model = window.recordModel();
+    QCOMPARE(model->recordNumber(), 2);
+    QCOMPARE(model->databaseFileName(), path);
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    QCOMPARE(model->getRecord(2, &record), 0);
+    QCOMPARE(record.item[2], QStringLiteral("Title 2"));
+}
+
+void tst_MainWindow::readOnlyFile()
+{
+    QString path = createFile(QStringLiteral("fixed.ref"), 2);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, false, 0), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("fixed.ref[*] - Data file [read only]"));
+    window.updateActions();
+    QVERIFY(!action(window, "&Import...")->isEnabled());
+    QVERIFY(!action(window, "&New record...")->isEnabled());
+    QVERIFY(action(window, "&Export...")->isEnabled());
+
+    window.recordModel()->select(1);
+    window.setRecordMenu();
+    QStringList enabled;
+    for (QAction* a : menu(window, "&Record")->actions()) {
+        if (!a->isSeparator() && a->isEnabled())
+            enabled << a->text();
+    }
+    QCOMPARE(enabled, QStringList({ "&Send records", "&Jump..." }));
+}
+
+// Enabled commands after each handler, for a writable or read-only file, with or
+// without a selection and with deleted records.
+void tst_MainWindow::enabling_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<bool>("clipboardText");
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<bool>>("enabled");
+
+    const QStringList file = { "Open &partial file...", "Check the &data file...",
+        "&Save as partial file...", "&Import..." };
+    QTest::newRow("file, writable") << true << 0 << 0 << false << "setFileMenu" << file
+                                    << QList<bool> { true, true, false, true };
+    QTest::newRow("file, read-only, selected") << false << 1 << 0 << false << "setFileMenu" << file
+                                               << QList<bool> { true, true, true, false };
+
+    const QStringList record = { "&Send records", "&New record...", "&Delete current record",
+        "&Restore record...", "Delete se&lected records...", "Restore d&eleted records...",
+        "Re&ceive records...", "&Move/exchange fields...", "&Enter data to fields..." };
+    QTest::newRow("record, writable")
+        << true << 0 << 0 << false << "setRecordMenu" << record
+        << QList<bool> { false, true, true, false, false, false, false, false, false };
+    QTest::newRow("record, selected, clipboard")
+        << true << 1 << 0 << true << "setRecordMenu" << record
+        << QList<bool> { true, true, true, false, true, false, true, true, true };
+    QTest::newRow("record, two deleted")
+        << true << 0 << 2 << false << "setRecordMenu" << record
+        << QList<bool> { false, true, true, true, false, true, false, false, false };
+    QTest::newRow("record, read-only, deleted, clipboard")
+        << false << 1 << 2 << true << "setRecordMenu" << record
+        << QList<bool> { true, false, false, false, false, false, false, false, false };
+
+    const QStringList find = { "&Replace...", "Com&bine find results...", "&Show found records",
+        "&Clear find results..." };
+    QTest::newRow("find, writable") << true << 0 << 0 << false << "setFindMenu" << find
+                                    << QList<bool> { true, false, false, false };
+    QTest::newRow("find, read-only") << false << 0 << 0 << false << "setFindMenu" << find
+                                     << QList<bool> { false, false, false, false };
+
+    const QStringList select = { "Write selected record &numbers", "&Reverse selection",
+        "&Show selected records", "&Clear current selection..." };
+    QTest::newRow("select, none") << true << 0 << 0 << false << "setSelectMenu" << select
+                                  << QList<bool> { false, false, false, false };
+    QTest::newRow("select, one") << false << 1 << 0 << false << "setSelectMenu" << select
+                                 << QList<bool> { true, true, true, true };
+
+    const QStringList tools
+        = { "&Make references...", "&List up indexes...", "&Author plugin...", "&Source plugin...",
+              "&Plugin for others...", "&Check duplication...", "Rebuild &index..." };
+    QTest::newRow("tools, writable") << true << 0 << 0 << false << "setToolMenu" << tools
+                                     << QList<bool> { true, true, false, false, false, true, true };
+    QTest::newRow("tools, writable, selected")
+        << true << 1 << 0 << false << "setToolMenu" << tools
+        << QList<bool> { true, true, true, true, true, true, true };
+    QTest::newRow("tools, read-only, selected")
+        << false << 1 << 0 << false << "setToolMenu" << tools
+        << QList<bool> { true, true, false, false, false, false, false };
+}
+
+void tst_MainWindow::enabling()
+{
+    QFETCH(bool, writable);
+    QFETCH(int, selected);
+    QFETCH(int, deleted);
+    QFETCH(bool, clipboardText);
+    QFETCH(QString, handler);
+    QFETCH(QStringList, commands);
+    QFETCH(QList<bool>, enabled);
+
+    QString path = createFile(QStringLiteral("rules.ref"), 5);
+    if (deleted > 0) {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        QVector<short> rows;
+        for (int i = 0; i < deleted; ++i)
+            rows << short(5 - i);
+        QVERIFY(model.deleteRecords(rows, false, true) >= 0);
+        QCOMPARE(model.deletedNumber(), deleted);
+        model.closeDatabase();
+    }
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, writable, 0), 0);
+    for (int n = 1; n <= selected; ++n)
+        window.recordModel()->select(n);
+    QCOMPARE(window.recordModel()->selectedNumber(), selected);
+    if (clipboardText)
+        QApplication::clipboard()->setText(QStringLiteral("TransferFile 0"));
+
+    // Every command starts in the other state, so that a handler's work shows.
+    for (int i = 0; i < commands.size(); ++i)
+        action(window, commands.at(i))->setEnabled(!enabled.at(i));
+    QVERIFY(QMetaObject::invokeMethod(&window, handler.toLatin1().constData()));
+    for (int i = 0; i < commands.size(); ++i)
+        QVERIFY2(action(window, commands.at(i))->isEnabled() == enabled.at(i),
+            qPrintable(commands.at(i)));
+}
+
+void tst_MainWindow::restoreNeedsTwoDeletedRecords()
+{
+    QString path = createFile(QStringLiteral("one.ref"), 3);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QVERIFY(window.recordModel()->deleteRecords({ short(2) }, false, true) >= 0);
+    window.setRecordMenu();
+    QVERIFY(action(window, "&Restore record...")->isEnabled());
+    QVERIFY(!action(window, "Restore d&eleted records...")->isEnabled());
+}
+
+void tst_MainWindow::sortMenuCounts_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("sort");
+    QTest::addColumn<bool>("moveRecord");
+    QTest::newRow("none") << 0 << false << false;
+    QTest::newRow("one") << 1 << false << true;
+    QTest::newRow("two") << 2 << true << true;
+}
+
+void tst_MainWindow::sortMenuCounts()
+{
+    QFETCH(int, records);
+    QFETCH(bool, sort);
+    QFETCH(bool, moveRecord);
+    QString path = createFile(QStringLiteral("sorting.ref"), records);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.setSortMenu();
+    QCOMPARE(action(window, "&Sort...")->isEnabled(), sort);
+    QCOMPARE(action(window, "Set sort &information...")->isEnabled(), sort);
+    QCOMPARE(action(window, "Move record &position...")->isEnabled(), moveRecord);
+    QVERIFY(!action(window, "&Move selected records...")->isEnabled());
+}
+
+void tst_MainWindow::statusBarTexts()
+{
+    QString empty = createFile(QStringLiteral("empty.ref"), 0);
+    QString three = createFile(QStringLiteral("three.ref"), 3);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(empty, true, 0), 0);
+    QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 3);
+    window.updateStatusBar();
+    auto texts = [&labels]() {
+        QStringList all;
+        for (QLabel* label : labels)
+            all << label->text();
+        return all.join(QLatin1Char('|'));
+    };
+    QVERIFY2(texts().contains(QStringLiteral(">0</Font>/0</b>")), qPrintable(texts()));
+    QVERIFY2(
+        texts().contains(QStringLiteral("Number = <Font Color=\"#008000\">")), qPrintable(texts()));
+    QVERIFY2(
+        texts().contains(QStringLiteral(" <b>Selected records = 0</b> ")), qPrintable(texts()));
+
+    QCOMPARE(window.openDataFiles(three, true, 1), 0);
+    window.recordList()->setCurrentIndex(QModelIndex());
+    window.updateStatusBar();
+    QVERIFY2(texts().contains(QStringLiteral(">0</Font>/3</b>")), qPrintable(texts()));
+    window.jump(2);
+    QVERIFY2(texts().contains(QStringLiteral(">2</Font>/3</b>")), qPrintable(texts()));
+    window.recordModel()->select(1);
+    window.recordModel()->select(3);
+    window.updateStatusBar();
+    QVERIFY2(
+        texts().contains(QStringLiteral(" <b>Selected records = 2</b> ")), qPrintable(texts()));
+}
+
+// The connections of the first set-up are made once: a second file does not double them.
+void tst_MainWindow::oneConnectionAfterSecondOpen()
+{
+    QString first = createFile(QStringLiteral("first.ref"), 2);
+    QString second = createFile(QStringLiteral("second.ref"), 3);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(first, true, 0), 0);
+    QCOMPARE(window.openDataFiles(second, true, 1), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("second.ref[*] - Data file"));
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+    QCOMPARE(describe(window.menuBar()->actions()).count(QStringLiteral("&File")), 1);
+    QCOMPARE(window.findChildren<QToolBar*>().size(), 4);
+    QCOMPARE(window.statusBar()->findChildren<QLabel*>().size(), 3);
+
+    QSignalSpy resets(window.recordModel(), &QAbstractItemModel::modelReset);
+    emit window.recordModel()->rowCountChanged(0);
+    QCOMPARE(resets.size(), 1);
+
+    QAction* makeRef = action(window, "&Make references...");
+    emit window.fileStateChanged(false);
+    QVERIFY(!makeRef->isEnabled());
+    emit window.fileStateChanged(true);
+    QVERIFY(makeRef->isEnabled());
+}
+
+void tst_MainWindow::recordWindowPositionDisabledWithoutDock()
+{
+    QString path = createFile(QStringLiteral("dock.ref"), 1);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QAction* adjust = action(window, "Adjust &window position");
+    adjust->setEnabled(true);
+    window.setDisplayMenu();
+    QVERIFY(!adjust->isEnabled());
+    window.setRecWinPosition(); // nothing to place, nothing happens
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
