@@ -35,8 +35,19 @@ QVector<short> SortExecute::execSort()
             break;
         }
     }
-    if (complete && n > 0)
+    if (complete && n > 0) {
+        // Without regard to letter case every key is compared upper-cased: convert each
+        // once instead of at every comparison.
+        if (option->caseSensitive == 0) {
+            for (tagSortString& rowKeys : keys) {
+                for (QString& key : rowKeys.key)
+                    key = key.toUpper();
+            }
+            keysUpperCased = true;
+        }
         sort(keys, result, 0, n - 1);
+        keysUpperCased = false;
+    }
     progressBarSetValue(100);
     QApplication::restoreOverrideCursor();
     return complete ? result : QVector<short>();
@@ -75,7 +86,7 @@ QString SortExecute::trimSortString(int item, QString& text)
 
 int SortExecute::eachCompare(QString& a, QString& b, bool descending)
 {
-    const int c = option->caseSensitive != 0
+    const int c = option->caseSensitive != 0 || keysUpperCased
         ? QString::localeAwareCompare(a, b)
         : QString::localeAwareCompare(a.toUpper(), b.toUpper());
     return descending ? -c : c;

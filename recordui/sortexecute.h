@@ -50,6 +50,7 @@ private:
     QVector<tagRecordTable> table;
     tagSortOption* option;
     QProgressBar* progressBar;
+    bool keysUpperCased = false;
 };
 
 #endif
