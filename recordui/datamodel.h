@@ -11,6 +11,7 @@
 #include <QVector>
 
 class DataBase;
+class SelectionMemory;
 class QWidget;
 
 // The item model over the record store of one data-file set. Every view, dialog and
@@ -106,6 +107,83 @@ public:
 
     // The store, for the operations this model does not relay.
     DataBase* database() const { return store; }
+
+    // Transfer text, deletion and restoration in the list, list insertion, selection
+    // helpers, data-file management and the operations that only forward to the store;
+    // defined in datamodeloperations.cpp.
+    bool sendRecord(QString& baseName, int row);
+    int deleteRecords(QVector<short> rows, bool partial, bool clearSearch);
+    QVector<short> deletedPartialChain();
+    int setDeletedPartialChain(QVector<short> records);
+    int insertRecords(int row, QVector<short> records);
+    int adjustData(int count, int last, int first, int offset);
+    int multiSelect(QVector<short> rows);
+    void multiDeselect(QVector<short> rows);
+    QVector<short> selectedRecords();
+    void setDatabaseComment(QString text);
+    void setDatabaseDate(QString text);
+    int renewIndexFile(QVector<bool> options);
+    void clearSort(bool write);
+    int findKey(QString key);
+    void clearIndexKey(QString key);
+    bool isKString(QString text);
+    int groupNumber(QString code);
+    void setGroups(QStringList extra);
+    QString groupString(int type);
+    int verifyData(tagDataItems* record, int own);
+    int putIndex(int row, tagDataItems* record);
+    int searchKey();
+    int nextKey();
+    int prevKey();
+    QString foundKey();
+    int closeIndex();
+    QVector<bool> indexSettings();
+    bool indexReady();
+    bool isIndexed(int item);
+    int indexKeylen();
+    int indexSectors();
+    void setTotalPhysicalRecordNumber(int count);
+    int adjustRecordNumber();
+    int deletedNumber();
+    QVector<short> deletedChain();
+    int isValidRecord(int record);
+    int undeleteRecord(int record);
+    bool moveRecord(int from, int to);
+    bool sortStored();
+    int putSortLink(int record, short* links);
+    int getSortLink(int record, short* links);
+    tagSortOption sortOptions();
+    int setSortOptions(tagSortOption* options);
+    void clearDatabase();
+    void setSelectedNumber(int count);
+    QVector<short> selectedIDs();
+    int selectedLogicalNumber(int n);
+    int nextSelected(int record);
+    void clearSelect();
+    SelectionMemory* selectionMemory();
+    void clearSearch();
+    void prepareFind();
+    int setFound(int record);
+    int foundNumber();
+    int setFindResult(int hits, const QString& command, const QString& pattern);
+    int findResult(int turn);
+    QString findCommand(int turn);
+    int findResultNumber(int turn);
+    int findNumber();
+    int findTurn();
+    void setShowTurn(int turn);
+    int combineFind(int a, int b, int kind);
+    QString highlighterPattern(int turn);
+    QVector<bool> checkDataFiles(QString& name, QString& folder);
+    bool fileAutoSort();
+    bool fileAutoDate();
+    bool fileAutoSelect();
+    bool useUID();
+    void setFileAutoSort(bool on);
+    void setFileAutoDate(bool on);
+    void setFileAutoSelect(bool on);
+    QString databaseComment();
+    QString databaseDate();
 
 public slots:
     void invalidate();

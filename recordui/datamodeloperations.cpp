@@ -1,0 +1,528 @@
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "datamodel.h"
+#include "refheader.h"
+#include "transfertext.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+// ---------------------------------------------------------------- transfer text
+
+bool DataModel::sendRecord(QString& baseName, int row)
+{
+    const QVector<short> records = store->getSelectedPos();
+    if (records.isEmpty())
+        return false;
+    QVector<int> numbers;
+    for (short p : records)
+        numbers << p;
+    QString text = TransferText::firstLine(physicalNumber(row), baseName, numbers);
+    tagDataItems record;
+    store->clearItems(&record, PlainAccess);
+    for (short p : records) {
+        if (store->getRawData(p, &record) != 0)
+            return false;
+        text += TransferText::recordBlock(record);
+    }
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+// ---------------------------------------------------------------- deletion and insertion
+
+int DataModel::deleteRecords(QVector<short> rows, bool partial, bool clearSearch)
+{
+    // Only positions of the list, each once: a position past the list may still name a
+    // record in the order vectors, and freeing that one would lose it.
+    const int count = store->recordNumber();
+    QVector<bool> taken(count + 1, false);
+    QVector<short> positions;
+    QVector<short> physical;
+    for (short row : rows) {
+        if (row < 1 || row > count || taken.at(row))
+            continue;
+        const int p = physicalNumber(row);
+        if (p < 1)
+            continue;
+        taken[row] = true;
+        positions << row;
+        physical << short(p);
+    }
+    if (positions.isEmpty())
+        return -1;
+    // The order changes first, so a refused change leaves the index and the file alone.
+    const int rc = store->deleteRecords(positions, clearSearch);
+    if (rc < 0)
+        return rc;
+    if (partial) {
+        setDeletedPartialChain(physical);
+        return rc;
+    }
+    tagDataItems record;
+    store->clearItems(&record, RawAccess);
+    for (short p : physical) {
+        if (store->getRawData(p, &record) == 0)
+            store->deleteIndex(p, &record);
+        store->deleteRecord(p);
+    }
+    return rc;
+}
+
+QVector<short> DataModel::deletedPartialChain()
+{
+    return partialChain;
+}
+
+int DataModel::setDeletedPartialChain(QVector<short> records)
+{
+    partialChain.clear();
+    partialChain += records;
+    return int(partialChain.size());
+}
+
+int DataModel::insertRecords(int row, QVector<short> records)
+{
+    return store->insertRecords(row, records);
+}
+
+int DataModel::adjustData(int count, int last, int first, int offset)
+{
+    if (count <= 0)
+        return 0;
+    const int total = store->recordNumber();
+    int dst = first + offset;
+    if (first >= last || last < 0 || dst > last) {
+        emit rowCountChanged(count);
+        return 0;
+    }
+    const int result = total - last == count ? 0 : -1;
+    // Only records that are in the list move; the block shifts the records from dst to
+    // last up by its own length, so every record keeps exactly one place.
+    const int moving = qMin(count, total - last);
+    dst = qMax(dst, 1);
+    if (moving > 0) {
+        QVector<short> saved;
+        for (int i = 0; i < moving; ++i)
+            saved << short(physicalNumber(last + 1 + i));
+        int n = last + moving;
+        for (int position = last; position >= dst; --position, --n)
+            setRecordLocation(n, physicalNumber(position));
+        for (int i = 0; i < moving; ++i)
+            setRecordLocation(dst + i, saved.at(i));
+        setRecordAlignment();
+    }
+    emit rowCountChanged(count);
+    return result;
+}
+
+// ---------------------------------------------------------------- selection helpers
+
+namespace
+{
+
+// Element 0 stays a placeholder; the rest are the physical numbers of the given rows.
+QVector<short> physicalRows(DataModel* model, const QVector<short>& rows)
+{
+    QVector<short> records(1, 0);
+    for (int i = 1; i < rows.size(); ++i)
+        records << short(model->physicalNumber(rows.at(i)));
+    return records;
+}
+
+} // namespace
+
+int DataModel::multiSelect(QVector<short> rows)
+{
+    store->serialSelect(physicalRows(this, rows));
+    return store->selectedNumber();
+}
+
+void DataModel::multiDeselect(QVector<short> rows)
+{
+    store->serialDeselect(physicalRows(this, rows));
+}
+
+QVector<short> DataModel::selectedRecords()
+{
+    QVector<short> rows;
+    for (short p : store->getSelectedPos())
+        rows << short(logicalNumber(p));
+    return rows;
+}
+
+// ---------------------------------------------------------------- data-file management
+
+void DataModel::setDatabaseComment(QString text)
+{
+    store->setDatabaseComment(text);
+}
+
+void DataModel::setDatabaseDate(QString text)
+{
+    store->setDatabaseDate(text);
+}
+
+int DataModel::renewIndexFile(QVector<bool> options)
+{
+    return store->renewIndexFile(options);
+}
+
+void DataModel::clearSort(bool write)
+{
+    store->clearSort(write);
+    initializeRecordLocation();
+    setRecordAlignment();
+    invalidate();
+}
+
+// The check works on the files themselves: the store's files are closed for it and opened
+// again in the same mode afterwards, keeping the list order, the finds and the selection.
+// What the store remembered of records (overflow lists of its slots) may no longer hold
+// after a repair, so it is dropped; the edit buffer keeps its unsaved changes and is bound
+// to its record again.
+QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
+{
+    const QString refPath = store->databaseFileName();
+    const QIODevice::OpenMode mode
+        = store->databaseWritable() ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    const bool indexed = store->indexReady();
+    const int count = store->recordNumber();
+    store->closeDataBase();
+
+    QVector<bool> results(4, false);
+    {
+        DataFile ref;
+        DataFile ovf;
+        DataFile idx;
+        ref.setFileName(refPath);
+        ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
+        idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
+        if (ref.openFile(mode) >= 0 && ovf.openFile(mode) >= 0) {
+            const bool indexOpen = indexed && idx.openFile(mode) >= 0;
+            DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
+            results = check.checkDataFiles(name, folder);
+        }
+    }
+
+    if (store->openDatabase(mode) == 0) {
+        const int capacity = store->expandVectors(0);
+        store->adjustRecordNumber(capacity);
+        store->setRecordNumber(count);
+        store->setxloc();
+    }
+    displayBuffer->logicalNumber = 0;
+    const int pending = editBuffer->modifiedItems;
+    if (editBuffer->logicalNumber > 0) {
+        tagDataItems kept = *editBuffer;
+        editBuffer->modifiedItems = 0;
+        store->getData(editBuffer->logicalNumber, editBuffer);
+        for (int i = 0; i < StoredItemCount; ++i) {
+            if (pending & (1 << i))
+                editBuffer->item[i] = kept.item[i];
+        }
+        editBuffer->modifiedItems = pending;
+    }
+    return results;
+}
+
+// ---------------------------------------------------------------- index keys and groups
+
+int DataModel::findKey(QString key)
+{
+    return store->findKey(key);
+}
+
+void DataModel::clearIndexKey(QString key)
+{
+    store->clearIndexKey(key);
+}
+
+bool DataModel::isKString(QString text)
+{
+    return DataBase::iskstring(text);
+}
+
+int DataModel::groupNumber(QString code)
+{
+    return store->groupNumber(code);
+}
+
+void DataModel::setGroups(QStringList extra)
+{
+    store->setGroups(extra);
+}
+
+QString DataModel::groupString(int type)
+{
+    return store->getGroup(type);
+}
+
+// ---------------------------------------------------------------- forwarding
+
+int DataModel::verifyData(tagDataItems* record, int own)
+{
+    return store->verifyData(record, own);
+}
+
+int DataModel::putIndex(int row, tagDataItems* record)
+{
+    return store->putIndex(physicalNumber(row), record, true);
+}
+
+int DataModel::searchKey()
+{
+    return store->searchKey();
+}
+
+int DataModel::nextKey()
+{
+    return store->nextKey();
+}
+
+int DataModel::prevKey()
+{
+    return store->prevKey();
+}
+
+QString DataModel::foundKey()
+{
+    return store->foundKey();
+}
+
+int DataModel::closeIndex()
+{
+    return store->closeIndex();
+}
+
+QVector<bool> DataModel::indexSettings()
+{
+    return store->indexSettings();
+}
+
+bool DataModel::indexReady()
+{
+    return store->indexReady();
+}
+
+bool DataModel::isIndexed(int item)
+{
+    return store->isIndexed(item) != 0;
+}
+
+int DataModel::indexKeylen()
+{
+    return store->indexKeylen();
+}
+
+int DataModel::indexSectors()
+{
+    return store->indexSectors();
+}
+
+void DataModel::setTotalPhysicalRecordNumber(int count)
+{
+    store->setTotalPhysicalRecordNumber(count);
+}
+
+int DataModel::adjustRecordNumber()
+{
+    return store->adjustRecordNumber(0);
+}
+
+int DataModel::deletedNumber()
+{
+    return store->deletedNumber();
+}
+
+QVector<short> DataModel::deletedChain()
+{
+    return store->deletedChain();
+}
+
+int DataModel::isValidRecord(int record)
+{
+    return store->isValidRecord(record);
+}
+
+int DataModel::undeleteRecord(int record)
+{
+    return store->undeleteRecord(record);
+}
+
+bool DataModel::moveRecord(int from, int to)
+{
+    return store->moveRecord(from, to);
+}
+
+bool DataModel::sortStored()
+{
+    return store->sortStored();
+}
+
+int DataModel::putSortLink(int record, short* links)
+{
+    return store->putSortLink(record, links);
+}
+
+int DataModel::getSortLink(int record, short* links)
+{
+    return store->getSortLink(record, links);
+}
+
+tagSortOption DataModel::sortOptions()
+{
+    return store->sortOptions();
+}
+
+int DataModel::setSortOptions(tagSortOption* options)
+{
+    return store->setSortOptions(options);
+}
+
+void DataModel::clearDatabase()
+{
+    store->allclear();
+}
+
+void DataModel::setSelectedNumber(int count)
+{
+    store->setSelectedNumber(count);
+}
+
+QVector<short> DataModel::selectedIDs()
+{
+    return store->getSelectedPos();
+}
+
+int DataModel::selectedLogicalNumber(int n)
+{
+    return short(store->getsloc(n));
+}
+
+int DataModel::nextSelected(int record)
+{
+    return store->nextSelected(record);
+}
+
+void DataModel::clearSelect()
+{
+    store->clearSelect();
+}
+
+SelectionMemory* DataModel::selectionMemory()
+{
+    return store->selectionMemory();
+}
+
+void DataModel::clearSearch()
+{
+    store->clearFind();
+}
+
+void DataModel::prepareFind()
+{
+    store->prepareFind();
+}
+
+int DataModel::setFound(int record)
+{
+    return store->setvfind(record);
+}
+
+int DataModel::foundNumber()
+{
+    return store->getFindCount();
+}
+
+int DataModel::setFindResult(int hits, const QString& command, const QString& pattern)
+{
+    return store->setFindResult(hits, command, pattern);
+}
+
+int DataModel::findResult(int turn)
+{
+    return store->getFindResult(turn);
+}
+
+QString DataModel::findCommand(int turn)
+{
+    return store->getFindCommand(turn);
+}
+
+int DataModel::findResultNumber(int turn)
+{
+    return store->getFindResultNumber(turn);
+}
+
+int DataModel::findNumber()
+{
+    return store->getFindNumber();
+}
+
+int DataModel::findTurn()
+{
+    return store->getFindTurn();
+}
+
+void DataModel::setShowTurn(int turn)
+{
+    store->setShowTurn(turn);
+}
+
+int DataModel::combineFind(int a, int b, int kind)
+{
+    return store->combineFind(a, b, kind);
+}
+
+QString DataModel::highlighterPattern(int turn)
+{
+    return store->getHighlighterPattern(turn);
+}
+
+bool DataModel::fileAutoSort()
+{
+    return store->fileAutoSort() != 0;
+}
+
+bool DataModel::fileAutoDate()
+{
+    return store->fileAutoDate() != 0;
+}
+
+bool DataModel::fileAutoSelect()
+{
+    return store->fileAutoSelect() != 0;
+}
+
+bool DataModel::useUID()
+{
+    return store->useUID() != 0;
+}
+
+void DataModel::setFileAutoSort(bool on)
+{
+    store->setFileAutoSort(on);
+}
+
+void DataModel::setFileAutoDate(bool on)
+{
+    store->setFileAutoDate(on);
+}
+
+void DataModel::setFileAutoSelect(bool on)
+{
+    store->setFileAutoSelect(on);
+}
+
+QString DataModel::databaseComment()
+{
+    return store->databaseComment();
+}
+
+QString DataModel::databaseDate()
+{
+    return store->databaseDate();
+}

@@ -1,0 +1,305 @@
+#include "database.h"
+#include "datamodel.h"
+#include "listsettingdialog.h"
+#include "messages.h"
+#include "settings.h"
+#include "today.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The record model's operations on the list and the data-file set: deletion (plain and
+// partial) and restoration against a rebuilt index, moving appended records, selection
+// helpers.
+class tst_DataModelOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void deleteAndRestoreKeepIndex();
+    void partialDeleteKeepsFile();
+    void deleteTakesOnlyListPositions_data();
+    void deleteTakesOnlyListPositions();
+    void adjustData_data();
+    void adjustData();
+    void selectionHelpers();
+    void clearSortRestoresFileOrder();
+
+private:
+    QString createFile(DataModel& model, const QString& name, int count, bool indexed);
+    static QStringList order(DataModel& model);
+    static QStringList indexDump(DataModel& model);
+    static QStringList rebuiltIndex(DataModel& model);
+
+    QTemporaryDir* folder = nullptr;
+};
+
+void tst_DataModelOperations::initTestCase()
+{
+    Today::set(QDate(2024, 5, 10));
+    ListSettingDialog::initailizeListSetting(7, 50);
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+}
+
+void tst_DataModelOperations::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    const QString settingsFolder = folder->filePath(QStringLiteral(".vorn"));
+    QVERIFY(QDir().mkpath(settingsFolder));
+    Settings::setInitialDir(settingsFolder, folder->path());
+}
+
+void tst_DataModelOperations::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+// Records share authors and keywords, so index keys name several records.
+QString tst_DataModelOperations::createFile(
+    DataModel& model, const QString& name, int count, bool indexed)
+{
+    const QString path = model.setDatabaseFileNames(folder->filePath(name));
+    QVector<bool> options(6, false);
+    options[0] = options[1] = options[2] = indexed;
+    if (model.createDatabase(options, QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    static const QStringList authors
+        = { "Smith J", "Brown K", "Adams P", "Zhou L", "Smith J<br>Adams P" };
+    for (int k = 1; k <= count; ++k) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return QString();
+        record.item[1] = authors.at(k % authors.size());
+        record.item[2] = QStringLiteral("Title %1").arg(k);
+        record.item[3] = QStringLiteral("J Biol %1:1-9").arg(k);
+        record.item[4] = QStringLiteral("%1").arg(1990 + k);
+        record.item[5] = k % 2 ? QStringLiteral("cell; growth") : QStringLiteral("growth");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    model.invalidate();
+    return path;
+}
+
+// Physical numbers in list order.
+QStringList tst_DataModelOperations::order(DataModel& model)
+{
+    QStringList numbers;
+    for (int row = 1; row <= model.recordNumber(); ++row)
+        numbers << QString::number(model.physicalNumber(row));
+    return numbers;
+}
+
+// Every (key, record) pair of the index, sorted.
+QStringList tst_DataModelOperations::indexDump(DataModel& model)
+{
+    QStringList pairs;
+    model.clearIndexKey(QString());
+    for (int p = model.nextKey(); p > 0 && pairs.size() < 10000; p = model.nextKey())
+        pairs << model.foundKey() + QLatin1Char('@') + QString::number(p);
+    pairs.sort();
+    return pairs;
+}
+
+// The index as a fresh index of the listed records would hold it.
+QStringList tst_DataModelOperations::rebuiltIndex(DataModel& model)
+{
+    if (model.renewIndexFile(model.indexSettings()) != 0)
+        return { QStringLiteral("<renew failed>") };
+    for (int row = 1; row <= model.recordNumber(); ++row) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        if (model.getRecord(row, &record) != 0)
+            return { QStringLiteral("<read failed>") };
+        record.modifiedItems = StoredItemMask;
+        if (model.putIndex(row, &record) != 0)
+            return { QStringLiteral("<put failed>") };
+    }
+    return indexDump(model);
+}
+
+void tst_DataModelOperations::deleteAndRestoreKeepIndex()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "index.ref", 8, true).isEmpty());
+    QVERIFY(model.indexReady());
+    const QStringList full = indexDump(model);
+    QVERIFY(full.size() > 8);
+
+    QCOMPARE(model.deleteRecords({ 5, 2, 7 }, false, false), 5);
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "6", "8" }));
+    QCOMPARE(model.deletedNumber(), 3);
+    QVERIFY(model.deletedPartialChain().isEmpty());
+    const QStringList afterDelete = indexDump(model);
+    for (const QString& pair : afterDelete) {
+        QVERIFY2(
+            !pair.endsWith("@2") && !pair.endsWith("@5") && !pair.endsWith("@7"), qPrintable(pair));
+    }
+    QCOMPARE(afterDelete, rebuiltIndex(model));
+
+    // Restoring as the main window does: off the free chain, into the list, keys again.
+    const int p = model.undeleteRecord(0);
+    QVERIFY(p == 2 || p == 5 || p == 7);
+    QCOMPARE(model.insertRecords(2, { short(p) }), 6);
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRawRecord(p, &record), 0);
+    record.modifiedItems = StoredItemMask;
+    QCOMPARE(model.putIndex(model.logicalNumber(p), &record), 0);
+    QCOMPARE(model.physicalNumber(2), p);
+    QCOMPARE(model.deletedNumber(), 2);
+    const QStringList afterRestore = indexDump(model);
+    QCOMPARE(afterRestore, rebuiltIndex(model));
+    QVERIFY(afterRestore.size() > afterDelete.size());
+}
+
+void tst_DataModelOperations::partialDeleteKeepsFile()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "partial.ref", 6, true).isEmpty());
+    const QStringList index = indexDump(model);
+    model.select(4);
+    model.prepareFind();
+    model.setFound(3);
+    model.setFindResult(1, QStringLiteral("find"), QStringLiteral("x"));
+    QVERIFY(model.findNumber() > 0);
+
+    QCOMPARE(model.deleteRecords({ 4, 3 }, true, true), 4);
+    QCOMPARE(model.deletedPartialChain(), QVector<short>({ 4, 3 }));
+    QCOMPARE(model.deletedNumber(), 0);
+    QCOMPARE(indexDump(model), index);
+    QCOMPARE(model.selectedNumber(), 0);
+    QCOMPARE(model.findNumber(), 0);
+    QVERIFY(!model.deletedChain().contains(4));
+
+    QCOMPARE(model.setDeletedPartialChain({ 3 }), 1);
+    QCOMPARE(model.deletedPartialChain(), QVector<short>({ 3 }));
+    QCOMPARE(model.insertRecords(1, { 4 }), 5);
+    QCOMPARE(order(model), QStringList({ "4", "1", "2", "5", "6" }));
+}
+
+void tst_DataModelOperations::deleteTakesOnlyListPositions_data()
+{
+    QTest::addColumn<QVector<short>>("rows");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("duplicates and outsiders")
+        << QVector<short>({ 0, 2, 2, 99, -1 }) << 3 << QStringList({ "1", "3", "4" });
+    QTest::newRow("none in the list")
+        << QVector<short>({ 0, 5, 6 }) << -1 << QStringList({ "1", "2", "3", "4" });
+    QTest::newRow("empty") << QVector<short>() << -1 << QStringList({ "1", "2", "3", "4" });
+    QTest::newRow("all") << QVector<short>({ 4, 3, 2, 1 }) << 0 << QStringList();
+}
+
+void tst_DataModelOperations::deleteTakesOnlyListPositions()
+{
+    QFETCH(QVector<short>, rows);
+    QFETCH(int, result);
+    QFETCH(QStringList, left);
+    DataModel model;
+    QVERIFY(!createFile(model, "rows.ref", 6, true).isEmpty());
+    // Records 5 and 6 are out of the list but still in the order vectors past its end.
+    QCOMPARE(model.deleteRecords({ 5, 6 }, true, false), 4);
+    const int freed = model.deletedNumber();
+    QCOMPARE(model.deleteRecords(rows, false, false), result);
+    QCOMPARE(order(model), left);
+    QVERIFY(!model.deletedChain().contains(5));
+    QVERIFY(!model.deletedChain().contains(6));
+    QCOMPARE(model.deletedNumber(), freed + (4 - int(left.size())));
+}
+
+void tst_DataModelOperations::adjustData_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("signalled");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList same = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" };
+    QTest::newRow("block to 5") << 2 << 10 << 4 << 1 << 0 << 2
+                                << QStringList({ "1", "2", "3", "4", "11", "12", "5", "6", "7", "8",
+                                       "9", "10" });
+    QTest::newRow("block to front")
+        << 3 << 9 << 0 << 1 << 0 << 3
+        << QStringList({ "10", "11", "12", "1", "2", "3", "4", "5", "6", "7", "8", "9" });
+    QTest::newRow("first at last") << 2 << 10 << 10 << 0 << 0 << 2 << same;
+    QTest::newRow("nothing appended") << 0 << 10 << 4 << 1 << 0 << 0 << same;
+    QTest::newRow("block not at the end")
+        << 2 << 8 << 2 << 1 << -1 << 2
+        << QStringList({ "1", "2", "9", "10", "3", "4", "5", "6", "7", "8", "11", "12" });
+    QTest::newRow("block longer than the list")
+        << 4 << 10 << 4 << 1 << -1 << 4
+        << QStringList({ "1", "2", "3", "4", "11", "12", "5", "6", "7", "8", "9", "10" });
+    QTest::newRow("destination past the block") << 2 << 10 << 4 << 9 << 0 << 2 << same;
+}
+
+void tst_DataModelOperations::adjustData()
+{
+    QFETCH(int, count);
+    QFETCH(int, last);
+    QFETCH(int, first);
+    QFETCH(int, offset);
+    QFETCH(int, result);
+    QFETCH(int, signalled);
+    QFETCH(QStringList, expected);
+    DataModel model;
+    QVERIFY(!createFile(model, "adjust.ref", 12, false).isEmpty());
+    QSignalSpy spy(&model, &DataModel::rowCountChanged);
+    QCOMPARE(model.adjustData(count, last, first, offset), result);
+    QCOMPARE(order(model), expected);
+    if (signalled > 0) {
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), signalled);
+    } else {
+        QCOMPARE(spy.size(), 0);
+    }
+    for (int row = 1; row <= 12; ++row)
+        QCOMPARE(model.logicalNumber(model.physicalNumber(row)), row);
+}
+
+void tst_DataModelOperations::selectionHelpers()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "select.ref", 6, false).isEmpty());
+    QVERIFY(model.moveRecord(6, 1));
+    QCOMPARE(order(model), QStringList({ "6", "1", "2", "3", "4", "5" }));
+    QSignalSpy spy(&model, &DataModel::recordSelected);
+    // Element 0 is a placeholder, never used.
+    QCOMPARE(model.multiSelect({ 1, 3, 5 }), 2);
+    QCOMPARE(model.selectedIDs(), QVector<short>({ 2, 4 }));
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 3, 5 }));
+    QVERIFY(model.isSelected(3));
+    QVERIFY(!model.isSelected(1));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(model.multiSelect({ 0, 5, 1 }), 3);
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 3, 5, 1 }));
+    model.multiDeselect({ 0, 3 });
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 5, 1 }));
+    model.clearSelect();
+    QCOMPARE(model.selectedNumber(), 0);
+}
+
+void tst_DataModelOperations::clearSortRestoresFileOrder()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "sorted.ref", 4, false).isEmpty());
+    QVERIFY(model.startSort(2, true));
+    QCOMPARE(order(model), QStringList({ "4", "3", "2", "1" }));
+    model.clearSort(false);
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+}
+
+QTEST_MAIN(tst_DataModelOperations)
+#include "tst_datamodeloperations.moc"
