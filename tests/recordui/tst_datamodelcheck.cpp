@@ -1,0 +1,160 @@
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "datamodel.h"
+#include "listsettingdialog.h"
+#include "messages.h"
+#include "settings.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The data-file check through the record model: the store's files are checked and
+// repaired, and the list, the selection and unsaved edits outlive the check.
+class tst_DataModelCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void checkHealthySet();
+    void checkKeepsListAndEdits();
+    void checkRepairsFreeChain();
+
+private:
+    QString createFile(DataModel& model, const QString& name, int count, bool indexed);
+    static QStringList order(DataModel& model);
+
+    QTemporaryDir* folder = nullptr;
+};
+
+void tst_DataModelCheck::initTestCase()
+{
+    Today::set(QDate(2024, 5, 10));
+    ListSettingDialog::initailizeListSetting(7, 50);
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+}
+
+void tst_DataModelCheck::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    const QString settingsFolder = folder->filePath(QStringLiteral(".vorn"));
+    QVERIFY(QDir().mkpath(settingsFolder));
+    Settings::setInitialDir(settingsFolder, folder->path());
+}
+
+void tst_DataModelCheck::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+QString tst_DataModelCheck::createFile(
+    DataModel& model, const QString& name, int count, bool indexed)
+{
+    const QString path = model.setDatabaseFileNames(folder->filePath(name));
+    QVector<bool> options(6, false);
+    options[0] = options[1] = indexed;
+    if (model.createDatabase(options, QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    static const QStringList authors = { "Smith J", "Brown K", "Adams P" };
+    for (int k = 1; k <= count; ++k) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return QString();
+        record.item[1] = authors.at(k % authors.size());
+        record.item[2] = QStringLiteral("Title %1").arg(k);
+        record.item[5] = QStringLiteral("growth");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    model.invalidate();
+    return path;
+}
+
+QStringList tst_DataModelCheck::order(DataModel& model)
+{
+    QStringList numbers;
+    for (int row = 1; row <= model.recordNumber(); ++row)
+        numbers << QString::number(model.physicalNumber(row));
+    return numbers;
+}
+
+void tst_DataModelCheck::checkHealthySet()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "healthy.ref", 3, false).isEmpty());
+    QString name = model.databaseFileName();
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
+    QFile log(logFolder + QStringLiteral("/overflow.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(name.toLocal8Bit()));
+    QVERIFY(model.databaseWritable());
+}
+
+void tst_DataModelCheck::checkKeepsListAndEdits()
+{
+    DataModel model;
+    QVERIFY(!createFile(model, "keep.ref", 5, true).isEmpty());
+    QVERIFY(model.moveRecord(5, 1));
+    model.deleteRecords({ 3 }, true, false);
+    model.select(2);
+    QCOMPARE(model.data(model.index(1, 2), Qt::EditRole).toString(), QStringLiteral("Title 1"));
+    tagDataItems change;
+    change.item[2] = QStringLiteral("Changed title");
+    change.modifiedItems = 1 << 2;
+    model.dataModified(&change);
+    const QStringList before = order(model);
+
+    QString name = model.databaseFileName();
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
+    QCOMPARE(order(model), before);
+    QCOMPARE(model.recordNumber(), 4);
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 2 }));
+    QVERIFY(model.indexReady());
+    QCOMPARE(model.itemModified(), 1 << 2);
+    QCOMPARE(model.saveData(), 2);
+    tagDataItems stored;
+    model.clearItems(&stored, PlainAccess);
+    QCOMPARE(model.getRawRecord(1, &stored), 0);
+    QCOMPARE(stored.item[2], QStringLiteral("Changed title"));
+    QCOMPARE(stored.item[1], QStringLiteral("Brown K"));
+}
+
+void tst_DataModelCheck::checkRepairsFreeChain()
+{
+    DataModel model;
+    const QString path = createFile(model, "chain.ref", 4, false);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(model.deleteRecords({ 2 }, false, false), 3);
+    model.closeDatabase();
+    // An overflow header with a wrong record length.
+    DataFile ovf;
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    ovf.header().recordLength = 1024;
+    QCOMPARE(ovf.writeHeader(), 0);
+    ovf.closeFile();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ true, false, true, true }));
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
+    QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
+    QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
+}
+
+QTEST_MAIN(tst_DataModelCheck)
+#include "tst_datamodelcheck.moc"
