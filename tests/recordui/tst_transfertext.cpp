@@ -30,6 +30,7 @@ private slots:
     void readBackEqualRecords();
     void baseNameWithBlanks_data();
     void baseNameWithBlanks();
+    void baseNameLineBreaks();
     void badInput_data();
     void badInput();
     void dragTextOfCurrentRecord();
@@ -229,6 +230,13 @@ void tst_TransferText::baseNameWithBlanks()
     QCOMPARE(header.baseName, baseName);
     QCOMPARE(header.current, 5);
     QCOMPARE(header.records, QVector<int>({ 7, 2 }));
+}
+
+void tst_TransferText::baseNameLineBreaks()
+{
+    // A line break in a file name would end the first line early.
+    QCOMPARE(TransferText::firstLine(1, QStringLiteral("a\nb\rc"), { 1 }),
+        QStringLiteral("TransferFile 1 1 a b c 1\n"));
 }
 
 void tst_TransferText::badInput_data()
