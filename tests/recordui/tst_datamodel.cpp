@@ -57,6 +57,7 @@ private slots:
     void nothingToSave();
     void readOnlySaveKeepsEdits();
     void refusedSaveKeepsEdits();
+    void indexFailureStillSaves();
     void dataModifiedAndReset();
     void restoreDatabaseRelaysSignals();
     void resizeSectionStoresWidth();
@@ -526,6 +527,46 @@ void tst_DataModel::refusedSaveKeepsEdits()
     QVERIFY(asked.first().text.contains(QStringLiteral("not been saved")));
     QCOMPARE(model.itemModified(), 1 << 2);
     QCOMPARE(readItem(path, 1, 2), QStringLiteral("Cell growth"));
+}
+
+// A record stored although its index entries failed counts as stored; the user is told
+// to rebuild the index.
+void tst_DataModel::indexFailureStillSaves()
+{
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("index.ref")));
+        QCOMPARE(model.createDatabase({ true, true, true, false, false, false }, QString()), 0);
+        model.initializeDatabase();
+        addRecord(model, threeRecords.at(0));
+    }
+    // The root page of the index turns to garbage.
+    QFile index(folder->filePath(QStringLiteral("index.idx")));
+    QVERIFY(index.open(QIODevice::ReadWrite));
+    QVERIFY(index.size() >= 2 * 902);
+    index.seek(902);
+    index.write(QByteArray(902, char(0xff)));
+    index.close();
+
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    model.invalidate();
+    QSignalSpy rows(&model, &DataModel::rowCountChanged);
+    model.data(model.index(1, 1), Qt::EditRole);
+    ItemEditor editor(1);
+    editor.type(QStringLiteral("Young M"));
+    model.setEachItemData(&editor, model.index(1, 1));
+    QCOMPARE(model.saveData(), 2);
+    QCOMPARE(model.itemModified(), 0);
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, Messages::Warning);
+    QVERIFY(asked.first().text.contains(QStringLiteral("rebuild the index")));
+    QCOMPARE(readItem(path, 2, 1), QStringLiteral("Young M"));
 }
 
 void tst_DataModel::dataModifiedAndReset()
