@@ -96,10 +96,13 @@ bool DataBase::iskstring(QString text)
 void DataBase::setGroups(QStringList extra)
 {
     groupNames = getGroupStrings();
-    if (extra.size() == 3)
-        groupNames += extra;
-    else
-        groupNames << QStringLiteral("1:") << QStringLiteral("2:") << QStringLiteral("3:");
+    for (int i = 0; i < 3; ++i) {
+        // A user-defined name always begins with its number and a colon, so its type letter
+        // stays the digit and no record changes group when the name changes.
+        const QString number = QString::number(i + 1) + QLatin1Char(':');
+        const QString name = extra.size() == 3 ? extra.at(i) : QString();
+        groupNames << (name.startsWith(number) ? name : number + name);
+    }
 }
 
 QString DataBase::getGroup(int type) const

@@ -147,6 +147,10 @@ void TestDataBase::groups()
         QStringLiteral("4:d") });
     QCOMPARE(db.getGroup(9), QStringLiteral("3:"));
     QCOMPARE(db.getGroup(10), QString());
+    db.setGroups({ QStringLiteral("Unpublished"), QStringLiteral("2:b"), QString() });
+    QCOMPARE(db.getGroup(7), QStringLiteral("1:Unpublished"));
+    QCOMPARE(db.getGroup(9), QStringLiteral("3:"));
+    QCOMPARE(db.getGroupTypeChar(7), QLatin1Char('1'));
     QCOMPARE(db.getGroup(-1), QString());
 
     tagDataItems buffer;
