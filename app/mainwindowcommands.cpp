@@ -1,14 +1,51 @@
 // The command slots of the main window that drive the other subsystems. A command whose
 // subsystem is not part of the program yet tells the user so instead of doing nothing.
+
+#include "addinupdatedialog.h"
+#include "backupdialog.h"
+#include "buildindexdialog.h"
+#include "checkduplicationdialog.h"
+#include "combinefinddialog.h"
+#include "combineselectdialog.h"
+#include "complexfinddialog.h"
 #include "database.h"
 #include "datamodel.h"
+#include "enterfielddialog.h"
+#include "exportdialog.h"
+#include "filedifferencedialog.h"
+#include "fileinfodialog.h"
+#include "guidedfinddialog.h"
+#include "importdialog.h"
+#include "indexdialog.h"
+#include "indexlistupdialog.h"
+#include "jumprecorddialog.h"
+#include "linkoptiondialog.h"
+#include "listsettingdialog.h"
 #include "listview.h"
 #include "mainwindow.h"
+#include "makerefdialog.h"
 #include "messages.h"
+#include "movefielddialog.h"
+#include "moverecorddialog.h"
+#include "moveselrecorddialog.h"
+#include "multifilefinddialog.h"
 #include "openfiledialog.h"
+#include "plugin.h"
+#include "plugindialog.h"
+#include "printformatdialog.h"
+#include "replacedialog.h"
+#include "richtextfontdialog.h"
+#include "selectionmemorydialog.h"
+#include "selectrecorddialog.h"
+#include "setproxydialog.h"
 #include "settings.h"
+#include "showfounddialog.h"
+#include "sortdialog.h"
+#include "sortinformationdialog.h"
+#include "writenumberformatdialog.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -295,23 +332,11 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
 
 VORN_NOT_YET(newFile)
-VORN_NOT_YET(deleteFiles)
-VORN_NOT_YET(fileInfo)
 VORN_NOT_YET(checkDatabase)
 VORN_NOT_YET(openPrt)
 VORN_NOT_YET(savePrt)
-VORN_NOT_YET(importData)
-VORN_NOT_YET(exportData)
-VORN_NOT_YET(printData)
-VORN_NOT_YET(backup)
 VORN_NOT_YET(addinImport)
-VORN_NOT_YET(listSettings)
 VORN_NOT_YET(displayFont)
-VORN_NOT_YET(richTextFont)
-VORN_NOT_YET(numberColor)
-VORN_NOT_YET(idColor)
-VORN_NOT_YET(selectionColor)
-VORN_NOT_YET(backgroundColor)
 VORN_NOT_YET(restoreDisplay)
 VORN_NOT_YET(newRecord)
 VORN_NOT_YET(delrecord)
@@ -320,44 +345,17 @@ VORN_NOT_YET(delManyRec)
 VORN_NOT_YET(restoreManyRec)
 VORN_NOT_YET(sendRecord)
 VORN_NOT_YET(receiveRecord)
-VORN_NOT_YET(moveField)
-VORN_NOT_YET(enterField)
-VORN_NOT_YET(jump)
 VORN_NOT_YET(nextFound)
 VORN_NOT_YET(prevFound)
-VORN_NOT_YET(find)
-VORN_NOT_YET(indexfind)
-VORN_NOT_YET(replace)
-VORN_NOT_YET(multifileFind)
-VORN_NOT_YET(fileDifference)
-VORN_NOT_YET(combineFind)
-VORN_NOT_YET(showFound)
 VORN_NOT_YET(clearFindResult)
-VORN_NOT_YET(multiSelect)
 VORN_NOT_YET(restoreSelect)
 VORN_NOT_YET(writeNumber)
-VORN_NOT_YET(writeNumberFormat)
 VORN_NOT_YET(writeSelNumbers)
 VORN_NOT_YET(reverseSelect)
 VORN_NOT_YET(selectAll)
-VORN_NOT_YET(selectionMemory)
-VORN_NOT_YET(combineSelMemory)
 VORN_NOT_YET(showSelected)
 VORN_NOT_YET(clearSelect)
-VORN_NOT_YET(sort)
-VORN_NOT_YET(sortInformation)
-VORN_NOT_YET(moveRecord)
-VORN_NOT_YET(moveSelRecord)
 VORN_NOT_YET(clearSort)
-VORN_NOT_YET(makeRef)
-VORN_NOT_YET(authorPlugin)
-VORN_NOT_YET(sourcePlugin)
-VORN_NOT_YET(otherPlugin)
-VORN_NOT_YET(checkDuplication)
-VORN_NOT_YET(buildIndex)
-VORN_NOT_YET(indexList)
-VORN_NOT_YET(linkOption)
-VORN_NOT_YET(setProxy)
 VORN_NOT_YET(enterLink)
 VORN_NOT_YET(showLink)
 VORN_NOT_YET(addinShow)
@@ -371,4 +369,458 @@ void MainWindow::rowActivated(const QModelIndex&)
 void MainWindow::createRecordView(const QModelIndex&)
 {
     commandNotAvailable();
+}
+
+// ---- Commands that run the dialogs of other subsystems ----
+
+namespace
+{
+QColor chooseColor(QWidget* parent, const QColor& current, const QString& title)
+{
+    return QColorDialog::getColor(current, parent, title);
+}
+} // namespace
+
+void MainWindow::deleteFiles()
+{
+    QString title = tr("Select a data file to delete (all associated files are deleted)");
+    QString path;
+    getFileName(title, path, 2, false);
+    if (!path.isEmpty())
+        commandNotAvailable();
+}
+
+void MainWindow::fileInfo()
+{
+    if (viewState == 0)
+        return;
+    FileInfoDialog dialog(this);
+    if (fileState == 2) {
+        dialog.setFileInfo(model, dataFilePath, partialFilePath, partialFileComment);
+        if (dialog.exec() == QDialog::Accepted)
+            partialFileComment = dialog.comment();
+        return;
+    }
+    dialog.setFileInfo(model, dataFilePath, QString(), QString());
+    dialog.exec();
+}
+
+void MainWindow::backup()
+{
+    updateRecord();
+    BackupDialog dialog(model, settingsFolder, fileState != 0 ? dataFilePath : QString(), this);
+    dialog.exec();
+}
+
+QVector<int> MainWindow::importSetting()
+{
+    ImportDialog dialog(model, settingsFolder, this);
+    return dialog.exec() == QDialog::Accepted ? dialog.results() : QVector<int>();
+}
+
+QVector<int> MainWindow::exportSetting(int current)
+{
+    ExportDialog dialog(model, settingsFolder, current, fileState == 2, this);
+    return dialog.exec() == QDialog::Accepted ? dialog.results() : QVector<int>();
+}
+
+QVector<bool> MainWindow::addinStartUpdate()
+{
+    AddinUpdateDialog dialog(this);
+    return dialog.exec() == QDialog::Accepted ? dialog.options() : QVector<bool>();
+}
+
+QVector<int> MainWindow::indexListupSetting()
+{
+    IndexListupDialog dialog(this);
+    return dialog.exec() == QDialog::Accepted ? IndexListupDialog::result() : QVector<int>();
+}
+
+QVector<bool> MainWindow::setMakeRef()
+{
+    MakeRefDialog dialog(settingsFolder, this);
+    dialog.startMakeRef(model, listView->currentIndex().row() + 1);
+    return dialog.exec() == QDialog::Accepted ? dialog.options() : QVector<bool>();
+}
+
+int MainWindow::printSetting(int currentNumber)
+{
+    PrintFormatDialog dialog(model, currentNumber, this);
+    return dialog.exec() == QDialog::Accepted ? PrintFormatDialog::printMethod() : -1;
+}
+
+void MainWindow::importData()
+{
+    updateRecord();
+    if (!importSetting().isEmpty())
+        commandNotAvailable();
+}
+
+void MainWindow::exportData()
+{
+    updateRecord();
+    if (!exportSetting(listView->currentIndex().row() + 1).isEmpty())
+        commandNotAvailable();
+}
+
+void MainWindow::printData()
+{
+    updateRecord();
+    if (printSetting(listView->currentIndex().row() + 1) >= 0)
+        commandNotAvailable();
+}
+
+void MainWindow::makeRef()
+{
+    if (!setMakeRef().isEmpty())
+        commandNotAvailable();
+}
+
+void MainWindow::indexList()
+{
+    updateRecord();
+    if (!indexListupSetting().isEmpty())
+        commandNotAvailable();
+}
+
+tagPlugin MainWindow::selectPlugin(QString kind, int mask)
+{
+    QString caption;
+    if (kind == QLatin1String("import"))
+        caption = tr("Plugins for <b>data import</b>");
+    else if (kind == QLatin1String("download"))
+        caption = tr("Plugins for <b>direct download from databases</b>");
+    else if (kind == QLatin1String("export"))
+        caption = tr("Plugins to <b>export file for data exchange</b>");
+    else if (kind == QLatin1String("edit") && mask == 2)
+        caption = tr("Plugins to edit or correct data in <b>Full Authors</b>");
+    else if (kind == QLatin1String("edit") && mask == 8)
+        caption = tr("Plugins to edit or correct data in <b>Source</b>");
+    else if (kind == QLatin1String("edit"))
+        caption = tr("Plugins to edit or correct data in <b>Other fields</b>");
+    else
+        return tagPlugin();
+
+    PluginDialog dialog(caption, kind, this);
+    if (dialog.start(kind, kind == QLatin1String("edit") ? mask : 0) < 1) {
+        Messages::information(
+            this, tr("Selection of plugins"), tr("No appropriate plugins found."));
+        return tagPlugin();
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.result() : tagPlugin();
+}
+
+void MainWindow::pluginEdit(tagPlugin)
+{
+    commandNotAvailable();
+}
+
+void MainWindow::authorPlugin()
+{
+    updateRecord();
+    const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 2);
+    if (!plugin.path.isEmpty() && plugin.function >= 0)
+        pluginEdit(plugin);
+}
+
+void MainWindow::sourcePlugin()
+{
+    updateRecord();
+    const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 8);
+    if (!plugin.path.isEmpty() && plugin.function >= 0)
+        pluginEdit(plugin);
+}
+
+void MainWindow::otherPlugin()
+{
+    updateRecord();
+    const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 0x1FF5);
+    if (!plugin.path.isEmpty() && plugin.function >= 0)
+        pluginEdit(plugin);
+}
+
+void MainWindow::setProxy()
+{
+    SetProxyDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::linkOption()
+{
+    LinkOptionDialog dialog(dataFilePath, this);
+    dialog.exec();
+}
+
+void MainWindow::listSettings()
+{
+    ListSettingDialog dialog(this);
+    dialog.startListSetting(model);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    model->resetListItems();
+    for (int column = 0; column < 6; ++column) {
+        listView->setColumnHidden(column, model->getItemID(column) < 0);
+        listView->horizontalHeader()->resizeSection(column, model->getColumnWidth(column));
+    }
+}
+
+void MainWindow::richTextFont()
+{
+    RichTextFontDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::numberColor()
+{
+    const QColor color = chooseColor(
+        this, Settings::numberColor(), QStringLiteral("Select color for number display"));
+    if (!color.isValid())
+        return;
+    Settings::setNumberColor(color);
+    Settings().write(QStringLiteral("display"), QStringLiteral("colorForNumber"), color);
+}
+
+void MainWindow::idColor()
+{
+    const QColor color
+        = chooseColor(this, Settings::idColor(), QStringLiteral("Select color for ID display"));
+    if (!color.isValid())
+        return;
+    Settings::setIDColor(color);
+    Settings().write(QStringLiteral("display"), QStringLiteral("colorForID"), color);
+}
+
+void MainWindow::selectionColor()
+{
+    const QColor color = chooseColor(this, Settings::selectionColor(),
+        QStringLiteral("Select color to indicate selected records"));
+    if (!color.isValid())
+        return;
+    Settings::setSelectionColor(color);
+    Settings().write(QStringLiteral("display"), QStringLiteral("colorForSelection"), color);
+}
+
+void MainWindow::backgroundColor()
+{
+    const QColor color = chooseColor(this, Settings::backgroundColor(),
+        QStringLiteral("Select color to pain lines alternatively"));
+    if (!color.isValid())
+        return;
+    Settings::setBackgroundColor(color);
+    Settings().write(QStringLiteral("display"), QStringLiteral("colorForBackground"), color);
+}
+
+void MainWindow::moveField()
+{
+    const QModelIndex index = listView->currentIndex();
+    updateRecord();
+    MoveFieldDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::enterField()
+{
+    const QModelIndex index = listView->currentIndex();
+    updateRecord();
+    EnterFieldDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::jump()
+{
+    JumpRecordDialog dialog(model, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int n = dialog.result();
+    if (n > 0 && n <= model->recordNumber())
+        listView->selectRow(n - 1);
+}
+
+int MainWindow::findDialog(DataModel* findModel, bool guided)
+{
+    bool switchRequested = false;
+    int result = QDialog::Rejected;
+    if (guided) {
+        GuidedFindDialog dialog(findModel, this);
+        result = dialog.exec();
+        switchRequested = dialog.switchDialog();
+    } else {
+        ComplexFindDialog dialog(findModel, this);
+        result = dialog.exec();
+        switchRequested = dialog.switchDialog();
+    }
+    if (result == QDialog::Accepted)
+        return 0;
+    return switchRequested ? 1 : -1;
+}
+
+void MainWindow::showFindResult(int)
+{
+    commandNotAvailable();
+}
+
+void MainWindow::find()
+{
+    updateRecord();
+    bool guided = Settings()
+                      .read(QStringLiteral("find"), QStringLiteral("showGuidedDialog"), true)
+                      .toBool();
+    int result = findDialog(model, guided);
+    while (result == 1) {
+        guided = !guided;
+        result = findDialog(model, guided);
+    }
+    if (result != 0)
+        return;
+    Settings().write(QStringLiteral("find"), QStringLiteral("showGuidedDialog"), guided);
+    if (model->foundNumber() < 1)
+        Messages::information(
+            this, tr("Finding string in the records"), tr("No record was found by this search."));
+    else
+        showFindResult(model->findTurn());
+}
+
+void MainWindow::indexfind()
+{
+    updateRecord();
+    IndexDialog dialog(this);
+    if (!dialog.prepareIndex(model))
+        return;
+    if (dialog.exec() == QDialog::Accepted && dialog.result() > 0)
+        showFindResult(model->findTurn());
+}
+
+void MainWindow::replace()
+{
+    const QModelIndex index = listView->currentIndex();
+    updateRecord();
+    ReplaceDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::multifileFind()
+{
+    updateRecord();
+    MultifileFindDialog dialog(model, dataFilePath, this);
+    dialog.exec();
+}
+
+void MainWindow::fileDifference()
+{
+    updateRecord();
+    FileDifferenceDialog dialog(model, dataFilePath, this);
+    if (dialog.exec() == QDialog::Accepted)
+        commandNotAvailable();
+}
+
+void MainWindow::combineFind()
+{
+    CombineFindDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.result() > 0)
+        showFindResult(model->findTurn());
+}
+
+void MainWindow::showFound()
+{
+    ShowFoundDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.result() > 0)
+        showFindResult(dialog.result());
+}
+
+void MainWindow::multiSelect()
+{
+    const QModelIndex index = listView->currentIndex();
+    SelectRecordDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::selectionMemory()
+{
+    const QModelIndex index = listView->currentIndex();
+    SelectionMemoryDialog dialog(model, this);
+    dialog.exec();
+    renewDisplay(index);
+}
+
+void MainWindow::combineSelMemory()
+{
+    const QModelIndex index = listView->currentIndex();
+    CombineSelectDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::writeNumberFormat()
+{
+    WriteNumberFormatDialog dialog(selectWhenWritten, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    selectWhenWritten = dialog.selectWhenWritten();
+    writeNumberAct->setIcon(QIcon(selectWhenWritten ? QStringLiteral(":/images/writeonselect.png")
+                                                    : QStringLiteral(":/images/writenumber.png")));
+}
+
+void MainWindow::sort()
+{
+    updateRecord();
+    SortDialog dialog(this);
+    dialog.startDataSort(model, model->recordNumber(), listView->currentIndex().row() + 1);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int current = dialog.currentRecnum();
+    renewDisplay(model->index(current > 0 ? current - 1 : 0, 1));
+}
+
+void MainWindow::sortInformation()
+{
+    SortInformationDialog dialog(model, this);
+    dialog.exec();
+}
+
+void MainWindow::moveRecord()
+{
+    updateRecord();
+    const int current = listView->currentIndex().row() + 1;
+    MoveRecordDialog dialog(current, model->recordNumber(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int target = dialog.result();
+    if (target < 1 || !model->moveRecord(current, target))
+        return;
+    renewDisplay(model->index(target - 1, 1));
+}
+
+void MainWindow::moveSelRecord()
+{
+    updateRecord();
+    const QModelIndex index = listView->currentIndex();
+    MoveSelRecordDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted)
+        renewDisplay(index);
+}
+
+void MainWindow::checkDuplication()
+{
+    updateRecord();
+    CheckDuplicationDialog dialog(model, this);
+    if (!dialog.prepareCheckDuplication())
+        return;
+    dialog.start();
+    if (dialog.exec() == QDialog::Accepted && !dialog.result().isEmpty())
+        commandNotAvailable();
+}
+
+void MainWindow::buildIndex()
+{
+    updateRecord();
+    if (model->recordNumber() < 1)
+        return;
+    BuildIndexDialog dialog(model, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.result())
+        Messages::information(
+            this, tr("Rebuilding index file"), tr("Rebuilding index was successful."));
 }

@@ -19,6 +19,7 @@ void OpenFileDialog::prepareOpenFile(DataModel*, QString& folder)
 
 int OpenFileDialog::exec()
 {
-    Messages::information(parentWidget(), windowTitle(), tr("This command is not available yet."));
+    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
+    Messages::information(parentWidget(), title, tr("This command is not available yet."));
     return Rejected;
 }

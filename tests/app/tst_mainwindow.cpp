@@ -106,16 +106,16 @@ QString tst_MainWindow::createFile(const QString& name, int records)
 }
 
 // Entries as "text" with "|key" for a shortcut, "|check" for a checkable entry and
-// "|icon" for an icon; "-" for a separator; hidden recent-file entries are left out.
+// "|icon" for an icon; "-" for a separator; hidden entries are left out.
 QString tst_MainWindow::describe(const QList<QAction*>& actions)
 {
     QStringList entries;
     for (QAction* a : actions) {
-        if (a->isSeparator()) {
+        if (a->isSeparator() && a->isVisible()) {
             entries << QStringLiteral("-");
             continue;
         }
-        if (a->text().isEmpty())
+        if (!a->isVisible())
             continue;
         QString entry = a->text();
         if (!a->shortcut().isEmpty())
@@ -155,7 +155,7 @@ void tst_MainWindow::startForm()
     QCOMPARE(describe(window.menuBar()->actions()), QStringLiteral("&File, &Help"));
     QCOMPARE(describe(menu(window, "&File")->actions()),
         QStringLiteral("&New...|icon, &Open...|icon, -, &Delete data files..., &Backup..., "
-                       "-, &Language..., -, -, E&xit|icon"));
+                       "-, &Language..., -, E&xit|icon"));
     QCOMPARE(describe(menu(window, "&Help")->actions()),
         QStringLiteral("&Help...|icon, -, Home&page..., &Set proxy..., &Version info, "
                        "About &Qt"));
@@ -178,7 +178,7 @@ void tst_MainWindow::fullFormMenus_data()
                              "Check the &data file..., -, Open &partial file..., "
                              "&Save as partial file..., -, &Import...|icon, &Export...|icon, "
                              "P&rint...|icon, -, &Backup..., Start&up file..., &Clear file list, "
-                             "-, -, E&xit|icon";
+                             "-, &1 menus.ref, -, E&xit|icon";
     QTest::newRow("display") << "&Display"
                              << "&Set display items..., -, Show &native menu bar|check, -, "
                                 "&Tool bar|check, &Header|check, Status &bar|check, -, "
