@@ -375,10 +375,13 @@ void tst_MainWindow::readOnlyFile()
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, false, 0), 0);
     QCOMPARE(window.windowTitle(), QStringLiteral("fixed.ref[*] - Data file [read only]"));
-    window.updateActions();
+    // The toolbars are built for the read-only file; updateActions agrees.
     QVERIFY(!action(window, "&Import...")->isEnabled());
     QVERIFY(!action(window, "&New record...")->isEnabled());
     QVERIFY(action(window, "&Export...")->isEnabled());
+    action(window, "&Import...")->setEnabled(true);
+    window.updateActions();
+    QVERIFY(!action(window, "&Import...")->isEnabled());
 
     window.recordModel()->select(1);
     window.setRecordMenu();
@@ -579,6 +582,20 @@ void tst_MainWindow::oneConnectionAfterSecondOpen()
     QSignalSpy resets(window.recordModel(), &QAbstractItemModel::modelReset);
     emit window.recordModel()->rowCountChanged(0);
     QCOMPARE(resets.size(), 1);
+
+    // The found-record and selection commands start disabled and follow the model.
+    QAction* next = action(window, "&Next found record");
+    QAction* shown = action(window, "&Show selected records");
+    QVERIFY(!next->isEnabled());
+    QVERIFY(!action(window, "&Previous found record")->isEnabled());
+    QVERIFY(!shown->isEnabled());
+    emit window.recordModel()->findTurnChanged(true);
+    QVERIFY(next->isEnabled());
+    QVERIFY(action(window, "&Previous found record")->isEnabled());
+    emit window.recordModel()->recordSelected(true);
+    QVERIFY(shown->isEnabled());
+    emit window.recordModel()->recordRegistered(false);
+    QVERIFY(!action(window, "&Sort...")->isEnabled());
 
     QAction* makeRef = action(window, "&Make references...");
     emit window.fileStateChanged(false);
