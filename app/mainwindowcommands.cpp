@@ -325,41 +325,150 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 // ---- Commands whose subsystems are still to come ----
 
-#define VORN_NOT_YET(name)                                                                         \
-    void MainWindow::name()                                                                        \
-    {                                                                                              \
-        commandNotAvailable();                                                                     \
-    }
+void MainWindow::newFile()
+{
+    commandNotAvailable();
+}
 
-VORN_NOT_YET(newFile)
-VORN_NOT_YET(checkDatabase)
-VORN_NOT_YET(openPrt)
-VORN_NOT_YET(savePrt)
-VORN_NOT_YET(addinImport)
-VORN_NOT_YET(displayFont)
-VORN_NOT_YET(restoreDisplay)
-VORN_NOT_YET(newRecord)
-VORN_NOT_YET(delrecord)
-VORN_NOT_YET(restoreRec)
-VORN_NOT_YET(delManyRec)
-VORN_NOT_YET(restoreManyRec)
-VORN_NOT_YET(sendRecord)
-VORN_NOT_YET(receiveRecord)
-VORN_NOT_YET(nextFound)
-VORN_NOT_YET(prevFound)
-VORN_NOT_YET(clearFindResult)
-VORN_NOT_YET(restoreSelect)
-VORN_NOT_YET(writeNumber)
-VORN_NOT_YET(writeSelNumbers)
-VORN_NOT_YET(reverseSelect)
-VORN_NOT_YET(selectAll)
-VORN_NOT_YET(showSelected)
-VORN_NOT_YET(clearSelect)
-VORN_NOT_YET(clearSort)
-VORN_NOT_YET(enterLink)
-VORN_NOT_YET(showLink)
-VORN_NOT_YET(addinShow)
-VORN_NOT_YET(addinUpdate)
+void MainWindow::checkDatabase()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::openPrt()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::savePrt()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::addinImport()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::displayFont()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::restoreDisplay()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::newRecord()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::delrecord()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::restoreRec()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::delManyRec()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::restoreManyRec()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::sendRecord()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::receiveRecord()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::nextFound()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::prevFound()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::clearFindResult()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::restoreSelect()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::writeNumber()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::writeSelNumbers()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::reverseSelect()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::selectAll()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::showSelected()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::clearSelect()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::clearSort()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::enterLink()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::showLink()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::addinShow()
+{
+    commandNotAvailable();
+}
+
+void MainWindow::addinUpdate()
+{
+    commandNotAvailable();
+}
 
 void MainWindow::rowActivated(const QModelIndex&)
 {
