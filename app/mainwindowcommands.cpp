@@ -52,9 +52,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -357,7 +359,50 @@ void MainWindow::displayFont()
 
 void MainWindow::restoreDisplay()
 {
-    commandNotAvailable();
+    if (Messages::question(this, tr("Restoration of display settings."),
+            tr("Resotre display to the initial default settings?"))
+        != QMessageBox::Ok)
+        return;
+    const QString display = QStringLiteral("display");
+    Settings settings;
+    commonFont = QFont(QStringLiteral("Arial"), 14);
+    settings.write(display, QStringLiteral("commonFont"), commonFont);
+    listView->setDisplayFont(commonFont);
+
+    listView->setShowGrid(false);
+    showGridAct->setChecked(false);
+    settings.write(display, QStringLiteral("showGrid"), false);
+
+    paintLineAct->setChecked(false);
+    Settings::setPaintLine(false);
+    settings.write(display, QStringLiteral("paintLineAlternatively"), false);
+
+    const QColor number(0, 128, 0);
+    const QColor id(0, 0, 128);
+    const QColor selection(192, 192, 192);
+    const QColor background(220, 220, 220);
+    Settings::setNumberColor(number);
+    settings.write(display, QStringLiteral("colorForNumber"), number);
+    Settings::setIDColor(id);
+    settings.write(display, QStringLiteral("colorForID"), id);
+    Settings::setSelectionColor(selection);
+    settings.write(display, QStringLiteral("colorForSelection"), selection);
+    Settings::setBackgroundColor(background);
+    settings.write(display, QStringLiteral("colorForBackground"), background);
+
+    // The record window comes back at half the desktop's size.
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    const QSize size(desktop.width() / 2, desktop.height() / 2);
+    if (viewState == 2 && recordDock != nullptr) {
+        recordDock->resize(size);
+        recordDock->move(200 + windowOffset, 200 + windowOffset);
+    } else {
+        const QString record = QStringLiteral("record");
+        settings.write(record, QStringLiteral("pos"), QPoint(200, 200));
+        settings.write(record, QStringLiteral("size"), size);
+        settings.write(record, QStringLiteral("floating"), false);
+    }
+    updateStatusBar();
 }
 
 void MainWindow::newRecord()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -44,6 +45,7 @@ private slots:
     void statusBarTexts();
     void oneConnectionAfterSecondOpen();
     void recordWindowPositionDisabledWithoutDock();
+    void restoreDisplayDefaults();
 
 private:
     QString createFile(const QString& name, int records);
@@ -53,6 +55,7 @@ private:
 
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 void tst_MainWindow::initTestCase()
@@ -61,7 +64,7 @@ void tst_MainWindow::initTestCase()
     Settings::setNumberColor(QColor(0, 128, 0));
     Messages::setHandler([this](const Messages::Request& request) {
         asked << request;
-        return request.kind == Messages::Question ? QMessageBox::Ok : QMessageBox::Ok;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
     });
 }
 
@@ -70,6 +73,7 @@ void tst_MainWindow::init()
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
     asked.clear();
+    answer = QMessageBox::Ok;
     QApplication::clipboard()->clear();
 }
 
@@ -614,6 +618,41 @@ void tst_MainWindow::recordWindowPositionDisabledWithoutDock()
     window.setDisplayMenu();
     QVERIFY(!adjust->isEnabled());
     window.setRecWinPosition(); // nothing to place, nothing happens
+}
+
+void tst_MainWindow::restoreDisplayDefaults()
+{
+    QString path = createFile(QStringLiteral("display.ref"), 1);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QAction* grid = action(window, "Show &grid");
+    QAction* lines = action(window, "&Draw lines with alternative colors");
+    grid->setChecked(true);
+    lines->setChecked(true);
+    Settings::setNumberColor(Qt::red);
+
+    answer = QMessageBox::No;
+    window.restoreDisplay();
+    QVERIFY(grid->isChecked());
+    QCOMPARE(Settings::numberColor(), QColor(Qt::red));
+
+    answer = QMessageBox::Ok;
+    window.restoreDisplay();
+    QVERIFY(!grid->isChecked());
+    QVERIFY(!window.recordList()->showGrid());
+    QVERIFY(!lines->isChecked());
+    QVERIFY(!Settings::paintLine());
+    QCOMPARE(Settings::numberColor(), QColor(0, 128, 0));
+    QCOMPARE(Settings::backgroundColor(), QColor(220, 220, 220));
+    Settings settings;
+    QCOMPARE(
+        settings.read("display", "commonFont").value<QFont>().family(), QStringLiteral("Arial"));
+    QCOMPARE(settings.read("display", "colorForID").value<QColor>(), QColor(0, 0, 128));
+    QCOMPARE(settings.read("record", "pos").toPoint(), QPoint(200, 200));
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(
+        settings.read("record", "size").toSize(), QSize(desktop.width() / 2, desktop.height() / 2));
+    QCOMPARE(settings.read("record", "floating", true).toBool(), false);
 }
 
 QTEST_MAIN(tst_MainWindow)
