@@ -1,11 +1,21 @@
-#include "mainwindowstub.h"
+#include "application.h"
+#include "mainwindow.h"
+#include "programstart.h"
 
-#include <QApplication>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    MainWindowStub window;
-    window.show();
-    return app.exec();
+    // The toolkit takes the options it handles out of argc and argv first.
+    auto* application = new Application(argc, argv);
+    Application::setApplicationName(QStringLiteral("Vorn"));
+    Application::setApplicationVersion(QStringLiteral("4.0"));
+    auto* translator = new QTranslator;
+    MainWindow* window = buildMainWindow(argc, argv, translator);
+    window->show();
+    const int result = application->exec();
+    delete window;
+    delete translator;
+    delete application;
+    return result;
 }

@@ -1,0 +1,215 @@
+// The main window's settings: what it reads when it is built, where it opens, what it
+// writes back when it closes, and the recent-file entries of the File menu.
+#include "characters.h"
+#include "datamodel.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "settings.h"
+#include "startupfiledialog.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace
+{
+
+const QString display = QStringLiteral("display");
+const QString files = QStringLiteral("files");
+
+QColor readColor(Settings& settings, const QString& key, const QColor& fallback)
+{
+    // A stored text that names no colour gives an invalid colour, as stored.
+    return settings.read(display, key, fallback).value<QColor>();
+}
+
+// The list font as stored, or the toolkit's own font when the value is no font.
+QFont readFont(Settings& settings)
+{
+    // Raw, as stored: a text converts to a font whatever it says.
+    const QVariant stored = settings.value(
+        display + QStringLiteral("/commonFont"), QFont(QStringLiteral("Arial"), 14));
+    if (stored.typeId() == QMetaType::QFont)
+        return stored.value<QFont>();
+    // The text form names at least the family and the size ("Arial,14,...").
+    const QString text = stored.toString();
+    QFont font;
+    if (text.contains(QLatin1Char(',')) && font.fromString(text))
+        return font;
+    return QApplication::font();
+}
+
+QSize desktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->virtualGeometry().size() : QSize(1024, 768);
+}
+
+// Stores the list order as the data file's sort chain: the header takes the keys and the
+// first record, every record its previous and next record (0 before the first, -1 after
+// the last).
+void storeSortOrder(DataModel* model)
+{
+    tagSortOption options = model->sortOptions();
+    if (model->setSortOptions(&options) != 0)
+        return;
+    const int count = model->recordNumber();
+    for (int i = 1; i <= count; ++i) {
+        short links[2];
+        links[0] = short(i > 1 ? model->physicalNumber(i - 1) : 0);
+        links[1] = short(i < count ? model->physicalNumber(i + 1) : -1);
+        if (model->putSortLink(model->physicalNumber(i), links) != 0)
+            return;
+    }
+}
+
+} // namespace
+
+void MainWindow::initializeSettings()
+{
+    Settings settings;
+    settings.initialize();
+    nativeMenuBar = settings.read(display, QStringLiteral("nativeMenuBar"), true).toBool();
+    commonFont = readFont(settings);
+    Settings::setNumberColor(
+        readColor(settings, QStringLiteral("colorForNumber"), QColor(0, 128, 0)));
+    Settings::setIDColor(readColor(settings, QStringLiteral("colorForID"), QColor(0, 0, 128)));
+    Settings::setSelectionColor(
+        readColor(settings, QStringLiteral("colorForSelection"), QColor(192, 192, 192)));
+    Settings::setBackgroundColor(
+        readColor(settings, QStringLiteral("colorForBackground"), QColor(220, 220, 220)));
+}
+
+void MainWindow::readSettings()
+{
+    Settings settings;
+    const QSize desktop = desktopSize();
+    const QPoint stored = settings.read(display, QStringLiteral("pos"), QPoint(100, 100)).toPoint();
+    const QSize size
+        = settings.read(display, QStringLiteral("size"), defaultWindowSize(desktop)).toSize();
+    resize(size);
+    move(windowPosition(stored, desktop, returnHome, windowOffset));
+
+    dataFilePath = settings.read(files, QStringLiteral("currentFile"), QString()).toString();
+    recentFiles = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
+    updateRecentFileActions();
+
+    showToolBar = settings.read(display, QStringLiteral("showToolBar"), true).toBool();
+    showAddinToolBar = settings.read(display, QStringLiteral("showAddinToolBar"), true).toBool();
+    showHeader = settings.read(display, QStringLiteral("showHeader"), true).toBool();
+    showStatusBar = settings.read(display, QStringLiteral("showStatusBar"), true).toBool();
+
+    const bool grid = settings.read(display, QStringLiteral("showGrid"), false).toBool();
+    {
+        const QSignalBlocker blocker(showGridAct);
+        showGridAct->setChecked(grid);
+    }
+    listView->setShowGrid(grid);
+
+    // Only the tick and the painter's flag: the key itself is already as read.
+    const bool paint
+        = settings.read(display, QStringLiteral("paintLineAlternatively"), false).toBool();
+    {
+        const QSignalBlocker blocker(paintLineAct);
+        paintLineAct->setChecked(paint);
+    }
+    Settings::setPaintLine(paint);
+
+    confirmExit
+        = settings.read(QStringLiteral("exit"), QStringLiteral("confirmExit"), true).toBool();
+}
+
+void MainWindow::writeSettings(bool flush)
+{
+    if (fileState != 0 && model->selectedNumber() == 0)
+        model->setFileAutoSelect(false);
+
+    {
+        Settings settings;
+        if (viewState == 2 && recordDock != nullptr) {
+            const QString record = QStringLiteral("record");
+            settings.write(record, QStringLiteral("pos"), recordDock->pos());
+            settings.write(record, QStringLiteral("size"), recordDock->size());
+            settings.write(record, QStringLiteral("floating"), recordDock->isFloating());
+        }
+        settings.write(display, QStringLiteral("pos"), pos());
+        settings.write(display, QStringLiteral("size"), size());
+        settings.write(display, QStringLiteral("nativeMenuBar"), nativeMenuBar);
+        settings.write(display, QStringLiteral("showToolBar"), showToolBar);
+        settings.write(display, QStringLiteral("showAddinToolBar"), showAddinToolBar);
+        settings.write(display, QStringLiteral("showHeader"), showHeader);
+        settings.write(display, QStringLiteral("showStatusBar"), showStatusBar);
+        settings.write(display, QStringLiteral("showGrid"), showGridAct->isChecked());
+        settings.write(files, QStringLiteral("recentFiles"), recentFiles);
+        settings.write(files, QStringLiteral("currentFile"), dataFilePath);
+        settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
+        if (flush)
+            settings.sync();
+    }
+
+    // A partial file shows only part of the data file: its order is not the file's.
+    if (viewState != 0 && fileState == 1 && model->fileAutoSort())
+        storeSortOrder(model);
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    recentFiles.erase(std::remove_if(recentFiles.begin(), recentFiles.end(),
+                          [](const QString& path) { return !QFileInfo::exists(path); }),
+        recentFiles.end());
+    for (int i = 0; i < MaxRecentFiles; ++i) {
+        QAction* entry = recentFileActs[i];
+        if (i < recentFiles.size()) {
+            // A "&" in a file name is shown, not taken for a shortcut letter.
+            QString name = strippedName(recentFiles.at(i));
+            name.replace(QLatin1Char('&'), QLatin1String("&&"));
+            entry->setText(tr("&%1 %2").arg(i + 1).arg(name));
+            entry->setData(recentFiles.at(i));
+            entry->setVisible(true);
+        } else {
+            entry->setVisible(false);
+        }
+    }
+    recentFileSeparator->setVisible(!recentFiles.isEmpty());
+}
+
+void MainWindow::openRecentFile()
+{
+    const auto* entry = qobject_cast<const QAction*>(sender());
+    if (entry == nullptr)
+        return;
+    const int answer = closeCheck();
+    if (answer < 0)
+        return;
+    const int count = model->recordNumber();
+    QString path = entry->data().toString();
+    reopenFile(path, count, answer);
+}
+
+void MainWindow::clearFileList()
+{
+    const auto answer = Messages::question(this,
+        tr("Clearing the list of recently used data files."), tr("Clear and reset the list?"));
+    if (answer != QMessageBox::Ok)
+        return;
+    recentFiles.clear();
+    {
+        Settings settings;
+        settings.write(files, QStringLiteral("recentFiles"), recentFiles);
+    }
+    for (QAction* entry : recentFileActs)
+        entry->setVisible(false);
+}
+
+void MainWindow::startupFile()
+{
+    StartupFileDialog dialog(this);
+    dialog.setStartupFile(dataFilePath);
+    dialog.exec();
+}

@@ -1,0 +1,415 @@
+#include "application.h"
+#include "database.h"
+#include "datamodel.h"
+#include "desktop.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "mainwindowhelpers.h"
+#include "messages.h"
+#include "programstart.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QFileOpenEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+// The program's start as main() runs it: options, folders, the window with its settings,
+// the data file of the command line, file-open requests, second windows and the close.
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fileOpenEventBecomesSignal();
+    void freshSettings();
+    void startsWithCommandLineFile();
+    void startsWithStartupFile();
+    void recentFileEntries();
+    void clearFileListAsks();
+    void fileOpenEventOpensFirstFile();
+    void secondFileGoesToSecondProcess();
+    void refusedQuitKeepsWindow();
+    void personalMemoOpensNewest();
+    void contextMenuEntries();
+    void programRuns();
+
+private:
+    QString makeDataFile(const QString& name, const QStringList& titles);
+    MainWindow* build(const QStringList& arguments);
+    QVariant stored(const QString& group, const QString& key);
+    void writeSetting(const QString& group, const QString& key, const QVariant& value);
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTranslator> translator;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QList<QPair<QString, QStringList>> started;
+    QList<QUrl> opened;
+};
+
+void tst_Startup::init()
+{
+    folder.reset(new QTemporaryDir);
+    QVERIFY(folder->isValid());
+    QFile::remove(QDir::homePath() + QStringLiteral("/.vorn/vorn.ini"));
+    translator.reset(new QTranslator);
+    asked.clear();
+    started.clear();
+    opened.clear();
+    answer = QMessageBox::Ok;
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked.append(request);
+        return answer;
+    });
+    Desktop::setProcessHandler([this](const QString& program, const QStringList& arguments) {
+        started.append({ program, arguments });
+        return true;
+    });
+    Desktop::setUrlHandler([this](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+}
+
+void tst_Startup::cleanup()
+{
+    Messages::setHandler(nullptr);
+    Desktop::setProcessHandler(nullptr);
+    Desktop::setUrlHandler(nullptr);
+}
+
+QString tst_Startup::makeDataFile(const QString& name, const QStringList& titles)
+{
+    const QString path = folder->filePath(name);
+    DataBase store;
+    store.setDatabaseFileNames(path);
+    if (store.createDatabase(QVector<bool>(6, false), QStringLiteral("test")) != 0)
+        return QString();
+    store.adjustRecordNumber(store.expandVectors(0));
+    store.initializeloc();
+    store.setxloc();
+    for (const QString& title : titles) {
+        tagDataItems buffer;
+        store.clearItems(&buffer, PlainAccess);
+        const int n = store.recordNumber() + 1;
+        store.getData(n, &buffer);
+        buffer.item[1] = QStringLiteral("Smith J");
+        buffer.item[2] = title;
+        buffer.item[4] = QStringLiteral("2001");
+        buffer.modifiedItems = StoredItemMask;
+        if (store.putData(n, &buffer) != 1)
+            return QString();
+    }
+    store.closeDataBase();
+    return path;
+}
+
+// The window as main() builds it from these arguments (the program name comes first).
+MainWindow* tst_Startup::build(const QStringList& arguments)
+{
+    std::vector<QByteArray> words = { QByteArray("vorn") };
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return buildMainWindow(int(words.size()), argv.data(), translator.get());
+}
+
+QVariant tst_Startup::stored(const QString& group, const QString& key)
+{
+    QSettings file(Settings::programFilePath(), QSettings::IniFormat);
+    return file.value(group + QLatin1Char('/') + key);
+}
+
+void tst_Startup::writeSetting(const QString& group, const QString& key, const QVariant& value)
+{
+    Settings settings;
+    settings.write(group, key, value);
+}
+
+void tst_Startup::fileOpenEventBecomesSignal()
+{
+    QSignalSpy spy(qApp, SIGNAL(notifyFileOpenEvent(QString)));
+    QFileOpenEvent event(QStringLiteral("/d/refs.ref"));
+    QVERIFY(QCoreApplication::sendEvent(qApp, &event));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("/d/refs.ref"));
+}
+
+void tst_Startup::freshSettings()
+{
+    std::unique_ptr<MainWindow> window(build({}));
+    QCOMPARE(window->currentViewState(), 0);
+    QCOMPARE(window->currentDataFile(), QString());
+    QCOMPARE(window->pos(), QPoint(100, 100));
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
+    QCOMPARE(window->size(), QSize(desktop.width() * 6 / 10, desktop.height() * 6 / 10));
+    QCOMPARE(Settings::numberColor(), QColor(0, 128, 0));
+    QCOMPARE(Settings::idColor(), QColor(0, 0, 128));
+    QCOMPARE(Settings::selectionColor(), QColor(192, 192, 192));
+    QCOMPARE(Settings::backgroundColor(), QColor(220, 220, 220));
+    QVERIFY(!Settings::paintLine());
+    QCOMPARE(window->recordList()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(window->recordList()->font().pointSize(), 14);
+
+    // Closing asks first (confirm-on-exit is on by default) and writes the window's keys.
+    QVERIFY(window->close());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Do you want to quit?"));
+    QCOMPARE(stored("display", "pos").toPoint(), QPoint(100, 100));
+    QCOMPARE(stored("files", "currentFile").toString(), QString());
+    QCOMPARE(stored("exit", "confirmExit").toBool(), true);
+    QCOMPARE(stored("display", "showGrid").toBool(), false);
+    QVERIFY(!stored("record", "pos").isValid());
+}
+
+void tst_Startup::startsWithCommandLineFile()
+{
+    const QString first = makeDataFile(QStringLiteral("first.ref"), { "One" });
+    const QString path = makeDataFile(QStringLiteral("refs.ref"), { "Alpha", "Beta", "Gamma" });
+    QVERIFY(!path.isEmpty());
+    writeSetting("display", "pos", QPoint(1500, 300));
+    writeSetting("display", "commonFont", QStringLiteral("no font at all"));
+    writeSetting("display", "colorForID", QStringLiteral("no colour"));
+
+    std::unique_ptr<MainWindow> window(build({ first, "-shift", path }));
+    QCOMPARE(window->currentDataFile(), path);
+    QCOMPARE(window->currentFileState(), 1);
+    QCOMPARE(window->currentViewState(), 1);
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QAbstractItemModel* model = window->recordList()->model();
+    QVERIFY(model != nullptr);
+    // The rows in file order, whatever columns the list shows.
+    const auto rowText = [model](int row) {
+        QStringList texts;
+        for (int c = 0; c < model->columnCount(); ++c)
+            texts.append(model->index(row, c).data().toString());
+        return texts.join(QLatin1Char('|'));
+    };
+    QVERIFY2(rowText(0).contains(QStringLiteral("Alpha")), qPrintable(rowText(0)));
+    QVERIFY2(rowText(2).contains(QStringLiteral("Gamma")), qPrintable(rowText(2)));
+    QVERIFY(window->windowTitle().contains(QStringLiteral("refs.ref")));
+
+    // A stored x beyond 60 per cent of the desktop falls back to 200; "-shift" adds 30.
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
+    const int x = 1500 > desktop.width() * 6 / 10 ? 230 : 1530;
+    const int y = 300 > desktop.height() * 6 / 10 ? 230 : 330;
+    QCOMPARE(window->pos(), QPoint(x, y));
+    // Unreadable values: the toolkit's font, an invalid colour.
+    QCOMPARE(window->recordList()->font().family(), QApplication::font().family());
+    QVERIFY(!Settings::idColor().isValid());
+
+    QVERIFY(window->close());
+    QCOMPARE(stored("files", "currentFile").toString(), path);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList { path });
+    QCOMPARE(stored("display", "pos").toPoint(), QPoint(x, y));
+    QCOMPARE(stored("display", "size").toSize(), window->size());
+}
+
+void tst_Startup::startsWithStartupFile()
+{
+    const QString path = makeDataFile(QStringLiteral("start.ref"), { "A", "B" });
+    writeSetting("files", "startupFile", path);
+    writeSetting("exit", "confirmExit", false);
+    {
+        std::unique_ptr<MainWindow> window(build({ "-home" }));
+        QCOMPARE(window->currentDataFile(), path);
+        QCOMPARE(window->recordModel()->recordNumber(), 2);
+        QCOMPARE(window->pos(), QPoint(200, 200));
+        // Confirm-on-exit off: no question.
+        QVERIFY(window->close());
+        QVERIFY(asked.isEmpty());
+    }
+    // A missing command-line file is reported and the start-up file is not tried instead.
+    std::unique_ptr<MainWindow> window(build({ folder->filePath("missing.ref") }));
+    QCOMPARE(window->currentViewState(), 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+}
+
+static QList<QAction*> recentEntries(MainWindow* window)
+{
+    QList<QAction*> entries;
+    const QList<QAction*> actions = window->findChildren<QAction*>();
+    for (QAction* action : actions) {
+        if (!action->data().toString().isEmpty() && action->text().startsWith(QLatin1Char('&'))
+            && action->isVisible())
+            entries.append(action);
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](QAction* a, QAction* b) { return a->text() < b->text(); });
+    return entries;
+}
+
+void tst_Startup::recentFileEntries()
+{
+    QStringList list;
+    for (int i = 0; i < 8; ++i) {
+        const QString path = folder->filePath(QStringLiteral("f%1.ref").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        list.append(path);
+    }
+    QFile::remove(list.at(1));
+    writeSetting("files", "recentFiles", list);
+
+    std::unique_ptr<MainWindow> window(build({}));
+    const QList<QAction*> entries = recentEntries(window.get());
+    QCOMPARE(entries.size(), 5);
+    const QStringList expected = { "f0.ref", "f2.ref", "f3.ref", "f4.ref", "f5.ref" };
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(entries.at(i)->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(expected.at(i)));
+        QCOMPARE(entries.at(i)->data().toString(), folder->filePath(expected.at(i)));
+    }
+    // The whole list goes back, less the file that is gone.
+    QVERIFY(window->close());
+    list.removeAt(1);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), list);
+}
+
+void tst_Startup::clearFileListAsks()
+{
+    const QString path = folder->filePath(QStringLiteral("kept.ref"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    writeSetting("files", "recentFiles", QStringList { path, path });
+    std::unique_ptr<MainWindow> window(build({}));
+    QCOMPARE(recentEntries(window.get()).size(), 2);
+
+    answer = QMessageBox::No;
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "clearFileList"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Clearing the list of recently used data files."));
+    QCOMPARE(asked.at(0).defaultButton, QMessageBox::No);
+    QCOMPARE(recentEntries(window.get()).size(), 2);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList({ path, path }));
+
+    answer = QMessageBox::Ok;
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "clearFileList"));
+    QCOMPARE(recentEntries(window.get()).size(), 0);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList());
+}
+
+void tst_Startup::fileOpenEventOpensFirstFile()
+{
+    const QString path = makeDataFile(QStringLiteral("event.ref"), { "A", "B", "C", "D" });
+    std::unique_ptr<MainWindow> window(build({}));
+    QFileOpenEvent event(path);
+    QCoreApplication::sendEvent(qApp, &event);
+    QCOMPARE(window->currentDataFile(), path);
+    QCOMPARE(window->recordModel()->recordNumber(), 4);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(started.isEmpty());
+}
+
+void tst_Startup::secondFileGoesToSecondProcess()
+{
+    const QString path = makeDataFile(QStringLiteral("one.ref"), { "A" });
+    const QString other = makeDataFile(QStringLiteral("two.ref"), { "B", "C" });
+    std::unique_ptr<MainWindow> window(build({ path }));
+
+    // Refused: nothing happens.
+    answer = QMessageBox::No;
+    QFileOpenEvent refused(other);
+    QCoreApplication::sendEvent(qApp, &refused);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(started.isEmpty());
+
+    answer = QMessageBox::Ok;
+    QFileOpenEvent event(other);
+    QCoreApplication::sendEvent(qApp, &event);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).first, QCoreApplication::applicationFilePath());
+    QCOMPARE(started.at(0).second, QStringList({ other, QStringLiteral("-shift") }));
+    // This window keeps its file; the settings were flushed for the new process.
+    QCOMPARE(window->currentDataFile(), path);
+    QCOMPARE(stored("files", "currentFile").toString(), path);
+}
+
+void tst_Startup::refusedQuitKeepsWindow()
+{
+    std::unique_ptr<MainWindow> window(build({}));
+    answer = QMessageBox::No;
+    QVERIFY(!window->close());
+    QVERIFY(!stored("display", "pos").isValid());
+}
+
+void tst_Startup::personalMemoOpensNewest()
+{
+    std::unique_ptr<MainWindow> window(build({}));
+    QString program = QStringLiteral("vorn");
+    QString memoFolder = folder->path();
+    window->setProgramDirectory(program, memoFolder);
+
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "personalMemo"));
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Displaying a personal memo file."));
+
+    QFile memo(folder->filePath("vorn.txt"));
+    QVERIFY(memo.open(QIODevice::WriteOnly));
+    memo.close();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "personalMemo"));
+    QCOMPARE(opened, QList<QUrl>({ QUrl::fromLocalFile(folder->filePath("vorn.txt")) }));
+}
+
+void tst_Startup::contextMenuEntries()
+{
+    std::unique_ptr<MainWindow> window(build({}));
+    std::unique_ptr<QMenu> writable(createListContextMenu(window.get(), true));
+    QStringList texts;
+    for (QAction* action : writable->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts,
+        QStringList({ "Select current record", "Write reocord number to clipboard", "-",
+            "Delete current record" }));
+    QCOMPARE(writable->actions().at(1)->statusTip(),
+        QStringLiteral("Write current record number to clipboard"));
+    QVERIFY(writable->actions().at(0)->shortcut().isEmpty());
+
+    std::unique_ptr<QMenu> readOnly(createListContextMenu(window.get(), false));
+    QCOMPARE(readOnly->actions().size(), 2);
+}
+
+void tst_Startup::programRuns()
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vorn");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the program is not built");
+    const QString path = makeDataFile(QStringLiteral("run.ref"), { "A", "B" });
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), folder->path());
+    process.setProcessEnvironment(environment);
+    process.start(program, { path });
+    QVERIFY(process.waitForStarted(10000));
+    QTest::qWait(1000);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    tst_Startup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
