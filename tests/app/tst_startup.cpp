@@ -38,12 +38,14 @@ private slots:
     void fileOpenEventOpensFirstFile();
     void secondFileGoesToSecondProcess();
     void refusedQuitKeepsWindow();
+    void autoSortOrderKeptAtClose();
     void personalMemoOpensNewest();
     void contextMenuEntries();
     void programRuns();
 
 private:
-    QString makeDataFile(const QString& name, const QStringList& titles);
+    QString makeDataFile(const QString& name, const QStringList& titles,
+        const QVector<bool>& options = QVector<bool>(6, false));
     MainWindow* build(const QStringList& arguments);
     QVariant stored(const QString& group, const QString& key);
     void writeSetting(const QString& group, const QString& key, const QVariant& value);
@@ -87,12 +89,13 @@ void tst_Startup::cleanup()
     Desktop::setUrlHandler(nullptr);
 }
 
-QString tst_Startup::makeDataFile(const QString& name, const QStringList& titles)
+QString tst_Startup::makeDataFile(
+    const QString& name, const QStringList& titles, const QVector<bool>& options)
 {
     const QString path = folder->filePath(name);
     DataBase store;
     store.setDatabaseFileNames(path);
-    if (store.createDatabase(QVector<bool>(6, false), QStringLiteral("test")) != 0)
+    if (store.createDatabase(options, QStringLiteral("test")) != 0)
         return QString();
     store.adjustRecordNumber(store.expandVectors(0));
     store.initializeloc();
@@ -343,6 +346,46 @@ void tst_Startup::refusedQuitKeepsWindow()
     answer = QMessageBox::No;
     QVERIFY(!window->close());
     QVERIFY(!stored("display", "pos").isValid());
+}
+
+static QVector<short> listOrder(DataModel* model)
+{
+    QVector<short> order;
+    for (int i = 1; i <= model->recordNumber(); ++i)
+        order.append(short(model->physicalNumber(i)));
+    return order;
+}
+
+void tst_Startup::autoSortOrderKeptAtClose()
+{
+    const QVector<bool> autoSort = { false, false, false, true, false, false };
+    const QString path
+        = makeDataFile(QStringLiteral("sorted.ref"), { "A", "B", "C", "D" }, autoSort);
+    QVector<short> order;
+    {
+        std::unique_ptr<MainWindow> window(build({ path }));
+        DataModel* model = window->recordModel();
+        QVERIFY(model->fileAutoSort());
+        QVERIFY(model->moveRecord(1, 3));
+        QVERIFY(model->moveRecord(4, 1));
+        order = listOrder(model);
+        QCOMPARE(order.size(), 4);
+        QVERIFY(order != QVector<short>({ 1, 2, 3, 4 }));
+        QVERIFY(window->close());
+    }
+    DataBase store;
+    store.setDatabaseFileNames(path);
+    QCOMPARE(store.openDatabase(QIODevice::ReadOnly), 0);
+    store.adjustRecordNumber(store.expandVectors(0));
+    store.initializeloc();
+    store.setxloc();
+    QVERIFY(store.sortStored());
+    QCOMPARE(store.storedSortChain(), order);
+    store.closeDataBase();
+
+    // The next start shows the records in that order again.
+    std::unique_ptr<MainWindow> window(build({ path }));
+    QCOMPARE(listOrder(window->recordModel()), order);
 }
 
 void tst_Startup::personalMemoOpensNewest()
