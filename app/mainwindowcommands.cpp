@@ -14,6 +14,7 @@
 #include "exportdialog.h"
 #include "filedifferencedialog.h"
 #include "fileinfodialog.h"
+#include "fontdialog.h"
 #include "guidedfinddialog.h"
 #include "importdialog.h"
 #include "indexdialog.h"
@@ -354,7 +355,12 @@ void MainWindow::addinImport()
 
 void MainWindow::displayFont()
 {
-    commandNotAvailable();
+    FontDialog dialog(commonFont, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    commonFont = FontDialog::displayFont();
+    Settings().write(QStringLiteral("display"), QStringLiteral("commonFont"), commonFont);
+    listView->setDisplayFont(commonFont);
 }
 
 void MainWindow::restoreDisplay()
