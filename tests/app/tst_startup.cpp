@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "helpbrowser.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "mainwindowhelpers.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
@@ -40,6 +42,7 @@ private slots:
     void refusedQuitKeepsWindow();
     void autoSortOrderKeptAtClose();
     void personalMemoOpensNewest();
+    void helpPageFollowsForm();
     void contextMenuEntries();
     void programRuns();
 
@@ -405,6 +408,25 @@ void tst_Startup::personalMemoOpensNewest()
     memo.close();
     QVERIFY(QMetaObject::invokeMethod(window.get(), "personalMemo"));
     QCOMPARE(opened, QList<QUrl>({ QUrl::fromLocalFile(folder->filePath("vorn.txt")) }));
+}
+
+// The start form's page until a data file is shown, the list's page from then on.
+void tst_Startup::helpPageFollowsForm()
+{
+    const QString path = makeDataFile(QStringLiteral("help.ref"), { "A" });
+    std::unique_ptr<MainWindow> window(build({}));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "help"));
+    QVERIFY(HelpBrowser::window() != nullptr);
+    QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("mainwindow.htm"));
+
+    QFileOpenEvent event(path);
+    QCoreApplication::sendEvent(qApp, &event);
+    QCOMPARE(window->currentViewState(), 1);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "help"));
+    QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("listview.htm"));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "inputFormat"));
+    QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("inputformat.htm"));
+    HelpBrowser::window()->close();
 }
 
 void tst_Startup::contextMenuEntries()
