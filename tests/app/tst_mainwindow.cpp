@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -46,6 +48,10 @@ private slots:
     void oneConnectionAfterSecondOpen();
     void recordWindowPositionDisabledWithoutDock();
     void restoreDisplayDefaults();
+    void toolBarSwitch();
+    void dragAcceptance_data();
+    void dragAcceptance();
+    void selectTogglesCurrentRecord();
 
 private:
     QString createFile(const QString& name, int records);
@@ -653,6 +659,79 @@ void tst_MainWindow::restoreDisplayDefaults()
     QCOMPARE(
         settings.read("record", "size").toSize(), QSize(desktop.width() / 2, desktop.height() / 2));
     QCOMPARE(settings.read("record", "floating", true).toBool(), false);
+}
+
+void tst_MainWindow::toolBarSwitch()
+{
+    MainWindow window(0, false, true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setToolBar(false);
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        QVERIFY(!bar->isVisible());
+    window.setToolBar(true);
+
+    QString path = createFile(QStringLiteral("bars.ref"), 1);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QCOMPARE(window.findChildren<QToolBar*>().size(), 4);
+    action(window, "&Tool bar")->setChecked(false);
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        QVERIFY2(!bar->isVisible(), qPrintable(bar->windowTitle()));
+    action(window, "&Tool bar")->setChecked(true);
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        QVERIFY2(bar->isVisible(), qPrintable(bar->windowTitle()));
+
+    action(window, "&Header")->setChecked(false);
+    QVERIFY(!window.recordList()->horizontalHeader()->isVisible());
+    action(window, "Status &bar")->setChecked(false);
+    QVERIFY(!window.statusBar()->isVisible());
+}
+
+void tst_MainWindow::dragAcceptance_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("dropAction");
+    QTest::newRow("transfer text") << "TransferFile 1 3 refs 3\n"
+                                   << false << true << int(Qt::MoveAction);
+    QTest::newRow("file") << "" << true << true << int(Qt::CopyAction);
+    QTest::newRow("other text") << "Smith J" << false << false << int(Qt::CopyAction);
+}
+
+void tst_MainWindow::dragAcceptance()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, url);
+    QFETCH(bool, accepted);
+    QFETCH(int, dropAction);
+    MainWindow window(0, false, true);
+    QVERIFY(window.acceptDrops());
+    QMimeData data;
+    if (!text.isEmpty())
+        data.setText(text);
+    if (url)
+        data.setUrls({ QUrl::fromLocalFile(folder->filePath(QStringLiteral("paper.pdf"))) });
+    QDragEnterEvent enter(
+        QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    if (accepted)
+        QCOMPARE(int(enter.dropAction()), dropAction);
+}
+
+void tst_MainWindow::selectTogglesCurrentRecord()
+{
+    QString path = createFile(QStringLiteral("select.ref"), 3);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.jump(2);
+    action(window, "Se&lect")->trigger();
+    QCOMPARE(window.recordModel()->selectedNumber(), 1);
+    QVERIFY(window.recordModel()->isSelected(2));
+    QCOMPARE(window.recordList()->currentIndex().row(), 1);
+    emit window.recordList()->select();
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
 }
 
 QTEST_MAIN(tst_MainWindow)
