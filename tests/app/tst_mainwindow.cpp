@@ -607,6 +607,18 @@ void tst_MainWindow::oneConnectionAfterSecondOpen()
     emit window.recordModel()->recordRegistered(false);
     QVERIFY(!action(window, "&Sort...")->isEnabled());
 
+    // Each menu runs its handler as it is about to open.
+    const QList<QPair<QString, QString>> menus
+        = { { "&File", "&Save as partial file..." }, { "&Record", "&Send records" },
+              { "F&ind", "&Show found records" }, { "Se&lect", "&Reverse selection" },
+              { "&Sort", "&Move selected records..." }, { "&Tools", "&Author plugin..." } };
+    for (const auto& entry : menus) {
+        QAction* command = action(window, entry.second);
+        command->setEnabled(true);
+        emit menu(window, entry.first)->aboutToShow();
+        QVERIFY2(!command->isEnabled(), qPrintable(entry.second));
+    }
+
     QAction* makeRef = action(window, "&Make references...");
     emit window.fileStateChanged(false);
     QVERIFY(!makeRef->isEnabled());
