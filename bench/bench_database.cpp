@@ -1,6 +1,7 @@
-// Times the record store on a full data file: storing 30,000 typical records into a new
-// set with every index key kind, reopening it and reading every record plainly (kind 0)
-// and fully (kind 3).
+// Times the record store on a full data file: storing 30,000 typical records (one in ten
+// with overflow) into a new set with every index key kind, reopening it and reading every
+// record plainly (kind 0) and fully (kind 3). Prints records per second for each phase and
+// the peak memory of the process.
 #include "database.h"
 #include "names.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace
 {
@@ -43,6 +45,20 @@ double seconds(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
+double perSecond(int records, const QElapsedTimer& timer)
+{
+    const double s = seconds(timer);
+    return s > 0 ? records / s : 0;
+}
+
+// Peak resident memory so far, in MiB (ru_maxrss is in KiB on Linux).
+double peakMemory()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,7 +72,8 @@ int main(int argc, char** argv)
     {
         DataBase db;
         db.setDatabaseFileNames(path);
-        if (db.createDatabase({ true, true, true, false, false, false }, QString()) != 0) {
+        // Authors, keywords and duplicate-check keys indexed, the UID taking part.
+        if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0) {
             std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
             return 1;
         }
@@ -76,7 +93,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        std::printf("store %d records:        %.2f s\n", recordCount, seconds(timer));
+        std::printf("store %d records:          %6.2f s  %8.0f records/s\n", recordCount,
+            seconds(timer), perSecond(recordCount, timer));
     }
 
     DataBase db;
@@ -87,7 +105,8 @@ int main(int argc, char** argv)
     db.adjustRecordNumber(db.expandVectors(0));
     db.initializeloc();
     db.setxloc();
-    std::printf("reopen:                     %.3f s\n", seconds(timer));
+    std::printf("reopen:                       %6.3f s  %8.0f records/s\n", seconds(timer),
+        perSecond(db.recordNumber(), timer));
 
     for (int kind : { PlainAccess, FullAccess }) {
         tagDataItems buffer;
@@ -96,8 +115,8 @@ int main(int argc, char** argv)
         timer.start();
         for (int n = 1; n <= db.recordNumber(); ++n)
             failed += db.getData(n, &buffer) != 0;
-        std::printf(
-            "read all, kind %d:           %.2f s (%d failed)\n", kind, seconds(timer), failed);
+        std::printf("read all, kind %d:             %6.2f s  %8.0f records/s (%d failed)\n", kind,
+            seconds(timer), perSecond(db.recordNumber(), timer), failed);
     }
 
     tagDataItems buffer;
@@ -109,6 +128,8 @@ int main(int argc, char** argv)
         buffer.modifiedItems = 1 << 5;
         db.putData(n, &buffer);
     }
-    std::printf("edit and store 1000 records: %.2f s\n", seconds(timer));
+    std::printf("edit and store 1000 records:  %6.2f s  %8.0f records/s\n", seconds(timer),
+        perSecond(1000, timer));
+    std::printf("peak memory:                  %6.1f MiB\n", peakMemory());
     return 0;
 }
