@@ -492,7 +492,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
                 oldKeys << buffer->verifyKey;
             for (const QString& name :
                 buffer->authorList.split(keySeparatorText, Qt::SkipEmptyParts))
-                oldKeys << removeCommaPeriod(name);
+                oldKeys << removeCommaPeriod(name).trimmed();
         }
     }
 

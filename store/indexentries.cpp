@@ -74,7 +74,8 @@ QStringList authorIndexKeys(const tagDataItems& items)
         authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'), QLatin1Char('"'), true);
     QStringList keys;
     for (const QString& name : names) {
-        const QString key = cutIndexKey(removeCommaPeriod(name));
+        // "\"WHO Group\", smith j" leaves a blank where the comma was.
+        const QString key = cutIndexKey(removeCommaPeriod(name).trimmed());
         if (!key.isEmpty())
             keys << key;
     }
@@ -203,7 +204,7 @@ int DataBase::putIndex(int p, tagDataItems* buffer, bool isNew)
             oldKeys << buffer->verifyKey;
         for (const QString& name :
             buffer->authorList.split(QStringLiteral("||"), Qt::SkipEmptyParts))
-            oldKeys << removeCommaPeriod(name);
+            oldKeys << removeCommaPeriod(name).trimmed();
         QStringList stored;
         if (storedKeys(p, &stored) == 0)
             oldKeys += stored;

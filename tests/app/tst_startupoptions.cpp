@@ -169,6 +169,8 @@ static void touch(const QString& path, const QDateTime& time)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("memo");
+    // Written bytes still in the buffer would stamp the file again when it closes.
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 

@@ -126,6 +126,9 @@ void TestIndexEntries::keyForms_data()
     QTest::newRow("quoted name keeps quotes")
         << "\"WHO, Group\"; Doe K"
         << "a, \"b, c\"" << QStringList { "\"WHO Group\"", "Doe K" } << QStringList { "a", "b, c" };
+    QTest::newRow("name after a quoted one")
+        << "\"WHO Group\", smith j"
+        << "" << QStringList { "\"WHO Group\"", "smith j" } << QStringList {};
     QTest::newRow("long name cut to 25")
         << QString(30, 'n') << QString(40, 'k') << QStringList { QString(25, 'n') }
         << QStringList { QString(25, 'k') };
