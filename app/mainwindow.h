@@ -254,6 +254,8 @@ private:
     void prepareModel();
     void restoreStoredSort();
     void restoreLastSelection();
+    // Refreshes the list and commands after a data file was opened in this window.
+    void showOpenedFile(int oldCount);
     void commandNotAvailable();
     bool deletedRecordsExist();
     int deletedRecordCount();

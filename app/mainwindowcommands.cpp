@@ -4,6 +4,7 @@
 #include "addinupdatedialog.h"
 #include "backupdialog.h"
 #include "buildindexdialog.h"
+#include "characters.h"
 #include "checkduplicationdialog.h"
 #include "combinefinddialog.h"
 #include "combineselectdialog.h"
@@ -12,6 +13,7 @@
 #include "datamodel.h"
 #include "enterfielddialog.h"
 #include "exportdialog.h"
+#include "filechooser.h"
 #include "filedifferencedialog.h"
 #include "fileinfodialog.h"
 #include "fontdialog.h"
@@ -147,6 +149,11 @@ void MainWindow::open()
         return;
     if (openDataFiles(path, writable, answer) != 0)
         return;
+    showOpenedFile(oldCount);
+}
+
+void MainWindow::showOpenedFile(int oldCount)
+{
     const int count = model->recordNumber();
     listView->setRowCountChanged(count, count - oldCount);
     model->invalidate();
@@ -328,9 +335,37 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 // ---- Commands whose subsystems are still to come ----
 
+// Until the new-data-file dialog exists, a set is created with authors, keywords and
+// duplicate-check keys indexed and no comment, then opened like any other.
 void MainWindow::newFile()
 {
-    commandNotAvailable();
+    const int oldCount = model->recordNumber();
+    const int answer = closeCheck();
+    if (answer < 0)
+        return;
+    const QString title = tr("New data file");
+    QString path = FileChooser::getSaveFileName(
+        this, title, Settings::initialDir(), tr("Data files (*.ref)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix() != QLatin1String("ref"))
+        path += QStringLiteral(".ref");
+    if (QFileInfo::exists(path) || QFileInfo::exists(makeFileName(path, QStringLiteral(".ovf")))) {
+        Messages::information(this, title, tr("The data file already exists."));
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DataBase store;
+    store.setDatabaseFileNames(path);
+    const int created = store.createDatabase({true, true, true, false, false, false}, QString());
+    store.closeDataBase();
+    if (created != 0) {
+        Messages::information(this, title, tr("Cannot create the data file."));
+        return;
+    }
+    if (openDataFiles(path, true, answer) != 0)
+        return;
+    showOpenedFile(oldCount);
 }
 
 void MainWindow::checkDatabase()

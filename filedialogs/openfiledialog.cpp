@@ -1,6 +1,6 @@
 #include "openfiledialog.h"
 
-#include "messages.h"
+#include "filechooser.h"
 
 #include <QCheckBox>
 
@@ -17,9 +17,13 @@ void OpenFileDialog::prepareOpenFile(DataModel*, QString& folder)
     currentFolder = folder;
 }
 
+// Until the full chooser (character codes, recent folders, file comments) exists, the
+// system file chooser picks the records file; the set opens writable when it can.
 int OpenFileDialog::exec()
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    const QString title = windowTitle().isEmpty() ? tr("Open a data file") : windowTitle();
+    chosenPath = FileChooser::getOpenFileName(
+        parentWidget(), title, currentFolder, tr("Data files (*.ref)"));
+    readOnlyFlag = false;
+    return chosenPath.isEmpty() ? Rejected : Accepted;
 }

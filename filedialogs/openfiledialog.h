@@ -7,8 +7,7 @@
 class DataModel;
 class QCheckBox;
 
-// The chooser of one data file (open, open in a new window, delete). Until the chooser
-// itself is written, running it tells the user the command is not available.
+// The chooser of one data file (open, open in a new window, delete).
 class OpenFileDialog : public QDialog
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "datamodel.h"
+#include "filechooser.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -52,6 +53,7 @@ private slots:
     void dragAcceptance_data();
     void dragAcceptance();
     void selectTogglesCurrentRecord();
+    void newAndOpenThroughChooser();
 
 private:
     QString createFile(const QString& name, int records);
@@ -744,6 +746,41 @@ void tst_MainWindow::selectTogglesCurrentRecord()
     QCOMPARE(window.recordList()->currentIndex().row(), 1);
     emit window.recordList()->select();
     QCOMPARE(window.recordModel()->selectedNumber(), 0);
+}
+
+
+void tst_MainWindow::newAndOpenThroughChooser()
+{
+    MainWindow window(0, false, false, nullptr);
+    QString chosen = folder->filePath(QStringLiteral("fresh"));
+    FileChooser::setHandler([&chosen](const FileChooser::Request&) { return QStringList{chosen}; });
+
+    // New: the set is created with ".ref" added, opened, and lists no record.
+    window.newFile();
+    QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
+    for (const char* suffix : {"fresh.ref", "fresh.ovf", "fresh.idx"})
+        QVERIFY(QFileInfo::exists(folder->filePath(QLatin1String(suffix))));
+    QCOMPARE(window.recordModel()->recordNumber(), 0);
+
+    // The same name again is refused and leaves the open set as it was.
+    asked.clear();
+    window.newFile();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().text, QStringLiteral("The data file already exists."));
+    QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
+
+    // Open: another set chosen in the file chooser replaces it.
+    chosen = createFile(QStringLiteral("other.ref"), 3);
+    window.open();
+    QCOMPARE(window.currentDataFile(), chosen);
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+
+    // A cancelled chooser changes nothing.
+    chosen.clear();
+    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
+    window.open();
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+    FileChooser::setHandler(nullptr);
 }
 
 QTEST_MAIN(tst_MainWindow)
