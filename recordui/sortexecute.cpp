@@ -2,11 +2,11 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "sortkeys.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QProgressBar>
-#include <utility>
 
 SortExecute::SortExecute(QVector<tagRecordTable>& rows, tagSortOption* options, QProgressBar* bar)
     : table(rows)
@@ -111,35 +111,8 @@ bool SortExecute::before(tagSortString& a, tagSortString& b)
 
 void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int low, int high)
 {
-    if (low < 0 || high >= order.size())
-        return;
-    // The smaller part is sorted by recursion and the larger one in this loop, so the
-    // stack stays shallow; the parts are disjoint, so the result does not change.
-    while (low < high) {
-        tagSortString pivot = keys.value(order.at((low + high) / 2));
-        int i = low;
-        int j = high;
-        while (i <= j) {
-            while (j > low && before(pivot, keys[order.at(j)]))
-                --j;
-            while (i < high && before(keys[order.at(i)], pivot))
-                ++i;
-            if (i <= j) {
-                std::swap(order[i], order[j]);
-                ++i;
-                --j;
-            }
-        }
-        if (j - low < high - i) {
-            if (low < j)
-                sort(keys, order, low, j);
-            low = i;
-        } else {
-            if (i < high)
-                sort(keys, order, i, high);
-            high = j;
-        }
-    }
+    SortKeys::partitionSort(
+        order, low, high, [this, &keys](short a, short b) { return before(keys[a], keys[b]); });
 }
 
 void SortExecute::progressBarSetValue(int value)

@@ -3,11 +3,47 @@
 
 #include <QStringList>
 #include <QVector>
+#include <utility>
 
 // Sorting the logical order of a store by one prepared key per physical record,
 // as a click on a list column header asks for.
 namespace SortKeys
 {
+
+// Partition sort of order[low..high], where less(a, b) says whether the element
+// numbered a goes before the one numbered b. The smaller part is sorted by recursion
+// and the larger one in this loop, so the stack stays shallow on any input; the parts
+// are disjoint, so the result is the same as sorting them in turn.
+template <class Less> void partitionSort(QVector<short>& order, int low, int high, Less less)
+{
+    if (low < 0 || high >= order.size())
+        return;
+    while (low < high) {
+        const short pivot = order.at((low + high) / 2);
+        int i = low;
+        int j = high;
+        while (i <= j) {
+            while (j > low && less(pivot, order.at(j)))
+                --j;
+            while (i < high && less(order.at(i), pivot))
+                ++i;
+            if (i <= j) {
+                std::swap(order[i], order[j]);
+                ++i;
+                --j;
+            }
+        }
+        if (j - low < high - i) {
+            if (low < j)
+                partitionSort(order, low, j, less);
+            low = i;
+        } else {
+            if (i < high)
+                partitionSort(order, i, high, less);
+            high = j;
+        }
+    }
+}
 
 // Partition sort of order[low..high] (physical numbers) by keys[physical number],
 // locale-aware and as the keys stand; descending when descending is non-zero.
