@@ -1,13 +1,10 @@
 #include "combobox.h"
 
-#include "charactermapdialog.h"
+#include "characterinsertion.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <memory>
 
 ComboBox::ComboBox(QWidget* parent)
     : QComboBox(parent)
@@ -16,13 +13,10 @@ ComboBox::ComboBox(QWidget* parent)
 
 void ComboBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        const QChar key = tr("T", "Ctrl+T").at(0);
-        if (event->key() == key.unicode()) {
-            characterTable();
-            event->accept();
-            return;
-        }
+    if (CharacterInsertion::isCharacterTableKey(event)) {
+        characterTable();
+        event->accept();
+        return;
     }
     QComboBox::keyPressEvent(event);
 }
@@ -33,20 +27,10 @@ void ComboBox::contextMenuEvent(QContextMenuEvent* event)
         QComboBox::contextMenuEvent(event);
         return;
     }
-    std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
-    menu->addSeparator();
-    connect(menu->addAction(tr("Character &table")), &QAction::triggered, this,
-        &ComboBox::characterTable);
-    menu->exec(event->globalPos());
+    CharacterInsertion::execMenu(lineEdit(), event->globalPos(), [this] { characterTable(); });
 }
 
 void ComboBox::characterTable()
 {
-    QLineEdit* edit = lineEdit();
-    if (!edit || edit->isReadOnly())
-        return;
-    // The null character means nothing was chosen: nothing to insert.
-    const int character = CharacterMapDialog::chooseCharacter(this);
-    if (character > 0)
-        edit->insert(QString(QChar(character)));
+    CharacterInsertion::insertChosen(lineEdit(), this);
 }
