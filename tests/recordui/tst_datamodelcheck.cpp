@@ -4,11 +4,14 @@
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "messages.h"
+#include "modelfixture.h"
 #include "settings.h"
 #include "today.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+using ModelFixture::order;
 
 // The data-file check through the record model: the store's files are checked and
 // repaired, and the list, the selection and unsaved edits outlive the check.
@@ -26,15 +29,13 @@ private slots:
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
-    static QStringList order(DataModel& model);
 
     QTemporaryDir* folder = nullptr;
 };
 
 void tst_DataModelCheck::initTestCase()
 {
-    Today::set(QDate(2024, 5, 10));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    ModelFixture::setUpProgram();
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 }
 
@@ -42,9 +43,7 @@ void tst_DataModelCheck::init()
 {
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
-    const QString settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QVERIFY(QDir().mkpath(settingsFolder));
-    Settings::setInitialDir(settingsFolder, folder->path());
+    QVERIFY(ModelFixture::useSettingsIn(*folder));
 }
 
 void tst_DataModelCheck::cleanup()
@@ -56,36 +55,15 @@ void tst_DataModelCheck::cleanup()
 QString tst_DataModelCheck::createFile(
     DataModel& model, const QString& name, int count, bool indexed)
 {
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
     QVector<bool> options(6, false);
     options[0] = options[1] = indexed;
-    if (model.createDatabase(options, QStringLiteral("test")) != 0)
-        return QString();
-    model.initializeDatabase();
-    static const QStringList authors = { "Smith J", "Brown K", "Adams P" };
-    for (int k = 1; k <= count; ++k) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return QString();
-        record.item[1] = authors.at(k % authors.size());
-        record.item[2] = QStringLiteral("Title %1").arg(k);
-        record.item[5] = QStringLiteral("growth");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return QString();
-    }
-    model.invalidate();
-    return path;
-}
-
-QStringList tst_DataModelCheck::order(DataModel& model)
-{
-    QStringList numbers;
-    for (int row = 1; row <= model.recordNumber(); ++row)
-        numbers << QString::number(model.physicalNumber(row));
-    return numbers;
+    return ModelFixture::createFile(
+        model, folder->filePath(name), options, count, [](int k, tagDataItems& record) {
+            static const QStringList authors = { "Smith J", "Brown K", "Adams P" };
+            record.item[1] = authors.at(k % authors.size());
+            record.item[2] = QStringLiteral("Title %1").arg(k);
+            record.item[5] = QStringLiteral("growth");
+        });
 }
 
 void tst_DataModelCheck::checkHealthySet()

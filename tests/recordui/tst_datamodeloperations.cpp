@@ -2,12 +2,15 @@
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "messages.h"
+#include "modelfixture.h"
 #include "settings.h"
 #include "today.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using ModelFixture::order;
 
 // The record model's operations on the list and the data-file set: deletion (plain and
 // partial) and restoration against a rebuilt index, moving appended records, selection
@@ -31,7 +34,6 @@ private slots:
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
-    static QStringList order(DataModel& model);
     static QStringList indexDump(DataModel& model);
     static QStringList rebuiltIndex(DataModel& model);
 
@@ -40,8 +42,7 @@ private:
 
 void tst_DataModelOperations::initTestCase()
 {
-    Today::set(QDate(2024, 5, 10));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    ModelFixture::setUpProgram();
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 }
 
@@ -49,9 +50,7 @@ void tst_DataModelOperations::init()
 {
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
-    const QString settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QVERIFY(QDir().mkpath(settingsFolder));
-    Settings::setInitialDir(settingsFolder, folder->path());
+    QVERIFY(ModelFixture::useSettingsIn(*folder));
 }
 
 void tst_DataModelOperations::cleanup()
@@ -64,40 +63,18 @@ void tst_DataModelOperations::cleanup()
 QString tst_DataModelOperations::createFile(
     DataModel& model, const QString& name, int count, bool indexed)
 {
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
     QVector<bool> options(6, false);
     options[0] = options[1] = options[2] = indexed;
-    if (model.createDatabase(options, QStringLiteral("test")) != 0)
-        return QString();
-    model.initializeDatabase();
-    static const QStringList authors
-        = { "Smith J", "Brown K", "Adams P", "Zhou L", "Smith J<br>Adams P" };
-    for (int k = 1; k <= count; ++k) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return QString();
-        record.item[1] = authors.at(k % authors.size());
-        record.item[2] = QStringLiteral("Title %1").arg(k);
-        record.item[3] = QStringLiteral("J Biol %1:1-9").arg(k);
-        record.item[4] = QStringLiteral("%1").arg(1990 + k);
-        record.item[5] = k % 2 ? QStringLiteral("cell; growth") : QStringLiteral("growth");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return QString();
-    }
-    model.invalidate();
-    return path;
-}
-
-// Physical numbers in list order.
-QStringList tst_DataModelOperations::order(DataModel& model)
-{
-    QStringList numbers;
-    for (int row = 1; row <= model.recordNumber(); ++row)
-        numbers << QString::number(model.physicalNumber(row));
-    return numbers;
+    return ModelFixture::createFile(
+        model, folder->filePath(name), options, count, [](int k, tagDataItems& record) {
+            static const QStringList authors
+                = { "Smith J", "Brown K", "Adams P", "Zhou L", "Smith J<br>Adams P" };
+            record.item[1] = authors.at(k % authors.size());
+            record.item[2] = QStringLiteral("Title %1").arg(k);
+            record.item[3] = QStringLiteral("J Biol %1:1-9").arg(k);
+            record.item[4] = QStringLiteral("%1").arg(1990 + k);
+            record.item[5] = k % 2 ? QStringLiteral("cell; growth") : QStringLiteral("growth");
+        });
 }
 
 // Every (key, record) pair of the index, sorted.

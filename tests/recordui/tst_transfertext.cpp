@@ -2,6 +2,7 @@
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "listview.h"
+#include "modelfixture.h"
 #include "settings.h"
 #include "today.h"
 #include "transfertext.h"
@@ -42,17 +43,14 @@ private:
 
 void tst_TransferText::initTestCase()
 {
-    Today::set(QDate(2024, 5, 10));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    ModelFixture::setUpProgram();
 }
 
 void tst_TransferText::init()
 {
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
-    const QString settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QVERIFY(QDir().mkpath(settingsFolder));
-    Settings::setInitialDir(settingsFolder, folder->path());
+    QVERIFY(ModelFixture::useSettingsIn(*folder));
 }
 
 void tst_TransferText::cleanup()
@@ -64,30 +62,17 @@ void tst_TransferText::cleanup()
 // Records 1 to count: "Author k", "Title k", and in record 2 the awkward items.
 QString tst_TransferText::createFile(DataModel& model, const QString& name, int count)
 {
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
-    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("test")) != 0)
-        return QString();
-    model.initializeDatabase();
-    for (int k = 1; k <= count; ++k) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return QString();
-        record.item[1] = QStringLiteral("Author %1").arg(k);
-        record.item[2] = QStringLiteral("Title %1").arg(k);
-        record.item[4] = QStringLiteral("20%1").arg(k, 2, 10, QLatin1Char('0'));
-        if (k == 2) {
-            record.item[2] = QStringLiteral("C:\\new\\table");
-            record.item[6] = QStringLiteral("first<br>second");
-            record.item[9] = QString();
-        }
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return QString();
-    }
-    model.invalidate();
-    return path;
+    return ModelFixture::createFile(model, folder->filePath(name), QVector<bool>(6, false), count,
+        [](int k, tagDataItems& record) {
+            record.item[1] = QStringLiteral("Author %1").arg(k);
+            record.item[2] = QStringLiteral("Title %1").arg(k);
+            record.item[4] = QStringLiteral("20%1").arg(k, 2, 10, QLatin1Char('0'));
+            if (k == 2) {
+                record.item[2] = QStringLiteral("C:\\new\\table");
+                record.item[6] = QStringLiteral("first<br>second");
+                record.item[9] = QString();
+            }
+        });
 }
 
 void tst_TransferText::writeItem_data()
