@@ -1,5 +1,6 @@
 #include "fontdialog.h"
 
+#include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "settings.h"
 
@@ -41,11 +42,7 @@ FontDialog::FontDialog(const QFont& current, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(tr("&Font:"), fontBox);
     form->addRow(tr("&Size:"), sizeBox);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(helpButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
+    auto* buttons = helpCancelOkRow(helpButton, cancelButton, okButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(sample);

@@ -1,6 +1,7 @@
 #include "languagedialog.h"
 
 #include "bundlepaths.h"
+#include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
@@ -57,11 +58,7 @@ LanguageDialog::LanguageDialog(DataModel* dataModel, QString& folder, QWidget* p
     cancelButton = new QPushButton(tr("Cancel"), this);
     helpButton = new QPushButton(tr("&Help"), this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(helpButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
+    auto* buttons = helpCancelOkRow(helpButton, cancelButton, okButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(list);

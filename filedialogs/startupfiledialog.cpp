@@ -1,5 +1,6 @@
 #include "startupfiledialog.h"
 
+#include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "settings.h"
 
@@ -22,11 +23,7 @@ void Ui_StartupFileDialog::setupUi(QDialog* dialog)
     okButton->setDefault(true);
     cancelButton = new QPushButton(dialog);
     helpButton = new QPushButton(dialog);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(helpButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
+    auto* buttons = helpCancelOkRow(helpButton, cancelButton, okButton);
 
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(groupBox);
