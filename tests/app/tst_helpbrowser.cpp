@@ -249,5 +249,5 @@ void TestHelpBrowser::usableWhileModalDialogOpen()
     QTRY_COMPARE(title(), QString("Help: Second page"));
 }
 
-QTEST_MAIN(TestHelpBrowser)
+VORN_TEST_MAIN(TestHelpBrowser)
 #include "tst_helpbrowser.moc"

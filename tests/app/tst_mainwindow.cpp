@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include "testsupport.h"
 
 // Menus, toolbars, status bar and command enabling of the main window in its start form
 // and, after a data file has been opened, in its full form.
@@ -783,5 +784,5 @@ void tst_MainWindow::newAndOpenThroughChooser()
     FileChooser::setHandler(nullptr);
 }
 
-QTEST_MAIN(tst_MainWindow)
+VORN_TEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include "testsupport.h"
 
 // The small dialogs of the start-up commands: display font, language and start-up file.
 class tst_StartupDialogs : public QObject
@@ -169,5 +170,5 @@ void tst_StartupDialogs::startupFile()
     QTEST(stored("files", "startupFile").toString(), "expected");
 }
 
-QTEST_MAIN(tst_StartupDialogs)
+VORN_TEST_MAIN(tst_StartupDialogs)
 #include "tst_startupdialogs.moc"

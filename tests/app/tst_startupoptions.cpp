@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <vector>
+#include "testsupport.h"
 
 // Command-line options, the data-file argument, the window's placement, the personal memo
 // and the translation files.
@@ -217,5 +218,5 @@ void tst_StartupOptions::translationFiles()
     QCOMPARE(LanguageDialog::translationFiles(QString(), QString()), QStringList());
 }
 
-QTEST_MAIN(tst_StartupOptions)
+VORN_TEST_MAIN(tst_StartupOptions)
 #include "tst_startupoptions.moc"

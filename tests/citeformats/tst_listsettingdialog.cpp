@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 class tst_ListSettingDialog : public QObject
 {
@@ -255,5 +256,5 @@ void tst_ListSettingDialog::cancelStoresNothing()
     QCOMPARE(iniText(), before);
 }
 
-QTEST_MAIN(tst_ListSettingDialog)
+VORN_TEST_MAIN(tst_ListSettingDialog)
 #include "tst_listsettingdialog.moc"

@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 // Cells of a table shown in the grid, row by row, for setting up a selection.
 static QPoint cellCentre(int cell)
@@ -278,5 +279,5 @@ void TestCharacterMap::helpButtonShowsPage()
     help->close();
 }
 
-QTEST_MAIN(TestCharacterMap)
+VORN_TEST_MAIN(TestCharacterMap)
 #include "tst_charactermap.moc"

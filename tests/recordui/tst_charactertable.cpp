@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 // Character table of LineEdit and ComboBox: both insert the chosen character at the
 // cursor of their line edit.
@@ -191,5 +192,5 @@ void TestCharacterTable::realDialog()
     QCOMPARE(line.text(), QString::fromUtf8("ab¡"));
 }
 
-QTEST_MAIN(TestCharacterTable)
+VORN_TEST_MAIN(TestCharacterTable)
 #include "tst_charactertable.moc"

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QtTest>
 #include <functional>
+#include "testsupport.h"
 
 // A list whose drags run the test's drop instead of a platform drag loop.
 class DragList : public CustomListWidget
@@ -302,5 +303,5 @@ void TestCustomListWidget::dragEnterAndMoveAcceptAnything()
     QCOMPARE(move.dropAction(), Qt::MoveAction);
 }
 
-QTEST_MAIN(TestCustomListWidget)
+VORN_TEST_MAIN(TestCustomListWidget)
 #include "tst_customlistwidget.moc"

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+#include "testsupport.h"
 
 // The record editor's rich-text editor gives its content in the item text form.
 class ItemEditor : public QTextEdit
@@ -642,5 +643,5 @@ void tst_DataModel::sortByColumn()
     QVERIFY(!model.startSort(7, false));
 }
 
-QTEST_MAIN(tst_DataModel)
+VORN_TEST_MAIN(tst_DataModel)
 #include "tst_datamodel.moc"

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 using ModelFixture::order;
 
@@ -134,5 +135,5 @@ void tst_DataModelCheck::checkRepairsFreeChain()
     QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
 }
 
-QTEST_MAIN(tst_DataModelCheck)
+VORN_TEST_MAIN(tst_DataModelCheck)
 #include "tst_datamodelcheck.moc"

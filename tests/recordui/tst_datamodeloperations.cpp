@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 using ModelFixture::order;
 
@@ -278,5 +279,5 @@ void tst_DataModelOperations::clearSortRestoresFileOrder()
     QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
 }
 
-QTEST_MAIN(tst_DataModelOperations)
+VORN_TEST_MAIN(tst_DataModelOperations)
 #include "tst_datamodeloperations.moc"

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 // Counts drags instead of running one.
 class DragCountingView : public ListView
@@ -430,5 +431,5 @@ void tst_ListView::shortening()
         QVERIFY(metrics.horizontalAdvance(kept.left(kept.size() - 2)) < qMax(limit, 1));
 }
 
-QTEST_MAIN(tst_ListView)
+VORN_TEST_MAIN(tst_ListView)
 #include "tst_listview.moc"

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 class tst_SortExecute : public QObject
 {
@@ -214,5 +215,5 @@ void tst_SortExecute::progressValues()
     QCOMPARE(seen, (QList<int> { 0, 40, 80, 100 }));
 }
 
-QTEST_MAIN(tst_SortExecute)
+VORN_TEST_MAIN(tst_SortExecute)
 #include "tst_sortexecute.moc"

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 // The transfer text: the clipboard and drag writers byte for byte, the reader, and the
 // escapes that let backslashes, line breaks and blanks in names travel unchanged.
@@ -294,5 +295,5 @@ void tst_TransferText::dragTextOfCurrentRecord()
     QCOMPARE(ListView::reformString(item), QStringLiteral("\tx<br>y\\n"));
 }
 
-QTEST_MAIN(tst_TransferText)
+VORN_TEST_MAIN(tst_TransferText)
 #include "tst_transfertext.moc"

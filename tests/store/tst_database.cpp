@@ -685,5 +685,5 @@ void TestDataBase::selectedRows()
     QCOMPARE(buffer.item[2], QStringLiteral("a"));
 }
 
-QTEST_GUILESS_MAIN(TestDataBase)
+VORN_TEST_GUILESS_MAIN(TestDataBase)
 #include "tst_database.moc"

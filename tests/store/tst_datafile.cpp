@@ -476,5 +476,5 @@ void TestDataFile::fixLinkRecordLength()
     QCOMPARE(f.fixLink(0), 1);
 }
 
-QTEST_GUILESS_MAIN(TestDataFile)
+VORN_TEST_GUILESS_MAIN(TestDataFile)
 #include "tst_datafile.moc"

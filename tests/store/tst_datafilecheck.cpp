@@ -357,5 +357,5 @@ void TestDataFileCheck::logIsRewrittenEachTime()
                        "record)\n\n 1: \n"));
 }
 
-QTEST_GUILESS_MAIN(TestDataFileCheck)
+VORN_TEST_GUILESS_MAIN(TestDataFileCheck)
 #include "tst_datafilecheck.moc"

@@ -277,5 +277,5 @@ void TestDataFileUtilities::backupDirIntoItself()
     QVERIFY(QFileInfo(at(QStringLiteral("made"))).isDir());
 }
 
-QTEST_GUILESS_MAIN(TestDataFileUtilities)
+VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)
 #include "tst_datafileutilities.moc"

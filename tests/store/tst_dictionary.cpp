@@ -200,5 +200,5 @@ void TestDictionary::shippedDictionary()
     QVERIFY(shipped.setupKeywords(QStringLiteral("nature rev"), 200, true, true) >= 5);
 }
 
-QTEST_GUILESS_MAIN(TestDictionary)
+VORN_TEST_GUILESS_MAIN(TestDictionary)
 #include "tst_dictionary.moc"

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace
 {
@@ -377,5 +378,5 @@ void TestFindSelection::selectionMemory()
     QCOMPARE(memory->currentSelection(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestFindSelection)
+VORN_TEST_GUILESS_MAIN(TestFindSelection)
 #include "tst_findselection.moc"

@@ -365,5 +365,5 @@ void TestIndexEntries::storeRestoreDeleteMatchRenewal()
     QCOMPARE(sorted(entries(db.get())), kept);
 }
 
-QTEST_GUILESS_MAIN(TestIndexEntries)
+VORN_TEST_GUILESS_MAIN(TestIndexEntries)
 #include "tst_indexentries.moc"

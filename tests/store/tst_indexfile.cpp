@@ -729,5 +729,5 @@ void TestIndexFile::damagedPages()
     QVERIFY(idx.getkey(Key("Key").data()) <= 0);
 }
 
-QTEST_GUILESS_MAIN(TestIndexFile)
+VORN_TEST_GUILESS_MAIN(TestIndexFile)
 #include "tst_indexfile.moc"

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include "testsupport.h"
 
 namespace
 {
@@ -429,5 +430,5 @@ void TestRecordImage::randomDamage()
     }
 }
 
-QTEST_GUILESS_MAIN(TestRecordImage)
+VORN_TEST_GUILESS_MAIN(TestRecordImage)
 #include "tst_recordimage.moc"

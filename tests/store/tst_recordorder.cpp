@@ -750,5 +750,5 @@ void TestRecordOrder::indexSettingsWithoutIndex()
     QCOMPARE(o.indexSectors(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRecordOrder)
+VORN_TEST_GUILESS_MAIN(TestRecordOrder)
 #include "tst_recordorder.moc"

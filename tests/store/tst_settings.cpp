@@ -550,5 +550,5 @@ void TestSettings::programFolders()
     qputenv("HOME", oldHome);
 }
 
-QTEST_MAIN(TestSettings)
+VORN_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QtTest>
+#include "testsupport.h"
 
 // A logical order as the store keeps it: loc[1..count] holds physical numbers.
 struct FakeOrder {
@@ -105,5 +106,5 @@ void tst_SortKeys::largeOrder()
         QCOMPARE(sorted.at(i), short(i));
 }
 
-QTEST_GUILESS_MAIN(tst_SortKeys)
+VORN_TEST_GUILESS_MAIN(tst_SortKeys)
 #include "tst_sortkeys.moc"

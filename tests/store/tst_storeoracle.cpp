@@ -516,5 +516,5 @@ void TestStoreOracle::recordsSurviveReopen()
     }
 }
 
-QTEST_GUILESS_MAIN(TestStoreOracle)
+VORN_TEST_GUILESS_MAIN(TestStoreOracle)
 #include "tst_storeoracle.moc"

@@ -221,5 +221,5 @@ void TestCharacters::decodeDetectsMark()
     QVERIFY(!readTextFile(dir.filePath("missing"), CodeUtf8, &text));
 }
 
-QTEST_GUILESS_MAIN(TestCharacters)
+VORN_TEST_GUILESS_MAIN(TestCharacters)
 #include "tst_characters.moc"

@@ -3,6 +3,7 @@
 #include "today.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 // Items 13 to 28, in item order.
 static const QStringList derivedColumns = { QStringLiteral("13 Author(s)"),
@@ -224,5 +225,5 @@ void TestDerivedItems::displayOutOfRange()
     QCOMPARE(modifyString(&buffer, 8, QStringList(), typeLetters), QStringLiteral("(J)"));
 }
 
-QTEST_GUILESS_MAIN(TestDerivedItems)
+VORN_TEST_GUILESS_MAIN(TestDerivedItems)
 #include "tst_deriveditems.moc"

@@ -1,6 +1,7 @@
 #include "names.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 Q_DECLARE_METATYPE(tagNames)
 
@@ -339,5 +340,5 @@ void TestNames::initials()
     QTEST(getInitial(names, spaced, mode), "initials");
 }
 
-QTEST_GUILESS_MAIN(TestNames)
+VORN_TEST_GUILESS_MAIN(TestNames)
 #include "tst_names.moc"

@@ -2,6 +2,7 @@
 #include "sourceparser.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 class TestSourceParser : public QObject
 {
@@ -304,5 +305,5 @@ void TestSourceParser::changedSeparators()
     setFieldSeparators(QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestSourceParser)
+VORN_TEST_GUILESS_MAIN(TestSourceParser)
 #include "tst_sourceparser.moc"

@@ -1,6 +1,7 @@
 #include "texttags.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 // Writes item text into an output kind the way the output engine does: each item text
 // tag replaced by the kind's entry at the same position.
@@ -130,5 +131,5 @@ void TestTextTags::removeTags()
     QCOMPARE(::removeTags(text), expected);
 }
 
-QTEST_GUILESS_MAIN(TestTextTags)
+VORN_TEST_GUILESS_MAIN(TestTextTags)
 #include "tst_texttags.moc"

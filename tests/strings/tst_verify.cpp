@@ -2,6 +2,7 @@
 #include "verify.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 class TestVerify : public QObject
 {
@@ -282,5 +283,5 @@ void TestVerify::sameWork()
     QVERIFY(!verifyRecord(&a, nullptr));
 }
 
-QTEST_GUILESS_MAIN(TestVerify)
+VORN_TEST_GUILESS_MAIN(TestVerify)
 #include "tst_verify.moc"

@@ -74,5 +74,6 @@ void TestVocabulary::findString()
     QCOMPARE(value, before);
 }
 
-QTEST_GUILESS_MAIN(TestVocabulary)
+VORN_TEST_GUILESS_MAIN(TestVocabulary)
 #include "tst_vocabulary.moc"
+#include "testsupport.h"

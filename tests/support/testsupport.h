@@ -16,4 +16,10 @@ int word(const QByteArray& bytes, int offset);
 QByteArray utf16le(const QString& text);
 } // namespace TestSupport
 
+// Each test file ends with one of these instead of Qt Test's own main macros, so that
+// the test programs can group their test classes.
+#include <QtTest/QtTest>
+#define VORN_TEST_MAIN(Class) QTEST_MAIN(Class)
+#define VORN_TEST_GUILESS_MAIN(Class) QTEST_GUILESS_MAIN(Class)
+
 #endif
