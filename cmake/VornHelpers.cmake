@@ -1,4 +1,8 @@
-# Shared precompiled headers: every library and test reuses one of two sets.
+# Shared precompiled headers: three sets, each built once. vornstrings builds the QtCore
+# set; vornpch the widget set for the other libraries, the program, the plug-ins and the
+# benchmarks; vorntestsupport (tests/) the widget set with Qt Test for the tests. A target
+# reuses a set only when its compile definitions match, so every target that reuses a
+# widget set links vornqtwidgets, which brings the same Qt modules to all of them.
 set(VORN_PCH_CORE <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QFile>
     <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QHash> <QtCore/QMap> <QtCore/QObject>
     <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDate> <QtCore/QTextStream> <vector> <algorithm>)
@@ -6,6 +10,26 @@ set(VORN_PCH_WIDGETS ${VORN_PCH_CORE} <QtGui/QColor> <QtGui/QFont> <QtWidgets/QW
     <QtWidgets/QDialog> <QtWidgets/QMessageBox> <QtWidgets/QLabel> <QtWidgets/QPushButton>
     <QtWidgets/QLineEdit> <QtWidgets/QComboBox> <QtWidgets/QCheckBox> <QtWidgets/QLayout>
     <QtWidgets/QAbstractItemView>)
+
+add_library(vornqtwidgets INTERFACE)
+target_link_libraries(vornqtwidgets INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Core5Compat
+  Qt6::PrintSupport Qt6::Network)
+add_library(vornpch STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(vornpch PUBLIC vornqtwidgets)
+target_precompile_headers(vornpch PRIVATE ${VORN_PCH_WIDGETS})
+
+# vorn_use_pch(target widgets): the target reuses the widget set (widgets true) or the
+# core set, which the QtCore-only string library builds.
+function(vorn_use_pch target widgets)
+  if(widgets)
+    target_link_libraries(${target} PUBLIC vornqtwidgets)
+    target_precompile_headers(${target} REUSE_FROM vornpch)
+  elseif(target STREQUAL "vornstrings")
+    target_precompile_headers(${target} PRIVATE ${VORN_PCH_CORE})
+  else()
+    target_precompile_headers(${target} REUSE_FROM vornstrings)
+  endif()
+endfunction()
 
 # vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
 # folder's own *.cpp/*.h/*.ui files (not its sub-folders).
@@ -28,26 +52,28 @@ function(vorn_add_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  if(A_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${VORN_PCH_WIDGETS})
-  else()
-    target_precompile_headers(${name} PRIVATE ${VORN_PCH_CORE})
-  endif()
+  vorn_use_pch(${name} ${A_WIDGETS})
 endfunction()
 
-# One test executable per tests/<dir>/tst_*.cpp, linked with LIBS. All are defined in
-# the tests/ folder so that they share one precompiled header.
-# Each runs headless with a fresh HOME, UTC and a fixed locale.
+# One test program per folder tests/<dir>, made of its tst_*.cpp files and linked with
+# LIBS; one CTest entry per file, which runs that file's test class. All are defined in
+# the tests/ folder so that they share one precompiled header. Each runs headless with a
+# fresh HOME, UTC and a fixed locale.
 function(vorn_add_tests dir)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tst_*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  set(program tests_${dir})
+  add_executable(${program} ${tests} ${CMAKE_CURRENT_SOURCE_DIR}/support/testmain.cpp)
+  target_link_libraries(${program} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
+  target_precompile_headers(${program} REUSE_FROM vorntestsupport)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   foreach(src ${tests})
     get_filename_component(t ${src} NAME_WE)
-    add_executable(${t} ${src})
-    target_link_libraries(${t} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
-    target_precompile_headers(${t} REUSE_FROM vorntestsupport)
-    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${t} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run-test.sh $<TARGET_FILE:${t}>)
+    add_test(NAME ${t}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run-test.sh $<TARGET_FILE:${program}> ${t})
     set_tests_properties(${t} PROPERTIES ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VORN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   endforeach()
@@ -58,6 +84,7 @@ function(vorn_add_plugin target kind name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} MODULE ${A_SOURCES})
   target_link_libraries(${target} PRIVATE vornstrings ${A_LIBS})
+  vorn_use_pch(${target} TRUE)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}

@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <memory>
 #include <vector>
+#include "testsupport.h"
 
 // The program's start as main() runs it: options, folders, the window with its settings,
 // the data file of the command line, file-open requests, second windows and the close.
@@ -469,12 +470,5 @@ void tst_Startup::programRuns()
     }
 }
 
-int main(int argc, char** argv)
-{
-    Application application(argc, argv);
-    tst_Startup test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+VORN_TEST_APP_MAIN(tst_Startup, Application)
 #include "tst_startup.moc"

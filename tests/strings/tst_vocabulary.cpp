@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include "testsupport.h"
+
 class TestVocabulary : public QObject
 {
     Q_OBJECT
@@ -76,4 +78,3 @@ void TestVocabulary::findString()
 
 VORN_TEST_GUILESS_MAIN(TestVocabulary)
 #include "tst_vocabulary.moc"
-#include "testsupport.h"

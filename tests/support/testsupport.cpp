@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace TestSupport {
 
@@ -37,6 +38,29 @@ QByteArray utf16le(const QString& text)
         out.append(char(c.unicode() >> 8));
     }
     return out;
+}
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+namespace {
+QMap<QString, TestRunner>& registry()
+{
+    static QMap<QString, TestRunner> tests;
+    return tests;
+}
+} // namespace
+
+bool registerTest(const char* sourceFile, TestRunner runner)
+{
+    registry().insert(QFileInfo(QString::fromLocal8Bit(sourceFile)).completeBaseName(), runner);
+    return true;
+}
+
+QMap<QString, TestRunner> registeredTests()
+{
+    return registry();
 }
 
 } // namespace TestSupport

@@ -2,7 +2,9 @@
 #define TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QtTest/QtTest>
 
 namespace TestSupport {
 // A file under tests/data of the source tree.
@@ -16,10 +18,36 @@ int word(const QByteArray& bytes, int offset);
 QByteArray utf16le(const QString& text);
 } // namespace TestSupport
 
-// Each test file ends with one of these instead of Qt Test's own main macros, so that
-// the test programs can group their test classes.
-#include <QtTest/QtTest>
-#define VORN_TEST_MAIN(Class) QTEST_MAIN(Class)
-#define VORN_TEST_GUILESS_MAIN(Class) QTEST_GUILESS_MAIN(Class)
+namespace TestSupport {
+// Runs one test class as its own program would: builds the application object, then
+// the test object, and hands both the remaining arguments.
+using TestRunner = int (*)(int argc, char** argv);
+// Registers a runner under the base name of its source file ("tst_datafile").
+bool registerTest(const char* sourceFile, TestRunner runner);
+// The registered runners by name, in name order.
+QMap<QString, TestRunner> registeredTests();
+} // namespace TestSupport
+
+// Each test file ends with one of these instead of Qt Test's own main macros: the test
+// classes of one folder are linked into one program, whose main runs the class named
+// by its first argument.
+#define VORN_TEST_RUNNER(TestObject, ...)                                                \
+    namespace {                                                                          \
+    int vornRunTest(int argc, char* argv[])                                              \
+    {                                                                                    \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();               \
+        __VA_ARGS__                                                                      \
+        TestObject tc;                                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                                       \
+        return QTest::qExec(&tc, argc, argv);                                            \
+    }                                                                                    \
+    const bool vornTestRegistered = TestSupport::registerTest(__FILE__, vornRunTest);    \
+    }
+#define VORN_TEST_MAIN(TestObject) VORN_TEST_RUNNER(TestObject, QTEST_MAIN_SETUP())
+#define VORN_TEST_GUILESS_MAIN(TestObject)                                               \
+    VORN_TEST_RUNNER(TestObject, QTEST_QAPP_SETUP(QCoreApplication))
+// A test whose application object is the program's own class.
+#define VORN_TEST_APP_MAIN(TestObject, ApplicationClass)                                 \
+    VORN_TEST_RUNNER(TestObject, QTEST_QAPP_SETUP(ApplicationClass))
 
 #endif

@@ -1,0 +1,1 @@
+// Carries the shared widget precompiled header; it has no code of its own.
