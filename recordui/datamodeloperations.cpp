@@ -3,10 +3,12 @@
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "datamodel.h"
+#include "messages.h"
 #include "refheader.h"
 #include "transfertext.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 
 // ---------------------------------------------------------------- transfer text
@@ -194,9 +196,9 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
 
     QVector<bool> results(4, false);
     {
-        DataFile ref;
-        DataFile ovf;
-        DataFile idx;
+        DataFile ref(RefRecordLength);
+        DataFile ovf(OvfRecordLength);
+        DataFile idx(IdxRecordLength);
         ref.setFileName(refPath);
         ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
         idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
@@ -204,6 +206,11 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
             const bool indexOpen = indexed && idx.openFile(mode) >= 0;
             DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
             results = check.checkDataFiles(name, folder);
+            if (!check.allRepaired())
+                Messages::warning(nullptr, tr("Vorn data file"),
+                    tr("Some damage could not be repaired: the data files could not be "
+                       "written.\nThe details are in %1.")
+                        .arg(QDir::toNativeSeparators(folder + QStringLiteral("/overflow.log"))));
         }
     }
 

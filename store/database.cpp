@@ -417,7 +417,9 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     QChar found[IndexKeyLength] = {};
     setKeyBuffer(found, key);
     int candidate = index->findkey(found);
-    if (candidate <= 0)
+    if (candidate < 0)
+        return VerifyIndexFailed;
+    if (candidate == 0)
         return -1;
     const QString folded = foldIndexKey(key);
     tagDataItems stored;
@@ -432,7 +434,9 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
         if (ok && verifyRecord(buffer, &stored))
             return candidate;
         candidate = index->nextkey(found, 0);
-        if (candidate <= 0 || foldIndexKey(keyBufferText(found)) != folded)
+        if (candidate < 0)
+            return VerifyIndexFailed;
+        if (candidate == 0 || foldIndexKey(keyBufferText(found)) != folded)
             return -1;
         ok = readable(candidate);
     }
@@ -500,6 +504,8 @@ int DataBase::putData(int n, tagDataItems* buffer)
     const int length = encodeImage(*buffer, head, groupWordFromItem(buffer->item[8], typeLetters),
         renew ? today() : buffer->item[0], image.get());
     QVector<int> chain;
+    const RefHeader ovfBefore = ovfFile.header();
+    const qint64 ovfSize = ovfFile.file().size();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     if (first == 0)
         return PutOverflowFailed;
@@ -509,6 +515,14 @@ int DataBase::putData(int n, tagDataItems* buffer)
     if (isNew) {
         p = refFile.addRec(image->bytes, RefRecordLength, false);
         if (p <= 0 || p > vectorLimit()) {
+            if (p > 0)
+                refFile.undoNewRec(p);
+            // A refused record leaves the files as they were: a chain that only grew the
+            // overflow file is cut off again, one that reused freed records is freed.
+            if (chain.isEmpty()
+                || (ovfFile.header().freeHead == ovfBefore.freeHead
+                    && ovfFile.restoreHeader(ovfBefore, ovfSize) == 0))
+                return PutWriteFailed;
             freeOverflowRecords(ovfFile, chain, 0);
             return PutWriteFailed;
         }

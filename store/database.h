@@ -38,6 +38,9 @@ public:
         PutWriteFailed = -4, // the records file cannot be written; nothing is stored
         PutIndexFailed = -5 // the record IS stored, but its index entries are not updated
     };
+    // Result of verifyData besides a record number and -1 (no duplicate): the index
+    // could not be read to its end, so a duplicate may have been missed.
+    enum { VerifyIndexFailed = -2 };
     // Results of createDatabase and openDatabase besides 0 and -1.
     enum { CreateExists = 1, OpenNoOverflow = -2 };
 
@@ -118,7 +121,7 @@ private:
     int maximumRecords() const;
     QString today() const;
 
-    DataFile ovfFile;
+    DataFile ovfFile { OvfRecordLength };
     std::unique_ptr<IndexFile> index;
     tagAccessData displaySlot;
     tagAccessData editSlot;

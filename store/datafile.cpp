@@ -5,7 +5,10 @@
 
 #include <vector>
 
-DataFile::DataFile() = default;
+DataFile::DataFile(int fixedRecordLength)
+    : kindLength(fixedRecordLength >= RefHeaderLength ? fixedRecordLength : 0)
+{
+}
 
 DataFile::~DataFile()
 {
@@ -178,7 +181,7 @@ int DataFile::flushFile()
 
 qint64 DataFile::recordOffset(int n) const
 {
-    return qint64(n) * fileHeader.recordLength;
+    return qint64(n) * addressLength();
 }
 
 int DataFile::getRec(char* buffer, int length, int n)
@@ -204,8 +207,7 @@ int DataFile::putRec(const char* buffer, int length, int n)
 
 bool DataFile::readWord(int n, int offset, qint16* value)
 {
-    if (!dataFile.isOpen() || (n != 0 && !validRecord(n))
-        || fileHeader.recordLength < RefHeaderLength)
+    if (!dataFile.isOpen() || (n != 0 && !validRecord(n)) || addressLength() < RefHeaderLength)
         return false;
     char bytes[2];
     if (!dataFile.seek(recordOffset(n) + offset) || dataFile.read(bytes, 2) != 2)
@@ -216,7 +218,7 @@ bool DataFile::readWord(int n, int offset, qint16* value)
 
 bool DataFile::writeWord(int n, int offset, qint16 value)
 {
-    if (!isWritable() || !validRecord(n) || fileHeader.recordLength < RefHeaderLength)
+    if (!isWritable() || !validRecord(n) || addressLength() < RefHeaderLength)
         return false;
     char bytes[2];
     putWord(bytes, 0, value);
@@ -270,8 +272,11 @@ int DataFile::putSortLink(int n, short* words)
 
 int DataFile::newRec(bool reuse)
 {
+    lastNew = 0;
     if (!isWritable())
         return -1;
+    headerBeforeNew = fileHeader;
+    sizeBeforeNew = dataFile.size();
     const int head = fileHeader.freeHead;
     if (reuse && head != 0 && head != -1) {
         qint16 link = 0;
@@ -282,8 +287,11 @@ int DataFile::newRec(bool reuse)
             return -1;
         fileHeader.freeHead = link;
         fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
-        if (writeHeader() != 0)
+        if (writeHeader() != 0) {
+            fileHeader = headerBeforeNew;
             return -1;
+        }
+        lastNew = head;
         return head;
     }
     const int limit = fileHeader.maxRecords > 0 && fileHeader.maxRecords < RefMaxRecords
@@ -292,9 +300,35 @@ int DataFile::newRec(bool reuse)
     if (fileHeader.recordCount < 0 || fileHeader.recordCount + 1 > limit)
         return -1;
     ++fileHeader.recordCount;
-    if (writeHeader() != 0)
+    if (writeHeader() != 0) {
+        // The count on disk may or may not have grown; the file's size still tells.
+        fileHeader = headerBeforeNew;
+        writeHeader();
         return -1;
+    }
+    lastNew = fileHeader.recordCount;
     return fileHeader.recordCount;
+}
+
+int DataFile::undoNewRec(int n)
+{
+    if (n <= 0 || n != lastNew)
+        return -1;
+    lastNew = 0;
+    if (writeHeader(headerBeforeNew) != 0)
+        return -1;
+    // A write that failed half-way, or one that is taken back, may have lengthened the file.
+    if (dataFile.size() > sizeBeforeNew && !dataFile.resize(sizeBeforeNew))
+        return -1;
+    return 0;
+}
+
+int DataFile::restoreHeader(const RefHeader& h, qint64 size)
+{
+    lastNew = 0;
+    if (size < qint64(h.recordCount + 1) * addressLength() || writeHeader(h) != 0)
+        return -1;
+    return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
 }
 
 int DataFile::addRec(const char* buffer, int length, bool reuse)
@@ -302,7 +336,11 @@ int DataFile::addRec(const char* buffer, int length, bool reuse)
     const int n = newRec(reuse);
     if (n < 0)
         return -1;
-    return putRec(buffer, length, n) == 0 ? n : -1;
+    if (putRec(buffer, length, n) == 0)
+        return n;
+    // A record that holds nothing must not be counted: the file stays as it was.
+    undoNewRec(n);
+    return -1;
 }
 
 int DataFile::deleteRec(int n)
@@ -318,9 +356,14 @@ int DataFile::deleteRec(int n)
     const int head = fileHeader.freeHead == 0 ? -1 : fileHeader.freeHead;
     if (!writeWord(n, 0, qint16(head)))
         return -1;
-    fileHeader.freeHead = qint16(n);
-    ++fileHeader.deletedCount;
-    return writeHeader();
+    RefHeader h = fileHeader;
+    h.freeHead = qint16(n);
+    ++h.deletedCount;
+    if (writeHeader(h) != 0) {
+        writeWord(n, 0, 0); // the record stays live, as the header still says
+        return -1;
+    }
+    return 0;
 }
 
 int DataFile::undeleteRec(int n)
@@ -376,6 +419,16 @@ int DataFile::undeleteRec()
 
 int DataFile::fixLink(int length)
 {
+    const RefHeader before = fileHeader;
+    const int result = repairLinks(length > 0 ? length : kindLength);
+    // The in-memory header stays the copy of what is on disk.
+    if (result < 0)
+        fileHeader = before;
+    return result;
+}
+
+int DataFile::repairLinks(int length)
+{
     if (!dataFile.isOpen())
         return -1;
     bool changed = false;
@@ -385,7 +438,7 @@ int DataFile::fixLink(int length)
         fileHeader.headerLength = RefHeaderLength;
         changed = true;
     }
-    const int recLength = fileHeader.recordLength;
+    const int recLength = addressLength();
     if (recLength < RefHeaderLength)
         return -1;
 

@@ -14,7 +14,9 @@
 class DataFile
 {
 public:
-    DataFile();
+    // fixedRecordLength is the record length of the file's kind (4096, 2048, 902); 0 for
+    // a file whose header alone tells it.
+    explicit DataFile(int fixedRecordLength = 0);
     virtual ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
@@ -36,6 +38,9 @@ public:
     int readHeader();
     int recordCount() const { return fileHeader.recordCount; }
     int recordLength() const { return fileHeader.recordLength; }
+    // Where record n starts: the length of the file's kind when it has one, so that a
+    // damaged length in the header cannot move a write into another record.
+    int addressLength() const { return kindLength > 0 ? kindLength : fileHeader.recordLength; }
 
     // 1 when the file exists already (untouched), 0 when created, -1 on failure.
     int createFile(RefHeader& header, int recordLength);
@@ -58,11 +63,19 @@ public:
     int putSortLink(int n, short* words);
 
     int newRec(bool reuse);
+    // Gives back record n, taken by the last newRec, when nothing could be written to it:
+    // the header and the file size become what they were before. 0, or -1.
+    int undoNewRec(int n);
+    // Writes h as the header and cuts the file back to size bytes: takes back records
+    // appended since h was the header, when nothing else has changed. 0, or -1.
+    int restoreHeader(const RefHeader& h, qint64 size);
     int addRec(const char* buffer, int length, bool reuse);
     int deleteRec(int n);
     int undeleteRec(int n);
     int undeleteRec();
-    // 1 when header and free chain were sound, 0 when repaired, -1 when a write failed.
+    // 1 when header and free chain were sound, 0 when repaired, -1 when a read or write
+    // failed (the in-memory header then stays as it was). A recordLength of 0 means the
+    // length of the file's kind, or the header's own for a file of no fixed kind.
     int fixLink(int recordLength);
 
 protected:
@@ -79,10 +92,16 @@ protected:
 
 private:
     bool openDevice(QIODevice::OpenMode openMode);
+    int repairLinks(int recordLength);
 
     QFile dataFile;
     RefHeader fileHeader;
     QIODevice::OpenMode mode = QIODevice::NotOpen;
+    int kindLength = 0;
+    // What the last newRec changed, so that undoNewRec can give its record back.
+    int lastNew = 0;
+    RefHeader headerBeforeNew;
+    qint64 sizeBeforeNew = 0;
 };
 
 #endif

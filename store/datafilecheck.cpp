@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -109,12 +110,22 @@ int DataFileCheck::chainLimit()
 QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& folder)
 {
     QVector<bool> results(4, true);
+    unrepaired.fill(false, 4);
+    QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
-    results[0] = refFile.fixLink(RefRecordLength) == 1;
-    results[1] = ovfFile.fixLink(OvfRecordLength) == 1;
-    if (idxFile)
-        results[3] = idxFile->fixLink(IdxRecordLength) == 1;
+    const int links[3] = { refFile.fixLink(RefRecordLength), ovfFile.fixLink(OvfRecordLength),
+        idxFile ? idxFile->fixLink(IdxRecordLength) : 1 };
+    const int place[3] = { 0, 1, 3 };
+    DataFile* files[3] = { &refFile, &ovfFile, idxFile };
+    for (int i = 0; i < 3; ++i) {
+        results[place[i]] = links[i] == 1;
+        if (links[i] < 0) {
+            unrepaired[place[i]] = true;
+            failures << tr("The header and free chain of [%1] could not be checked or repaired.")
+                            .arg(files[i]->fileName());
+        }
+    }
 
     WaitCursor wait;
     logFile.setFileName(folder + QStringLiteral("/overflow.log"));
@@ -124,42 +135,59 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         QString title = tr("State of overflow file for [%1] (x: deleted record)\n").arg(name);
         writeLog(title);
     }
+    if (!refFile.isWritable() || !ovfFile.isWritable()) {
+        QString line = tr("The data files cannot be written: what is found is reported, "
+                          "nothing is repaired.");
+        writeLog(line);
+    }
+    for (QString& line : failures)
+        writeLog(line);
     results[2] = checkOverflow();
+    if (!allRepaired()) {
+        QString line = tr("\nNot repaired: some damage remains (see the lines above).");
+        writeLog(line);
+    }
     refInfo.clear();
     ovfInfo.clear();
     imageSound.clear();
+    keptChain.clear();
+    readBefore.clear();
     logFile.close();
     return results;
 }
 
 bool DataFileCheck::checkOverflow()
 {
-    if (!readTables())
+    if (!readTables()) {
+        unrepaired[2] = true;
         return false;
-    int broken = 0;
-    for (int r = 1; r < refInfo.size(); ++r)
-        walkChain(r, &broken);
+    }
+    const int broken = resolveChains();
     if (broken > 0) {
         repairChains();
         repairImages();
         return false;
     }
-    const int garbage = collectGarbage();
-    if (garbage > 0) {
-        QString line = tr("\nGarbage (ununsed) overflows [n=%1] have been deleted.").arg(garbage);
-        writeLog(line);
-    }
-    return repairImages() == 0;
+    const int unfreed = collectGarbage();
+    return repairImages() == 0 && unfreed == 0;
+}
+
+void DataFileCheck::logFailure(int result, const QString& text)
+{
+    if (result >= 0)
+        return;
+    unrepaired[2] = true;
+    QString line = text;
+    writeLog(line);
 }
 
 // A record that the reader refuses (an offset or terminator that cannot be, or text cut
 // off with its chain) is written again from what can still be read of it, so that it
-// reads and can be corrected. Returns the number of records rewritten.
+// reads and can be corrected. Returns the number of records found so (rewritten or not).
 int DataFileCheck::repairImages()
 {
-    int repaired = 0;
+    int found = 0;
     std::unique_ptr<tagRefData> image(new tagRefData);
-    std::unique_ptr<tagRefData> mended(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
         if (r < imageSound.size() && imageSound[r])
             continue;
@@ -173,25 +201,62 @@ int DataFileCheck::repairImages()
         if (read == ImageReadFailed
             || (read == ImageOk && decodeImage(*image, valid, groupLetters, &items) == ImageOk))
             continue;
-        salvageItems(*image, valid, &items);
-        quint16 head[4];
-        for (int i = 0; i < 4; ++i)
-            head[i] = image->unit(i);
-        const int length
-            = encodeImage(items, head, image->unit(UnitGroupWord), items.item[0], mended.get());
-        QVector<int> written;
-        const int first = writeOverflowChain(ovfFile, *mended, length, chain, &written);
-        if (first == 0)
-            continue;
-        mended->setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
-        if (refFile.putRec(mended->bytes, RefRecordLength, r) < 0)
-            continue;
-        freeOverflowRecords(ovfFile, chain, written.size());
-        QString line = tr("Repairing record [%1]").arg(r);
-        writeLog(line);
-        ++repaired;
+        ++found;
+        // Only the overflow records this record was found to own are let go with it: a
+        // chain whose cut could not be written may still run into another record's.
+        QVector<int> own;
+        for (int v : chain) {
+            if (r < keptChain.size() && keptChain[r].contains(v))
+                own.append(v);
+        }
+        if (rewriteRecord(r, *image, valid, own)) {
+            QString line = tr("Repairing record [%1]").arg(r);
+            writeLog(line);
+        } else {
+            logFailure(-1, tr("Record [%1] could not be repaired: its new form cannot be written.")
+                               .arg(r));
+        }
     }
-    return repaired;
+    return found;
+}
+
+// Writes the record r again from what image (valid bytes of it) still holds: the overflow
+// records first, each one new, then the records file's part; only then are the records
+// of its old chain freed. On any failure what was written is let go and the record stays
+// as it was.
+bool DataFileCheck::rewriteRecord(
+    int r, const tagRefData& image, int valid, const QVector<int>& oldChain)
+{
+    tagDataItems items;
+    salvageItems(image, valid, &items);
+    quint16 head[4];
+    for (int i = 0; i < 4; ++i)
+        head[i] = image.unit(i);
+    std::unique_ptr<tagRefData> mended(new tagRefData);
+    const int length
+        = encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], mended.get());
+    QVector<int> written;
+    const int first = writeOverflowChain(ovfFile, *mended, length, {}, &written);
+    auto release = [&]() {
+        for (int v : written) {
+            if (v > 0 && ovfFile.deleteRec(v) < 0)
+                logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+        }
+    };
+    if (first == 0) {
+        release();
+        return false;
+    }
+    mended->setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
+    if (refFile.putRec(mended->bytes, RefRecordLength, r) < 0) {
+        release();
+        return false;
+    }
+    for (int v : oldChain) {
+        if (v >= 1 && v <= ovfFile.recordCount() && ovfFile.deleteRec(v) < 0)
+            logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+    }
+    return true;
 }
 
 bool DataFileCheck::readTables()
@@ -200,6 +265,8 @@ bool DataFileCheck::readTables()
     const int overflows = qMax(0, ovfFile.recordCount());
     refInfo.fill(tagRefInfo(), records + 1);
     ovfInfo.fill(tagOvfInfo(), overflows + 1);
+    keptChain.fill(QVector<int>(), records + 1);
+    readBefore.fill(false, records + 1);
 
     imageSound.fill(false, records + 1);
     std::unique_ptr<tagRefData> image(new tagRefData);
@@ -239,40 +306,166 @@ bool DataFileCheck::readTables()
     return true;
 }
 
-// Walks the chain of record r over the tables. Every step either ends the walk or adds an
-// overflow record not yet walked, so the walk ends on any damage.
-void DataFileCheck::walkChain(int r, int* broken)
+// Record r with the overflow records of chain behind it, whatever their links say.
+bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid)
 {
-    tagRefInfo& info = refInfo[r];
-    if (info.cut != 0)
-        ++*broken;
-    QStringList walked;
-    QVector<int> list;
+    image->clear();
+    if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
+        return false;
+    *valid = RefRecordLength;
+    char record[OvfRecordLength];
+    for (int v : chain) {
+        if (*valid + OvfPieceBytes > int(ImageBytes)
+            || ovfFile.getRec(record, OvfRecordLength, v) < 0)
+            return false;
+        std::memcpy(image->bytes + *valid, record + OvfTextOffset, OvfPieceBytes);
+        *valid += OvfPieceBytes;
+    }
+    return true;
+}
+
+// Whether record r, continued in chain, is a whole record as the store writes one: it
+// decodes, needs exactly these overflow records, and nothing follows its last item. A
+// record that only ran into another one's text does not pass.
+bool DataFileCheck::decodesWhole(int r, const QVector<int>& chain)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    int valid = 0;
+    tagDataItems items;
+    if (!readAlong(r, chain, image.get(), &valid)
+        || decodeImage(*image, valid, groupLetters, &items) != ImageOk)
+        return false;
+    std::unique_ptr<tagRefData> again(new tagRefData);
+    quint16 head[4] = { 0, 0, 0, 0 };
+    const int length
+        = encodeImage(items, head, image->unit(UnitGroupWord), items.item[0], again.get());
+    if (overflowPiecesFor(length) != chain.size())
+        return false;
+    for (int b = length; b < valid; ++b) {
+        if (image->bytes[b] != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether record r reads now, as the store would read it.
+bool DataFileCheck::recordReads(int r)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
+        return false;
+    QVector<int> chain;
+    int valid = 0;
+    tagDataItems items;
+    return readOverflowChain(ovfFile, image.get(), &chain, &valid) == ImageOk
+        && decodeImage(*image, valid, groupLetters, &items) == ImageOk;
+}
+
+// Walks every record's chain over the tables, then gives each overflow record to one
+// chain: records that share one are taken in the order live before deleted, whole
+// before damaged, lower number first, and a chain is cut before the first overflow
+// record an earlier one took. Every step either ends a walk or adds an overflow record
+// not yet walked, so a walk ends on any damage. Returns the number of cuts.
+int DataFileCheck::resolveChains()
+{
+    const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
-    if (info.cut == 0 && info.head > 0) {
-        int previous = 0;
+    QVector<QVector<int>> walked(records + 1);
+    QVector<bool> damaged(records + 1, false);
+    QVector<int> claims(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        const tagRefInfo& info = refInfo[r];
+        if (info.cut != 0 || info.head <= 0)
+            continue;
+        QVector<int>& list = walked[r];
         int n = info.head;
         while (n > 0) {
             // A chain longer than a record image can hold is damaged too: it is cut where
             // the image is full, so that the record reads again.
-            if (n > overflows || list.contains(n) || ovfInfo[n].link != 0 || ovfInfo[n].uses != 0
-                || info.chainLength >= chainLimit()) {
-                fixOverflow(r, previous);
-                ++*broken;
+            if (n > overflows || list.contains(n) || ovfInfo[n].link != 0
+                || list.size() >= chainLimit()) {
+                damaged[r] = true;
                 break;
             }
-            ovfInfo[n].previous = qint16(previous);
-            previous = n;
-            ++ovfInfo[n].uses;
-            ++info.chainLength;
             list.append(n);
-            walked.append(QString::number(n));
+            ++claims[n];
             n = ovfInfo[n].next;
         }
     }
-    QString line = (info.link != 0 ? QStringLiteral("x") : QStringLiteral(" ")) + QString::number(r)
-        + QStringLiteral(": ") + walked.join(QStringLiteral(" - "));
-    writeLog(line);
+
+    // The rank of each record: 0 live and whole, 1 live, 2 deleted and whole, 3 deleted.
+    // Only records whose chain is shared are read for it.
+    QVector<int> rank(records + 1, 0);
+    QVector<int> order;
+    order.reserve(records);
+    for (int r = 1; r <= records; ++r) {
+        order.append(r);
+        bool shared = false;
+        for (int n : walked[r])
+            shared = shared || claims[n] > 1;
+        const bool whole = shared && decodesWhole(r, walked[r]);
+        rank[r] = (refInfo[r].link != 0 ? 2 : 0) + (shared && !whole ? 1 : 0);
+    }
+    std::stable_sort(
+        order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
+
+    int broken = 0;
+    QVector<int> owner(overflows + 1, 0);
+    QStringList keptLines;
+    for (int r : order) {
+        tagRefInfo& info = refInfo[r];
+        if (info.cut != 0) {
+            ++broken;
+            continue;
+        }
+        int previous = 0;
+        bool cut = false;
+        for (int n : walked[r]) {
+            if (owner[n] != 0) {
+                keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of record [%3] "
+                                "is cut before it.")
+                                 .arg(n)
+                                 .arg(owner[n])
+                                 .arg(r);
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
+            owner[n] = r;
+            ovfInfo[n].previous = qint16(previous);
+            ++ovfInfo[n].uses;
+            ++info.chainLength;
+            keptChain[r].append(n);
+            previous = n;
+        }
+        if (!cut && damaged[r]) {
+            fixOverflow(r, previous);
+            ++broken;
+        }
+    }
+
+    for (int r = 1; r <= records; ++r) {
+        QStringList numbers;
+        for (int n : keptChain[r])
+            numbers << QString::number(n);
+        QString line = (refInfo[r].link != 0 ? QStringLiteral("x") : QStringLiteral(" "))
+            + QString::number(r) + QStringLiteral(": ") + numbers.join(QStringLiteral(" - "));
+        writeLog(line);
+    }
+    for (QString& line : keptLines)
+        writeLog(line);
+    // What could be read before any repair, for the records about to be cut.
+    if (broken > 0) {
+        for (int r = 1; r <= records; ++r) {
+            const bool tailCut
+                = !keptChain[r].isEmpty() && ovfInfo[keptChain[r].last()].cut != 0;
+            if (refInfo[r].cut != 0 || tailCut)
+                readBefore[r] = recordReads(r);
+        }
+    }
+    return broken;
 }
 
 void DataFileCheck::fixOverflow(int record, int previous)
@@ -287,36 +480,82 @@ void DataFileCheck::fixOverflow(int record, int previous)
     }
 }
 
+// Cuts the chain of record r: at its head (at 0) or after overflow record at. A record
+// that reads now and would not read once cut is written again first; when that cannot
+// be done it stays as it was. False when the record was left uncut.
+bool DataFileCheck::cutSafely(int r, int at)
+{
+    QVector<int> kept = keptChain[r];
+    if (at == 0)
+        kept.clear();
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    int valid = 0;
+    if (readBefore[r] && readAlong(r, kept, image.get(), &valid)) {
+        tagDataItems items;
+        if (decodeImage(*image, valid, groupLetters, &items) != ImageOk) {
+            if (rewriteRecord(r, *image, valid, kept)) {
+                QString line = tr("Repairing record [%1]").arg(r);
+                writeLog(line);
+                return true;
+            }
+            logFailure(-1, tr("Record [%1] is left as it was: its shortened form cannot be "
+                              "written, and cutting its chain would make it unreadable.")
+                               .arg(r));
+            return false;
+        }
+    }
+    std::vector<char> record(RefRecordLength, '\0');
+    if (at == 0) {
+        if (refFile.getRec(record.data(), RefRecordLength, r) >= 0) {
+            putWord(record.data(), RefHeadOffset, 0);
+            logFailure(refFile.putRec(record.data(), RefRecordLength, r),
+                tr("Record [%1] could not be written.").arg(r));
+        }
+    } else if (ovfFile.getRec(record.data(), OvfRecordLength, at) >= 0) {
+        putWord(record.data(), OvfNextOffset, -1);
+        logFailure(ovfFile.putRec(record.data(), OvfRecordLength, at),
+            tr("Overflow [%1] could not be written.").arg(at));
+    }
+    return true;
+}
+
 void DataFileCheck::repairChains()
 {
-    std::vector<char> record(RefRecordLength, '\0');
+    QVector<int> ownerOf(ovfInfo.size(), 0);
+    for (int r = 1; r < keptChain.size(); ++r) {
+        if (!keptChain[r].isEmpty())
+            ownerOf[keptChain[r].last()] = r;
+    }
     for (int r = 1; r < refInfo.size(); ++r) {
         if (refInfo[r].cut == 0)
             continue;
         QString line = tr("Terminating overflow in record [%1]").arg(r);
         writeLog(line);
-        std::fill(record.begin(), record.end(), '\0');
-        if (refFile.getRec(record.data(), RefRecordLength, r) >= 0) {
-            putWord(record.data(), RefHeadOffset, 0);
-            refFile.putRec(record.data(), RefRecordLength, r);
-        }
+        cutSafely(r, 0);
     }
     for (int v = 1; v < ovfInfo.size(); ++v) {
         if (ovfInfo[v].cut == 0)
             continue;
         QString line = tr("Deleting overflow [%1]").arg(v);
         writeLog(line);
-        std::fill(record.begin(), record.end(), '\0');
+        if (ownerOf[v] > 0) {
+            cutSafely(ownerOf[v], v);
+            continue;
+        }
+        std::vector<char> record(OvfRecordLength, '\0');
         if (ovfFile.getRec(record.data(), OvfRecordLength, v) >= 0) {
             putWord(record.data(), OvfNextOffset, -1);
-            ovfFile.putRec(record.data(), OvfRecordLength, v);
+            logFailure(ovfFile.putRec(record.data(), OvfRecordLength, v),
+                tr("Overflow [%1] could not be written.").arg(v));
         }
     }
 }
 
+// Frees the overflow records that no chain uses; returns how many could not be freed.
 int DataFileCheck::collectGarbage()
 {
-    int garbage = 0;
+    int found = 0;
+    int freed = 0;
     std::vector<char> record(OvfRecordLength, '\0');
     for (int v = 1; v < ovfInfo.size(); ++v) {
         const tagOvfInfo& info = ovfInfo[v];
@@ -333,10 +572,21 @@ int DataFileCheck::collectGarbage()
                 writeLog(line);
             }
         }
-        ovfFile.deleteRec(v);
-        ++garbage;
+        ++found;
+        if (ovfFile.deleteRec(v) == 0)
+            ++freed;
+        else
+            logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
     }
-    return garbage;
+    if (freed > 0) {
+        QString line = tr("\nGarbage (ununsed) overflows [n=%1] have been deleted.").arg(freed);
+        writeLog(line);
+    }
+    if (found > freed) {
+        QString line = tr("\nUnused overflows [n=%1] could not be deleted.").arg(found - freed);
+        writeLog(line);
+    }
+    return found - freed;
 }
 
 // The texts of an overflow record, one per line; the second empty text ends them, and

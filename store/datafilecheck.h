@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 class DataFile;
+struct tagRefData;
 
 // What the check knows of one record of the records file, by physical number.
 struct tagRefInfo {
@@ -30,7 +31,12 @@ struct tagOvfInfo {
 // chains are cut; overflow records that no chain uses are freed by a check that finds
 // every chain sound. A record that cannot be decoded after that is written again from
 // what can still be read of it. Every step goes into "overflow.log" in the folder the
-// caller names.
+// caller names, and so does every write that fails.
+//
+// When chains meet, the shared overflow records stay with a live record rather than a
+// deleted one, then with a record that reads whole with them, then with the lower
+// number. A record that could be read before the check is never left unreadable: its
+// repaired form is written before its old chain is let go, or it stays as it was.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -54,13 +60,24 @@ public:
     // Overflow records a chain may hold: what the record reader accepts.
     static int chainLimit();
 
+    // After a check: for each of the four results, whether damage was found that could
+    // not be repaired (a write failed, or the files are read-only). The log says which.
+    QVector<bool> notRepaired() const { return unrepaired; }
+    bool allRepaired() const { return !unrepaired.contains(true); }
+
 private:
     bool readTables();
-    void walkChain(int r, int* broken);
+    int resolveChains();
+    bool recordReads(int r);
+    bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
+    bool decodesWhole(int r, const QVector<int>& chain);
     void repairChains();
+    bool cutSafely(int r, int at);
+    bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
     int collectGarbage();
     int repairImages();
     QString dumpStrings(const char* record) const;
+    void logFailure(int result, const QString& text);
 
     DataFile& refFile;
     DataFile& ovfFile;
@@ -69,6 +86,11 @@ private:
     QVector<tagOvfInfo> ovfInfo;
     // Records already decoded whole from the records file: no image repair needed.
     QVector<bool> imageSound;
+    // Per record: the overflow records its chain keeps, and whether it could be read
+    // before anything was repaired.
+    QVector<QVector<int>> keptChain;
+    QVector<bool> readBefore;
+    QVector<bool> unrepaired = QVector<bool>(4, false);
     QFile logFile;
 };
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QVector>
+#include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -40,6 +42,38 @@ int fail(QString* error, const QString& text)
     if (error)
         *error = text;
     return -1;
+}
+
+// Writes the entries and their keys into two new files; 0, or -1 with the reason.
+int writeFiles(const QString& dicName, const QString& dixName,
+    const QList<DictionaryEntry>& entries, QString* error)
+{
+    DataFile dic;
+    IndexFile dix;
+    dic.setFileName(dicName);
+    dix.setFileName(dixName);
+    RefHeader header;
+    if (dic.createFile(header, DictionaryRecordLength) != 0
+        || dix.createFile(header, IdxRecordLength) != 0)
+        return fail(error, QStringLiteral("cannot create ") + dicName + QStringLiteral(" and ") + dixName);
+    dix.setIndexParameters();
+
+    for (const DictionaryEntry& entry : entries) {
+        if (entry.fullName.isEmpty() || entry.abbreviation.isEmpty()
+            || entry.fullName.size() > FullNameCharacters
+            || entry.abbreviation.size() > AbbreviationCharacters)
+            return fail(error, QStringLiteral("entry does not fit: ") + entry.fullName);
+        QByteArray record(DictionaryRecordLength, '\0');
+        putText(&record, Dictionary::FullNameUnit, entry.fullName);
+        putText(&record, Dictionary::AbbreviationUnit, entry.abbreviation);
+        const int n = dic.addRec(record.constData(), DictionaryRecordLength, false);
+        if (n <= 0)
+            return fail(error, QStringLiteral("cannot write ") + dicName);
+        // The same key twice for one entry is kept once by the index.
+        if (addKey(dix, entry.fullName, n) < 0 || addKey(dix, entry.abbreviation, n) < 0)
+            return fail(error, QStringLiteral("cannot write ") + dixName);
+    }
+    return 0;
 }
 
 } // namespace
@@ -76,48 +110,27 @@ int writeDictionary(const QString& folder, const QList<DictionaryEntry>& entries
 {
     const QString dicName = folder + QStringLiteral("/vorn.dic");
     const QString dixName = folder + QStringLiteral("/vorn.dix");
-    for (const QString& name : { dicName, dixName }) {
+    // The new pair is written under other names and renamed over the old one only when
+    // it is complete, so a failed write leaves the old dictionary whole.
+    const QString dicTemp = dicName + QStringLiteral(".new");
+    const QString dixTemp = dixName + QStringLiteral(".new");
+    for (const QString& name : { dicTemp, dixTemp }) {
         if (QFile::exists(name) && !QFile::remove(name))
             return fail(error, QStringLiteral("cannot replace ") + name);
     }
-    DataFile dic;
-    IndexFile dix;
-    dic.setFileName(dicName);
-    dix.setFileName(dixName);
-    RefHeader header;
-    if (dic.createFile(header, DictionaryRecordLength) != 0
-        || dix.createFile(header, IdxRecordLength) != 0)
-        return fail(error, QStringLiteral("cannot create the dictionary files in ") + folder);
-    dix.setIndexParameters();
-
-    int result = 0;
-    for (const DictionaryEntry& entry : entries) {
-        if (entry.fullName.isEmpty() || entry.abbreviation.isEmpty()
-            || entry.fullName.size() > FullNameCharacters
-            || entry.abbreviation.size() > AbbreviationCharacters) {
-            result = fail(error, QStringLiteral("entry does not fit: ") + entry.fullName);
-            break;
+    const int result = writeFiles(dicTemp, dixTemp, entries, error);
+    if (result == 0) {
+        for (const auto& [from, to] : { std::pair(dicTemp, dicName), std::pair(dixTemp, dixName) }) {
+            if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
+                != 0) {
+                QFile::remove(dicTemp);
+                QFile::remove(dixTemp);
+                return fail(error, QStringLiteral("cannot replace ") + to);
+            }
         }
-        QByteArray record(DictionaryRecordLength, '\0');
-        putText(&record, Dictionary::FullNameUnit, entry.fullName);
-        putText(&record, Dictionary::AbbreviationUnit, entry.abbreviation);
-        const int n = dic.addRec(record.constData(), DictionaryRecordLength, false);
-        if (n <= 0) {
-            result = fail(error, QStringLiteral("cannot write ") + dicName);
-            break;
-        }
-        // The same key twice for one entry is kept once by the index.
-        if (addKey(dix, entry.fullName, n) < 0 || addKey(dix, entry.abbreviation, n) < 0) {
-            result = fail(error, QStringLiteral("cannot index ") + entry.fullName);
-            break;
-        }
+        return 0;
     }
-    dix.closeindex();
-    dix.closeFile();
-    dic.closeFile();
-    if (result < 0) {
-        QFile::remove(dicName);
-        QFile::remove(dixName);
-    }
+    QFile::remove(dicTemp);
+    QFile::remove(dixTemp);
     return result;
 }

@@ -284,14 +284,15 @@ int DataBase::nextKey()
 {
     if (!index->indexready())
         return 0;
-    return qMax(index->nextkey(foundKeyword, 0), 0);
+    // -1: a page of the index cannot be read; the walk is not complete.
+    return index->nextkey(foundKeyword, 0);
 }
 
 int DataBase::prevKey()
 {
     if (foundKeyword[0].unicode() == 0 || !index->indexready())
         return 0;
-    return qMax(index->prevkey(foundKeyword, 0), 0);
+    return index->prevkey(foundKeyword, 0);
 }
 
 void DataBase::clearIndexKey(QString text)

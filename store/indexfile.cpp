@@ -10,10 +10,13 @@ constexpr int WriteFailure = -3;
 constexpr int Damaged = -4;
 // The pair asked to be added is there already.
 constexpr int PairExists = -5;
+// A page write that failed before anything else was written (updatepage only).
+constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
 } // namespace
 
 IndexFile::IndexFile()
+    : DataFile(IdxRecordLength)
 {
     for (int i = 0; i < CacheSlots; ++i)
         recency[i] = i;
@@ -198,7 +201,7 @@ int IndexFile::updatepage(int page, const dbpage& pg)
     pack(pg, bytes);
     if (putRec(bytes, PageBytes, page) != 0) {
         dropSlot(page);
-        return WriteFailure;
+        return UnwrittenPage;
     }
     int slot = -1;
     for (int i = 0; i < CacheSlots && slot < 0; ++i) {
@@ -277,9 +280,14 @@ int IndexFile::addkey(const QChar* key, int record)
     pg.count = 1;
     pg.leftmost = root;
     pg.items[0] = item;
+    const int oldRoot = root;
     root = page;
     const int w = updatepage(page, pg);
-    return w < 0 ? w : 1;
+    if (w == UnwrittenPage) {
+        root = oldRoot;
+        undoNewRec(page);
+    }
+    return w < 0 ? WriteFailure : 1;
 }
 
 int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)
@@ -334,9 +342,11 @@ int IndexFile::insert(dbitem& item, int page, dbpage& pg, int e)
     item = all[Order];
     item.child = fresh;
     int w = updatepage(fresh, right);
-    if (w >= 0)
+    if (w == UnwrittenPage)
+        undoNewRec(fresh); // nothing refers to it yet
+    else if (w >= 0)
         w = updatepage(page, pg);
-    return w < 0 ? w : 1;
+    return w < 0 ? WriteFailure : 1;
 }
 
 // ---- deletion ----
@@ -578,9 +588,10 @@ int IndexFile::copyOut(QChar* key)
 {
     dbpage pg;
     const Level& top = cursor[depth - 1];
-    if (!loadPage(top.page, pg) || top.index < 0 || top.index >= pg.count) {
+    const bool read = loadPage(top.page, pg);
+    if (!read || top.index < 0 || top.index >= pg.count) {
         depth = 0;
-        return 0;
+        return read ? 0 : -1;
     }
     const dbitem& item = pg.items[top.index];
     if (key)
@@ -594,26 +605,29 @@ int IndexFile::nextkey(QChar* key, int wrap)
     between = false;
     if (!ready)
         return 0;
+    // A page that cannot be read ends the walk with -1, never with the 0 of a complete
+    // one; the cursor is reset either way.
     int start = root;
     if (depth > 0) {
         dbpage pg;
         const Level& top = cursor[depth - 1];
-        if (!loadPage(top.page, pg) || top.index >= pg.count) {
+        const bool read = loadPage(top.page, pg);
+        if (!read || top.index >= pg.count) {
             depth = 0;
-            return 0;
+            return read ? 0 : -1;
         }
         start = top.index < 0 ? pg.leftmost : pg.items[top.index].child;
     }
     if (descendLeft(start) < 0) {
         depth = 0;
-        return 0;
+        return -1;
     }
     while (depth > 0) {
         Level& top = cursor[depth - 1];
         dbpage pg;
         if (!loadPage(top.page, pg)) {
             depth = 0;
-            return 0;
+            return -1;
         }
         if (top.index < pg.count - 1) {
             ++top.index;
@@ -638,16 +652,17 @@ int IndexFile::prevkey(QChar* key, int wrap)
     if (depth > 0) {
         dbpage pg;
         Level& top = cursor[depth - 1];
-        if (!loadPage(top.page, pg) || top.index < 0 || top.index >= pg.count) {
+        const bool read = loadPage(top.page, pg);
+        if (!read || top.index < 0 || top.index >= pg.count) {
             depth = 0;
-            return 0;
+            return read ? 0 : -1;
         }
         start = top.index == 0 ? pg.leftmost : pg.items[top.index - 1].child;
         --top.index;
     }
     if (descendRight(start) < 0) {
         depth = 0;
-        return 0;
+        return -1;
     }
     while (depth > 0 && cursor[depth - 1].index < 0)
         --depth;

@@ -54,7 +54,8 @@ public:
     // Places the cursor before the first item not below key; -1 when a page cannot be read.
     int getkey(const QChar* key);
     // The record of the next (previous) item with its key copied to key, or 0 at the end
-    // (beginning), after which the walk starts again from the other end.
+    // (beginning), after which the walk starts again from the other end; -1 when a page
+    // cannot be read or is damaged (the walk then starts again too).
     int nextkey(QChar* key, int wrap = 0);
     int prevkey(QChar* key, int wrap = 0);
     // The first item not below key: its record, its key copied back; 0 when none, -1 when

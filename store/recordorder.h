@@ -136,7 +136,7 @@ protected:
     int vectorLimit() const { return qMax(0, int(loc.size()) - 2); }
     bool validPhysical(int p) const { return p >= 1 && p <= physicalCount && p <= vectorLimit(); }
 
-    DataFile refFile;
+    DataFile refFile { RefRecordLength };
     int logicalCount = 0;
     int physicalCount = 0;
     int capacity = 0;

@@ -27,6 +27,7 @@ private slots:
     void checkHealthySet();
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
+    void checkOfReadOnlySetWarns();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -133,6 +134,45 @@ void tst_DataModelCheck::checkRepairsFreeChain()
     QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
     QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
     QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
+}
+
+// A write-protected set is checked but cannot be repaired: the files stay as they are
+// and the user is told.
+void tst_DataModelCheck::checkOfReadOnlySetWarns()
+{
+    DataModel model;
+    const QString path = createFile(model, "protected.ref", 3, false);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    // An overflow record that no record uses.
+    DataFile ovf;
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    QByteArray orphan(OvfRecordLength, '\0');
+    putWord(orphan.data(), 2, -1);
+    QVERIFY(ovf.addRec(orphan.constData(), OvfRecordLength, false) > 0);
+    ovf.closeFile();
+    const QByteArray refBefore = TestSupport::readAll(path);
+    const QByteArray ovfBefore = TestSupport::readAll(ovf.fileName());
+    QCOMPARE(model.openDatabase(QIODevice::ReadOnly), 0);
+    model.initializeDatabase();
+    QVERIFY(!model.databaseWritable());
+
+    QStringList warnings;
+    Messages::setHandler([&](const Messages::Request& r) {
+        warnings << r.text;
+        return QMessageBox::Ok;
+    });
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    const QVector<bool> results = model.checkDataFiles(name, logFolder);
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(results, QVector<bool>({ true, true, false, true }));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.at(0).contains(QStringLiteral("could not be repaired")));
+    QCOMPARE(TestSupport::readAll(path), refBefore);
+    QCOMPARE(TestSupport::readAll(ovf.fileName()), ovfBefore);
+    QCOMPARE(model.recordNumber(), 3);
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "limitedwrites.h"
 #include "names.h"
 #include "testsupport.h"
 #include "today.h"
@@ -97,6 +98,9 @@ private slots:
     void damagedRecords_data();
     void damagedRecords();
     void fullDataFile();
+    void damagedRecordLengthMovesNoWrite();
+    void refusedNewRecordsLeaveFilesAsTheyWere_data();
+    void refusedNewRecordsLeaveFilesAsTheyWere();
     void recordRegisteredSignal();
     void storedDespiteIndexFailure();
     void selectedRows();
@@ -622,6 +626,100 @@ void TestDataBase::fullDataFile()
     QCOMPARE(db->deleteRecord(1), 0);
     QCOMPARE(storeNew(db.get(), record(QStringLiteral("C"), QStringLiteral("c"))),
         int(DataBase::PutFull));
+}
+
+// A records-file header that names another record length: the links written when the
+// order is stored, a record deleted and restored, go into the records they belong to.
+void TestDataBase::damagedRecordLengthMovesNoWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/set.ref");
+    QList<tagDataItems> stored;
+    {
+        auto db = openSet(path, true);
+        for (int i = 0; i < 3; ++i) {
+            stored << record(QStringLiteral("Smith J"), QStringLiteral("Title %1").arg(i),
+                QString(2000, QLatin1Char('a' + i)));
+            QCOMPARE(storeNew(db.get(), stored.last()), int(DataBase::PutNew));
+        }
+    }
+    patchWord(path, 12, 2048);
+    auto db = openSet(path, false);
+    QCOMPARE(db->recordNumber(), 3);
+    for (int p = 1; p <= 3; ++p) {
+        short links[2] = { short(p - 1), short(p < 3 ? p + 1 : 0) };
+        QCOMPARE(db->putSortLink(p, links), 0);
+    }
+    // Record 3 at the header's length would be the middle of record 1's comment.
+    QCOMPARE(db->deleteRecord(3), 0);
+    QCOMPARE(db->undeleteRecord(3), 3);
+    db.reset();
+
+    db = openSet(path, false);
+    for (int n = 1; n <= 3; ++n) {
+        tagDataItems read;
+        db->clearItems(&read, PlainAccess);
+        QCOMPARE(db->getData(n, &read), 0);
+        for (int i = 1; i <= 7; ++i)
+            QCOMPARE(read.item[i], stored.at(n - 1).item[i]);
+    }
+}
+
+void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("records file only") << QString();
+    QTest::newRow("with overflow") << QString(5000, QLatin1Char('c'));
+}
+
+// A disk that is full for the records file refuses new records; nothing of them stays
+// behind to be counted, listed or "repaired" into blank records later.
+void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere()
+{
+    QFETCH(QString, comment);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/set.ref");
+    {
+        auto db = openSet(path, true);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(storeNew(db.get(), record(QStringLiteral("Smith J"), QStringLiteral("T%1").arg(i))),
+                int(DataBase::PutNew));
+    }
+    const QStringList names = { QStringLiteral("/set.ref"), QStringLiteral("/set.ovf"),
+        QStringLiteral("/set.idx") };
+    QByteArrayList before;
+    for (const QString& name : names)
+        before << TestSupport::readAll(dir.path() + name);
+
+    const int child = runWithFileLimit(before.at(0).size(), [&]() {
+        auto db = openSet(path, false);
+        const tagDataItems items = record(QStringLiteral("Jones K"), QStringLiteral("New"), comment);
+        const int first = storeNew(db.get(), items);
+        const int second = storeNew(db.get(), items);
+        return first == DataBase::PutWriteFailed && second == DataBase::PutWriteFailed
+                && db->recordNumber() == 3
+            ? 0
+            : 1;
+    });
+    QCOMPARE(child, 0);
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY2(TestSupport::readAll(dir.path() + names.at(i)) == before.at(i),
+            qPrintable(names.at(i)));
+
+    // With room again the next record is the fourth, and every record reads.
+    {
+        auto db = openSet(path, false);
+        QCOMPARE(storeNew(db.get(), record(QStringLiteral("Lee A"), QStringLiteral("Fourth"), comment)),
+            int(DataBase::PutNew));
+    }
+    auto db = openSet(path, false);
+    QCOMPARE(db->recordNumber(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        tagDataItems read;
+        db->clearItems(&read, PlainAccess);
+        QCOMPARE(db->getData(n, &read), 0);
+        QCOMPARE(read.physicalNumber, n);
+    }
 }
 
 void TestDataBase::recordRegisteredSignal()

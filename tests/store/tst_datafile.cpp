@@ -59,6 +59,7 @@ private slots:
     void fixLinkRepairs_data();
     void fixLinkRepairs();
     void fixLinkRecordLength();
+    void wordsKeepToLengthOfKind();
 
 private:
     QTemporaryDir dir;
@@ -474,6 +475,40 @@ void TestDataFile::fixLinkRecordLength()
     QCOMPARE(f.header().recordCount, qint16(4));
     QCOMPARE(f.fixLink(2048), 1);
     QCOMPARE(f.fixLink(0), 1);
+}
+
+// A records file whose header claims another record length still has its links written
+// into the records they belong to.
+void TestDataFile::wordsKeepToLengthOfKind()
+{
+    DataFile f(RefRecordLength);
+    makeFile(f, dir.filePath(QStringLiteral("kind.ref")), 3);
+    RefHeader h = f.header();
+    h.recordLength = 2048;
+    QCOMPARE(f.writeHeader(h), 0);
+    QCOMPARE(f.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QCOMPARE(f.recordLength(), 2048);
+
+    short links[2] = { 3, 1 };
+    QCOMPARE(f.putSortLink(2, links), 0);
+    QCOMPARE(f.deleteRec(3), 0);
+    QCOMPARE(f.undeleteRec(3), 3);
+    QCOMPARE(f.deleteRec(1), 0);
+    QCOMPARE(f.getLink(1), -1);
+
+    const QByteArray disk = TestSupport::readAll(f.fileName());
+    QCOMPARE(disk.size(), 4 * 4096);
+    for (int r = 1; r <= 3; ++r) {
+        const QByteArray rec = disk.mid(r * 4096, 4096);
+        const int firstPlain = r == 2 ? 6 : 2;
+        QVERIFY2(rec.mid(firstPlain) == QByteArray(4096 - firstPlain, char(r)),
+            qPrintable(QStringLiteral("record %1").arg(r)));
+    }
+    QCOMPARE(sword(disk, 4096), -1);
+    QCOMPARE(sword(disk, 2 * 4096), 0);
+    QCOMPARE(sword(disk, 2 * 4096 + 2), 3);
+    QCOMPARE(sword(disk, 2 * 4096 + 4), 1);
+    QCOMPARE(sword(disk, 3 * 4096), 0);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFile)

@@ -1,5 +1,6 @@
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "limitedwrites.h"
 #include "recordimage.h"
 #include "refheader.h"
 #include "testsupport.h"
@@ -86,11 +87,54 @@ public:
             TestSupport::readAll(dir.path() + QStringLiteral("/overflow.log")));
     }
     QStringList logLines() const { return log().split(QLatin1Char('\n')); }
+    // The overflow records of record n, following the links as they are.
+    QList<int> chainOf(int n)
+    {
+        QList<int> chain;
+        for (int v = refHead(n); v > 0 && chain.size() < 20; v = ovfWord(v, 1))
+            chain << v;
+        return chain;
+    }
+    void setOvfWord(int n, int word, int value)
+    {
+        QByteArray r(OvfRecordLength, '\0');
+        ovf.getRec(r.data(), OvfRecordLength, n);
+        putWord(r.data(), 2 * word, value);
+        ovf.putRec(r.constData(), OvfRecordLength, n);
+    }
+    void setRefHead(int n, int value)
+    {
+        QByteArray r(RefRecordLength, '\0');
+        ref.getRec(r.data(), RefRecordLength, n);
+        putWord(r.data(), 2 * UnitFirstOverflow, value);
+        ref.putRec(r.constData(), RefRecordLength, n);
+    }
 
     QTemporaryDir dir;
     DataFile ref;
     DataFile ovf;
 };
+
+namespace
+{
+
+// A record of long authors, title and comment, continued in overflow records.
+tagDataItems longRecord(int authors, int title, int comment, QChar fill)
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QString(authors, QLatin1Char('a'));
+    items.item[2] = QString(title, QLatin1Char('t'));
+    items.item[6] = QString(comment, fill);
+    return items;
+}
+
+QByteArray fileBytes(const DataFile& f)
+{
+    return TestSupport::readAll(f.fileName());
+}
+
+} // namespace
 
 static const QVector<bool> allSound { true, true, true, true };
 static const QVector<bool> chainsCut { true, true, false, true };
@@ -112,6 +156,12 @@ private slots:
     void textCutOffWithItsChainIsRewritten();
     void missingLogFolderDoesNotStopCheck();
     void logIsRewrittenEachTime();
+    void recordsHeaderLengthIsRepaired();
+    void readOnlySetIsNotRepaired_data();
+    void readOnlySetIsNotRepaired();
+    void sharedOverflowStaysWithIntactRecord_data();
+    void sharedOverflowStaysWithIntactRecord();
+    void fullDiskLeavesReadableRecordsReadable();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -355,6 +405,170 @@ void TestDataFileCheck::logIsRewrittenEachTime()
     QCOMPARE(f.log(),
         QStringLiteral("State of overflow file for [/data/set.ref] (x: deleted "
                        "record)\n\n 1: \n"));
+}
+
+void TestDataFileCheck::recordsHeaderLengthIsRepaired()
+{
+    CheckFixture f;
+    f.addRecord(0);
+    f.addRecord(0);
+    RefHeader h = f.ref.header();
+    h.recordLength = 2048;
+    QCOMPARE(f.ref.writeHeader(h), 0);
+    QCOMPARE(f.check(), (QVector<bool> { false, true, true, true }));
+    QCOMPARE(f.ref.header().recordLength, quint16(4096));
+    QCOMPARE(TestSupport::word(fileBytes(f.ref), 12), 4096);
+    QCOMPARE(f.ref.header().recordCount, 2);
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::readOnlySetIsNotRepaired_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("orphan overflow record") << false;
+    QTest::newRow("looping chain") << true;
+}
+
+// A set that cannot be written is checked and reported, and the report says that
+// nothing was repaired.
+void TestDataFileCheck::readOnlySetIsNotRepaired()
+{
+    QFETCH(bool, loop);
+    CheckFixture f;
+    if (loop) {
+        f.addOverflow(2);
+        f.addOverflow(1);
+    } else {
+        f.addOverflow(-1);
+        f.addOverflow(-1, { QStringLiteral("lost text") });
+    }
+    f.addRecord(1);
+    QCOMPARE(f.ref.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    const QByteArray refBefore = fileBytes(f.ref);
+    const QByteArray ovfBefore = fileBytes(f.ovf);
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("/data/set.ref"), f.dir.path()), chainsCut);
+    QCOMPARE(c.notRepaired(), (QVector<bool> { false, false, true, false }));
+    QVERIFY(!c.allRepaired());
+    const QString log = f.log();
+    QVERIFY(log.contains(QStringLiteral("nothing is repaired")));
+    QVERIFY(!log.contains(QStringLiteral("have been deleted")));
+    QVERIFY(log.contains(QStringLiteral("Not repaired")));
+    if (loop)
+        QVERIFY(log.contains(QStringLiteral("Overflow [2] could not be written.")));
+    else
+        QVERIFY(log.contains(QStringLiteral("Overflow [2] could not be freed.")));
+    QCOMPARE(fileBytes(f.ref), refBefore);
+    QCOMPARE(fileBytes(f.ovf), ovfBefore);
+}
+
+void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
+{
+    QTest::addColumn<bool>("deletedRecord");
+    QTest::newRow("deleted record runs into a live one") << true;
+    QTest::newRow("damaged head runs into another chain") << false;
+}
+
+// Where two chains meet, the record that reads whole with the shared overflow records
+// keeps them, whatever its number; a deleted record never takes them from a live one.
+void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
+{
+    QFETCH(bool, deletedRecord);
+    CheckFixture f;
+    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 1);
+    QCOMPARE(f.addRecord(longRecord(100, 100, 4500, QLatin1Char('d'))), 2);
+    const QList<int> first = f.chainOf(1);
+    const QList<int> second = f.chainOf(2);
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(second.size(), 3);
+    int shared = 0;
+    if (deletedRecord) {
+        QCOMPARE(f.ref.deleteRec(1), 0);
+        f.setOvfWord(first.at(0), 1, second.at(1));
+        shared = second.at(1);
+    } else {
+        f.setRefHead(1, second.at(0));
+        shared = second.at(0);
+    }
+    tagDataItems before;
+    QCOMPARE(f.readRecord(2, &before), int(ImageOk));
+
+    QCOMPARE(f.check().at(2), false);
+    QVERIFY(f.logLines().contains(
+        QStringLiteral("Overflow [%1] is kept by record [2]; the chain of record [1] is cut "
+                       "before it.")
+            .arg(shared)));
+    QCOMPARE(f.chainOf(2), second);
+    for (int pass = 0; pass < 2; ++pass) {
+        tagDataItems after;
+        QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+        for (int i = 0; i < StoredItemCount; ++i)
+            QCOMPARE(after.item[i], before.item[i]);
+        tagDataItems other;
+        QCOMPARE(f.readRecord(1, &other), int(ImageOk));
+        QCOMPARE(other.item[1], QString(900, QLatin1Char('a')));
+        f.check();
+    }
+    QCOMPARE(f.check(), allSound);
+}
+
+// A check on a full disk: a record that read before the check still reads after it,
+// and the log tells what could not be repaired.
+void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
+{
+    CheckFixture f;
+    // Two records laid out alike, so each reads whole along the other's overflow records;
+    // the lower number keeps the shared ones and record 2 would lose its chain.
+    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 1);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('d'))), 2);
+    const QList<int> first = f.chainOf(1);
+    const QList<int> second = f.chainOf(2);
+    f.setOvfWord(second.at(0), 1, first.at(1));
+    tagDataItems before1;
+    tagDataItems before2;
+    QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
+    QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
+
+    const qint64 limit = qMax(fileBytes(f.ref).size(), fileBytes(f.ovf).size());
+    const QString refPath = f.ref.fileName();
+    const QString ovfPath = f.ovf.fileName();
+    const QString folder = f.dir.path();
+    const int child = runWithFileLimit(limit, [&]() {
+        DataFile ref(RefRecordLength);
+        DataFile ovf(OvfRecordLength);
+        ref.setFileName(refPath);
+        ovf.setFileName(ovfPath);
+        if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+            return 2;
+        DataFileCheck c(ref, ovf, nullptr);
+        const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), folder);
+        return results == chainsCut && !c.allRepaired() ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QVERIFY(f.logLines().contains(QStringLiteral(
+        "Record [2] is left as it was: its shortened form cannot be written, and cutting its "
+        "chain would make it unreadable.")));
+    QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
+    QCOMPARE(f.ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    tagDataItems after;
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[6], before1.item[6]);
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QCOMPARE(after.item[6], before2.item[6]);
+
+    // With room the record is written anew before its old chain is let go.
+    QCOMPARE(f.check(), chainsCut);
+    QVERIFY(f.logLines().contains(QStringLiteral("Repairing record [2]")));
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[6], before1.item[6]);
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QCOMPARE(after.item[1], before2.item[1]);
+    QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
+    f.check();
+    QCOMPARE(f.check(), allSound);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileCheck)

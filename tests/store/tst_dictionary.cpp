@@ -2,6 +2,7 @@
 #include "datafile.h"
 #include "dictionary.h"
 #include "dictionarywriter.h"
+#include "limitedwrites.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ private slots:
     void listParsing_data();
     void listParsing();
     void shippedDictionary();
+    void failedWriteKeepsOldDictionary();
 
 private:
     QString resources() const { return dir->path() + QStringLiteral("/Resources"); }
@@ -198,6 +200,37 @@ void TestDictionary::shippedDictionary()
     QCOMPARE(shipped.findDic(QStringLiteral("Journal of Cell Biology"), false),
         QStringLiteral("J Cell Biol"));
     QVERIFY(shipped.setupKeywords(QStringLiteral("nature rev"), 200, true, true) >= 5);
+}
+
+// The dictionary is replaced only by a complete new one: a write that fails on a full
+// disk leaves the old pair as it was, and no half-written files.
+void TestDictionary::failedWriteKeepsOldDictionary()
+{
+    const QString dicName = resources() + QStringLiteral("/vorn.dic");
+    const QString dixName = resources() + QStringLiteral("/vorn.dix");
+    const QByteArray dicBefore = TestSupport::readAll(dicName);
+    const QByteArray dixBefore = TestSupport::readAll(dixName);
+    QList<DictionaryEntry> many;
+    for (int i = 0; i < 300; ++i)
+        many.append({ QStringLiteral("Annals of Topic %1").arg(i), QStringLiteral("Ann Top %1").arg(i) });
+
+    const int child = runWithFileLimit(4096, [&]() {
+        QString error;
+        return writeDictionary(resources(), many, &error) == -1 && !error.isEmpty() ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(dicName), dicBefore);
+    QCOMPARE(TestSupport::readAll(dixName), dixBefore);
+    QCOMPARE(QDir(resources()).entryList(QDir::Files), QStringList({ "vorn.dic", "vorn.dix" }));
+
+    // With room, the new pair replaces the old one whole.
+    QString error;
+    QCOMPARE(writeDictionary(resources(), many, &error), 0);
+    Dictionary fresh;
+    QVERIFY(fresh.prepareIndex());
+    QCOMPARE(fresh.findDic(QStringLiteral("Annals of Topic 299"), false), QStringLiteral("Ann Top 299"));
+    QCOMPARE(fresh.findDic(QStringLiteral("Nature"), false), QString());
+    QCOMPARE(QDir(resources()).entryList(QDir::Files), QStringList({ "vorn.dic", "vorn.dix" }));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDictionary)

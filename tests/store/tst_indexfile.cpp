@@ -1,4 +1,5 @@
 #include "indexfile.h"
+#include "limitedwrites.h"
 #include "testsupport.h"
 
 #include <QRandomGenerator>
@@ -221,6 +222,9 @@ private slots:
     void reopenKeepsTree();
     void damagedPages_data();
     void damagedPages();
+    void walkAtUnreadablePageFails();
+    void refusedPageLeavesFileAsItWas_data();
+    void refusedPageLeavesFileAsItWas();
 
 private:
     void create(const QString& name, bool equalKeys = true);
@@ -727,6 +731,67 @@ void TestIndexFile::damagedPages()
         QVERIFY(idx.deletekey(Key(word(i)).data(), i + 1) <= 1);
     QVERIFY(refused > 0 || failures > 0);
     QVERIFY(idx.getkey(Key("Key").data()) <= 0);
+}
+
+// A walk that meets a page it cannot read answers -1, never the 0 of a complete walk.
+void TestIndexFile::walkAtUnreadablePageFails()
+{
+    const QString path = dir.filePath(QStringLiteral("unreadable.idx"));
+    create(QFileInfo(path).fileName());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    QCOMPARE(idx.header().recordCount, 3); // two leaves under a root
+    const int root = idx.rootPage();
+    RawPage top;
+    QVERIFY(readPage(idx, root, &top));
+    const int right = top.items.at(0).child;
+    idx.closeindex();
+    QByteArray bytes = TestSupport::readAll(path);
+    putWord(bytes.data(), right * 902 + 2, 99); // an item count no page can have
+    QVERIFY(TestSupport::writeAll(path, bytes));
+    QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+
+    Key k;
+    int walked = 0;
+    int r = 0;
+    while ((r = idx.nextkey(k.data())) > 0 && walked < 100)
+        ++walked;
+    QCOMPARE(walked, 9); // the left leaf and the root's item
+    QCOMPARE(r, -1);
+    QCOMPARE(idx.prevkey(k.data()), -1);
+    // The cursor starts again at the first item after a failure.
+    QVERIFY(idx.nextkey(k.data()) > 0);
+}
+
+void TestIndexFile::refusedPageLeavesFileAsItWas_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("first page") << 0;
+    QTest::newRow("page split") << 16;
+}
+
+// On a full disk a key that needs a new page is refused; the file keeps its size, count,
+// root and pages, and takes the key once there is room.
+void TestIndexFile::refusedPageLeavesFileAsItWas()
+{
+    QFETCH(int, keys);
+    const QString path = dir.filePath(QStringLiteral("full%1.idx").arg(keys));
+    create(QFileInfo(path).fileName());
+    for (int i = 0; i < keys; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    const QByteArray before = TestSupport::readAll(path);
+    const int child = runWithFileLimit(before.size(), [&]() {
+        const int r = idx.addkey(Key(word(keys)).data(), keys + 1);
+        return r < -1 && idx.header().recordCount == before.size() / 902 - 1 ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(path), before);
+    idx.closeindex();
+    QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+    QVERIFY(idx.addkey(Key(word(keys)).data(), keys + 1) >= 0);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QCOMPARE(int(check.entries.size()), keys + 1);
 }
 
 VORN_TEST_GUILESS_MAIN(TestIndexFile)
