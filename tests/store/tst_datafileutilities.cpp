@@ -417,6 +417,17 @@ void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
     QCOMPARE(backup(ref, at(QStringLiteral("b")), question), QString());
     QVERIFY(asked.isEmpty());
     QCOMPARE(TestSupport::readAll(target).size(), 616);
+
+    // A pipe where a copy must go is neither opened nor replaced.
+    QDir().mkdir(at(QStringLiteral("c")));
+    const QString pipe = at(QStringLiteral("c/paper.ref"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PipeWatch watch({ pipe });
+    QCOMPARE(backup(ref, at(QStringLiteral("c")), question), pipe);
+    QVERIFY(!watch.wasOpened());
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 void TestDataFileUtilities::failedCopyKeepsOlderCopy()
