@@ -6,16 +6,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace
 {
 
 const qint64 partialHeaderLength = 608;
+const qint64 copyChunk = 1 << 16;
 
-// Entries of a folder that belong to it: hidden and dot-named ones are skipped. Broken
-// links are listed too (they are entries that a copy or erase must handle).
+enum class Kind { Missing, File, Folder, Link, Special };
+
+// What the entry itself is, without following a link.
+Kind kindOf(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Special;
+}
+
+// Entries of a folder that belong to it: hidden and dot-named ones are skipped, and so are
+// named pipes, devices and sockets, which no copy or erase may open. Broken links are
+// listed (they are entries that a copy or erase must handle).
 QFileInfoList entriesOf(const QString& folder)
 {
     QFileInfoList list;
@@ -24,7 +45,10 @@ QFileInfoList entriesOf(const QString& folder)
     const QFileInfoList all = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& info : all) {
-        if (!info.fileName().startsWith(QLatin1Char('.')))
+        if (info.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        const Kind kind = kindOf(folder + QLatin1Char('/') + info.fileName());
+        if (kind == Kind::File || kind == Kind::Folder || kind == Kind::Link)
             list.append(info);
     }
     return list;
@@ -32,14 +56,30 @@ QFileInfoList entriesOf(const QString& folder)
 
 bool present(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return kindOf(path) != Kind::Missing;
 }
 
 bool isRealFolder(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink();
+    return kindOf(path) == Kind::Folder;
+}
+
+// Opens path for reading only when it is a regular file, not through a link; a pipe put
+// in its place after listing is refused at once instead of blocking.
+bool openRegular(const QString& path, QFile& file, mode_t* mode = nullptr)
+{
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (mode)
+        *mode = st.st_mode;
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
 // The path with every link of its existing part resolved, so that two spellings of one
@@ -63,33 +103,56 @@ bool sameOrInside(const QString& path, const QString& folder)
     return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
-// A link is copied as a link with its own text, never through it.
-bool copyEntry(const QString& source, const QString& target)
+// Copies a regular file through a temporary file that replaces target only when the copy
+// is whole, so a failure (a full disk) leaves an older target as it was.
+bool copyFile(const QString& source, const QString& target)
 {
-    if (QFileInfo(source).isSymLink()) {
+    QFile in;
+    mode_t mode = 0;
+    if (!openRegular(source, in, &mode))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    ::fchmod(out.handle(), mode & 0777);
+    QByteArray chunk;
+    while (!(chunk = in.read(copyChunk)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        out.cancelWriting();
+    return out.commit();
+}
+
+// Replaces target by a copy of the file or link source; a link is copied as a link with
+// its own text, never through it. False when the old target cannot be replaced or the
+// copy is not made.
+bool copyReplacing(const QString& source, const QString& target)
+{
+    const Kind targetKind = kindOf(target);
+    if (targetKind == Kind::Folder || targetKind == Kind::Special)
+        return false;
+    // A link in the target's place is removed, so that the copy never writes through it.
+    const Kind sourceKind = kindOf(source);
+    if ((targetKind == Kind::Link || sourceKind == Kind::Link) && present(target)
+        && !QFile::remove(target))
+        return false;
+    if (sourceKind == Kind::Link) {
         std::error_code error;
         std::filesystem::copy_symlink(QFile::encodeName(source).toStdString(),
             QFile::encodeName(target).toStdString(), error);
         return !error;
     }
-    return QFile::copy(source, target);
-}
-
-// Replaces target by a copy of the file or link source; false when the old target
-// cannot be removed or the copy is not made.
-bool copyReplacing(const QString& source, const QString& target)
-{
-    if (present(target)) {
-        if (isRealFolder(target) || !QFile::remove(target))
-            return false;
-    }
-    return copyEntry(source, target);
+    return sourceKind == Kind::File && copyFile(source, target);
 }
 
 bool hasPartialHeader(const QString& path, QByteArray* header)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() - partialHeaderLength < 2)
+    QFile file;
+    if (!openRegular(path, file) || file.size() - partialHeaderLength < 2)
         return false;
     *header = file.read(partialHeaderLength);
     return header->size() == partialHeaderLength;
@@ -109,12 +172,21 @@ QString headerText(const QByteArray& header, int offset, int units)
     return text;
 }
 
+// A partial file saved from the set base; file names are case-sensitive here, so the
+// set name in the header is compared exactly.
+bool isPartialFileOf(const QString& path, const QString& base)
+{
+    QByteArray header;
+    return hasPartialHeader(path, &header) && headerText(header, 0, 12) == refDataFile()
+        && headerText(header, 24, 256) == base;
+}
+
 // What a set consists of beside its own folder.
 struct SetEntries {
     QString folder;
     QString base;
     QStringList partialFiles; // partial files saved from this set
-    QStringList setFiles; // base + "." + extension
+    QStringList setFiles; // base.ref, base.ovf, base.idx
 };
 
 bool validBase(const QString& base)
@@ -130,36 +202,57 @@ SetEntries collect(const QString& dataFile)
     if (!validBase(set.base))
         return set;
     for (const QString& path : findPartialFiles(set.folder)) {
-        QByteArray header;
-        if (hasPartialHeader(path, &header) && headerText(header, 0, 12) == refDataFile()
-            && headerText(header, 24, 256).compare(set.base, Qt::CaseInsensitive) == 0)
+        if (isPartialFileOf(path, set.base))
             set.partialFiles.append(path);
     }
-    const QString prefix = set.base + QLatin1Char('.');
-    for (const QFileInfo& info : entriesOf(set.folder)) {
-        const QString name = info.fileName();
-        if (!name.startsWith(prefix) || name.indexOf(QLatin1Char('.'), prefix.size()) >= 0)
-            continue;
-        if (info.isSymLink() || !info.isDir())
-            set.setFiles.append(set.folder + QLatin1Char('/') + name);
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString path = set.folder + QLatin1Char('/') + set.base + QLatin1String(suffix);
+        const Kind kind = kindOf(path);
+        if (kind == Kind::File || kind == Kind::Link)
+            set.setFiles.append(path);
     }
     return set;
 }
 
-QString copySet(const SetEntries& set, const QString& backupFolder)
+QString targetOf(const QString& path, const QString& backupFolder)
+{
+    return backupFolder + QLatin1Char('/') + QFileInfo(path).fileName();
+}
+
+// A partial file in the backup folder is replaced without asking only when it is an
+// earlier copy from the same set; another set's partial file of that name, or any other
+// file, needs the caller's consent. Asked before anything is copied, so a refusal leaves
+// the backup folder untouched.
+QString refusedTarget(
+    const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
+{
+    for (const QString& path : set.partialFiles) {
+        const QString target = targetOf(path, backupFolder);
+        if (!present(target) || isPartialFileOf(target, set.base))
+            continue;
+        if (!mayReplace || !mayReplace(target))
+            return target;
+    }
+    return QString();
+}
+
+QString copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
         return set.folder + QLatin1Char('/') + set.base;
     // Copying a set onto itself would remove its files before copying them.
     if (resolvedPath(backupFolder) == resolvedPath(set.folder))
         return backupFolder;
-    const QString result = backupDir(
+    QString result = refusedTarget(set, backupFolder, mayReplace);
+    if (!result.isEmpty())
+        return result;
+    result = backupDir(
         set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base);
     if (!result.isEmpty())
         return result;
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
-            const QString target = backupFolder + QLatin1Char('/') + QFileInfo(path).fileName();
+            const QString target = targetOf(path, backupFolder);
             if (!copyReplacing(path, target))
                 return target;
         }
@@ -174,9 +267,9 @@ QStringList findPartialFiles(const QString& folder)
     QStringList found;
     for (const QFileInfo& info : entriesOf(folder)) {
         // A link is not followed, so a linked partial file is never taken for one.
-        if (info.isSymLink() || info.isDir() || info.suffix() != QLatin1String("prt"))
-            continue;
         const QString path = folder + QLatin1Char('/') + info.fileName();
+        if (kindOf(path) != Kind::File || info.suffix() != QLatin1String("prt"))
+            continue;
         QByteArray header;
         if (hasPartialHeader(path, &header))
             found.append(path);
@@ -186,12 +279,12 @@ QStringList findPartialFiles(const QString& folder)
 
 int eraseDir(const QString& folder)
 {
-    if (QFileInfo(folder).isSymLink())
+    if (kindOf(folder) == Kind::Link)
         return QFile::remove(folder) ? 0 : 1;
     int failures = 0;
     for (const QFileInfo& info : entriesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + info.fileName();
-        if (info.isDir() && !info.isSymLink())
+        if (kindOf(path) == Kind::Folder)
             failures += eraseDir(path);
         else if (!QFile::remove(path))
             ++failures;
@@ -203,14 +296,13 @@ int eraseDir(const QString& folder)
 
 QString backupDir(const QString& source, const QString& target)
 {
-    if (QFileInfo(source).isSymLink())
+    if (kindOf(source) == Kind::Link)
         return copyReplacing(source, target) ? QString() : target;
     // A target inside the source would copy the tree into itself.
     if (sameOrInside(target, source))
         return target;
     const QFileInfoList entries = entriesOf(source);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.isSymLink() && !QFile::remove(target))
+    if (kindOf(target) == Kind::Link && !QFile::remove(target))
         return target;
     if (!isRealFolder(target)) {
         if (present(target) || !QDir().mkdir(target))
@@ -219,7 +311,7 @@ QString backupDir(const QString& source, const QString& target)
     for (const QFileInfo& info : entries) {
         const QString from = source + QLatin1Char('/') + info.fileName();
         const QString to = target + QLatin1Char('/') + info.fileName();
-        if (info.isDir() && !info.isSymLink()) {
+        if (kindOf(from) == Kind::Folder) {
             const QString result = backupDir(from, to);
             if (!result.isEmpty())
                 return result;
@@ -230,15 +322,16 @@ QString backupDir(const QString& source, const QString& target)
     return QString();
 }
 
-QString backup(const QString& dataFile, const QString& backupFolder)
+QString backup(
+    const QString& dataFile, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
-    return copySet(collect(dataFile), backupFolder);
+    return copySet(collect(dataFile), backupFolder, mayReplace);
 }
 
-QString deleteAll(const QString& dataFile)
+QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
 {
     const SetEntries set = collect(dataFile);
-    const QString result = copySet(set, set.folder + QStringLiteral("/deleted"));
+    const QString result = copySet(set, set.folder + QStringLiteral("/deleted"), mayReplace);
     if (!result.isEmpty())
         return result;
     const QString own = set.folder + QLatin1Char('/') + set.base;

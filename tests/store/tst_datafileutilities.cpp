@@ -5,9 +5,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
 
 // A partial file saved from the set base, holding entries 16-bit entries.
-static QByteArray partialFile(const QString& base, int entries, int extraBytes = 0)
+QByteArray partialFile(const QString& base, int entries, int extraBytes = 0)
 {
     QByteArray bytes(608, '\0');
     const QByteArray sig = TestSupport::utf16le(QStringLiteral("RefDataFile"));
@@ -17,6 +28,50 @@ static QByteArray partialFile(const QString& base, int entries, int extraBytes =
     bytes.append(QByteArray(2 * entries + extraBytes, '\1'));
     return bytes;
 }
+
+// Watches named pipes while it lives: whoever opens one for reading is caught (opening
+// the writing end succeeds only then) and let go at once, so a faulty reader cannot hang
+// the test.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QStringList& pipes)
+    {
+        for (const QString& pipe : pipes)
+            paths.push_back(QFile::encodeName(pipe).toStdString());
+        watcher = std::thread([this] {
+            while (!stop) {
+                for (const std::string& path : paths) {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        opened = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~PipeWatch()
+    {
+        stop = true;
+        watcher.join();
+    }
+    bool wasOpened() const { return opened; }
+
+private:
+    std::vector<std::string> paths;
+    std::atomic<bool> stop { false };
+    std::atomic<bool> opened { false };
+    std::thread watcher;
+};
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
 
 class TestDataFileUtilities : public QObject
 {
@@ -35,6 +90,9 @@ private slots:
     void linksAreNeverFollowed();
     void eraseDirLeavesHiddenFiles();
     void backupDirIntoItself();
+    void onlyTheSetIsTouched();
+    void backupAsksBeforeReplacingOtherFiles();
+    void failedCopyKeepsOlderCopy();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -213,7 +271,7 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     put(QStringLiteral("d/refs/own.txt"));
     QVERIFY(QFile::link(at(QStringLiteral("outside")), at(QStringLiteral("d/refs/linked"))));
     QVERIFY(QFile::link(outside, at(QStringLiteral("d/refs/file-link"))));
-    QVERIFY(QFile::link(outside, at(QStringLiteral("d/refs.txt"))));
+    QVERIFY(QFile::link(outside, at(QStringLiteral("d/refs.idx"))));
     QVERIFY(QFile::link(at(QStringLiteral("nowhere")), at(QStringLiteral("d/refs/dangling"))));
     QDir().mkdir(at(QStringLiteral("d/deleted")));
 
@@ -223,9 +281,9 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(QFile::exists(at(QStringLiteral("outside/sub/deep.txt"))));
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/linked"))).isSymLink());
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/file-link"))).isSymLink());
-    QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs.txt"))).isSymLink());
+    QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs.idx"))).isSymLink());
     QVERIFY(QFileInfo(at(QStringLiteral("d/deleted/refs/dangling"))).isSymLink());
-    QVERIFY(!QFileInfo(at(QStringLiteral("d/refs.txt"))).isSymLink());
+    QVERIFY(!QFileInfo(at(QStringLiteral("d/refs.idx"))).isSymLink());
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs"))));
 
     // A link in the backup folder is replaced, never written through.
@@ -275,6 +333,122 @@ void TestDataFileUtilities::backupDirIntoItself()
 
     QCOMPARE(backupDir(at(QStringLiteral("missing")), at(QStringLiteral("made"))), QString());
     QVERIFY(QFileInfo(at(QStringLiteral("made"))).isDir());
+}
+
+void TestDataFileUtilities::onlyTheSetIsTouched()
+{
+    const QString ref = put(QStringLiteral("d/paper.ref"), "records");
+    put(QStringLiteral("d/paper.ovf"), "overflow");
+    put(QStringLiteral("d/paper.idx"), "index");
+    put(QStringLiteral("d/paper/link/f"), "link");
+    put(QStringLiteral("d/paper/paper.prt"), partialFile(QStringLiteral("paper"), 1));
+    put(QStringLiteral("d/own.prt"), partialFile(QStringLiteral("paper"), 2));
+    // Files that share the name but are not the set's, and another set's partial file.
+    const QMap<QString, QByteArray> others {
+        { QStringLiteral("d/paper.pdf"), "pdf" },
+        { QStringLiteral("d/paper.tex"), "tex" },
+        { QStringLiteral("d/paper.ref.bak"), "bak" },
+        { QStringLiteral("d/upper.prt"), partialFile(QStringLiteral("PAPER"), 2) },
+        { QStringLiteral("b/paper.txt"), "unrelated" },
+    };
+    for (auto it = others.begin(); it != others.end(); ++it)
+        put(it.key(), it.value());
+    const QStringList pipes { at(QStringLiteral("d/x.prt")), at(QStringLiteral("d/paper/pipe")),
+        at(QStringLiteral("d/paper/link/pipe.prt")) };
+    for (const QString& pipe : pipes)
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkdir(at(QStringLiteral("d/deleted")));
+
+    PipeWatch watch(pipes);
+    QCOMPARE(findPartialFiles(at(QStringLiteral("d"))),
+        (QStringList { at(QStringLiteral("d/own.prt")), at(QStringLiteral("d/upper.prt")) }));
+    QCOMPARE(backup(ref, at(QStringLiteral("b"))), QString());
+    QCOMPARE(entries(at(QStringLiteral("b"))),
+        (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref", "paper.txt" }));
+    QCOMPARE(entries(at(QStringLiteral("b/paper"))), (QStringList { "link", "paper.prt" }));
+
+    QCOMPARE(deleteAll(ref), QString());
+    QVERIFY(!watch.wasOpened());
+    QCOMPARE(entries(at(QStringLiteral("d"))),
+        (QStringList { "deleted", "paper", "paper.pdf", "paper.ref.bak", "paper.tex", "upper.prt",
+            "x.prt" }));
+    QCOMPARE(entries(at(QStringLiteral("d/deleted"))),
+        (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref" }));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/paper/link/f"))), QByteArray("link"));
+    // The pipes were neither copied nor removed, so only they keep the set's folder.
+    QCOMPARE(entries(at(QStringLiteral("d/paper"))), (QStringList { "link", "pipe" }));
+    QCOMPARE(entries(at(QStringLiteral("d/paper/link"))), QStringList { "pipe.prt" });
+    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/deleted/paper/pipe"))));
+    for (auto it = others.begin(); it != others.end(); ++it)
+        QCOMPARE(TestSupport::readAll(at(it.key())), it.value());
+}
+
+void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
+{
+    const QString ref = put(QStringLiteral("d/paper.ref"), "records");
+    const QByteArray own = partialFile(QStringLiteral("paper"), 3);
+    put(QStringLiteral("d/saved.prt"), own);
+    const QByteArray foreign = partialFile(QStringLiteral("other"), 1);
+    const QString target = put(QStringLiteral("b/saved.prt"), foreign);
+
+    QStringList asked;
+    bool answer = false;
+    const ReplaceQuestion question = [&](const QString& path) {
+        asked.append(path);
+        return answer;
+    };
+    // Without a question, or with a no, nothing at all is copied.
+    QCOMPARE(backup(ref, at(QStringLiteral("b"))), target);
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), question), target);
+    QCOMPARE(asked, QStringList { target });
+    QCOMPARE(entries(at(QStringLiteral("b"))), QStringList { "saved.prt" });
+    QCOMPARE(TestSupport::readAll(target), foreign);
+    // The deleted folder is a backup folder too.
+    put(QStringLiteral("d/deleted/saved.prt"), "notes");
+    QCOMPARE(deleteAll(ref), at(QStringLiteral("d/deleted/saved.prt")));
+    QCOMPARE(TestSupport::readAll(ref), QByteArray("records"));
+
+    answer = true;
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), question), QString());
+    QCOMPARE(TestSupport::readAll(target), own);
+    // An earlier copy from the same set is replaced without asking.
+    asked.clear();
+    put(QStringLiteral("d/saved.prt"), partialFile(QStringLiteral("paper"), 4));
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), question), QString());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(TestSupport::readAll(target).size(), 616);
+
+    // A pipe where a copy must go is neither opened nor replaced.
+    QDir().mkdir(at(QStringLiteral("c")));
+    const QString pipe = at(QStringLiteral("c/paper.ref"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PipeWatch watch({ pipe });
+    QCOMPARE(backup(ref, at(QStringLiteral("c")), question), pipe);
+    QVERIFY(!watch.wasOpened());
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void TestDataFileUtilities::failedCopyKeepsOlderCopy()
+{
+    const QString ref = put(QStringLiteral("d/paper.ref"), QByteArray(256 * 1024, 'r'));
+    const QString old = put(QStringLiteral("b/paper.ref"), "older copy");
+    // A child process whose files cannot grow past 4 KiB stands for a full disk.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 4096, 4096 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(backup(ref, at(QStringLiteral("b"))) == old ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(TestSupport::readAll(old), QByteArray("older copy"));
+    QCOMPARE(entries(at(QStringLiteral("b"))), (QStringList { "paper", "paper.ref" }));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)
