@@ -11,6 +11,7 @@
 #include "complexfinddialog.h"
 #include "database.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "enterfielddialog.h"
 #include "exportdialog.h"
 #include "filechooser.h"
@@ -894,11 +895,11 @@ int MainWindow::findDialog(DataModel* findModel, bool guided)
     int result = QDialog::Rejected;
     if (guided) {
         GuidedFindDialog dialog(findModel, this);
-        result = dialog.exec();
+        result = DialogRunner::exec(dialog);
         switchRequested = dialog.switchDialog();
     } else {
         ComplexFindDialog dialog(findModel, this);
-        result = dialog.exec();
+        result = DialogRunner::exec(dialog);
         switchRequested = dialog.switchDialog();
     }
     if (result == QDialog::Accepted)
