@@ -11,6 +11,7 @@
 #include "complexfinddialog.h"
 #include "database.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "enterfielddialog.h"
 #include "exportdialog.h"
 #include "filechooser.h"
@@ -38,6 +39,7 @@
 #include "printformatdialog.h"
 #include "replacedialog.h"
 #include "richtextfontdialog.h"
+#include "selectionmemory.h"
 #include "selectionmemorydialog.h"
 #include "selectrecorddialog.h"
 #include "setproxydialog.h"
@@ -47,6 +49,7 @@
 #include "sortinformationdialog.h"
 #include "writenumberformatdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
@@ -483,17 +486,35 @@ void MainWindow::receiveRecord()
 
 void MainWindow::nextFound()
 {
-    commandNotAvailable();
+    const int count = model->recordNumber();
+    for (int i = listView->currentIndex().row() + 2; i <= count; ++i) {
+        if (model->isFound(i, 0)) {
+            listView->selectRow(i - 1);
+            return;
+        }
+    }
+    QApplication::beep();
 }
 
 void MainWindow::prevFound()
 {
-    commandNotAvailable();
+    const int current = listView->currentIndex().row() + 1;
+    for (int i = qMin(current, model->recordNumber() + 1) - 1; i >= 1; --i) {
+        if (model->isFound(i, 0)) {
+            listView->selectRow(i - 1);
+            return;
+        }
+    }
+    QApplication::beep();
 }
 
 void MainWindow::clearFindResult()
 {
-    commandNotAvailable();
+    if (Messages::question(this, tr("Clear all search records"), tr("Do you want to clear?"))
+        != QMessageBox::Ok)
+        return;
+    model->clearSearch();
+    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::restoreSelect()
@@ -513,12 +534,26 @@ void MainWindow::writeSelNumbers()
 
 void MainWindow::reverseSelect()
 {
-    commandNotAvailable();
+    QVector<short> rows { 0 };
+    for (int i = 1; i <= model->recordNumber(); ++i) {
+        if (!model->isSelected(i))
+            rows << short(i);
+    }
+    model->clearSelect();
+    model->multiSelect(rows);
+    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::selectAll()
 {
-    commandNotAvailable();
+    if (Messages::question(this, tr("Select all records."), tr("Select all records?"))
+        != QMessageBox::Ok)
+        return;
+    QVector<short> rows;
+    for (int i = 0; i <= model->recordNumber(); ++i)
+        rows << short(i);
+    model->multiSelect(rows);
+    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::showSelected()
@@ -528,12 +563,33 @@ void MainWindow::showSelected()
 
 void MainWindow::clearSelect()
 {
-    commandNotAvailable();
+    if (Messages::question(this, tr("Clear all selections."), tr("Clear and reset all selections?"))
+        != QMessageBox::Ok)
+        return;
+    model->clearSelect();
+    model->setFileAutoSelect(false);
+    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::clearSort()
 {
-    commandNotAvailable();
+    if (Messages::question(this, tr("Clear sorting to restore original arrangement"),
+            tr("Do you want to clear sorting?"))
+        != QMessageBox::Ok)
+        return;
+    if (fileState == 1) {
+        model->clearSort(true);
+        return;
+    }
+    // A partial file keeps exactly its own records, put back in the order they are stored.
+    QVector<short> records;
+    for (int i = 1; i <= model->recordNumber(); ++i)
+        records << short(model->physicalNumber(i));
+    std::sort(records.begin(), records.end());
+    for (int i = 0; i < records.size(); ++i)
+        model->setRecordLocation(i + 1, records.at(i));
+    model->setRecordAlignment();
+    model->invalidate();
 }
 
 void MainWindow::enterLink()
@@ -839,11 +895,11 @@ int MainWindow::findDialog(DataModel* findModel, bool guided)
     int result = QDialog::Rejected;
     if (guided) {
         GuidedFindDialog dialog(findModel, this);
-        result = dialog.exec();
+        result = DialogRunner::exec(dialog);
         switchRequested = dialog.switchDialog();
     } else {
         ComplexFindDialog dialog(findModel, this);
-        result = dialog.exec();
+        result = DialogRunner::exec(dialog);
         switchRequested = dialog.switchDialog();
     }
     if (result == QDialog::Accepted)
@@ -851,9 +907,15 @@ int MainWindow::findDialog(DataModel* findModel, bool guided)
     return switchRequested ? 1 : -1;
 }
 
-void MainWindow::showFindResult(int)
+void MainWindow::showFindResult(int turn)
 {
-    commandNotAvailable();
+    if (turn == 0) {
+        Messages::information(
+            this, tr("Finding strings in the records"), tr("No search has been made."));
+        return;
+    }
+    model->setShowTurn(turn);
+    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::find()
@@ -881,8 +943,11 @@ void MainWindow::indexfind()
 {
     updateRecord();
     IndexDialog dialog(this);
-    if (!dialog.prepareIndex(model))
+    if (!dialog.prepareIndex(model)) {
+        Messages::information(this, tr("Finding keywords from index"),
+            tr("Index file is not ready. Index search is not possible."));
         return;
+    }
     if (dialog.exec() == QDialog::Accepted && dialog.result() > 0)
         showFindResult(model->findTurn());
 }
@@ -943,10 +1008,17 @@ void MainWindow::selectionMemory()
 
 void MainWindow::combineSelMemory()
 {
+    if (model->selectionMemory() == nullptr
+        || model->selectionMemory()->selectionMemoryNumber() < 2) {
+        Messages::information(this,
+            tr("Combine two selection memories to make a new set of selections."),
+            tr("At least 2 selection memories needed to make combined selections."));
+        return;
+    }
     const QModelIndex index = listView->currentIndex();
     CombineSelectDialog dialog(model, this);
-    if (dialog.exec() == QDialog::Accepted)
-        renewDisplay(index);
+    dialog.exec();
+    renewDisplay(index);
 }
 
 void MainWindow::writeNumberFormat()
@@ -967,7 +1039,9 @@ void MainWindow::sort()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int current = dialog.currentRecnum();
-    renewDisplay(model->index(current > 0 ? current - 1 : 0, 1));
+    model->invalidate();
+    if (current > 0)
+        jump(current);
 }
 
 void MainWindow::sortInformation()

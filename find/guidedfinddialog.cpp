@@ -1,20 +1,224 @@
 #include "guidedfinddialog.h"
 
+#include "datamodel.h"
+#include "findcommand.h"
+#include "helpbrowser.h"
 #include "messages.h"
+#include "search.h"
+#include "vocabulary.h"
 
-GuidedFindDialog::GuidedFindDialog(DataModel*, QWidget* parent)
+namespace
+{
+
+// What the last guided find used, for the life of the program.
+bool focusOnFind = false;
+int caseSensitive = 0;
+bool wordSearch = false;
+bool useRegularExpression = false;
+
+void fillItems(QComboBox* box, DataModel* model)
+{
+    box->addItem(QCoreApplication::translate("GuidedFindDialog", "All Items"));
+    for (int item = 1; item < model->totalItemNumber(); ++item)
+        box->addItem(model->itemHeader(item));
+    box->setCurrentIndex(0);
+}
+
+} // namespace
+
+void GuidedFindDialog::resetOptions()
+{
+    focusOnFind = false;
+    caseSensitive = 0;
+    wordSearch = false;
+    useRegularExpression = false;
+}
+
+GuidedFindDialog::GuidedFindDialog(DataModel* dataModel, QWidget* parent)
     : QDialog(parent)
+    , model(dataModel)
+    , parentWidget(parent)
+    , operatorHeadings(logicHeadings())
 {
+    setupUi(this);
+    nextNumber = model->findNumber() + 1;
+    findTurnEdit->setText(QStringLiteral("%1").arg(nextNumber));
+    // Without a stored result there is nothing to narrow down: the option shows off.
+    const bool canNarrow = nextNumber > 1;
+    focusBox->setEnabled(canNarrow);
+
+    fillItems(item1Box, model);
+    fillItems(item2Box, model);
+    logic1Box->addItems(operatorHeadings);
+    logic2Box->addItems(operatorHeadings);
+    logic1Box->setCurrentIndex(0);
+    logic2Box->setCurrentIndex(0);
+
+    connector = 0;
+    andButton->setCheckable(true);
+    orButton->setCheckable(true);
+    notButton->setCheckable(true);
+    setButtons();
+
+    if (useRegularExpression) {
+        caseSensitive = 0;
+        wordSearch = false;
+        caseBox->setEnabled(false);
+        wordBox->setEnabled(false);
+        logic1Box->setEnabled(false);
+        logic2Box->setEnabled(false);
+        focusBox->setChecked(false);
+    } else {
+        focusBox->setChecked(canNarrow && focusOnFind);
+        caseBox->setChecked(caseSensitive == 1);
+        wordBox->setChecked(wordSearch);
+        if (wordSearch) {
+            logic1Box->setEnabled(false);
+            logic2Box->setEnabled(false);
+            regularExpressionBox->setEnabled(false);
+        }
+    }
+    regularExpressionBox->setChecked(useRegularExpression);
+
+    connectGroupBox->hide();
+    moreGroupBox->hide();
+    moreButton->setEnabled(false);
+    progressBar->hide();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(command1Edit, &QLineEdit::textChanged, this, &GuidedFindDialog::commandTextChanged);
+    connect(moreButton, &QAbstractButton::clicked, this, &GuidedFindDialog::moreCommand);
+    connect(andButton, &QAbstractButton::clicked, this, &GuidedFindDialog::setAnd);
+    connect(orButton, &QAbstractButton::clicked, this, &GuidedFindDialog::setOr);
+    connect(notButton, &QAbstractButton::clicked, this, &GuidedFindDialog::setNot);
+    connect(wordBox, &QCheckBox::stateChanged, this, &GuidedFindDialog::wordBoxChanged);
+    connect(regularExpressionBox, &QCheckBox::stateChanged, this,
+        &GuidedFindDialog::regularExpressionBoxChanged);
+    connect(switchButton, &QAbstractButton::clicked, this, &GuidedFindDialog::changeDialog);
+    connect(okButton, &QAbstractButton::clicked, this, &GuidedFindDialog::startFind);
+    connect(cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &GuidedFindDialog::help);
 }
 
-bool GuidedFindDialog::switchDialog() const
+void GuidedFindDialog::setButtons()
 {
-    return false;
+    andButton->setChecked(connector == 0);
+    orButton->setChecked(connector == 1);
+    notButton->setChecked(connector == 2);
 }
 
-int GuidedFindDialog::exec()
+QString GuidedFindDialog::setCommand(
+    const QString& value1, const QString& value2, const QString& connectorWord)
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    return FindCommand::join(model, item1Box->currentIndex(), logic1Box->currentIndex(), value1,
+        item2Box->currentIndex(), logic2Box->currentIndex(), value2, connectorWord);
+}
+
+void GuidedFindDialog::commandTextChanged(const QString& text)
+{
+    if (!text.isEmpty())
+        moreButton->setEnabled(true);
+}
+
+void GuidedFindDialog::moreCommand()
+{
+    if (command1Edit->text().isEmpty())
+        return;
+    connectGroupBox->show();
+    moreGroupBox->show();
+    moreButton->setEnabled(false);
+}
+
+void GuidedFindDialog::setAnd()
+{
+    connector = 0;
+    setButtons();
+}
+
+void GuidedFindDialog::setOr()
+{
+    connector = 1;
+    setButtons();
+}
+
+void GuidedFindDialog::setNot()
+{
+    connector = 2;
+    setButtons();
+}
+
+void GuidedFindDialog::wordBoxChanged(int state)
+{
+    const bool on = state != Qt::Unchecked;
+    if (on) {
+        logic1Box->setCurrentIndex(0);
+        logic2Box->setCurrentIndex(0);
+        regularExpressionBox->setChecked(false);
+    }
+    logic1Box->setEnabled(!on);
+    logic2Box->setEnabled(!on);
+    regularExpressionBox->setEnabled(!on);
+}
+
+void GuidedFindDialog::regularExpressionBoxChanged(int state)
+{
+    const bool on = state != Qt::Unchecked;
+    if (on) {
+        logic1Box->setCurrentIndex(0);
+        logic2Box->setCurrentIndex(0);
+        caseBox->setChecked(false);
+        wordBox->setChecked(false);
+    }
+    logic1Box->setEnabled(!on);
+    logic2Box->setEnabled(!on);
+    caseBox->setEnabled(!on);
+    wordBox->setEnabled(!on);
+}
+
+void GuidedFindDialog::startFind()
+{
+    const QString value1 = makeFindString(command1Edit->text());
+    QString value2 = makeFindString(command2Edit->text());
+    static const char* const words[] = { "AND", "OR", "NOT" };
+    QString connectorWord = QLatin1String(words[qBound(0, connector, 2)]);
+    if (value1.isEmpty()) {
+        Messages::information(
+            parentWidget, tr("Find command is empty"), tr("Find command is not entered."));
+        return;
+    }
+    if (value2.isEmpty())
+        connectorWord.clear();
+    const QString command = setCommand(value1, value2, connectorWord);
+
+    // A disabled narrowing option counts as off and keeps what was remembered.
+    const bool narrow = focusBox->isEnabled() && focusBox->isChecked();
+    if (focusBox->isEnabled())
+        focusOnFind = focusBox->isChecked();
+    caseSensitive = caseBox->isChecked() ? 1 : 0;
+    wordSearch = wordBox->isChecked();
+    useRegularExpression = regularExpressionBox->isChecked();
+
+    const int serial = FindCommand::shownSerial(model);
+    progressBar->show();
+    model->prepareFind();
+    Search search(model, progressBar, this);
+    search.setParameters(narrow, caseSensitive == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive,
+        wordSearch, useRegularExpression);
+    const int count = search.execSearch(command, false);
+    const QString pattern = search.highlighterPattern();
+    if (count > 0)
+        model->setFindResult(
+            count, narrow ? FindCommand::narrowed(serial, command) : command, pattern);
+    accept();
+}
+
+void GuidedFindDialog::changeDialog()
+{
+    switchRequested = true;
+    reject();
+}
+
+void GuidedFindDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("guidedfinddialog.htm"));
 }

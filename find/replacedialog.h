@@ -1,21 +1,37 @@
 #ifndef REPLACEDIALOG_H
 #define REPLACEDIALOG_H
 
+#include "replacedialogform.h"
+
 #include <QDialog>
 #include <QString>
 
 class DataModel;
+class QWidget;
 
-// Finds a string in one item of the records and replaces it. Until it is written, running it tells
-// the user that the command is not available yet.
-class ReplaceDialog : public QDialog
+// Finds a string in one stored item of the records, stores the find, asks, and replaces
+// the string in the found (or found and selected) records.
+class ReplaceDialog : public QDialog, public Ui::ReplaceDialog
 {
     Q_OBJECT
 
 public:
     ReplaceDialog(DataModel* model, QWidget* parent = nullptr);
 
-    int exec() override;
+    // Forgets the options remembered by earlier dialogs (for tests).
+    static void resetOptions();
+
+public slots:
+    void startFind();
+    void wordBoxChanged(int state);
+    void regularExpressionBoxChanged(int state);
+    void help();
+
+private:
+    int selectedTargets();
+    void reportLeftUnchanged(int unreadable, int tooLong, int refused, int indexFailed);
+
+    DataModel* model = nullptr;
 };
 
 #endif

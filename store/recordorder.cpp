@@ -523,7 +523,14 @@ void RecordOrder::prepareFind()
 int RecordOrder::setvfind(int p)
 {
     if (p == 0) {
+        // A find starts clean: marks an earlier find left in the slot it did not store
+        // would otherwise count in this one.
         findCountValue = 0;
+        if (findTurnValue < MaxFinds) {
+            const quint16 keep = quint16(~(1u << findTurnValue));
+            for (quint16& mask : vfind)
+                mask = quint16(mask & keep);
+        }
         return 0;
     }
     if (p == -1)

@@ -1,0 +1,342 @@
+#include "searchengine.h"
+
+#include "database.h"
+#include "datamodel.h"
+
+#include <QList>
+
+namespace
+{
+
+// Sets the busy state for the life of a run, whatever path leaves it.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(const std::function<void(bool)>& hook)
+        : busy(hook)
+    {
+        if (busy)
+            busy(true);
+    }
+    ~BusyGuard()
+    {
+        if (busy)
+            busy(false);
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    const std::function<void(bool)>& busy;
+};
+
+bool matches(const QRegularExpression& pattern, const QString& text)
+{
+    // A match that runs into the limit reports no match.
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+SearchEngine::SearchEngine(DataModel* dataModel)
+    : model(dataModel)
+{
+}
+
+void SearchEngine::setParameters(bool narrowDown, Qt::CaseSensitivity cs, bool word, bool pattern)
+{
+    narrow = narrowDown;
+    sensitivity = cs;
+    wholeWord = word;
+    regularExpression = pattern;
+}
+
+void SearchEngine::fail(int code, const QString& detail)
+{
+    errorCode = code;
+    errorDetail = detail;
+    if (onError)
+        onError(code, detail);
+}
+
+void SearchEngine::progress(int i, int count)
+{
+    if (onProgress && count > 0)
+        onProgress(int(qint64(100) * i / count));
+}
+
+QRegularExpression SearchEngine::compilePattern(
+    const QString& pattern, Qt::CaseSensitivity cs, bool whole)
+{
+    // A limit written into the pattern itself could undo ours, so such a pattern is refused.
+    if (pattern.startsWith(QLatin1String("(*LIMIT"), Qt::CaseInsensitive))
+        return QRegularExpression(QStringLiteral("("));
+    QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
+    text += whole ? QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z") : pattern;
+    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
+    if (cs == Qt::CaseInsensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(text, options);
+}
+
+QString SearchEngine::leafPattern(const QString& value) const
+{
+    // In word search the value keeps its pattern characters, as a pattern would.
+    return regularExpression ? value : QStringLiteral("\\b") + value + QStringLiteral("\\b");
+}
+
+bool SearchEngine::compileLeaves(const find_node* node)
+{
+    if (node == nullptr)
+        return true;
+    if (node->leaf != nullptr) {
+        const QString text = leafPattern(node->leaf->value);
+        Compiled compiled { compilePattern(text, sensitivity),
+            compilePattern(text, sensitivity, true) };
+        if (!compiled.any.isValid() || !compiled.whole.isValid()) {
+            const QString reason = compiled.any.isValid() ? QString() : compiled.any.errorString();
+            fail(InvalidPattern,
+                node->leaf->value
+                    + (reason.isEmpty() ? QString()
+                                        : QStringLiteral(" (") + reason + QStringLiteral(")")));
+            return false;
+        }
+        compiled.any.optimize();
+        compiled.whole.optimize();
+        patterns.insert(node->leaf, compiled);
+    }
+    return compileLeaves(node->left) && compileLeaves(node->right);
+}
+
+bool SearchEngine::checkLogics(const find_node* node)
+{
+    if (node == nullptr)
+        return true;
+    if (node->leaf != nullptr && node->leaf->comparison >= 5)
+        return false;
+    return checkLogics(node->left) && checkLogics(node->right);
+}
+
+int SearchEngine::execSearch(const QString& command, bool single)
+{
+    errorCode = 0;
+    errorDetail.clear();
+    patterns.clear();
+    SearchTree tree(model);
+    const find_node* root = tree.setSearchTree(command);
+    if (root == nullptr) {
+        fail(tree.commandError());
+        return -1;
+    }
+    if (single && root->logic != SearchTree::Leaf) {
+        fail(NotSimple);
+        return -1;
+    }
+    highlightPattern.clear();
+    if (root->leaf != nullptr && root->leaf->itemNumber == AllItems && root->leaf->comparison == 0)
+        highlightPattern = root->leaf->value;
+    if ((regularExpression || wholeWord) && !checkLogics(root)) {
+        fail(NoOrdering);
+        return -1;
+    }
+    if ((regularExpression || wholeWord) && !compileLeaves(root))
+        return -1;
+
+    model->setFound(0);
+    model->clearItems(&buffer, PlainAccess);
+    buffer.logicalNumber = 0;
+    BusyGuard busy(onBusy);
+    const int count = model->recordNumber();
+    int found = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i % 10 == 0)
+            progress(i, count);
+        if (narrow && !model->isFound(i, 0))
+            continue;
+        if (model->getRecord(i, &buffer) != 0)
+            continue;
+        if (find(root)) {
+            model->setFound(model->physicalNumber(i));
+            ++found;
+        }
+    }
+    if (onProgress)
+        onProgress(100);
+    patterns.clear();
+    return found;
+}
+
+bool SearchEngine::find(const find_node* node)
+{
+    if (node == nullptr)
+        return false;
+    switch (node->logic) {
+    case SearchTree::Leaf:
+        return node->leaf != nullptr && value(node->leaf);
+    case SearchTree::And:
+        return find(node->left) && find(node->right);
+    case SearchTree::Not:
+        return find(node->left) && !find(node->right);
+    case SearchTree::Or: {
+        const bool left = find(node->left);
+        const bool right = find(node->right);
+        return left || right;
+    }
+    default:
+        return false;
+    }
+}
+
+QString SearchEngine::itemText(int item)
+{
+    // The list shows a row number for item 0; a find compares the stored date instead.
+    if (item == 0)
+        return buffer.item[0];
+    return model->getItemString(item, &buffer, 0);
+}
+
+bool SearchEngine::value(const find_leaf* leaf)
+{
+    if (regularExpression || wholeWord) {
+        const auto it = patterns.constFind(leaf);
+        if (it == patterns.constEnd())
+            return false;
+        return regExpValue(leaf, it->any, it->whole);
+    }
+    const QString& v = leaf->value;
+    if (leaf->itemNumber == AllItems) {
+        bool contains = false;
+        bool begins = false;
+        for (int item = 0; item < StoredItemCount; ++item) {
+            contains = contains || buffer.item[item].contains(v, sensitivity);
+            begins = begins || buffer.item[item].startsWith(v, sensitivity);
+        }
+        if (leaf->comparison == 3)
+            return !contains;
+        if (leaf->comparison == 4)
+            return !begins;
+        return contains;
+    }
+    if (leaf->itemNumber < 0 || leaf->itemNumber >= ItemCount)
+        return false;
+    const QString t = itemText(leaf->itemNumber);
+    switch (leaf->comparison) {
+    case 0:
+        return t.contains(v, sensitivity);
+    case 1:
+        return t.startsWith(v, sensitivity);
+    case 2:
+        return t.compare(v, sensitivity) == 0;
+    case 3:
+        return !t.contains(v, sensitivity);
+    case 4:
+        return !t.startsWith(v, sensitivity);
+    case 5:
+        return t.compare(v, sensitivity) < 0;
+    case 6:
+        return t.compare(v, sensitivity) <= 0;
+    case 7:
+        return t.compare(v, sensitivity) > 0;
+    case 8:
+        return t.compare(v, sensitivity) >= 0;
+    default:
+        return false;
+    }
+}
+
+bool SearchEngine::regExpValue(
+    const find_leaf* leaf, const QRegularExpression& pattern, const QRegularExpression& whole)
+{
+    if (leaf->itemNumber == AllItems) {
+        bool somewhere = false;
+        bool entire = false;
+        for (int item = 0; item < StoredItemCount && !(somewhere && entire); ++item) {
+            if (!somewhere && matches(pattern, buffer.item[item]))
+                somewhere = true;
+            if (leaf->comparison == 4 && !entire && matches(whole, buffer.item[item]))
+                entire = true;
+        }
+        if (leaf->comparison == 3)
+            return !somewhere;
+        if (leaf->comparison == 4)
+            return !entire;
+        return somewhere;
+    }
+    if (leaf->itemNumber < 0 || leaf->itemNumber >= ItemCount)
+        return false;
+    const QString t = itemText(leaf->itemNumber);
+    switch (leaf->comparison) {
+    case 0:
+        return matches(pattern, t);
+    case 1: {
+        const QRegularExpressionMatch m = pattern.match(t);
+        return m.hasMatch() && m.capturedStart() == 0;
+    }
+    case 2:
+        return matches(whole, t);
+    case 3:
+        return !matches(pattern, t);
+    case 4:
+        return !matches(whole, t);
+    default:
+        return false;
+    }
+}
+
+int SearchEngine::execReplace(
+    int item, const QString& findText, const QString& replacement, bool selectedOnly)
+{
+    report = ReplaceReport();
+    errorCode = 0;
+    errorDetail.clear();
+    if (item < 0 || item >= StoredItemCount || findText.isEmpty())
+        return 0;
+    QRegularExpression pattern;
+    if (regularExpression || wholeWord) {
+        pattern = compilePattern(leafPattern(findText), sensitivity);
+        if (!pattern.isValid()) {
+            fail(InvalidPattern, findText);
+            return 0;
+        }
+    }
+    const int limit = maxItemLengths().value(item);
+    BusyGuard busy(onBusy);
+    model->clearItems(&buffer, PlainAccess);
+    buffer.logicalNumber = 0;
+    const int count = model->recordNumber();
+    for (int i = 1; i <= count; ++i) {
+        if (i % 10 == 0)
+            progress(i, count);
+        if (!model->isFound(i, 0) || (selectedOnly && !model->isSelected(i)))
+            continue;
+        if (model->getRecord(i, &buffer) != 0) {
+            ++report.unreadable;
+            continue;
+        }
+        QString text = buffer.item[item];
+        if (regularExpression || wholeWord)
+            text.replace(pattern, replacement);
+        else
+            text.replace(findText, replacement, Qt::CaseSensitive);
+        if (text == buffer.item[item])
+            continue;
+        if (text.size() > limit) {
+            ++report.tooLong;
+            continue;
+        }
+        buffer.item[item] = text;
+        buffer.modifiedItems |= 1 << item;
+        const int rc = model->putRecord(i, &buffer);
+        if (rc == DataBase::PutIndexFailed) {
+            ++report.written;
+            ++report.indexFailed;
+        } else if (rc < 0) {
+            ++report.refused;
+        } else {
+            ++report.written;
+        }
+    }
+    if (onProgress)
+        onProgress(100);
+    return report.written;
+}

@@ -1,0 +1,572 @@
+#include "complexfinddialog.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "findfixture.h"
+#include "guidedfinddialog.h"
+#include "locatepatterndialog.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "replacedialog.h"
+#include "searchengine.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QStandardItemModel>
+#include <QtTest>
+
+// The guided and command find dialogs, the replace dialog and the pattern dialog, worked
+// through their slots with the message seam answering.
+class tst_FindDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buildsCommands_data();
+    void buildsCommands();
+    void guidedOptionRules();
+    void guidedRemembersRegularExpression();
+    void emptyCommandKeepsDialogOpen();
+    void blankCommandReportsEngineMessage();
+    void narrowedTextNamesShownResult();
+    void wordSearchRefusesOrdering();
+    void historyKeepsNewest();
+    void disabledNarrowingCountsAsOff();
+    void commandPickersInsertAtCursor();
+    void replaceInSelectedRecords();
+    void replaceWithNoSelectedTarget();
+    void replaceAnsweredNo();
+    void replaceDeletesAndQuotes();
+    void replaceKeepsIndex();
+    void replaceConstruction();
+    void findLoopRemembersDialog();
+    void locateReturnsRawText();
+
+private:
+    bool open(DataModel& model, const QString& name, const QVector<FindFixture::Row>& rows);
+    void storeFinds(DataModel& model, int count);
+    QString item(DataModel& model, int row, int item);
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+namespace
+{
+
+const QVector<FindFixture::Row> Rows = {
+    { "Smith J", "Cell growth", "1998", "cancer; cell" },
+    { "Smithson K", "Tumour markers", "2001", "tumour" },
+    { "Jones A\nSmith J", "Growth factors", "2003", "growth; cancer" },
+    { "Brown K", "Smith's disease", "", "disease" },
+    { "Smith (ed)", "Handbook", "2010", "cancer" },
+};
+
+// Ten records with "Smith" in their authors, then two without.
+QVector<FindFixture::Row> twelveRows()
+{
+    QVector<FindFixture::Row> rows;
+    for (int k = 1; k <= 12; ++k)
+        rows.append(
+            { k <= 10 ? QStringLiteral("Smith %1").arg(k) : QStringLiteral("Jones %1").arg(k),
+                QStringLiteral("Title %1").arg(k), "2000", "k" });
+    return rows;
+}
+
+} // namespace
+
+void tst_FindDialogs::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
+}
+
+void tst_FindDialogs::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    QVERIFY(FindFixture::setUp(*folder));
+    asked.clear();
+    answer = QMessageBox::Ok;
+    GuidedFindDialog::resetOptions();
+    ComplexFindDialog::resetOptions();
+    ReplaceDialog::resetOptions();
+}
+
+void tst_FindDialogs::cleanup()
+{
+    DialogRunner::setRunner(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+bool tst_FindDialogs::open(
+    DataModel& model, const QString& name, const QVector<FindFixture::Row>& rows)
+{
+    return FindFixture::createFile(model, folder->filePath(name), rows);
+}
+
+// Stores finds of every record until count results are held.
+void tst_FindDialogs::storeFinds(DataModel& model, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        SearchEngine engine(&model);
+        engine.setParameters(false, Qt::CaseInsensitive, false, false);
+        model.prepareFind();
+        const int n = engine.execSearch(QStringLiteral("W:"), false);
+        model.setFindResult(n, QStringLiteral("W:"), QString());
+    }
+}
+
+QString tst_FindDialogs::item(DataModel& model, int row, int number)
+{
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    if (model.getRecord(row, &record) != 0)
+        return QStringLiteral("<unread>");
+    return record.item[number];
+}
+
+void tst_FindDialogs::buildsCommands_data()
+{
+    QTest::addColumn<QString>("value1");
+    QTest::addColumn<int>("item1");
+    QTest::addColumn<int>("logic1");
+    QTest::addColumn<QString>("value2");
+    QTest::addColumn<int>("item2");
+    QTest::addColumn<int>("connector");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("one") << "smith" << 1 << 0 << "" << 5 << 0 << "W:smith";
+    QTest::newRow("or") << "smith" << 1 << 0 << "cancer" << 5 << 1 << "W:smith OR K:cancer";
+    QTest::newRow("not") << "smith" << 1 << 0 << "cancer" << 5 << 2 << "W:smith NOT K:cancer";
+    QTest::newRow("and all") << "smith" << 1 << 0 << "cancer" << 0 << 0 << "W:smith AND All:cancer";
+    QTest::newRow("quoted") << "Smith (ed)" << 1 << 0 << "" << 0 << 0 << "W:\"Smith (ed)\"";
+    QTest::newRow("already quoted") << "\"a:b" << 1 << 0 << "" << 0 << 0 << "W:\"a:b";
+    QTest::newRow("not equal") << "smith" << 1 << 4 << "" << 0 << 0 << "W!=smith";
+    QTest::newRow("all items") << "smith" << 0 << 0 << "" << 0 << 0 << "All:smith";
+    QTest::newRow("empty second value") << "smith" << 1 << 0 << "" << 5 << 1 << "W:smith";
+}
+
+void tst_FindDialogs::buildsCommands()
+{
+    QFETCH(QString, value1);
+    QFETCH(int, item1);
+    QFETCH(int, logic1);
+    QFETCH(QString, value2);
+    QFETCH(int, item2);
+    QFETCH(int, connector);
+    QFETCH(QString, command);
+    DataModel model;
+    QVERIFY(open(model, "build.ref", Rows));
+    GuidedFindDialog dialog(&model);
+    dialog.item1Box->setCurrentIndex(item1);
+    dialog.logic1Box->setCurrentIndex(logic1);
+    dialog.item2Box->setCurrentIndex(item2);
+    dialog.command1Edit->setText(value1);
+    dialog.moreCommand();
+    dialog.command2Edit->setText(value2);
+    QPushButton* buttons[] = { dialog.andButton, dialog.orButton, dialog.notButton };
+    buttons[connector]->click();
+    QVERIFY(buttons[connector]->isChecked());
+    // The run stores the command it built when it finds something; the builder is checked
+    // directly as well.
+    static const char* const words[] = { "AND", "OR", "NOT" };
+    const QString second = makeFindString(value2);
+    QCOMPARE(dialog.setCommand(makeFindString(value1), second,
+                 second.isEmpty() ? QString() : QLatin1String(words[connector])),
+        command);
+}
+
+void tst_FindDialogs::guidedOptionRules()
+{
+    DataModel model;
+    QVERIFY(open(model, "rules.ref", Rows));
+    GuidedFindDialog dialog(&model);
+    QVERIFY(!dialog.moreButton->isEnabled());
+    QVERIFY(!dialog.focusBox->isEnabled());
+    QCOMPARE(dialog.findTurnEdit->text(), QStringLiteral("1"));
+    dialog.command1Edit->setText("x");
+    QVERIFY(dialog.moreButton->isEnabled());
+    dialog.logic1Box->setCurrentIndex(5);
+    dialog.wordBox->setChecked(true);
+    QCOMPARE(dialog.logic1Box->currentIndex(), 0);
+    QVERIFY(!dialog.logic1Box->isEnabled() && !dialog.logic2Box->isEnabled());
+    QVERIFY(!dialog.regularExpressionBox->isEnabled());
+    dialog.wordBox->setChecked(false);
+    QVERIFY(dialog.regularExpressionBox->isEnabled() && dialog.logic1Box->isEnabled());
+    dialog.caseBox->setChecked(true);
+    dialog.regularExpressionBox->setChecked(true);
+    QVERIFY(!dialog.caseBox->isChecked() && !dialog.caseBox->isEnabled());
+    QVERIFY(!dialog.wordBox->isEnabled() && !dialog.logic2Box->isEnabled());
+}
+
+void tst_FindDialogs::guidedRemembersRegularExpression()
+{
+    DataModel model;
+    QVERIFY(open(model, "regex.ref", Rows));
+    {
+        GuidedFindDialog dialog(&model);
+        dialog.command1Edit->setText("^smith");
+        dialog.item1Box->setCurrentIndex(1);
+        dialog.regularExpressionBox->setChecked(true);
+        dialog.startFind();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.findResult(model.findTurn()), 3);
+    }
+    GuidedFindDialog again(&model);
+    QVERIFY(again.regularExpressionBox->isChecked());
+    QVERIFY(!again.logic1Box->isEnabled() && !again.logic2Box->isEnabled());
+    QVERIFY(!again.caseBox->isEnabled() && !again.wordBox->isEnabled());
+    QVERIFY(!again.focusBox->isChecked());
+}
+
+void tst_FindDialogs::emptyCommandKeepsDialogOpen()
+{
+    DataModel model;
+    QVERIFY(open(model, "empty.ref", Rows));
+    storeFinds(model, 16);
+    const QString oldest = model.findCommand(1);
+    const int serial = model.findResultNumber(1);
+    {
+        GuidedFindDialog dialog(&model);
+        dialog.command1Edit->clear();
+        dialog.moreCommand();
+        dialog.command2Edit->setText("x");
+        dialog.startFind();
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).title, QStringLiteral("Find command is empty"));
+        QCOMPARE(asked.at(0).text, QStringLiteral("Find command is not entered."));
+    }
+    {
+        ComplexFindDialog dialog(&model);
+        dialog.startFind();
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1).title, QStringLiteral("Find command is incomplete"));
+    }
+    // No room was made for a new result: the oldest is still there.
+    QCOMPARE(model.findResultNumber(1), serial);
+    QCOMPARE(model.findCommand(1), oldest);
+}
+
+void tst_FindDialogs::blankCommandReportsEngineMessage()
+{
+    DataModel model;
+    QVERIFY(open(model, "blank.ref", Rows));
+    ComplexFindDialog dialog(&model);
+    dialog.commandBox->setEditText("   ");
+    dialog.startFind();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Find command error"));
+    QCOMPARE(asked.at(0).text, QStringLiteral("Find command is empty."));
+    QCOMPARE(model.findTurn(), 0);
+    QVERIFY(ComplexFindDialog::history().isEmpty());
+}
+
+void tst_FindDialogs::narrowedTextNamesShownResult()
+{
+    DataModel model;
+    QVERIFY(open(model, "narrow.ref", Rows));
+    storeFinds(model, 4);
+    ComplexFindDialog dialog(&model);
+    QCOMPARE(dialog.findTurnEdit->text(), QStringLiteral("5"));
+    QVERIFY(dialog.focusBox->isEnabled());
+    dialog.focusBox->setChecked(true);
+    dialog.commandBox->setEditText("W:smith");
+    dialog.startFind();
+    QCOMPARE(model.findCommand(model.findTurn()), QStringLiteral("#4 AND (W:smith)"));
+
+    // Narrowed from an older result that is shown: the text names that one.
+    model.setShowTurn(2);
+    GuidedFindDialog guided(&model);
+    guided.focusBox->setChecked(true);
+    guided.item1Box->setCurrentIndex(1);
+    guided.command1Edit->setText("Jones");
+    guided.startFind();
+    QCOMPARE(model.findCommand(model.findTurn()), QStringLiteral("#2 AND (W:Jones)"));
+    QCOMPARE(model.findResult(model.findTurn()), 1);
+}
+
+void tst_FindDialogs::wordSearchRefusesOrdering()
+{
+    DataModel model;
+    QVERIFY(open(model, "word.ref", Rows));
+    // Locked pickers do not stop a typed ordering in the command dialog.
+    ComplexFindDialog complex(&model);
+    complex.wordBox->setChecked(true);
+    QVERIFY(!complex.logicBox->isEnabled());
+    complex.commandBox->setEditText("Y>2000");
+    complex.startFind();
+    QCOMPARE(complex.result(), int(QDialog::Accepted));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Comparison with regular expression (including word search) unacceptable."));
+    QCOMPARE(model.findTurn(), 0);
+}
+
+void tst_FindDialogs::historyKeepsNewest()
+{
+    DataModel model;
+    QVERIFY(open(model, "history.ref", Rows));
+    QStringList expected;
+    for (int k = 0; k < 18; ++k) {
+        ComplexFindDialog dialog(&model);
+        const QString command = k % 3 == 0 ? QStringLiteral("smith")
+                                           : QStringLiteral("W:smith%1").arg(k % 2 ? "" : " ");
+        dialog.commandBox->setEditText(command);
+        dialog.startFind();
+        expected << command;
+    }
+    // A command that finds nothing is not kept.
+    {
+        ComplexFindDialog dialog(&model);
+        dialog.commandBox->setEditText("zzz");
+        dialog.startFind();
+    }
+    expected = expected.mid(2);
+    QCOMPARE(ComplexFindDialog::history(), expected);
+    ComplexFindDialog dialog(&model);
+    QCOMPARE(dialog.commandBox->count(), 16);
+    QCOMPARE(dialog.commandBox->itemText(15), expected.last());
+    QVERIFY(dialog.commandBox->currentText().isEmpty());
+}
+
+void tst_FindDialogs::disabledNarrowingCountsAsOff()
+{
+    DataModel model;
+    QVERIFY(open(model, "disabled.ref", Rows));
+    storeFinds(model, 1);
+    {
+        ComplexFindDialog dialog(&model);
+        dialog.focusBox->setChecked(true);
+        dialog.commandBox->setEditText("W:Jones");
+        dialog.startFind();
+        QCOMPARE(model.findResult(model.findTurn()), 1);
+    }
+    model.clearSearch();
+    {
+        ComplexFindDialog dialog(&model);
+        QVERIFY(!dialog.focusBox->isEnabled());
+        QVERIFY(!dialog.focusBox->isChecked());
+        dialog.commandBox->setEditText("W:smith");
+        dialog.startFind();
+        QCOMPARE(model.findTurn(), 1);
+        QCOMPARE(model.findResult(1), 4);
+        QCOMPARE(model.findCommand(1), QStringLiteral("W:smith"));
+    }
+    storeFinds(model, 1);
+    // The remembered state came through the disabled dialog unchanged.
+    ComplexFindDialog dialog(&model);
+    QVERIFY(dialog.focusBox->isChecked());
+}
+
+void tst_FindDialogs::commandPickersInsertAtCursor()
+{
+    DataModel model;
+    QVERIFY(open(model, "insert.ref", Rows));
+    ComplexFindDialog dialog(&model);
+    dialog.commandBox->setEditText("smith");
+    dialog.commandBox->lineEdit()->setCursorPosition(0);
+    dialog.itemBox->setCurrentIndex(1);
+    dialog.itemSelected();
+    dialog.logicBox->setCurrentIndex(4);
+    dialog.logicSelected();
+    QCOMPARE(dialog.commandBox->currentText(), QStringLiteral("W!=smith"));
+    dialog.commandBox->lineEdit()->setCursorPosition(0);
+    dialog.itemBox->setCurrentIndex(0);
+    dialog.itemSelected();
+    QCOMPARE(dialog.commandBox->currentText(), QStringLiteral("AllW!=smith"));
+}
+
+void tst_FindDialogs::replaceInSelectedRecords()
+{
+    DataModel model;
+    QVERIFY(open(model, "selected.ref", twelveRows()));
+    for (int row : { 2, 5, 9, 11 })
+        model.select(row);
+    ReplaceDialog dialog(&model);
+    QVERIFY(dialog.selectOnlyBox->isEnabled() && dialog.selectOnlyBox->isChecked());
+    dialog.itemBox->setCurrentIndex(0);
+    dialog.commandEdit->setText("Smith");
+    dialog.replaceEdit->setText("Smyth");
+    dialog.startFind();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Replace strings in ") + model.itemHeader(1));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("10 records found.\n3 records found in selected records.\n"
+                       "Start replacing [Smith] with [Smyth]?"));
+    QCOMPARE(asked.at(0).defaultButton, QMessageBox::No);
+    QCOMPARE(model.findTurn(), 1);
+    QCOMPARE(model.findResult(1), 10);
+    QVERIFY(model.highlighterPattern(1).isEmpty());
+    for (int row = 1; row <= 12; ++row) {
+        const bool changed = row == 2 || row == 5 || row == 9;
+        QCOMPARE(item(model, row, 1).startsWith("Smyth"), changed);
+    }
+    QCOMPARE(Settings().read("find", "replaceSelectedOnly", false).toBool(), true);
+}
+
+void tst_FindDialogs::replaceWithNoSelectedTarget()
+{
+    DataModel model;
+    QVERIFY(open(model, "noselected.ref", twelveRows()));
+    model.select(12);
+    {
+        ReplaceDialog dialog(&model);
+        dialog.commandEdit->setText("Smith");
+        dialog.replaceEdit->setText("Smyth");
+        dialog.startFind();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Replacing strings in the records"));
+    QCOMPARE(asked.at(0).text, QStringLiteral("No record as the target of replacement was found."));
+    QCOMPARE(model.findTurn(), 0);
+    // The next find counts only its own records.
+    ComplexFindDialog find(&model);
+    find.commandBox->setEditText("W:Jones");
+    find.startFind();
+    QCOMPARE(model.findResult(1), 2);
+    QCOMPARE(FindFixture::marked(model), (QList<int> { 11, 12 }));
+}
+
+void tst_FindDialogs::replaceAnsweredNo()
+{
+    DataModel model;
+    QVERIFY(open(model, "no.ref", Rows));
+    const QByteArray before = TestSupport::readAll(folder->filePath("no.ref"));
+    answer = QMessageBox::No;
+    ReplaceDialog dialog(&model);
+    QVERIFY(!dialog.selectOnlyBox->isEnabled());
+    dialog.commandEdit->setText("Smith");
+    dialog.replaceEdit->setText("Smyth");
+    dialog.startFind();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestSupport::readAll(folder->filePath("no.ref")), before);
+    QCOMPARE(model.findTurn(), 1);
+    QCOMPARE(model.findResult(1), 4);
+    QCOMPARE(asked.at(0).text.section('\n', 0, 0), QStringLiteral("4 records found."));
+    QCOMPARE(Settings().read("find", "replaceSelectedOnly", QStringLiteral("unset")).toString(),
+        QStringLiteral("unset"));
+}
+
+void tst_FindDialogs::replaceDeletesAndQuotes()
+{
+    DataModel model;
+    QVERIFY(open(model, "quotes.ref", Rows));
+    {
+        ReplaceDialog dialog(&model);
+        dialog.commandEdit->setText("Smith (ed)");
+        dialog.replaceEdit->setText("Smith J (ed)");
+        dialog.startFind();
+    }
+    QCOMPARE(asked.at(0).text.section('\n', 1),
+        QStringLiteral("Start replacing [Smith (ed)] with [Smith J (ed)]?"));
+    QCOMPARE(item(model, 5, 1), QStringLiteral("Smith J (ed)"));
+    {
+        ReplaceDialog dialog(&model);
+        dialog.itemBox->setCurrentIndex(1);
+        dialog.commandEdit->setText(" growth");
+        dialog.startFind();
+    }
+    QCOMPARE(item(model, 1, 2), QStringLiteral("Cell "));
+    QCOMPARE(item(model, 3, 2), QStringLiteral("Growth factors"));
+    // An empty find string ends the dialog without a word.
+    ReplaceDialog dialog(&model);
+    const int questions = asked.size();
+    dialog.startFind();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(asked.size(), questions);
+}
+
+void tst_FindDialogs::replaceKeepsIndex()
+{
+    DataModel model;
+    QVERIFY(open(model, "index.ref", Rows));
+    ReplaceDialog dialog(&model);
+    dialog.itemBox->setCurrentIndex(4);
+    dialog.commandEdit->setText("cancer");
+    dialog.replaceEdit->setText("neoplasm");
+    dialog.startFind();
+    QCOMPARE(item(model, 3, 5), QStringLiteral("growth; neoplasm"));
+    QCOMPARE(FindFixture::indexDump(model), FindFixture::rebuiltIndex(model));
+}
+
+void tst_FindDialogs::replaceConstruction()
+{
+    DataModel model;
+    QVERIFY(open(model, "construct.ref", Rows));
+    ReplaceDialog dialog(&model);
+    QCOMPARE(dialog.findTurnEdit->text(), QStringLiteral("1"));
+    QVERIFY(!dialog.focusBox->isEnabled());
+    QVERIFY(dialog.caseBox->isChecked() && !dialog.caseBox->isEnabled());
+    QCOMPARE(dialog.itemBox->count(), 12);
+    QCOMPARE(dialog.itemBox->itemText(0), model.itemHeader(1));
+    QCOMPARE(dialog.itemBox->itemText(11), model.itemHeader(12));
+    auto* items = qobject_cast<QStandardItemModel*>(dialog.itemBox->model());
+    QVERIFY(items != nullptr);
+    QVERIFY(!items->item(7)->isEnabled());
+    dialog.regularExpressionBox->setChecked(true);
+    QVERIFY(!dialog.wordBox->isEnabled());
+    dialog.commandEdit->setText("x");
+    dialog.startFind();
+    ReplaceDialog again(&model);
+    QVERIFY(again.regularExpressionBox->isChecked());
+    QVERIFY(!again.wordBox->isEnabled() && !again.wordBox->isChecked());
+    QVERIFY(!again.focusBox->isChecked());
+}
+
+void tst_FindDialogs::findLoopRemembersDialog()
+{
+    DataModel model;
+    QVERIFY(open(model, "loop.ref", Rows));
+    model.closeDatabase();
+    QString path = folder->filePath("loop.ref");
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    QStringList shown;
+    DialogRunner::setRunner([&shown](QDialog& dialog) {
+        if (auto* guided = qobject_cast<GuidedFindDialog*>(&dialog)) {
+            shown << "guided";
+            guided->changeDialog();
+        } else if (auto* complex = qobject_cast<ComplexFindDialog*>(&dialog)) {
+            shown << "complex";
+            complex->commandBox->setEditText("W:Jones");
+            complex->startFind();
+        }
+        return dialog.result();
+    });
+    window.find();
+    QCOMPARE(shown, (QStringList { "guided", "complex" }));
+    QCOMPARE(Settings().read("find", "showGuidedDialog", true).toBool(), false);
+    QCOMPARE(window.recordModel()->findResult(1), 1);
+    window.find();
+    QCOMPARE(shown.last(), QStringLiteral("complex"));
+    QCOMPARE(shown.size(), 3);
+}
+
+void tst_FindDialogs::locateReturnsRawText()
+{
+    LocatePatternDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Locate keyword pattern in this record"));
+    QVERIFY(dialog.command().isEmpty());
+    dialog.commandEdit->setText("  a(b  ");
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.command(), QStringLiteral("  a(b  "));
+}
+
+VORN_TEST_MAIN(tst_FindDialogs)
+#include "tst_finddialogs.moc"

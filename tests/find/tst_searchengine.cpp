@@ -1,0 +1,475 @@
+#include "datamodel.h"
+#include "findfixture.h"
+#include "refheader.h"
+#include "searchengine.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+// The find and replace engine on small data files: comparisons, connectors, options,
+// narrowing, the clean start of a find, refused commands and patterns, and replacing.
+class tst_SearchEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void finds_data();
+    void finds();
+    void highlightPattern();
+    void refusedBeforeAnyRecord_data();
+    void refusedBeforeAnyRecord();
+    void emptyFile();
+    void narrowing();
+    void unstoredFindDoesNotLeak();
+    void runawayPatternEnds();
+    void progressAndBusy();
+    void plainReplaceIsCaseSensitive();
+    void replaceWritesOnlyChangedRecords();
+    void replaceKeepsIndex();
+    void replacePatterns();
+    void replaceRefusesTooLong();
+    void replaceSelectedOnly();
+    void replaceReportsRefusedWrites();
+
+private:
+    bool open(DataModel& model, const QString& name);
+    QByteArray fileBytes(const QString& name) const;
+
+    QTemporaryDir* folder = nullptr;
+};
+
+namespace
+{
+
+const QVector<FindFixture::Row> Rows = {
+    { "Smith J", "Cell growth in yeast", "1998", "cancer; cell" }, // 1
+    { "Smithson K", "Tumour markers", "2001", "tumour" }, // 2
+    { "Jones A\nSmith J", "Growth factors", "2003", "growth; cancer" }, // 3
+    { "Brown K", "Smith's disease", "", "disease" }, // 4
+    { "Adams P", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "10", "cell" }, // 5
+    { "Zhou L", "Cancer cells", "2010", "Cancer" }, // 6
+};
+
+int run(DataModel& model, const QString& command, bool word = false, bool pattern = false,
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive, bool narrow = false, int* error = nullptr)
+{
+    SearchEngine engine(&model);
+    engine.setParameters(narrow, cs, word, pattern);
+    model.prepareFind();
+    const int n = engine.execSearch(command, false);
+    if (error != nullptr)
+        *error = engine.lastError();
+    return n;
+}
+
+// The marks of the find just made (not stored yet), in list order.
+QList<int> found(DataModel& model)
+{
+    const int pending = model.findTurn() + 1;
+    QList<int> rows;
+    for (int i = 1; i <= model.recordNumber(); ++i) {
+        if (model.isFound(i, pending))
+            rows << i;
+    }
+    return rows;
+}
+
+// The bytes of one record slot of a records file.
+QByteArray slot(const QByteArray& file, int physical)
+{
+    return file.mid(qsizetype(physical) * RefRecordLength, RefRecordLength);
+}
+
+} // namespace
+
+void tst_SearchEngine::initTestCase() { }
+
+void tst_SearchEngine::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    QVERIFY(FindFixture::setUp(*folder));
+}
+
+void tst_SearchEngine::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+bool tst_SearchEngine::open(DataModel& model, const QString& name)
+{
+    return FindFixture::createFile(model, folder->filePath(name), Rows);
+}
+
+QByteArray tst_SearchEngine::fileBytes(const QString& name) const
+{
+    return TestSupport::readAll(folder->filePath(name));
+}
+
+void tst_SearchEngine::finds_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("plain value, all items")
+        << "smith" << false << false << false << QList<int> { 1, 2, 3, 4 };
+    QTest::newRow("plain value, case") << "smith" << false << false << true << QList<int> {};
+    QTest::newRow("named item") << "W:Smith" << false << false << true << QList<int> { 1, 2, 3 };
+    QTest::newRow("begins with") << "W=Smith" << false << false << false << QList<int> { 1, 2 };
+    QTest::newRow("identical") << "W==smith j" << false << false << false << QList<int> { 1 };
+    QTest::newRow("not included") << "W!:smith" << false << false << false
+                                  << QList<int> { 4, 5, 6 };
+    QTest::newRow("not equal") << "W!=smith" << false << false << false
+                               << QList<int> { 3, 4, 5, 6 };
+    QTest::newRow("and") << "W:smith AND K:cancer" << false << false << false
+                         << QList<int> { 1, 3 };
+    QTest::newRow("or") << "W:brown OR K:tumour" << false << false << false << QList<int> { 2, 4 };
+    QTest::newRow("not") << "W:Smith NOT W:Jones" << false << false << false << QList<int> { 1, 2 };
+    QTest::newRow("not, neither") << "W:Zhou NOT W:Adams" << false << false << false
+                                  << QList<int> { 6 };
+    QTest::newRow("year below, empty year too")
+        << "Y<2000" << false << false << false << QList<int> { 1, 4, 5 };
+    QTest::newRow("year from") << "Y>=2001" << false << false << false << QList<int> { 2, 3, 6 };
+    QTest::newRow("text order: 10 before 9")
+        << "Y<9 AND Y>1" << false << false << false << QList<int> { 1, 2, 3, 5, 6 };
+    QTest::newRow("all items not included")
+        << "!:smith" << false << false << false << QList<int> { 5, 6 };
+    QTest::newRow("all items not equal")
+        << "All!=smith" << false << false << false << QList<int> { 3, 5, 6 };
+    QTest::newRow("all items other comparison")
+        << "All==smith" << false << false << false << QList<int> { 1, 2, 3, 4 };
+    QTest::newRow("item 0 is the stored date")
+        << "D:2024" << false << false << false << QList<int> { 1, 2, 3, 4, 5, 6 };
+    QTest::newRow("word") << "smith" << true << false << false << QList<int> { 1, 3, 4 };
+    QTest::newRow("word on item") << "W:smith" << true << false << false << QList<int> { 1, 3 };
+    QTest::newRow("word case") << "W:SMITH" << true << false << true << QList<int> {};
+    QTest::newRow("pattern") << "W:^Smith" << false << true << false << QList<int> { 1, 2 };
+    QTest::newRow("pattern begins") << "W=smith" << false << true << false << QList<int> { 1, 2 };
+    QTest::newRow("pattern whole") << "W==smith j" << false << true << false << QList<int> { 1 };
+    QTest::newRow("pattern not whole")
+        << "W!=\"smith.*\"" << false << true << false << QList<int> { 3, 4, 5, 6 };
+    QTest::newRow("pattern all items none")
+        << "!:[0-9]{4}" << false << true << false << QList<int> {};
+    QTest::newRow("pattern alternatives")
+        << ":\"cell|tumour\"" << false << true << false << QList<int> { 1, 2, 5, 6 };
+}
+
+void tst_SearchEngine::finds()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(open(model, "finds.ref"));
+    int error = 0;
+    const int n = run(model, command, word, pattern,
+        caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(n, rows.size());
+    QCOMPARE(found(model), rows);
+    QCOMPARE(model.foundNumber(), n);
+}
+
+void tst_SearchEngine::highlightPattern()
+{
+    DataModel model;
+    QVERIFY(open(model, "pattern.ref"));
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    QCOMPARE(engine.execSearch(QStringLiteral(" smith "), false), 4);
+    QCOMPARE(engine.highlighterPattern(), QStringLiteral("smith"));
+    engine.execSearch(QStringLiteral("W:smith"), false);
+    QVERIFY(engine.highlighterPattern().isEmpty());
+    engine.execSearch(QStringLiteral("!:smith"), false);
+    QVERIFY(engine.highlighterPattern().isEmpty());
+}
+
+void tst_SearchEngine::refusedBeforeAnyRecord_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("word with ordering") << "Y>2000" << true << false << false << -11;
+    QTest::newRow("pattern with ordering") << "W:x OR Y<=2000" << false << true << false << -11;
+    QTest::newRow("not single") << "W:a OR W:b" << false << false << true << -5;
+    QTest::newRow("parse error") << "A:(x)" << false << false << false << -12;
+    QTest::newRow("invalid pattern") << "W:\"(abc\"" << false << true << false << -13;
+    QTest::newRow("invalid word pattern") << "W:\"ab[\"" << true << false << false << -13;
+}
+
+void tst_SearchEngine::refusedBeforeAnyRecord()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(bool, single);
+    QFETCH(int, error);
+    DataModel model;
+    QVERIFY(open(model, "refused.ref"));
+    // Marks of an earlier find in the slot being made stay until a run really starts.
+    model.prepareFind();
+    model.setFound(model.physicalNumber(2));
+    SearchEngine engine(&model);
+    int reported = 0;
+    bool progressed = false;
+    engine.onError = [&reported](int code, const QString&) { reported = code; };
+    engine.onProgress = [&progressed](int) { progressed = true; };
+    engine.setParameters(false, Qt::CaseInsensitive, word, pattern);
+    QCOMPARE(engine.execSearch(command, single), -1);
+    QCOMPARE(reported, error);
+    QCOMPARE(engine.lastError(), error);
+    QVERIFY(!progressed);
+    QCOMPARE(model.foundNumber(), 1);
+}
+
+void tst_SearchEngine::emptyFile()
+{
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("empty.ref"), {}));
+    SearchEngine engine(&model);
+    QList<int> progress;
+    engine.onProgress = [&progress](int value) { progress << value; };
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    QCOMPARE(engine.execSearch(QStringLiteral("smith"), false), 0);
+    QCOMPARE(progress, QList<int> { 100 });
+    model.setFindResult(0, QString(), QString());
+    QCOMPARE(engine.execReplace(1, QStringLiteral("a"), QStringLiteral("b"), false), 0);
+}
+
+void tst_SearchEngine::narrowing()
+{
+    DataModel model;
+    QVERIFY(open(model, "narrow.ref"));
+    // Nothing shown yet: no record is tested.
+    QCOMPARE(run(model, QStringLiteral("smith"), false, false, Qt::CaseInsensitive, true), 0);
+
+    const int n = run(model, QStringLiteral("W:smith"));
+    QCOMPARE(n, 3);
+    model.setFindResult(n, QStringLiteral("W:smith"), QString());
+    const int narrowed
+        = run(model, QStringLiteral("Y<2002"), false, false, Qt::CaseInsensitive, true);
+    QCOMPARE(narrowed, 2);
+    model.setFindResult(narrowed, QStringLiteral("#1 AND (Y<2002)"), QString());
+    QCOMPARE(FindFixture::marked(model), (QList<int> { 1, 2 }));
+}
+
+// A find that is not stored leaves no mark that the next stored find would count.
+void tst_SearchEngine::unstoredFindDoesNotLeak()
+{
+    DataModel model;
+    QVERIFY(open(model, "leak.ref"));
+    QCOMPARE(run(model, QStringLiteral("smith")), 4);
+    const int n = run(model, QStringLiteral("W:Brown"));
+    QCOMPARE(n, 1);
+    QCOMPARE(model.foundNumber(), 1);
+    model.setFindResult(n, QStringLiteral("W:Brown"), QString());
+    QCOMPARE(FindFixture::marked(model), QList<int> { 4 });
+    // A combination starts clean as well.
+    QCOMPARE(run(model, QStringLiteral("cell")), 3);
+    model.prepareFind();
+    QCOMPARE(model.combineFind(1, 1, 0), 1);
+}
+
+void tst_SearchEngine::runawayPatternEnds()
+{
+    DataModel model;
+    QVector<FindFixture::Row> rows;
+    const QString text = QString(40, u'a') + u'b';
+    for (int i = 0; i < 100; ++i)
+        rows.append({ text, text, "2000", text });
+    QVERIFY(FindFixture::createFile(model, folder->filePath("runaway.ref"), rows));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(run(model, QStringLiteral(":\"(a+)+$\"")), 0);
+    QCOMPARE(run(model, QStringLiteral(":\"(a+)+$\""), false, true), 0);
+    // A pattern may not lift the limit itself.
+    QVERIFY(
+        !SearchEngine::compilePattern(QStringLiteral("(*LIMIT_MATCH=99999999)a"), Qt::CaseSensitive)
+             .isValid());
+    QCOMPARE(run(model, QStringLiteral("W:\"(a|aa)+$\""), false, true), 0);
+    // The CTest time-out is the real guard; this only helps to read a failure.
+    qInfo("runaway patterns over 100 records: %lld ms", timer.elapsed());
+}
+
+void tst_SearchEngine::progressAndBusy()
+{
+    DataModel model;
+    QVector<FindFixture::Row> rows(25, FindFixture::Row { "Smith J", "t", "2000", "k" });
+    QVERIFY(FindFixture::createFile(model, folder->filePath("progress.ref"), rows));
+    SearchEngine engine(&model);
+    QList<int> progress;
+    QList<bool> busy;
+    engine.onProgress = [&progress](int value) { progress << value; };
+    engine.onBusy = [&busy](bool on) { busy << on; };
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    QCOMPARE(engine.execSearch(QStringLiteral("smith"), false), 25);
+    QCOMPARE(progress, (QList<int> { 40, 80, 100 }));
+    QCOMPARE(busy, (QList<bool> { true, false }));
+    busy.clear();
+    QCOMPARE(engine.execSearch(QStringLiteral("(x"), false), -1);
+    QVERIFY(busy.isEmpty());
+}
+
+void tst_SearchEngine::plainReplaceIsCaseSensitive()
+{
+    DataModel model;
+    QVERIFY(open(model, "case.ref"));
+    const int n = run(model, QStringLiteral("W:smith"));
+    model.setFindResult(n, QStringLiteral("W:smith"), QString());
+    const QByteArray before = fileBytes("case.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    QCOMPARE(engine.execReplace(1, QStringLiteral("smith"), QStringLiteral("X"), false), 0);
+    QVERIFY(engine.replaceReport().clean());
+    QCOMPARE(fileBytes("case.ref"), before);
+}
+
+void tst_SearchEngine::replaceWritesOnlyChangedRecords()
+{
+    DataModel model;
+    QVERIFY(open(model, "changed.ref"));
+    const int n = run(model, QStringLiteral("smith"));
+    QCOMPARE(n, 4);
+    model.setFindResult(n, QStringLiteral("smith"), QString());
+    const QByteArray before = fileBytes("changed.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    // Record 4 is found (its title) but its authors hold no match.
+    QCOMPARE(engine.execReplace(1, QStringLiteral("Smith"), QStringLiteral("Smyth"), false), 3);
+    const QByteArray after = fileBytes("changed.ref");
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(slot(after, model.physicalNumber(4)), slot(before, model.physicalNumber(4)));
+    QVERIFY(slot(after, model.physicalNumber(3)) != slot(before, model.physicalNumber(3)));
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(4, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Brown K"));
+    QCOMPARE(model.getRecord(3, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Jones A\nSmyth J"));
+    QCOMPARE(model.getRecord(2, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Smythson K"));
+}
+
+void tst_SearchEngine::replaceKeepsIndex()
+{
+    DataModel model;
+    QVERIFY(open(model, "index.ref"));
+    QVERIFY(model.indexReady());
+    int n = run(model, QStringLiteral("K:cancer"));
+    QCOMPARE(n, 3);
+    model.setFindResult(n, QStringLiteral("K:cancer"), QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    QCOMPARE(engine.execReplace(5, QStringLiteral("cancer"), QStringLiteral("neoplasm"), false), 2);
+    n = run(model, QStringLiteral("W:Smith"));
+    model.setFindResult(n, QStringLiteral("W:Smith"), QString());
+    QCOMPARE(
+        engine.execReplace(1, QStringLiteral("Smith J"), QStringLiteral("Smith JK"), false), 2);
+    const QStringList kept = FindFixture::indexDump(model);
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(kept, FindFixture::rebuiltIndex(model));
+}
+
+void tst_SearchEngine::replacePatterns()
+{
+    DataModel model;
+    QVERIFY(open(model, "patterns.ref"));
+    int n = run(model, QStringLiteral("W:smith"));
+    model.setFindResult(n, QStringLiteral("W:smith"), QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, true);
+    QCOMPARE(
+        engine.execReplace(1, QStringLiteral("(\\w+) (\\w)$"), QStringLiteral("\\2. \\1"), false),
+        3);
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(1, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("J. Smith"));
+    QCOMPARE(model.getRecord(3, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Jones A\nJ. Smith"));
+
+    // Word replacement leaves longer words alone; an empty replacement deletes.
+    n = run(model, QStringLiteral("Q:growth"));
+    model.setFindResult(n, QStringLiteral("Q:growth"), QString());
+    engine.setParameters(false, Qt::CaseInsensitive, true, false);
+    QCOMPARE(engine.execReplace(2, QStringLiteral("growth"), QString(), false), 2);
+    QCOMPARE(model.getRecord(1, &record), 0);
+    QCOMPARE(record.item[2], QStringLiteral("Cell  in yeast"));
+    QCOMPARE(model.getRecord(3, &record), 0);
+    QCOMPARE(record.item[2], QStringLiteral(" factors"));
+}
+
+void tst_SearchEngine::replaceRefusesTooLong()
+{
+    DataModel model;
+    QVERIFY(open(model, "long.ref"));
+    const int n = run(model, QStringLiteral("Y:20"));
+    QCOMPARE(n, 3);
+    model.setFindResult(n, QStringLiteral("Y:20"), QString());
+    const QByteArray before = fileBytes("long.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    QCOMPARE(engine.execReplace(4, QStringLiteral("20"), QString(30, u'9'), false), 0);
+    QCOMPARE(engine.replaceReport().tooLong, 3);
+    QCOMPARE(fileBytes("long.ref"), before);
+}
+
+void tst_SearchEngine::replaceSelectedOnly()
+{
+    DataModel model;
+    QVERIFY(open(model, "selected.ref"));
+    const int n = run(model, QStringLiteral("W:Smith"));
+    model.setFindResult(n, QStringLiteral("W:Smith"), QString());
+    model.select(3);
+    model.select(4);
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    QCOMPARE(engine.execReplace(1, QStringLiteral("Smith"), QStringLiteral("Smyth"), true), 1);
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(1, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Smith J"));
+    QCOMPARE(model.getRecord(3, &record), 0);
+    QCOMPARE(record.item[1], QStringLiteral("Jones A\nSmyth J"));
+}
+
+void tst_SearchEngine::replaceReportsRefusedWrites()
+{
+    {
+        DataModel model;
+        QVERIFY(open(model, "readonly.ref"));
+        model.closeDatabase();
+    }
+    DataModel model;
+    model.setDatabaseFileNames(folder->filePath("readonly.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadOnly), 0);
+    model.initializeDatabase();
+    const int n = run(model, QStringLiteral("W:Smith"));
+    QCOMPARE(n, 3);
+    model.setFindResult(n, QStringLiteral("W:Smith"), QString());
+    const QByteArray before = fileBytes("readonly.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    QCOMPARE(engine.execReplace(1, QStringLiteral("Smith"), QStringLiteral("Smyth"), false), 0);
+    QCOMPARE(engine.replaceReport().refused, 3);
+    QVERIFY(!engine.replaceReport().clean());
+    QCOMPARE(fileBytes("readonly.ref"), before);
+}
+
+VORN_TEST_GUILESS_MAIN(tst_SearchEngine)
+#include "tst_searchengine.moc"
