@@ -30,7 +30,14 @@ public:
 
     // Why a source is not ready, so the caller can say so (a cancelled options dialog
     // needs no message).
-    enum Failure { NoFailure = 0, LoadFailed, OptionsCancelled, OptionsRefused };
+    enum Failure {
+        NoFailure = 0,
+        LoadFailed, // the plug-in does not load or fails its checks
+        OptionsCancelled, // the user cancelled its options dialog
+        OptionsRefused, // it answered its options with nothing to run on
+        OpenFailed, // the input file cannot be opened
+        DownloadFailed // nothing was fetched
+    };
     virtual int failure() const { return NoFailure; }
 };
 

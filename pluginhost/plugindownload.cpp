@@ -72,11 +72,15 @@ int PluginDownload::startImport(QString& query, tagDataItems* record, int)
                              : settings.read(network, QStringLiteral("password"), QString()).toString();
         download->setProxy(proxy, port, user, password);
     }
-    if (download->start(query, parent) < 1)
+    if (download->start(query, parent) < 1) {
+        notReady = DownloadFailed;
         return -1;
+    }
     replyText = download->reply(nullptr);
-    if (replyText.isEmpty())
+    if (replyText.isEmpty()) {
+        notReady = DownloadFailed;
         return -1;
+    }
     stream = std::make_unique<LineReader>(&replyText);
     readerLoader.instance()->setProperty(EndOfInputProperty, false);
     return readFile(record);

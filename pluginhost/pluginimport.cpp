@@ -92,6 +92,7 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
         file = std::make_unique<QFile>(fileName);
         if (!QFileInfo(fileName).isFile() || !file->open(QIODevice::ReadOnly)) {
             file.reset();
+            notReady = OpenFailed;
             return -1;
         }
         stream = std::make_unique<LineReader>(file.get(), codecIndex);
