@@ -79,6 +79,10 @@ public:
     int findDialog(DataModel* findModel, bool guided);
     void showFindResult(int turn);
     QVector<int> importSetting();
+    // One import run (app/mainwindowimport.cpp): the records written, or -1 when the run
+    // did not start or wrote nothing before it was cancelled.
+    int startImport(QString& file, tagPlugin* plugin, int fileType, int method, int interval,
+        int characterCode, int duplicates, bool restart);
     QVector<int> exportSetting(int current);
     QVector<bool> addinStartUpdate();
     QVector<int> indexListupSetting();

@@ -700,13 +700,6 @@ int MainWindow::printSetting(int currentNumber)
     return dialog.exec() == QDialog::Accepted ? PrintFormatDialog::printMethod() : -1;
 }
 
-void MainWindow::importData()
-{
-    updateRecord();
-    if (!importSetting().isEmpty())
-        commandNotAvailable();
-}
-
 void MainWindow::exportData()
 {
     updateRecord();

@@ -12,4 +12,12 @@ struct tagPlugin {
     bool showOption = false;
 };
 
+// One row of the plug-in chooser.
+struct tagPluginFunction {
+    int value = 0;
+    QString fileName; // base name, ".", suffix
+    QString description;
+    QString setting;
+};
+
 #endif

@@ -4,20 +4,83 @@
 #include "plugin.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QString>
+#include <QVector>
 
-// The plug-in chooser. Until it is written, running it tells the
-// user that the command is not available yet.
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace Ui {
+class PluginDialog;
+}
+
+class Ui_PluginDialog
+{
+public:
+    QVBoxLayout* vboxLayout = nullptr;
+    QLabel* titleLabel = nullptr;
+    QTableWidget* pluginWidget = nullptr;
+    QCheckBox* optionBox = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* helpButton = nullptr;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui {
+class PluginDialog : public Ui_PluginDialog
+{
+};
+} // namespace Ui
+
+// Lets the user choose one plug-in of one kind: lists the acceptable plug-ins of the
+// kind folder, remembers the chosen row per kind ("plugindisplay"/<kind>) and shows a
+// plug-in's help page.
 class PluginDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    PluginDialog(QString caption, QString kind, QWidget* parent = nullptr);
-    int start(QString folder, int mask);
+    PluginDialog(const QString& caption, const QString& kind, QWidget* parent = nullptr);
+    ~PluginDialog() override;
+
+    // The number of listed plug-ins; 0 when none fits, -1 when the folder is missing.
+    int start(const QString& kind, int mask);
     tagPlugin result() const;
 
-    int exec() override;
+    static bool appropriatePlugin(int value, int mask);
+
+    QTableWidget* table() const;
+    QCheckBox* optionCheckBox() const;
+
+public slots:
+    void select();
+    void select(int row, int column);
+    void help();
+
+private:
+    int loadPlugins(const QString& kind, int mask);
+    void setPluginWidget(int count);
+    QString getRealPluginName() const;
+    void setupTable();
+
+    Ui::PluginDialog* ui;
+    int mask = 0;
+    QString kind;
+    int row = 0;
+    QDir folder;
+    QVector<tagPluginFunction> rows;
+    QString path;
+    QString setting;
+    int value = 0;
+    bool showOption = false;
+    QString helpKind;
 };
 
 #endif

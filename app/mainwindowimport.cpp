@@ -1,0 +1,212 @@
+// The Import command: the import dialog, the plug-in chooser, the file, and the run.
+#include "datamodel.h"
+#include "filechooser.h"
+#include "importdialog.h"
+#include "importrun.h"
+#include "importsource.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "plugin.h"
+#include "settings.h"
+#include "textimportdialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+// How the last run ended, for the report after it (and the restart question).
+struct ImportReport {
+    int ending = ImportRun::Running;
+    bool duplicatesUnchecked = false;
+    bool indexNeedsRebuild = false;
+};
+
+ImportReport& lastImport()
+{
+    static ImportReport report;
+    return report;
+}
+
+// The file to import and its character code. The read-file chooser with its code box
+// (GetReadFileDialog) plugs in HERE; until it exists the system chooser asks for the
+// file and the stored code is kept.
+QString chooseImportFile(QWidget* parent, const QString& folder, const QStringList& filters,
+    int* filterIndex, int* characterCode)
+{
+    const QString filter = filters.join(QStringLiteral(";;"));
+    Q_UNUSED(filterIndex);
+    Q_UNUSED(characterCode);
+    return FileChooser::getOpenFileName(
+        parent, QObject::tr("Enter the file name to import"), folder, filter);
+}
+
+QString stopReason(int ending)
+{
+    switch (ending) {
+    case ImportRun::InputFailed:
+        return QObject::tr("The import stopped: the input could not be read in the expected "
+                           "format.");
+    case ImportRun::DataFileFull:
+        return QObject::tr("The import stopped: the data file is full.");
+    case ImportRun::WriteFailed:
+        return QObject::tr("The import stopped: a record could not be written to the data "
+                           "file.");
+    case ImportRun::Aborted:
+        return QObject::tr("The import was aborted.");
+    default:
+        return QObject::tr("The import stopped before the end of the input.");
+    }
+}
+} // namespace
+
+void MainWindow::importData()
+{
+    updateRecord();
+    const int before = model->recordNumber();
+    const QVector<int> choices = importSetting();
+    if (choices.size() < 5)
+        return;
+    const int fileType = choices.at(0);
+    const int method = choices.at(1);
+    const int interval = choices.at(2);
+    const bool clipboard = choices.at(3) != 0;
+    int duplicates = choices.at(4);
+    const QString title = tr("Import");
+    if (fileType == TextImportDialog::TransferText && duplicates != 0
+        && model->recordNumber() == 0
+        && Messages::question(this, title,
+               tr("All records should be imported unconditionally in this mode to align "
+                  "IDs.\nStop excluding duplicated records?"))
+            == QMessageBox::Ok)
+        duplicates = 0;
+
+    tagPlugin plugin;
+    if (fileType == TextImportDialog::PluginFile || fileType == TextImportDialog::DirectDownload) {
+        plugin = selectPlugin(
+            fileType == TextImportDialog::PluginFile ? QStringLiteral("import")
+                                                     : QStringLiteral("download"),
+            0);
+        if (plugin.path.isEmpty())
+            return;
+    }
+
+    QString file;
+    int characterCode = 0;
+    if (!clipboard && fileType != TextImportDialog::DirectDownload) {
+        const QString group = QStringLiteral("import");
+        QString folder;
+        int filterIndex = 0;
+        {
+            Settings settings;
+            folder = settings.read(group, QStringLiteral("directory"), QString()).toString();
+            filterIndex = settings.read(group, QStringLiteral("selectedFilter"), 0).toInt();
+            characterCode = settings.read(group, QStringLiteral("characterCode"), 1).toInt();
+        }
+        // The comma-separated transfer list is offered with the transfer-text source.
+        const QStringList filters
+            = { QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)") };
+        if (filterIndex > 1 || filterIndex < 0)
+            filterIndex = 0;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QFileInfo(dataFilePath).absolutePath();
+        file = chooseImportFile(this, folder, filters, &filterIndex, &characterCode);
+        if (file.isEmpty())
+            return;
+        Settings settings;
+        settings.write(group, QStringLiteral("directory"), QFileInfo(file).absolutePath());
+        settings.write(group, QStringLiteral("selectedFilter"),
+            QFileInfo(file).suffix().toLower() == QLatin1String("txt") ? 0 : 1);
+        settings.write(group, QStringLiteral("characterCode"), characterCode);
+    }
+
+    int result = startImport(
+        file, &plugin, fileType, method, interval, characterCode, duplicates, false);
+    if (method == ImportRun::TestRead && result == 0
+        && lastImport().ending == ImportRun::InputEnded) {
+        if (Messages::question(this, title, tr("Do you want to restart import?"))
+            == QMessageBox::Ok) {
+            plugin.showOption = false;
+            result = startImport(file, &plugin, fileType, ImportRun::Continuous, interval,
+                characterCode, duplicates, true);
+        } else {
+            result = 0;
+        }
+    }
+    if (result > 0)
+        model->adjustData(result, before, before, 1);
+    if (lastImport().ending != ImportRun::InputEnded || result <= 0)
+        return;
+    QString text = tr("Records have been imported successfully.\nImported record number = %1")
+                       .arg(result);
+    if (lastImport().duplicatesUnchecked)
+        text += tr("\nDuplicated records were not checked: the index holds no "
+                   "duplicate-check keys.");
+    if (lastImport().indexNeedsRebuild)
+        text += tr("\nThe index could not be updated for every record: rebuild the index.");
+    Messages::information(this, tr("Data import"), text);
+}
+
+int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int method,
+    int interval, int characterCode, int duplicates, bool restart)
+{
+    lastImport() = ImportReport();
+    TextImportDialog dialog(model, file, plugin, fileType, restart, this);
+    const int prepared = dialog.prepareTextImport(
+        dataFilePath, settingsFolder, method, interval, characterCode, duplicates);
+    const QString importTitle = tr("Data import");
+    if (prepared == TextImportDialog::KindNotAvailable) {
+        commandNotAvailable();
+        return -1;
+    }
+    if (prepared == 2) {
+        Messages::information(this, importTitle, tr("No effective record data found."));
+        return -1;
+    }
+    if (prepared != 1) {
+        const int failure = dialog.sourceFailure();
+        // A cancelled options dialog ends quietly, like every other cancel.
+        if (failure == ImportSource::OptionsCancelled)
+            return -1;
+        if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
+            Messages::information(this, importTitle,
+                tr("The plugin cannot be used: it does not load, or it is not a valid plugin "
+                   "of this kind.\n%1")
+                    .arg(plugin ? plugin->path : QString()));
+            return -1;
+        }
+        if (fileType == TextImportDialog::DirectDownload)
+            Messages::information(this, tr("Data download from outside database"),
+                tr("Data download failed."));
+        else if (failure == ImportSource::OpenFailed)
+            Messages::information(this, importTitle, tr("File open failure."));
+        else if (file.isEmpty())
+            Messages::information(this, importTitle, tr("No effective clipboard data found."));
+        else
+            // The reader refused the file at its start and has said why.
+            Messages::information(this, importTitle,
+                stopReason(ImportRun::InputFailed) + QLatin1Char('\n')
+                    + tr("Records written before it stopped: %1").arg(0));
+        return -1;
+    }
+    const int accepted = dialog.execute();
+    const ImportRun& run = dialog.run();
+    lastImport().ending = run.ending() == ImportRun::Running && accepted == QDialog::Accepted
+        ? ImportRun::InputEnded
+        : run.ending();
+    lastImport().duplicatesUnchecked = run.duplicatesUnchecked();
+    lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
+    const int written = dialog.finalResult();
+    if (lastImport().ending != ImportRun::InputEnded) {
+        if (lastImport().ending == ImportRun::Aborted && written == 0)
+            return -1;
+        // Every stop says why and how many records are in the data file.
+        QString text = stopReason(lastImport().ending) + QLatin1Char('\n')
+            + tr("Records written before it stopped: %1").arg(written);
+        if (run.indexNeedsRebuild())
+            text += tr("\nThe index could not be updated for every record: rebuild the index.");
+        Messages::information(this, importTitle, text);
+        return written > 0 ? written : -1;
+    }
+    return written;
+}

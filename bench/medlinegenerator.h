@@ -1,0 +1,92 @@
+#ifndef MEDLINEGENERATOR_H
+#define MEDLINEGENERATOR_H
+
+// Writes a MEDLINE file as PubMed saves it, for timing the import: records of about 2 KB
+// with a wrapped title and abstract, five AU and FAU lines, MeSH headings and article
+// identifiers; one record in a hundred repeats an earlier one.
+
+#include <QByteArray>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace MedlineGenerator {
+
+// Wraps "TAG - text" at column 80 with continuation lines of six blanks.
+inline QByteArray field(const char* tag, const QString& text)
+{
+    QByteArray out;
+    QString line = QString::fromLatin1(tag);
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool first = true;
+    for (const QString& word : words) {
+        if (!first && line.size() + 1 + word.size() > 80) {
+            out += line.toUtf8() + '\n';
+            line = QStringLiteral("     ");
+        }
+        line += QLatin1Char(' ') + word;
+        first = false;
+    }
+    out += line.toUtf8() + '\n';
+    return out;
+}
+
+inline QByteArray record(int n)
+{
+    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia",
+        "Mueller", "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva" };
+    static const char* const given[] = { "John Robert", "Anne", "Kenji", "Min-Jun", "Maria",
+        "Hans Peter", "Jan", "Thi Lan", "Giulia", "Claire" };
+    QByteArray out;
+    out += "PMID- " + QByteArray::number(20000000 + n) + "\nOWN - NLM\nSTAT- MEDLINE\n";
+    out += "VI  - " + QByteArray::number(100 + n % 200) + "\nIP  - " + QByteArray::number(1 + n % 12) + "\n";
+    out += "DP  - " + QByteArray::number(1990 + n % 35) + " Jan 15\n";
+    out += field("TI  -",
+        QStringLiteral("Regulation of cell growth by factor %1 in a model of tissue repair and "
+                       "regeneration after injury in adult mammals with a study of signalling")
+            .arg(n));
+    out += "PG  - " + QByteArray::number(1000 + n % 900) + "-" + QByteArray::number(10 + n % 90) + "\n";
+    QString abstract;
+    for (int s = 0; s < 9; ++s)
+        abstract += QStringLiteral("Sentence %1 of abstract %2 describes the measured response of "
+                                   "isolated cells to stimulation. ")
+                        .arg(s)
+                        .arg(n);
+    out += field("AB  -", abstract.trimmed());
+    for (int a = 0; a < 5; ++a) {
+        const QString family = QLatin1String(families[(n + a * 7) % 12]);
+        const QString names = QLatin1String(given[(n / 3 + a) % 10]);
+        out += field("FAU -", family + QStringLiteral(", ") + names);
+        QString initials;
+        for (const QString& part : names.split(QRegularExpression(QStringLiteral("[ -]"))))
+            initials += part.left(1);
+        out += field("AU  -", family + QLatin1Char(' ') + initials);
+    }
+    out += "LA  - eng\nPT  - Journal Article\nTA  - J Cell Res\n";
+    out += "MH  - Animals\nMH  - Cell Proliferation/*physiology\nMH  - Wound Healing, Chronic\n";
+    out += "AID - S0000-0000(" + QByteArray::number(n) + ")00000-0 [pii]\n";
+    out += "AID - 10.1000/jcr." + QByteArray::number(n) + " [doi]\n";
+    out += "SO  - J Cell Res. " + QByteArray::number(1990 + n % 35) + ";" + QByteArray::number(100 + n % 200) + ":1000-10.\n";
+    return out;
+}
+
+// count records, every hundredth a repeat of the record fifty before it. Returns the
+// number of repeats, or -1 when the file cannot be written.
+inline int write(const QString& path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    int repeats = 0;
+    for (int i = 1; i <= count; ++i) {
+        const bool repeat = i % 100 == 0 && i > 50;
+        repeats += repeat ? 1 : 0;
+        file.write("\n" + record(repeat ? i - 50 : i));
+    }
+    return file.error() == QFile::NoError ? repeats : -1;
+}
+
+} // namespace MedlineGenerator
+
+#endif

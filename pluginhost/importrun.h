@@ -1,0 +1,82 @@
+#ifndef IMPORTRUN_H
+#define IMPORTRUN_H
+
+#include "dataitems.h"
+
+#include <QString>
+
+class DataModel;
+class ImportSource;
+
+// One import: takes records from an import source, looks for a similar record in the
+// open data file and writes the records through the record model. The dialog that
+// shows the run drives it step by step; it owns no widget.
+class ImportRun
+{
+public:
+    enum Method { TestRead = 0, OneByOne = 1, Continuous = 2 };
+    enum Duplicates { JustImport = 0, Exclude = 1, Confirm = 2 };
+    // How the run ended, for the report.
+    enum Ending {
+        Running,
+        InputEnded, // reached the end of the input
+        InputFailed, // the source answered a failure (a format error, a read failure)
+        DataFileFull,
+        WriteFailed,
+        Aborted
+    };
+    // What became of the pending record at a check.
+    enum Check { Written, Excluded, Similar, Failed };
+
+    ImportRun(DataModel* model, ImportSource* source);
+
+    // Starts the source (after handing it the data file and the settings folder) and
+    // reads the first record: 1 a record is pending, 2 the input holds no record, -1 the
+    // source failed to start.
+    int start(QString& input, QString& dataFile, QString& settingsFolder, int method,
+        int codecIndex, int duplicates);
+    // Reads the next record into the pending buffer: the source's answer. Never reads
+    // past the end of the input (answers 2 then).
+    int readNext();
+
+    // Checks the pending record for a similar one; writes or drops it unless a similar
+    // record must be confirmed (then similar holds it and similarNumber its row).
+    Check checkPending(tagDataItems* similar, int* similarNumber);
+    // Writes the pending record without a check; false when the write failed.
+    bool writePending();
+    void dropPending();
+    void abort();
+
+    bool hasPending() const { return record.modifiedItems != 0; }
+    const tagDataItems& pending() const { return record; }
+    bool inputEnded() const { return endOfInput; }
+    Ending ending() const { return end; }
+    int method() const { return readMethod; }
+    int readCount() const { return reads; }
+    int writtenCount() const { return written; }
+    // Duplicates were asked for but the index has no duplicate-check keys.
+    bool duplicatesUnchecked() const { return noDuplicateKeys; }
+    // Some record is stored but its index entries are not: the index needs rebuilding.
+    bool indexNeedsRebuild() const { return indexFailed; }
+
+    // The logical number of a record similar to the pending one, 0 for none.
+    int findSimilar(tagDataItems* similar);
+
+private:
+    void clearPending();
+    int take(int answer);
+
+    DataModel* model;
+    ImportSource* source;
+    tagDataItems record;
+    int readMethod = TestRead;
+    int duplicates = JustImport;
+    int reads = 0;
+    int written = 0;
+    bool endOfInput = false;
+    bool noDuplicateKeys = false;
+    bool indexFailed = false;
+    Ending end = Running;
+};
+
+#endif

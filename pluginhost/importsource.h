@@ -1,0 +1,44 @@
+#ifndef IMPORTSOURCE_H
+#define IMPORTSOURCE_H
+
+#include <QString>
+
+struct tagDataItems;
+
+// What every import source answers: negative for a failure, bit 0 for a record in the
+// caller's buffer, bit 1 for the end of the input. A source never answers 0.
+enum ImportAnswer { ImportRecord = 1, ImportEnd = 2 };
+
+// The contract every import source follows. The import run creates one source, calls
+// startImport once and then readFile after each answer that has bit 0 and not bit 1.
+// The caller's buffer is empty when a record begins; the source keeps no pointer to it.
+class ImportSource
+{
+public:
+    virtual ~ImportSource() {}
+    // Hands the source the open data file and the settings folder before the start; a
+    // plug-in reads its settings there.
+    virtual void prepare(QString& dataFile, QString& settingsFolder)
+    {
+        Q_UNUSED(dataFile);
+        Q_UNUSED(settingsFolder);
+    }
+    // fileName: the file to read, empty for the clipboard (or, for a download, the query,
+    // which the source may change); codecIndex: the file's character code.
+    virtual int startImport(QString& fileName, tagDataItems* record, int codecIndex) = 0;
+    virtual int readFile(tagDataItems* record) = 0;
+
+    // Why a source is not ready, so the caller can say so (a cancelled options dialog
+    // needs no message).
+    enum Failure {
+        NoFailure = 0,
+        LoadFailed, // the plug-in does not load or fails its checks
+        OptionsCancelled, // the user cancelled its options dialog
+        OptionsRefused, // it answered its options with nothing to run on
+        OpenFailed, // the input file cannot be opened
+        DownloadFailed // nothing was fetched
+    };
+    virtual int failure() const { return NoFailure; }
+};
+
+#endif

@@ -1,0 +1,81 @@
+#ifndef PLUGININTERFACES_H
+#define PLUGININTERFACES_H
+
+// The contract between the program and its plug-in libraries. Host and plug-ins are
+// built against this one file, so every operation sits at the same place in both:
+// never add, remove or move an operation on one side alone.
+
+#include "dataitems.h"
+
+#include <QString>
+#include <QtPlugin>
+
+class QWidget;
+
+// The one identifier of every interface, in the host and in every plug-in.
+#define VORN_PLUGIN_IID "org.vorn.Vorn/4.0"
+
+// The version number the host passes to pluginInformation; a fixed constant, not the
+// toolkit's version, so that plug-ins built with another toolkit release still answer.
+constexpr int PluginVersion = 0x40703;
+
+// Dynamic property the host sets (true) on an import plug-in's object just before it
+// feeds the final empty line of an input.
+constexpr const char* EndOfInputProperty = "endOfInput";
+
+class PluginInterface
+{
+public:
+    virtual ~PluginInterface() {}
+    virtual int pluginInformation(QString& name, QString& function, int qtVersion) = 0;
+    virtual QString pluginSetting(QString& dataFile, QString& settingsFolder) = 0;
+    virtual int pluginOption(bool showDialog, int optionBits, QWidget* parent) = 0;
+};
+
+class ImportInterface : public PluginInterface
+{
+public:
+    ~ImportInterface() override {}
+    virtual int importText(QString& line, tagDataItems* record) = 0;
+};
+
+class ExportInterface : public PluginInterface
+{
+public:
+    ~ExportInterface() override {}
+    virtual QString exportText(tagDataItems* record) = 0;
+};
+
+class EditInterface : public PluginInterface
+{
+public:
+    ~EditInterface() override {}
+    virtual QString edit(tagDataItems* record) = 0;
+};
+
+class AddinInterface : public PluginInterface
+{
+public:
+    ~AddinInterface() override {}
+    virtual void setProxy(QString host, int port, QString user, QString password) = 0;
+    virtual int start(tagDataItems* record, bool useUID, QWidget* parent) = 0;
+    virtual QString reply(QWidget* parent) = 0;
+};
+
+class DownloadInterface : public PluginInterface
+{
+public:
+    ~DownloadInterface() override {}
+    virtual void setProxy(QString host, int port, QString user, QString password) = 0;
+    virtual int start(QString& query, QWidget* parent) = 0;
+    virtual QString reply(QWidget* parent) = 0;
+};
+
+Q_DECLARE_INTERFACE(PluginInterface, VORN_PLUGIN_IID)
+Q_DECLARE_INTERFACE(ImportInterface, VORN_PLUGIN_IID)
+Q_DECLARE_INTERFACE(ExportInterface, VORN_PLUGIN_IID)
+Q_DECLARE_INTERFACE(EditInterface, VORN_PLUGIN_IID)
+Q_DECLARE_INTERFACE(AddinInterface, VORN_PLUGIN_IID)
+Q_DECLARE_INTERFACE(DownloadInterface, VORN_PLUGIN_IID)
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef PLUGINACCESS_H
+#define PLUGINACCESS_H
+
+#include <QString>
+#include <functional>
+
+class PluginInterface;
+class QObject;
+class QPluginLoader;
+
+// Finding, checking and loading plug-in libraries. A library is used only when it is a
+// regular file "lib*" that the loader takes for a library, lying directly in its kind
+// folder (no link leading out of it), whose root object answers the interface
+// identifier and its kind's interface name, answers the version check with a value that
+// is not negative, and whose reported name in lower case after "lib" is its base name.
+// Every use checks this again, not only the listing.
+class PluginAccess
+{
+public:
+    // "ImportInterface", "ExportInterface", "EditInterface", "AddinInterface",
+    // "DownloadInterface"; empty for an unknown kind.
+    static QString interfaceName(const QString& kind);
+    // The absolute, canonical path of PlugIns/<kind>; empty when it does not exist.
+    static QString kindFolder(const QString& kind);
+    // The canonical path of the plug-in folder; empty when it does not exist.
+    static QString pluginsFolder();
+    // True when path may be loaded as a plug-in of the kind folder (file checks only).
+    static bool acceptableFile(const QString& kind, const QString& path);
+    // The path of the import plug-in that a setting such as "import/libpubmed" names,
+    // with the suffix of the plug-in that gave the setting; empty when the setting
+    // would lead outside PlugIns/import.
+    static QString readerPath(const QString& setting, const QString& suffix);
+
+    // Loads path into loader and checks it as a plug-in of kind. On success the library
+    // stays loaded and the answer, name and description are filled; on failure the
+    // loader is unloaded and null returned.
+    static PluginInterface* open(QPluginLoader& loader, const QString& kind,
+        const QString& path, int* answer = nullptr, QString* name = nullptr,
+        QString* description = nullptr);
+    // The root object's part for its kind's interface, or null.
+    static void* kindInterface(QObject* root, const QString& kind);
+
+    // Loads each acceptable plug-in of the kind folder in the file system's order, hands
+    // it to visit and unloads it. -1 when the folder is missing, else the count visited.
+    using Visitor = std::function<void(const QString& path, PluginInterface* plugin,
+        int answer, const QString& name, const QString& description)>;
+    static int scan(const QString& kind, const Visitor& visit);
+};
+
+#endif

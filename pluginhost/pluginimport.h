@@ -1,0 +1,63 @@
+#ifndef PLUGINIMPORT_H
+#define PLUGINIMPORT_H
+
+#include "importsource.h"
+#include "plugin.h"
+
+#include <QObject>
+#include <QPluginLoader>
+#include <QString>
+#include <memory>
+
+class DataModel;
+class ImportInterface;
+class LineReader;
+class QFile;
+class QWidget;
+
+// Feeds a file, the clipboard's text or a text in memory line by line to an import
+// plug-in and hands back the records it assembles. The plug-in is loaded and asked for
+// its options on construction and stays loaded until the source is destroyed.
+class PluginImport : public QObject, public ImportSource
+{
+    Q_OBJECT
+
+public:
+    PluginImport(DataModel* model, tagPlugin* plugin, QWidget* parent);
+    ~PluginImport() override;
+
+    bool isReady() const { return ready; }
+    int failure() const override { return notReady; }
+    // Hands the plug-in the open data file and the settings folder before a file or
+    // clipboard run.
+    void prepare(QString& dataFile, QString& settingsFolder) override;
+    int startImport(QString& fileName, tagDataItems* record, int codecIndex) override;
+    // A text in memory (the update add-in's reply); the source reads its own copy.
+    // -2 when the source is not ready.
+    int startImport(QString& text, tagDataItems* record);
+    int readFile(tagDataItems* record) override;
+
+private:
+    DataModel* model;
+    QWidget* parent;
+    QPluginLoader loader;
+    ImportInterface* interface = nullptr;
+    bool ready = false;
+    int notReady = LoadFailed;
+    bool finished = false;
+    QString clipboardText;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<LineReader> stream;
+};
+
+// Option bits of an import plug-in file: settings "import/plugin"/<base name>.
+int storedImportBits(const QString& pluginPath);
+void storeImportBits(const QString& pluginPath, int answer);
+
+// Feeds the lines of a reader to an import plug-in until it answers; at the end of the
+// input the plug-in gets one empty line (with its end-of-input property set) and the
+// answer gains bit 1. Shared by the plug-in sources.
+int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
+    tagDataItems* record, bool* finished);
+
+#endif

@@ -1,0 +1,314 @@
+#include "pubmedreader.h"
+
+#include "dataitems.h"
+#include "today.h"
+
+namespace
+{
+// Position of a tag in the table: the item it fills, or one of the source pieces.
+enum {
+    AuthorTag = 1,
+    TitleTag = 2,
+    SourceTag = 3,
+    DateTag = 4,
+    MeSHTag = 5,
+    AbstractTag = 6,
+    AffiliationTag = 10,
+    PMIDTag = 12,
+    JournalTag = 18,
+    VolumeTag = 19,
+    IssueTag = 20,
+    PagesTag = 21,
+    ArticleIdTag = 22,
+    FullAuthorTag = 23
+};
+
+const int TagLength = 5;
+// Longest text kept for a source piece or a name; the items keep their store capacity.
+const int PieceCapacity = 1000;
+} // namespace
+
+PubMedReader::PubMedReader()
+{
+    importSetup();
+}
+
+void PubMedReader::setOptionBits(int optionBits)
+{
+    bits = optionBits;
+    names.spaces = bits & SpacesInInitials;
+    names.periods = bits & PeriodsInInitials;
+    names.convert = bits & ConvertToInitials;
+}
+
+void PubMedReader::setMessageHandler(PluginFrame::MessageHandler handler)
+{
+    messageHandler = std::move(handler);
+}
+
+QString PubMedReader::summaryTitle()
+{
+    return QStringLiteral("File format error for import");
+}
+
+QString PubMedReader::summaryText()
+{
+    return QStringLiteral("Reading Summary instead of MEDLINE format.  Impossible to import.\n"
+                          "Read HELP for further information.");
+}
+
+void PubMedReader::importSetup()
+{
+    lineCount = 0;
+    line2.clear();
+    tags = QStringList(24);
+    tags[AuthorTag] = QStringLiteral("AU  -");
+    tags[TitleTag] = QStringLiteral("TI  -");
+    tags[SourceTag] = QStringLiteral("SO  -");
+    tags[DateTag] = QStringLiteral("DP  -");
+    tags[MeSHTag] = QStringLiteral("MH  -");
+    tags[AbstractTag] = QStringLiteral("AB  -");
+    tags[AffiliationTag] = QStringLiteral("AD  -");
+    tags[PMIDTag] = QStringLiteral("PMID-");
+    tags[JournalTag] = QStringLiteral("TA  -");
+    tags[VolumeTag] = QStringLiteral("VI  -");
+    tags[IssueTag] = QStringLiteral("IP  -");
+    tags[PagesTag] = QStringLiteral("PG  -");
+    tags[ArticleIdTag] = QStringLiteral("AID -");
+    tags[FullAuthorTag] = QStringLiteral("FAU -");
+    joiners = QStringList(19);
+    joiners[1] = joiners[5] = QStringLiteral(", ");
+    joiners[2] = joiners[3] = joiners[6] = joiners[10] = joiners[12] = QStringLiteral(" ");
+    joiners[18] = QStringLiteral("; ");
+    // A run that stopped in the middle of a record leaves nothing for the next one.
+    inside = false;
+    current = 0;
+    fieldPosition = 0;
+    fieldText.clear();
+    clearRecord();
+}
+
+int PubMedReader::getType1(const QString& line) const
+{
+    if (line.size() <= 4)
+        return OtherLine;
+    if (line.at(0) == QLatin1Char(' ')) {
+        for (int i = 0; i < TagLength; ++i) {
+            if (line.at(i) != QLatin1Char(' '))
+                return OtherLine;
+        }
+        return current > 0 ? ContinuationLine : OtherLine;
+    }
+    const QStringView head = QStringView(line).left(TagLength);
+    for (int i = 1; i < tags.size(); ++i) {
+        if (!tags.at(i).isEmpty() && head == tags.at(i))
+            return i;
+    }
+    return OtherLine;
+}
+
+int PubMedReader::importText(QString& line, tagDataItems* record)
+{
+    ++lineCount;
+    if (lineCount == 2)
+        line2 = line.left(3);
+    if (lineCount == 4 && line2.startsWith(QLatin1String("1: "))) {
+        if (messageHandler)
+            messageHandler(summaryTitle(), summaryText());
+        return -1;
+    }
+    // A line of blanks ends a record like an empty one.
+    const bool blank = line.trimmed().isEmpty();
+    const int kind = blank ? OtherLine : getType1(line);
+    if (!inside) {
+        if (kind <= 0)
+            return 0;
+        inside = true;
+    } else if (blank) {
+        flushField(record);
+        inside = false;
+        current = 0;
+        return save(record);
+    }
+    if (kind == OtherLine) {
+        flushField(record);
+        current = 0;
+        return 0;
+    }
+    if (kind == ContinuationLine) {
+        if (fieldPosition > 0) {
+            const QString text = line.trimmed();
+            if (!text.isEmpty())
+                ImportNames::appendCapped(fieldText, QStringLiteral(" "), text, capacity(fieldPosition));
+        }
+        return 0;
+    }
+    flushField(record);
+    current = kind;
+    int start = TagLength;
+    while (start < line.size()
+        && (line.at(start) == QLatin1Char(' ') || line.at(start) == QLatin1Char('-')))
+        ++start;
+    // A tag whose option is off is still a tag, but its text and continuations go.
+    static const struct {
+        int position;
+        int option;
+    } gated[] = { { MeSHTag, MeSHKeywords }, { AffiliationTag, InstitutionToMemo },
+        { PMIDTag, PMIDToUID }, { IssueTag, IssueInParentheses }, { ArticleIdTag, ImportDOI },
+        { FullAuthorTag, FullNames } };
+    fieldPosition = kind;
+    for (const auto& gate : gated) {
+        if (gate.position == kind && !(bits & gate.option))
+            fieldPosition = 0;
+    }
+    fieldText = fieldPosition > 0 ? line.mid(start, capacity(kind)).trimmed() : QString();
+    return 0;
+}
+
+void PubMedReader::flushField(tagDataItems* record)
+{
+    const int position = fieldPosition;
+    fieldPosition = 0;
+    if (position <= 0)
+        return;
+    QString text = fieldText;
+    fieldText.clear();
+    if (!text.isEmpty())
+        setString(position, text, record);
+}
+
+int PubMedReader::capacity(int position)
+{
+    static const QList<int> lengths = maxItemLengths();
+    return position < lengths.size() ? lengths.at(position) : PieceCapacity;
+}
+
+void PubMedReader::setString(int position, QString& text, tagDataItems* record)
+{
+    switch (position) {
+    case AuthorTag:
+        names.setAuthor(record, text, capacity(1));
+        break;
+    case SourceTag:
+        record->item[3] = text.left(capacity(3));
+        record->modifiedItems |= 1 << 3;
+        break;
+    case DateTag:
+        record->item[4] = text.left(4);
+        record->modifiedItems |= 1 << 4;
+        break;
+    case MeSHTag:
+        setKeywords(text);
+        break;
+    case TitleTag:
+    case AbstractTag:
+    case AffiliationTag:
+    case PMIDTag: {
+        QString& item = record->item[position];
+        if (item.isEmpty()) {
+            ImportNames::appendCapped(item, QString(), text, capacity(position));
+            record->modifiedItems |= 1 << position;
+        } else {
+            ImportNames::appendCapped(item, joiners.at(position), text, capacity(position));
+        }
+        break;
+    }
+    case JournalTag:
+        journal = text;
+        break;
+    case VolumeTag:
+        volume = text;
+        break;
+    case IssueTag:
+        issue = text;
+        break;
+    case PagesTag:
+        pages = text;
+        break;
+    case ArticleIdTag:
+        setDOI(text);
+        break;
+    case FullAuthorTag:
+        names.setFullName(text, capacity(1));
+        break;
+    default:
+        break;
+    }
+}
+
+void PubMedReader::setKeywords(const QString& text)
+{
+    if (!(bits & MeSHKeywords) || text.isEmpty())
+        return;
+    keywords.append(text.contains(QLatin1Char(','))
+            ? QLatin1Char('"') + text + QLatin1Char('"')
+            : text);
+}
+
+void PubMedReader::setDOI(const QString& text)
+{
+    const int mark = text.indexOf(QLatin1String(" [doi]"));
+    if (mark >= 1)
+        doi = text.left(mark);
+}
+
+QString PubMedReader::setSourceString()
+{
+    const QString fullPages = ImportNames::setPageString(pages);
+    QString source = doi.isEmpty()
+        ? journal + QLatin1Char(' ') + volume
+        : journal + QStringLiteral(" [") + doi + QStringLiteral("] ") + volume;
+    if ((bits & IssueInParentheses) && !issue.isEmpty())
+        source += QLatin1Char('(') + issue + QLatin1Char(')');
+    if (!volume.isEmpty())
+        source += QLatin1Char(':');
+    source += fullPages;
+    return source;
+}
+
+int PubMedReader::save(tagDataItems* record)
+{
+    const bool gotText = record->modifiedItems != 0 || !journal.isEmpty() || !volume.isEmpty()
+        || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywords.isEmpty()
+        || !names.fullNames.isEmpty();
+    if (!gotText) {
+        // Nothing was read: no record, and the buffer stays empty.
+        clearRecord();
+        for (QString& item : record->item)
+            item.clear();
+        record->modifiedItems = 0;
+        return 0;
+    }
+    if ((bits & FullNames) && !names.fullNames.isEmpty()) {
+        if (names.fullNameCount == 1 && names.commaForm)
+            names.fullNames += QLatin1Char(';');
+        record->item[1] = names.fullNames.left(capacity(1));
+        record->modifiedItems |= 1 << 1;
+    }
+    record->item[13] = record->item[1];
+    record->item[15] = record->item[2];
+    record->item[0] = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    // Without any source piece the record keeps its SO text.
+    if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
+        || !doi.isEmpty())
+        record->item[3] = setSourceString().left(capacity(3));
+    QString keywordText;
+    for (const QString& keyword : keywords)
+        ImportNames::appendCapped(keywordText, keywordText.isEmpty() ? QString() : QStringLiteral(", "),
+            keyword, capacity(5));
+    record->item[5] = keywordText;
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
+
+void PubMedReader::clearRecord()
+{
+    names.clearRecord();
+    keywords.clear();
+    journal.clear();
+    volume.clear();
+    issue.clear();
+    pages.clear();
+    doi.clear();
+}

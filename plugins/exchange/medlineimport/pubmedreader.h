@@ -1,0 +1,86 @@
+#ifndef PUBMEDREADER_H
+#define PUBMEDREADER_H
+
+#include "importnames.h"
+#include "pluginframe.h"
+
+#include <QString>
+#include <QStringList>
+
+struct tagDataItems;
+
+// Reads MEDLINE text as PubMed writes it: records of tagged lines (a four-character tag
+// and "-" in the first five columns), continuation lines indented by blanks, records
+// separated by an empty line. Fed one line at a time; QtCore only.
+class PubMedReader
+{
+public:
+    // Option bits.
+    enum {
+        FullNames = 0x1,
+        IssueInParentheses = 0x2,
+        ImportDOI = 0x4,
+        InstitutionToMemo = 0x8,
+        PMIDToUID = 0x10,
+        MeSHKeywords = 0x20,
+        SpacesInInitials = 0x40,
+        PeriodsInInitials = 0x80,
+        ConvertToInitials = 0x100,
+        AllOptions = 0x1ff
+    };
+    // Line kinds besides tag positions.
+    enum { OtherLine = 0, ContinuationLine = -1 };
+
+    PubMedReader();
+
+    void setOptionBits(int bits);
+    int optionBits() const { return bits; }
+    // Who shows the Summary refusal; without one it is not shown.
+    void setMessageHandler(PluginFrame::MessageHandler handler);
+
+    // Starts a run: tables, line counter and every piece of reading state.
+    void importSetup();
+    int getType1(const QString& line) const;
+    // 0 while collecting, 1 when a record lies complete in the buffer, -1 for a file
+    // that is not MEDLINE text (a Summary listing).
+    int importText(QString& line, tagDataItems* record);
+    int save(tagDataItems* record);
+
+    static QString summaryTitle();
+    static QString summaryText();
+
+private:
+    void flushField(tagDataItems* record);
+    void setString(int position, QString& text, tagDataItems* record);
+    void setKeywords(const QString& text);
+    void setDOI(const QString& text);
+    QString setSourceString();
+    void clearRecord();
+    static int capacity(int position);
+
+    int bits = 0;
+    QStringList tags;
+    QStringList joiners;
+    int lineCount = 0;
+    QString line2;
+    PluginFrame::MessageHandler messageHandler;
+
+    // Per record.
+    ImportNames::NameNormalizer names;
+    QStringList keywords;
+    QString journal;
+    QString volume;
+    QString issue;
+    QString pages;
+    QString doi;
+
+    // Reading state.
+    bool inside = false;
+    int current = 0;
+    // The field being read: its tag position (0: dropped) and its text so far, joined
+    // with its continuation lines.
+    int fieldPosition = 0;
+    QString fieldText;
+};
+
+#endif

@@ -1,0 +1,196 @@
+#include "linereader.h"
+
+#include <QIODevice>
+#include <QTextCodec>
+
+namespace
+{
+QTextCodec* codecForCode(int code)
+{
+    // Code 0 is read as ISO 8859-1: one character per byte, nothing lost.
+    static const char* const names[] = { "ISO-8859-1", "Shift_JIS", "UTF-8", "UTF-8",
+        "UTF-16LE", "UTF-16LE", "EUC-JP" };
+    QTextCodec* codec = nullptr;
+    if (code >= 0 && code < int(sizeof(names) / sizeof(names[0])))
+        codec = QTextCodec::codecForName(names[code]);
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *markLength = 3;
+        return QTextCodec::codecForName("UTF-8");
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        *markLength = 2;
+        return QTextCodec::codecForName("UTF-16LE");
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        *markLength = 2;
+        return QTextCodec::codecForName("UTF-16BE");
+    }
+    *markLength = 0;
+    return nullptr;
+}
+
+const QChar byteOrderMark(0xFEFF);
+} // namespace
+
+LineReader::LineReader(QIODevice* device, int code, int pieceSize)
+    : device(device)
+    , code(code)
+    , pieceSize(qMax(1, pieceSize))
+{
+}
+
+LineReader::LineReader(const QString* text)
+    : text(text)
+{
+    started = true;
+    deviceDone = true;
+    if (text && text->startsWith(byteOrderMark))
+        position = 1;
+}
+
+LineReader::~LineReader() = default;
+
+void LineReader::start(const QByteArray& firstPiece)
+{
+    int mark = 0;
+    QTextCodec* codec = codecForMark(firstPiece, &mark);
+    if (!codec)
+        codec = codecForCode(code);
+    decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
+    buffer = decoder->toUnicode(firstPiece.constData() + mark, firstPiece.size() - mark);
+    if (buffer.startsWith(byteOrderMark))
+        position = 1;
+    started = true;
+}
+
+// Appends the next decoded piece; false when the device has nothing more.
+bool LineReader::fill()
+{
+    if (deviceDone || !device)
+        return false;
+    QByteArray piece;
+    if (!started) {
+        // The mark needs up to three bytes; a device may hand out fewer at a time.
+        while (piece.size() < 3) {
+            const QByteArray more = device->read(qMax(pieceSize, 3) - piece.size());
+            if (more.isEmpty())
+                break;
+            piece += more;
+        }
+        if (piece.isEmpty()) {
+            deviceDone = true;
+            started = true;
+            return false;
+        }
+        start(piece);
+        return true;
+    }
+    piece = device->read(pieceSize);
+    if (piece.isEmpty()) {
+        deviceDone = true;
+        return false;
+    }
+    // Positions move only when something is added.
+    if (position > 0 && position >= buffer.size() / 2) {
+        buffer.remove(0, position);
+        position = 0;
+    }
+    buffer += decoder->toUnicode(piece);
+    return true;
+}
+
+namespace
+{
+int lineEnd(const QString& s, int from)
+{
+    const QChar* data = s.constData();
+    for (int i = from; i < s.size(); ++i) {
+        if (data[i] == QLatin1Char('\n') || data[i] == QLatin1Char('\r'))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+bool LineReader::readLine(QString* line)
+{
+    if (text) {
+        if (position >= text->size()) {
+            *line = QString();
+            return false;
+        }
+        const int end = lineEnd(*text, position);
+        const int stop = end < 0 ? text->size() : end;
+        *line = text->mid(position, stop - position);
+        position = stop + 1;
+        if (end >= 0 && text->at(end) == QLatin1Char('\r') && position < text->size()
+            && text->at(position) == QLatin1Char('\n'))
+            ++position;
+        return true;
+    }
+    if (!started)
+        fill();
+    QString head;
+    bool overlong = false;
+    int scan = position;
+    for (;;) {
+        const int end = lineEnd(buffer, scan);
+        if (end >= 0) {
+            if (buffer.at(end) == QLatin1Char('\r') && end + 1 == buffer.size()) {
+                // A CR at the end of a piece may be the first half of a CRLF.
+                const int offset = end - position;
+                if (fill()) {
+                    scan = position + offset;
+                    continue;
+                }
+            }
+            *line = overlong ? head : buffer.mid(position, qMin(end - position, int(MaxLineLength)));
+            position = end + 1;
+            if (buffer.at(end) == QLatin1Char('\r') && position < buffer.size()
+                && buffer.at(position) == QLatin1Char('\n'))
+                ++position;
+            return true;
+        }
+        if (!overlong && buffer.size() - position > MaxLineLength) {
+            head = buffer.mid(position, MaxLineLength);
+            overlong = true;
+        }
+        if (overlong)
+            position = buffer.size(); // the rest of an overlong line is dropped
+        const int offset = buffer.size() - position;
+        if (!fill())
+            break;
+        scan = position + offset;
+    }
+    // End of input: what is left is the last line.
+    if (overlong) {
+        *line = head;
+        return true;
+    }
+    if (position >= buffer.size()) {
+        *line = QString();
+        return false;
+    }
+    *line = buffer.mid(position);
+    position = buffer.size();
+    return true;
+}
+
+bool LineReader::atEnd()
+{
+    const QString& s = text ? *text : buffer;
+    if (position < s.size())
+        return false;
+    if (text)
+        return true;
+    while (position >= buffer.size()) {
+        if (!fill())
+            return true;
+    }
+    return false;
+}

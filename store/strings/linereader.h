@@ -1,0 +1,51 @@
+#ifndef LINEREADER_H
+#define LINEREADER_H
+
+#include <QString>
+#include <memory>
+
+class QIODevice;
+class QTextDecoder;
+
+// Reads an import input line by line without holding it whole: bytes are taken from the
+// device in pieces and decoded as they come, so multi-byte codes (Shift-JIS, EUC-JP,
+// UTF-8, UTF-16) may be split anywhere between pieces. A byte-order mark at the start
+// chooses UTF-8 or UTF-16 whatever code was given. Lines end at LF, CRLF or CR; a line
+// is handed out without its end. A line longer than MaxLineLength keeps its first
+// MaxLineLength characters and the rest up to its end is skipped, so one endless line
+// cannot exhaust memory.
+class LineReader
+{
+public:
+    enum { MaxLineLength = 1 << 20, DefaultPieceSize = 1 << 16 };
+
+    // Reads the device (already open) in the character code given by its index in
+    // getCodecNames(); an index that names no code reads UTF-8.
+    LineReader(QIODevice* device, int code, int pieceSize = DefaultPieceSize);
+    // Reads a text in memory, which the caller keeps alive and unchanged meanwhile.
+    explicit LineReader(const QString* text);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line; false (and a null line) at the end of the input.
+    bool readLine(QString* line);
+    // True when no further line is to be had.
+    bool atEnd();
+
+private:
+    bool fill();
+    void start(const QByteArray& firstPiece);
+
+    QIODevice* device = nullptr;
+    const QString* text = nullptr;
+    std::unique_ptr<QTextDecoder> decoder;
+    QString buffer;
+    int position = 0;
+    int code = 0;
+    int pieceSize = DefaultPieceSize;
+    bool started = false;
+    bool deviceDone = false;
+};
+
+#endif

@@ -1,0 +1,198 @@
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "pluginaccess.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "textimportdialog.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// Drives an import dialog as a user pressing Start would, without a modal loop.
+int runUntilDone(TextImportDialog& dialog)
+{
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return dialog.result();
+}
+} // namespace
+
+class TestImportCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void importsAndListsRecords();
+    void testReadWritesNothing();
+    void stoppedRunsSayWhy();
+    void startFailures_data();
+    void startFailures();
+    void kindsNotBuiltYet();
+
+private:
+    QString createFile(const QString& name);
+    tagPlugin fixturePlugin();
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTemporaryDir> bundle;
+    QList<Messages::Request> asked;
+};
+
+void TestImportCommand::initTestCase()
+{
+    Today::set(QDate(2026, 1, 2));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+    TextImportDialog::setRunHandler(runUntilDone);
+}
+
+void TestImportCommand::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    asked.clear();
+    BundlePaths::setExecutableFolder(QString());
+}
+
+void TestImportCommand::cleanup()
+{
+    BundlePaths::setExecutableFolder(QString());
+    qunsetenv("VORN_FIXTURE_OPTION");
+    qunsetenv("VORN_FIXTURE_ERROR_LINE");
+}
+
+QString TestImportCommand::createFile(const QString& name)
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(name));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.closeDatabase();
+    return path;
+}
+
+// The import fixture in a bundle of its own (the executable folder moves there).
+tagPlugin TestImportCommand::fixturePlugin()
+{
+    bundle = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(bundle->filePath(QStringLiteral("PlugIns/import")));
+    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
+    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
+        bundle->filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
+    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libfixtureimport.so");
+    return plugin;
+}
+
+void TestImportCommand::importsAndListsRecords()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+}
+
+void TestImportCommand::testReadWritesNothing()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
+    QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeUtf8, 2, false), 0);
+    QCOMPARE(window.recordModel()->recordNumber(), 0);
+    QVERIFY(asked.isEmpty());
+}
+
+void TestImportCommand::stoppedRunsSayWhy()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin = fixturePlugin();
+    qputenv("VORN_FIXTURE_ERROR_LINE", "5");
+    QString file = folder->filePath(QStringLiteral("input.txt"));
+    TestSupport::writeAll(file, "a\n\nb\n\nc\n");
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), 2);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
+    QVERIFY2(asked.at(0).text.contains(QStringLiteral("expected format")), qPrintable(asked.at(0).text));
+    QVERIFY(asked.at(0).text.endsWith(QStringLiteral("Records written before it stopped: 2")));
+    QCOMPARE(window.recordModel()->recordNumber(), 2);
+}
+
+void TestImportCommand::startFailures_data()
+{
+    QTest::addColumn<QString>("input"); // "empty", "missing", "clipboard"
+    QTest::addColumn<QByteArray>("option");
+    QTest::addColumn<bool>("brokenPath");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("empty file") << "empty" << QByteArray() << false << "No effective record data found.";
+    QTest::newRow("missing file") << "missing" << QByteArray() << false << "File open failure.";
+    QTest::newRow("options cancelled") << "empty" << QByteArray("-1") << false << "";
+    QTest::newRow("plugin missing") << "empty" << QByteArray() << true
+                                    << "The plugin cannot be used: it does not load, or it is not a valid plugin of this kind.";
+}
+
+void TestImportCommand::startFailures()
+{
+    QFETCH(QString, input);
+    QFETCH(QByteArray, option);
+    QFETCH(bool, brokenPath);
+    QFETCH(QString, message);
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin = fixturePlugin();
+    if (brokenPath)
+        plugin.path += QStringLiteral(".gone");
+    if (!option.isEmpty())
+        qputenv("VORN_FIXTURE_OPTION", option);
+    QString file = folder->filePath(QStringLiteral("input.txt"));
+    if (input == QLatin1String("empty"))
+        TestSupport::writeAll(file, "");
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), -1);
+    if (message.isEmpty()) {
+        QVERIFY(asked.isEmpty());
+        return;
+    }
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.at(0).text.startsWith(message), qPrintable(asked.at(0).text));
+    QCOMPARE(window.recordModel()->recordNumber(), 0);
+}
+
+void TestImportCommand::kindsNotBuiltYet()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin none;
+    QString file = folder->filePath(QStringLiteral("input.txt"));
+    TestSupport::writeAll(file, "x\n");
+    QCOMPARE(window.startImport(file, &none, 1, 2, 0, CodeUtf8, 0, false), -1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("This command is not available yet."));
+}
+
+VORN_TEST_MAIN(TestImportCommand)
+#include "tst_importcommand.moc"

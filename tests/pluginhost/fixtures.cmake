@@ -1,0 +1,36 @@
+# Stand-in plug-ins for the plug-in host's tests. They are built into a folder of the
+# build tree that the tests copy into bundles of their own; never installed, never in
+# the real PlugIns folder.
+set(VORN_FIXTURE_PLUGINS ${CMAKE_BINARY_DIR}/tests/fixtureplugins)
+function(vorn_fixture_plugin target kind name answer description)
+  add_library(${target} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/pluginhost/fixtures/fixtureplugin.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
+  target_link_libraries(${target} PRIVATE vornstrings Qt6::Core)
+  target_compile_definitions(${target} PRIVATE FIXTURE_KIND=${kind}
+    FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}")
+  string(TOLOWER ${name} lower)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VORN_FIXTURE_PLUGINS}
+    OUTPUT_NAME ${lower} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+  # AUTOMOC names the moc file after the source; each target has its own build folder.
+endfunction()
+vorn_fixture_plugin(fixtureimport 1 FixtureImport 0 "Imports fixture text")
+vorn_fixture_plugin(fixtureexport 2 FixtureExport 0 "Exports fixture text")
+vorn_fixture_plugin(fixtureauthor 3 FixtureAuthor 2 "Edits authors")
+vorn_fixture_plugin(fixturetitle 3 FixtureTitle 4 "Edits titles")
+vorn_fixture_plugin(fixturesource 3 FixtureSource 8 "Edits sources")
+vorn_fixture_plugin(fixturememo 3 FixtureMemo 0x400 "Edits memos")
+vorn_fixture_plugin(fixtureaddin 4 FixtureAddin 0 "update")
+vorn_fixture_plugin(fixturedownload 5 FixtureDownload 0 "Downloads fixture text")
+add_custom_target(vornfixtureplugins DEPENDS fixtureimport fixtureexport fixtureauthor
+  fixturetitle fixturesource fixturememo fixtureaddin fixturedownload)
+foreach(t tests_pluginhost tests_pluginhost_command)
+  if(TARGET ${t})
+    add_dependencies(${t} vornfixtureplugins)
+    target_compile_definitions(${t} PRIVATE VORN_FIXTURE_PLUGINS="${VORN_FIXTURE_PLUGINS}")
+  endif()
+endforeach()
+foreach(t tests_pluginhost tests_pluginhost_command)
+  if(TARGET ${t} AND TARGET medlineimport)
+    add_dependencies(${t} medlineimport)
+  endif()
+endforeach()

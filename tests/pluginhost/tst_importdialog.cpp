@@ -1,0 +1,201 @@
+#include "datamodel.h"
+#include "importdialog.h"
+#include "messages.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace
+{
+int storedImport(const char* key, int fallback = -9)
+{
+    return Settings().read(QStringLiteral("import"), QLatin1String(key), fallback).toInt();
+}
+
+void storeImport(const char* key, const QVariant& value)
+{
+    Settings().write(QStringLiteral("import"), QLatin1String(key), value);
+}
+} // namespace
+
+class TestImportDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void duration_data();
+    void duration();
+    void storedIntervalAboveRange();
+    void withoutDuplicateKeys();
+    void directDownloadAndClipboard();
+    void methodEnablesDuration();
+    void optionsHiddenButStored();
+    void cancelWritesNothing();
+    void detailButtons();
+
+private:
+    QTemporaryDir folder;
+    DataModel model;
+    DataModel plainModel;
+    QList<Messages::Request> messages;
+};
+
+void TestImportDialog::initTestCase()
+{
+    const QString settingsFolder = folder.filePath(QStringLiteral(".vorn"));
+    QDir().mkpath(settingsFolder);
+    Settings::setInitialDir(settingsFolder, folder.path());
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("keys.ref")));
+    QCOMPARE(model.createDatabase({ true, true, true, false, false, false }, QString()), 0);
+    model.initializeDatabase();
+    plainModel.setDatabaseFileNames(folder.filePath(QStringLiteral("plain.ref")));
+    QCOMPARE(plainModel.createDatabase({ true, true, false, false, false, false }, QString()), 0);
+    plainModel.initializeDatabase();
+    QVERIFY(model.isIndexed(3));
+    QVERIFY(!plainModel.isIndexed(3));
+}
+
+void TestImportDialog::init()
+{
+    QFile::remove(Settings::programFilePath());
+    messages.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void TestImportDialog::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void TestImportDialog::duration_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("tenths");
+    QTest::newRow("2.3 s") << 2.3 << 23;
+    QTest::newRow("10.0 s") << 10.0 << 100;
+    QTest::newRow("0.1 s") << 0.1 << 1;
+    QTest::newRow("0 s") << 0.0 << 0;
+}
+
+void TestImportDialog::duration()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, tenths);
+    ImportDialog dialog(&model, folder.path());
+    dialog.continuousButton->setChecked(true);
+    dialog.durationBox->setValue(seconds);
+    dialog.setImport();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedImport("displayInterval"), tenths);
+    QCOMPARE(ImportDialog::results(), (QVector<int> { 0, 2, tenths, 0, 2 }));
+}
+
+void TestImportDialog::storedIntervalAboveRange()
+{
+    storeImport("displayInterval", 150);
+    ImportDialog dialog(&model, folder.path());
+    QCOMPARE(dialog.durationBox->value(), 10.0);
+    dialog.setImport();
+    QCOMPARE(storedImport("displayInterval"), 100);
+}
+
+void TestImportDialog::withoutDuplicateKeys()
+{
+    storeImport("automaticExclude", 2);
+    ImportDialog dialog(&plainModel, folder.path());
+    QVERIFY(dialog.noExcludeButton->isChecked());
+    QVERIFY(!dialog.autoExcludeButton->isEnabled());
+    QVERIFY(!dialog.confirmExcludeButton->isEnabled());
+    dialog.setImport();
+    QCOMPARE(storedImport("automaticExclude"), 0);
+    // With the keys the stored choice comes back.
+    storeImport("automaticExclude", 1);
+    ImportDialog keyed(&model, folder.path());
+    QVERIFY(keyed.autoExcludeButton->isChecked());
+}
+
+void TestImportDialog::directDownloadAndClipboard()
+{
+    storeImport("readFromClipboard", true);
+    ImportDialog dialog(&model, folder.path());
+    QVERIFY(dialog.clipboardBox->isChecked());
+    QVERIFY(dialog.clipboardBox->isEnabled());
+    dialog.directDownloadButton->setChecked(true);
+    QVERIFY(!dialog.clipboardBox->isChecked());
+    QVERIFY(!dialog.clipboardBox->isEnabled());
+    dialog.taggedTextButton->setChecked(true);
+    QVERIFY(dialog.clipboardBox->isEnabled());
+    QVERIFY(!dialog.clipboardBox->isChecked());
+    QVERIFY(dialog.taggedTextLinkButton->isEnabled());
+    QVERIFY(!dialog.formatedTextLinkButton->isEnabled());
+    // A stored direct download opens with the box disabled and off.
+    storeImport("fileType", 3);
+    storeImport("readFromClipboard", true);
+    ImportDialog download(&model, folder.path());
+    QVERIFY(download.directDownloadButton->isChecked());
+    QVERIFY(!download.clipboardBox->isEnabled());
+    QVERIFY(!download.clipboardBox->isChecked());
+}
+
+void TestImportDialog::methodEnablesDuration()
+{
+    storeImport("importMethod", 1);
+    ImportDialog dialog(&model, folder.path());
+    QVERIFY(dialog.oneByOneButton->isChecked());
+    QVERIFY(!dialog.durationBox->isEnabled());
+    dialog.testReadButton->setChecked(true);
+    QVERIFY(dialog.durationBox->isEnabled());
+    dialog.oneByOneButton->setChecked(true);
+    QVERIFY(!dialog.durationBox->isEnabled());
+    dialog.continuousButton->setChecked(true);
+    QVERIFY(dialog.durationBox->isEnabled());
+}
+
+void TestImportDialog::optionsHiddenButStored()
+{
+    ImportDialog dialog(&model, folder.path());
+    QVERIFY(dialog.optionBox->isHidden());
+    QVERIFY(dialog.confirmExcludeButton->isChecked());
+    dialog.autoExcludeButton->setChecked(true);
+    dialog.setImport();
+    QCOMPARE(storedImport("automaticExclude"), 1);
+    ImportDialog shown(&model, folder.path());
+    shown.setOption();
+    QVERIFY(!shown.optionBox->isHidden());
+    QVERIFY(!shown.optionButton->isEnabled());
+}
+
+void TestImportDialog::cancelWritesNothing()
+{
+    {
+        ImportDialog dialog(&model, folder.path());
+        dialog.formatedTextButton->setChecked(true);
+        dialog.reject();
+    }
+    QCOMPARE(storedImport("fileType"), -9);
+}
+
+void TestImportDialog::detailButtons()
+{
+    ImportDialog dialog(&model, folder.path());
+    dialog.setFormattedText();
+    dialog.setTaggedText();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).text, QStringLiteral("This command is not available yet."));
+}
+
+VORN_TEST_MAIN(TestImportDialog)
+#include "tst_importdialog.moc"

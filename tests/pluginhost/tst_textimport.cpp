@@ -1,0 +1,329 @@
+#include "bundlepaths.h"
+#include "characters.h"
+#include "database.h"
+#include "datafilecheck.h"
+#include "datamodel.h"
+#include "importrun.h"
+#include "messages.h"
+#include "pluginaccess.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "textimportdialog.h"
+#include "today.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// The real PubMed reader from the build tree.
+tagPlugin pubmedPlugin()
+{
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    return plugin;
+}
+
+QString medlineFile()
+{
+    return TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
+}
+
+// A new data file indexed by authors, keywords and duplicate-check keys.
+bool createDataFile(DataModel& model, const QString& path, bool duplicateKeys = true)
+{
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase({ true, true, duplicateKeys, false, false, false }, QStringLiteral("test")) != 0)
+        return false;
+    model.initializeDatabase();
+    return true;
+}
+
+struct Outcome {
+    int prepared = 0;
+    int result = -1;
+    int written = 0;
+    int reads = 0;
+    int ending = ImportRun::Running;
+};
+
+// A whole continuous or test run, the timer taking the steps.
+Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int method,
+    int duplicates, QString dataFile, QString settingsFolder, bool keepQuery = false)
+{
+    Outcome outcome;
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, keepQuery, nullptr);
+    outcome.prepared
+        = dialog.prepareTextImport(dataFile, settingsFolder, method, 0, CodeUtf8, duplicates);
+    if (outcome.prepared != 1)
+        return outcome;
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Steps that wait for a confirmation stop the timer: none are expected here.
+    outcome.result = dialog.result();
+    outcome.written = dialog.finalResult();
+    outcome.reads = dialog.run().readCount();
+    outcome.ending = dialog.run().ending();
+    return outcome;
+}
+} // namespace
+
+class TestTextImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void testReadThenRestart();
+    void oneByOneConfirming();
+    void excludeAutomatically();
+    void noDuplicateKeys();
+    void intervalTenths();
+    void formatErrorAfterRecords();
+    void dataFileFull();
+    void unreadableAndEmptyInputs();
+    void abortKeepsWritten();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString settingsFolder;
+    QList<Messages::Request> messages;
+};
+
+void TestTextImport::init()
+{
+    BundlePaths::setExecutableFolder(QString());
+    Today::set(QDate(2026, 1, 2));
+    folder = std::make_unique<QTemporaryDir>();
+    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
+    QDir().mkpath(settingsFolder);
+    Settings::setInitialDir(settingsFolder, folder->path());
+    messages.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void TestTextImport::cleanup()
+{
+    Messages::setHandler(nullptr);
+    Today::set(QDate());
+    for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE" })
+        qunsetenv(name);
+}
+
+void TestTextImport::testReadThenRestart()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    Outcome test = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::TestRead, 2, path, settingsFolder);
+    QCOMPARE(test.prepared, 1);
+    QCOMPARE(test.result, int(QDialog::Accepted));
+    QCOMPARE(test.written, 0);
+    QCOMPARE(test.reads, 3); // every record read counts
+    QCOMPARE(model.recordNumber(), 0);
+    Outcome restart = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 2, path, settingsFolder, true);
+    QCOMPARE(restart.result, int(QDialog::Accepted));
+    QCOMPARE(restart.written, 3);
+    QCOMPARE(model.recordNumber(), 3);
+    tagDataItems record;
+    model.clearItems(&record, 0);
+    QCOMPARE(model.getRawRecord(2, &record), 0);
+    QCOMPARE(record.item[2], QStringLiteral("A short note."));
+    // The plug-in dates the record with its own clock.
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(record.item[0]).hasMatch());
+}
+
+void TestTextImport::oneByOneConfirming()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
+
+    QString file = medlineFile();
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 2), 1);
+    QVERIFY(dialog.startButton->isHidden());
+    QVERIFY(!dialog.okButton->isHidden());
+    QCOMPARE(dialog.readNumberEdit->text(), QStringLiteral("1"));
+    // Import: the stored twin is shown and the record waits.
+    dialog.nextRecord();
+    QVERIFY(dialog.similarRecordShown());
+    QCOMPARE(dialog.verifyLabel->text(), QStringLiteral("<b>The record 1 is similar to the imported record!</b>"));
+    // Import again: written.
+    dialog.nextRecord();
+    QVERIFY(!dialog.similarRecordShown());
+    QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(dialog.readNumberEdit->text(), QStringLiteral("2"));
+    // Neglect the second record unseen: the third and last one comes and waits too.
+    dialog.rejectData();
+    QCOMPARE(dialog.readNumberEdit->text(), QStringLiteral("3"));
+    QVERIFY(dialog.isVisible() == false && dialog.result() == 0);
+    dialog.nextRecord();
+    QVERIFY(dialog.similarRecordShown());
+    QCOMPARE(dialog.verifyLabel->text(), QStringLiteral("<b>The record 3 is similar to the imported record!</b>"));
+    dialog.rejectData();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(model.recordNumber(), 4);
+}
+
+void TestTextImport::excludeAutomatically()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
+    const Outcome again = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(again.result, int(QDialog::Accepted));
+    QCOMPARE(again.written, 0);
+    QCOMPARE(model.recordNumber(), 3);
+}
+
+void TestTextImport::noDuplicateKeys()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("plain.ref"));
+    QVERIFY(createDataFile(model, path, false));
+    QVERIFY(!model.isIndexed(3));
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
+    QString file = medlineFile();
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 1), 1);
+    QVERIFY(dialog.run().duplicatesUnchecked());
+    dialog.loop();
+    QTRY_VERIFY(!dialog.timer()->isActive());
+    QCOMPARE(dialog.finalResult(), 3);
+}
+
+void TestTextImport::intervalTenths()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QString file = medlineFile();
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 10, CodeUtf8, 0), 1);
+    QVERIFY(!dialog.okButton->isVisibleTo(&dialog));
+    QCOMPARE(dialog.checkMethodEdit->text(), QStringLiteral("continuous read"));
+    dialog.loop();
+    QCOMPARE(dialog.timer()->interval(), 1000);
+    QVERIFY(!dialog.startButton->isEnabled());
+    dialog.abortImport();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestTextImport::formatErrorAfterRecords()
+{
+    // The fixture reader fails at line 5: after two records.
+    QTemporaryDir bundle;
+    QDir().mkpath(bundle.filePath(QStringLiteral("PlugIns/import")));
+    QDir().mkpath(bundle.filePath(QStringLiteral("bin")));
+    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"), bundle.filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
+    BundlePaths::setExecutableFolder(bundle.filePath(QStringLiteral("bin")));
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libfixtureimport.so");
+    qputenv("VORN_FIXTURE_ERROR_LINE", "5");
+    const QString input = folder->filePath(QStringLiteral("input.txt"));
+    TestSupport::writeAll(input, "a\n\nb\n\nc\n\nd\n");
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    const Outcome outcome = runContinuous(model, input, plugin, ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Rejected));
+    QCOMPARE(outcome.ending, int(ImportRun::InputFailed));
+    QCOMPARE(outcome.written, 2);
+    QCOMPARE(model.recordNumber(), 2);
+    BundlePaths::setExecutableFolder(QString());
+}
+
+void TestTextImport::dataFileFull()
+{
+    const QString path = folder->filePath(QStringLiteral("small.ref"));
+    {
+        DataModel model;
+        QVERIFY(createDataFile(model, path));
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        record.item[2] = QStringLiteral("Stored before");
+        record.modifiedItems = StoredItemMask;
+        QCOMPARE(model.putRecord(1, &record), 1);
+    }
+    // The header allows two records: one more fits.
+    QFile ref(path);
+    QVERIFY(ref.open(QIODevice::ReadWrite));
+    ref.seek(10);
+    ref.write(QByteArray("\x02\x00", 2));
+    ref.close();
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    const Outcome outcome = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Rejected));
+    QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
+    QCOMPARE(outcome.written, 1);
+    QCOMPARE(model.recordNumber(), 2);
+    model.closeDatabase();
+    // The file stays sound.
+    DataModel check;
+    check.setDatabaseFileNames(path);
+    QCOMPARE(check.openDatabase(QIODevice::ReadOnly), 0);
+    check.initializeDatabase();
+    QCOMPARE(check.recordNumber(), 2);
+    tagDataItems record;
+    check.clearItems(&record, 0);
+    QCOMPARE(check.getRawRecord(2, &record), 0);
+    QCOMPARE(record.item[2], QString::fromLatin1("Mitochondrial signalling in the heart: a study of calcium transport across inner membranes in adult rat cardiomyocytes."));
+}
+
+void TestTextImport::unreadableAndEmptyInputs()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    const QString empty = folder->filePath(QStringLiteral("empty.txt"));
+    TestSupport::writeAll(empty, "");
+    QCOMPARE(runContinuous(model, empty, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).prepared, 2);
+    Outcome missing = runContinuous(model, folder->filePath(QStringLiteral("missing.txt")), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(missing.prepared, -1);
+    Outcome directory = runContinuous(model, folder->path(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(directory.prepared, -1);
+    QCOMPARE(model.recordNumber(), 0);
+}
+
+void TestTextImport::abortKeepsWritten()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QString file = medlineFile();
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 0), 1);
+    dialog.nextRecord();
+    QCOMPARE(dialog.finalResult(), 1);
+    dialog.abortImport();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.run().ending(), ImportRun::Aborted);
+    QCOMPARE(model.recordNumber(), 1);
+}
+
+VORN_TEST_MAIN(TestTextImport)
+#include "tst_textimport.moc"

@@ -1,0 +1,123 @@
+#include "characters.h"
+#include "linereader.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QTextCodec>
+
+namespace
+{
+QStringList readAllLines(const QByteArray& bytes, int code, int pieceSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(&buffer, code, pieceSize);
+    QStringList lines;
+    QString line;
+    while (reader.readLine(&line))
+        lines << line;
+    return lines;
+}
+
+QByteArray encoded(const QString& text, const char* codecName)
+{
+    return QTextCodec::codecForName(codecName)->fromUnicode(text);
+}
+} // namespace
+
+class TestLineReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineEnds_data();
+    void lineEnds();
+    void codesInPieces_data();
+    void codesInPieces();
+    void textInMemory();
+    void overlongLine();
+};
+
+void TestLineReader::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList { "a", "b" };
+    QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList { "a", "b" };
+    QTest::newRow("no end") << QByteArray("a\nb") << QStringList { "a", "b" };
+    QTest::newRow("empty lines") << QByteArray("\n\na\r\n\r\n") << QStringList { "", "", "a", "" };
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList { "a", "", "b" };
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFPMID- 1\n") << QStringList { "PMID- 1" };
+}
+
+void TestLineReader::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    // Every piece size, so a CRLF or a mark split between pieces is met too.
+    for (int piece : { 1, 2, 3, 7, 65536 })
+        QCOMPARE(readAllLines(bytes, CodeUtf8, piece), lines);
+}
+
+void TestLineReader::codesInPieces_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("TI  - 日本語の表題 ―〜\r\nAU  - 山田 太郎\nEnd é");
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis) << encoded(text, "Shift_JIS");
+    QTest::newRow("EUC-JP") << int(CodeEucJp) << encoded(text, "EUC-JP");
+    QTest::newRow("UTF-8") << int(CodeUtf8) << text.toUtf8();
+    QTest::newRow("UTF-16 with mark, code ASCII")
+        << int(CodeAscii) << QByteArray("\xFF\xFE") + encoded(text, "UTF-16LE");
+    QTest::newRow("UTF-16 big-endian mark")
+        << int(CodeShiftJis) << QByteArray("\xFE\xFF") + encoded(text, "UTF-16BE");
+    QTest::newRow("UTF-16 without mark") << int(CodeUtf16) << encoded(text, "UTF-16LE");
+}
+
+void TestLineReader::codesInPieces()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, bytes);
+    const QString text = QStringLiteral("TI  - 日本語の表題 ―〜\r\nAU  - 山田 太郎\nEnd é");
+    QStringList expected = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    if ((code == CodeShiftJis || code == CodeEucJp) && !bytes.startsWith("\xFE\xFF")) {
+        // Compare with the codec's own whole-text decoding: the tables differ on a few
+        // characters, the reader must not.
+        QTextCodec* codec
+            = QTextCodec::codecForName(code == CodeShiftJis ? "Shift_JIS" : "EUC-JP");
+        expected = codec->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    }
+    for (int piece : { 1, 2, 3, 5, 4096 })
+        QCOMPARE(readAllLines(bytes, code, piece), expected);
+}
+
+void TestLineReader::textInMemory()
+{
+    const QString text = QStringLiteral("\uFEFFa\r\nb\rc\n\nd");
+    LineReader reader(&text);
+    QStringList lines;
+    QString line;
+    while (reader.readLine(&line))
+        lines << line;
+    QCOMPARE(lines, (QStringList { "a", "b", "c", "", "d" }));
+    QVERIFY(reader.atEnd());
+    QVERIFY(!reader.readLine(&line));
+    QVERIFY(line.isNull());
+}
+
+void TestLineReader::overlongLine()
+{
+    QByteArray bytes(LineReader::MaxLineLength + 5000, 'x');
+    bytes += "\nnext\n";
+    const QStringList lines = readAllLines(bytes, CodeUtf8, 4096);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).size(), int(LineReader::MaxLineLength));
+    QCOMPARE(lines.at(1), QStringLiteral("next"));
+}
+
+VORN_TEST_GUILESS_MAIN(TestLineReader)
+#include "tst_linereader.moc"

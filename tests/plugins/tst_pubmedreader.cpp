@@ -1,0 +1,384 @@
+#include "characters.h"
+#include "dataitems.h"
+#include "linereader.h"
+#include "pubmedreader.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QBuffer>
+
+namespace
+{
+using Items = QStringList; // items 0-12 of one record
+
+struct Run {
+    QList<Items> records;
+    QList<int> answers; // every answer that was not 0, in order
+    int lines = 0;
+    QStringList messages;
+};
+
+Items storedItems(const tagDataItems& record)
+{
+    Items items;
+    for (int i = 0; i < StoredItemCount; ++i)
+        items << record.item[i];
+    return items;
+}
+
+// Feeds bytes to a reader the way the host does: line by line, a cleared buffer for each
+// record, one empty line at the end; stops at a negative answer.
+Run runReader(PubMedReader& reader, const QByteArray& bytes, int code = CodeUtf8)
+{
+    Run run;
+    reader.setMessageHandler([&run](const QString& title, const QString& text) {
+        run.messages << title << text;
+    });
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader lines(&buffer, code);
+    tagDataItems record;
+    QString line;
+    bool more = true;
+    while (more) {
+        more = lines.readLine(&line);
+        if (!more)
+            line = QString(""); // the final empty line
+        ++run.lines;
+        const int answer = reader.importText(line, &record);
+        if (answer == 0)
+            continue;
+        run.answers << answer;
+        if (answer < 0)
+            break;
+        run.records << storedItems(record);
+        record = tagDataItems();
+    }
+    return run;
+}
+
+Run runReader(const QByteArray& bytes, int bits)
+{
+    PubMedReader reader;
+    reader.setOptionBits(bits);
+    reader.importSetup();
+    return runReader(reader, bytes);
+}
+
+QByteArray fixture()
+{
+    return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")));
+}
+
+const char* const title1 = "Mitochondrial signalling in the heart: a study of calcium transport "
+                           "across inner membranes in adult rat cardiomyocytes.";
+const char* const abstract1 = "Calcium uptake was measured in isolated mitochondria. The "
+                              "results show a steady rise after stimulation.";
+const char* const address1 = "Department of Physiology, Example University, Springfield, USA.";
+
+// The fixture read with bits 0.
+QList<Items> plainRecords()
+{
+    return {
+        { "26/01/02", "Smith JR, Doe J", title1, "J Biol Chem 284:1234-1240", "2009", "",
+            abstract1, "", "", "", "", "", "" },
+        { "26/01/02", "Lee A", "A short note.", "Proceedings of a meeting. 2010.", "2010", "", "",
+            "", "", "", "", "", "" },
+        { "26/01/02", "van der Berg P", "Growth of cells.", "PLoS One 12:e45", "2011", "", "", "",
+            "", "", "", "", "" },
+    };
+}
+
+struct Change {
+    int record;
+    int item;
+    QString text;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Change>)
+
+class TestPubMedReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fixtureRecords_data();
+    void fixtureRecords();
+    void lineEndsAndMarks_data();
+    void lineEndsAndMarks();
+    void exampleRecord();
+    void fullNameOrder();
+    void keywords();
+    void lineKinds_data();
+    void lineKinds();
+    void summaryRefused();
+    void emptyRecordsNotDelivered();
+    void setupStartsClean();
+    void hostileContinuations();
+    void sourceWithoutPieces();
+};
+
+void TestPubMedReader::init()
+{
+    Today::set(QDate(2026, 1, 2));
+}
+
+void TestPubMedReader::cleanup()
+{
+    Today::set(QDate());
+}
+
+void TestPubMedReader::fixtureRecords_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<Change>>("changes");
+    QTest::newRow("0") << 0 << QList<Change>();
+    QTest::newRow("0x1 full names")
+        << 0x1
+        << QList<Change> { { 0, 1, "Smith, John Robert; Doe, Jane" }, { 1, 1, "Lee, Anne;" },
+               { 2, 1, "van der Berg, Pieter" } };
+    QTest::newRow("0x2 issue") << 0x2
+                               << QList<Change> { { 0, 3, "J Biol Chem 284(3):1234-1240" } };
+    QTest::newRow("0x4 DOI") << 0x4
+                             << QList<Change> {
+                                    { 0, 3, "J Biol Chem [10.1074/jbc.M800001200] 284:1234-1240" },
+                                    { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" } };
+    QTest::newRow("0x8 memo") << 0x8 << QList<Change> { { 0, 10, address1 } };
+    QTest::newRow("0x10 UID") << 0x10
+                              << QList<Change> { { 0, 12, "19000001" }, { 1, 12, "19000002" },
+                                     { 2, 12, "19000003" } };
+    QTest::newRow("0x20 MeSH")
+        << 0x20
+        << QList<Change> {
+               { 0, 5,
+                   "Animals, \"Antineoplastic Agents, Alkylating/therapeutic use\", "
+                   "Calcium/*metabolism" },
+               { 2, 5, "Cell Proliferation" } };
+    // Spaces and periods alone change nothing: only converted names have initials.
+    QTest::newRow("0x40 spaces") << 0x40 << QList<Change>();
+    QTest::newRow("0x80 periods") << 0x80 << QList<Change>();
+    QTest::newRow("0x100 convert") << 0x100 << QList<Change> { { 2, 1, "van BP" } };
+    QTest::newRow("0x1FF")
+        << 0x1FF
+        << QList<Change> { { 0, 1, "Smith, J. R.; Doe, J." }, { 1, 1, "Lee, A.;" },
+               { 2, 1, "van der Berg, P." },
+               { 0, 3, "J Biol Chem [10.1074/jbc.M800001200] 284(3):1234-1240" },
+               { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" },
+               { 0, 10, address1 }, { 0, 12, "19000001" }, { 1, 12, "19000002" },
+               { 2, 12, "19000003" },
+               { 0, 5,
+                   "Animals, \"Antineoplastic Agents, Alkylating/therapeutic use\", "
+                   "Calcium/*metabolism" },
+               { 2, 5, "Cell Proliferation" } };
+}
+
+void TestPubMedReader::fixtureRecords()
+{
+    QFETCH(int, bits);
+    QFETCH(QList<Change>, changes);
+    QList<Items> expected = plainRecords();
+    for (const Change& change : changes)
+        expected[change.record][change.item] = change.text;
+    const Run run = runReader(fixture(), bits);
+    QCOMPARE(run.records.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(run.records.at(i), expected.at(i));
+    // The last record has no empty line after it: the final empty line completes it.
+    QCOMPARE(run.answers, (QList<int> { 1, 1, 1 }));
+    QVERIFY(run.messages.isEmpty());
+}
+
+void TestPubMedReader::lineEndsAndMarks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray lf = fixture();
+    lf.replace("\r\n", "\n");
+    QTest::newRow("CRLF") << fixture();
+    QTest::newRow("LF") << lf;
+    QTest::newRow("LF and a final line end") << lf + "\n";
+    QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixture();
+    QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE") + TestSupport::utf16le(QString::fromUtf8(lf));
+}
+
+void TestPubMedReader::lineEndsAndMarks()
+{
+    QFETCH(QByteArray, bytes);
+    const Run run = runReader(bytes, 0);
+    QCOMPARE(run.records, plainRecords());
+}
+
+void TestPubMedReader::exampleRecord()
+{
+    const QByteArray text = "PMID- 123\nTI  - A title\n      continued\nAU  - Smith JR\n\n";
+    for (int bits : { 0, 0x10 }) {
+        PubMedReader reader;
+        reader.setOptionBits(bits);
+        reader.importSetup();
+        tagDataItems record;
+        QStringList lines = QString::fromLatin1(text).split(QLatin1Char('\n'));
+        QList<int> answers;
+        for (QString line : lines.mid(0, 5))
+            answers << reader.importText(line, &record);
+        QCOMPARE(answers, (QList<int> { 0, 0, 0, 0, 1 }));
+        QCOMPARE(record.item[2], QStringLiteral("A title continued"));
+        QCOMPARE(record.item[1], QStringLiteral("Smith JR"));
+        QCOMPARE(record.item[12], bits ? QStringLiteral("123") : QString());
+        QCOMPARE(record.item[0], QStringLiteral("26/01/02"));
+        QCOMPARE(record.item[13], record.item[1]);
+        QCOMPARE(record.item[15], record.item[2]);
+        QCOMPARE(record.modifiedItems, -1);
+    }
+}
+
+void TestPubMedReader::fullNameOrder()
+{
+    Run run = runReader("FAU - Smith, John\nAU  - Smith J\n", 0x1);
+    QCOMPARE(run.records.value(0).value(1), QStringLiteral("Smith, John"));
+    run = runReader("AU  - Smith J\nFAU - Smith, John\n", 0x1);
+    QCOMPARE(run.records.value(0).value(1), QStringLiteral("Smith, John;"));
+    // Without the option the full names are dropped and AU stays.
+    run = runReader("AU  - Smith J\nFAU - Smith, John\n", 0);
+    QCOMPARE(run.records.value(0).value(1), QStringLiteral("Smith J"));
+    // AU never depends on an option.
+    run = runReader("AU  - Anonymous\nAU  - Smith J\n", 0);
+    QCOMPARE(run.records.value(0).value(1), QStringLiteral("Anonymous, Smith J"));
+}
+
+void TestPubMedReader::keywords()
+{
+    const QByteArray text = "MH  - Antineoplastic Agents, Alkylating/therapeutic use\n"
+                            "MH  - Humans\nMH  - Antineoplastic Combined Chemotherapy Protocols/"
+                            "administration &\n      dosage/*therapeutic use\n";
+    Run run = runReader(text, 0x20);
+    QCOMPARE(run.records.value(0).value(5),
+        QStringLiteral("\"Antineoplastic Agents, Alkylating/therapeutic use\", Humans, "
+                       "Antineoplastic Combined Chemotherapy Protocols/administration & "
+                       "dosage/*therapeutic use"));
+    run = runReader(text + "TI  - T\n", 0);
+    QCOMPARE(run.records.value(0).value(5), QString());
+}
+
+void TestPubMedReader::lineKinds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("empty") << "" << 2 << 0;
+    QTest::newRow("four characters") << "TI  " << 0 << 0;
+    QTest::newRow("tag without text") << "TI  -" << 0 << 2;
+    QTest::newRow("PMID") << "PMID- 1" << 0 << 12;
+    QTest::newRow("AID") << "AID - x" << 0 << 22;
+    QTest::newRow("FAU") << "FAU - x" << 0 << 23;
+    QTest::newRow("untaken tag") << "LA  - eng" << 0 << 0;
+    QTest::newRow("lower case") << "ti  - x" << 0 << 0;
+    QTest::newRow("continuation") << "      more" << 2 << int(PubMedReader::ContinuationLine);
+    QTest::newRow("continuation outside an item") << "      more" << 0 << 0;
+    QTest::newRow("four blanks") << "    x more" << 2 << 0;
+}
+
+void TestPubMedReader::lineKinds()
+{
+    QFETCH(QString, line);
+    QFETCH(int, current);
+    QFETCH(int, kind);
+    PubMedReader reader;
+    reader.setOptionBits(0x1FF);
+    reader.importSetup();
+    tagDataItems record;
+    if (current > 0) {
+        QString tag = QStringLiteral("TI  - x");
+        reader.importText(tag, &record);
+    }
+    QCOMPARE(reader.getType1(line), kind);
+}
+
+void TestPubMedReader::summaryRefused()
+{
+    const Run run = runReader(TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/summary.txt"))), 0);
+    QCOMPARE(run.answers, QList<int> { -1 });
+    QCOMPARE(run.lines, 4);
+    QVERIFY(run.records.isEmpty());
+    QCOMPARE(run.messages,
+        (QStringList { "File format error for import",
+            "Reading Summary instead of MEDLINE format.  Impossible to import.\nRead HELP for "
+            "further information." }));
+}
+
+void TestPubMedReader::emptyRecordsNotDelivered()
+{
+    // A tag without text opens a record that gets nothing: not delivered.
+    PubMedReader reader;
+    reader.importSetup();
+    tagDataItems record;
+    QString tag = QStringLiteral("PMID- ");
+    QString pii = QStringLiteral("AID - S0000 [pii]");
+    QString empty;
+    QCOMPARE(reader.importText(tag, &record), 0);
+    QCOMPARE(reader.importText(pii, &record), 0);
+    QCOMPARE(reader.importText(empty, &record), 0);
+    QCOMPARE(record.modifiedItems, 0);
+    for (const QString& item : record.item)
+        QVERIFY(item.isEmpty());
+    // Empty lines between records are skipped; one record per blank line run.
+    const Run run = runReader("\n\nTI  - a\n\n\n   \nTI  - b\n  \n", 0);
+    QCOMPARE(run.answers, (QList<int> { 1, 1 }));
+}
+
+void TestPubMedReader::setupStartsClean()
+{
+    PubMedReader reader;
+    reader.setOptionBits(0x1FF);
+    reader.importSetup();
+    tagDataItems record;
+    for (QString line : { QStringLiteral("TI  - left over"), QStringLiteral("FAU - Old, Name"),
+             QStringLiteral("TA  - Old J"), QStringLiteral("MH  - Old") })
+        reader.importText(line, &record);
+    // The run stops here; a new one begins.
+    reader.importSetup();
+    const Run run = runReader(reader, "PMID- 5\nTI  - New\n");
+    QCOMPARE(run.records.size(), 1);
+    const Items items = run.records.at(0);
+    QCOMPARE(items.at(2), QStringLiteral("New"));
+    QCOMPARE(items.at(1), QString());
+    QCOMPARE(items.at(3), QString());
+    QCOMPARE(items.at(5), QString());
+    QCOMPARE(items.at(12), QStringLiteral("5"));
+}
+
+void TestPubMedReader::hostileContinuations()
+{
+    QByteArray text = "TI  - start\n";
+    const QByteArray wrapped = "      " + QByteArray(74, 'w') + "\n";
+    for (int i = 0; i < 20000; ++i)
+        text += wrapped;
+    text += "AB  - x\n";
+    for (int i = 0; i < 20000; ++i)
+        text += wrapped;
+    text += "FAU - " + QByteArray(100000, 'n') + ", J\n";
+    const Run run = runReader(text, 0x1FF);
+    QCOMPARE(run.records.size(), 1);
+    const QList<int> capacities = maxItemLengths();
+    for (int i = 0; i < StoredItemCount; ++i)
+        QVERIFY2(run.records.at(0).at(i).size() <= capacities.at(i), qPrintable(QString::number(i)));
+    QVERIFY(run.records.at(0).at(2).startsWith(QLatin1String("start wwww")));
+}
+
+void TestPubMedReader::sourceWithoutPieces()
+{
+    // Only SO: it stays, wrapped lines joined.
+    Run run = runReader("TI  - T\nSO  - Book of abstracts. 2001\n      Jan;3.\n", 0);
+    QCOMPARE(run.records.value(0).value(3), QStringLiteral("Book of abstracts. 2001 Jan;3."));
+    // Pages alone still make a composed source.
+    run = runReader("TI  - T\nSO  - Whatever\nPG  - 12-4\n", 0);
+    QCOMPARE(run.records.value(0).value(3), QStringLiteral(" 12-14"));
+    // AID without a DOI is no source piece.
+    run = runReader("TI  - T\nSO  - Kept\nAID - 1 [pii]\n", 0x4);
+    QCOMPARE(run.records.value(0).value(3), QStringLiteral("Kept"));
+}
+
+VORN_TEST_GUILESS_MAIN(TestPubMedReader)
+#include "tst_pubmedreader.moc"
