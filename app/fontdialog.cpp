@@ -1,84 +1,52 @@
 #include "fontdialog.h"
 
-#include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "settings.h"
 
-#include <QFontComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
-
-QFont FontDialog::storedFont;
+QFont FontDialog::defFont;
 
 FontDialog::FontDialog(const QFont& current, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(tr("Display font"));
-
-    fontBox = new QFontComboBox(this);
-    fontBox->setFontFilters(QFontComboBox::ProportionalFonts);
-    fontBox->setWritingSystem(QFontDatabase::Latin);
-    fontBox->setCurrentFont(current);
-
-    sizeBox = new QSpinBox(this);
-    sizeBox->setRange(8, 16);
-    sizeBox->setSuffix(tr(" points"));
-    sizeBox->setValue(current.pointSize() > 0 ? current.pointSize() : 12);
-
-    sample = new QLabel(tr("AaBbYyZz 0123 Smith J, Brown K (2001)"), this);
-    sample->setFrameShape(QFrame::StyledPanel);
-    sample->setMinimumHeight(48);
-    sample->setAlignment(Qt::AlignCenter);
-
-    okButton = new QPushButton(tr("OK"), this);
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(tr("Cancel"), this);
-    helpButton = new QPushButton(tr("&Help"), this);
-
-    auto* form = new QFormLayout;
-    form->addRow(tr("&Font:"), fontBox);
-    form->addRow(tr("&Size:"), sizeBox);
-    auto* buttons = helpCancelOkRow(helpButton, cancelButton, okButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(sample);
-    layout->addLayout(buttons);
-
-    connect(fontBox, &QFontComboBox::currentFontChanged, this, &FontDialog::updateSample);
-    connect(sizeBox, qOverload<int>(&QSpinBox::valueChanged), this, &FontDialog::updateSample);
+    setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(okButton, &QPushButton::clicked, this, &FontDialog::setNewFont);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &FontDialog::help);
-    updateSample();
+    connect(fontNameBox, &QComboBox::editTextChanged, this, &FontDialog::showSample);
+    fontNameBox->setFontFilters(QFontComboBox::ProportionalFonts);
+    fontNameBox->setWritingSystem(QFontDatabase::Latin);
+    fontSizeBox->setRange(8, 16);
+    fontNameBox->setCurrentFont(QFont(current.family()));
+    fontSizeBox->setValue(current.pointSize() > 0 ? current.pointSize() : 12);
+    showSample(current.family());
 }
 
 QFont FontDialog::displayFont()
 {
-    return storedFont;
+    return defFont;
 }
 
-QFont FontDialog::chosenFont() const
+void FontDialog::showSample(const QString& family)
 {
-    return QFont(fontBox->currentFont().family(), sizeBox->value());
+    QFont font(family);
+    font.setPointSize(32);
+    sampleEdit->setFont(font);
+    sampleEdit->setPlainText(QStringLiteral("AaBb") + QChar(0x00c0) + QChar(0x00e1)
+        + QStringLiteral("Zz"));
+    sampleEdit->setAlignment(Qt::AlignCenter);
 }
 
 void FontDialog::setNewFont()
 {
-    storedFont = chosenFont();
+    QFont font = fontNameBox->currentFont();
+    font.setPointSize(fontSizeBox->value());
+    defFont = font;
     {
         Settings settings;
-        settings.write(QStringLiteral("display"), QStringLiteral("commonFont"), storedFont);
+        settings.write(QStringLiteral("display"), QStringLiteral("commonFont"), defFont);
     }
     accept();
-}
-
-void FontDialog::updateSample()
-{
-    sample->setFont(chosenFont());
 }
 
 void FontDialog::help()

@@ -7,6 +7,7 @@
 #include "listsettingdialog.h"
 #include "listview.h"
 #include "messages.h"
+#include "recordview.h"
 #include "settings.h"
 
 #include <QAction>
@@ -640,6 +641,8 @@ void MainWindow::updateActions()
     newRecordAct->setEnabled(writable);
     if (addinImportAct != nullptr)
         addinImportAct->setEnabled(writable);
+    if (recordView != nullptr)
+        recordView->updateActions(writable);
 }
 
 void MainWindow::closeMainWindow()

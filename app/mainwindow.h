@@ -95,6 +95,11 @@ public:
     // Read by tests and by the other command files.
     DataModel* recordModel() const { return model; }
     ListView* recordList() const { return listView; }
+    RecordView* recordEditor() const { return recordView; }
+    QDockWidget* recordDockWidget() const { return recordDock; }
+    // Saves or drops the record editor's pending edits; false when the store refused
+    // them, which then stay in the editor.
+    bool saveEditedRecord(bool moving);
     int currentViewState() const { return viewState; }
     int currentFileState() const { return fileState; }
     QString currentDataFile() const { return dataFilePath; }
@@ -244,6 +249,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void placeRecordDock();
+    void connectRecordView();
+    // Set while the list goes back to a record whose save was refused.
+    bool revertingRow = false;
     void createActions();
     void createMenus();
     void createToolBars();

@@ -37,6 +37,7 @@
 #include "plugin.h"
 #include "plugindialog.h"
 #include "printformatdialog.h"
+#include "recordview.h"
 #include "replacedialog.h"
 #include "richtextfontdialog.h"
 #include "selectionmemory.h"
@@ -52,6 +53,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDataWidgetMapper>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -191,11 +193,15 @@ void MainWindow::setToolBar(bool on)
     }
     if (hasAddinToolBar && addinToolBar != nullptr)
         addinToolBar->setVisible(on && showAddinToolBar);
+    if (viewState == 2 && recordView != nullptr)
+        recordView->setToolBar(on, on && showAddinToolBar);
 }
 
 void MainWindow::setAddinToolBarVisible(bool visible)
 {
     showAddinToolBar = visible;
+    if (viewState == 2 && recordView != nullptr)
+        recordView->setToolBar(showToolBar, visible);
 }
 
 void MainWindow::setHeader(bool on)
@@ -250,10 +256,40 @@ void MainWindow::select()
     renewDisplay(index);
 }
 
-// Without a record window there are no pending edits; the list keeps the focus.
 void MainWindow::updateRecord()
 {
     listView->setFocus();
+    saveEditedRecord(false);
+}
+
+// Takes the editor's text into the model's edit buffer, then saves it, asking first when
+// the editor's confirm option is on. A save the store refuses keeps the edits in the
+// buffer and the fields; the model has told the user why.
+bool MainWindow::saveEditedRecord(bool moving)
+{
+    if (recordView == nullptr)
+        return true;
+    recordView->recordMapper()->submit();
+    if (model->itemModified() == 0)
+        return true;
+    if (RecordView::confirmationNeeded()
+        && Messages::question(
+               this, tr("Current data have been changed."), tr("Save the current data?"))
+            != QMessageBox::Ok) {
+        model->resetItemModified();
+        recordView->resetListEditor();
+        if (!moving)
+            recordView->recordMapper()->revert();
+        return true;
+    }
+    const int n = model->saveData();
+    if (n <= 0 && model->itemModified() != 0)
+        return false;
+    if (n > 0 && !moving)
+        jump(n);
+    model->resetItemModified();
+    recordView->resetListEditor();
+    return true;
 }
 
 void MainWindow::updateRecord(bool visible)
@@ -262,14 +298,29 @@ void MainWindow::updateRecord(bool visible)
         updateRecord();
 }
 
-void MainWindow::updateRecord(const QModelIndex&)
+// The list's current row changed. Pending edits are saved or dropped once, before the
+// editor reads the new row; when the store refuses them the list goes back to the
+// edited row and the editor keeps what was typed.
+void MainWindow::updateRecord(const QModelIndex& index)
 {
-    updateRecord();
+    if (recordView == nullptr || revertingRow)
+        return;
+    const int editedRow = recordView->recordMapper()->currentIndex();
+    if (!saveEditedRecord(true)) {
+        revertingRow = true;
+        listView->setCurrentIndex(model->index(editedRow, qMax(1, index.column())));
+        revertingRow = false;
+        return;
+    }
+    emit recordView->rowChanged(index);
+    recordView->updateRecordView(index.row() + 1);
 }
 
 void MainWindow::hideRecordView()
 {
-    updateRecord();
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     if (recordDock != nullptr)
         recordDock->close();
 }
@@ -282,14 +333,16 @@ void MainWindow::toggleDockWidget()
 
 void MainWindow::goForward()
 {
-    updateRecord();
-    listView->goForward();
+    listView->setFocus();
+    if (saveEditedRecord(false))
+        listView->goForward();
 }
 
 void MainWindow::goBackward()
 {
-    updateRecord();
-    listView->goBackward();
+    listView->setFocus();
+    if (saveEditedRecord(false))
+        listView->goBackward();
 }
 
 void MainWindow::recordModify(DATAITEMS* record)
@@ -399,6 +452,8 @@ void MainWindow::displayFont()
     commonFont = FontDialog::displayFont();
     Settings().write(QStringLiteral("display"), QStringLiteral("commonFont"), commonFont);
     listView->setDisplayFont(commonFont);
+    if (viewState == 2 && recordView != nullptr)
+        recordView->setDisplayFont(commonFont);
 }
 
 void MainWindow::restoreDisplay()
@@ -412,6 +467,8 @@ void MainWindow::restoreDisplay()
     commonFont = QFont(QStringLiteral("Arial"), 14);
     settings.write(display, QStringLiteral("commonFont"), commonFont);
     listView->setDisplayFont(commonFont);
+    if (viewState == 2 && recordView != nullptr)
+        recordView->setDisplayFont(commonFont);
 
     listView->setShowGrid(false);
     showGridAct->setChecked(false);
@@ -451,7 +508,12 @@ void MainWindow::restoreDisplay()
 
 void MainWindow::newRecord()
 {
-    commandNotAvailable();
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
+    listView->setCurrentIndex(model->index(model->recordNumber(), 1));
+    listView->setDisplayFont(commonFont);
+    createRecordView(listView->currentIndex());
 }
 
 void MainWindow::delrecord()
@@ -612,14 +674,86 @@ void MainWindow::addinUpdate()
     commandNotAvailable();
 }
 
-void MainWindow::rowActivated(const QModelIndex&)
+void MainWindow::rowActivated(const QModelIndex& index)
 {
-    commandNotAvailable();
+    if (!index.isValid() || index.row() + 1 > model->recordNumber())
+        return;
+    if (index.column() != 0) {
+        createRecordView(index);
+        return;
+    }
+    model->select(index.row() + 1);
+    renewDisplay(index);
 }
 
-void MainWindow::createRecordView(const QModelIndex&)
+void MainWindow::createRecordView(const QModelIndex& index)
 {
-    commandNotAvailable();
+    if (viewState != 2) {
+        recordDock = new QDockWidget(tr("Record"), this);
+        recordDock->setObjectName(QStringLiteral("recordDock"));
+        recordDock->setAllowedAreas(Qt::BottomDockWidgetArea);
+        recordDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+            | QDockWidget::DockWidgetFloatable);
+        QString folder = QFileInfo(programPath).absolutePath();
+        recordView = new RecordView(model, folder, showToolBar,
+            showAddin ? showAddinToolBar : false, index, this);
+        addDockWidget(Qt::BottomDockWidgetArea, recordDock);
+        recordDock->setWidget(recordView);
+        connect(recordDock, &QDockWidget::visibilityChanged, this,
+            QOverload<bool>::of(&MainWindow::updateRecord));
+        placeRecordDock();
+        connectRecordView();
+        updateRecord(index);
+        viewState = 2;
+    } else if (recordDock->isHidden()) {
+        recordDock->show();
+    }
+    if (!recordView->isVisible()) {
+        recordView->show();
+        recordView->setDisplayFont(commonFont);
+    }
+}
+
+void MainWindow::placeRecordDock()
+{
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QSize size(desktop.width() / 2, desktop.height() / 2);
+    QPoint position(200, 200);
+    Settings settings;
+    const QString record = QStringLiteral("record");
+    recordDock->setFloating(settings.read(record, QStringLiteral("floating"), false).toBool());
+    if (!returnHome) {
+        position = settings.read(record, QStringLiteral("pos"), position).toPoint();
+        size = settings.read(record, QStringLiteral("size"), size).toSize();
+    }
+    recordDock->resize(size);
+    recordDock->move(position + QPoint(windowOffset, windowOffset));
+}
+
+// Each connection is made once, so each editor command runs its slot once.
+void MainWindow::connectRecordView()
+{
+    connect(listView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        QOverload<const QModelIndex&>::of(&MainWindow::updateRecord));
+    connect(recordView->showLinkAct, &QAction::triggered, this, &MainWindow::showLink);
+    connect(recordView->registerLinkAct, &QAction::triggered, this,
+        QOverload<>::of(&MainWindow::enterLink));
+    connect(recordView, &RecordView::newRecord, this, &MainWindow::newRecord);
+    connect(recordView, &RecordView::goForward, this, &MainWindow::goForward);
+    connect(recordView, &RecordView::goBackward, this, &MainWindow::goBackward);
+    connect(recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
+    connect(recordView, &RecordView::toggleFloating, this, &MainWindow::toggleDockWidget);
+    connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
+    connect(recordView, &RecordView::select, this, &MainWindow::select);
+    connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
+    connect(recordView, &RecordView::enterLink, this, [this](QString&) {
+        Messages::information(
+            this, tr("Register link/URL"), tr("This command is not available yet."));
+    });
+    connect(recordView, &RecordView::recordModified, this, &MainWindow::recordModify);
+    connect(recordView, &RecordView::addinShow, this, &MainWindow::addinShow);
+    connect(recordView, &RecordView::addinUpdate, this, &MainWindow::addinUpdate);
+    connect(model, &DataModel::renewList, recordView, &RecordView::enterList);
 }
 
 // ---- Commands that run the dialogs of other subsystems ----

@@ -273,6 +273,82 @@ def draw_help(ic):
     ic.circle(8, 12.4, 1.1, (255, 255, 255))
 
 
+def curved_arrow(ic, forward):
+    pts = []
+    for i in range(15):
+        a = math.pi * (1.0 - i / 14)
+        x = 8 + 5 * math.cos(a)
+        pts.append((x if forward else 16 - x, 10 - 5 * math.sin(a)))
+    ic.polyline(pts, 2.0, BLUE)
+    tip_x = 13 if forward else 3
+    ic.polygon([(tip_x - 3, 9), (tip_x + 3, 9), (tip_x, 13.5)], BLUE)
+
+
+def draw_undo(ic):
+    curved_arrow(ic, False)
+
+
+def draw_redo(ic):
+    curved_arrow(ic, True)
+
+
+def draw_cut(ic):
+    ic.line(5, 1.5, 10.5, 10, 1.4, EDGE)
+    ic.line(11, 1.5, 5.5, 10, 1.4, EDGE)
+    ic.ring(4.5, 12, 2.3, 1.3, RED)
+    ic.ring(11.5, 12, 2.3, 1.3, RED)
+
+
+def draw_copy(ic):
+    page(ic, 1.5, 1, 9.5, 11)
+    lines(ic, 3, 8, [4, 6.5])
+    page(ic, 6, 5, 14.5, 15)
+    lines(ic, 7.5, 13, [8, 10.5, 13])
+
+
+def draw_paste(ic):
+    ic.rect(2, 2.5, 12, 15, BROWN)
+    ic.rect(5, 1, 9, 4, (150, 150, 150))
+    page(ic, 7, 6, 15, 15.5)
+    lines(ic, 8.5, 13.5, [9, 11.5, 14])
+
+
+def draw_findinrec(ic):
+    page(ic, 1, 1, 11, 15)
+    lines(ic, 2.5, 9.5, [4, 6.5, 9, 11.5], INK)
+    ic.rect(2.3, 8.2, 7, 9.8, (220, 120, 220, 160))
+    magnifier(ic, 10.5, 9.5, 3.0)
+
+
+def draw_link(ic):
+    for cx in (5.5, 10.5):
+        ic.ring(cx, 8, 3.2, 1.6, BLUE)
+    ic.line(5.5, 8, 10.5, 8, 1.6, BLUE)
+
+
+def draw_chartable(ic):
+    ic.rect(1, 1, 15, 15, EDGE)
+    ic.rect(1.8, 1.8, 14.2, 14.2, PAPER)
+    for v in (5.7, 10.3):
+        ic.line(v, 1.8, v, 14.2, 0.7, EDGE)
+        ic.line(1.8, v, 14.2, v, 0.7, EDGE)
+    ic.polyline([(2.8, 9.5), (3.7, 6.6), (4.6, 9.5)], 0.8, INK)
+    ic.circle(8, 8, 1.3, BLUE)
+    ic.line(12.2, 2.8, 12.2, 4.9, 0.9, RED)
+
+
+def draw_dic(ic):
+    ic.rect(2, 1, 13.5, 15, (40, 100, 60))
+    ic.rect(3.5, 2, 13, 14, PAPER)
+    ic.rect(2, 1, 4, 15, (30, 70, 40))
+    lines(ic, 5.5, 11.5, [5, 7.5, 10], INK)
+
+
+def draw_abort(ic):
+    ic.line(3, 3, 13, 13, 3.0, RED)
+    ic.line(13, 3, 3, 13, 3.0, RED)
+
+
 ICONS = {
     "open": draw_open,
     "import": draw_import,
@@ -292,6 +368,16 @@ ICONS = {
     "sort": draw_sort,
     "makeref": draw_makeref,
     "help": draw_help,
+    "undo": draw_undo,
+    "redo": draw_redo,
+    "cut": draw_cut,
+    "copy": draw_copy,
+    "paste": draw_paste,
+    "findinrec": draw_findinrec,
+    "link": draw_link,
+    "chartable": draw_chartable,
+    "dic": draw_dic,
+    "abort": draw_abort,
 }
 
 if __name__ == "__main__":

@@ -1,0 +1,290 @@
+// The record editor's commands on the record as a whole.
+#include "characters.h"
+#include "datamodel.h"
+#include "linkoptiondialog.h"
+#include "messages.h"
+#include "recorddelegate.h"
+#include "recordview.h"
+#include "today.h"
+#include "verifydialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDataWidgetMapper>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace
+{
+
+QString header(const QString& colour, const QString& align, const QString& text)
+{
+    return QStringLiteral("<Font Color=\"%1\"><Div Align=\"%2\" VAlign=\"middle\">")
+               .arg(colour, align)
+        + text + QStringLiteral("</Div></Font>");
+}
+
+} // namespace
+
+void RecordView::updateRecordView(int logical)
+{
+    currentLogical = logical;
+    currentPhysical
+        = logical >= 1 && logical <= model->recordNumber() ? model->physicalNumber(logical) : 0;
+    numberEdit->setHtml(
+        header(QStringLiteral("#008800"), QStringLiteral("right"), QString::number(logical)));
+    if (currentPhysical != 0)
+        idEdit->setHtml(header(
+            QStringLiteral("#0000cc"), QStringLiteral("right"), QString::number(currentPhysical)));
+    else
+        idEdit->setHtml(tr("<Font Color=\"#880000\"><Div Align=\"center\" "
+                           "VAlign=\"middle\">new</Div>"));
+    if (!LinkOptionDialog::enableButton()) {
+        showLinkAct->setEnabled(true);
+        return;
+    }
+    const QDir folder(linkFolder());
+    if (folder.exists()) {
+        showLinkAct->setEnabled(
+            !folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        return;
+    }
+    bool linked = false;
+    const QStringList parts = memoEdit->toSimpleHtml().split(
+        QRegularExpression(QStringLiteral("<br>"), QRegularExpression::CaseInsensitiveOption),
+        Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive)
+            || part.startsWith(QLatin1String("http://"))
+            || part.startsWith(QLatin1String("https://")))
+            linked = true;
+    }
+    showLinkAct->setEnabled(linked);
+}
+
+// The set's folder is named by the data file's name less its final extension, so that
+// "my.refs.ref" keeps its links in "my.refs/link".
+QString RecordView::linkFolder() const
+{
+    const QFileInfo file(model->databaseFileName());
+    const QString set = strippedNode(file.filePath());
+    return file.path() + QLatin1Char('/') + set + QStringLiteral("/link/") + set
+        + QStringLiteral("%1").arg(currentPhysical, 5, 10, QLatin1Char('0'));
+}
+
+QString RecordView::groupCode()
+{
+    const QChar language = model->isKString(authorEdit->toSimpleHtml())
+        ? DataModel::nonAlphabetical()
+        : DataModel::alphabetical();
+    return QString(language) + model->groupTypeChar(qMax(0, groupBox->currentIndex()));
+}
+
+void RecordView::setFieldData(tagDataItems* record)
+{
+    dateEdit->setPlainText(record->item[0]);
+    dateEdit->document()->setModified(false);
+    const QChar type = record->item[8].length() >= 2 ? record->item[8].at(1)
+        : record->item[8].isEmpty()                  ? QLatin1Char('J')
+                                                     : QChar();
+    {
+        // Showing a record is no change of its group.
+        const QSignalBlocker blocker(groupBox);
+        for (int i = 0; i < groupBox->count(); ++i) {
+            if (!type.isNull() && groupBox->itemText(i).startsWith(type)) {
+                groupBox->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    const QList<QPair<DataEdit*, int>> editors { { authorEdit, 1 }, { titleEdit, 2 },
+        { sourceEdit, 3 }, { yearEdit, 4 }, { keywordsEdit, 5 }, { commentEdit, 6 },
+        { memoEdit, 10 }, { noteEdit, 11 }, { uidEdit, 12 } };
+    for (const auto& e : editors)
+        RecordDelegate::showItem(e.first, record->item[e.second]);
+    listEdit->setPlainText(record->item[7]);
+    listEdit->document()->setModified(false);
+    remarkBox->lineEdit()->setText(record->item[9]);
+}
+
+void RecordView::copyItems(tagDataItems* record)
+{
+    record->item[0] = dateEdit->toPlainText();
+    record->item[1] = authorEdit->toSimpleHtml();
+    record->item[2] = titleEdit->toSimpleHtml();
+    record->item[3] = sourceEdit->toSimpleHtml();
+    record->item[4] = yearEdit->toSimpleHtml();
+    record->item[5] = keywordsEdit->toSimpleHtml();
+    record->item[6] = commentEdit->toSimpleHtml();
+    record->item[7] = listEdit->toPlainText();
+    record->item[9] = remarkBox->lineEdit()->text();
+    record->item[10] = memoEdit->toSimpleHtml();
+    record->item[11] = noteEdit->toSimpleHtml();
+    record->item[12] = uidEdit->toSimpleHtml();
+    record->item[8] = groupCode();
+}
+
+void RecordView::copyRecord()
+{
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    copyItems(&record);
+    QString text = QStringLiteral("TransferFile 1\n");
+    for (int i = 0; i < StoredItemCount; ++i)
+        text += (record.item[i].isEmpty() ? QStringLiteral(" ") : record.item[i])
+            + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    QApplication::clipboard()->setText(text);
+}
+
+void RecordView::pasteRecord()
+{
+    if (Messages::question(
+            this, tr("Pasting clipboard data"), tr("Paste data stored in clipboard?"))
+        != QMessageBox::Ok)
+        return;
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    // What was typed and not yet taken by the model goes into the edit buffer first, so
+    // the paste cannot hide it.
+    mapper->submit();
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    // Items the text does not supply keep what the form shows, as the edit buffer does.
+    copyItems(&record);
+    record.modifiedItems = 0;
+    int n = 0;
+    for (int i = 1; i < lines.size() && n < StoredItemCount; ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        record.item[n] = line == QLatin1String(" ") ? QString() : line;
+        record.modifiedItems |= 1 << n;
+        ++n;
+    }
+    // Earlier edits of items the text does not supply stay marked for saving; the form
+    // holds their text.
+    record.modifiedItems |= model->itemModified();
+    emit recordModified(&record);
+    setFieldData(&record);
+}
+
+void RecordView::eraseRecord()
+{
+    if (Messages::question(this, tr("Erasing current data"), tr("Erase all data on the display?"))
+        != QMessageBox::Ok)
+        return;
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    record.item[0] = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    dateEdit->setPlainText(record.item[0]);
+    {
+        const QSignalBlocker blocker(groupBox);
+        groupBox->setCurrentIndex(0);
+    }
+    record.item[8] = QStringLiteral("EJ");
+    for (DataEdit* edit : { authorEdit, titleEdit, sourceEdit, yearEdit, keywordsEdit, commentEdit,
+             listEdit, memoEdit, noteEdit, uidEdit }) {
+        edit->clear();
+        edit->document()->setModified(false);
+    }
+    remarkBox->lineEdit()->clear();
+    record.modifiedItems = StoredItemMask;
+    emit recordModified(&record);
+}
+
+void RecordView::checkDuplication()
+{
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    record.item[1] = authorEdit->toSimpleHtml();
+    record.item[2] = titleEdit->toSimpleHtml();
+    record.item[3] = sourceEdit->toSimpleHtml();
+    record.item[4] = yearEdit->toSimpleHtml();
+    record.item[12] = uidEdit->toSimpleHtml();
+    record.item[8] = groupCode();
+    const int d = model->verifyData(&record, currentPhysical);
+    if (d < 1) {
+        Messages::information(this, tr("Duplication of records has been examined."),
+            tr("No duplication found in the data file."));
+        return;
+    }
+    const QString text = record.item[1] + QLatin1Char('\n') + record.item[2] + QLatin1Char('\n')
+        + record.item[3] + QLatin1Char(',') + record.item[4];
+    VerifyDialog dialog(model->logicalNumber(d), text, this);
+    dialog.exec();
+}
+
+QStringList RecordView::prepareAddinUpdate()
+{
+    return { sourceEdit->toSimpleHtml(), yearEdit->toSimpleHtml(), uidEdit->toSimpleHtml(),
+        groupCode() };
+}
+
+void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool newDate)
+{
+    tagDataItems current;
+    model->clearItems(&current, 0);
+    copyItems(&current);
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    QVector<bool> kept(StoredItemCount, false);
+    kept[5] = keep.value(1);
+    kept[6] = keep.value(2);
+    kept[10] = keep.value(3);
+    kept[11] = keep.value(4);
+    record.item[0] = newDate ? Today::date().toString(QStringLiteral("yy/MM/dd")) : current.item[0];
+    record.modifiedItems = 0;
+    for (int i = 1; i < StoredItemCount; ++i) {
+        record.item[i] = received->item[i];
+        if (kept[i] && !current.item[i].isEmpty()) {
+            if (!received->item[i].isEmpty())
+                record.item[i] += QLatin1String("<br>");
+            record.item[i] += current.item[i];
+        }
+        record.modifiedItems |= 1 << i;
+    }
+    emit recordModified(&record);
+    setFieldData(&record);
+}
+
+bool RecordView::setMemo(QStringList& lines, bool add, int logical)
+{
+    if (logical == 0) {
+        for (const QString& line : lines) {
+            if (add) {
+                memoEdit->setItemText(line + memoEdit->toSimpleHtml());
+            } else {
+                // Only whole memo lines equal to the line go, never part of a longer one.
+                QString whole = line;
+                if (whole.endsWith(QLatin1String("<br>")))
+                    whole.chop(4);
+                QStringList parts = memoEdit->toSimpleHtml().split(QLatin1String("<br>"));
+                parts.removeAll(whole);
+                memoEdit->clear();
+                memoEdit->setItemText(parts.join(QLatin1String("<br>")));
+            }
+            memoEdit->document()->setModified(true);
+        }
+        emit recordDataChanged(memoEdit);
+        return false;
+    }
+    // Only a stored record takes link lines: a number past the last one would read, and
+    // then store, a new record.
+    if (logical < 0 || logical > model->recordNumber())
+        return false;
+    tagDataItems record;
+    model->clearItems(&record, 3);
+    if (model->getRecord(logical, &record) != 0)
+        return false;
+    for (const QString& line : lines) {
+        QString& memo = record.item[10];
+        memo = memo.isEmpty() ? line : line + QLatin1String("<br>") + memo;
+    }
+    record.modifiedItems |= 1 << 10;
+    const int r = model->putRecord(logical, &record);
+    return r == 0 || r == 1;
+}

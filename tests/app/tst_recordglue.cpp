@@ -1,0 +1,435 @@
+#include "database.h"
+#include "dataedit.h"
+#include "datamodel.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+#include "settings.h"
+#include "today.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDataWidgetMapper>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+#include "testsupport.h"
+
+namespace
+{
+
+QString storedTitle(const QString& path, int logical)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(QIODevice::ReadOnly) != 0)
+        return QStringLiteral("<cannot open>");
+    model.initializeDatabase();
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    if (model.getRecord(logical, &record) != 0)
+        return QStringLiteral("<cannot read>");
+    return record.item[2];
+}
+
+} // namespace
+
+// The main road: a record opened from the list, typed in the docked editor and saved.
+class tst_RecordGlue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typeAndMoveForward();
+    void newRecordStored();
+    void onePerMoveAndNo();
+    void confirmOffSavesSilently();
+    void refusedSaveKeepsEdits();
+    void jumps();
+    void numberColumnTogglesSelection();
+    void homeGeometry();
+    void copyPasteErase();
+    void shortPasteKeepsItems();
+    void pasteKeepsTypedEdits();
+    void memoLines();
+    void headerAndLinkFolder();
+    void addinUpdateMerge();
+
+private:
+    QString createFile(const QString& name, int records);
+    MainWindow* openWindow(const QString& path, bool home = false);
+    void type(DataEdit* edit, const QString& text);
+    int questions() const;
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+void tst_RecordGlue::initTestCase()
+{
+    Today::set(QDate(2026, 5, 10));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
+}
+
+void tst_RecordGlue::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    Settings::setInitialDir(folder->filePath(".vorn"), folder->path());
+    QDir().mkpath(folder->filePath(".vorn"));
+    asked.clear();
+    answer = QMessageBox::Ok;
+    DataModel::setConfirmationNeeded(true);
+}
+
+void tst_RecordGlue::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+QString tst_RecordGlue::createFile(const QString& name, int records)
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(name));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    for (int i = 0; i < records; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return QString();
+        record.item[1] = QStringLiteral("Author%1 A").arg(i + 1);
+        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
+        record.item[3] = QStringLiteral("J Test 1:%1-9").arg(i + 1);
+        record.item[4] = QStringLiteral("2001");
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    model.closeDatabase();
+    return path;
+}
+
+MainWindow* tst_RecordGlue::openWindow(const QString& path, bool home)
+{
+    auto* window = new MainWindow(0, home, true);
+    QString file = path;
+    if (window->openDataFiles(file, true, 0) != 0)
+        return window;
+    window->jump(1);
+    window->show();
+    return window;
+}
+
+void tst_RecordGlue::type(DataEdit* edit, const QString& text)
+{
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, text);
+}
+
+int tst_RecordGlue::questions() const
+{
+    int count = 0;
+    for (const Messages::Request& r : asked)
+        count += r.kind == Messages::Question ? 1 : 0;
+    return count;
+}
+
+void tst_RecordGlue::typeAndMoveForward()
+{
+    const QString path = createFile("road.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    QVERIFY(window->recordEditor() == nullptr);
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(window->currentViewState(), 2);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1"));
+    type(editor->titleEdit, QStringLiteral(" typed"));
+    editor->forwardButton->click();
+    QCOMPARE(questions(), 1);
+    QCOMPARE(asked.first().text, QStringLiteral("Save the current data?"));
+    QCOMPARE(window->recordList()->currentIndex().row(), 1);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 2"));
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 typed"));
+}
+
+void tst_RecordGlue::newRecordStored()
+{
+    const QString path = createFile("new.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(window->recordList()->currentIndex().row(), 2);
+    QVERIFY(editor->titleEdit->toSimpleHtml().isEmpty());
+    type(editor->authorEdit, QStringLiteral("Young M"));
+    type(editor->titleEdit, QStringLiteral("A new record"));
+    editor->saveButton->click();
+    QCOMPARE(questions(), 1);
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QCOMPARE(window->recordList()->currentIndex().row(), 2);
+    QCOMPARE(window->recordModel()->rowCount(), 4);
+    window.reset();
+    QCOMPARE(storedTitle(path, 3), QStringLiteral("A new record"));
+}
+
+void tst_RecordGlue::onePerMoveAndNo()
+{
+    const QString path = createFile("move.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" x"));
+    type(editor->sourceEdit, QStringLiteral(" y"));
+    answer = QMessageBox::No;
+    window->recordList()->setCurrentIndex(window->recordModel()->index(2, 1));
+    QCOMPARE(questions(), 1);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 3"));
+    // No on Update shows the stored record again.
+    type(editor->titleEdit, QStringLiteral(" z"));
+    editor->saveButton->click();
+    QCOMPARE(questions(), 2);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 3"));
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1"));
+    QCOMPARE(storedTitle(path, 3), QStringLiteral("Title 3"));
+}
+
+void tst_RecordGlue::confirmOffSavesSilently()
+{
+    const QString path = createFile("silent.ref", 2);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("record"), QStringLiteral("confirmSave"), false);
+    }
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(1, 1));
+    QVERIFY(!RecordView::confirmationNeeded());
+    type(window->recordEditor()->titleEdit, QStringLiteral("!"));
+    window->recordEditor()->backwardButton->click();
+    QCOMPARE(questions(), 0);
+    window.reset();
+    QCOMPARE(storedTitle(path, 2), QStringLiteral("Title 2!"));
+}
+
+void tst_RecordGlue::refusedSaveKeepsEdits()
+{
+    const QString path = createFile("refused.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    // Another move makes the edited record stale: the store refuses to save it there.
+    QVERIFY(model->database()->moveRecord(1, 3));
+    answer = QMessageBox::Ok;
+    window->recordList()->setCurrentIndex(model->index(1, 1));
+    int warnings = 0;
+    for (const Messages::Request& r : asked)
+        warnings += r.kind == Messages::Warning ? 1 : 0;
+    QCOMPARE(warnings, 1);
+    QCOMPARE(window->recordList()->currentIndex().row(), 0);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
+    // Once the record is back in its place the next save stores it.
+    QVERIFY(model->database()->moveRecord(3, 1));
+    asked.clear();
+    editor->saveButton->click();
+    QCOMPARE(model->itemModified(), 0);
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+void tst_RecordGlue::jumps()
+{
+    const QString path = createFile("jump.ref", 4);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->jump(0);
+    QCOMPARE(window->recordList()->currentIndex().row(), 0);
+    window->jump(3);
+    window->jump(-5);
+    QCOMPARE(window->recordList()->currentIndex().row(), 0);
+    window->jump(4 + 10);
+    QCOMPARE(window->recordList()->currentIndex().row(), 3);
+}
+
+void tst_RecordGlue::numberColumnTogglesSelection()
+{
+    const QString path = createFile("select.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(1, 0));
+    QVERIFY(model->isSelected(2));
+    QVERIFY(window->recordEditor() == nullptr);
+    window->rowActivated(model->index(1, 0));
+    QVERIFY(!model->isSelected(2));
+    window->rowActivated(model->index(2, 1)); // the new-record row
+    QVERIFY(window->recordEditor() == nullptr);
+}
+
+void tst_RecordGlue::homeGeometry()
+{
+    const QString path = createFile("home.ref", 1);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("record"), QStringLiteral("pos"), QPoint(500, 400));
+        settings.write(QStringLiteral("record"), QStringLiteral("size"), QSize(300, 200));
+        settings.write(QStringLiteral("record"), QStringLiteral("floating"), true);
+    }
+    QScopedPointer<MainWindow> window(openWindow(path, true));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    QDockWidget* dock = window->recordDockWidget();
+    QVERIFY(dock != nullptr && dock->isFloating());
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(dock->size(), QSize(desktop.width() / 2, desktop.height() / 2));
+    QCOMPARE(dock->pos(), QPoint(200, 200));
+}
+
+void tst_RecordGlue::copyPasteErase()
+{
+    const QString path = createFile("copy.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    editor->setDisplayFont(QFont());
+    editor->eraseRecordAct->setEnabled(true);
+    answer = QMessageBox::No;
+    editor->eraseRecord();
+    QCOMPARE(window->recordModel()->itemModified(), 0);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1"));
+
+    answer = QMessageBox::Ok;
+    editor->eraseRecord();
+    QCOMPARE(window->recordModel()->itemModified(), 0x1fff);
+    QVERIFY(editor->titleEdit->toSimpleHtml().isEmpty());
+    editor->copyRecord();
+    QCOMPARE(QApplication::clipboard()->text(),
+        QStringLiteral("TransferFile 1\n26/05/10\n \n \n \n \n \n \n \nEJ\n \n \n \n \n\n"));
+
+    // The record's own text, pasted back, marks all thirteen items.
+    QApplication::clipboard()->setText(
+        QStringLiteral("TransferFile 1\n26/05/10\nA B\nT\n \n \n \n \n \nEJ\n \n \n \n \n\n"
+                       "TransferFile 1\nx\nSecond\n"));
+    window->recordModel()->clearBuffer();
+    editor->pasteRecord();
+    QCOMPARE(window->recordModel()->itemModified(), 0x1fff);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("T"));
+    QCOMPARE(editor->authorEdit->toSimpleHtml(), QStringLiteral("A B"));
+}
+
+void tst_RecordGlue::shortPasteKeepsItems()
+{
+    const QString path = createFile("short.ref", 1);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    QApplication::clipboard()->setText(QStringLiteral("TransferFile 1\n26/01/01\nNew A\n"));
+    editor->pasteRecord();
+    QCOMPARE(window->recordModel()->itemModified(), 0x3);
+    QCOMPARE(editor->authorEdit->toSimpleHtml(), QStringLiteral("New A"));
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1"));
+    editor->saveButton->click();
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1"));
+}
+
+// Text typed before a short paste, and Escape in a field, lose nothing and ask nothing.
+void tst_RecordGlue::pasteKeepsTypedEdits()
+{
+    const QString path = createFile("typed.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" typed"));
+    QTest::keyClick(editor->titleEdit, Qt::Key_Escape);
+    QCOMPARE(questions(), 0);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 typed"));
+    QApplication::clipboard()->setText(QStringLiteral("TransferFile 1\n26/01/01\nNew A\n"));
+    editor->pasteRecord();
+    QCOMPARE(window->recordModel()->itemModified(), 0x7);
+    editor->saveButton->click();
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 typed"));
+}
+
+void tst_RecordGlue::memoLines()
+{
+    const QString path = createFile("memo.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    QStringList line { QStringLiteral("x") };
+    QVERIFY(!editor->setMemo(line, true, 0));
+    QCOMPARE(editor->memoEdit->toSimpleHtml(), QStringLiteral("x"));
+    editor->memoEdit->setItemText(QStringLiteral("xyz<br>x<br>wx"));
+    QVERIFY(!editor->setMemo(line, false, 0));
+    QCOMPARE(editor->memoEdit->toSimpleHtml(), QStringLiteral("xyz<br>wx"));
+    QVERIFY(window->recordModel()->itemModified() & (1 << 10));
+
+    QStringList links { QStringLiteral("Link:a.pdf"), QStringLiteral("Link:b.pdf") };
+    QVERIFY(editor->setMemo(links, true, 2));
+    DataModel other;
+    other.setDatabaseFileNames(path);
+    QCOMPARE(other.openDatabase(QIODevice::ReadOnly), 0);
+    other.initializeDatabase();
+    tagDataItems record;
+    other.clearItems(&record, PlainAccess);
+    QCOMPARE(other.getRecord(2, &record), 0);
+    QCOMPARE(record.item[10], QStringLiteral("Link:b.pdf<br>Link:a.pdf"));
+    QVERIFY(!editor->setMemo(links, true, 99));
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+}
+
+void tst_RecordGlue::headerAndLinkFolder()
+{
+    const QString path = createFile("my.refs.ref", 1);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor->idEdit->toPlainText().contains(QStringLiteral("new")));
+    QVERIFY(editor->linkFolder().endsWith(QStringLiteral("/my.refs/link/my.refs00000")));
+    window->jump(1);
+    QCOMPARE(editor->idEdit->toPlainText().trimmed(), QStringLiteral("1"));
+    QVERIFY(editor->linkFolder().endsWith(QStringLiteral("/my.refs/link/my.refs00001")));
+}
+
+void tst_RecordGlue::addinUpdateMerge()
+{
+    const QString path = createFile("addin.ref", 1);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    editor->memoEdit->setItemText(QStringLiteral("B"));
+    tagDataItems received;
+    window->recordModel()->clearItems(&received, 0);
+    received.item[2] = QStringLiteral("Updated");
+    received.item[10] = QStringLiteral("A");
+    editor->setAddinUpdate(&received, { false, false, false, true, false }, true);
+    QCOMPARE(editor->memoEdit->toSimpleHtml(), QStringLiteral("A<br>B"));
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Updated"));
+    QCOMPARE(editor->dateEdit->toPlainText(), QStringLiteral("26/05/10"));
+    QCOMPARE(window->recordModel()->itemModified(), 0x1ffe);
+    received.item[10].clear();
+    editor->setAddinUpdate(&received, { false, false, false, true, false }, false);
+    QCOMPARE(editor->memoEdit->toSimpleHtml(), QStringLiteral("A<br>B"));
+}
+
+VORN_TEST_MAIN(tst_RecordGlue)
+#include "tst_recordglue.moc"

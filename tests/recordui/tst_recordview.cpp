@@ -1,0 +1,477 @@
+#include "dataedit.h"
+#include "datamodel.h"
+#include "keydefinitiondialog.h"
+#include "messages.h"
+#include "modelfixture.h"
+#include "recorddelegate.h"
+#include "recordview.h"
+#include "remarkdialog.h"
+#include "settings.h"
+#include "textinput.h"
+#include "today.h"
+#include "userdefinedgroupdialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDataWidgetMapper>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QUrl>
+#include <QtTest>
+#include "testsupport.h"
+
+namespace
+{
+
+// A data file of three records, the last one in the first user-defined group.
+struct Fixture {
+    QTemporaryDir folder;
+    DataModel model;
+    QString path;
+
+    bool create()
+    {
+        ModelFixture::setUpProgram();
+        if (!folder.isValid() || !ModelFixture::useSettingsIn(folder))
+            return false;
+        path = folder.filePath("view.ref");
+        return !ModelFixture::createFile(model, path, QVector<bool>(4, true), 3,
+            [](int k, tagDataItems& r) {
+                r.item[1] = QStringLiteral("Smith J");
+                r.item[2] = QStringLiteral("Title %1").arg(k);
+                r.item[3] = QStringLiteral("J Biol 12");
+                r.item[8] = k == 3 ? QStringLiteral("E1") : QStringLiteral("EJ");
+            }).isEmpty();
+    }
+
+    void reopenReadOnly()
+    {
+        model.closeDatabase();
+        model.setDatabaseFileNames(path);
+        model.openDatabase(QIODevice::ReadOnly);
+        model.invalidate();
+    }
+
+    RecordView* view(int row = 0)
+    {
+        QString program = folder.path();
+        return new RecordView(&model, program, true, true, model.index(row, 0));
+    }
+};
+
+// The editor with its drop handler reachable, as a drag from a file manager reaches it.
+class DropTarget : public RecordView
+{
+public:
+    using RecordView::RecordView;
+    void drop(QDropEvent* event) { dropEvent(event); }
+};
+
+QStringList visibleToolBars(RecordView* view)
+{
+    QStringList titles;
+    for (QToolBar* bar : view->findChildren<QToolBar*>()) {
+        if (bar->isVisibleTo(view))
+            titles << bar->windowTitle();
+    }
+    return titles;
+}
+
+} // namespace
+
+class tst_RecordView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void readOnlyRecordMenu();
+    void autoDateEditMenu();
+    void toolBars();
+    void droppedFilesBecomeLinks();
+    void groupAndRemarkCommits();
+    void viewOptionsSurvive();
+    void listEditor();
+    void commentNoteSwitch();
+    void enterDate_data();
+    void enterDate();
+    void convertString_data();
+    void convertString();
+    void separatorInput();
+    void overflowWarning();
+    void keyDefinitionDialog();
+    void remarkDialog();
+    void remarkDialogKeys();
+    void userDefinedGroups();
+
+private:
+    QList<Messages::Request> told;
+};
+
+void tst_RecordView::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& r) {
+        told << r;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_RecordView::cleanup()
+{
+    told.clear();
+    TextInput::setHandler(nullptr);
+    Today::set(QDate());
+}
+
+void tst_RecordView::readOnlyRecordMenu()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    f.reopenReadOnly();
+    QVERIFY(!f.model.databaseWritable());
+    QScopedPointer<RecordView> view(f.view());
+    QApplication::clipboard()->setText(QStringLiteral("TransferFile 1\nx\n"));
+    emit view->recordMenu()->aboutToShow();
+    QVERIFY(!view->newRecordAct->isEnabled());
+    QVERIFY(!view->eraseRecordAct->isEnabled());
+    QVERIFY(!view->pasteRecordAct->isEnabled());
+
+    Fixture w;
+    QVERIFY(w.create());
+    QScopedPointer<RecordView> writable(w.view());
+    emit writable->recordMenu()->aboutToShow();
+    QVERIFY(writable->pasteRecordAct->isEnabled());
+    QApplication::clipboard()->clear();
+    emit writable->recordMenu()->aboutToShow();
+    QVERIFY(!writable->pasteRecordAct->isEnabled());
+}
+
+void tst_RecordView::autoDateEditMenu()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    f.model.setFileAutoDate(true);
+    QScopedPointer<RecordView> view(f.view());
+    emit view->editMenu()->aboutToShow();
+    QVERIFY(!view->dateInputAct->isEnabled());
+    QVERIFY(view->editorInputAct->isEnabled());
+    view->updateActions(true);
+    QVERIFY(!view->dateInputAct->isEnabled());
+    f.model.setFileAutoDate(false);
+    view->updateActions(true);
+    QVERIFY(view->dateInputAct->isEnabled());
+    view->updateActions(false);
+    QVERIFY(!view->newRecordAct->isEnabled() && !view->dictionaryAct->isEnabled());
+}
+
+void tst_RecordView::toolBars()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    QVERIFY(!view->hasAddinToolbar());
+    QVERIFY(view->addinShowAct == nullptr && view->addinUpdateAct == nullptr);
+    view->setToolBar(true, true);
+    QCOMPARE(visibleToolBars(view.data()),
+        QStringList({ "Record", "Edit", "Control", "Help" }));
+    view->setToolBar(false, true);
+    QVERIFY(visibleToolBars(view.data()).isEmpty());
+    QVERIFY(!view->menuBar()->isNativeMenuBar());
+    QStringList menus;
+    for (QAction* a : view->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus,
+        QStringList({ "Re&cord", "Display", "&Edit", "Find", "Select", "Tools", "Help" }));
+}
+
+void tst_RecordView::droppedFilesBecomeLinks()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QString program = f.folder.path();
+    QScopedPointer<DropTarget> view(
+        new DropTarget(&f.model, program, true, true, f.model.index(0, 0)));
+    QStringList links;
+    connect(view.data(), &RecordView::enterLink, this, [&links](QString& path) { links << path; });
+    auto* data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile("/tmp/b.pdf"), QUrl::fromLocalFile("/tmp/a.pdf") });
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    view->drop(&drop);
+    QCOMPARE(links, QStringList({ "/tmp/b.pdf", "/tmp/a.pdf" }));
+    QVERIFY(drop.isAccepted());
+    delete data;
+}
+
+void tst_RecordView::groupAndRemarkCommits()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    QSignalSpy changed(view.data(), &RecordView::recordDataChanged);
+    view->groupBox->setCurrentIndex(view->groupBox->currentIndex());
+    QCOMPARE(changed.count(), 0);
+    emit view->remarkBox->activated(0);
+    emit view->remarkBox->activated(0);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).value<QWidget*>(), view->remarkBox->lineEdit());
+    view->groupBox->setCurrentIndex(2);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(f.model.itemModified() & (1 << 8), 1 << 8);
+}
+
+void tst_RecordView::viewOptionsSurvive()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    {
+        QScopedPointer<RecordView> view(f.view());
+        view->setDisplayFont(QFont());
+        QVERIFY(view->memoEdit->isHidden() && view->uidEdit->isHidden());
+        view->showListAct->trigger();
+        view->showRemarkAct->trigger();
+        view->showMemoAct->trigger();
+        view->showUidAct->trigger();
+        QVERIFY(!view->memoEdit->isHidden() && !view->uidEdit->isHidden());
+    }
+    QScopedPointer<RecordView> next(f.view());
+    QVERIFY(next->showListAct->isChecked() && next->showRemarkAct->isChecked()
+        && next->showMemoAct->isChecked() && next->showUidAct->isChecked());
+    next->setDisplayFont(QFont());
+    QVERIFY(!next->listEdit->isHidden());
+    QVERIFY(!next->remarkBox->isHidden());
+    QVERIFY(!next->memoEdit->isHidden());
+    QVERIFY(!next->uidEdit->isHidden());
+}
+
+void tst_RecordView::listEditor()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    view->setDisplayFont(QFont());
+    QVERIFY(view->listEdit->isHidden());
+    view->enterList();
+    QVERIFY(!view->listEdit->isHidden());
+    QVERIFY(view->showListAct->isChecked());
+    view->abortListButton->click();
+    QVERIFY(view->listEdit->isHidden());
+    QVERIFY(!view->showListAct->isChecked());
+    view->listInputAct->trigger();
+    QVERIFY(!view->listEdit->isHidden());
+}
+
+void tst_RecordView::commentNoteSwitch()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    QVERIFY(view->noteEdit->isHidden() && !view->commentEdit->isHidden());
+    view->commentLinkButton->click();
+    QVERIFY(!view->noteEdit->isHidden() && view->commentEdit->isHidden());
+    view->noteLinkButton->click();
+    QVERIFY(view->noteEdit->isHidden() && !view->commentEdit->isHidden());
+}
+
+void tst_RecordView::enterDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("this century") << "26/12/31" << true;
+    QTest::newRow("last century") << "27/01/01" << true;
+    QTest::newRow("leap 2000") << "00/02/29" << true;
+    QTest::newRow("no leap 2001") << "01/02/29" << false;
+    QTest::newRow("short year") << "1/02/03" << false;
+    QTest::newRow("short month") << "01/2/03" << false;
+    QTest::newRow("month 19") << "01/19/01" << false;
+    QTest::newRow("trailing text") << "01/01/01x" << false;
+}
+
+void tst_RecordView::enterDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    Fixture f;
+    QVERIFY(f.create());
+    Today::set(QDate(2026, 3, 4));
+    QScopedPointer<RecordView> view(f.view());
+    const QString before = view->dateEdit->toPlainText();
+    QString offered;
+    TextInput::setHandler([&](const TextInput::Request& r) {
+        offered = r.text;
+        return TextInput::Answer { true, typed };
+    });
+    view->dateInputAct->trigger();
+    QCOMPARE(offered, QStringLiteral("26/03/04"));
+    if (accepted) {
+        QVERIFY(told.isEmpty());
+        QCOMPARE(view->dateEdit->toPlainText(), typed);
+        QCOMPARE(f.model.itemModified(), 0x1fff);
+    } else {
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).title, QStringLiteral("Entring Date field"));
+        QCOMPARE(view->dateEdit->toPlainText(), before);
+        QCOMPARE(f.model.itemModified(), 0);
+    }
+    QVERIFY(view->dateEdit->isReadOnly());
+}
+
+void tst_RecordView::convertString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << "the QUICK" << 0 << "The quick";
+    QTest::newRow("1") << "  the  quick BROWN " << 1 << "The Quick Brown";
+    QTest::newRow("2") << "aB1" << 2 << "AB1";
+    QTest::newRow("3") << "aB1" << 3 << "ab1";
+    QTest::newRow("4") << "aB1" << 4 << "Ab1";
+    QTest::newRow("other") << "x y" << 9 << "X Y";
+    QTest::newRow("empty") << "" << 1 << "";
+}
+
+void tst_RecordView::convertString()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    QCOMPARE(view->convertString(text, type), expected);
+}
+
+void tst_RecordView::separatorInput()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    view->pageInputAct->trigger();
+    QCOMPARE(view->sourceEdit->toSimpleHtml(), QStringLiteral("J Biol 12 (pp) "));
+    QVERIFY(view->sourceEdit->textCursor().atEnd());
+    view->editorInputAct->trigger();
+    QCOMPARE(view->authorEdit->toSimpleHtml(), QStringLiteral("Smith J<br>(Ed) "));
+    view->bookInputAct->trigger();
+    QCOMPARE(view->titleEdit->toSimpleHtml(), QStringLiteral("Title 1<br>(In) "));
+}
+
+void tst_RecordView::overflowWarning()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    view->overflowWarning(0);
+    QVERIFY(told.isEmpty());
+    view->overflowWarning(2);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).title, QStringLiteral("Data field overflow"));
+}
+
+void tst_RecordView::keyDefinitionDialog()
+{
+    KeyDefinitionDialog dialog(true, false);
+    QVERIFY(dialog.ctrlEnterButton->isChecked());
+    QVERIFY(dialog.tabButton->isChecked());
+    dialog.okButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.result(), QVector<bool>({ true, false }));
+}
+
+void tst_RecordView::remarkDialog()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QCOMPARE(RemarkDialog::getRemarks(),
+        QStringList({ "copied", "not copied", "linked" }));
+    {
+        RemarkDialog dialog;
+        dialog.remarkEdit->setText(QStringLiteral("fifteen chars!!"));
+        dialog.addButton->click();
+        QCOMPARE(dialog.remarkWidget->item(3)->text(), QStringLiteral("fifteen chars!!"));
+        dialog.cancelButton->click();
+    }
+    QCOMPARE(RemarkDialog::getRemarks().size(), 3);
+    {
+        RemarkDialog dialog;
+        dialog.remarkEdit->setText(QStringLiteral("fifteen chars!!"));
+        dialog.addButton->click();
+        dialog.okButton->click();
+        QCOMPARE(dialog.remarkStrings().last(), QStringLiteral("fifteen char"));
+    }
+    QCOMPARE(RemarkDialog::getRemarks().last(), QStringLiteral("fifteen char"));
+    {
+        RemarkDialog dialog;
+        while (dialog.remarkWidget->count() > 0) {
+            dialog.remarkWidget->setCurrentRow(0);
+            dialog.removeItem();
+        }
+        dialog.removeItem();
+        dialog.okButton->click();
+    }
+    QCOMPARE(RemarkDialog::getRemarks(), QStringList());
+}
+
+void tst_RecordView::remarkDialogKeys()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    RemarkDialog dialog;
+    dialog.show();
+    dialog.remarkEdit->setFocus();
+    dialog.remarkEdit->setText(QStringLiteral("new"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.remarkWidget->count(), 4);
+    QVERIFY(dialog.isVisible());
+    dialog.remarkEdit->setText(QStringLiteral("ab"));
+    dialog.remarkEdit->setCursorPosition(0);
+    QTest::keyClick(dialog.remarkEdit, Qt::Key_Delete);
+    QCOMPARE(dialog.remarkEdit->text(), QStringLiteral("b"));
+    QCOMPARE(dialog.remarkWidget->count(), 4);
+    dialog.remarkEdit->clear();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(RemarkDialog::getRemarks().size(), 4);
+}
+
+void tst_RecordView::userDefinedGroups()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    {
+        UserDefinedGroupDialog dialog;
+        dialog.setUserDefinedGroups(&f.model);
+        QCOMPARE(dialog.group1Edit->text(), QStringLiteral("1:"));
+        dialog.group1Edit->setText(QStringLiteral("Unpublished"));
+        dialog.cancelButton->click();
+    }
+    {
+        Settings settings;
+        QVERIFY(!settings.contains(QStringLiteral("setting/group")));
+    }
+    UserDefinedGroupDialog dialog;
+    dialog.setUserDefinedGroups(&f.model);
+    dialog.group1Edit->setText(QStringLiteral("Unpublished"));
+    dialog.group2Edit->clear();
+    dialog.okButton->click();
+    QCOMPARE(dialog.groups(), QStringList({ "1:Unpublished", "2:", "3:" }));
+    QCOMPARE(f.model.groupString(7), QStringLiteral("1:Unpublished"));
+    {
+        Settings settings;
+        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("group")).toStringList(),
+            dialog.groups());
+    }
+    // The third record belongs to the first user-defined group and still shows it.
+    QScopedPointer<RecordView> view(f.view(2));
+    QCOMPARE(view->groupBox->currentIndex(), 7);
+    QCOMPARE(view->groupBox->currentText(), QStringLiteral("1:Unpublished"));
+}
+
+VORN_TEST_MAIN(tst_RecordView)
+#include "tst_recordview.moc"
