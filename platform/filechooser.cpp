@@ -29,7 +29,12 @@ QStringList FileChooser::choose(QWidget* parent, const Request& r)
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     case Folder: {
-        const QString f = QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+        QFileDialog::Options options;
+        if (r.options & ShowDirsOnly)
+            options |= QFileDialog::ShowDirsOnly;
+        if (r.options & DontResolveSymlinks)
+            options |= QFileDialog::DontResolveSymlinks;
+        const QString f = QFileDialog::getExistingDirectory(parent, r.caption, r.folder, options);
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     }
@@ -55,7 +60,7 @@ QString FileChooser::getSaveFileName(QWidget* parent, const QString& caption,
 }
 
 QString FileChooser::getExistingDirectory(QWidget* parent, const QString& caption,
-                                          const QString& folder)
+                                          const QString& folder, int options)
 {
-    return choose(parent, {Folder, caption, folder, QString()}).value(0);
+    return choose(parent, {Folder, caption, folder, QString(), options}).value(0);
 }

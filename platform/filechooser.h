@@ -11,11 +11,14 @@ class QWidget;
 class FileChooser {
 public:
     enum Mode { OpenFile, OpenFiles, SaveFile, Folder };
+    // Options of a folder question, as the system chooser takes them.
+    enum Option { ShowDirsOnly = 0x1, DontResolveSymlinks = 0x2 };
     struct Request {
         Mode mode;
         QString caption;
         QString folder;
         QString filter;
+        int options = ShowDirsOnly;
     };
     // The chosen paths; empty when cancelled.
     using Handler = std::function<QStringList(const Request&)>;
@@ -27,7 +30,7 @@ public:
     static QString getSaveFileName(QWidget* parent, const QString& caption,
                                    const QString& folder, const QString& filter = QString());
     static QString getExistingDirectory(QWidget* parent, const QString& caption,
-                                        const QString& folder);
+                                        const QString& folder, int options = ShowDirsOnly);
 
     static void setHandler(Handler handler);
 

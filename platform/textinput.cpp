@@ -1,9 +1,8 @@
 #include "textinput.h"
 
 #include <QInputDialog>
-#include <QLineEdit>
 
-static TextInput::Handler& currentHandler()
+static TextInput::Handler& inputHandler()
 {
     static TextInput::Handler handler;
     return handler;
@@ -11,22 +10,19 @@ static TextInput::Handler& currentHandler()
 
 void TextInput::setHandler(Handler handler)
 {
-    currentHandler() = std::move(handler);
+    inputHandler() = std::move(handler);
 }
 
-QString TextInput::getText(
-    QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok)
+QString TextInput::getText(QWidget* parent, const QString& title, const QString& label,
+                           QLineEdit::EchoMode echo, const QString& text, bool* ok)
 {
-    bool accepted = false;
-    QString answer;
-    if (currentHandler()) {
-        const Answer a = currentHandler()({ title, label, text });
-        accepted = a.accepted;
-        answer = a.text;
+    Answer answer;
+    if (inputHandler()) {
+        answer = inputHandler()({title, label, echo, text});
     } else {
-        answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &accepted);
+        answer.text = QInputDialog::getText(parent, title, label, echo, text, &answer.ok);
     }
     if (ok != nullptr)
-        *ok = accepted;
-    return accepted ? answer : QString();
+        *ok = answer.ok;
+    return answer.ok ? answer.text : QString();
 }

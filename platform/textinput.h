@@ -1,31 +1,32 @@
 #ifndef TEXTINPUT_H
 #define TEXTINPUT_H
 
+#include <QLineEdit>
 #include <QString>
 #include <functional>
 
 class QWidget;
 
-// Every one-line text question of the program goes through here, so tests can answer
-// it without a modal loop, as they answer message boxes through Messages.
-class TextInput
-{
+// The one-line text question of the program (a name for a new folder and the like), so
+// tests can answer it without a modal loop.
+class TextInput {
 public:
     struct Request {
         QString title;
         QString label;
-        QString text; // the text offered
+        QLineEdit::EchoMode echo;
+        QString text;
     };
-    // The answer: accepted (OK) and the text typed.
     struct Answer {
-        bool accepted;
+        bool ok = false;
         QString text;
     };
     using Handler = std::function<Answer(const Request&)>;
 
-    // Asks for a text; ok tells whether the user pressed OK.
-    static QString getText(
-        QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+    // The typed text; *ok (when given) is false when the user cancelled.
+    static QString getText(QWidget* parent, const QString& title, const QString& label,
+                           QLineEdit::EchoMode echo = QLineEdit::Normal,
+                           const QString& text = QString(), bool* ok = nullptr);
 
     // Tests set a handler that answers instead of the dialog; null restores the real one.
     static void setHandler(Handler handler);

@@ -27,7 +27,7 @@ void RecordView::enterDate()
     const QString today = Today::date().toString(QStringLiteral("yy/MM/dd"));
     bool ok = false;
     const QString text = TextInput::getText(
-        this, tr("Enter Date"), tr("Enter date string (yy/mm/dd):"), today, &ok);
+        this, tr("Enter Date"), tr("Enter date string (yy/mm/dd):"), QLineEdit::Normal, today, &ok);
     if (!ok || text.isEmpty())
         return;
     static const QRegularExpression form(QStringLiteral("\\A[0-9][0-9]/[0-1][0-9]/[0-3][0-9]\\z"));

@@ -349,6 +349,34 @@ def draw_abort(ic):
     ic.line(13, 3, 3, 13, 3.0, RED)
 
 
+def folder_shape(ic):
+    ic.polygon([(1, 3.5), (6, 3.5), (7.5, 5), (15, 5), (15, 13.5), (1, 13.5)], BROWN)
+    ic.rect(1, 6.5, 15, 13.5, YELLOW)
+
+
+def draw_folder(ic):
+    folder_shape(ic)
+
+
+def draw_upfolder(ic):
+    folder_shape(ic)
+    ic.line(8, 12, 8, 8.5, 2.0, GREEN)
+    ic.polygon([(5, 9.5), (8, 6.2), (11, 9.5)], GREEN)
+
+
+def draw_reffile(ic):
+    page(ic, 3, 1, 13, 15)
+    for y in (4, 7, 10, 13):
+        ic.rect(4.5, y - 0.8, 6, y + 0.8, BLUE)
+        ic.line(7, y, 11.5, y, 0.9, (150, 150, 150))
+
+
+def draw_newfolder(ic):
+    folder_shape(ic)
+    ic.line(12, 0.8, 12, 7.2, 1.8, GREEN)
+    ic.line(8.8, 4, 15.2, 4, 1.8, GREEN)
+
+
 ICONS = {
     "open": draw_open,
     "import": draw_import,
@@ -378,6 +406,10 @@ ICONS = {
     "chartable": draw_chartable,
     "dic": draw_dic,
     "abort": draw_abort,
+    "folder": draw_folder,
+    "upfolder": draw_upfolder,
+    "reffile": draw_reffile,
+    "newfolder": draw_newfolder,
 }
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "openfiledialog.h"
 #include "settings.h"
 #include "today.h"
 
@@ -18,6 +19,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <functional>
 #include <QtTest>
 #include "testsupport.h"
 
@@ -61,6 +64,7 @@ private:
     static QString describe(const QList<QAction*>& actions);
     static QMenu* menu(MainWindow& window, const QString& title);
     static QAction* action(MainWindow& window, const QString& text);
+    static void answerChooser(std::function<void(OpenFileDialog*)> answer);
 
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
@@ -770,18 +774,42 @@ void tst_MainWindow::newAndOpenThroughChooser()
     QCOMPARE(asked.last().text, QStringLiteral("The data file already exists."));
     QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
 
-    // Open: another set chosen in the file chooser replaces it.
+    // Open: another set chosen in the data-file chooser replaces it.
     chosen = createFile(QStringLiteral("other.ref"), 3);
+    QStringList listed;
+    answerChooser([&listed](OpenFileDialog* dialog) {
+        QTreeWidget* tree = dialog->treeWidget;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            listed << tree->topLevelItem(i)->text(0) + "|" + tree->topLevelItem(i)->text(1);
+        emit tree->itemDoubleClicked(tree->topLevelItem(1), 0);
+    });
     window.open();
+    QCOMPARE(listed, QStringList({ "fresh.ref|0 ", "other.ref|3 " }));
     QCOMPARE(window.currentDataFile(), chosen);
     QCOMPARE(window.recordModel()->recordNumber(), 3);
 
     // A cancelled chooser changes nothing.
-    chosen.clear();
-    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
+    answerChooser([](OpenFileDialog* dialog) { dialog->cancelButton->click(); });
     window.open();
+    QCOMPARE(window.currentDataFile(), chosen);
     QCOMPARE(window.recordModel()->recordNumber(), 3);
     FileChooser::setHandler(nullptr);
+}
+
+// Answers the data-file chooser from its own event loop; a chooser left open is rejected.
+void tst_MainWindow::answerChooser(std::function<void(OpenFileDialog*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<OpenFileDialog*>(modal);
+        if (dialog != nullptr)
+            answer(dialog);
+        if (dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+        else if (dialog == nullptr && modal != nullptr)
+            modal->close();
+        QVERIFY(dialog != nullptr);
+    });
 }
 
 VORN_TEST_MAIN(tst_MainWindow)

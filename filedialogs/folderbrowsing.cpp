@@ -1,0 +1,161 @@
+#include "folderbrowsing.h"
+
+#include "characters.h"
+#include "dataitems.h"
+#include "filechooser.h"
+#include "refheader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace FolderBrowsing
+{
+
+QFileInfoList entries(const QString& folder)
+{
+    QFileInfoList found;
+    if (folder.isEmpty())
+        return found;
+    const QFileInfoList all = QDir(folder).entryInfoList(
+        QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& info : all) {
+        if (info.isDir() && info.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        found.append(info);
+    }
+    // Plain code-unit order, so that "Zeta" comes before "alpha" whatever the locale.
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        if (a.isDir() != b.isDir())
+            return b.isDir();
+        return a.fileName() < b.fileName();
+    });
+    return found;
+}
+
+QString entryPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString itemPath(const QString& folder, const QTreeWidgetItem* item)
+{
+    QString path = item->text(0);
+    for (const QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) {
+        const QString text = up->text(0);
+        if (text.isEmpty())
+            continue;
+        path = (text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/')) + path;
+    }
+    return entryPath(folder, path);
+}
+
+QString parentFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || dir.isRoot() || !dir.cdUp())
+        return QString();
+    return dir.absolutePath();
+}
+
+QString startFolder(const QString& folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString documents
+        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QDir::cleanPath(documents);
+    return QDir::homePath();
+}
+
+QString askFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    const QString answer = FileChooser::getExistingDirectory(parent, title, start,
+        FileChooser::ShowDirsOnly | FileChooser::DontResolveSymlinks);
+    return QDir::fromNativeSeparators(answer);
+}
+
+QTreeWidgetItem* addFolderItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name)
+{
+    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, name);
+    item->setIcon(0, QIcon(QStringLiteral(":/images/folder.png")));
+    return item;
+}
+
+bool isFileItem(const QTreeWidgetItem* item)
+{
+    return item != nullptr && !item->text(1).isEmpty();
+}
+
+QString typeExtension(const QString& fileType)
+{
+    const QString marker = QStringLiteral("(*.");
+    const int start = fileType.indexOf(marker);
+    if (start < 0)
+        return QString();
+    const QString rest = fileType.mid(start + marker.size());
+    const int end = rest.indexOf(QLatin1Char(')'));
+    return end < 0 ? rest : rest.left(end);
+}
+
+bool fitsType(const QFileInfo& file, const QString& extension)
+{
+    if (extension == QLatin1String("*"))
+        return true;
+    return !extension.isEmpty() && file.suffix().toLower() == extension;
+}
+
+QTreeWidgetItem* addFileItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QFileInfo& file)
+{
+    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, file.fileName());
+    item->setText(1, QStringLiteral("%1 ").arg(file.size()));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(2, file.lastModified().toString(QStringLiteral("yy/MM/dd hh:mm")));
+    return item;
+}
+
+int validCharacterCode(int code)
+{
+    return code >= 0 && code < getCodecNames().size() ? code : 0;
+}
+
+void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    tree->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+} // namespace FolderBrowsing
+
+int probeDataFile(const QString& path, QString* comment)
+{
+    // Only regular files: opening a pipe or a device could block or never end.
+    if (!QFileInfo(path).isFile())
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // A short file is read as far as it goes; what is missing counts as zero.
+    QByteArray bytes = file.read(RefHeaderLength);
+    if (bytes.isEmpty())
+        return -1;
+    bytes.append(QByteArray(RefHeaderLength - bytes.size(), '\0'));
+    const RefHeader header = RefHeader::fromBytes(bytes.constData());
+    if (RefHeader::fieldText(header.signature, 12) != refDataFile())
+        return -1;
+    if (comment != nullptr)
+        *comment = RefHeader::fieldText(header.comment, 36);
+    return int(header.recordCount) - int(header.deletedCount);
+}

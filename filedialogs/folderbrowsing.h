@@ -1,0 +1,65 @@
+#ifndef FOLDERBROWSING_H
+#define FOLDERBROWSING_H
+
+#include <QFileInfoList>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// How the program's own choosers walk the file system: one folder at a time, listed
+// flat, files before folders. The data-file chooser, the read and write choosers and
+// the later folder lists all browse this way.
+namespace FolderBrowsing
+{
+// The entries of folder to list: files and folders (hidden ones and folders whose name
+// begins with "." left out), files first, each group by name in character-code order.
+QFileInfoList entries(const QString& folder);
+
+// The full path of an entry named name in folder.
+QString entryPath(const QString& folder, const QString& name);
+
+// The path that a list entry stands for: its own text after the texts of its ancestors
+// and the current folder.
+QString itemPath(const QString& folder, const QTreeWidgetItem* item);
+
+// The folder above folder; empty at the root or when there is none.
+QString parentFolder(const QString& folder);
+
+// folder made absolute when it is an existing folder; else the user's documents folder
+// (the home folder when there is none).
+QString startFolder(const QString& folder);
+
+// Asks for another folder with the system chooser (folders only, links kept as they
+// are); empty when cancelled. Separators come back as "/".
+QString askFolder(QWidget* parent, const QString& title, const QString& start);
+
+// A folder entry of the list.
+QTreeWidgetItem* addFolderItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name);
+
+// Whether a list entry stands for a file: column 1 holds something.
+bool isFileItem(const QTreeWidgetItem* item);
+
+// The extension of a file type "Description (*.ext)": the text after "(*." up to the
+// next ")"; "*" stands for every file.
+QString typeExtension(const QString& fileType);
+
+// Whether a file fits the extension: "*", or its suffix in lower case equals it.
+bool fitsType(const QFileInfo& file, const QString& extension);
+
+// A file entry of the read and write choosers: name, size as "%1 ", modification time.
+QTreeWidgetItem* addFileItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QFileInfo& file);
+
+// An index into the character-code list: one outside it gives the first entry.
+int validCharacterCode(int code);
+
+// Makes item (may be null) the list's current and selected entry; null leaves none.
+void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item);
+} // namespace FolderBrowsing
+
+// The header probe of a data file: the number of active records (0 or more), or -1
+// when the file is no data file. comment receives the header's comment on success.
+int probeDataFile(const QString& path, QString* comment);
+
+#endif
