@@ -59,8 +59,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -440,8 +440,8 @@ void MainWindow::newFile()
 void MainWindow::checkDatabase()
 {
     if (fileState == 0) {
-        Messages::information(this, tr("Data files have been reviewed and checked"),
-            tr("No data file is open."));
+        Messages::information(
+            this, tr("Data files have been reviewed and checked"), tr("No data file is open."));
         return;
     }
     // Edits go to the file before it is checked; the list shows the checked file after.
@@ -683,7 +683,8 @@ void MainWindow::deleteFiles()
     const QString caption = tr("Deleting data file %1.").arg(path);
     // The data file open in this window is never deleted.
     const QFileInfo chosen(path);
-    if (fileState != 0 && chosen.canonicalFilePath() == QFileInfo(dataFilePath).canonicalFilePath()) {
+    if (fileState != 0
+        && chosen.canonicalFilePath() == QFileInfo(dataFilePath).canonicalFilePath()) {
         Messages::information(this, caption,
             tr("Data file %1 is open in this window.\nOpen another data file before deleting it.")
                 .arg(path));
@@ -694,8 +695,8 @@ void MainWindow::deleteFiles()
             tr("Data file %1 is proteced. Deletion is prohibited!").arg(path));
         return;
     }
-    if (Messages::question(this, caption,
-            tr("<b>Delete all the files associated to this data file?</b>"))
+    if (Messages::question(
+            this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
         != QMessageBox::Ok)
         return;
     const QString keeping = chosen.absolutePath() + QStringLiteral("/deleted");
