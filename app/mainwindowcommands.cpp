@@ -10,6 +10,7 @@
 #include "combineselectdialog.h"
 #include "complexfinddialog.h"
 #include "database.h"
+#include "datafileutilities.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "enterfielddialog.h"
@@ -33,6 +34,7 @@
 #include "moverecorddialog.h"
 #include "moveselrecorddialog.h"
 #include "multifilefinddialog.h"
+#include "newfiledialog.h"
 #include "openfiledialog.h"
 #include "plugin.h"
 #include "plugindialog.h"
@@ -62,6 +64,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -354,16 +357,33 @@ void MainWindow::recordModify(DATAITEMS* record)
 
 namespace
 {
+// Whether the text of a drag only spells out its URLs, as file managers and the toolkit
+// itself give it.
+bool textNamesUrls(const QMimeData* data)
+{
+    if (!data->hasUrls())
+        return false;
+    QStringList spelled;
+    for (const QUrl& url : data->urls())
+        spelled << url.toString() << url.toDisplayString() << url.toLocalFile();
+    const QStringList lines = data->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (!spelled.contains(line.trimmed()))
+            return false;
+    }
+    return true;
+}
+
 // Transfer text from another window moves records; files and addresses become links.
 bool acceptDrag(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if (data->hasText() && data->text().startsWith(transferFile())) {
+    if (data->hasText() && data->text().startsWith(transferFile(), Qt::CaseInsensitive)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return true;
     }
-    if (data->hasUrls()) {
+    if (data->hasUrls() && (!data->hasText() || textNamesUrls(data))) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return true;
@@ -391,42 +411,118 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 // ---- Commands whose subsystems are still to come ----
 
-// Until the new-data-file dialog exists, a set is created with authors, keywords and
-// duplicate-check keys indexed and no comment, then opened like any other.
+QString MainWindow::getNewFileName(QString const& folder)
+{
+    QString start = folder;
+    if (!QFileInfo(start).isDir()) {
+        QDir up(start);
+        if (up.cdUp())
+            start = up.absolutePath();
+    }
+    // The command looks for an existing set itself, so the chooser does not ask.
+    const QString chosen = FileChooser::getSaveFileName(this, tr("Create a new data file"),
+        start + QLatin1Char('/'), tr("Vorn data files (*.ref)"), FileChooser::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return QString();
+    return makeFileName(chosen, QStringLiteral(".ref"));
+}
+
+namespace
+{
+// A name that is taken: a file, a folder or a link (even a broken one) is there.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+} // namespace
+
 void MainWindow::newFile()
 {
-    const int oldCount = model->recordNumber();
     const int answer = closeCheck();
     if (answer < 0)
         return;
-    const QString title = tr("New data file");
-    QString path = FileChooser::getSaveFileName(
-        this, title, Settings::initialDir(), tr("Data files (*.ref)"));
-    if (path.isEmpty())
+    QString folder = QFileInfo(dataFilePath).absolutePath();
+    if (dataFilePath.isEmpty()) {
+        folder = Settings::initialDir();
+        if (folder.isEmpty())
+            folder = QDir::homePath() + QStringLiteral("/vorndata");
+        QDir().mkpath(folder);
+    }
+    QString path;
+    for (;;) {
+        path = getNewFileName(folder);
+        if (path.isEmpty() || strippedNode(path).isEmpty())
+            return;
+        if (!taken(path))
+            break;
+        showCreateError(1);
+    }
+
+    NewFileDialog dialog(this);
+    dialog.locationEdit->setText(QFileInfo(path).absolutePath());
+    dialog.fileNameEdit->setText(QFileInfo(path).fileName());
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    if (QFileInfo(path).suffix() != QLatin1String("ref"))
-        path += QStringLiteral(".ref");
-    if (QFileInfo::exists(path) || QFileInfo::exists(makeFileName(path, QStringLiteral(".ovf")))) {
-        Messages::information(this, title, tr("The data file already exists."));
+    const QVector<bool> flags = NewFileDialog::result();
+    const QString comment = dialog.comment();
+    if (taken(makeFileName(path, QStringLiteral(".ovf")))
+        || taken(makeFileName(path, QStringLiteral(".idx")))) {
+        showCreateError(1);
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    DataBase store;
-    store.setDatabaseFileNames(path);
-    const int created = store.createDatabase({true, true, true, false, false, false}, QString());
-    store.closeDataBase();
+    if (answer == 1)
+        closeDataFiles();
+    const QString name = model->setDatabaseFileNames(path);
+    const int created = model->createDatabase(flags, comment);
     if (created != 0) {
-        Messages::information(this, title, tr("Cannot create the data file."));
+        // None of the three files was there before: what a failed creation left goes.
+        model->closeDatabase();
+        for (const char* suffix : { ".ref", ".ovf", ".idx" })
+            QFile::remove(makeFileName(path, QLatin1String(suffix)));
+        showCreateError(created);
         return;
     }
-    if (openDataFiles(path, true, answer) != 0)
-        return;
-    showOpenedFile(oldCount);
+    dataFilePath = name;
+    setUp();
+    listView->clearSelection();
+    fileState = 1;
+    showOpenedFile(0);
+    listView->setFocus();
+    emit fileStateChanged(true);
 }
 
 void MainWindow::checkDatabase()
 {
-    commandNotAvailable();
+    if (fileState == 0) {
+        Messages::information(
+            this, tr("Data files have been reviewed and checked"), tr("No data file is open."));
+        return;
+    }
+    // Edits go to the file before it is checked; the list shows the checked file after.
+    updateRecord();
+    const QModelIndex index = listView->currentIndex();
+    QString path = dataFilePath;
+    QString folder = settingsFolder.isEmpty() ? Settings::programDataDir() : settingsFolder;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QVector<bool> sound = model->checkDataFiles(path, folder);
+    QApplication::restoreOverrideCursor();
+    const bool freeRecords = sound.value(0);
+    const bool freeOverflow = sound.value(1);
+    const bool chains = sound.value(2);
+    const bool index_ = sound.value(3);
+    QString text;
+    if (!chains)
+        text = tr("Severe corruption of data file found. Correction of the data has been tried.\n"
+                  "Try this function again to see the result.");
+    else if (!freeRecords || !freeOverflow)
+        text = tr("Some corruptions found but fixed successfully.");
+    else if (!index_)
+        text = tr("Index is corrupted. Please rebuild.");
+    else
+        text = tr("All files are in healthy state.");
+    Messages::information(this, tr("Data files have been reviewed and checked"), text);
+    renewDisplay(index);
 }
 
 void MainWindow::openPrt()
@@ -771,8 +867,44 @@ void MainWindow::deleteFiles()
     QString title = tr("Select a data file to delete (all associated files are deleted)");
     QString path;
     getFileName(title, path, 2, false);
-    if (!path.isEmpty())
-        commandNotAvailable();
+    if (path.isEmpty())
+        return;
+    const QString caption = tr("Deleting data file %1.").arg(path);
+    // The data file open in this window is never deleted.
+    const QFileInfo chosen(path);
+    if (fileState != 0
+        && chosen.canonicalFilePath() == QFileInfo(dataFilePath).canonicalFilePath()) {
+        Messages::information(this, caption,
+            tr("Data file %1 is open in this window.\nOpen another data file before deleting it.")
+                .arg(path));
+        return;
+    }
+    if (!chosen.isWritable() || !(chosen.permissions() & QFileDevice::WriteOwner)) {
+        Messages::information(this, tr("Files are read only"),
+            tr("Data file %1 is proteced. Deletion is prohibited!").arg(path));
+        return;
+    }
+    if (Messages::question(
+            this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
+        != QMessageBox::Ok)
+        return;
+    const QString keeping = chosen.absolutePath() + QStringLiteral("/deleted");
+    if (!QDir().mkpath(keeping)) {
+        Messages::information(this, caption,
+            tr("The folder %1 cannot be made.\nNothing has been deleted.").arg(keeping));
+        return;
+    }
+    if (Messages::critical(this, caption,
+            tr("<b>Do you want to continue this deleting job?<br>Deleted files are temprarily kept "
+               "in %1.</b>")
+                .arg(keeping),
+            QMessageBox::Ok | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Ok)
+        return;
+    const QString failed = deleteAll(path);
+    if (!failed.isEmpty())
+        Messages::information(this, tr("Fundtion failed."),
+            tr("Existing target [%1] is protected and impossible to be removed.").arg(failed));
 }
 
 void MainWindow::fileInfo()

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QUrl>
@@ -122,7 +123,7 @@ void MainWindow::openNew()
 {
     QString title = tr("Open a new data file (current file stays opened)");
     QString path;
-    getFileName(title, path, 1, true);
+    getFileName(title, path, 1, false);
     if (path.isEmpty())
         return;
     writeSettings(true);
@@ -131,15 +132,18 @@ void MainWindow::openNew()
 
 void MainWindow::receiveFileName(const QString& path)
 {
-    const int answer = closeCheck();
-    if (answer < 0)
-        return;
-    if (answer == 0) {
+    if (viewState == 0) {
         QString file = path;
         reopenFile(file, 0, 0);
         return;
     }
-    // The file goes to a window of its own; this one keeps its file.
+    // The file goes to a window of its own and this one keeps its file, so the question
+    // offers just that.
+    updateRecord();
+    const QString text = tr("File %1 is already open!\nDo you want to open %2 in a new window?")
+                             .arg(QFileInfo(dataFilePath).fileName(), QFileInfo(path).fileName());
+    if (Messages::question(this, tr("Opening a new data file"), text) != QMessageBox::Ok)
+        return;
     writeSettings(true);
     Desktop::startDetached(programPath, { path, QStringLiteral("-shift") });
 }

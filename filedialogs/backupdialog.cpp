@@ -1,15 +1,300 @@
 #include "backupdialog.h"
 
+#include "characters.h"
+#include "datafileutilities.h"
+#include "datamodel.h"
+#include "dialogbuttons.h"
+#include "folderbrowsing.h"
+#include "helpbrowser.h"
 #include "messages.h"
+#include "settings.h"
 
-BackupDialog::BackupDialog(DataModel*, QString, QString, QWidget* parent)
-    : QDialog(parent)
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace
 {
+// The path with the links of its existing part resolved, so two spellings of one place
+// compare equal.
+QString resolved(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(clean);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.path();
+    if (parent == clean)
+        return clean;
+    return resolved(parent) + QLatin1Char('/') + info.fileName();
 }
 
-int BackupDialog::exec()
+bool sameOrInside(const QString& path, const QString& folder)
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    const QString p = resolved(path);
+    const QString f = resolved(folder);
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+// A target that must not be replaced: a folder, or a file marked read-only.
+bool isProtected(const QFileInfo& target)
+{
+    if (target.isSymLink())
+        return false;
+    if (!target.exists())
+        return false;
+    return target.isDir() || !target.isWritable()
+        || !(target.permissions() & QFileDevice::WriteOwner);
+}
+
+const QStringList memoFiles = { QStringLiteral("vorn.pdf"), QStringLiteral("vorn.html"),
+    QStringLiteral("vorn.htm"), QStringLiteral("vorn.doc"), QStringLiteral("vorn.txt") };
+const QStringList formatFiles = { QStringLiteral("*.fmt"), QStringLiteral("*.exp"),
+    QStringLiteral("*.tag"), QStringLiteral("*.log") };
+const QStringList translationFiles = { QStringLiteral("vorn_??.qm") };
+} // namespace
+
+void Ui_BackupDialog::setupUi(QDialog* dialog)
+{
+    groupBox = new QGroupBox(dialog);
+    dataBackupButton = new QRadioButton(groupBox);
+    backupSettingButton = new QRadioButton(groupBox);
+    restoreSettingButton = new QRadioButton(groupBox);
+    auto* choices = new QVBoxLayout(groupBox);
+    choices->addWidget(dataBackupButton);
+    choices->addWidget(backupSettingButton);
+    choices->addWidget(restoreSettingButton);
+
+    label_2 = new QLabel(dialog);
+    iniEdit = new QLineEdit(dialog);
+    iniEdit->setReadOnly(true);
+    iniEdit->setAcceptDrops(false);
+    label_2->setBuddy(iniEdit);
+    label = new QLabel(dialog);
+    directoryEdit = new QLineEdit(dialog);
+    directoryEdit->setReadOnly(true);
+    directoryEdit->setMinimumWidth(200);
+    label->setBuddy(directoryEdit);
+    directoryLinkButton = new QCommandLinkButton(dialog);
+    directoryLinkButton->setFixedSize(100, 32);
+    directoryLinkButton->setAutoDefault(false);
+    auto* folders = new QGridLayout;
+    folders->addWidget(label_2, 0, 0, 1, 2);
+    folders->addWidget(iniEdit, 1, 0, 1, 2);
+    folders->addWidget(label, 2, 0, 1, 2);
+    folders->addWidget(directoryEdit, 3, 0);
+    folders->addWidget(directoryLinkButton, 3, 1);
+
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(groupBox);
+    layout->addLayout(folders);
+    layout->addLayout(helpCancelOkRow(helpButton, cancelButton, okButton));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    retranslateUi(dialog);
+}
+
+void Ui_BackupDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Backup related files"));
+    groupBox->setTitle(QDialog::tr("Files to backup"));
+    dataBackupButton->setText(
+        QDialog::tr("&Backup current data file and all of its associated files"));
+    backupSettingButton->setText(
+        QDialog::tr("&Copy current program settings and related files to the backup directory"));
+    restoreSettingButton->setText(
+        QDialog::tr("&Restore program settings from the backup directory"));
+    label_2->setText(QDialog::tr("Location of the directory for current program settings"));
+    label->setText(QDialog::tr("&Directory for backup "));
+    directoryLinkButton->setText(QDialog::tr("Directory"));
+    okButton->setText(QDialog::tr("OK"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+    helpButton->setText(QDialog::tr("&Help"));
+}
+
+BackupDialog::BackupDialog(
+    DataModel* recordModel, QString settings, QString dataFile, QWidget* parent)
+    : QDialog(parent)
+    , model(recordModel)
+    , settingsFolder(settings)
+    , dataFilePath(dataFile)
+{
+    setupUi(this);
+    if (!dataFilePath.isEmpty())
+        dataFileFolder = QFileInfo(dataFilePath).absolutePath();
+    iniEdit->setText(settingsFolder);
+    backupFolder = Settings()
+                       .read(QStringLiteral("backup"), QStringLiteral("backupDir"), dataFileFolder)
+                       .toString();
+    directoryEdit->setText(backupFolder);
+    mode = 0;
+    if (dataFilePath.isEmpty()) {
+        mode = 1;
+        dataBackupButton->setEnabled(false);
+    }
+    (mode == 0 ? dataBackupButton : backupSettingButton)->setChecked(true);
+
+    connect(directoryLinkButton, &QAbstractButton::clicked, this, &BackupDialog::getDir);
+    connect(okButton, &QPushButton::clicked, this, &BackupDialog::executeBackup);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &BackupDialog::help);
+}
+
+void BackupDialog::getDir()
+{
+    const QString folder
+        = FolderBrowsing::askFolder(this, tr("Directory to backup related files"), backupFolder);
+    if (folder.isEmpty())
+        return;
+    backupFolder = folder;
+    directoryEdit->setText(backupFolder);
+}
+
+QString BackupDialog::refusal(int backupMode, const QString& folder) const
+{
+    if (folder.trimmed().isEmpty())
+        return tr("No directory for backup has been chosen.");
+    const auto fill
+        = [&folder](QString text) { return text.replace(QStringLiteral("%1"), folder); };
+    if (backupMode == 0) {
+        if (resolved(folder) == resolved(dataFileFolder))
+            return fill(tr("The directory [%1] holds the data file itself.\n"
+                           "Choose another directory for backup."));
+        const QString own = dataFileFolder + QLatin1Char('/') + strippedNode(dataFilePath);
+        if (sameOrInside(folder, own))
+            return fill(tr("The directory [%1] lies inside the data file's own folder.\n"
+                           "Choose another directory for backup."));
+    } else if (resolved(folder) == resolved(settingsFolder)) {
+        return fill(tr("The directory [%1] is the directory of the program settings.\n"
+                       "Choose another directory for backup."));
+    }
+    return QString();
+}
+
+void BackupDialog::executeBackup()
+{
+    const int chosen
+        = dataBackupButton->isChecked() ? 0 : (backupSettingButton->isChecked() ? 1 : 2);
+    const QString folder = directoryEdit->text();
+    // A folder that would make the backup overwrite its own source is refused before
+    // anything is written; the dialog stays open for another choice.
+    const QString why = refusal(chosen, folder);
+    if (!why.isEmpty()) {
+        Messages::information(this, tr("Backup failed."), why);
+        return;
+    }
+    Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);
+    mode = chosen;
+    backupFolder = folder;
+    failed.clear();
+
+    QString result;
+    if (mode == 0) {
+        model->flushDatabase();
+        result = backup(dataFilePath, backupFolder);
+    } else {
+        result = systemBackup(settingsFolder, backupFolder);
+    }
+    if (!result.isEmpty()) {
+        QString text = tr("Existing target [%1] is protected and impossible to be overwritten.");
+        text.replace(QStringLiteral("%1"), result);
+        Messages::information(this, tr("Backup failed."), text);
+    } else if (!failed.isEmpty()) {
+        Messages::information(this, tr("Backup failed."),
+            tr("These files could not be copied:\n") + failed.join(QLatin1Char('\n')));
+    }
+    accept();
+}
+
+// Replaces target by a copy of source; the old target stays whole until the new copy is
+// complete. Empty on success or when nothing was to be done, else the protected target.
+QString BackupDialog::copyOne(const QString& source, const QString& target)
+{
+    const QFileInfo targetInfo(target);
+    if (isProtected(targetInfo))
+        return target;
+    // Never copy a file onto itself.
+    if (targetInfo.exists() && resolved(source) == resolved(target))
+        return QString();
+    QFile in(source);
+    if (targetInfo.isSymLink() && !QFile::remove(target))
+        return target;
+    QSaveFile out(target);
+    bool done = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    while (done && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        done = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    if (!done || in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        failed << target;
+        return QString();
+    }
+    if (!out.commit()) {
+        failed << target;
+        return QString();
+    }
+    // The settings file stays the owner's alone; other files keep their own permissions.
+    if (QFileInfo(target).fileName() == QLatin1String("vorn.ini"))
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    else
+        QFile::setPermissions(target, QFileInfo(source).permissions());
+    return QString();
+}
+
+QString BackupDialog::systemBackup(QString& settings, QString& backupDir)
+{
+    QString source = mode == 2 ? backupDir : settings;
+    QString target = mode == 2 ? settings : backupDir;
+    const QString ini = QStringLiteral("/vorn.ini");
+    if (QFileInfo(source + ini).isFile()) {
+        const QString result = copyOne(source + ini, target + ini);
+        if (!result.isEmpty())
+            return result;
+    }
+    QString result = copyOtherFiles(source, target, memoFiles);
+    if (result.isEmpty())
+        result = copyOtherFiles(source, target, formatFiles);
+    if (!result.isEmpty())
+        return result;
+    // Translations go to and come from the "language" folder of the backup, when it exists.
+    QString language = backupDir + QStringLiteral("/language");
+    if (!QFileInfo(language).isDir())
+        return QString();
+    return mode == 2 ? copyOtherFiles(language, settings, translationFiles)
+                     : copyOtherFiles(settings, language, translationFiles);
+}
+
+QString BackupDialog::copyOtherFiles(QString& source, QString& target, QStringList patterns)
+{
+    const QFileInfoList files
+        = QDir(source).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (name.startsWith(QLatin1Char('.')) || !QDir::match(patterns, name))
+            continue;
+        const QString result = copyOne(file.absoluteFilePath(), target + QLatin1Char('/') + name);
+        if (!result.isEmpty())
+            return result;
+    }
+    return QString();
+}
+
+void BackupDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("backupdialog.htm"));
 }

@@ -69,8 +69,7 @@ QString startFolder(const QString& folder)
 {
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString documents
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return QDir::cleanPath(documents);
     return QDir::homePath();
@@ -78,8 +77,8 @@ QString startFolder(const QString& folder)
 
 QString askFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    const QString answer = FileChooser::getExistingDirectory(parent, title, start,
-        FileChooser::ShowDirsOnly | FileChooser::DontResolveSymlinks);
+    const QString answer = FileChooser::getExistingDirectory(
+        parent, title, start, FileChooser::ShowDirsOnly | FileChooser::DontResolveSymlinks);
     return QDir::fromNativeSeparators(answer);
 }
 

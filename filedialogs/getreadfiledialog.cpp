@@ -178,8 +178,8 @@ void GetReadFileDialog::fileTypeChanged(int)
 
 void GetReadFileDialog::newDirectory()
 {
-    const QString folder = FolderBrowsing::askFolder(
-        this, tr("Directory where the file is located"), currentFolder);
+    const QString folder
+        = FolderBrowsing::askFolder(this, tr("Directory where the file is located"), currentFolder);
     if (!folder.isEmpty())
         refill(folder, true);
 }

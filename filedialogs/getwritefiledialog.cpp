@@ -108,8 +108,8 @@ void Ui_GetWriteFileDialog::retranslateUi(QDialog* dialog)
     helpButton->setText(QDialog::tr("Help"));
 }
 
-GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption,
-    QStringList& fileTypes, int fileType, int characterCode, QWidget* parent)
+GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStringList& fileTypes,
+    int fileType, int characterCode, QWidget* parent)
     : QDialog(parent)
 {
     setupUi(this);
@@ -235,9 +235,8 @@ void GetWriteFileDialog::select(QTreeWidgetItem* item, int)
 void GetWriteFileDialog::makeNewFolder()
 {
     bool ok = false;
-    const QString name = TextInput::getText(
-        this, tr("Input new directory name"), tr("Directory name:"), QLineEdit::Normal,
-        QString(), &ok);
+    const QString name = TextInput::getText(this, tr("Input new directory name"),
+        tr("Directory name:"), QLineEdit::Normal, QString(), &ok);
     if (!ok || name.isEmpty())
         return;
     // The new folder goes into the current folder and nowhere else.
@@ -254,8 +253,8 @@ void GetWriteFileDialog::makeNewFolder()
 
 void GetWriteFileDialog::newDirectory()
 {
-    const QString folder = FolderBrowsing::askFolder(
-        this, tr("Directory where the file is located"), currentFolder);
+    const QString folder
+        = FolderBrowsing::askFolder(this, tr("Directory where the file is located"), currentFolder);
     if (!folder.isEmpty())
         refill(folder);
 }

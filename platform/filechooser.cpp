@@ -25,7 +25,11 @@ QStringList FileChooser::choose(QWidget* parent, const Request& r)
     case OpenFiles:
         return QFileDialog::getOpenFileNames(parent, r.caption, r.folder, r.filter);
     case SaveFile: {
-        const QString f = QFileDialog::getSaveFileName(parent, r.caption, r.folder, r.filter);
+        QFileDialog::Options options;
+        if (r.options & DontConfirmOverwrite)
+            options |= QFileDialog::DontConfirmOverwrite;
+        const QString f = QFileDialog::getSaveFileName(parent, r.caption, r.folder, r.filter,
+                                                       nullptr, options);
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     case Folder: {
@@ -54,9 +58,9 @@ QStringList FileChooser::getOpenFileNames(QWidget* parent, const QString& captio
 }
 
 QString FileChooser::getSaveFileName(QWidget* parent, const QString& caption,
-                                     const QString& folder, const QString& filter)
+                                     const QString& folder, const QString& filter, int options)
 {
-    return choose(parent, {SaveFile, caption, folder, filter}).value(0);
+    return choose(parent, {SaveFile, caption, folder, filter, options}).value(0);
 }
 
 QString FileChooser::getExistingDirectory(QWidget* parent, const QString& caption,

@@ -12,7 +12,7 @@ class FileChooser {
 public:
     enum Mode { OpenFile, OpenFiles, SaveFile, Folder };
     // Options of a folder question, as the system chooser takes them.
-    enum Option { ShowDirsOnly = 0x1, DontResolveSymlinks = 0x2 };
+    enum Option { ShowDirsOnly = 0x1, DontResolveSymlinks = 0x2, DontConfirmOverwrite = 0x4 };
     struct Request {
         Mode mode;
         QString caption;
@@ -28,7 +28,8 @@ public:
     static QStringList getOpenFileNames(QWidget* parent, const QString& caption,
                                         const QString& folder, const QString& filter = QString());
     static QString getSaveFileName(QWidget* parent, const QString& caption,
-                                   const QString& folder, const QString& filter = QString());
+                                   const QString& folder, const QString& filter = QString(),
+                                   int options = 0);
     static QString getExistingDirectory(QWidget* parent, const QString& caption,
                                         const QString& folder, int options = ShowDirsOnly);
 

@@ -46,6 +46,14 @@ QMessageBox::StandardButton Messages::critical(QWidget* parent, const QString& t
     return ask(parent, {Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton});
 }
 
+QMessageBox::StandardButton Messages::critical(QWidget* parent, const QString& title,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton)
+{
+    return ask(parent, {Critical, title, text, buttons, defaultButton});
+}
+
 QMessageBox::StandardButton Messages::question(QWidget* parent, const QString& title,
                                                const QString& text,
                                                QMessageBox::StandardButtons buttons,

@@ -27,6 +27,11 @@ public:
                                                const QString& text);
     static QMessageBox::StandardButton critical(QWidget* parent, const QString& title,
                                                 const QString& text);
+    // A grave confirmation: a critical box with its own buttons.
+    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton);
     // A confirmation: OK and No, No by default, unless other buttons are given.
     static QMessageBox::StandardButton
     question(QWidget* parent, const QString& title, const QString& text,

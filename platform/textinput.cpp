@@ -14,11 +14,11 @@ void TextInput::setHandler(Handler handler)
 }
 
 QString TextInput::getText(QWidget* parent, const QString& title, const QString& label,
-                           QLineEdit::EchoMode echo, const QString& text, bool* ok)
+    QLineEdit::EchoMode echo, const QString& text, bool* ok)
 {
     Answer answer;
     if (inputHandler()) {
-        answer = inputHandler()({title, label, echo, text});
+        answer = inputHandler()({ title, label, echo, text });
     } else {
         answer.text = QInputDialog::getText(parent, title, label, echo, text, &answer.ok);
     }

@@ -3,6 +3,7 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "newfiledialog.h"
 #include "openfiledialog.h"
 #include "settings.h"
 #include "today.h"
@@ -11,13 +12,16 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <functional>
@@ -716,6 +720,9 @@ void tst_MainWindow::dragAcceptance_data()
                                    << false << true << int(Qt::MoveAction);
     QTest::newRow("file") << "" << true << true << int(Qt::CopyAction);
     QTest::newRow("other text") << "Smith J" << false << false << int(Qt::CopyAction);
+    QTest::newRow("transfer text, lower case") << "transferfile 1 3 refs 3\n"
+                                               << false << true << int(Qt::MoveAction);
+    QTest::newRow("other text with a file") << "Smith J" << true << false << int(Qt::CopyAction);
 }
 
 void tst_MainWindow::dragAcceptance()
@@ -757,25 +764,37 @@ void tst_MainWindow::selectTogglesCurrentRecord()
 void tst_MainWindow::newAndOpenThroughChooser()
 {
     MainWindow window(0, false, false, nullptr);
-    QString chosen = folder->filePath(QStringLiteral("fresh"));
-    FileChooser::setHandler([&chosen](const FileChooser::Request&) { return QStringList{chosen}; });
+    QStringList answers { folder->filePath(QStringLiteral("fresh")) };
+    FileChooser::setHandler([&answers](const FileChooser::Request&) {
+        return answers.isEmpty() ? QStringList() : QStringList { answers.takeFirst() };
+    });
 
-    // New: the set is created with ".ref" added, opened, and lists no record.
+    // New: the name gets ".ref", the new-file dialog is confirmed, the set is opened and
+    // lists no record.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<NewFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fileNameEdit->text(), QStringLiteral("fresh.ref"));
+        dialog->okButton->click();
+    });
     window.newFile();
     QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
     for (const char* suffix : {"fresh.ref", "fresh.ovf", "fresh.idx"})
         QVERIFY(QFileInfo::exists(folder->filePath(QLatin1String(suffix))));
     QCOMPARE(window.recordModel()->recordNumber(), 0);
 
-    // The same name again is refused and leaves the open set as it was.
+    // The same name again is refused and asked for again (here the chooser is cancelled);
+    // the open set stays as it was.
     asked.clear();
+    answers << folder->filePath(QStringLiteral("fresh.ref"));
     window.newFile();
     QVERIFY(!asked.isEmpty());
-    QCOMPARE(asked.last().text, QStringLiteral("The data file already exists."));
+    QCOMPARE(asked.last().text,
+        QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
     QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
 
     // Open: another set chosen in the data-file chooser replaces it.
-    chosen = createFile(QStringLiteral("other.ref"), 3);
+    const QString chosen = createFile(QStringLiteral("other.ref"), 3);
     QStringList listed;
     answerChooser([&listed](OpenFileDialog* dialog) {
         QTreeWidget* tree = dialog->treeWidget;

@@ -4,19 +4,19 @@
 #include "getwritefiledialog.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "testsupport.h"
 #include "textinput.h"
 
 #include <QComboBox>
 #include <QCommandLinkButton>
-#include <QToolButton>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
-#include "testsupport.h"
 
 namespace
 {
@@ -112,7 +112,8 @@ void tst_FileChoosers::typeFilter_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("text") << text << QStringList({ "B.TXT", "a.txt", "sub" });
     QTest::newRow("all") << all
-                         << QStringList({ "B.TXT", "a.txt", "c.text", "d.txt.bak", "e", "f.Rtf", "sub" });
+                         << QStringList(
+                                { "B.TXT", "a.txt", "c.text", "d.txt.bak", "e", "f.Rtf", "sub" });
     QTest::newRow("rich text") << rtf << QStringList({ "f.Rtf", "sub" });
     QTest::newRow("upper-case type") << "Text file (*.TXT)" << QStringList({ "sub" });
     QTest::newRow("no extension") << "Anything" << QStringList({ "sub" });
@@ -146,8 +147,8 @@ void tst_FileChoosers::entryColumns()
     file("some.txt", QByteArray(1234, 'a'));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(QDateTime(QDate(2024, 5, 13), QTime(14, 5), Qt::UTC),
-        QFileDevice::FileModificationTime));
+    QVERIFY(f.setFileTime(
+        QDateTime(QDate(2024, 5, 13), QTime(14, 5), Qt::UTC), QFileDevice::FileModificationTime));
     f.close();
     QString start = folder->path();
     QString caption;

@@ -2,6 +2,7 @@
 #include "helpbrowser.h"
 #include "lineedit.h"
 #include "newfiledialog.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,15 +10,14 @@
 #include <QRadioButton>
 #include <QTextBrowser>
 #include <QtTest>
-#include "testsupport.h"
 
 namespace
 {
 QVector<bool> boxes(NewFileDialog& d)
 {
     return { d.authorNameBox->isChecked(), d.keywordBox->isChecked(),
-        d.verificationBox->isChecked(), d.autoSortBox->isChecked(),
-        d.dateRenewalBox->isChecked(), d.useUIDBox->isChecked() };
+        d.verificationBox->isChecked(), d.autoSortBox->isChecked(), d.dateRenewalBox->isChecked(),
+        d.useUIDBox->isChecked() };
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "openfiledialog.h"
 #include "refheader.h"
 #include "settings.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -18,13 +19,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <sys/stat.h>
-#include "testsupport.h"
 
 namespace
 {
 // The header bytes of a data file with the given counts and comment.
-QByteArray headerBytes(int records, int deleted, const QString& comment,
-    const QString& signature = refDataFile())
+QByteArray headerBytes(
+    int records, int deleted, const QString& comment, const QString& signature = refDataFile())
 {
     RefHeader header;
     header.recordCount = qint16(records);

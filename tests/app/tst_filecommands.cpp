@@ -1,0 +1,423 @@
+#include "datamodel.h"
+#include "desktop.h"
+#include "filechooser.h"
+#include "lineedit.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "newfiledialog.h"
+#include "openfiledialog.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace
+{
+// Answers the next modal dialog of the given kind from its own event loop; a dialog left
+// open, or one of another kind, is closed so that the test goes on.
+template <typename Dialog> void answerModal(std::function<void(Dialog*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (dialog != nullptr)
+            answer(dialog);
+        if (dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+        else if (dialog == nullptr && modal != nullptr)
+            modal->close();
+        QVERIFY(dialog != nullptr);
+    });
+}
+
+// Chooses the data file at path in the data-file chooser, moving to its folder first as
+// the user would.
+void chooseListed(const QString& path, bool* readOnlyShown = nullptr)
+{
+    answerModal<OpenFileDialog>([path, readOnlyShown](OpenFileDialog* dialog) {
+        if (readOnlyShown != nullptr)
+            *readOnlyShown = !dialog->readOnlyBox->isHidden();
+        QString folder = QFileInfo(path).path();
+        const QString name = QFileInfo(path).fileName();
+        if (dialog->currentDirectory() != folder)
+            dialog->prepareOpenFile(nullptr, folder);
+        QTreeWidget* tree = dialog->treeWidget;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0) == name)
+                tree->setCurrentItem(tree->topLevelItem(i));
+        }
+        dialog->okButton->click();
+    });
+}
+
+// Every file under folder with its bytes, by relative path.
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), TestSupport::readAll(path));
+    }
+    return files;
+}
+
+// A partial file saved from the set named base, holding one record.
+QByteArray partialFile(const QString& base)
+{
+    QByteArray bytes(610, '\0');
+    bytes.replace(0, 22, TestSupport::utf16le(QStringLiteral("RefDataFile")));
+    const QByteArray name = TestSupport::utf16le(base);
+    bytes.replace(24, name.size(), name);
+    bytes[608] = 1;
+    return bytes;
+}
+} // namespace
+
+// The File menu's commands on whole data files: New, Delete data files, the data-file
+// check, Open in new window and the desktop's request to open a file.
+class tst_FileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newAsksAgainForExistingName();
+    void newRefusesLeftoverIndex();
+    void newCancelledCreatesNothing();
+    void deleteTakesOnlyItsSet();
+    void deleteRefusesOpenFile();
+    void deleteRefusesReadOnlyFile();
+    void deleteNoAtEitherQuestion_data();
+    void deleteNoAtEitherQuestion();
+    void checkReportsHealthyFile();
+    void openInNewWindowStartsWritable();
+    void fileOpenEventOpensSecondWindow();
+
+private:
+    QString createFile(const QString& name, int records);
+    QString path(const QString& name) const { return folder->filePath(name); }
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QList<QMessageBox::StandardButton> replies;
+    QStringList chooserAnswers;
+    QList<FileChooser::Request> chooserRequests;
+};
+
+void tst_FileCommands::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        if (request.kind != Messages::Question && request.buttons == QMessageBox::Ok)
+            return QMessageBox::Ok;
+        return replies.isEmpty() ? QMessageBox::Ok : replies.takeFirst();
+    });
+    FileChooser::setHandler([this](const FileChooser::Request& request) {
+        chooserRequests << request;
+        if (chooserAnswers.isEmpty())
+            return QStringList();
+        const QString answer = chooserAnswers.takeFirst();
+        return answer.isEmpty() ? QStringList() : QStringList { answer };
+    });
+}
+
+void tst_FileCommands::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    replies.clear();
+    chooserAnswers.clear();
+    chooserRequests.clear();
+}
+
+void tst_FileCommands::cleanup()
+{
+    Desktop::setProcessHandler(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+QString tst_FileCommands::createFile(const QString& name, int records)
+{
+    DataModel model;
+    const QString file = model.setDatabaseFileNames(path(name));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    for (int i = 0; i < records; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return QString();
+        record.item[1] = QStringLiteral("Author%1 A").arg(i + 1);
+        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
+        record.item[4] = QStringLiteral("2001");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return QString();
+    }
+    model.closeDatabase();
+    return file;
+}
+
+void tst_FileCommands::newAsksAgainForExistingName()
+{
+    QString open = createFile("open.ref", 2);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+
+    chooserAnswers << path("open.txt") << path("made");
+    const QString comment = QString(40, QLatin1Char('c'));
+    QString location;
+    QString fileName;
+    answerModal<NewFileDialog>([&](NewFileDialog* dialog) {
+        location = dialog->locationEdit->text();
+        fileName = dialog->fileNameEdit->text();
+        dialog->authorNameBox->setChecked(true);
+        dialog->keywordBox->setChecked(false);
+        dialog->verificationBox->setChecked(true);
+        dialog->autoSortBox->setChecked(true);
+        dialog->dateRenewalBox->setChecked(false);
+        dialog->useUIDBox->setChecked(true);
+        dialog->commentEdit->setText(comment);
+        dialog->okButton->click();
+    });
+    window.newFile();
+
+    // The close question, then "already exists" for open.ref, then the new set.
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].title, QStringLiteral("Opening a new data file"));
+    QCOMPARE(asked[1].title, QStringLiteral("File creation error!"));
+    QCOMPARE(asked[1].text,
+        QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
+    QCOMPARE(chooserRequests.size(), 2);
+    QCOMPARE(chooserRequests[0].mode, FileChooser::SaveFile);
+    QCOMPARE(chooserRequests[0].caption, QStringLiteral("Create a new data file"));
+    QCOMPARE(chooserRequests[0].filter, QStringLiteral("Vorn data files (*.ref)"));
+    QCOMPARE(chooserRequests[0].folder, folder->path() + "/");
+    QVERIFY(chooserRequests[0].options & FileChooser::DontConfirmOverwrite);
+    QCOMPARE(location, folder->path());
+    QCOMPARE(fileName, QStringLiteral("made.ref"));
+
+    QCOMPARE(window.currentDataFile(), path("made.ref"));
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.recordModel()->recordNumber(), 0);
+    QCOMPARE(window.recordModel()->indexSettings(),
+        QVector<bool>({ true, false, true, true, false, true }));
+    QCOMPARE(window.recordModel()->databaseComment(), comment.left(35));
+    QVERIFY(window.windowTitle().startsWith("made.ref"));
+}
+
+void tst_FileCommands::newRefusesLeftoverIndex()
+{
+    QString open = createFile("open.ref", 2);
+    QVERIFY(TestSupport::writeAll(path("left.idx"), "old index"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    chooserAnswers << path("left");
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    QCOMPARE(asked.last().text,
+        QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
+    QVERIFY(!QFileInfo::exists(path("left.ref")));
+    QCOMPARE(TestSupport::readAll(path("left.idx")), QByteArray("old index"));
+    QCOMPARE(window.currentDataFile(), open);
+    QCOMPARE(window.recordModel()->recordNumber(), 2);
+}
+
+void tst_FileCommands::newCancelledCreatesNothing()
+{
+    MainWindow window(0, false, false);
+    Settings::setInitialDir(Settings::programDataDir(), path("data"));
+    chooserAnswers << path("data/never");
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->cancelButton->click(); });
+    window.newFile();
+    // The default data folder is made for the chooser; no set is.
+    QCOMPARE(chooserRequests.size(), 1);
+    QCOMPARE(chooserRequests[0].folder, path("data") + "/");
+    QVERIFY(QFileInfo(path("data")).isDir());
+    QCOMPARE(QDir(path("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(window.currentFileState(), 0);
+
+    // A cancelled chooser ends the command at once.
+    window.newFile();
+    QCOMPARE(chooserRequests.size(), 2);
+    QVERIFY(asked.isEmpty());
+    Settings::setInitialDir(Settings::programDataDir(), QString());
+}
+
+void tst_FileCommands::deleteTakesOnlyItsSet()
+{
+    createFile("a.ref", 1);
+    createFile("a.refs.ref", 1);
+    createFile("ab.ref", 1);
+    for (const char* name : { "a/link", "a.refs/link", "ab/link" })
+        QVERIFY(QDir(folder->path()).mkpath(QLatin1String(name)));
+    QVERIFY(TestSupport::writeAll(path("a/link/x.pdf"), "x"));
+    QVERIFY(TestSupport::writeAll(path("a.refs/link/y.pdf"), "y"));
+    QVERIFY(TestSupport::writeAll(path("part.prt"), partialFile("a")));
+    QVERIFY(TestSupport::writeAll(path("other.prt"), partialFile("ab")));
+    const auto before = tree(folder->path());
+
+    MainWindow window(0, false, false);
+    chooseListed(path("a.ref"));
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 2);
+    const QString caption = "Deleting data file " + path("a.ref") + ".";
+    QCOMPARE(asked[0].title, caption);
+    QCOMPARE(
+        asked[0].text, QStringLiteral("<b>Delete all the files associated to this data file?</b>"));
+    QCOMPARE(asked[1].kind, Messages::Critical);
+    QCOMPARE(asked[1].defaultButton, QMessageBox::No);
+    QCOMPARE(asked[1].text,
+        "<b>Do you want to continue this deleting job?<br>Deleted files are temprarily kept in "
+            + path("deleted") + ".</b>");
+
+    const auto after = tree(folder->path());
+    QStringList expected;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const QString name = it.key();
+        const bool ofSetA = !name.contains('/') && QFileInfo(name).completeBaseName() == "a";
+        if (ofSetA || name.startsWith("a/") || name == "part.prt") {
+            QVERIFY2(!after.contains(name), qPrintable(name));
+            QCOMPARE(after.value("deleted/" + name), it.value());
+        } else {
+            QVERIFY2(after.value(name) == it.value(), qPrintable(name));
+        }
+    }
+}
+
+void tst_FileCommands::deleteRefusesOpenFile()
+{
+    QString open = createFile("open.ref", 1);
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    chooseListed(path("open.ref"));
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.contains(open));
+    QCOMPARE(tree(folder->path()), before);
+    QVERIFY(!QFileInfo::exists(path("deleted")));
+}
+
+void tst_FileCommands::deleteRefusesReadOnlyFile()
+{
+    QString file = createFile("ro.ref", 1);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    bool readOnlyShown = true;
+    chooseListed(path("ro.ref"), &readOnlyShown);
+    window.deleteFiles();
+    QVERIFY(!readOnlyShown);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Files are read only"));
+    QCOMPARE(asked[0].text, "Data file " + file + " is proteced. Deletion is prohibited!");
+    QCOMPARE(tree(folder->path()), before);
+}
+
+void tst_FileCommands::deleteNoAtEitherQuestion_data()
+{
+    QTest::addColumn<int>("noAt");
+    QTest::newRow("first question") << 0;
+    QTest::newRow("second question") << 1;
+}
+
+void tst_FileCommands::deleteNoAtEitherQuestion()
+{
+    QFETCH(int, noAt);
+    createFile("a.ref", 1);
+    const auto before = tree(folder->path());
+    replies = noAt == 0 ? QList<QMessageBox::StandardButton> { QMessageBox::No }
+                        : QList<QMessageBox::StandardButton> { QMessageBox::Ok, QMessageBox::No };
+    MainWindow window(0, false, false);
+    chooseListed(path("a.ref"));
+    window.deleteFiles();
+    QCOMPARE(asked.size(), noAt + 1);
+    QCOMPARE(tree(folder->path()), before);
+}
+
+void tst_FileCommands::checkReportsHealthyFile()
+{
+    QString file = createFile("sound.ref", 3);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.jump(2);
+    window.checkDatabase();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Data files have been reviewed and checked"));
+    QCOMPARE(asked[0].text, QStringLiteral("All files are in healthy state."));
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+    QCOMPARE(window.recordList()->currentIndex().row(), 1);
+}
+
+void tst_FileCommands::openInNewWindowStartsWritable()
+{
+    QString file = createFile("second.ref", 1);
+    QString program;
+    QStringList arguments;
+    Desktop::setProcessHandler([&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    });
+    MainWindow window(0, false, false);
+    QString exe = QStringLiteral("/opt/vorn/bin/vorn");
+    QString settings = folder->path();
+    window.setProgramDirectory(exe, settings);
+    bool readOnlyShown = true;
+    chooseListed(path("second.ref"), &readOnlyShown);
+    window.openNew();
+    QVERIFY(!readOnlyShown);
+    QCOMPARE(program, exe);
+    QCOMPARE(arguments, QStringList({ file, "-shift" }));
+}
+
+void tst_FileCommands::fileOpenEventOpensSecondWindow()
+{
+    QString first = createFile("first.ref", 1);
+    QString second = createFile("second.ref", 4);
+    QList<QStringList> started;
+    Desktop::setProcessHandler([&](const QString&, const QStringList& arguments) {
+        started << arguments;
+        return true;
+    });
+    MainWindow window(0, false, false);
+    window.receiveFileName(first);
+    QCOMPARE(window.currentDataFile(), first);
+    QVERIFY(asked.isEmpty());
+
+    replies << QMessageBox::No;
+    window.receiveFileName(second);
+    QVERIFY(started.isEmpty());
+
+    window.receiveFileName(second);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].title, QStringLiteral("Opening a new data file"));
+    QCOMPARE(asked[1].text,
+        QStringLiteral(
+            "File first.ref is already open!\nDo you want to open second.ref in a new window?"));
+    QCOMPARE(started, QList<QStringList>({ { second, "-shift" } }));
+    QCOMPARE(window.currentDataFile(), first);
+    QCOMPARE(window.recordModel()->recordNumber(), 1);
+}
+
+VORN_TEST_MAIN(tst_FileCommands)
+#include "tst_filecommands.moc"

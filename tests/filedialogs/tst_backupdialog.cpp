@@ -1,0 +1,324 @@
+#include "backupdialog.h"
+#include "datamodel.h"
+#include "filechooser.h"
+#include "helpbrowser.h"
+#include "messages.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+// Every file under folder with its bytes, by relative path.
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), TestSupport::readAll(path));
+    }
+    return files;
+}
+
+QVariant storedFolder()
+{
+    QSettings file(Settings::programFilePath(), QSettings::IniFormat);
+    return file.value(QStringLiteral("backup/backupDir"));
+}
+} // namespace
+
+// Backing up a data-file set and the program settings, and restoring the settings.
+class tst_BackupDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startState();
+    void refusedFolders_data();
+    void refusedFolders();
+    void dataFileBackup();
+    void settingsCopyStopsAtProtectedTarget();
+    void settingsCopyWithoutLanguageFolder();
+    void restoreKeepsSettingsPrivate();
+    void failedCopyIsReported();
+    void fullDiskKeepsOldTarget();
+    void chooserCancelKeepsFolder();
+
+private:
+    void makeDataSet();
+    void makeSettings();
+    QString path(const QString& relative) const { return root->filePath(relative); }
+
+    QTemporaryDir* root = nullptr;
+    QList<Messages::Request> asked;
+};
+
+void tst_BackupDialog::init()
+{
+    QFile::remove(Settings::programFilePath());
+    root = new QTemporaryDir;
+    QVERIFY(root->isValid());
+    asked.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_BackupDialog::cleanup()
+{
+    Messages::setHandler(nullptr);
+    FileChooser::setHandler(nullptr);
+    delete root;
+    root = nullptr;
+}
+
+void tst_BackupDialog::makeDataSet()
+{
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QDir().mkpath(path("data"));
+    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("c")), 0);
+    model.closeDatabase();
+    QVERIFY(QDir().mkpath(path("data/refs/link/refs00001")));
+    QVERIFY(TestSupport::writeAll(path("data/refs/link/refs00001/paper.pdf"), "pdf"));
+    QVERIFY(TestSupport::writeAll(path("data/refs/.hidden"), "h"));
+    QVERIFY(TestSupport::writeAll(path("data/other.ref"), "another set"));
+}
+
+void tst_BackupDialog::makeSettings()
+{
+    QVERIFY(QDir().mkpath(path("settings")));
+    for (const char* name : { "vorn.ini", "vorn.txt", "Cites.FMT", "list.exp", "overflow.log",
+             "vorn_ja.qm", "vorn_abc.qm", "notes.md", ".secret.fmt" })
+        QVERIFY(TestSupport::writeAll(path("settings/") + QLatin1String(name), name));
+}
+
+void tst_BackupDialog::startState()
+{
+    BackupDialog none(nullptr, path("settings"), QString());
+    QVERIFY(!none.dataBackupButton->isEnabled());
+    QVERIFY(none.backupSettingButton->isChecked());
+    QCOMPARE(none.iniEdit->text(), path("settings"));
+    QVERIFY(none.directoryEdit->text().isEmpty());
+
+    DataModel model;
+    BackupDialog data(&model, path("settings"), path("data/refs.ref"));
+    QVERIFY(data.dataBackupButton->isChecked());
+    QCOMPARE(data.directoryEdit->text(), path("data"));
+    data.helpButton->click();
+    QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("backupdialog.htm"));
+    HelpBrowser::window()->close();
+}
+
+void tst_BackupDialog::refusedFolders_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("data folder") << 0 << "data";
+    QTest::newRow("data folder, other spelling") << 0 << "data/./refs/..";
+    QTest::newRow("associated folder") << 0 << "data/refs";
+    QTest::newRow("inside associated folder") << 0 << "data/refs/link";
+    QTest::newRow("empty") << 0 << "";
+    QTest::newRow("settings folder") << 1 << "settings";
+    QTest::newRow("settings folder, restore") << 2 << "settings";
+    QTest::newRow("empty, settings") << 1 << "";
+}
+
+void tst_BackupDialog::refusedFolders()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, folder);
+    makeDataSet();
+    makeSettings();
+    const auto before = tree(root->path());
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+    const QString target = folder.isEmpty() ? QString() : path(folder);
+    dialog.directoryEdit->setText(target);
+    (mode == 0 ? dialog.dataBackupButton
+               : (mode == 1 ? dialog.backupSettingButton : dialog.restoreSettingButton))
+        ->setChecked(true);
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 1);
+    if (!folder.isEmpty())
+        QVERIFY2(asked[0].text.contains(target), qPrintable(asked[0].text));
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QVERIFY(!storedFolder().isValid());
+    model.closeDatabase();
+    QCOMPARE(tree(root->path()), before);
+}
+
+void tst_BackupDialog::dataFileBackup()
+{
+    makeDataSet();
+    QVERIFY(QDir().mkpath(path("bk")));
+    QVERIFY(TestSupport::writeAll(path("bk/refs.ref"), "old copy"));
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    const auto source = tree(path("data"));
+    for (int round = 0; round < 2; ++round) {
+        BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+        dialog.directoryEdit->setText(path("bk"));
+        dialog.okButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(asked.isEmpty());
+    }
+    QCOMPARE(storedFolder().toString(), path("bk"));
+    const auto copy = tree(path("bk"));
+    QCOMPARE(copy.keys(),
+        QStringList({ "refs.idx", "refs.ovf", "refs.ref", "refs/link/refs00001/paper.pdf" }));
+    for (const QString& name : copy.keys())
+        QCOMPARE(copy[name], source[name]);
+    QCOMPARE(tree(path("data")), source);
+}
+
+void tst_BackupDialog::settingsCopyStopsAtProtectedTarget()
+{
+    makeSettings();
+    QVERIFY(QDir().mkpath(path("bk/language")));
+    QVERIFY(TestSupport::writeAll(path("bk/vorn.ini"), "protected"));
+    QVERIFY(QFile::setPermissions(path("bk/vorn.ini"), QFileDevice::ReadOwner));
+    const auto source = tree(path("settings"));
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Backup failed."));
+    QCOMPARE(asked[0].text,
+        "Existing target [" + path("bk/vorn.ini")
+            + "] is protected and impossible to be overwritten.");
+    QCOMPARE(tree(path("bk")).keys(), QStringList({ "vorn.ini" }));
+    QCOMPARE(TestSupport::readAll(path("bk/vorn.ini")), QByteArray("protected"));
+    QCOMPARE(tree(path("settings")), source);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_BackupDialog::settingsCopyWithoutLanguageFolder()
+{
+    makeSettings();
+    QVERIFY(QDir().mkpath(path("bk")));
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.okButton->click();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(tree(path("bk")).keys(),
+        QStringList({ "Cites.FMT", "list.exp", "overflow.log", "vorn.ini", "vorn.txt" }));
+    QCOMPARE(tree(path("bk"))["vorn.txt"], QByteArray("vorn.txt"));
+
+    // With a language folder the translations go there.
+    QVERIFY(QDir().mkpath(path("bk/language")));
+    BackupDialog again(nullptr, path("settings"), QString());
+    again.directoryEdit->setText(path("bk"));
+    again.okButton->click();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(tree(path("bk/language")).keys(), QStringList({ "vorn_ja.qm" }));
+}
+
+void tst_BackupDialog::restoreKeepsSettingsPrivate()
+{
+    makeSettings();
+    QVERIFY(QDir().mkpath(path("bk/language")));
+    QVERIFY(TestSupport::writeAll(path("bk/vorn.ini"), "[files]\nrecentFiles=a\n"));
+    QVERIFY(QFile::setPermissions(path("bk/vorn.ini"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    QVERIFY(TestSupport::writeAll(path("bk/new.tag"), "tag"));
+    QVERIFY(TestSupport::writeAll(path("bk/language/vorn_de.qm"), "de"));
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.restoreSettingButton->setChecked(true);
+    dialog.okButton->click();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(
+        TestSupport::readAll(path("settings/vorn.ini")), QByteArray("[files]\nrecentFiles=a\n"));
+    QCOMPARE(QFileInfo(path("settings/vorn.ini")).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+    QCOMPARE(TestSupport::readAll(path("settings/new.tag")), QByteArray("tag"));
+    QCOMPARE(TestSupport::readAll(path("settings/vorn_de.qm")), QByteArray("de"));
+    // Files the backup does not hold stay as they were.
+    QCOMPARE(TestSupport::readAll(path("settings/vorn.txt")), QByteArray("vorn.txt"));
+}
+
+void tst_BackupDialog::failedCopyIsReported()
+{
+    makeSettings();
+    // The backup folder does not exist, so no copy can be made.
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("missing"));
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.contains(path("missing/vorn.ini")));
+    QVERIFY(asked[0].text.contains(path("missing/list.exp")));
+    QCOMPARE(dialog.failedCopies().size(), 5);
+    QVERIFY(!QFileInfo::exists(path("missing")));
+}
+
+// A copy cut short by a full disk leaves the old target whole and is reported.
+void tst_BackupDialog::fullDiskKeepsOldTarget()
+{
+    makeSettings();
+    QVERIFY(TestSupport::writeAll(path("settings/vorn.txt"), QByteArray(20000, 'm')));
+    QVERIFY(QDir().mkpath(path("bk")));
+    QVERIFY(TestSupport::writeAll(path("bk/vorn.txt"), "old memo"));
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("bk"));
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    dialog.okButton->click();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    QCOMPARE(TestSupport::readAll(path("bk/vorn.txt")), QByteArray("old memo"));
+    QCOMPARE(dialog.failedCopies(), QStringList({ path("bk/vorn.txt") }));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.contains(path("bk/vorn.txt")));
+    // The small files went through.
+    QCOMPARE(TestSupport::readAll(path("bk/list.exp")), QByteArray("list.exp"));
+    QCOMPARE(QDir(path("bk")).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+void tst_BackupDialog::chooserCancelKeepsFolder()
+{
+    Settings().write("backup", "backupDir", path("first"));
+    QString answer;
+    FileChooser::setHandler([&answer](const FileChooser::Request& r) {
+        return r.caption == QLatin1String("Directory to backup related files") && !answer.isEmpty()
+            ? QStringList { answer }
+            : QStringList();
+    });
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    QCOMPARE(dialog.directoryEdit->text(), path("first"));
+    dialog.directoryLinkButton->click();
+    QCOMPARE(dialog.directoryEdit->text(), path("first"));
+    answer = path("second");
+    dialog.directoryLinkButton->click();
+    QCOMPARE(dialog.directoryEdit->text(), path("second"));
+    dialog.cancelButton->click();
+    QCOMPARE(storedFolder().toString(), path("first"));
+}
+
+VORN_TEST_MAIN(tst_BackupDialog)
+#include "tst_backupdialog.moc"
