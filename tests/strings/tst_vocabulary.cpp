@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "vocabulary.h"
 
 #include <QtTest>
@@ -76,4 +77,3 @@ void TestVocabulary::findString()
 
 VORN_TEST_GUILESS_MAIN(TestVocabulary)
 #include "tst_vocabulary.moc"
-#include "testsupport.h"
