@@ -7,6 +7,9 @@ set(VORN_PCH_WIDGETS ${VORN_PCH_CORE} <QtGui/QColor> <QtGui/QFont> <QtWidgets/QW
     <QtWidgets/QLineEdit> <QtWidgets/QComboBox> <QtWidgets/QCheckBox> <QtWidgets/QLayout>
     <QtWidgets/QAbstractItemView>)
 
+# Where `cmake --install` puts the bundle-shaped tree, below the prefix.
+set(VORN_INSTALL_DIR lib/vorn)
+
 # vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
 # folder's own *.cpp/*.h/*.ui files (not its sub-folders).
 function(vorn_add_library name)
@@ -62,5 +65,6 @@ function(vorn_add_plugin target kind name)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}
     OUTPUT_NAME ${name} PREFIX "lib")
-  install(TARGETS ${target} LIBRARY DESTINATION PlugIns/${kind})
+  install(TARGETS ${target} LIBRARY DESTINATION ${VORN_INSTALL_DIR}/PlugIns/${kind})
+  set_property(GLOBAL APPEND PROPERTY VORN_PLUGIN_TARGETS ${target})
 endfunction()
