@@ -30,6 +30,8 @@ function(vorn_use_pch target widgets)
     target_precompile_headers(${target} REUSE_FROM vornstrings)
   endif()
 endfunction()
+# Where `cmake --install` puts the bundle-shaped tree, below the prefix.
+set(VORN_INSTALL_DIR lib/vorn)
 
 # vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
 # folder's own *.cpp/*.h/*.ui files (not its sub-folders).
@@ -89,5 +91,6 @@ function(vorn_add_plugin target kind name)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}
     OUTPUT_NAME ${name} PREFIX "lib")
-  install(TARGETS ${target} LIBRARY DESTINATION PlugIns/${kind})
+  install(TARGETS ${target} LIBRARY DESTINATION ${VORN_INSTALL_DIR}/PlugIns/${kind})
+  set_property(GLOBAL APPEND PROPERTY VORN_PLUGIN_TARGETS ${target})
 endfunction()

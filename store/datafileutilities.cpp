@@ -236,7 +236,8 @@ QString refusedTarget(
     return QString();
 }
 
-QString copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
+QString copySet(
+    const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
         return set.folder + QLatin1Char('/') + set.base;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's toolbar icons as 32 x 32 PNG files (run once; the PNGs are kept).
+"""Draws the program's toolbar icons as 32 x 32 PNG files and the program's own icon in
+the desktop's sizes (run once; the PNGs are kept).
 
 Shapes are given on a 16-unit grid and rendered with 4 x 4 supersampling, so the script
 needs nothing beyond the standard library.
@@ -10,24 +11,25 @@ import struct
 import zlib
 
 SIZE = 32
-SCALE = SIZE / 16.0
 SS = 4
 
 
 class Icon:
-    def __init__(self):
-        self.px = [[(0, 0, 0, 0)] * SIZE for _ in range(SIZE)]
+    def __init__(self, size=SIZE):
+        self.size = size
+        self.scale = size / 16.0
+        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
 
     def _paint(self, inside, color):
         r, g, b = color[:3]
         a = color[3] if len(color) > 3 else 255
-        for y in range(SIZE):
-            for x in range(SIZE):
+        for y in range(self.size):
+            for x in range(self.size):
                 hits = 0
                 for sy in range(SS):
                     for sx in range(SS):
-                        ux = (x + (sx + 0.5) / SS) / SCALE
-                        uy = (y + (sy + 0.5) / SS) / SCALE
+                        ux = (x + (sx + 0.5) / SS) / self.scale
+                        uy = (y + (sy + 0.5) / SS) / self.scale
                         if inside(ux, uy):
                             hits += 1
                 if not hits:
@@ -94,7 +96,7 @@ class Icon:
             return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
         png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.size, self.size, 8, 6, 0, 0, 0))
         png += chunk(b"IDAT", zlib.compress(raw, 9))
         png += chunk(b"IEND", b"")
         with open(path, "wb") as f:
@@ -377,6 +379,24 @@ def draw_newfolder(ic):
     ic.line(8.8, 4, 15.2, 4, 1.8, GREEN)
 
 
+
+def draw_program(ic):
+    """The program's own icon: a bound volume of references with citation brackets."""
+    ic.rect(3.2, 2.2, 14.6, 15.6, (60, 60, 70, 90))
+    ic.rect(3.0, 1.6, 14.2, 15.0, EDGE)
+    ic.rect(3.4, 2.0, 13.8, 14.6, PAPER)
+    lines(ic, 12.6, 13.4, [4, 6, 8, 10, 12], (190, 190, 190))
+    ic.rect(1.6, 0.8, 12.6, 13.8, (30, 70, 160))
+    ic.rect(1.6, 0.8, 3.2, 13.8, (20, 45, 110))
+    ic.polyline([(6.6, 4.2), (5.2, 4.2), (5.2, 10.4), (6.6, 10.4)], 1.1, (255, 255, 255))
+    ic.polyline([(9.4, 4.2), (10.8, 4.2), (10.8, 10.4), (9.4, 10.4)], 1.1, (255, 255, 255))
+    ic.line(8.2, 5.0, 8.2, 9.6, 1.2, YELLOW)
+    ic.line(7.2, 6.0, 8.2, 5.0, 1.0, YELLOW)
+    ic.polygon([(9.8, 13.0), (11.4, 13.0), (11.4, 16.0), (10.6, 15.0), (9.8, 16.0)], RED)
+
+
+PROGRAM_ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+
 ICONS = {
     "open": draw_open,
     "import": draw_import,
@@ -418,3 +438,10 @@ if __name__ == "__main__":
         ic = Icon()
         draw(ic)
         ic.save(os.path.join(here, name + ".png"))
+    # The desktop's icon theme folders: hicolor/<n>x<n>/apps/vorn.png.
+    for size in PROGRAM_ICON_SIZES:
+        folder = os.path.join(here, "..", "icons", "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        ic = Icon(size)
+        draw_program(ic)
+        ic.save(os.path.join(folder, "vorn.png"))

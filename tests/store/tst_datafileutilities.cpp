@@ -68,7 +68,8 @@ private:
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -370,11 +371,12 @@ void TestDataFileUtilities::onlyTheSetIsTouched()
     QCOMPARE(deleteAll(ref), QString());
     QVERIFY(!watch.wasOpened());
     QCOMPARE(entries(at(QStringLiteral("d"))),
-        (QStringList { "deleted", "paper", "paper.pdf", "paper.ref.bak", "paper.tex", "upper.prt",
-            "x.prt" }));
+        (QStringList {
+            "deleted", "paper", "paper.pdf", "paper.ref.bak", "paper.tex", "upper.prt", "x.prt" }));
     QCOMPARE(entries(at(QStringLiteral("d/deleted"))),
         (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref" }));
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/paper/link/f"))), QByteArray("link"));
+    QCOMPARE(
+        TestSupport::readAll(at(QStringLiteral("d/deleted/paper/link/f"))), QByteArray("link"));
     // The pipes were neither copied nor removed, so only they keep the set's folder.
     QCOMPARE(entries(at(QStringLiteral("d/paper"))), (QStringList { "link", "pipe" }));
     QCOMPARE(entries(at(QStringLiteral("d/paper/link"))), QStringList { "pipe.prt" });

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "vocabulary.h"
 
 #include <QtTest>

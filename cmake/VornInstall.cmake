@@ -1,0 +1,28 @@
+# `cmake --install` lays out the build tree's bundle under <prefix>/lib/vorn (bin/, PlugIns/,
+# Resources/, installed by the rules beside each target) and adds what the desktop needs:
+# <prefix>/bin/vorn, the menu entry, the program icon and the data files' MIME type.
+
+set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
+
+# A relative link keeps the installed tree movable; the program finds its bundle through
+# the resolved executable path, not through the link.
+install(CODE "
+  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vorn\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(REMOVE \"\${link}\")
+  file(CREATE_LINK ../${VORN_INSTALL_DIR}/bin/vorn \"\${link}\" SYMBOLIC)
+  message(STATUS \"Installing: \${link}\")
+")
+
+# The menu entry, written at install time with the launcher's full path.
+install(CODE "set(VORN_DESKTOP_ENTRY \"${desktop_dir}/vorn.desktop\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VornDesktopEntry.cmake)
+
+install(FILES ${desktop_dir}/vorn-mime.xml DESTINATION share/mime/packages RENAME vorn.xml)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION share/icons)
+
+# The plug-in folders' own files (help pages, images) as the build tree has them; the
+# libraries come from each plug-in's target. The folder is there even without plug-ins.
+file(MAKE_DIRECTORY ${VORN_PLUGINS_DIR})
+install(DIRECTORY ${VORN_PLUGINS_DIR}/ DESTINATION ${VORN_INSTALL_DIR}/PlugIns
+  PATTERN "*.so" EXCLUDE)
