@@ -32,8 +32,8 @@ void FontDialog::showSample(const QString& family)
     QFont font(family);
     font.setPointSize(32);
     sampleEdit->setFont(font);
-    sampleEdit->setPlainText(QStringLiteral("AaBb") + QChar(0x00c0) + QChar(0x00e1)
-        + QStringLiteral("Zz"));
+    sampleEdit->setPlainText(
+        QStringLiteral("AaBb") + QChar(0x00c0) + QChar(0x00e1) + QStringLiteral("Zz"));
     sampleEdit->setAlignment(Qt::AlignCenter);
 }
 

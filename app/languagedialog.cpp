@@ -1,134 +1,172 @@
 #include "languagedialog.h"
 
 #include "bundlepaths.h"
-#include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QLocale>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace
-{
-
-QStringList filesIn(const QString& folder)
-{
-    QStringList found;
-    if (folder.isEmpty())
-        return found;
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        { QStringLiteral("vorn_??.qm") }, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo& info : entries)
-        found.append(info.absoluteFilePath());
-    return found;
-}
-
-// "vorn_de.qm" shows as the language's own name with its code.
-QString languageName(const QString& path)
-{
-    const QString code = QFileInfo(path).completeBaseName().mid(5);
-    const QLocale locale(code);
-    QString name = locale.language() == QLocale::C ? code : locale.nativeLanguageName();
-    return QStringLiteral("%1 (%2)  %3").arg(name, code, path);
-}
-
-} // namespace
 
 LanguageDialog::LanguageDialog(DataModel* dataModel, QString& folder, QWidget* parent)
     : QDialog(parent)
     , model(dataModel)
     , settingsFolder(folder)
+    , messageParent(parent)
 {
-    setWindowTitle(tr("Language"));
-    label = new QLabel(tr("Select a language. The choice takes effect when the program is "
-                          "started next time."),
-        this);
-    label->setWordWrap(true);
-    list = new QListWidget(this);
-    okButton = new QPushButton(tr("OK"), this);
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(tr("Cancel"), this);
-    helpButton = new QPushButton(tr("&Help"), this);
-
-    auto* buttons = helpCancelOkRow(helpButton, cancelButton, okButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(list);
-    layout->addLayout(buttons);
-
-    connect(okButton, &QPushButton::clicked, this, &LanguageDialog::setLanguage);
+    setupUi(this);
+    languages = { { QStringLiteral("de"), tr("German") }, { QStringLiteral("fr"), tr("French") },
+        { QStringLiteral("ja"), tr("Japanese") }, { QStringLiteral("ko"), tr("Korean") },
+        { QStringLiteral("ru"), tr("Russhian") }, { QStringLiteral("zh"), tr("Chinese") } };
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(fileTreeWidget, &QTreeWidget::itemActivated, this, &LanguageDialog::itemSelected);
+    connect(fileTreeWidget, &QTreeWidget::itemDoubleClicked, this, &LanguageDialog::columnSelected);
+    connect(okButton, &QPushButton::clicked, this, qOverload<>(&LanguageDialog::setLanguage));
+    connect(resetButton, &QPushButton::clicked, this, &LanguageDialog::resetLanguage);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &LanguageDialog::help);
-    connect(list, &QListWidget::itemDoubleClicked, this, &LanguageDialog::setLanguage);
 }
 
 QString LanguageDialog::languageFolder()
 {
-    return BundlePaths::resourcesFolder() + QStringLiteral("/language");
+    QDir folder(BundlePaths::executableFolder());
+    if (!folder.cdUp())
+        return QString();
+    return folder.absolutePath() + QStringLiteral("/Resources/language");
 }
 
 QStringList LanguageDialog::translationFiles(
     const QString& languageFolder, const QString& settingsFolder)
 {
-    return filesIn(languageFolder) + filesIn(settingsFolder);
+    QStringList found;
+    for (const QString& folder : { languageFolder, settingsFolder }) {
+        if (folder.isEmpty())
+            continue;
+        const QFileInfoList entries
+            = QDir(folder).entryInfoList({ QStringLiteral("vorn_??.qm") }, QDir::Files, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            found << entry.absoluteFilePath();
+    }
+    return found;
+}
+
+QString LanguageDialog::languageName(const QString& fileName) const
+{
+    const QString code = fileName.mid(5, 2);
+    for (const auto& language : languages) {
+        if (language.first == code)
+            return language.second;
+    }
+    return QString();
 }
 
 bool LanguageDialog::setTranslationFiles()
 {
-    const QString title = tr("Language setting");
-    if (settingsFolder.isEmpty() || !QFileInfo(settingsFolder).isDir()) {
-        Messages::information(this, title,
-            tr("The program's folders are not as expected.\nThe settings folder %1 was not "
-               "found.")
-                .arg(settingsFolder));
-        return false;
-    }
-    const QStringList files = translationFiles(languageFolder(), settingsFolder);
-    if (files.isEmpty()) {
-        Messages::information(this, title,
-            tr("No translation files found.\nTranslation files (vorn_??.qm) are kept in\n%1\n"
-               "or in\n%2")
-                .arg(QDir::toNativeSeparators(languageFolder()),
-                    QDir::toNativeSeparators(settingsFolder)));
-        return false;
-    }
-
-    QString current;
+    QString stored;
     {
         Settings settings;
-        current
+        stored
             = settings.read(QStringLiteral("files"), QStringLiteral("translationFile"), QString())
                   .toString();
     }
-    list->clear();
-    auto* english = new QListWidgetItem(tr("English (built-in)"), list);
-    english->setData(Qt::UserRole, QString());
-    list->setCurrentItem(english);
-    for (const QString& path : files) {
-        auto* item = new QListWidgetItem(languageName(path), list);
-        item->setData(Qt::UserRole, path);
-        if (path == current)
-            list->setCurrentItem(item);
+    QString current = tr("default(English)");
+    const QString storedName = QFileInfo(stored).fileName();
+    if (!storedName.isEmpty() && !languageName(storedName).isEmpty())
+        current = languageName(storedName);
+    languageEdit->setText(tr("Current language is [%1]").arg(current));
+
+    programLanguageFolder = languageFolder();
+    if (programLanguageFolder.isEmpty()) {
+        Messages::information(messageParent, tr("Selecting Language for this program."),
+            tr("Failure in directory structure in the program."));
+        return false;
+    }
+    fileTreeWidget->clear();
+    bool found = false;
+    const QList<QPair<QString, QString>> folders { { QStringLiteral("Program folder"),
+                                                       programLanguageFolder },
+        { QStringLiteral("Folder for program settings"), settingsFolder } };
+    for (const auto& folder : folders) {
+        auto* folderItem = new QTreeWidgetItem(fileTreeWidget, { folder.first });
+        QTreeWidgetItem* first = setFiles(folder.second, folderItem);
+        if (first == nullptr) {
+            delete folderItem;
+            continue;
+        }
+        fileTreeWidget->setCurrentItem(first);
+        folderItem->setExpanded(true);
+        found = true;
+    }
+    if (!found) {
+        Messages::information(messageParent, tr("Selecting Language for this program."),
+            tr("Language files not found.\nNow closing this function."));
+        return false;
     }
     return true;
 }
 
-void LanguageDialog::setLanguage()
+QTreeWidgetItem* LanguageDialog::setFiles(QString folder, QTreeWidgetItem* folderItem)
 {
-    const QListWidgetItem* item = list->currentItem();
-    const QString path = item != nullptr ? item->data(Qt::UserRole).toString() : QString();
+    if (folder.isEmpty())
+        return nullptr;
+    const QFileInfoList entries = QDir(folder).entryInfoList({ QStringLiteral("vorn_??.qm") },
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+    QTreeWidgetItem* first = nullptr;
+    for (const QFileInfo& entry : entries) {
+        const QString name = languageName(entry.fileName());
+        auto* item = new QTreeWidgetItem(
+            folderItem, { entry.fileName(), name.isEmpty() ? QStringLiteral("unknown") : name });
+        if (first == nullptr)
+            first = item;
+    }
+    return first;
+}
+
+void LanguageDialog::setLanguage(QTreeWidgetItem* fileItem)
+{
+    if (fileItem == nullptr || fileItem->parent() == nullptr || fileItem == storedItem)
+        return;
+    storedItem = fileItem;
+    const QString folder = fileItem->parent()->text(0) == QLatin1String("Program folder")
+        ? programLanguageFolder
+        : settingsFolder;
+    const QString path = folder + QLatin1Char('/') + fileItem->text(0);
     {
         Settings settings;
         settings.write(QStringLiteral("files"), QStringLiteral("translationFile"), path);
     }
+    QString text = tr("Language [%1] has been selected.\nThe change is effective next time the "
+                      "program is executed.");
+    text.replace(QLatin1String("%1"), fileItem->text(1));
+    Messages::information(this, tr("Setting Language for this program."), text);
+    accept();
+}
+
+void LanguageDialog::setLanguage()
+{
+    setLanguage(fileTreeWidget->currentItem());
+}
+
+void LanguageDialog::itemSelected(QTreeWidgetItem* item)
+{
+    setLanguage(item);
+}
+
+void LanguageDialog::columnSelected(QTreeWidgetItem* item, int column)
+{
+    if (column == 0)
+        setLanguage(item);
+}
+
+void LanguageDialog::resetLanguage()
+{
+    {
+        Settings settings;
+        settings.write(QStringLiteral("files"), QStringLiteral("translationFile"), QString());
+    }
+    Messages::information(this, tr("Resetting Language for this program."),
+        tr("Language has been initialized to default setting.\nThe change is effective next "
+           "time the program is executed."));
     accept();
 }
 

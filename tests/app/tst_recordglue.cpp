@@ -55,6 +55,7 @@ private slots:
     void jumps();
     void numberColumnTogglesSelection();
     void homeGeometry();
+    void restoreUnderShift();
     void copyPasteErase();
     void shortPasteKeepsItems();
     void pasteKeepsTypedEdits();
@@ -300,6 +301,26 @@ void tst_RecordGlue::homeGeometry()
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(dock->size(), QSize(desktop.width() / 2, desktop.height() / 2));
     QCOMPARE(dock->pos(), QPoint(200, 200));
+}
+
+void tst_RecordGlue::restoreUnderShift()
+{
+    const QString path = createFile("shift.ref", 1);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("record"), QStringLiteral("floating"), true);
+    }
+    QScopedPointer<MainWindow> window(new MainWindow(30, false, true));
+    QString file = path;
+    QCOMPARE(window->openDataFiles(file, true, 0), 0);
+    window->show();
+    window->rowActivated(window->recordModel()->index(0, 1));
+    QDockWidget* dock = window->recordDockWidget();
+    QCOMPARE(dock->pos(), QPoint(230, 230));
+    dock->move(400, 300);
+    answer = QMessageBox::Ok;
+    window->restoreDisplay();
+    QCOMPARE(dock->pos(), QPoint(230, 230));
 }
 
 void tst_RecordGlue::copyPasteErase()

@@ -6,8 +6,10 @@
 #include "startupfiledialog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -28,6 +30,9 @@ private slots:
     void fontDialogCancelKeepsFont();
     void languageDialogWithoutFiles();
     void languageDialogStoresChoice();
+    void languageTree_data();
+    void languageTree();
+    void languageReset();
     void startupFile_data();
     void startupFile();
 
@@ -98,7 +103,8 @@ void tst_StartupDialogs::languageDialogWithoutFiles()
     LanguageDialog dialog(nullptr, folder);
     QVERIFY(!dialog.setTranslationFiles());
     QCOMPARE(asked.size(), 1);
-    QVERIFY(asked.at(0).text.startsWith(QStringLiteral("No translation files found.")));
+    QCOMPARE(asked.at(0).title, QStringLiteral("Selecting Language for this program."));
+    QCOMPARE(asked.at(0).text, QStringLiteral("Language files not found.\nNow closing this function."));
 
     QString missing = settingsFolder.filePath(QStringLiteral("gone"));
     LanguageDialog lost(nullptr, missing);
@@ -120,22 +126,104 @@ void tst_StartupDialogs::languageDialogStoresChoice()
         LanguageDialog dialog(nullptr, folder);
         QVERIFY(dialog.setTranslationFiles());
         QVERIFY(asked.isEmpty());
-        // The built-in English first, then the two files.
-        QCOMPARE(dialog.list->count(), 3);
-        QCOMPARE(dialog.list->currentRow(), 0);
-        dialog.list->setCurrentRow(2);
+        QCOMPARE(dialog.languageEdit->text(), QStringLiteral("Current language is [default(English)]"));
+        // A file of the settings folder is current.
+        QCOMPARE(dialog.fileTreeWidget->currentItem()->text(0), QStringLiteral("vorn_ja.qm"));
         dialog.okButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).text,
+            QStringLiteral("Language [Japanese] has been selected.\nThe change is effective next "
+                           "time the program is executed."));
     }
     QCOMPARE(stored("files", "translationFile").toString(), own);
     {
-        // The stored choice is the one marked; choosing English resets it.
+        // The stored choice names the current language; the program folder's file is
+        // stored with the bundle's language folder.
         LanguageDialog dialog(nullptr, folder);
         QVERIFY(dialog.setTranslationFiles());
-        QCOMPARE(dialog.list->currentRow(), 2);
-        dialog.list->setCurrentRow(0);
+        QCOMPARE(dialog.languageEdit->text(), QStringLiteral("Current language is [Japanese]"));
+        QTreeWidgetItem* program = dialog.fileTreeWidget->topLevelItem(0);
+        QCOMPARE(program->text(0), QStringLiteral("Program folder"));
+        dialog.fileTreeWidget->setCurrentItem(program);
         dialog.okButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // A double click that also activates stores once.
+        emit dialog.fileTreeWidget->itemDoubleClicked(program->child(0), 0);
+        emit dialog.fileTreeWidget->itemActivated(program->child(0), 0);
+        QCOMPARE(asked.size(), 2);
     }
+    QCOMPARE(QFileInfo(stored("files", "translationFile").toString()), QFileInfo(shipped));
+}
+
+void tst_StartupDialogs::languageTree_data()
+{
+    QTest::addColumn<QStringList>("programFiles");
+    QTest::addColumn<QStringList>("settingsFiles");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("settings folder only") << QStringList() << QStringList { "vorn_fr.qm" }
+                                          << QStringList { "Folder for program settings" }
+                                          << "vorn_fr.qm";
+    QTest::newRow("program folder only") << QStringList { "vorn_zh.qm", "vorn_de.qm" }
+                                         << QStringList()
+                                         << QStringList { "Program folder" } << "vorn_de.qm";
+    QTest::newRow("both") << QStringList { "vorn_de.qm" } << QStringList { "vorn_xx.qm" }
+                          << QStringList { "Program folder", "Folder for program settings" }
+                          << "vorn_xx.qm";
+}
+
+void tst_StartupDialogs::languageTree()
+{
+    QFETCH(QStringList, programFiles);
+    QFETCH(QStringList, settingsFiles);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, current);
+    QTemporaryDir settingsFolder;
+    for (const QString& name : programFiles) {
+        QFile file(bundle->filePath(QStringLiteral("Resources/language/") + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString& name : settingsFiles) {
+        QFile file(settingsFolder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile other(settingsFolder.filePath(QStringLiteral("vorn_abc.qm")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+    }
+    QString folder = settingsFolder.path();
+    LanguageDialog dialog(nullptr, folder);
+    QVERIFY(dialog.setTranslationFiles());
+    QStringList shown;
+    for (int i = 0; i < dialog.fileTreeWidget->topLevelItemCount(); ++i)
+        shown << dialog.fileTreeWidget->topLevelItem(i)->text(0);
+    QCOMPARE(shown, folders);
+    QCOMPARE(dialog.fileTreeWidget->currentItem()->text(0), current);
+    if (current == QLatin1String("vorn_xx.qm")) {
+        QCOMPARE(dialog.fileTreeWidget->currentItem()->text(1), QStringLiteral("unknown"));
+        QCOMPARE(dialog.fileTreeWidget->topLevelItem(1)->childCount(), 1);
+        // A stored file of an unknown language shows the built-in English.
+        dialog.setLanguage();
+        LanguageDialog again(nullptr, folder);
+        QVERIFY(again.setTranslationFiles());
+        QCOMPARE(again.languageEdit->text(), QStringLiteral("Current language is [default(English)]"));
+    }
+}
+
+void tst_StartupDialogs::languageReset()
+{
+    QTemporaryDir settingsFolder;
+    QFile file(settingsFolder.filePath(QStringLiteral("vorn_ru.qm")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QString folder = settingsFolder.path();
+    LanguageDialog dialog(nullptr, folder);
+    QVERIFY(dialog.setTranslationFiles());
+    QCOMPARE(dialog.fileTreeWidget->currentItem()->text(1), QStringLiteral("Russhian"));
+    dialog.resetButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(stored("files", "translationFile").toString(), QString());
+    QCOMPARE(asked.last().title, QStringLiteral("Resetting Language for this program."));
 }
 
 void tst_StartupDialogs::startupFile_data()
