@@ -170,7 +170,10 @@ void tst_ListWriting::htmlFiles()
     QVERIFY(TestSupport::readAll(path).contains("charset=Shift_JIS"));
 
     // A browser's reading of the file (html5lib follows the browsers' encoding rules).
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // Debian's own interpreter holds Debian's html5lib, whatever python3 comes first.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
         QSKIP("python3 is not installed");
     QProcess probe;
