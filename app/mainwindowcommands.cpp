@@ -26,6 +26,7 @@
 #include "jumprecorddialog.h"
 #include "linkoptiondialog.h"
 #include "listsettingdialog.h"
+#include "listprinter.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "makerefdialog.h"
@@ -38,6 +39,7 @@
 #include "openfiledialog.h"
 #include "plugin.h"
 #include "plugindialog.h"
+#include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
 #include "replacedialog.h"
@@ -50,6 +52,7 @@
 #include "showfounddialog.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
+#include "textoutput.h"
 #include "writenumberformatdialog.h"
 
 #include <QApplication>
@@ -67,6 +70,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -976,8 +980,43 @@ void MainWindow::exportData()
 void MainWindow::printData()
 {
     updateRecord();
-    if (printSetting(listView->currentIndex().row() + 1) >= 0)
-        commandNotAvailable();
+    const int current = listView->currentIndex().row() + 1;
+    const int method = printSetting(current);
+    if (method < 0)
+        return;
+    tagPageFormat* page = PrintFormatDialog::pageFormat();
+    tagListFormat* format = PrintFormatDialog::printFormat();
+    QVector<short> rows;
+    if (method == 0) {
+        rows << short(current);
+    } else if (method == 1) {
+        rows = model->selectedRecords();
+    } else {
+        for (int row = 1; row <= model->recordNumber(); ++row)
+            rows << short(row);
+    }
+    const QFont font(page->fontName, page->fontSize);
+    TextOutput output(model, CodeUtf16, this);
+    output.startList(format, 0, 12);
+    const QStringList pages = output.print(rows, font);
+    const QString title = tr("Print records");
+    if (pages.isEmpty()) {
+        // A record that cannot be read stops the run; a cancelled run says nothing.
+        if (output.readFailed())
+            Messages::warning(this, title,
+                tr("Record %1 cannot be read; nothing has been printed.")
+                    .arg(output.unreadableRow()));
+        return;
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (!PrintChooser::choose(&printer, this))
+        return;
+    if (!printList(&printer, pages, font, *page, strippedName(dataFilePath))) {
+        Messages::warning(this, title, tr("The records could not be printed."));
+        return;
+    }
+    Messages::information(this, title,
+        tr("%1 records have been sent to printer.").arg(rows.size()));
 }
 
 void MainWindow::makeRef()

@@ -192,12 +192,13 @@ QStringList getCodecNames()
 }
 
 // The toolkit codec for a code; the list's texts are not all toolkit names, so each
-// code maps to the codec its text stands for.
-static QTextCodec* codecFor(int code)
+// code maps to the codec its text stands for. Code 0 is ISO 8859-1: one byte per
+// character up to U+00FF, "?" beyond.
+QTextCodec* codecForCode(int code)
 {
     switch (code) {
     case CodeAscii:
-        return QTextCodec::codecForName("US-ASCII");
+        return QTextCodec::codecForName("ISO-8859-1");
     case CodeShiftJis:
         return QTextCodec::codecForName("Shift_JIS");
     case CodeUtf8:
@@ -211,6 +212,41 @@ static QTextCodec* codecFor(int code)
     default:
         return nullptr;
     }
+}
+
+static QTextCodec* codecFor(int code)
+{
+    return codecForCode(code);
+}
+
+// Characters typed on one system that the Japanese tables of another lack, and the twin
+// those tables hold for them.
+static const ushort twinCharacters[][2] = { { 0x301C, 0xFF5E }, { 0x2016, 0x2225 },
+    { 0x2212, 0xFF0D }, { 0x2014, 0x2015 }, { 0x00A2, 0xFFE0 }, { 0x00A3, 0xFFE1 },
+    { 0x00AC, 0xFFE2 } };
+
+static bool isJapaneseCodec(QTextCodec* codec)
+{
+    const QByteArray name = codec->name().toLower();
+    return name.contains("shift") || name.contains("sjis") || name.contains("euc-jp")
+        || name.contains("eucjp");
+}
+
+QByteArray encodeWithCodec(QTextCodec* codec, const QString& text)
+{
+    if (!codec)
+        return text.toLatin1();
+    if (!isJapaneseCodec(codec))
+        return codec->fromUnicode(text);
+    QString mapped = text;
+    for (const auto& twin : twinCharacters) {
+        const QChar original(twin[0]);
+        // Only where the table lacks the character and holds its twin.
+        if (mapped.contains(original) && !codec->canEncode(original)
+            && codec->canEncode(QChar(twin[1])))
+            mapped.replace(original, QChar(twin[1]));
+    }
+    return codec->fromUnicode(mapped);
 }
 
 static QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
@@ -271,8 +307,6 @@ QByteArray encodeText(const QString& text, int code, bool withMark)
         }
         return out;
     default:
-        if (QTextCodec* codec = codecFor(code))
-            return codec->fromUnicode(text);
-        return text.toLatin1();
+        return encodeWithCodec(codecFor(code), text);
     }
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextCodec;
+
 // NUL-terminated 16-bit character arrays (index keys, header fields, dictionary keys).
 int lstrlen(const QChar* s);
 int lstccpy(QChar* dst, const QChar* src, int size);
@@ -47,6 +49,11 @@ QStringList getCodecNames();
 QString decodeText(const QByteArray& bytes, int code);
 // Reads a whole text file in the given code; false when it cannot be read.
 bool readTextFile(const QString& path, int code, QString* text);
+// The toolkit encoder of a code (ISO 8859-1 for code 0), null for an unknown code.
+QTextCodec* codecForCode(int code);
+// Encodes with a code's encoder; before the Japanese tables, characters they lack are
+// replaced by the twins they hold (U+301C by U+FF5E and so on).
+QByteArray encodeWithCodec(QTextCodec* codec, const QString& text);
 // Encodes text for a file of the given code; withMark writes the code's byte-order mark
 // (codes 3 and 5) in front, for the first text written to a file.
 QByteArray encodeText(const QString& text, int code, bool withMark = true);

@@ -2,6 +2,7 @@
 #include "vocabulary.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 #include "testsupport.h"
 

@@ -1,0 +1,104 @@
+// Writes 30,000 generated records as a formatted list: plain text with line feeding and
+// HTML, each in UTF-8 and Shift-JIS, printing the time of each run (target: 2 s each).
+#include "characters.h"
+#include "datamodel.h"
+#include "listformatdialog.h"
+#include "listsettingdialog.h"
+#include "names.h"
+#include "settings.h"
+#include "textoutput.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace
+{
+
+const char* const families[] = { "Smith", "Brown", "田中", "Müller", "Adams", "鈴木", "Garcia",
+    "Ivanova", "Okafor", "Nguyen", "Larsen", "Kim" };
+const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase",
+    "腫瘍", "immune", "receptor", "pathway", "神経", "gene" };
+
+QString pick(const char* const* list, int size, quint32& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return QString::fromUtf8(list[(seed >> 16) % size]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    QTemporaryDir folder;
+    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
+    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
+    ListSettingDialog::initailizeListSetting(7, 50);
+    setFieldSeparators(QStringList());
+
+    DataModel model;
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
+    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
+        std::fprintf(stderr, "cannot create the data file\n");
+        return 1;
+    }
+    model.initializeDatabase();
+    quint32 seed = 11;
+    for (int i = 0; i < count; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        model.getRecord(n, &record);
+        record.item[1] = pick(families, 12, seed) + QStringLiteral(" J, ")
+            + pick(families, 12, seed) + QStringLiteral(" K, ") + pick(families, 12, seed)
+            + QStringLiteral(" A");
+        record.item[2] = pick(words, 12, seed) + QLatin1Char(' ') + pick(words, 12, seed)
+            + QStringLiteral(" <i>in vivo</i> ") + pick(words, 12, seed)
+            + QStringLiteral(" %1").arg(i);
+        record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
+        record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1) {
+            std::fprintf(stderr, "cannot store record %d\n", i + 1);
+            return 1;
+        }
+    }
+    model.invalidate();
+
+    QVector<short> rows;
+    for (int row = 1; row <= model.recordNumber(); ++row)
+        rows << short(row);
+    tagListFormat format;
+    ListFormatDialog::setDefaultFormat(&format);
+    format.lineFeed = true;
+    struct Run {
+        const char* name;
+        int kind;
+        int code;
+    };
+    const Run runs[] = { { "plain text, line feeding, UTF-8", TextOutput::PlainText, CodeUtf8 },
+        { "plain text, line feeding, Shift-JIS", TextOutput::PlainText, CodeShiftJis },
+        { "HTML, UTF-8", TextOutput::Html, CodeUtf8 },
+        { "HTML, Shift-JIS", TextOutput::Html, CodeShiftJis } };
+    int failures = 0;
+    for (const Run& run : runs) {
+        TextOutput output(&model, run.code, nullptr);
+        output.startList(&format, 0, 12);
+        const QString path = folder.filePath(QStringLiteral("list.out"));
+        QElapsedTimer timer;
+        timer.start();
+        const int written = output.output(path, rows, run.kind);
+        const qint64 ms = timer.elapsed();
+        std::printf("%-40s %6d entries %7lld ms %9lld bytes (target 2000 ms)\n", run.name, written,
+            static_cast<long long>(ms), static_cast<long long>(QFileInfo(path).size()));
+        if (written != rows.size())
+            ++failures;
+    }
+    return failures ? 1 : 0;
+}

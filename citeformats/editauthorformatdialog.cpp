@@ -1,0 +1,108 @@
+#include "editauthorformatdialog.h"
+
+#include "messages.h"
+#include "settings.h"
+#include "texttags.h"
+
+namespace {
+
+QStringList formatCommands;
+
+const QString sampleGroup = QStringLiteral("sampleFormat/citeFormat");
+
+QStringList defaultFormats()
+{
+    return { QStringLiteral("(A, Y)"), QStringLiteral("(A)"), QStringLiteral("[A, Y]"),
+        QStringLiteral("[A]"), QStringLiteral("(A, [Y])") };
+}
+
+QString formatKey(int index)
+{
+    return QStringLiteral("format") + QString::number(index + 1);
+}
+
+} // namespace
+
+EditAuthorFormatDialog::EditAuthorFormatDialog(DataModel* model, QWidget* parent)
+    : QDialog(parent)
+    , model(model)
+{
+}
+
+QStringList EditAuthorFormatDialog::readSettings(bool useDefaults)
+{
+    const QStringList defaults = defaultFormats();
+    if (useDefaults) {
+        formatCommands = defaults;
+        return formatCommands;
+    }
+    formatCommands.clear();
+    Settings s;
+    for (int i = 0; i < defaults.size(); ++i)
+        formatCommands << s.read(sampleGroup, formatKey(i), defaults.at(i)).toString();
+    return formatCommands;
+}
+
+void EditAuthorFormatDialog::writeSettings()
+{
+    Settings s;
+    for (int i = 0; i < formatCommands.size() && i < 5; ++i)
+        s.write(sampleGroup, formatKey(i), formatCommands.at(i));
+}
+
+int EditAuthorFormatDialog::checkFormatCommands(QString format)
+{
+    const QString t = format.trimmed();
+    if (t.size() <= 2)
+        return 2;
+    const bool enclosed = (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')))
+        || (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')));
+    const QString body = enclosed ? t.mid(1, t.size() - 2) : t;
+    for (const QString& tag : getTags(QStringLiteral("htm"))) {
+        if (!tag.isEmpty() && body.contains(tag, Qt::CaseInsensitive))
+            return 16;
+    }
+    int depth = 0;
+    bool author = false;
+    for (const QChar c : body) {
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            --depth;
+        } else if (depth == 0) {
+            const QChar u = c.toUpper();
+            if (u == QLatin1Char('A') || u == QLatin1Char('F') || u == QLatin1Char('Z')
+                || u == QLatin1Char('W'))
+                author = true;
+        }
+    }
+    int result = 0;
+    if (!author)
+        result += 4;
+    if (depth != 0)
+        result += 8;
+    if (!enclosed)
+        result += 1;
+    return result;
+}
+
+QString EditAuthorFormatDialog::errorString(int code)
+{
+    // These texts are shown as written, untranslated.
+    static const char* const texts[] = { "Not enclosed in parentheses or brackets; ",
+        "Format is empty; ", "Author names not included; ", "Parentheses not balanced; ",
+        "Tags are not acceptable; " };
+    QString result;
+    for (int bit = 0; bit < 5; ++bit) {
+        if (code & (1 << bit))
+            result += QLatin1String(texts[bit]);
+    }
+    return result;
+}
+
+int EditAuthorFormatDialog::exec()
+{
+    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
+    Messages::information(parentWidget(), title, tr("This command is not available yet."));
+    return Rejected;
+}

@@ -1,0 +1,632 @@
+#include "textoutput.h"
+
+#include "authorformat.h"
+#include "authoroutput.h"
+#include "characters.h"
+#include "dataitems.h"
+#include "datamodel.h"
+#include "listformat.h"
+#include "names.h"
+#include "sourceparser.h"
+#include "texttags.h"
+
+#include <QTextCodec>
+
+namespace {
+
+int digitCount(int number)
+{
+    return QString::number(number).size();
+}
+
+// The RTF and TeX kinds wait for their converters.
+bool kindAvailable(int kind)
+{
+    return kind == TextOutput::PlainText || kind == TextOutput::Html;
+}
+
+} // namespace
+
+TextOutput::TextOutput(DataModel* model, int codecIndex, QWidget* parent)
+    : model(model)
+    , parent(parent)
+    , codecIndex(codecIndex)
+{
+    if (codecIndex != CodeUtf16 && codecIndex != CodeUtf16Bom)
+        codec = codecForCode(codecIndex);
+}
+
+TextOutput::~TextOutput()
+{
+    delete authorOutput;
+}
+
+// ---------------------------------------------------------------- set-up and templates
+
+void TextOutput::startList(tagListFormat* format, int startNumber, int size)
+{
+    htmlTags = getTags(QStringLiteral("html"));
+    listFormat = format;
+    fontSize = size;
+    delete authorOutput;
+    authorOutput = new AuthorOutput;
+    authorOutput->setFormat(format);
+    if (startNumber > 0)
+        format->startNumber = startNumber;
+    setTemplate(false, 0);
+    setTemplate(true, 0);
+    for (int g = 1; g <= 9; ++g) {
+        setTemplate(false, g);
+        setTemplate(true, g);
+    }
+    setListNumberFormat();
+}
+
+void TextOutput::setTemplate(bool localLanguage, int groupType)
+{
+    const QStringList& commands
+        = localLanguage ? listFormat->jFormatCommand : listFormat->formatCommand;
+    const int offset = localLanguage ? 10 : 0;
+    int type = 0;
+    QString command = commands.value(0);
+    if (groupType < commands.size() && !commands.at(groupType).isEmpty()) {
+        command = commands.at(groupType);
+        type = groupType;
+    }
+    templateMap[offset + groupType] = offset + type;
+    setEachTemplate(ftemplate(offset + type), command);
+}
+
+QList<tagFormatTemplate>* TextOutput::ftemplate(int type)
+{
+    return &templates[type >= 0 && type < 20 ? type : 0];
+}
+
+int TextOutput::templateType(int groupNumber) const
+{
+    return groupNumber >= 0 && groupNumber < 20 ? templateMap[groupNumber] : templateMap[0];
+}
+
+void TextOutput::setEachTemplate(QList<tagFormatTemplate>* list, QString command)
+{
+    if (command.isEmpty() || !list->isEmpty())
+        return;
+    const int length = command.size();
+    for (int p = 0; p < length; ++p) {
+        const QChar c = command.at(p);
+        if (c == QLatin1Char('{')) {
+            int close = command.indexOf(QLatin1Char('}'), p + 1);
+            if (close < 0)
+                close = length;
+            for (int i = p + 1; i < close; ++i)
+                list->append(setValue(8, command.at(i).unicode()));
+            p = close;
+        } else if (c == QLatin1Char('<')) {
+            int close = command.indexOf(QLatin1Char('>'), p + 1);
+            if (close < 0)
+                close = length - 1;
+            const int tag = getInternalTag(command.mid(p, close - p + 1));
+            if (tag >= 0)
+                list->append(setValue(16, ushort(tag)));
+            p = close;
+        } else if (c == QLatin1Char('\\')) {
+            if (p + 1 >= length)
+                return;
+            const QChar next = command.at(++p);
+            if (next == QLatin1Char('t'))
+                list->append(setValue(8, '\t'));
+            else if (next == QLatin1Char('n'))
+                list->append(setValue(16, TagLineBreak));
+            else
+                list->append(setValue(8, next.unicode()));
+        } else if (c == QLatin1Char('%')) {
+            list->append(setValue(2, 0));
+        } else if (c == QLatin1Char('#')) {
+            list->append(setValue(4, 0));
+        } else if (c == QLatin1Char('@')) {
+            list->append(setValue(1, 22));
+        } else {
+            const int item = model ? model->headerID(c) : itemStringInSequence().indexOf(c.toUpper());
+            if (item >= 0)
+                list->append(setValue(1, ushort(item)));
+            else
+                list->append(setValue(8, c.unicode()));
+        }
+    }
+}
+
+int TextOutput::getInternalTag(QString markup)
+{
+    return htmlTags.indexOf(markup.toLower());
+}
+
+tagFormatTemplate TextOutput::setValue(int kind, unsigned short value)
+{
+    tagFormatTemplate element;
+    element.kind = short(kind);
+    element.value = value;
+    return element;
+}
+
+void TextOutput::setListNumberFormat()
+{
+    static const char* const patterns[]
+        = { "", "%1", "%1.", "%1,", "%1:", "%1;", "%1)", "%1]", "(%1)", "[%1]" };
+    const int n = listFormat ? listFormat->numberFormat : -1;
+    pattern = n >= 0 && n < 10 ? QString::fromLatin1(patterns[n]) : QString();
+}
+
+// ---------------------------------------------------------------- entries
+
+QString TextOutput::setNumberString(int row, int serial, int width)
+{
+    const int stored = listFormat ? listFormat->startNumber : 1;
+    const int start = stored == 0 ? 1 : stored;
+    QString result;
+    if (!pattern.isEmpty())
+        result = QString(pattern).replace(QLatin1String("%1"), QString::number(serial + start));
+    if (listFormat && listFormat->idOutput) {
+        const int id = row > 0 && model ? model->physicalNumber(row) : 0;
+        const QString number = QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
+        result += result.isEmpty() ? number : QLatin1Char(' ') + number;
+    }
+    if (!pattern.isEmpty() && width >= 1) {
+        const int blanks = width - digitCount(serial + stored);
+        if (blanks > 0)
+            result.prepend(QString(blanks, QLatin1Char(' ')));
+    }
+    return result;
+}
+
+QString TextOutput::numberPrefix(const QString& number, int kind) const
+{
+    if (number.isEmpty())
+        return QString();
+    switch (kind) {
+    case PlainText:
+        return number + QLatin1Char(' ');
+    case RichText:
+    case Html:
+        return number + QLatin1Char('\t');
+    case TexList:
+        return number;
+    default:
+        return QString();
+    }
+}
+
+QString TextOutput::paragraphStart(const QString& prefix, int width) const
+{
+    if (prefix.isEmpty())
+        return QStringLiteral("<p>");
+    const QString margin = QString::number(12 * (width + 1));
+    return QStringLiteral("<p style=\"margin-left: ") + margin
+        + QStringLiteral("px; text-indent: -") + margin
+        + QStringLiteral("px; margin-top: 0px; margin-bottom: 0px;\">") + htmlEscaped(prefix);
+}
+
+QString TextOutput::htmlRuns(const QVector<tagTextTable>& runs) const
+{
+    QString text;
+    for (const tagTextTable& run : runs)
+        text += run.tag < 0 ? htmlEscaped(run.text) : run.text;
+    return text;
+}
+
+QVariant TextOutput::list(
+    int row, int serial, int width, int kind, int duplicateOf, QString duplicateText)
+{
+    if (!kindAvailable(kind) || !model)
+        return QVariant();
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    if (model->getRecord(row, &record) != 0)
+        return QVariant();
+    const QString prefix = numberPrefix(setNumberString(row, serial, width), kind);
+
+    QVector<tagTextTable> runs;
+    if (duplicateOf < 1) {
+        runs = setListPhrases(&record, row);
+    } else {
+        const QString number = QString::number(duplicateOf);
+        QString text = duplicateText.isEmpty() ? QStringLiteral("duplicated record: see %1")
+                                               : duplicateText.replace(QLatin1Char('#'),
+                                                   QLatin1String("%1"));
+        // One replacement: nothing the number brings in is expanded again.
+        text.replace(QLatin1String("%1"), number);
+        runs.append({ -1, text });
+        runs.append({ TagLineBreak, htmlTags.value(TagLineBreak) });
+    }
+
+    if (kind == PlainText) {
+        QString text = prefix;
+        for (const tagTextTable& run : runs) {
+            if (run.tag < 0)
+                text += run.text;
+        }
+        return textConvert(text + QLatin1Char('\n'), true);
+    }
+    return textConvert(
+        paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"), false);
+}
+
+QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QString message)
+{
+    if (!kindAvailable(kind))
+        return QVariant();
+    const QString prefix = numberPrefix(setNumberString(row, serial, width), kind);
+    if (kind == PlainText)
+        return textConvert(prefix + message + QLatin1Char('\n'), true);
+    return textConvert(
+        paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);
+}
+
+QVariant TextOutput::header(int kind, int count)
+{
+    Q_UNUSED(count);
+    const QString listTitle = listFormat ? listFormat->listTitle : QString();
+    const QString title = listTitle.isEmpty() ? QString() : listTitle + QStringLiteral("\n\n");
+    if (kind == PlainText) {
+        if (!codec) {
+            const QString mark = codecIndex == CodeUtf16Bom ? QString(QChar(0xFEFF)) : QString();
+            return mark + title;
+        }
+        QByteArray bytes = textConvert(title, false).toByteArray();
+        if (codecIndex == CodeUtf8Bom)
+            bytes.prepend("\xEF\xBB\xBF");
+        return bytes;
+    }
+    if (kind == Html) {
+        QString head = QStringLiteral("<HTML><BODY leftmargin=\"20\">"
+                                      "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                      "charset=")
+            + htmlCharset(codecIndex) + QStringLiteral("\">");
+        if (!title.isEmpty())
+            head += htmlEscaped(listTitle) + QStringLiteral("\n\n<br><br>");
+        return textConvert(head, false);
+    }
+    return QVariant();
+}
+
+QVariant TextOutput::footer(int kind)
+{
+    if (kind == PlainText)
+        return textConvert(QStringLiteral("\n"), false);
+    if (kind == Html)
+        return textConvert(QStringLiteral("</BODY></HTML>"), false);
+    return QVariant();
+}
+
+QString TextOutput::htmlEscaped(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('<'))
+        && !text.contains(QLatin1Char('>')))
+        return text;
+    QString result;
+    result.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            result += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            result += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            result += QLatin1String("&gt;");
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString TextOutput::htmlCharset(int codecIndex)
+{
+    switch (codecIndex) {
+    case CodeShiftJis:
+        return QStringLiteral("Shift_JIS");
+    case CodeUtf8:
+    case CodeUtf8Bom:
+        return QStringLiteral("UTF-8");
+    case CodeUtf16:
+    case CodeUtf16Bom:
+        return QStringLiteral("UTF-16");
+    case CodeEucJp:
+        return QStringLiteral("EUC-JP");
+    default:
+        return QStringLiteral("ISO-8859-1");
+    }
+}
+
+// ---------------------------------------------------------------- encoding
+
+QVariant TextOutput::textConvert(QString text, bool lineFeeding)
+{
+    const bool wrap = lineFeeding && listFormat && listFormat->lineFeed;
+    if (codec) {
+        const QByteArray bytes = encodeWithCodec(codec, text);
+        return wrap ? lineSplit(bytes) : bytes;
+    }
+    return wrap ? lineSplit(text) : text;
+}
+
+namespace {
+
+// Wraps lines at a column: a word joins the line while the line's length plus the word's
+// is at most the width; continuation lines start with the indent; a word too long for a
+// fresh line goes out on a line of its own.
+template <typename Text, typename Char>
+Text splitLines(const Text& text, int width, int indentWidth, Char newline, Char blank)
+{
+    // An odd stored indent must not make every continuation line huge.
+    const Text indent(qBound(0, indentWidth, 1000), blank);
+    Text output;
+    Text current;
+    for (const Text& line : text.split(newline)) {
+        int n = 0;
+        for (const Text& word : line.split(blank)) {
+            if (width < current.size() + word.size()) {
+                output += current;
+                output += newline;
+                if (n == 0) {
+                    output += word;
+                    output += newline;
+                    current = indent;
+                } else {
+                    current = indent + word;
+                    n = 1;
+                }
+            } else {
+                if (n > 0)
+                    current += blank;
+                current += word;
+                ++n;
+            }
+        }
+        if (n > 0) {
+            output += current;
+            output += newline;
+            current.clear();
+        }
+    }
+    return output;
+}
+
+} // namespace
+
+QByteArray TextOutput::lineSplit(QByteArray text)
+{
+    const int width = listFormat ? listFormat->columnWidht : 70;
+    const int indent = listFormat ? listFormat->indentWidth : 4;
+    return splitLines<QByteArray, char>(text, width, indent, '\n', ' ');
+}
+
+QString TextOutput::lineSplit(QString text)
+{
+    const int width = listFormat ? listFormat->columnWidht : 70;
+    const int indent = listFormat ? listFormat->indentWidth : 4;
+    return splitLines<QString, QChar>(text, width, indent, QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// ---------------------------------------------------------------- citations
+
+void TextOutput::startCitation(tagAuthorFormat* format)
+{
+    delete authorOutput;
+    authorOutput = new AuthorOutput;
+    authorOutput->setFormat(format);
+}
+
+QString TextOutput::cite(int row)
+{
+    if (!model || !authorOutput)
+        return QString();
+    tagDataItems record;
+    model->clearItems(&record, FullAccess);
+    if (model->getRecord(row, &record) != 0)
+        return QString();
+    return authorOutput->cite(&record);
+}
+
+QString TextOutput::setCiteNumbers(QVector<int> numbers)
+{
+    QStringList texts;
+    for (const int n : numbers)
+        texts << QString::number(n);
+    const QString joined = texts.join(QStringLiteral(", "));
+    if (pattern.isEmpty())
+        return joined;
+    return QString(pattern).replace(QLatin1String("%1"), joined);
+}
+
+void TextOutput::setCiteNumberFormat()
+{
+    const int n = listFormat ? listFormat->numberFormat : 0;
+    pattern = n >= 1 && n <= 4 ? QStringLiteral("%1") : QString();
+}
+
+// ---------------------------------------------------------------- text runs
+
+QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
+{
+    QVector<tagTextTable> runs;
+    if (!listFormat)
+        return runs;
+    int group = model ? model->groupNumber(record->item[8]) : 0;
+    if (group < 0)
+        group = 0;
+    const QList<tagFormatTemplate>* list = ftemplate(templateType(group));
+    for (const tagFormatTemplate& element : *list) {
+        QString text;
+        switch (element.kind) {
+        case 2:
+            text = QString::number(row);
+            break;
+        case 4:
+            text = QString::number(model ? model->physicalNumber(row) : 0);
+            break;
+        case 8:
+            text = QChar(element.value);
+            break;
+        case 16:
+            runs.append({ int(element.value), htmlTags.value(element.value) });
+            continue;
+        case 1:
+            text = itemText(element.value, record, row, group);
+            break;
+        default:
+            continue;
+        }
+        if (!text.isEmpty())
+            runs += splitString(text);
+    }
+    return runs;
+}
+
+QString TextOutput::itemText(int item, tagDataItems* record, int row, int groupNumber)
+{
+    const QString& group = record->item[8];
+    switch (item) {
+    case 0:
+        return record->item[0];
+    case 3:
+        return setSourceString(record, groupNumber);
+    case 7:
+        return listFormat->listUpper ? record->item[7].toUpper() : record->item[7];
+    case 13:
+        return authorOutput->output(setDupFirst(record->item[1], AuthorSeparatorKind), group);
+    case 14:
+        return authorOutput->output(setDupSecond(record->item[1], AuthorSeparatorKind), group);
+    case 15:
+        return setDupFirst(record->item[2], TitleSeparatorKind);
+    case 16:
+        return setDupSecond(record->item[2], TitleSeparatorKind);
+    case 18: {
+        QString journal = model ? model->getItemString(18, record, row) : QString();
+        return setJournalString(journal);
+    }
+    case 21: {
+        QString pages = model ? model->getItemString(21, record, row) : QString();
+        return setPageString(pages);
+    }
+    default:
+        return model ? model->getItemString(item, record, row) : record->item[item];
+    }
+}
+
+QString TextOutput::setHtmlString(tagDataItems* record, int row)
+{
+    return htmlRuns(setListPhrases(record, row));
+}
+
+int TextOutput::findTag(QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('\t'))
+            return i;
+    }
+    return -1;
+}
+
+QVector<tagTextTable> TextOutput::splitString(QString& text)
+{
+    QVector<tagTextTable> runs;
+    if (text.isEmpty())
+        return runs;
+    // Walks the text by position instead of cutting copies off its front.
+    int start = 0;
+    const int length = text.size();
+    for (int p = start; p < length; ++p) {
+        const QChar c = text.at(p);
+        if (c == QLatin1Char('\t')) {
+            if (p > start)
+                runs.append({ -1, text.mid(start, p - start) });
+            runs.append({ -1, QStringLiteral("\t") });
+            start = p + 1;
+        } else if (c == QLatin1Char('<')) {
+            int tag = -1;
+            for (int t = 0; t < htmlTags.size(); ++t) {
+                if (!htmlTags.at(t).isEmpty()
+                    && QStringView(text).mid(p).startsWith(htmlTags.at(t))) {
+                    tag = t;
+                    break;
+                }
+            }
+            if (tag < 0) {
+                // The "<" stays text and ends this run.
+                runs.append({ -1, text.mid(start, p + 1 - start) });
+                start = p + 1;
+                continue;
+            }
+            if (p > start)
+                runs.append({ -1, text.mid(start, p - start) });
+            runs.append({ tag, htmlTags.at(tag) });
+            start = p + htmlTags.at(tag).size();
+            p = start - 1;
+        }
+    }
+    if (start < length)
+        runs.append({ -1, text.mid(start) });
+    return runs;
+}
+
+QString TextOutput::setSourceString(tagDataItems* record, int groupNumber)
+{
+    const int g = groupNumber >= 10 ? groupNumber - 10 : groupNumber;
+    const QString& source = record->item[3];
+    if (g != 0 && g != 1)
+        return setDupFirst(source, SourceSeparatorKind);
+    if (listFormat->soPunctuation == 0)
+        return listFormat->sourceUpper ? source.toUpper() : source;
+    const QString& group = record->item[8];
+    const QChar type = group.size() > 1 ? group.at(1) : QChar();
+    QString journal = getNameVolPage(source, 18, type);
+    const QString volume = getNameVolPage(source, 19, type);
+    QString pages = getNameVolPage(source, 21, type);
+    journal = setJournalString(journal);
+    if (listFormat->pageAbbreviate || listFormat->useStartPageOnly)
+        pages = setPageString(pages);
+    return journal + QLatin1Char(' ') + volume + QLatin1Char(':') + pages;
+}
+
+QString TextOutput::setJournalString(QString& name)
+{
+    if (listFormat->soPunctuation == 0)
+        return name;
+    QStringList words;
+    QString word;
+    for (const QChar c : name + QLatin1Char(' ')) {
+        if (!c.isSpace()) {
+            word += c;
+            continue;
+        }
+        if (word.isEmpty())
+            continue;
+        if (listFormat->soPunctuation == 1 && !word.endsWith(QLatin1Char('.')))
+            word += QLatin1Char('.');
+        else if (listFormat->soPunctuation == 2 && word.endsWith(QLatin1Char('.')))
+            word.chop(1);
+        words << word;
+        word.clear();
+    }
+    const QString result = words.join(QLatin1Char(' '));
+    return listFormat->sourceUpper ? result.toUpper() : result;
+}
+
+QString TextOutput::setPageString(QString& pages)
+{
+    const QStringList parts = pages.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    if (listFormat->pageAbbreviate && parts.size() == 2
+        && parts.at(0).size() == parts.at(1).size()) {
+        const QString& first = parts.at(0);
+        const QString& last = parts.at(1);
+        int i = 0;
+        while (i < first.size() && first.at(i) == last.at(i))
+            ++i;
+        // A range that ends where it starts is one page.
+        if (i == first.size())
+            return first;
+        return first + QLatin1Char('-') + last.mid(i);
+    }
+    if (listFormat->useStartPageOnly)
+        return parts.value(0);
+    return pages;
+}

@@ -1,0 +1,123 @@
+#ifndef TEXTOUTPUT_H
+#define TEXTOUTPUT_H
+
+#include "texttable.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class AuthorOutput;
+class DataModel;
+class QIODevice;
+class QTextCodec;
+class QWidget;
+struct tagAuthorFormat;
+struct tagDataItems;
+struct tagListFormat;
+
+// One element of a compiled format command: kind 1 item (value the item number),
+// 2 the record's list number, 4 its ID, 8 one literal character (value its code),
+// 16 one character tag (value the tag number).
+struct tagFormatTemplate {
+    short kind = 0;
+    unsigned short value = 0;
+};
+
+// Turns records of one data file into formatted text for one job: list entries in plain
+// text and HTML (kinds 0 and 2; RTF 1 and the TeX kinds 3 and 4 give nothing yet),
+// whole lists, print pages and author-style citations. Pieces are QVariants holding the
+// encoded bytes, or 16-bit text for the UTF-16 codes; a null piece writes nothing.
+class TextOutput : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind { PlainText = 0, RichText = 1, Html = 2, TexList = 3, TexBibliography = 4 };
+
+    TextOutput(DataModel* model, int codecIndex, QWidget* parent);
+    ~TextOutput() override;
+
+    // Set-up of a list: author rules, templates, number pattern. A start number above 0
+    // is written into the caller's format.
+    void startList(tagListFormat* format, int startNumber, int fontSize);
+    void setTemplate(bool localLanguage, int groupType);
+    QList<tagFormatTemplate>* ftemplate(int type);
+    void setEachTemplate(QList<tagFormatTemplate>* list, QString command);
+    int getInternalTag(QString markup);
+    tagFormatTemplate setValue(int kind, unsigned short value);
+    void setListNumberFormat();
+    // The template type records of a group number (0 to 19) use.
+    int templateType(int groupNumber) const;
+    QString numberPattern() const { return pattern; }
+
+    // Pieces of a list.
+    QString setNumberString(int row, int serial, int width);
+    QVariant list(int row, int serial, int width, int kind, int duplicateOf, QString duplicateText);
+    QVariant exceptionList(int row, int serial, int width, int kind, QString message);
+    QVariant header(int kind, int count);
+    QVariant footer(int kind);
+
+    // Whole lists into a file (or, with an empty name, onto the clipboard) and print pages.
+    int output(QString fileName, QVector<short> rows, int kind);
+    QStringList print(QVector<short> rows, QFont font);
+    int save(QIODevice& file, QVariant piece);
+    int save(QString& text, QByteArray& bytes, QVariant piece, int kind);
+    // Whether the last print run stopped at a record it could not read, and its row.
+    bool readFailed() const { return printReadFailed; }
+    int unreadableRow() const { return failedRow; }
+    // The plain text of an HTML list: markup gone, "&lt;", "&gt;", "&amp;" as typed.
+    static QString htmlToPlain(const QString& html);
+
+    // Encoding and line feeding.
+    QVariant textConvert(QString text, bool lineFeeding);
+    QByteArray lineSplit(QByteArray text);
+    QString lineSplit(QString text);
+
+    // Citations.
+    void startCitation(tagAuthorFormat* format);
+    QString cite(int row);
+    QString setCiteNumbers(QVector<int> numbers);
+    void setCiteNumberFormat();
+
+    // Text runs of a record.
+    QVector<tagTextTable> setListPhrases(tagDataItems* record, int row);
+    QString setHtmlString(tagDataItems* record, int row);
+    QVector<tagTextTable> splitString(QString& text);
+    int findTag(QString& text);
+    QString setSourceString(tagDataItems* record, int groupNumber);
+    QString setJournalString(QString& name);
+    QString setPageString(QString& pages);
+
+    // "&", "<" and ">" of text that goes into HTML as text.
+    static QString htmlEscaped(const QString& text);
+    // The charset an HTML document in a character code declares.
+    static QString htmlCharset(int codecIndex);
+
+private:
+    QString itemText(int item, tagDataItems* record, int row, int groupNumber);
+    QString numberPrefix(const QString& number, int kind) const;
+    QString paragraphStart(const QString& prefix, int width) const;
+    QString htmlRuns(const QVector<tagTextTable>& runs) const;
+
+    DataModel* model;
+    QWidget* parent;
+    int codecIndex;
+    QTextCodec* codec = nullptr;
+    tagListFormat* listFormat = nullptr;
+    int fontSize = 12;
+    AuthorOutput* authorOutput = nullptr;
+    QString pattern;
+    int templateMap[20] = {};
+    QStringList htmlTags;
+    QList<tagFormatTemplate> templates[20];
+    bool printReadFailed = false;
+    int failedRow = 0;
+};
+
+#endif

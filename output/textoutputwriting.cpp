@@ -1,0 +1,201 @@
+#include "textoutput.h"
+
+#include "characters.h"
+#include "dataitems.h"
+#include "datamodel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace {
+
+// The wait cursor for the length of a run, popped on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Window-modal, shown only for runs longer than a second, no cancel button; closing it
+// cancels the run.
+void setUpProgress(QProgressDialog& progress, const QString& label, int count)
+{
+    progress.setLabelText(label);
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, count);
+    progress.setMinimumDuration(1000);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+}
+
+int digitsOf(int count)
+{
+    return count < 10 ? 1 : QString::number(count).size();
+}
+
+} // namespace
+
+int TextOutput::save(QIODevice& file, QVariant piece)
+{
+    QByteArray bytes;
+    if (piece.typeId() == QMetaType::QByteArray) {
+        bytes = piece.toByteArray();
+    } else if (piece.typeId() == QMetaType::QString) {
+        // 16-bit units, little-endian, whatever the machine.
+        bytes = encodeText(piece.toString(), CodeUtf16, false);
+    } else {
+        return 0;
+    }
+    if (bytes.isEmpty())
+        return 0;
+    return file.write(bytes) == bytes.size() ? 0 : -1;
+}
+
+int TextOutput::save(QString& text, QByteArray& bytes, QVariant piece, int kind)
+{
+    if (piece.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = piece.toByteArray();
+        if (kind == RichText || kind == Html) {
+            bytes += b;
+        } else {
+            // Text in an 8-bit code is decoded with that code, not taken as Latin-1.
+            const int zero = b.indexOf('\0');
+            const QByteArray head = zero < 0 ? b : b.left(zero);
+            text += codec ? codec->toUnicode(head) : QString::fromLatin1(head);
+        }
+    } else if (piece.typeId() == QMetaType::QString) {
+        text += piece.toString();
+    }
+    return 0;
+}
+
+QString TextOutput::htmlToPlain(const QString& html)
+{
+    QString plain;
+    plain.reserve(html.size());
+    bool inTag = false;
+    for (const QChar c : html) {
+        if (inTag) {
+            if (c == QLatin1Char('>'))
+                inTag = false;
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+        } else {
+            plain += c;
+        }
+    }
+    plain.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    plain.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    plain.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return plain;
+}
+
+int TextOutput::output(QString fileName, QVector<short> rows, int kind)
+{
+    const bool toFile = !fileName.isEmpty();
+    if (!toFile && (kind == RichText || (kind == Html && !codec))) {
+        // The clipboard takes HTML in UTF-8, never RTF; the switch is for good.
+        kind = Html;
+        codecIndex = CodeUtf8;
+        codec = codecForCode(CodeUtf8);
+    }
+    // The old file stays whole until the new one is complete.
+    QSaveFile file(fileName);
+    if (toFile && !file.open(QIODevice::WriteOnly))
+        return -1;
+    QString text;
+    QByteArray bytes;
+    auto write = [&](const QVariant& piece) {
+        return toFile ? save(file, piece) : save(text, bytes, piece, kind);
+    };
+
+    // An HTML file in a UTF-16 code starts with its byte-order mark, or browsers cannot
+    // read it.
+    if (toFile && kind == Html && !codec && save(file, QString(QChar(0xFEFF))) < 0)
+        return -1;
+    if (write(header(kind, rows.size())) < 0)
+        return -1;
+
+    WaitCursor wait;
+    QProgressDialog progress(parent);
+    setUpProgress(progress, tr("Exporting..."), rows.size());
+    const int width = digitsOf(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            return -1;
+        if (write(list(rows.at(i), i, width, kind, 0, QString())) < 0)
+            return -1;
+    }
+    if (progress.wasCanceled())
+        return -1;
+    if (write(footer(kind)) < 0)
+        return -1;
+    if (toFile)
+        return file.commit() ? rows.size() : -1;
+
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    if (kind == Html) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/html"), bytes);
+        if (codec)
+            data->setText(htmlToPlain(codec->toUnicode(bytes)));
+        clipboard->setMimeData(data);
+    } else {
+        clipboard->setText(text);
+    }
+    return rows.size();
+}
+
+QStringList TextOutput::print(QVector<short> rows, QFont font)
+{
+    printReadFailed = false;
+    failedRow = 0;
+    QStringList pages;
+    pages << header(Html, rows.size()).toString();
+
+    WaitCursor wait;
+    QProgressDialog progress(parent);
+    setUpProgress(progress, tr("Sending data to printer..."), rows.size());
+    const int d = digitsOf(rows.size());
+    const QFontMetrics metrics(font);
+    const QString sample(d, QLatin1Char('8'));
+    const int indent = metrics.horizontalAdvance(
+        htmlToPlain(setNumberString(0, sample.toInt(), d)) + QLatin1Char(' '));
+    for (int i = 0; i < rows.size(); ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            return QStringList();
+        const int row = rows.at(i);
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        if (model->getRecord(row, &record) != 0) {
+            printReadFailed = true;
+            failedRow = row;
+            return QStringList();
+        }
+        const QString number = setNumberString(row, i, d) + QLatin1Char(' ');
+        const int w = metrics.horizontalAdvance(number);
+        QString block = QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%2px; "
+                                       "line-height: 1.5; margin-top: 0px; margin-bottom: 0px;\">")
+                            .arg(indent)
+                            .arg(w);
+        block += htmlEscaped(number) + QLatin1Char(' ')
+            + setHtmlString(&record, row) + QStringLiteral("\n</div>");
+        pages << block;
+    }
+    if (progress.wasCanceled())
+        return QStringList();
+    pages << footer(Html).toString();
+    return pages;
+}

@@ -1,0 +1,456 @@
+#include "../recordui/modelfixture.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "listformatdialog.h"
+#include "listprinter.h"
+#include "names.h"
+#include "pageformat.h"
+#include "printformatdialog.h"
+#include "settings.h"
+#include "textoutput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+#include "testsupport.h"
+
+namespace {
+
+tagListFormat defaultFormat()
+{
+    tagListFormat f;
+    ListFormatDialog::setDefaultFormat(&f);
+    f.formatCommand[0] = QStringLiteral("A: T");
+    f.jFormatCommand[0] = QStringLiteral("A: T");
+    return f;
+}
+
+void fillRecord(int k, tagDataItems& r)
+{
+    if (k % 2 == 0) {
+        r.item[1] = QString::fromUtf8("山田 太郎、鈴木 花子");
+        r.item[2] = QString::fromUtf8("日本語の題〜%1").arg(k);
+        r.item[8] = QStringLiteral("KJ");
+    } else {
+        r.item[1] = QStringLiteral("M\u00fcller J, Brown A");
+        r.item[2] = QStringLiteral("Caf\u00e9 x<y & z %1 A%2B").arg(k);
+        r.item[8] = QStringLiteral("EJ");
+    }
+    r.item[3] = QStringLiteral("J Test 1:%1").arg(k);
+    r.item[4] = QStringLiteral("2001");
+}
+
+QVector<short> firstRows(int count)
+{
+    QVector<short> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << short(i);
+    return rows;
+}
+
+} // namespace
+
+class tst_ListWriting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sevenCodes_data();
+    void sevenCodes();
+    void emptyList();
+    void htmlFiles();
+    void lineSplit_data();
+    void lineSplit();
+    void lineSplitJapanese();
+    void clipboard();
+    void failuresKeepOldFile();
+    void printPages();
+    void printIntoPdf();
+    void pageSetup();
+    void pageSetupKeys();
+
+private:
+    QString readBack(const QString& path, int code) const;
+
+    QTemporaryDir folder;
+    DataModel* model = nullptr;
+};
+
+void tst_ListWriting::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    setFieldSeparators(QStringList());
+    model = new DataModel(this);
+    QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("refs.ref")),
+        QVector<bool>(8, false), 12, fillRecord)
+                 .isEmpty());
+}
+
+QString tst_ListWriting::readBack(const QString& path, int code) const
+{
+    return decodeText(TestSupport::readAll(path), code);
+}
+
+void tst_ListWriting::sevenCodes_data()
+{
+    QTest::addColumn<int>("code");
+    const QStringList names = getCodecNames();
+    for (int code = 0; code < names.size(); ++code)
+        QTest::newRow(qPrintable(names.at(code))) << code;
+}
+
+void tst_ListWriting::sevenCodes()
+{
+    QFETCH(int, code);
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, code, nullptr);
+    out.startList(&f, 0, 12);
+    const QString path = folder.filePath(QStringLiteral("list%1.txt").arg(code));
+    QCOMPARE(out.output(path, firstRows(4), TextOutput::PlainText), 4);
+    QString expected = QStringLiteral("References\n\n")
+        + QStringLiteral("1. M\u00fcller J, Brown A: Caf\u00e9 x<y & z 1 A%2B\n")
+        + QString::fromUtf8("2. 山田 太郎, 鈴木 花子: 日本語の題〜2\n")
+        + QStringLiteral("3. M\u00fcller J, Brown A: Caf\u00e9 x<y & z 3 A%2B\n")
+        + QString::fromUtf8("4. 山田 太郎, 鈴木 花子: 日本語の題〜4\n") + QStringLiteral("\n");
+    QString decoded = readBack(path, code);
+    if (code == CodeAscii || code == CodeShiftJis || code == CodeEucJp) {
+        // What an 8-bit code cannot hold is "?"; the wave dash comes back as its twin.
+        decoded.replace(QChar(0xFF5E), QChar(0x301C));
+        QTextCodec* codec = codecForCode(code);
+        for (QChar& c : expected) {
+            if ((code == CodeAscii || c != QChar(0x301C)) && !codec->canEncode(c))
+                c = QLatin1Char('?');
+        }
+    }
+    QCOMPARE(decoded, expected);
+    QCOMPARE(decoded.contains(QString::fromUtf8("山田 太郎")), code != CodeAscii);
+    const QByteArray bytes = TestSupport::readAll(path);
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), code == CodeUtf8Bom);
+    QCOMPARE(bytes.startsWith("\xFF\xFE"), code == CodeUtf16Bom);
+    if (code == CodeAscii)
+        QVERIFY(bytes.contains("M\xFCller"));
+}
+
+void tst_ListWriting::emptyList()
+{
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    const QString path = folder.filePath(QStringLiteral("empty.txt"));
+    QVERIFY(TestSupport::writeAll(path, "old content that is longer"));
+    QCOMPARE(out.output(path, {}, TextOutput::PlainText), 0);
+    QCOMPARE(TestSupport::readAll(path), QByteArray("References\n\n\n"));
+}
+
+void tst_ListWriting::htmlFiles()
+{
+    tagListFormat f = defaultFormat();
+    TextOutput wide(model, CodeUtf16, nullptr);
+    wide.startList(&f, 0, 12);
+    const QString path16 = folder.filePath(QStringLiteral("list16.html"));
+    QCOMPARE(wide.output(path16, firstRows(2), TextOutput::Html), 2);
+    const QByteArray bytes16 = TestSupport::readAll(path16);
+    QVERIFY(bytes16.startsWith("\xFF\xFE<\0H\0"));
+    QVERIFY(readBack(path16, CodeUtf16).contains(QStringLiteral("charset=UTF-16")));
+
+    TextOutput sjis(model, CodeShiftJis, nullptr);
+    sjis.startList(&f, 0, 12);
+    const QString path = folder.filePath(QStringLiteral("sjis.html"));
+    QCOMPARE(sjis.output(path, firstRows(2), TextOutput::Html), 2);
+    QVERIFY(TestSupport::readAll(path).contains("charset=Shift_JIS"));
+
+    // A browser's reading of the file (html5lib follows the browsers' encoding rules).
+    // Debian's own interpreter holds Debian's html5lib, whatever python3 comes first.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QProcess probe;
+    probe.start(python, { "-c", "import html5lib" });
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        QSKIP("python3-html5lib is not installed");
+    QProcess reader;
+    reader.start(python,
+        { "-c",
+            "import sys, html5lib\n"
+            "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+            "sys.stdout.buffer.write(''.join(doc.itertext()).encode('utf-8'))\n",
+            path });
+    QVERIFY(reader.waitForFinished());
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("x<y & z 1 A%2B")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("山田 太郎, 鈴木 花子: 日本語の題")), qPrintable(text));
+}
+
+void tst_ListWriting::lineSplit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("words") << "1. aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kk\n"
+                           << "1. aaaa bbbb cccc\n    dddd eeee ffff\n    gggg hhhh iiii\n"
+                              "    jjjj kk\n\n";
+    QTest::newRow("exactly twenty") << "aaaaaaaaa bbbbbbbbbb" << "aaaaaaaaa bbbbbbbbbb\n";
+    QTest::newRow("long first word") << "abcdefghijklmnopqrstuvwxyz end"
+                                     << "\nabcdefghijklmnopqrstuvwxyz\n    end\n";
+    QTest::newRow("long later word") << "ab abcdefghijklmnopqrstuvwxyz"
+                                     << "ab\n    abcdefghijklmnopqrstuvwxyz\n";
+    QTest::newRow("empty") << "" << "\n";
+}
+
+void tst_ListWriting::lineSplit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    tagListFormat f = defaultFormat();
+    f.columnWidht = 20;
+    f.indentWidth = 4;
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.lineSplit(text), expected);
+    QCOMPARE(QString::fromUtf8(out.lineSplit(text.toUtf8())), expected);
+}
+
+void tst_ListWriting::lineSplitJapanese()
+{
+    // Bytes count in the encoded form: a UTF-8 Japanese character takes three.
+    tagListFormat f = defaultFormat();
+    f.columnWidht = 20;
+    f.indentWidth = 4;
+    f.lineFeed = true;
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    const QByteArray wrapped
+        = out.textConvert(QString::fromUtf8("山田 太郎 鈴木 花子 日本語の題\n"), true).toByteArray();
+    QCOMPARE(QString::fromUtf8(wrapped),
+        QString::fromUtf8("山田 太郎 鈴木\n    花子\n    日本語の題\n\n"));
+    // An odd stored indent cannot blow up memory.
+    f.indentWidth = 2000000000;
+    TextOutput odd(model, CodeUtf8, nullptr);
+    odd.startList(&f, 0, 12);
+    QVERIFY(odd.lineSplit(QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg")).size() < 5000);
+}
+
+void tst_ListWriting::clipboard()
+{
+    QClipboard* board = QApplication::clipboard();
+    tagListFormat f = defaultFormat();
+    {
+        // RTF asked: HTML in UTF-8 and a plain copy without markup.
+        TextOutput out(model, CodeShiftJis, nullptr);
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(QString(), firstRows(2), TextOutput::RichText), 2);
+        const QMimeData* data = board->mimeData();
+        QVERIFY(data);
+        const QString html = QString::fromUtf8(data->data(QStringLiteral("text/html")));
+        QVERIFY(html.contains(QStringLiteral("charset=UTF-8")));
+        QVERIFY(html.contains(QStringLiteral("Caf\u00e9 x&lt;y &amp; z 1 A%2B")));
+        QVERIFY(html.contains(QString::fromUtf8("日本語の題〜2")));
+        QCOMPARE(data->text(),
+            QStringLiteral("References\n\n1.\tM\u00fcller J, Brown A: Caf\u00e9 x<y & z 1 A%2B\n")
+                + QString::fromUtf8("2.\t山田 太郎, 鈴木 花子: 日本語の題〜2\n"));
+    }
+    {
+        tagListFormat bare = defaultFormat();
+        bare.numberFormat = 0;
+        bare.listTitle.clear();
+        TextOutput out(model, CodeUtf8, nullptr);
+        out.startList(&bare, 0, 12);
+        QCOMPARE(out.output(QString(), firstRows(1), TextOutput::Html), 1);
+        QCOMPARE(board->mimeData()->text(),
+            QStringLiteral("M\u00fcller J, Brown A: Caf\u00e9 x<y & z 1 A%2B\n"));
+    }
+    {
+        TextOutput out(model, CodeUtf16, nullptr);
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(QString(), firstRows(2), TextOutput::PlainText), 2);
+        QCOMPARE(board->text(),
+            QStringLiteral("References\n\n1. M\u00fcller J, Brown A: Caf\u00e9 x<y & z 1 A%2B\n")
+                + QString::fromUtf8("2. 山田 太郎, 鈴木 花子: 日本語の題〜2\n\n"));
+    }
+    {
+        // Text in an 8-bit code is decoded with it.
+        TextOutput out(model, CodeEucJp, nullptr);
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(QString(), firstRows(2), TextOutput::PlainText), 2);
+        QVERIFY(board->text().contains(QString::fromUtf8("山田 太郎")));
+    }
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_ListWriting::failuresKeepOldFile()
+{
+    tagListFormat f = defaultFormat();
+    // A folder that cannot be written: -1, nothing written.
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.output(folder.filePath(QStringLiteral("missing/list.txt")), firstRows(2),
+                 TextOutput::PlainText),
+        -1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_ListWriting::printPages()
+{
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = QStringLiteral("A: T<br>");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(firstRows(12), font);
+    QCOMPARE(pages.size(), 14);
+    const QFontMetrics metrics(font);
+    const int W = metrics.horizontalAdvance(out.setNumberString(0, 88, 2) + QLatin1Char(' '));
+    const int w = metrics.horizontalAdvance(out.setNumberString(1, 0, 2) + QLatin1Char(' '));
+    QCOMPARE(pages.at(1),
+        QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%2px; line-height: 1.5; "
+                       "margin-top: 0px; margin-bottom: 0px;\"> 1.  M\u00fcller J, Brown A: "
+                       "Caf\u00e9 x&lt;y &amp; z 1 A%2B<br>\n</div>")
+            .replace(QLatin1String("%1px"), QString::number(W) + QLatin1String("px"))
+            .replace(QLatin1String("%2px"), QString::number(w) + QLatin1String("px")));
+    QVERIFY(pages.at(0).startsWith(QStringLiteral("<HTML>")));
+    QCOMPARE(pages.at(13), QStringLiteral("</BODY></HTML>"));
+    QVERIFY(!out.readFailed());
+
+    // An unreadable record: nothing at all, and the row is known.
+    QVERIFY(out.print({ 1, -4, 2 }, font).isEmpty());
+    QVERIFY(out.readFailed());
+    QCOMPARE(out.unreadableRow(), -4);
+    QVERIFY(!out.print({ 1 }, font).isEmpty());
+    QVERIFY(!out.readFailed());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_ListWriting::printIntoPdf()
+{
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("IPAGothic"), 11);
+    QStringList pages = out.print(firstRows(12), font);
+    QVERIFY(!pages.isEmpty());
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    setup.printDataFile = true;
+    setup.lineHeight = 2;
+    const QString pdf = folder.filePath(QStringLiteral("list.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, setup, QStringLiteral("refs.ref")));
+    }
+    QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("missing/list.pdf")));
+        QVERIFY(!printList(&printer, pages, font, setup, QString()));
+    }
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QProcess process;
+    process.start(pdftotext, { pdf, QStringLiteral("-") });
+    QVERIFY(process.waitForFinished());
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("-1-")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("refs.ref")));
+    QVERIFY(text.indexOf(QStringLiteral("z 1 A%2B")) < text.indexOf(QStringLiteral("z 3 A%2B")));
+    QVERIFY(text.contains(QString::fromUtf8("日本語の題")));
+}
+
+void tst_ListWriting::pageSetup()
+{
+    PrintFormatDialog::resetFormat();
+    QFile::remove(Settings::programFilePath());
+    const tagPageFormat* page = PrintFormatDialog::pageFormat();
+    QCOMPARE(QList<int>({ page->topMargin, page->bottomMargin, page->leftMargin,
+                 page->rightMargin }),
+        QList<int>({ 25, 25, 25, 25 }));
+    QVERIFY(!page->printDataFile);
+    QCOMPARE(page->pagingStyle, 0);
+    QVERIFY(page->pageNumberPattern.isEmpty());
+    QCOMPARE(page->fontName, QStringLiteral("Arial"));
+    QCOMPARE(page->fontSize, 11);
+    QVERIFY(page->printAllPages);
+    QCOMPARE(page->printStart, 1);
+    QCOMPARE(page->printEnd, 0);
+    QCOMPARE(PrintFormatDialog::printFormat()->listTitle, QStringLiteral("References"));
+    QCOMPARE(PrintFormatDialog::printFormat()->formatCommand.size(), 11);
+    QCOMPARE(PrintFormatDialog::printMethod(), 0);
+
+    PrintFormatDialog::resetFormat();
+    {
+        Settings s;
+        s.write("printFormat/pageSetting", "printAllPages", true);
+        s.write("printFormat/pageSetting", "printStart", 5);
+        s.write("printFormat/pageSetting", "printEnd", 9);
+        s.write("printFormat/pageSetting", "pagingStyle", 4);
+        s.write("printFormat/standard", "formatCommand", QStringList { "A", "B", "C", "D" });
+    }
+    page = PrintFormatDialog::pageFormat();
+    QCOMPARE(page->printStart, 1);
+    QCOMPARE(page->printEnd, 0);
+    QCOMPARE(page->pageNumberPattern, QStringLiteral("[%1]"));
+    QCOMPARE(PrintFormatDialog::printFormat()->formatCommand.size(), 10);
+
+    PrintFormatDialog::resetFormat();
+    {
+        Settings s;
+        s.write("printFormat/pageSetting", "printAllPages", false);
+        s.write("printFormat/pageSetting", "pagingStyle", 9);
+    }
+    page = PrintFormatDialog::pageFormat();
+    QCOMPARE(page->printStart, 5);
+    QCOMPARE(page->printEnd, 9);
+    QCOMPARE(page->pagingStyle, 0);
+    QVERIFY(page->pageNumberPattern.isEmpty());
+    // Loaded once: later changes of the file are not seen.
+    {
+        Settings s;
+        s.write("printFormat/pageSetting", "fontSize", 30);
+    }
+    QCOMPARE(PrintFormatDialog::pageFormat()->fontSize, 11);
+
+    // The stub dialog picks the selected records when there are any.
+    PrintFormatDialog dialog(model, 1);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(PrintFormatDialog::printMethod(), 0);
+}
+
+void tst_ListWriting::pageSetupKeys()
+{
+    PrintFormatDialog::resetFormat();
+    QFile::remove(Settings::programFilePath());
+    const QString file = folder.filePath(QStringLiteral("print.ini"));
+    PrintFormatDialog::writeSettings(file);
+    QVERIFY(!QFile::exists(file));
+    PrintFormatDialog::printFormat()->lineFeed = true;
+    PrintFormatDialog::writeSettings(file);
+    Settings s(file);
+    QStringList keys = s.allKeys();
+    keys.sort();
+    QCOMPARE(keys.size(), 12 + 24);
+    for (const char* absent : { "pageNumberPattern", "authorUpper", "titleUpper",
+             "sourceUpper", "listUpper", "lineFeed", "columnWidht", "indentWidth",
+             "idOutput" })
+        QVERIFY(keys.filter(QLatin1String(absent)).isEmpty());
+    QVERIFY(keys.contains(QStringLiteral("printFormat/pageSetting/rightMargin")));
+    QVERIFY(keys.contains(QStringLiteral("printFormat/author2/noSpaceInName")));
+    QVERIFY(keys.contains(QStringLiteral("printFormat/exception/alphabetical")));
+}
+
+VORN_TEST_MAIN(tst_ListWriting)
+#include "tst_listwriting.moc"
