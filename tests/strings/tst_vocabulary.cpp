@@ -1,6 +1,7 @@
 #include "vocabulary.h"
 
 #include <QtTest>
+#include "testsupport.h"
 
 class TestVocabulary : public QObject
 {
@@ -76,4 +77,3 @@ void TestVocabulary::findString()
 
 VORN_TEST_GUILESS_MAIN(TestVocabulary)
 #include "tst_vocabulary.moc"
-#include "testsupport.h"
