@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -29,6 +30,14 @@ QString longText(quint32 seed)
         text += QString::fromUtf8(words[(seed >> 16) % 14]) + QLatin1Char(' ');
     }
     return text.left(5000);
+}
+
+// Processor time of this thread, so that other work on a shared machine counts less.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -71,17 +80,20 @@ int main(int argc, char** argv)
     QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     std::vector<double> times;
+    std::vector<double> processor;
     QElapsedTimer timer;
     for (int i = 0; i < qMax(1, rounds); ++i) {
         image.fill(Qt::white);
+        const double start = threadMilliseconds();
         timer.start();
         page->render(&image);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        processor.push_back(threadMilliseconds() - start);
     }
     std::sort(times.begin(), times.end());
-    std::printf(
-        "page of %d rows, %d item columns of 5,000 characters: median %.2f ms, best %.2f ms "
-        "(target 20 ms)\n",
-        rows, columns - 1, times[times.size() / 2], times.front());
+    std::sort(processor.begin(), processor.end());
+    std::printf("page of %d rows, %d item columns of 5,000 characters: median %.2f ms "
+                "(processor %.2f ms), best %.2f ms (target 20 ms)\n",
+        rows, columns - 1, times[times.size() / 2], processor[processor.size() / 2], times.front());
     return 0;
 }
