@@ -660,6 +660,9 @@ void MainWindow::setRecWinPosition()
 
 int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
 {
+    // Kept and stored whole: a later start from another folder must find the same file.
+    if (!path.isEmpty())
+        path = QFileInfo(path).absoluteFilePath();
     const bool exists = QFileInfo(path).isFile();
     if (closeFirst == 1 && exists)
         closeDataFiles();

@@ -266,6 +266,8 @@ private:
     void connectFirstSetUp();
     void prepareModel();
     void restoreStoredSort();
+    // A data file that sorts itself keeps its list order, whenever it is closed.
+    void storeAutoSortOrder();
     void restoreLastSelection();
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);

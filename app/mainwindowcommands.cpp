@@ -114,6 +114,7 @@ void MainWindow::closeDataFiles()
 {
     if (viewState == 2)
         hideRecordView();
+    storeAutoSortOrder();
     closeDatabase();
     listView->setRowCountChanged(0, -model->recordNumber());
     listView->reset();

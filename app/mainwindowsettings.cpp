@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "startupfiledialog.h"
+#include "windowgeometry.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -93,8 +94,10 @@ void MainWindow::readSettings()
     const QPoint stored = settings.read(display, QStringLiteral("pos"), QPoint(100, 100)).toPoint();
     const QSize size
         = settings.read(display, QStringLiteral("size"), defaultWindowSize(desktop)).toSize();
-    resize(size);
-    move(windowPosition(stored, desktop, returnHome, windowOffset));
+    const QRect placed = mainWindowGeometry(
+        stored, size, desktop, availableScreenArea(), returnHome, windowOffset);
+    resize(placed.size());
+    move(placed.topLeft());
 
     dataFilePath = settings.read(files, QStringLiteral("currentFile"), QString()).toString();
     recentFiles = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
@@ -155,6 +158,11 @@ void MainWindow::writeSettings(bool flush)
             settings.sync();
     }
 
+    storeAutoSortOrder();
+}
+
+void MainWindow::storeAutoSortOrder()
+{
     // A partial file shows only part of the data file: its order is not the file's.
     if (viewState != 0 && fileState == 1 && model->fileAutoSort())
         storeSortOrder(model);

@@ -18,19 +18,50 @@ QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 
 QString ListDelegate::shortened(const QString& text, const QFontMetrics& metrics, int width)
 {
-    if (metrics.horizontalAdvance(text) <= width - 1)
-        return text;
-    const int limit = width - 21;
+    return shortened(
+        text, width, [&metrics](const QString& part) { return metrics.horizontalAdvance(part); });
+}
+
+QString ListDelegate::shortened(const QString& text, int width, const Advance& advance)
+{
     const int length = int(text.size());
-    const int wide = qMax(1, metrics.horizontalAdvance(QLatin1Char('W')));
-    // The shortest beginning at least limit wide, searched from an estimate; texts of
-    // characters wider than "W" start below the estimate.
-    int k = qMin(length, metrics.horizontalAdvance(text) / wide);
-    while (k > 0 && metrics.horizontalAdvance(text.left(k - 1)) >= limit)
-        --k;
-    while (k < length && metrics.horizontalAdvance(text.left(k)) < limit)
-        ++k;
-    int shown = qMin(length, k + 1);
+    const int limit = width - 21;
+    const int wide = qMax(1, advance(QStringLiteral("W")));
+
+    // Beginnings widen with their length. Probe doubling lengths, from as many "W" as the
+    // column holds, until one is too wide for the column: then the text does not fit, and
+    // that length bounds the search. Only a text that never got too wide is measured whole.
+    int low = 0; // every beginning shorter than this is narrower than limit
+    int high = 0; // a beginning at least limit wide
+    int probe = qBound(1, width / wide, qMax(1, length));
+    for (;;) {
+        if (probe >= length) {
+            if (advance(text) <= width - 1)
+                return text;
+            high = length;
+            break;
+        }
+        const int probeWidth = advance(text.left(probe));
+        if (probeWidth > width - 1) {
+            high = probe;
+            break;
+        }
+        if (probeWidth < limit)
+            low = probe + 1;
+        probe = probe > length / 2 ? length : probe * 2;
+    }
+
+    // The shortest beginning at least limit wide.
+    if (limit <= 0)
+        high = 0;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (advance(text.left(middle)) >= limit)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    int shown = qMin(length, high + 1);
     if (shown < length && text.at(shown - 1).isHighSurrogate())
         ++shown;
     return text.left(shown) + QStringLiteral("..");

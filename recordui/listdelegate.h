@@ -2,6 +2,7 @@
 #define LISTDELEGATE_H
 
 #include <QItemDelegate>
+#include <functional>
 
 // Paints the cells of the record list: the number (or record ID) column in its colour,
 // alternate-line shading, the mark of selected records and the shortening of long texts.
@@ -20,6 +21,12 @@ public:
     // The text drawn for text in a column of the given pixel width: whole when it fits,
     // else its beginning followed by "..".
     static QString shortened(const QString& text, const QFontMetrics& metrics, int width);
+
+    // The pixel width of a text, as the painter's font measures it.
+    using Advance = std::function<int(const QString&)>;
+    // The same with the measuring passed in. A cell costs a few measurements of short
+    // beginnings, however long its text.
+    static QString shortened(const QString& text, int width, const Advance& advance);
 };
 
 #endif

@@ -3,12 +3,16 @@
 #include "bundlepaths.h"
 #include "desktop.h"
 #include "settings.h"
+#include "windowgeometry.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPushButton>
@@ -26,12 +30,84 @@ QSize HelpBrowser::windowSize(-1, -1);
 
 static const QString helpGroup = QStringLiteral("help");
 
+namespace
+{
+
+// The file a help resource names, when it may be read: a regular file inside the folder
+// being shown once "..", "." and symbolic links are resolved, and for a page an .htm or
+// .html file. Empty when it may not be read. A relative name is looked up in the folder
+// unless the page that names it was read from an absolute place.
+QString confinedFile(const QUrl& name, const QUrl& base, const QString& folder, bool page)
+{
+    QUrl target = name;
+    if (target.isRelative() && !base.isRelative())
+        target = base.resolved(target);
+    QString path;
+    if (target.scheme().isEmpty())
+        path = target.path();
+    else if (target.scheme() == QLatin1String("file"))
+        path = target.toLocalFile();
+    if (path.isEmpty() || folder.isEmpty())
+        return QString();
+    if (QDir::isRelativePath(path))
+        path = folder + QLatin1Char('/') + path;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
+        return QString();
+    const QFileInfo info(real);
+    if (!info.isFile())
+        return QString();
+    const QString suffix = info.suffix().toLower();
+    if (page && suffix != QLatin1String("htm") && suffix != QLatin1String("html"))
+        return QString();
+    return real;
+}
+
+// The program's own images, which pages may show by name.
+QString programImage(const QUrl& name)
+{
+    if (name.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + name.path();
+    if (!name.scheme().isEmpty() || name.path().isEmpty()
+        || name.path().contains(QLatin1String("..")))
+        return QString();
+    const QString image = QStringLiteral(":/images/") + name.path();
+    return QFileInfo::exists(image) ? image : QString();
+}
+
+// The page view. Every document and image it loads (pages, links, history, images in a
+// page) is read only through the checks above, never from elsewhere.
+class HelpText : public QTextBrowser
+{
+public:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const bool page = type == QTextDocument::HtmlResource;
+        QString file = confinedFile(name, source(), searchPaths().value(0), page);
+        if (file.isEmpty() && !page)
+            file = programImage(name);
+        if (file.isEmpty())
+            return QVariant();
+        QFile input(file);
+        if (!input.open(QIODevice::ReadOnly))
+            return QVariant();
+        return input.readAll();
+    }
+};
+
+} // namespace
+
 HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    textBrowser_ = new QTextBrowser;
+    textBrowser_ = new HelpText;
+    refusal = new QLabel;
+    refusal->setTextFormat(Qt::PlainText);
+    refusal->setWordWrap(true);
+    refusal->hide();
 
     fontMenu = new QMenu(this);
     connect(
@@ -63,6 +139,7 @@ HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* pa
 
     auto* mainLayout = new QVBoxLayout;
     mainLayout->addWidget(textBrowser_);
+    mainLayout->addWidget(refusal);
     mainLayout->addLayout(buttonLayout);
     mainLayout->setContentsMargins(4, 4, 4, 4);
     setLayout(mainLayout);
@@ -75,6 +152,7 @@ HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* pa
     connect(forwardButton, &QPushButton::clicked, textBrowser_, &QTextBrowser::forward);
     connect(closeButton, &QPushButton::clicked, this, &HelpBrowser::close);
     connect(textBrowser_, &QTextBrowser::sourceChanged, this, &HelpBrowser::updateWindowTitle);
+    connect(textBrowser_, &QTextBrowser::sourceChanged, refusal, &QLabel::hide);
     connect(textBrowser_, &QTextBrowser::anchorClicked, this, &HelpBrowser::openPage);
     textBrowser_->setOpenLinks(false);
 
@@ -85,8 +163,8 @@ HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* pa
     fontSize = settings.read(helpGroup, QStringLiteral("font"), 10).toInt();
     position = settings.read(helpGroup, QStringLiteral("pos"), QPoint(100, 100)).toPoint();
     windowSize = settings.read(helpGroup, QStringLiteral("size"), QSize(500, 400)).toSize();
-    resize(windowSize);
-    move(position);
+    // Held to the screen: a stored size far beyond it would take memory without end.
+    placeWindow(this, position, windowSize, QSize(500, 400));
 }
 
 HelpBrowser::~HelpBrowser()
@@ -125,6 +203,7 @@ void HelpBrowser::openWindow(const QString& folder, const QString& page)
 {
     if (browser) {
         QTextBrowser* text = browser->textBrowser_;
+        browser->refusal->hide();
         text->setSearchPaths({ folder, QStringLiteral(":/images") });
         // The same name may now stand for a page of another folder: read it again.
         if (text->source() == QUrl(page))
@@ -178,8 +257,26 @@ void HelpBrowser::openPage(const QUrl& url)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
         || scheme == QLatin1String("mailto"))
         Desktop::openUrl(url);
-    else
+    else if (isShownHere(url))
         textBrowser_->setSource(url);
+    else
+        refuse(url);
+}
+
+bool HelpBrowser::isShownHere(const QUrl& url) const
+{
+    // A place in the page shown.
+    if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
+        return true;
+    return !confinedFile(url, textBrowser_->source(), textBrowser_->searchPaths().value(0), true)
+                .isEmpty();
+}
+
+void HelpBrowser::refuse(const QUrl& url)
+{
+    refusal->setText(tr("This link cannot be shown in the help window: %1")
+                         .arg(url.toDisplayString().left(200)));
+    refusal->show();
 }
 
 void HelpBrowser::updateWindowTitle()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 class QMoveEvent;
 class QPushButton;
@@ -16,6 +17,8 @@ class QUrl;
 // The single help window of the process. Every Help button calls showPage with the
 // name of its page; the first call opens the window, later calls only change the page.
 // The window keeps its position, size and font size in the settings ("help" group).
+// It shows only regular .htm and .html files inside the folder it is showing; web and mail
+// links go to the desktop, every other link is refused with a short note.
 class HelpBrowser : public QWidget
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     static QString helpFolder();
 
     QTextBrowser* textBrowser() const { return textBrowser_; }
+    // The note under the page that says a link was refused; hidden while there is none.
+    QLabel* refusalNote() const { return refusal; }
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -51,9 +56,12 @@ private slots:
 private:
     static void openWindow(const QString& folder, const QString& page);
     void applyFont();
+    bool isShownHere(const QUrl& url) const;
+    void refuse(const QUrl& url);
     void setFontSize(int size);
 
     QTextBrowser* textBrowser_;
+    QLabel* refusal;
     QMenu* fontMenu;
     QPushButton* homeButton;
     QPushButton* backButton;

@@ -7,12 +7,17 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QWindow>
 #include <QtTest>
+#include <sys/stat.h>
 
 static QByteArray page(const QString& title, const QString& body)
 {
@@ -33,6 +38,10 @@ private slots:
     void noParentFolderNoWindow();
     void links_data();
     void links();
+    void confinedLinks_data();
+    void confinedLinks();
+    void resourcesStayInFolder();
+    void storedGeometryHeldToScreen();
     void fontSizeKept();
     void geometryKept();
     void usableWhileModalDialogOpen();
@@ -60,6 +69,14 @@ void TestHelpBrowser::initTestCase()
         doc + "first.htm", page("First page", "<a href=\"second.htm\">next</a>")));
     QVERIFY(TestSupport::writeAll(doc + "second.htm", page("Second page", "second")));
     QVERIFY(TestSupport::writeAll(doc + "untitled.htm", page(QString(), "no title")));
+    // What lies beside and around the help folder must never be shown.
+    QVERIFY(TestSupport::writeAll(root + "/Resources/outside.htm", page("Outside", "secret")));
+    QVERIFY(TestSupport::writeAll(root + "/Resources/outside.png", "not an image"));
+    QVERIFY(TestSupport::writeAll(doc + "notes.txt", "plain notes"));
+    QVERIFY(QFile::link(root + "/Resources/outside.htm", doc + "link.htm"));
+    QVERIFY(QFile::link(doc + "second.htm", doc + "inner.htm"));
+    QCOMPARE(::mkfifo(QFile::encodeName(doc + "pipe.htm").constData(), 0600), 0);
+    QVERIFY(QDir(doc).mkdir("sub"));
     // The same name in a plug-in's folder holds another page.
     QVERIFY(TestSupport::writeAll(pluginFolder + "/first.htm", page("Plug-in page", "plug")));
     BundlePaths::setExecutableFolder(root + "/bin");
@@ -186,6 +203,108 @@ void TestHelpBrowser::links()
     emit HelpBrowser::window()->textBrowser()->anchorClicked(QUrl(link));
     QCOMPARE(opened, outside ? QList<QUrl> { QUrl(link) } : QList<QUrl>());
     QCOMPARE(this->title(), title);
+}
+
+void TestHelpBrowser::confinedLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("title");
+    const QString doc = bundle.path() + "/Resources/doc/";
+    const QString outside = bundle.path() + "/Resources/outside.htm";
+    QTest::newRow("page") << "second.htm"
+                          << "Help: Second page";
+    QTest::newRow("page at a place") << "second.htm#part"
+                                     << "Help: Second page";
+    QTest::newRow("through a sub-folder") << "sub/../second.htm"
+                                          << "Help: Second page";
+    QTest::newRow("absolute inside") << doc + "second.htm"
+                                     << "Help: Second page";
+    QTest::newRow("file url inside")
+        << QUrl::fromLocalFile(doc + "second.htm").toString() << "Help: Second page";
+    QTest::newRow("link inside") << "inner.htm"
+                                 << "Help: Second page";
+    QTest::newRow("place in this page") << "#top"
+                                        << "Help: First page";
+    QTest::newRow("up and out") << "../outside.htm" << QString();
+    QTest::newRow("absolute outside") << outside << QString();
+    QTest::newRow("file url outside") << QUrl::fromLocalFile(outside).toString() << QString();
+    QTest::newRow("device") << "/dev/zero" << QString();
+    QTest::newRow("system file") << "file:///etc/passwd" << QString();
+    QTest::newRow("link out") << "link.htm" << QString();
+    QTest::newRow("named pipe") << "pipe.htm" << QString();
+    QTest::newRow("not a page") << "notes.txt" << QString();
+    QTest::newRow("folder") << "sub" << QString();
+    QTest::newRow("missing") << "missing.htm" << QString();
+    QTest::newRow("other scheme") << "ftp://example.org/page.htm" << QString();
+    QTest::newRow("data") << "data:text/html,<p>x</p>" << QString();
+}
+
+// Only .htm and .html files inside the folder shown are shown; everything else is refused
+// with a note, and the page stays.
+void TestHelpBrowser::confinedLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, title);
+    HelpBrowser::showPage("first.htm");
+    HelpBrowser* window = HelpBrowser::window();
+    emit window->textBrowser()->anchorClicked(QUrl(link));
+    QVERIFY(opened.isEmpty());
+    if (title.isEmpty()) {
+        QCOMPARE(this->title(), QString("Help: First page"));
+        QCOMPARE(window->textBrowser()->source(), QUrl("first.htm"));
+        QCOMPARE(window->textBrowser()->toPlainText(), QString("next"));
+        QVERIFY(!window->refusalNote()->isHidden());
+        QVERIFY(!window->refusalNote()->text().isEmpty());
+        // The next page shown takes the note away.
+        emit window->textBrowser()->anchorClicked(QUrl("second.htm"));
+        QCOMPARE(this->title(), QString("Help: Second page"));
+    } else {
+        QCOMPARE(this->title(), title);
+    }
+    QVERIFY(window->refusalNote()->isHidden());
+}
+
+// Whatever a page names (images, history, a plug-in's page name) is read only from the
+// folder shown or the program's own images.
+void TestHelpBrowser::resourcesStayInFolder()
+{
+    HelpBrowser::showPage("first.htm");
+    QTextBrowser* text = HelpBrowser::window()->textBrowser();
+    const auto loads = [text](int type, const QString& name) {
+        return text->loadResource(type, QUrl(name)).isValid();
+    };
+    QVERIFY(loads(QTextDocument::HtmlResource, "second.htm"));
+    QVERIFY(loads(QTextDocument::ImageResource, "notes.txt"));
+    // The program's own images, where the program carries them.
+    if (QFile::exists(":/images/select.png"))
+        QVERIFY(loads(QTextDocument::ImageResource, "select.png"));
+    QVERIFY(!loads(QTextDocument::HtmlResource, "notes.txt"));
+    QVERIFY(!loads(QTextDocument::ImageResource, "../outside.png"));
+    QVERIFY(!loads(QTextDocument::ImageResource, "/dev/zero"));
+    QVERIFY(!loads(QTextDocument::ImageResource, "pipe.htm"));
+    QVERIFY(!loads(QTextDocument::StyleSheetResource, "file:///etc/passwd"));
+    QVERIFY(!loads(QTextDocument::HtmlResource, "link.htm"));
+
+    // A page name that leaves the folder shows nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No document for"));
+    HelpBrowser::showPage("../outside.htm");
+    QCOMPARE(text->toPlainText(), QString());
+}
+
+void TestHelpBrowser::storedGeometryHeldToScreen()
+{
+    {
+        Settings settings;
+        settings.write("help", "size", QSize(30000, 30000));
+        settings.write("help", "pos", QPoint(30000, -30000));
+    }
+    HelpBrowser::showPage("first.htm");
+    HelpBrowser* window = HelpBrowser::window();
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    QVERIFY(area.contains(QRect(window->pos(), window->size())));
+    Settings settings;
+    QVERIFY(area.contains(
+        QRect(settings.read("help", "pos").toPoint(), settings.read("help", "size").toSize())));
 }
 
 void TestHelpBrowser::fontSizeKept()

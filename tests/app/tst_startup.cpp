@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "filechooser.h"
 #include "helpbrowser.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -42,6 +43,10 @@ private slots:
     void secondFileGoesToSecondProcess();
     void refusedQuitKeepsWindow();
     void autoSortOrderKeptAtClose();
+    void autoSortOrderKeptWhenFileReplaced_data();
+    void autoSortOrderKeptWhenFileReplaced();
+    void relativeArgumentStoredWhole();
+    void storedGeometryHeldToScreen();
     void personalMemoOpensNewest();
     void helpPageFollowsForm();
     void contextMenuEntries();
@@ -88,6 +93,7 @@ void tst_Startup::init()
 
 void tst_Startup::cleanup()
 {
+    FileChooser::setHandler(nullptr);
     Messages::setHandler(nullptr);
     Desktop::setProcessHandler(nullptr);
     Desktop::setUrlHandler(nullptr);
@@ -390,6 +396,107 @@ void tst_Startup::autoSortOrderKeptAtClose()
     // The next start shows the records in that order again.
     std::unique_ptr<MainWindow> window(build({ path }));
     QCOMPARE(listOrder(window->recordModel()), order);
+}
+
+void tst_Startup::autoSortOrderKeptWhenFileReplaced_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "open";
+    QTest::newRow("recent file") << "recent";
+    QTest::newRow("new") << "new";
+}
+
+// Another file replacing a self-sorting one stores its order first, as closing the window
+// does: opened again, it shows the order it was left in.
+void tst_Startup::autoSortOrderKeptWhenFileReplaced()
+{
+    QFETCH(QString, command);
+    const QVector<bool> autoSort = { false, false, false, true, false, false };
+    const QString path
+        = makeDataFile(QStringLiteral("sorted.ref"), { "A", "B", "C", "D" }, autoSort);
+    const QString other = makeDataFile(QStringLiteral("other.ref"), { "X" });
+    writeSetting("files", "recentFiles", QStringList { other });
+    writeSetting("exit", "confirmExit", false);
+    std::unique_ptr<MainWindow> window(build({ path }));
+    DataModel* model = window->recordModel();
+    QVERIFY(model->moveRecord(1, 3));
+    QVERIFY(model->moveRecord(4, 1));
+    const QVector<short> order = listOrder(model);
+    QVERIFY(order != QVector<short>({ 1, 2, 3, 4 }));
+
+    QString chosen
+        = command == QLatin1String("new") ? folder->filePath(QStringLiteral("fresh")) : other;
+    FileChooser::setHandler(
+        [&chosen](const FileChooser::Request&) { return QStringList { chosen }; });
+    if (command == QLatin1String("open")) {
+        window->open();
+    } else if (command == QLatin1String("new")) {
+        window->newFile();
+        chosen += QStringLiteral(".ref");
+    } else {
+        QAction* entry = nullptr;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->data().toString() == other && action->isVisible())
+                entry = action;
+        }
+        QVERIFY(entry != nullptr);
+        entry->trigger();
+    }
+    QCOMPARE(window->currentDataFile(), chosen);
+
+    chosen = path;
+    window->open();
+    QCOMPARE(window->currentDataFile(), path);
+    QCOMPARE(listOrder(window->recordModel()), order);
+}
+
+// A data file named relative to the folder the program was started in is kept and stored
+// with its whole path.
+void tst_Startup::relativeArgumentStoredWhole()
+{
+    const QString path = makeDataFile(QStringLiteral("refs.ref"), { "A", "B" });
+    writeSetting("exit", "confirmExit", false);
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder->path()));
+    std::unique_ptr<MainWindow> window(build({ QStringLiteral("refs.ref") }));
+    QVERIFY(QDir::setCurrent(started));
+
+    const auto sameFile = [&path](const QString& kept) {
+        return QFileInfo(kept).isAbsolute()
+            && QFileInfo(kept).canonicalFilePath() == QFileInfo(path).canonicalFilePath();
+    };
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+    QVERIFY2(sameFile(window->currentDataFile()), qPrintable(window->currentDataFile()));
+    QVERIFY(window->close());
+    const QString current = stored("files", "currentFile").toString();
+    QVERIFY2(sameFile(current), qPrintable(current));
+    const QStringList recent = stored("files", "recentFiles").toStringList();
+    QCOMPARE(recent.size(), 1);
+    QVERIFY2(sameFile(recent.at(0)), qPrintable(recent.at(0)));
+}
+
+// A damaged settings file cannot make the window larger than the screen or put it out of
+// reach; what is written back is held too.
+void tst_Startup::storedGeometryHeldToScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    writeSetting("display", "size", QSize(30000, 30000));
+    writeSetting("display", "pos", QPoint(-40000, -40000));
+    writeSetting("exit", "confirmExit", false);
+    std::unique_ptr<MainWindow> window(build({}));
+    window->show();
+    // The window's corner and its size, whatever frame the platform adds.
+    QVERIFY(area.contains(QRect(window->pos(), window->size())));
+    QVERIFY(window->close());
+    QVERIFY(area.contains(
+        QRect(stored("display", "pos").toPoint(), stored("display", "size").toSize())));
+
+    // Far off the other way.
+    writeSetting("display", "size", QSize(30000, 30000));
+    writeSetting("display", "pos", QPoint(40000, 40000));
+    window.reset(build({}));
+    window->show();
+    QVERIFY(area.contains(QRect(window->pos(), window->size())));
 }
 
 void tst_Startup::personalMemoOpensNewest()

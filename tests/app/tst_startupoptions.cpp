@@ -30,6 +30,10 @@ private slots:
     void placement_data();
     void placement();
     void defaultSize();
+    void placementHeldToScreen_data();
+    void placementHeldToScreen();
+    void recordDockPlacement_data();
+    void recordDockPlacement();
     void memoIsNewestPlainFile();
     void translationFiles();
 };
@@ -163,6 +167,70 @@ void tst_StartupOptions::defaultSize()
     QCOMPARE(defaultWindowSize(QSize(1920, 1080)), QSize(1152, 648));
     // Whole pixels, cut rather than rounded.
     QCOMPARE(defaultWindowSize(QSize(1001, 799)), QSize(600, 479));
+}
+
+void tst_StartupOptions::placementHeldToScreen_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QRect>("expected");
+
+    // A desktop of 1920 by 1080 with a panel of 30 pixels at the bottom.
+    QTest::newRow("no size stored")
+        << QPoint(100, 100) << QSize() << 0 << QRect(100, 100, 1152, 648);
+    QTest::newRow("spec example, shift")
+        << QPoint(1500, 300) << QSize(1152, 648) << 30 << QRect(230, 330, 1152, 648);
+    QTest::newRow("huge size") << QPoint(100, 100) << QSize(30000, 30000) << 0
+                               << QRect(100, 100, 1820, 950);
+    QTest::newRow("far right and down")
+        << QPoint(30000, 30000) << QSize(800, 600) << 0 << QRect(200, 200, 800, 600);
+    QTest::newRow("far left and up")
+        << QPoint(-30000, -30000) << QSize(800, 600) << 0 << QRect(0, 0, 800, 600);
+    QTest::newRow("huge and far left")
+        << QPoint(-30000, 100) << QSize(30000, 30000) << 30 << QRect(0, 130, 1920, 920);
+}
+
+void tst_StartupOptions::placementHeldToScreen()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(QSize, size);
+    QFETCH(int, offset);
+    const QRect area(0, 0, 1920, 1050);
+    const QRect placed = mainWindowGeometry(stored, size, QSize(1920, 1080), area, false, offset);
+    QTEST(placed, "expected");
+    QVERIFY(area.contains(placed));
+}
+
+void tst_StartupOptions::recordDockPlacement_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("home");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QRect>("expected");
+
+    // A desktop of 1920 by 1080 with a panel of 30 pixels at the bottom.
+    QTest::newRow("stored") << QPoint(300, 250) << QSize(700, 500) << false << 0
+                            << QRect(300, 250, 700, 500);
+    QTest::newRow("nothing stored, shift")
+        << QPoint(200, 200) << QSize() << false << 30 << QRect(230, 230, 960, 540);
+    QTest::newRow("home ignores the stored values")
+        << QPoint(1500, 900) << QSize(300, 200) << true << 30 << QRect(230, 230, 960, 540);
+    QTest::newRow("huge and far off")
+        << QPoint(40000, -40000) << QSize(30000, 30000) << false << 0 << QRect(0, 0, 1920, 1050);
+}
+
+void tst_StartupOptions::recordDockPlacement()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(QSize, size);
+    QFETCH(bool, home);
+    QFETCH(int, offset);
+    const QRect area(0, 0, 1920, 1050);
+    const QRect placed = recordDockGeometry(stored, size, QSize(1920, 1080), area, home, offset);
+    QTEST(placed, "expected");
+    QVERIFY(area.contains(placed));
 }
 
 static void touch(const QString& path, const QDateTime& time)

@@ -44,6 +44,10 @@ private slots:
     void paintingNumbers();
     void shortening_data();
     void shortening();
+    void shorteningAsBefore_data();
+    void shorteningAsBefore();
+    void shorteningLongTextMeasuresLittle_data();
+    void shorteningLongTextMeasuresLittle();
 
 private:
     QString createFile(
@@ -429,6 +433,92 @@ void tst_ListView::shortening()
     const int limit = width - 21;
     if (kept.size() > 1)
         QVERIFY(metrics.horizontalAdvance(kept.left(kept.size() - 2)) < qMax(limit, 1));
+}
+
+namespace
+{
+
+// The shortening as it was first written: a linear walk from an estimate, measuring the
+// whole beginning at every step. The painted text must stay the same.
+QString walkedShortening(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width - 1)
+        return text;
+    const int limit = width - 21;
+    const int length = int(text.size());
+    const int wide = qMax(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    int k = qMin(length, metrics.horizontalAdvance(text) / wide);
+    while (k > 0 && metrics.horizontalAdvance(text.left(k - 1)) >= limit)
+        --k;
+    while (k < length && metrics.horizontalAdvance(text.left(k)) < limit)
+        ++k;
+    int shown = qMin(length, k + 1);
+    if (shown < length && text.at(shown - 1).isHighSurrogate())
+        ++shown;
+    return text.left(shown) + QStringLiteral("..");
+}
+
+QString repeated(const QString& part, int length)
+{
+    QString text;
+    while (text.size() < length)
+        text += part;
+    return text.left(length);
+}
+
+} // namespace
+
+void tst_ListView::shorteningAsBefore_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    const QString latin = repeated(QStringLiteral("Growth of cells in culture, "), 400);
+    const QString kana = repeated(QString(QChar(0x3042)) + QChar(0x30AB) + QChar(0x6F22), 300);
+    const QString mixed = repeated(QStringLiteral("iiii WWWW ") + QChar(0x3042), 300);
+    const QString pairs = repeated(QString::fromUcs4(U"\U00020B9F\U0001F600a"), 200);
+    for (int width : { -5, 0, 10, 21, 22, 60, 150, 400 }) {
+        QTest::addRow("empty %d", width) << QString() << width;
+        QTest::addRow("latin %d", width) << latin << width;
+        QTest::addRow("kana %d", width) << kana << width;
+        QTest::addRow("mixed %d", width) << mixed << width;
+        QTest::addRow("pairs %d", width) << pairs << width;
+        QTest::addRow("short %d", width) << QStringLiteral("Cell") << width;
+        QTest::addRow("narrow %d", width) << QString(300, QLatin1Char('i')) << width;
+    }
+}
+
+void tst_ListView::shorteningAsBefore()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 10));
+    QCOMPARE(ListDelegate::shortened(text, metrics, width), walkedShortening(text, metrics, width));
+}
+
+void tst_ListView::shorteningLongTextMeasuresLittle_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 40;
+    QTest::newRow("usual") << 300;
+    QTest::newRow("wide") << 1200;
+}
+
+// A 5,000-character comment costs a handful of measurements of short beginnings.
+void tst_ListView::shorteningLongTextMeasuresLittle()
+{
+    QFETCH(int, width);
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 10));
+    const QString text = repeated(QStringLiteral("Comment on the method and its results. "), 5000);
+    int measured = 0;
+    qsizetype longest = 0;
+    const QString shown = ListDelegate::shortened(text, width, [&](const QString& part) {
+        ++measured;
+        longest = qMax(longest, part.size());
+        return metrics.horizontalAdvance(part);
+    });
+    QCOMPARE(shown, walkedShortening(text, metrics, width));
+    QVERIFY2(measured <= 20, qPrintable(QString::number(measured)));
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
 }
 
 VORN_TEST_MAIN(tst_ListView)

@@ -1,0 +1,64 @@
+#include "windowgeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace
+{
+
+// What must fit on the screen for a window to keep its stored place.
+const int keptLength = 200;
+
+struct Span {
+    int start;
+    int length;
+};
+
+Span boundedSpan(int stored, int length, int start, int extent)
+{
+    // Wide arithmetic: a stored value may be anything an int holds.
+    const qint64 end = qint64(start) + extent;
+    const qint64 room = end - stored;
+    if (stored >= start && room >= qMin(length, keptLength))
+        return { stored, int(qMin<qint64>(length, room)) };
+    return { int(qBound(qint64(start), qint64(stored), end - length)), length };
+}
+
+QSize heldSize(const QSize& size, const QRect& area)
+{
+    return QSize(qMin(size.width(), area.width()), qMin(size.height(), area.height()));
+}
+
+} // namespace
+
+QRect availableScreenArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QRect(0, 0, 1024, 768);
+    return screen->availableVirtualGeometry();
+}
+
+QSize boundedSize(const QSize& stored, const QSize& fallback, const QRect& area)
+{
+    if (stored.width() > 0 && stored.height() > 0)
+        return heldSize(stored, area);
+    return heldSize(fallback, area);
+}
+
+QRect boundedGeometry(const QPoint& stored, const QSize& size, const QRect& area)
+{
+    const QSize held = heldSize(size, area);
+    const Span x = boundedSpan(stored.x(), held.width(), area.left(), area.width());
+    const Span y = boundedSpan(stored.y(), held.height(), area.top(), area.height());
+    return QRect(x.start, y.start, x.length, y.length);
+}
+
+void placeWindow(QWidget* window, const QPoint& position, const QSize& size, const QSize& fallback)
+{
+    const QRect area = availableScreenArea();
+    const QRect placed = boundedGeometry(position, boundedSize(size, fallback, area), area);
+    window->resize(placed.size());
+    window->move(placed.topLeft());
+}

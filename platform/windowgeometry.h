@@ -1,0 +1,30 @@
+#ifndef WINDOWGEOMETRY_H
+#define WINDOWGEOMETRY_H
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Window sizes and positions read back from the settings are held to the screen: a
+// damaged or foreign settings file must neither make a window larger than the screen
+// (painting it would take memory without end) nor open it where it cannot be reached.
+
+// The part of the desktop that windows may take (without panels and docks).
+QRect availableScreenArea();
+
+// A stored size no larger than the area. A size that is not positive in both directions
+// (missing or unreadable) gives the fallback, held likewise.
+QSize boundedSize(const QSize& stored, const QSize& fallback, const QRect& area);
+
+// A window of the given size (already no larger than the area) at a stored position, held
+// inside the area. In each direction the window keeps its stored place when at least 200
+// pixels of it (or all of it, when smaller) fit there, and is cut at the area's edge;
+// otherwise it moves to the nearest place where it fits whole.
+QRect boundedGeometry(const QPoint& stored, const QSize& size, const QRect& area);
+
+// Resizes and moves a window to a stored geometry held to the available area.
+void placeWindow(QWidget* window, const QPoint& position, const QSize& size, const QSize& fallback);
+
+#endif
