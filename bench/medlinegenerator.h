@@ -40,13 +40,13 @@ inline QByteArray record(int n)
         "Hans Peter", "Jan", "Thi Lan", "Giulia", "Claire" };
     QByteArray out;
     out += "PMID- " + QByteArray::number(20000000 + n) + "\nOWN - NLM\nSTAT- MEDLINE\n";
-    out += "VI  - " + QByteArray::number(100 + n % 200) + "\nIP  - " + QByteArray::number(1 + n % 12) + "\n";
+    out += "VI  - " + QByteArray::number(100 + n % 500) + "\nIP  - " + QByteArray::number(1 + n % 12) + "\n";
     out += "DP  - " + QByteArray::number(1990 + n % 35) + " Jan 15\n";
     out += field("TI  -",
-        QStringLiteral("Regulation of cell growth by factor %1 in a model of tissue repair and "
+        QStringLiteral("Factor %1 regulates cell growth in a model of tissue repair and "
                        "regeneration after injury in adult mammals with a study of signalling")
             .arg(n));
-    out += "PG  - " + QByteArray::number(1000 + n % 900) + "-" + QByteArray::number(10 + n % 90) + "\n";
+    out += "PG  - " + QByteArray::number(1000 + n) + "-" + QByteArray::number(10 + n % 90) + "\n";
     QString abstract;
     for (int s = 0; s < 9; ++s)
         abstract += QStringLiteral("Sentence %1 of abstract %2 describes the measured response of "

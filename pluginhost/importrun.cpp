@@ -5,6 +5,8 @@
 #include "importsource.h"
 #include "verify.h"
 
+#include <QElapsedTimer>
+
 ImportRun::ImportRun(DataModel* model, ImportSource* source)
     : model(model)
     , source(source)
@@ -95,7 +97,10 @@ int ImportRun::findSimilar(tagDataItems* similar)
 
 ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumber)
 {
+    QElapsedTimer clock;
+    clock.start();
     *similarNumber = findSimilar(similar);
+    storeTime += clock.nsecsElapsed();
     if (*similarNumber <= 0)
         return writePending() ? Written : Failed;
     if (duplicates == Confirm)
@@ -112,7 +117,10 @@ bool ImportRun::writePending()
     }
     const int row = model->recordNumber() + 1;
     record.logicalNumber = row;
+    QElapsedTimer clock;
+    clock.start();
     const int result = model->putRecord(row, &record);
+    storeTime += clock.nsecsElapsed();
     if (!DataBase::isStored(result)) {
         end = result == DataBase::PutFull ? DataFileFull : WriteFailed;
         return false;

@@ -6,6 +6,7 @@
 #include "plugin.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -113,6 +114,7 @@ private:
     bool ticking = false;
     bool similarShown = false;
     bool finished = false;
+    QElapsedTimer lastPaint;
 };
 
 #endif
