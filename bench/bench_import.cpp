@@ -19,7 +19,7 @@
 
 namespace
 {
-const int recordCount = 30000;
+int recordCount = 30000;
 
 double peakMemory()
 {
@@ -43,6 +43,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // An optional record count for a quicker run.
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        recordCount = QByteArray(argv[1]).toInt();
     QTemporaryDir folder;
     const QString settingsFolder = folder.filePath(QStringLiteral(".vorn"));
     QDir().mkpath(settingsFolder);
