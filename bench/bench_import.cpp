@@ -31,7 +31,8 @@ double peakMemory()
 bool createDataFile(DataModel& model, const QString& path)
 {
     model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, true, false, false, false }, QStringLiteral("bench")) != 0)
+    if (model.createDatabase({ true, true, true, false, false, false }, QStringLiteral("bench"))
+        != 0)
         return false;
     model.initializeDatabase();
     return true;
@@ -66,17 +67,21 @@ int main(int argc, char** argv)
     if (!createDataFile(model, path))
         return 1;
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
     QElapsedTimer clock;
     clock.start();
     int written = 0;
     double storeTime = 0;
     {
         QString file = input;
-        TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+        TextImportDialog dialog(
+            &model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
         QString dataFile = path;
         QString settings = settingsFolder;
-        if (dialog.prepareTextImport(dataFile, settings, ImportRun::Continuous, 0, 2, ImportRun::Exclude) != 1) {
+        if (dialog.prepareTextImport(
+                dataFile, settings, ImportRun::Continuous, 0, 2, ImportRun::Exclude)
+            != 1) {
             std::fprintf(stderr, "the import did not start\n");
             return 1;
         }
@@ -86,7 +91,8 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         written = dialog.finalResult();
         storeTime = dialog.run().storeNanoseconds() / 1e9;
-        if (dialog.run().ending() != ImportRun::Running && dialog.run().ending() != ImportRun::InputEnded)
+        if (dialog.run().ending() != ImportRun::Running
+            && dialog.run().ending() != ImportRun::InputEnded)
             std::fprintf(stderr, "the run stopped early (%d)\n", int(dialog.run().ending()));
     }
     const double total = clock.nsecsElapsed() / 1e9;

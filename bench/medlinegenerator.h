@@ -11,7 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace MedlineGenerator {
+namespace MedlineGenerator
+{
 
 // Wraps "TAG - text" at column 80 with continuation lines of six blanks.
 inline QByteArray field(const char* tag, const QString& text)
@@ -34,13 +35,14 @@ inline QByteArray field(const char* tag, const QString& text)
 
 inline QByteArray record(int n)
 {
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia",
-        "Mueller", "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva" };
+    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia", "Mueller",
+        "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva" };
     static const char* const given[] = { "John Robert", "Anne", "Kenji", "Min-Jun", "Maria",
         "Hans Peter", "Jan", "Thi Lan", "Giulia", "Claire" };
     QByteArray out;
     out += "PMID- " + QByteArray::number(20000000 + n) + "\nOWN - NLM\nSTAT- MEDLINE\n";
-    out += "VI  - " + QByteArray::number(100 + n % 500) + "\nIP  - " + QByteArray::number(1 + n % 12) + "\n";
+    out += "VI  - " + QByteArray::number(100 + n % 500) + "\nIP  - "
+        + QByteArray::number(1 + n % 12) + "\n";
     out += "DP  - " + QByteArray::number(1990 + n % 35) + " Jan 15\n";
     out += field("TI  -",
         QStringLiteral("Factor %1 regulates cell growth in a model of tissue repair and "
@@ -67,7 +69,8 @@ inline QByteArray record(int n)
     out += "MH  - Animals\nMH  - Cell Proliferation/*physiology\nMH  - Wound Healing, Chronic\n";
     out += "AID - S0000-0000(" + QByteArray::number(n) + ")00000-0 [pii]\n";
     out += "AID - 10.1000/jcr." + QByteArray::number(n) + " [doi]\n";
-    out += "SO  - J Cell Res. " + QByteArray::number(1990 + n % 35) + ";" + QByteArray::number(100 + n % 200) + ":1000-10.\n";
+    out += "SO  - J Cell Res. " + QByteArray::number(1990 + n % 35) + ";"
+        + QByteArray::number(100 + n % 200) + ":1000-10.\n";
     return out;
 }
 

@@ -32,8 +32,8 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     endOfInput = false;
     end = Running;
     // Without duplicate-check keys in the index there is nothing to compare with.
-    noDuplicateKeys = duplicates != JustImport && method != TestRead && model
-        && !model->isIndexed(3);
+    noDuplicateKeys
+        = duplicates != JustImport && method != TestRead && model && !model->isIndexed(3);
     clearPending();
     if (!source)
         return -1;
@@ -83,8 +83,7 @@ int ImportRun::findSimilar(tagDataItems* similar)
     const QString found = model->foundKey();
     for (;;) {
         model->clearItems(similar, 0);
-        if (model->getRawRecord(number, similar) == 0
-            && verifyRecord(&record, similar)) {
+        if (model->getRawRecord(number, similar) == 0 && verifyRecord(&record, similar)) {
             const int row = model->logicalNumber(number);
             if (row > 0)
                 return row;

@@ -198,8 +198,8 @@ int TextImportDialog::sourceFailure() const
     return source ? source->failure() : 0;
 }
 
-int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder,
-    int readMethod, int interval, int codecIndex, int duplicateHandling)
+int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,
+    int interval, int codecIndex, int duplicateHandling)
 {
     this->interval = qBound(0, interval, 100);
     readNumberEdit->setText(QStringLiteral("0"));
