@@ -73,8 +73,7 @@ void MainWindow::importData()
     const bool clipboard = choices.at(3) != 0;
     int duplicates = choices.at(4);
     const QString title = tr("Import");
-    if (fileType == TextImportDialog::TransferText && duplicates != 0
-        && model->recordNumber() == 0
+    if (fileType == TextImportDialog::TransferText && duplicates != 0 && model->recordNumber() == 0
         && Messages::question(this, title,
                tr("All records should be imported unconditionally in this mode to align "
                   "IDs.\nStop excluding duplicated records?"))
@@ -83,9 +82,8 @@ void MainWindow::importData()
 
     tagPlugin plugin;
     if (fileType == TextImportDialog::PluginFile || fileType == TextImportDialog::DirectDownload) {
-        plugin = selectPlugin(
-            fileType == TextImportDialog::PluginFile ? QStringLiteral("import")
-                                                     : QStringLiteral("download"),
+        plugin = selectPlugin(fileType == TextImportDialog::PluginFile ? QStringLiteral("import")
+                                                                       : QStringLiteral("download"),
             0);
         if (plugin.path.isEmpty())
             return;
@@ -120,8 +118,8 @@ void MainWindow::importData()
         settings.write(group, QStringLiteral("characterCode"), characterCode);
     }
 
-    int result = startImport(
-        file, &plugin, fileType, method, interval, characterCode, duplicates, false);
+    int result
+        = startImport(file, &plugin, fileType, method, interval, characterCode, duplicates, false);
     if (method == ImportRun::TestRead && result == 0
         && lastImport().ending == ImportRun::InputEnded) {
         if (Messages::question(this, title, tr("Do you want to restart import?"))
@@ -137,8 +135,8 @@ void MainWindow::importData()
         model->adjustData(result, before, before, 1);
     if (lastImport().ending != ImportRun::InputEnded || result <= 0)
         return;
-    QString text = tr("Records have been imported successfully.\nImported record number = %1")
-                       .arg(result);
+    QString text
+        = tr("Records have been imported successfully.\nImported record number = %1").arg(result);
     if (lastImport().duplicatesUnchecked)
         text += tr("\nDuplicated records were not checked: the index holds no "
                    "duplicate-check keys.");
@@ -176,8 +174,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
             return -1;
         }
         if (fileType == TextImportDialog::DirectDownload)
-            Messages::information(this, tr("Data download from outside database"),
-                tr("Data download failed."));
+            Messages::information(
+                this, tr("Data download from outside database"), tr("Data download failed."));
         else if (failure == ImportSource::OpenFailed)
             Messages::information(this, importTitle, tr("File open failure."));
         else if (file.isEmpty())

@@ -1,7 +1,7 @@
 // Times a MEDLINE import of 30,000 records of about 2 KB (1 % repeats) into a new indexed
 // data file through the real PubMed plug-in and the import run (continuous, interval 0,
 // duplicates excluded, dialog offscreen). Prints the time, the records written, the peak
-// memory and the share of the time the store takes (storing the same records directly).
+// memory and the share of the time the store takes (duplicate search and writing).
 // Target: at most 3 s and 100 MB.
 #include "datamodel.h"
 #include "importrun.h"
@@ -19,7 +19,7 @@
 
 namespace
 {
-const int recordCount = 30000;
+int recordCount = 30000;
 
 double peakMemory()
 {
@@ -31,7 +31,8 @@ double peakMemory()
 bool createDataFile(DataModel& model, const QString& path)
 {
     model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, true, false, false, false }, QStringLiteral("bench")) != 0)
+    if (model.createDatabase({ true, true, true, false, false, false }, QStringLiteral("bench"))
+        != 0)
         return false;
     model.initializeDatabase();
     return true;
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // An optional record count for a quicker run.
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        recordCount = QByteArray(argv[1]).toInt();
     QTemporaryDir folder;
     const QString settingsFolder = folder.filePath(QStringLiteral(".vorn"));
     QDir().mkpath(settingsFolder);
@@ -63,16 +67,21 @@ int main(int argc, char** argv)
     if (!createDataFile(model, path))
         return 1;
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
     QElapsedTimer clock;
     clock.start();
     int written = 0;
+    double storeTime = 0;
     {
         QString file = input;
-        TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+        TextImportDialog dialog(
+            &model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
         QString dataFile = path;
         QString settings = settingsFolder;
-        if (dialog.prepareTextImport(dataFile, settings, ImportRun::Continuous, 0, 2, ImportRun::Exclude) != 1) {
+        if (dialog.prepareTextImport(
+                dataFile, settings, ImportRun::Continuous, 0, 2, ImportRun::Exclude)
+            != 1) {
             std::fprintf(stderr, "the import did not start\n");
             return 1;
         }
@@ -81,31 +90,12 @@ int main(int argc, char** argv)
         while (dialog.timer()->isActive())
             QCoreApplication::processEvents();
         written = dialog.finalResult();
-        if (dialog.run().ending() != ImportRun::Running && dialog.run().ending() != ImportRun::InputEnded)
+        storeTime = dialog.run().storeNanoseconds() / 1e9;
+        if (dialog.run().ending() != ImportRun::Running
+            && dialog.run().ending() != ImportRun::InputEnded)
             std::fprintf(stderr, "the run stopped early (%d)\n", int(dialog.run().ending()));
     }
     const double total = clock.nsecsElapsed() / 1e9;
-
-    // The store alone: the same number of records stored directly into another file.
-    DataModel direct;
-    if (!createDataFile(direct, folder.filePath(QStringLiteral("direct.ref"))))
-        return 1;
-    tagDataItems record;
-    tagDataItems source;
-    model.clearItems(&source, 0);
-    QElapsedTimer storeClock;
-    storeClock.start();
-    for (int n = 1; n <= written; ++n) {
-        model.clearItems(&source, 0);
-        model.getRawRecord(n, &source);
-        direct.clearItems(&record, 0);
-        for (int i = 0; i < StoredItemCount; ++i)
-            record.item[i] = source.item[i];
-        record.modifiedItems = -1;
-        direct.putRecord(direct.recordNumber() + 1, &record);
-    }
-    const double storeTime = storeClock.nsecsElapsed() / 1e9;
-
     std::printf("import: %.2f s, %d records written (%d expected), %.0f records/s\n", total,
         written, recordCount - repeats, written / total);
     std::printf("store share: %.2f s of it (%.0f %%)\n", storeTime, 100.0 * storeTime / total);

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace MedlineGenerator {
+namespace MedlineGenerator
+{
 
 // Wraps "TAG - text" at column 80 with continuation lines of six blanks.
 inline QByteArray field(const char* tag, const QString& text)
@@ -34,19 +35,20 @@ inline QByteArray field(const char* tag, const QString& text)
 
 inline QByteArray record(int n)
 {
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia",
-        "Mueller", "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva" };
+    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia", "Mueller",
+        "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva" };
     static const char* const given[] = { "John Robert", "Anne", "Kenji", "Min-Jun", "Maria",
         "Hans Peter", "Jan", "Thi Lan", "Giulia", "Claire" };
     QByteArray out;
     out += "PMID- " + QByteArray::number(20000000 + n) + "\nOWN - NLM\nSTAT- MEDLINE\n";
-    out += "VI  - " + QByteArray::number(100 + n % 200) + "\nIP  - " + QByteArray::number(1 + n % 12) + "\n";
+    out += "VI  - " + QByteArray::number(100 + n % 500) + "\nIP  - "
+        + QByteArray::number(1 + n % 12) + "\n";
     out += "DP  - " + QByteArray::number(1990 + n % 35) + " Jan 15\n";
     out += field("TI  -",
-        QStringLiteral("Regulation of cell growth by factor %1 in a model of tissue repair and "
+        QStringLiteral("Factor %1 regulates cell growth in a model of tissue repair and "
                        "regeneration after injury in adult mammals with a study of signalling")
             .arg(n));
-    out += "PG  - " + QByteArray::number(1000 + n % 900) + "-" + QByteArray::number(10 + n % 90) + "\n";
+    out += "PG  - " + QByteArray::number(1000 + n) + "-" + QByteArray::number(10 + n % 90) + "\n";
     QString abstract;
     for (int s = 0; s < 9; ++s)
         abstract += QStringLiteral("Sentence %1 of abstract %2 describes the measured response of "
@@ -67,7 +69,8 @@ inline QByteArray record(int n)
     out += "MH  - Animals\nMH  - Cell Proliferation/*physiology\nMH  - Wound Healing, Chronic\n";
     out += "AID - S0000-0000(" + QByteArray::number(n) + ")00000-0 [pii]\n";
     out += "AID - 10.1000/jcr." + QByteArray::number(n) + " [doi]\n";
-    out += "SO  - J Cell Res. " + QByteArray::number(1990 + n % 35) + ";" + QByteArray::number(100 + n % 200) + ":1000-10.\n";
+    out += "SO  - J Cell Res. " + QByteArray::number(1990 + n % 35) + ";"
+        + QByteArray::number(100 + n % 200) + ":1000-10.\n";
     return out;
 }
 

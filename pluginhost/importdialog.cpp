@@ -159,8 +159,8 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
         fileType = qBound(0, settings.read(group(), QStringLiteral("fileType"), 0).toInt(), 3);
         importMethod
             = qBound(0, settings.read(group(), QStringLiteral("importMethod"), 0).toInt(), 2);
-        duration = qBound(
-            0, settings.read(group(), QStringLiteral("displayInterval"), 0).toInt(), 100);
+        duration
+            = qBound(0, settings.read(group(), QStringLiteral("displayInterval"), 0).toInt(), 100);
         readFromClipboard
             = settings.read(group(), QStringLiteral("readFromClipboard"), false).toBool();
         automaticExclude
@@ -168,8 +168,8 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
     }
     durationBox->setValue(duration / 10.0);
     connect(taggedTextButton, &QRadioButton::toggled, taggedTextLinkButton, &QWidget::setEnabled);
-    connect(formatedTextButton, &QRadioButton::toggled, formatedTextLinkButton,
-        &QWidget::setEnabled);
+    connect(
+        formatedTextButton, &QRadioButton::toggled, formatedTextLinkButton, &QWidget::setEnabled);
     connect(oneByOneButton, &QRadioButton::toggled, durationBox,
         [this](bool on) { durationBox->setEnabled(!on); });
     QRadioButton* kinds[]
@@ -222,7 +222,9 @@ void ImportDialog::setImport()
     // Rounded to the box's tenth first, so 2.3 s is 23 and not 22.
     duration = qMin(100, int(qRound(durationBox->value() * 100.0) / 10));
     readFromClipboard = clipboardBox->isChecked();
-    automaticExclude = autoExcludeButton->isChecked() ? 1 : confirmExcludeButton->isChecked() ? 2 : 0;
+    automaticExclude = autoExcludeButton->isChecked() ? 1
+        : confirmExcludeButton->isChecked()           ? 2
+                                                      : 0;
     {
         Settings settings;
         settings.write(group(), QStringLiteral("fileType"), fileType);

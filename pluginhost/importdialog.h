@@ -48,7 +48,8 @@ public:
     void retranslateUi(QDialog* dialog);
 };
 
-namespace Ui {
+namespace Ui
+{
 class ImportDialog : public Ui_ImportDialog
 {
 };

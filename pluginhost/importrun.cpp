@@ -5,6 +5,8 @@
 #include "importsource.h"
 #include "verify.h"
 
+#include <QElapsedTimer>
+
 ImportRun::ImportRun(DataModel* model, ImportSource* source)
     : model(model)
     , source(source)
@@ -30,8 +32,8 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     endOfInput = false;
     end = Running;
     // Without duplicate-check keys in the index there is nothing to compare with.
-    noDuplicateKeys = duplicates != JustImport && method != TestRead && model
-        && !model->isIndexed(3);
+    noDuplicateKeys
+        = duplicates != JustImport && method != TestRead && model && !model->isIndexed(3);
     clearPending();
     if (!source)
         return -1;
@@ -81,8 +83,7 @@ int ImportRun::findSimilar(tagDataItems* similar)
     const QString found = model->foundKey();
     for (;;) {
         model->clearItems(similar, 0);
-        if (model->getRawRecord(number, similar) == 0
-            && verifyRecord(&record, similar)) {
+        if (model->getRawRecord(number, similar) == 0 && verifyRecord(&record, similar)) {
             const int row = model->logicalNumber(number);
             if (row > 0)
                 return row;
@@ -95,7 +96,10 @@ int ImportRun::findSimilar(tagDataItems* similar)
 
 ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumber)
 {
+    QElapsedTimer clock;
+    clock.start();
     *similarNumber = findSimilar(similar);
+    storeTime += clock.nsecsElapsed();
     if (*similarNumber <= 0)
         return writePending() ? Written : Failed;
     if (duplicates == Confirm)
@@ -112,7 +116,10 @@ bool ImportRun::writePending()
     }
     const int row = model->recordNumber() + 1;
     record.logicalNumber = row;
+    QElapsedTimer clock;
+    clock.start();
     const int result = model->putRecord(row, &record);
+    storeTime += clock.nsecsElapsed();
     if (!DataBase::isStored(result)) {
         end = result == DataBase::PutFull ? DataFileFull : WriteFailed;
         return false;

@@ -59,6 +59,9 @@ public:
     // Some record is stored but its index entries are not: the index needs rebuilding.
     bool indexNeedsRebuild() const { return indexFailed; }
 
+    // Time spent in the store (duplicate search and writing), for the timing program.
+    qint64 storeNanoseconds() const { return storeTime; }
+
     // The logical number of a record similar to the pending one, 0 for none.
     int findSimilar(tagDataItems* similar);
 
@@ -77,6 +80,7 @@ private:
     bool noDuplicateKeys = false;
     bool indexFailed = false;
     Ending end = Running;
+    qint64 storeTime = 0;
 };
 
 #endif

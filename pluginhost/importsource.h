@@ -15,7 +15,7 @@ enum ImportAnswer { ImportRecord = 1, ImportEnd = 2 };
 class ImportSource
 {
 public:
-    virtual ~ImportSource() {}
+    virtual ~ImportSource() { }
     // Hands the source the open data file and the settings folder before the start; a
     // plug-in reads its settings there.
     virtual void prepare(QString& dataFile, QString& settingsFolder)

@@ -82,8 +82,8 @@ void* PluginAccess::kindInterface(QObject* root, const QString& kind)
     return root->qt_metacast(name.toLatin1().constData());
 }
 
-PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind,
-    const QString& path, int* answer, QString* name, QString* description)
+PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind, const QString& path,
+    int* answer, QString* name, QString* description)
 {
     if (!acceptableFile(kind, path))
         return nullptr;
@@ -99,8 +99,7 @@ PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind,
     QString function;
     const int value = plugin->pluginInformation(reported, function, PluginVersion);
     const QString baseName = QFileInfo(path).baseName();
-    if (value < 0 || reported.isEmpty()
-        || QLatin1String("lib") + reported.toLower() != baseName) {
+    if (value < 0 || reported.isEmpty() || QLatin1String("lib") + reported.toLower() != baseName) {
         loader.unload();
         return nullptr;
     }

@@ -34,16 +34,15 @@ public:
     // Loads path into loader and checks it as a plug-in of kind. On success the library
     // stays loaded and the answer, name and description are filled; on failure the
     // loader is unloaded and null returned.
-    static PluginInterface* open(QPluginLoader& loader, const QString& kind,
-        const QString& path, int* answer = nullptr, QString* name = nullptr,
-        QString* description = nullptr);
+    static PluginInterface* open(QPluginLoader& loader, const QString& kind, const QString& path,
+        int* answer = nullptr, QString* name = nullptr, QString* description = nullptr);
     // The root object's part for its kind's interface, or null.
     static void* kindInterface(QObject* root, const QString& kind);
 
     // Loads each acceptable plug-in of the kind folder in the file system's order, hands
     // it to visit and unloads it. -1 when the folder is missing, else the count visited.
-    using Visitor = std::function<void(const QString& path, PluginInterface* plugin,
-        int answer, const QString& name, const QString& description)>;
+    using Visitor = std::function<void(const QString& path, PluginInterface* plugin, int answer,
+        const QString& name, const QString& description)>;
     static int scan(const QString& kind, const Visitor& visit);
 };
 

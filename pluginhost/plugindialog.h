@@ -14,7 +14,8 @@ class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
 
-namespace Ui {
+namespace Ui
+{
 class PluginDialog;
 }
 
@@ -33,7 +34,8 @@ public:
     void retranslateUi(QDialog* dialog);
 };
 
-namespace Ui {
+namespace Ui
+{
 class PluginDialog : public Ui_PluginDialog
 {
 };

@@ -26,8 +26,7 @@ PluginDownload::PluginDownload(DataModel* model, tagPlugin* plugin, QWidget* par
     if (setting.isNull())
         return;
     // The reader must be an import plug-in inside PlugIns/import.
-    const QString readerFile
-        = PluginAccess::readerPath(setting, QFileInfo(plugin->path).suffix());
+    const QString readerFile = PluginAccess::readerPath(setting, QFileInfo(plugin->path).suffix());
     if (readerFile.isEmpty()
         || !PluginAccess::open(readerLoader, QStringLiteral("import"), readerFile))
         return;
@@ -67,9 +66,9 @@ int PluginDownload::startImport(QString& query, tagDataItems* record, int)
     if (!proxy.isEmpty()) {
         const int port = settings.read(network, QStringLiteral("port"), 0).toInt();
         const QString user = settings.read(network, QStringLiteral("user"), QString()).toString();
-        const QString password
-            = user.isEmpty() ? QString()
-                             : settings.read(network, QStringLiteral("password"), QString()).toString();
+        const QString password = user.isEmpty()
+            ? QString()
+            : settings.read(network, QStringLiteral("password"), QString()).toString();
         download->setProxy(proxy, port, user, password);
     }
     if (download->start(query, parent) < 1) {

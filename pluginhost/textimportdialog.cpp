@@ -6,6 +6,7 @@
 #include "pluginimport.h"
 #include "settings.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -197,8 +198,8 @@ int TextImportDialog::sourceFailure() const
     return source ? source->failure() : 0;
 }
 
-int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder,
-    int readMethod, int interval, int codecIndex, int duplicateHandling)
+int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,
+    int interval, int codecIndex, int duplicateHandling)
 {
     this->interval = qBound(0, interval, 100);
     readNumberEdit->setText(QStringLiteral("0"));
@@ -274,7 +275,11 @@ void TextImportDialog::nextRecord()
     }
     if (answer & ImportRecord) {
         showImport(&importRun->pending(), recordEdit);
-        repaint();
+        // At short intervals the record is drawn at the screen's pace, not once per record.
+        if (interval > 0 || !ticking || !lastPaint.isValid() || lastPaint.elapsed() >= 16) {
+            repaint();
+            lastPaint.start();
+        }
         if (!(answer & ImportEnd)) {
             if (ticking)
                 tickTimer->start();

@@ -6,6 +6,7 @@
 #include "plugin.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ public:
     void retranslateUi(QDialog* dialog);
 };
 
-namespace Ui {
+namespace Ui
+{
 class TextImportDialog : public Ui_TextImportDialog
 {
 };
@@ -62,14 +64,14 @@ public:
     // prepareTextImport answers this for a kind whose source is not built yet.
     enum { KindNotAvailable = -3 };
 
-    TextImportDialog(DataModel* dataModel, QString& importFile, tagPlugin* plugin,
-        int sourceKind, bool keepQuery, QWidget* parent);
+    TextImportDialog(DataModel* dataModel, QString& importFile, tagPlugin* plugin, int sourceKind,
+        bool keepQuery, QWidget* parent);
     ~TextImportDialog() override;
 
     // 1 the first record is shown (run the dialog), 2 the input holds no record, -1 the
     // source did not start, KindNotAvailable for a kind without a source yet.
-    int prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,
-        int interval, int codecIndex, int duplicateHandling);
+    int prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod, int interval,
+        int codecIndex, int duplicateHandling);
     int finalResult() const;
 
     const ImportRun& run() const { return *importRun; }
@@ -113,6 +115,7 @@ private:
     bool ticking = false;
     bool similarShown = false;
     bool finished = false;
+    QElapsedTimer lastPaint;
 };
 
 #endif

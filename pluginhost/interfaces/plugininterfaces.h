@@ -26,7 +26,7 @@ constexpr const char* EndOfInputProperty = "endOfInput";
 class PluginInterface
 {
 public:
-    virtual ~PluginInterface() {}
+    virtual ~PluginInterface() { }
     virtual int pluginInformation(QString& name, QString& function, int qtVersion) = 0;
     virtual QString pluginSetting(QString& dataFile, QString& settingsFolder) = 0;
     virtual int pluginOption(bool showDialog, int optionBits, QWidget* parent) = 0;
@@ -35,28 +35,28 @@ public:
 class ImportInterface : public PluginInterface
 {
 public:
-    ~ImportInterface() override {}
+    ~ImportInterface() override { }
     virtual int importText(QString& line, tagDataItems* record) = 0;
 };
 
 class ExportInterface : public PluginInterface
 {
 public:
-    ~ExportInterface() override {}
+    ~ExportInterface() override { }
     virtual QString exportText(tagDataItems* record) = 0;
 };
 
 class EditInterface : public PluginInterface
 {
 public:
-    ~EditInterface() override {}
+    ~EditInterface() override { }
     virtual QString edit(tagDataItems* record) = 0;
 };
 
 class AddinInterface : public PluginInterface
 {
 public:
-    ~AddinInterface() override {}
+    ~AddinInterface() override { }
     virtual void setProxy(QString host, int port, QString user, QString password) = 0;
     virtual int start(tagDataItems* record, bool useUID, QWidget* parent) = 0;
     virtual QString reply(QWidget* parent) = 0;
@@ -65,7 +65,7 @@ public:
 class DownloadInterface : public PluginInterface
 {
 public:
-    ~DownloadInterface() override {}
+    ~DownloadInterface() override { }
     virtual void setProxy(QString host, int port, QString user, QString password) = 0;
     virtual int start(QString& query, QWidget* parent) = 0;
     virtual QString reply(QWidget* parent) = 0;

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace PluginFrame {
+namespace PluginFrame
+{
 
 int information(QString& name, QString& function, int qtVersion, const QString& reportedName,
     const QString& description, int answer)
@@ -36,7 +37,8 @@ QStringList readFieldSeparators(const QString& settingsFolder)
 
 QString helpPagePath(const QString& kind, const QString& reportedName)
 {
-    const QString bundle = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    const QString bundle
+        = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     return bundle + QStringLiteral("/PlugIns/") + kind + QStringLiteral("/doc/")
         + reportedName.toLower() + QStringLiteral(".htm");
 }

@@ -6,7 +6,8 @@
 #include <functional>
 
 // What every plug-in library shares, QtCore only.
-namespace PluginFrame {
+namespace PluginFrame
+{
 
 // pluginInformation: fills the name and description whatever the version; the answer is
 // -1 for any version but the host's, else the plug-in's own answer.

@@ -4,14 +4,16 @@
 
 #include <QRegularExpression>
 
-namespace ImportNames {
-
-namespace {
-const QRegularExpression& whiteSpace()
+namespace ImportNames
 {
-    static const QRegularExpression pattern(QStringLiteral("\\s+"));
-    return pattern;
-}
+
+namespace
+{
+    const QRegularExpression& whiteSpace()
+    {
+        static const QRegularExpression pattern(QStringLiteral("\\s+"));
+        return pattern;
+    }
 } // namespace
 
 QString NameNormalizer::setEachName(QString& name)
@@ -102,8 +104,8 @@ void NameNormalizer::setAuthor(tagDataItems* record, QString& name, int capacity
         appendCapped(authors, QString(), normalised, capacity);
         record->modifiedItems |= 1 << 1;
     } else {
-        appendCapped(authors, commaForm ? QStringLiteral("; ") : QStringLiteral(", "),
-            normalised, capacity);
+        appendCapped(
+            authors, commaForm ? QStringLiteral("; ") : QStringLiteral(", "), normalised, capacity);
     }
 }
 
@@ -113,8 +115,7 @@ void NameNormalizer::setFullName(QString& name, int capacity)
     if (normalised.isEmpty())
         return;
     appendCapped(fullNames,
-        fullNames.isEmpty() ? QString()
-                            : (commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
+        fullNames.isEmpty() ? QString() : (commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
         normalised, capacity);
     ++fullNameCount;
 }

@@ -10,7 +10,8 @@ struct tagDataItems;
 // Author names and page ranges as the import plug-ins write them. Not the string
 // library's setPageString (the store's form): this one keeps remarks after ";" and
 // writes the last page out by replacing the first page's final characters.
-namespace ImportNames {
+namespace ImportNames
+{
 
 // Author-name normaliser of one reader. The option flags are the reader's own bits.
 class NameNormalizer

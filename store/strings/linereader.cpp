@@ -8,8 +8,8 @@ namespace
 QTextCodec* codecForCode(int code)
 {
     // Code 0 is read as ISO 8859-1: one character per byte, nothing lost.
-    static const char* const names[] = { "ISO-8859-1", "Shift_JIS", "UTF-8", "UTF-8",
-        "UTF-16LE", "UTF-16LE", "EUC-JP" };
+    static const char* const names[]
+        = { "ISO-8859-1", "Shift_JIS", "UTF-8", "UTF-8", "UTF-16LE", "UTF-16LE", "EUC-JP" };
     QTextCodec* codec = nullptr;
     if (code >= 0 && code < int(sizeof(names) / sizeof(names[0])))
         codec = QTextCodec::codecForName(names[code]);
@@ -149,7 +149,8 @@ bool LineReader::readLine(QString* line)
                     continue;
                 }
             }
-            *line = overlong ? head : buffer.mid(position, qMin(end - position, int(MaxLineLength)));
+            *line
+                = overlong ? head : buffer.mid(position, qMin(end - position, int(MaxLineLength)));
             position = end + 1;
             if (buffer.at(end) == QLatin1Char('\r') && position < buffer.size()
                 && buffer.at(position) == QLatin1Char('\n'))

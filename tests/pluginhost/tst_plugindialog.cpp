@@ -47,9 +47,12 @@ public:
 void fillBundle(Bundle& bundle)
 {
     bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"));
-    bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("libFixtureImport.so"));
-    bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("libother.so"));
-    bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("fixtureimport.so"));
+    bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"),
+        QStringLiteral("libFixtureImport.so"));
+    bundle.add(
+        QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("libother.so"));
+    bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"),
+        QStringLiteral("fixtureimport.so"));
     bundle.add(QStringLiteral("export"), QStringLiteral("fixtureexport"));
     bundle.add(QStringLiteral("export"), QStringLiteral("fixtureimport"));
     bundle.add(QStringLiteral("addin"), QStringLiteral("fixtureaddin"));
@@ -57,7 +60,9 @@ void fillBundle(Bundle& bundle)
     for (const char* edit : { "fixtureauthor", "fixturetitle", "fixturesource", "fixturememo" })
         bundle.add(QStringLiteral("edit"), QLatin1String(edit));
     bundle.add(QStringLiteral("edit"), QStringLiteral("fixtureimport"));
-    TestSupport::writeAll(bundle.kindFolder(QStringLiteral("import")) + QStringLiteral("/libnotes.so"), "not a library");
+    TestSupport::writeAll(
+        bundle.kindFolder(QStringLiteral("import")) + QStringLiteral("/libnotes.so"),
+        "not a library");
     QDir().mkpath(bundle.kindFolder(QStringLiteral("import")) + QStringLiteral("/libsub.so"));
 }
 
@@ -147,11 +152,13 @@ void TestPluginDialog::versionAndName()
     QPluginLoader check;
     QVERIFY(PluginAccess::open(check, QStringLiteral("import"), path));
     check.unload();
-    const QString misnamed = bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("libFixtureImport.so"));
+    const QString misnamed = bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"),
+        QStringLiteral("libFixtureImport.so"));
     QVERIFY(!PluginAccess::open(check, QStringLiteral("import"), misnamed));
     const QString wrongKind = bundle.add(QStringLiteral("edit"), QStringLiteral("fixtureimport"));
     QVERIFY(!PluginAccess::open(check, QStringLiteral("edit"), wrongKind));
-    QVERIFY(!PluginAccess::open(check, QStringLiteral("import"), Bundle::fixturePath(QStringLiteral("fixtureimport"))));
+    QVERIFY(!PluginAccess::open(
+        check, QStringLiteral("import"), Bundle::fixturePath(QStringLiteral("fixtureimport"))));
     QVERIFY(!check.isLoaded());
 }
 
@@ -181,7 +188,8 @@ void TestPluginDialog::linksLeadingOutside()
     // A kind folder that is itself a link elsewhere is no kind folder.
     Bundle second;
     QDir(second.kindFolder(QStringLiteral("edit"))).removeRecursively();
-    QVERIFY(QFile::link(bundle.kindFolder(QStringLiteral("import")), second.kindFolder(QStringLiteral("edit"))));
+    QVERIFY(QFile::link(
+        bundle.kindFolder(QStringLiteral("import")), second.kindFolder(QStringLiteral("edit"))));
     QCOMPARE(PluginAccess::kindFolder(QStringLiteral("edit")), QString());
 }
 
@@ -221,7 +229,8 @@ void TestPluginDialog::chooseEdit()
     QCOMPARE(plugin.path, bundle.kindFolder(QStringLiteral("edit")) + QLatin1Char('/') + file);
     QCOMPARE(plugin.function, file == QLatin1String("libfixturememo.so") ? 10 : 2);
     QVERIFY(!plugin.showOption);
-    QCOMPARE(Settings().read(QStringLiteral("plugindisplay"), QStringLiteral("edit"), -5).toInt(), 1);
+    QCOMPARE(
+        Settings().read(QStringLiteral("plugindisplay"), QStringLiteral("edit"), -5).toInt(), 1);
 }
 
 void TestPluginDialog::chooseImport()
@@ -261,7 +270,8 @@ void TestPluginDialog::doubleClick()
     QCOMPARE(second.QDialog::result(), int(QDialog::Accepted));
     QCOMPARE(second.result().path, first.result().path);
     QCOMPARE(second.result().function, first.result().function);
-    QCOMPARE(Settings().read(QStringLiteral("plugindisplay"), QStringLiteral("edit"), 0).toInt(), 1);
+    QCOMPARE(
+        Settings().read(QStringLiteral("plugindisplay"), QStringLiteral("edit"), 0).toInt(), 1);
 }
 
 void TestPluginDialog::helpPageMissing()
@@ -281,7 +291,8 @@ void TestPluginDialog::helpPageMissing()
     const QString page = QFileInfo(bundle.dir.path()).canonicalFilePath()
         + QStringLiteral("/PlugIns/import/doc/fixtureimport.htm");
     QCOMPARE(shown.at(0).text,
-        QStringLiteral("Help file [%1] is not available\n  for plugin [libfixtureimport.so].").arg(page));
+        QStringLiteral("Help file [%1] is not available\n  for plugin [libfixtureimport.so].")
+            .arg(page));
 }
 
 VORN_TEST_MAIN(TestPluginDialog)

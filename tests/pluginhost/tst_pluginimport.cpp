@@ -32,12 +32,14 @@ public:
     {
         const QString target = dir.path() + QStringLiteral("/PlugIns/") + kind + QLatin1Char('/')
             + (asName.isEmpty() ? QStringLiteral("lib") + fixture + QStringLiteral(".so") : asName);
-        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + QStringLiteral(".so"), target);
+        QFile::copy(
+            QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + QStringLiteral(".so"), target);
         return target;
     }
     QString file(const QByteArray& bytes)
     {
-        const QString path = dir.path() + QStringLiteral("/input") + QString::number(++files) + QStringLiteral(".txt");
+        const QString path = dir.path() + QStringLiteral("/input") + QString::number(++files)
+            + QStringLiteral(".txt");
         TestSupport::writeAll(path, bytes);
         return path;
     }
@@ -116,8 +118,8 @@ private slots:
 
 void TestPluginImport::cleanup()
 {
-    for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE", "VORN_FIXTURE_READER",
-             "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY" })
+    for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE",
+             "VORN_FIXTURE_READER", "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY" })
         qunsetenv(name);
 }
 
@@ -131,7 +133,8 @@ void TestPluginImport::fileEnds_data()
     QTest::newRow("last record with an empty line")
         << QByteArray("a\n\nc\n\n") << QList<int> { 1, 1, 2 } << QStringList { "a", "c" };
     QTest::newRow("empty file") << QByteArray() << QList<int> { 2 } << QStringList();
-    QTest::newRow("only empty lines") << QByteArray("\n\n\r\n") << QList<int> { 2 } << QStringList();
+    QTest::newRow("only empty lines")
+        << QByteArray("\n\n\r\n") << QList<int> { 2 } << QStringList();
     QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n\r\nc\r\n") << QList<int> { 1, 3 }
                           << QStringList { "a b", "c" };
 }
@@ -155,11 +158,14 @@ void TestPluginImport::codes_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("bytes");
     const QString text = QStringLiteral("日本語の表題\r\n\r\n山田");
-    QTest::newRow("UTF-16 with its mark") << int(CodeShiftJis)
-        << QByteArray("\xFF\xFE") + TestSupport::utf16le(text);
-    QTest::newRow("Shift-JIS") << int(CodeShiftJis) << QTextCodec::codecForName("Shift_JIS")->fromUnicode(text);
-    QTest::newRow("EUC-JP") << int(CodeEucJp) << QTextCodec::codecForName("EUC-JP")->fromUnicode(text);
-    QTest::newRow("UTF-8 with its mark") << int(CodeAscii) << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-16 with its mark")
+        << int(CodeShiftJis) << QByteArray("\xFF\xFE") + TestSupport::utf16le(text);
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis)
+                               << QTextCodec::codecForName("Shift_JIS")->fromUnicode(text);
+    QTest::newRow("EUC-JP") << int(CodeEucJp)
+                            << QTextCodec::codecForName("EUC-JP")->fromUnicode(text);
+    QTest::newRow("UTF-8 with its mark")
+        << int(CodeAscii) << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 void TestPluginImport::codes()
@@ -170,7 +176,8 @@ void TestPluginImport::codes()
     tagPlugin chosen = bundle.plugin(bundle.importPath);
     PluginImport source(nullptr, &chosen, nullptr);
     const Result result = drive(source, bundle.file(bytes), code);
-    QCOMPARE(result.titles, (QStringList { QStringLiteral("日本語の表題"), QStringLiteral("山田") }));
+    QCOMPARE(
+        result.titles, (QStringList { QStringLiteral("日本語の表題"), QStringLiteral("山田") }));
 }
 
 void TestPluginImport::optionAnswers_data()
@@ -196,7 +203,10 @@ void TestPluginImport::optionAnswers()
     chosen.showOption = true;
     PluginImport source(nullptr, &chosen, nullptr);
     QCOMPARE(source.isReady(), ready);
-    QCOMPARE(Settings().read(QStringLiteral("import/plugin"), QStringLiteral("libfixtureimport"), -9).toInt(), storedBits);
+    QCOMPARE(Settings()
+                 .read(QStringLiteral("import/plugin"), QStringLiteral("libfixtureimport"), -9)
+                 .toInt(),
+        storedBits);
     if (!ready) {
         QString file = bundle.file("a\n");
         tagDataItems record;
@@ -301,7 +311,8 @@ void TestPluginImport::refusedFiles()
     ImportBundle bundle;
     // Outside the kind folder, misnamed, of another kind, or missing: never ready.
     const QStringList paths = { QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
-        bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"), QStringLiteral("libFixtureImport.so")),
+        bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"),
+            QStringLiteral("libFixtureImport.so")),
         bundle.add(QStringLiteral("import"), QStringLiteral("fixtureexport")),
         bundle.dir.path() + QStringLiteral("/PlugIns/import/libmissing.so") };
     for (const QString& path : paths) {
@@ -323,7 +334,8 @@ void TestPluginImport::downloadReads()
     qputenv("VORN_FIXTURE_REPLY", "a\n\nb");
     {
         Settings settings;
-        settings.write(QStringLiteral("network"), QStringLiteral("proxy"), QStringLiteral("proxy.invalid"));
+        settings.write(
+            QStringLiteral("network"), QStringLiteral("proxy"), QStringLiteral("proxy.invalid"));
         settings.write(QStringLiteral("network"), QStringLiteral("port"), 8080);
     }
     tagPlugin chosen = bundle.plugin(bundle.downloadPath);

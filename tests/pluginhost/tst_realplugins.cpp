@@ -123,7 +123,8 @@ void TestRealPlugins::pubmedThroughHost()
     }
     QCOMPARE(answers, (QList<int> { 1, 1, 3 }));
     QCOMPARE(records.at(0).item[1], QStringLiteral("Smith, J. R.; Doe, J."));
-    QCOMPARE(records.at(0).item[3], QStringLiteral("J Biol Chem [10.1074/jbc.M800001200] 284(3):1234-1240"));
+    QCOMPARE(records.at(0).item[3],
+        QStringLiteral("J Biol Chem [10.1074/jbc.M800001200] 284(3):1234-1240"));
     QCOMPARE(records.at(1).item[12], QStringLiteral("19000002"));
     QCOMPARE(records.at(2).item[2], QStringLiteral("Growth of cells."));
     QCOMPARE(records.at(2).item[0].size(), 8); // yy/MM/dd

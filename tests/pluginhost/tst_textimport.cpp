@@ -22,7 +22,8 @@ namespace
 tagPlugin pubmedPlugin()
 {
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
     return plugin;
 }
 
@@ -35,7 +36,9 @@ QString medlineFile()
 bool createDataFile(DataModel& model, const QString& path, bool duplicateKeys = true)
 {
     model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, duplicateKeys, false, false, false }, QStringLiteral("test")) != 0)
+    if (model.createDatabase(
+            { true, true, duplicateKeys, false, false, false }, QStringLiteral("test"))
+        != 0)
         return false;
     model.initializeDatabase();
     return true;
@@ -50,11 +53,12 @@ struct Outcome {
 };
 
 // A whole continuous or test run, the timer taking the steps.
-Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int method,
-    int duplicates, QString dataFile, QString settingsFolder, bool keepQuery = false)
+Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int method, int duplicates,
+    QString dataFile, QString settingsFolder, bool keepQuery = false)
 {
     Outcome outcome;
-    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, keepQuery, nullptr);
+    TextImportDialog dialog(
+        &model, file, &plugin, TextImportDialog::PluginFile, keepQuery, nullptr);
     outcome.prepared
         = dialog.prepareTextImport(dataFile, settingsFolder, method, 0, CodeUtf8, duplicates);
     if (outcome.prepared != 1)
@@ -124,13 +128,15 @@ void TestTextImport::testReadThenRestart()
     DataModel model;
     const QString path = folder->filePath(QStringLiteral("refs.ref"));
     QVERIFY(createDataFile(model, path));
-    Outcome test = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::TestRead, 2, path, settingsFolder);
+    Outcome test = runContinuous(
+        model, medlineFile(), pubmedPlugin(), ImportRun::TestRead, 2, path, settingsFolder);
     QCOMPARE(test.prepared, 1);
     QCOMPARE(test.result, int(QDialog::Accepted));
     QCOMPARE(test.written, 0);
     QCOMPARE(test.reads, 3); // every record read counts
     QCOMPARE(model.recordNumber(), 0);
-    Outcome restart = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 2, path, settingsFolder, true);
+    Outcome restart = runContinuous(
+        model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 2, path, settingsFolder, true);
     QCOMPARE(restart.result, int(QDialog::Accepted));
     QCOMPARE(restart.written, 3);
     QCOMPARE(model.recordNumber(), 3);
@@ -139,7 +145,9 @@ void TestTextImport::testReadThenRestart()
     QCOMPARE(model.getRawRecord(2, &record), 0);
     QCOMPARE(record.item[2], QStringLiteral("A short note."));
     // The plug-in dates the record with its own clock.
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(record.item[0]).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$"))
+                .match(record.item[0])
+                .hasMatch());
 }
 
 void TestTextImport::oneByOneConfirming()
@@ -147,20 +155,25 @@ void TestTextImport::oneByOneConfirming()
     DataModel model;
     const QString path = folder->filePath(QStringLiteral("refs.ref"));
     QVERIFY(createDataFile(model, path));
-    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path,
+                 settingsFolder)
+                 .written,
+        3);
 
     QString file = medlineFile();
     tagPlugin plugin = pubmedPlugin();
     TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
-    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 2), 1);
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 2), 1);
     QVERIFY(dialog.startButton->isHidden());
     QVERIFY(!dialog.okButton->isHidden());
     QCOMPARE(dialog.readNumberEdit->text(), QStringLiteral("1"));
     // Import: the stored twin is shown and the record waits.
     dialog.nextRecord();
     QVERIFY(dialog.similarRecordShown());
-    QCOMPARE(dialog.verifyLabel->text(), QStringLiteral("<b>The record 1 is similar to the imported record!</b>"));
+    QCOMPARE(dialog.verifyLabel->text(),
+        QStringLiteral("<b>The record 1 is similar to the imported record!</b>"));
     // Import again: written.
     dialog.nextRecord();
     QVERIFY(!dialog.similarRecordShown());
@@ -172,7 +185,8 @@ void TestTextImport::oneByOneConfirming()
     QVERIFY(dialog.isVisible() == false && dialog.result() == 0);
     dialog.nextRecord();
     QVERIFY(dialog.similarRecordShown());
-    QCOMPARE(dialog.verifyLabel->text(), QStringLiteral("<b>The record 3 is similar to the imported record!</b>"));
+    QCOMPARE(dialog.verifyLabel->text(),
+        QStringLiteral("<b>The record 3 is similar to the imported record!</b>"));
     dialog.rejectData();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.finalResult(), 1);
@@ -184,8 +198,12 @@ void TestTextImport::excludeAutomatically()
     DataModel model;
     const QString path = folder->filePath(QStringLiteral("refs.ref"));
     QVERIFY(createDataFile(model, path));
-    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
-    const Outcome again = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path,
+                 settingsFolder)
+                 .written,
+        3);
+    const Outcome again = runContinuous(
+        model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
     QCOMPARE(again.result, int(QDialog::Accepted));
     QCOMPARE(again.written, 0);
     QCOMPARE(model.recordNumber(), 3);
@@ -197,12 +215,17 @@ void TestTextImport::noDuplicateKeys()
     const QString path = folder->filePath(QStringLiteral("plain.ref"));
     QVERIFY(createDataFile(model, path, false));
     QVERIFY(!model.isIndexed(3));
-    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).written, 3);
+    QCOMPARE(runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path,
+                 settingsFolder)
+                 .written,
+        3);
     QString file = medlineFile();
     tagPlugin plugin = pubmedPlugin();
     TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
-    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 1), 1);
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 1),
+        1);
     QVERIFY(dialog.run().duplicatesUnchecked());
     dialog.loop();
     QTRY_VERIFY(!dialog.timer()->isActive());
@@ -218,7 +241,9 @@ void TestTextImport::intervalTenths()
     tagPlugin plugin = pubmedPlugin();
     TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
-    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 10, CodeUtf8, 0), 1);
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 10, CodeUtf8, 0),
+        1);
     QVERIFY(!dialog.okButton->isVisibleTo(&dialog));
     QCOMPARE(dialog.checkMethodEdit->text(), QStringLiteral("continuous read"));
     dialog.loop();
@@ -234,17 +259,20 @@ void TestTextImport::formatErrorAfterRecords()
     QTemporaryDir bundle;
     QDir().mkpath(bundle.filePath(QStringLiteral("PlugIns/import")));
     QDir().mkpath(bundle.filePath(QStringLiteral("bin")));
-    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"), bundle.filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
+    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
+        bundle.filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
     BundlePaths::setExecutableFolder(bundle.filePath(QStringLiteral("bin")));
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libfixtureimport.so");
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import"))
+        + QStringLiteral("/libfixtureimport.so");
     qputenv("VORN_FIXTURE_ERROR_LINE", "5");
     const QString input = folder->filePath(QStringLiteral("input.txt"));
     TestSupport::writeAll(input, "a\n\nb\n\nc\n\nd\n");
     DataModel model;
     const QString path = folder->filePath(QStringLiteral("refs.ref"));
     QVERIFY(createDataFile(model, path));
-    const Outcome outcome = runContinuous(model, input, plugin, ImportRun::Continuous, 0, path, settingsFolder);
+    const Outcome outcome
+        = runContinuous(model, input, plugin, ImportRun::Continuous, 0, path, settingsFolder);
     QCOMPARE(outcome.result, int(QDialog::Rejected));
     QCOMPARE(outcome.ending, int(ImportRun::InputFailed));
     QCOMPARE(outcome.written, 2);
@@ -274,7 +302,8 @@ void TestTextImport::dataFileFull()
     model.setDatabaseFileNames(path);
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
-    const Outcome outcome = runContinuous(model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    const Outcome outcome = runContinuous(
+        model, medlineFile(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
     QCOMPARE(outcome.result, int(QDialog::Rejected));
     QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
     QCOMPARE(outcome.written, 1);
@@ -289,7 +318,9 @@ void TestTextImport::dataFileFull()
     tagDataItems record;
     check.clearItems(&record, 0);
     QCOMPARE(check.getRawRecord(2, &record), 0);
-    QCOMPARE(record.item[2], QString::fromLatin1("Mitochondrial signalling in the heart: a study of calcium transport across inner membranes in adult rat cardiomyocytes."));
+    QCOMPARE(record.item[2],
+        QString::fromLatin1("Mitochondrial signalling in the heart: a study of calcium transport "
+                            "across inner membranes in adult rat cardiomyocytes."));
 }
 
 void TestTextImport::unreadableAndEmptyInputs()
@@ -299,10 +330,15 @@ void TestTextImport::unreadableAndEmptyInputs()
     QVERIFY(createDataFile(model, path));
     const QString empty = folder->filePath(QStringLiteral("empty.txt"));
     TestSupport::writeAll(empty, "");
-    QCOMPARE(runContinuous(model, empty, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder).prepared, 2);
-    Outcome missing = runContinuous(model, folder->filePath(QStringLiteral("missing.txt")), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(
+        runContinuous(model, empty, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder)
+            .prepared,
+        2);
+    Outcome missing = runContinuous(model, folder->filePath(QStringLiteral("missing.txt")),
+        pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
     QCOMPARE(missing.prepared, -1);
-    Outcome directory = runContinuous(model, folder->path(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    Outcome directory = runContinuous(
+        model, folder->path(), pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
     QCOMPARE(directory.prepared, -1);
     QCOMPARE(model.recordNumber(), 0);
 }
@@ -316,7 +352,8 @@ void TestTextImport::abortKeepsWritten()
     tagPlugin plugin = pubmedPlugin();
     TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
-    QCOMPARE(dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 0), 1);
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 0), 1);
     dialog.nextRecord();
     QCOMPARE(dialog.finalResult(), 1);
     dialog.abortImport();

@@ -38,26 +38,64 @@ void TestImportNames::eachName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("commaForm");
-    QTest::newRow("short") << "" << "Smith JR" << "Smith JR" << false;
-    QTest::newRow("short converted") << "cps" << "Smith JR" << "Smith J. R." << false;
-    QTest::newRow("short converted, periods") << "cp" << "Smith JR" << "Smith J.R." << false;
-    QTest::newRow("comma form") << "" << "Smith, John Robert" << "Smith, John Robert" << true;
-    QTest::newRow("comma form converted") << "cp" << "Smith, John Robert" << "Smith, J.R." << true;
-    QTest::newRow("comma form spaced") << "cps" << "Smith, John Robert" << "Smith, J. R." << true;
-    QTest::newRow("junior") << "" << "Smith, John, Jr" << "Smith, John Jr" << true;
-    QTest::newRow("hyphen") << "cps" << "Dupont, Jean-Pierre" << "Dupont, J. P." << true;
-    QTest::newRow("hyphen plain") << "c" << "Dupont, Jean-Pierre" << "Dupont, JP" << true;
-    QTest::newRow("particles") << "c" << "de la Cruz M" << "de CM" << false;
-    QTest::newRow("particles kept") << "" << "de la Cruz M" << "de la Cruz M" << false;
-    QTest::newRow("four words") << "" << "Li Wei Ming X" << "Li Wei Ming X" << false;
+    QTest::newRow("short") << ""
+                           << "Smith JR"
+                           << "Smith JR" << false;
+    QTest::newRow("short converted") << "cps"
+                                     << "Smith JR"
+                                     << "Smith J. R." << false;
+    QTest::newRow("short converted, periods") << "cp"
+                                              << "Smith JR"
+                                              << "Smith J.R." << false;
+    QTest::newRow("comma form") << ""
+                                << "Smith, John Robert"
+                                << "Smith, John Robert" << true;
+    QTest::newRow("comma form converted") << "cp"
+                                          << "Smith, John Robert"
+                                          << "Smith, J.R." << true;
+    QTest::newRow("comma form spaced") << "cps"
+                                       << "Smith, John Robert"
+                                       << "Smith, J. R." << true;
+    QTest::newRow("junior") << ""
+                            << "Smith, John, Jr"
+                            << "Smith, John Jr" << true;
+    QTest::newRow("hyphen") << "cps"
+                            << "Dupont, Jean-Pierre"
+                            << "Dupont, J. P." << true;
+    QTest::newRow("hyphen plain") << "c"
+                                  << "Dupont, Jean-Pierre"
+                                  << "Dupont, JP" << true;
+    QTest::newRow("particles") << "c"
+                               << "de la Cruz M"
+                               << "de CM" << false;
+    QTest::newRow("particles kept") << ""
+                                    << "de la Cruz M"
+                                    << "de la Cruz M" << false;
+    QTest::newRow("four words") << ""
+                                << "Li Wei Ming X"
+                                << "Li Wei Ming X" << false;
     // One word: no blank after it.
-    QTest::newRow("one word") << "" << "Anonymous" << "Anonymous" << false;
-    QTest::newRow("quoted") << "c" << "\"WHO\"" << "WHO" << false;
-    QTest::newRow("blanks only") << "" << "   " << "" << false;
-    QTest::newRow("empty") << "" << "" << "" << false;
-    QTest::newRow("small letters") << "c" << "Smith van" << "Smith" << false;
-    QTest::newRow("Japanese") << "c" << "山田 太郎" << "山田" << false;
-    QTest::newRow("Japanese kept") << "" << "山田 太郎" << "山田 太郎" << false;
+    QTest::newRow("one word") << ""
+                              << "Anonymous"
+                              << "Anonymous" << false;
+    QTest::newRow("quoted") << "c"
+                            << "\"WHO\""
+                            << "WHO" << false;
+    QTest::newRow("blanks only") << ""
+                                 << "   "
+                                 << "" << false;
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << false;
+    QTest::newRow("small letters") << "c"
+                                   << "Smith van"
+                                   << "Smith" << false;
+    QTest::newRow("Japanese") << "c"
+                              << "山田 太郎"
+                              << "山田" << false;
+    QTest::newRow("Japanese kept") << ""
+                                   << "山田 太郎"
+                                   << "山田 太郎" << false;
 }
 
 void TestImportNames::eachName()
@@ -95,10 +133,10 @@ void TestImportNames::joinAuthors_data()
     QTest::newRow("short names") << QStringList { "Smith J", "Doe J" } << "Smith J, Doe J";
     QTest::newRow("comma forms") << QStringList { "Smith, John", "Doe, Jane" }
                                  << "Smith, John; Doe, Jane";
-    QTest::newRow("one word first") << QStringList { "Anonymous", "Smith J" }
-                                    << "Anonymous, Smith J";
-    QTest::newRow("blank name left out") << QStringList { "Smith J", " ", "Doe J" }
-                                         << "Smith J, Doe J";
+    QTest::newRow("one word first")
+        << QStringList { "Anonymous", "Smith J" } << "Anonymous, Smith J";
+    QTest::newRow("blank name left out")
+        << QStringList { "Smith J", " ", "Doe J" } << "Smith J, Doe J";
 }
 
 void TestImportNames::joinAuthors()
@@ -135,19 +173,31 @@ void TestImportNames::pages_data()
 {
     QTest::addColumn<QString>("pages");
     QTest::addColumn<QString>("result");
-    QTest::newRow("short last") << "123-7" << "123-127";
-    QTest::newRow("four digits") << "1234-56" << "1234-1256";
-    QTest::newRow("full") << "123-130" << "123-130";
-    QTest::newRow("single") << "123" << "123";
-    QTest::newRow("letters") << "e123-e7" << "e123-e7";
-    QTest::newRow("longer last") << "99-100" << "99-100";
-    QTest::newRow("remark") << "123-7; discussion 130" << "123-127; discussion 130";
-    QTest::newRow("three parts unchanged") << "123-7-9" << "123-7-9";
-    QTest::newRow("no last page") << "123-;" << "123-;";
-    QTest::newRow("blanks") << "123 - 7" << "123-127";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("short last") << "123-7"
+                                << "123-127";
+    QTest::newRow("four digits") << "1234-56"
+                                 << "1234-1256";
+    QTest::newRow("full") << "123-130"
+                          << "123-130";
+    QTest::newRow("single") << "123"
+                            << "123";
+    QTest::newRow("letters") << "e123-e7"
+                             << "e123-e7";
+    QTest::newRow("longer last") << "99-100"
+                                 << "99-100";
+    QTest::newRow("remark") << "123-7; discussion 130"
+                            << "123-127; discussion 130";
+    QTest::newRow("three parts unchanged") << "123-7-9"
+                                           << "123-7-9";
+    QTest::newRow("no last page") << "123-;"
+                                  << "123-;";
+    QTest::newRow("blanks") << "123 - 7"
+                            << "123-127";
+    QTest::newRow("empty") << ""
+                           << "";
     // Not the store's form: a letter prefix counts as no number.
-    QTest::newRow("prefix") << "S123-45" << "S123-45";
+    QTest::newRow("prefix") << "S123-45"
+                            << "S123-45";
 }
 
 void TestImportNames::pages()

@@ -87,8 +87,7 @@ void TestLineReader::codesInPieces()
     if ((code == CodeShiftJis || code == CodeEucJp) && !bytes.startsWith("\xFE\xFF")) {
         // Compare with the codec's own whole-text decoding: the tables differ on a few
         // characters, the reader must not.
-        QTextCodec* codec
-            = QTextCodec::codecForName(code == CodeShiftJis ? "Shift_JIS" : "EUC-JP");
+        QTextCodec* codec = QTextCodec::codecForName(code == CodeShiftJis ? "Shift_JIS" : "EUC-JP");
         expected = codec->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
     }
     for (int piece : { 1, 2, 3, 5, 4096 })

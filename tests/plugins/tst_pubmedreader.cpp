@@ -31,9 +31,8 @@ Items storedItems(const tagDataItems& record)
 Run runReader(PubMedReader& reader, const QByteArray& bytes, int code = CodeUtf8)
 {
     Run run;
-    reader.setMessageHandler([&run](const QString& title, const QString& text) {
-        run.messages << title << text;
-    });
+    reader.setMessageHandler(
+        [&run](const QString& title, const QString& text) { run.messages << title << text; });
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -81,8 +80,8 @@ const char* const address1 = "Department of Physiology, Example University, Spri
 QList<Items> plainRecords()
 {
     return {
-        { "26/01/02", "Smith JR, Doe J", title1, "J Biol Chem 284:1234-1240", "2009", "",
-            abstract1, "", "", "", "", "", "" },
+        { "26/01/02", "Smith JR, Doe J", title1, "J Biol Chem 284:1234-1240", "2009", "", abstract1,
+            "", "", "", "", "", "" },
         { "26/01/02", "Lee A", "A short note.", "Proceedings of a meeting. 2010.", "2010", "", "",
             "", "", "", "", "", "" },
         { "26/01/02", "van der Berg P", "Growth of cells.", "PLoS One 12:e45", "2011", "", "", "",
@@ -141,22 +140,21 @@ void TestPubMedReader::fixtureRecords_data()
         << 0x1
         << QList<Change> { { 0, 1, "Smith, John Robert; Doe, Jane" }, { 1, 1, "Lee, Anne;" },
                { 2, 1, "van der Berg, Pieter" } };
-    QTest::newRow("0x2 issue") << 0x2
-                               << QList<Change> { { 0, 3, "J Biol Chem 284(3):1234-1240" } };
+    QTest::newRow("0x2 issue") << 0x2 << QList<Change> { { 0, 3, "J Biol Chem 284(3):1234-1240" } };
     QTest::newRow("0x4 DOI") << 0x4
                              << QList<Change> {
                                     { 0, 3, "J Biol Chem [10.1074/jbc.M800001200] 284:1234-1240" },
-                                    { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" } };
+                                    { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" }
+                                };
     QTest::newRow("0x8 memo") << 0x8 << QList<Change> { { 0, 10, address1 } };
     QTest::newRow("0x10 UID") << 0x10
                               << QList<Change> { { 0, 12, "19000001" }, { 1, 12, "19000002" },
                                      { 2, 12, "19000003" } };
     QTest::newRow("0x20 MeSH")
         << 0x20
-        << QList<Change> {
-               { 0, 5,
-                   "Animals, \"Antineoplastic Agents, Alkylating/therapeutic use\", "
-                   "Calcium/*metabolism" },
+        << QList<Change> { { 0, 5,
+                               "Animals, \"Antineoplastic Agents, Alkylating/therapeutic use\", "
+                               "Calcium/*metabolism" },
                { 2, 5, "Cell Proliferation" } };
     // Spaces and periods alone change nothing: only converted names have initials.
     QTest::newRow("0x40 spaces") << 0x40 << QList<Change>();
@@ -167,9 +165,8 @@ void TestPubMedReader::fixtureRecords_data()
         << QList<Change> { { 0, 1, "Smith, J. R.; Doe, J." }, { 1, 1, "Lee, A.;" },
                { 2, 1, "van der Berg, P." },
                { 0, 3, "J Biol Chem [10.1074/jbc.M800001200] 284(3):1234-1240" },
-               { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" },
-               { 0, 10, address1 }, { 0, 12, "19000001" }, { 1, 12, "19000002" },
-               { 2, 12, "19000003" },
+               { 2, 3, "PLoS One [10.1371/journal.pone.0000045] 12:e45" }, { 0, 10, address1 },
+               { 0, 12, "19000001" }, { 1, 12, "19000002" }, { 2, 12, "19000003" },
                { 0, 5,
                    "Animals, \"Antineoplastic Agents, Alkylating/therapeutic use\", "
                    "Calcium/*metabolism" },
@@ -201,7 +198,8 @@ void TestPubMedReader::lineEndsAndMarks_data()
     QTest::newRow("LF") << lf;
     QTest::newRow("LF and a final line end") << lf + "\n";
     QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixture();
-    QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE") + TestSupport::utf16le(QString::fromUtf8(lf));
+    QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE")
+            + TestSupport::utf16le(QString::fromUtf8(lf));
 }
 
 void TestPubMedReader::lineEndsAndMarks()
@@ -298,7 +296,8 @@ void TestPubMedReader::lineKinds()
 
 void TestPubMedReader::summaryRefused()
 {
-    const Run run = runReader(TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/summary.txt"))), 0);
+    const Run run = runReader(
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/summary.txt"))), 0);
     QCOMPARE(run.answers, QList<int> { -1 });
     QCOMPARE(run.lines, 4);
     QVERIFY(run.records.isEmpty());
@@ -363,7 +362,8 @@ void TestPubMedReader::hostileContinuations()
     QCOMPARE(run.records.size(), 1);
     const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i)
-        QVERIFY2(run.records.at(0).at(i).size() <= capacities.at(i), qPrintable(QString::number(i)));
+        QVERIFY2(
+            run.records.at(0).at(i).size() <= capacities.at(i), qPrintable(QString::number(i)));
     QVERIFY(run.records.at(0).at(2).startsWith(QLatin1String("start wwww")));
 }
 

@@ -1,8 +1,8 @@
 #ifndef PUBMED_H
 #define PUBMED_H
 
-#include "pluginobject.h"
 #include "plugininterfaces.h"
+#include "pluginobject.h"
 #include "pubmedreader.h"
 
 // The MEDLINE import plug-in: reads files that PubMed writes in MEDLINE format.

@@ -139,7 +139,8 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         if (fieldPosition > 0) {
             const QString text = line.trimmed();
             if (!text.isEmpty())
-                ImportNames::appendCapped(fieldText, QStringLiteral(" "), text, capacity(fieldPosition));
+                ImportNames::appendCapped(
+                    fieldText, QStringLiteral(" "), text, capacity(fieldPosition));
         }
         return 0;
     }
@@ -240,9 +241,8 @@ void PubMedReader::setKeywords(const QString& text)
 {
     if (!(bits & MeSHKeywords) || text.isEmpty())
         return;
-    keywords.append(text.contains(QLatin1Char(','))
-            ? QLatin1Char('"') + text + QLatin1Char('"')
-            : text);
+    keywords.append(
+        text.contains(QLatin1Char(',')) ? QLatin1Char('"') + text + QLatin1Char('"') : text);
 }
 
 void PubMedReader::setDOI(const QString& text)
@@ -294,8 +294,8 @@ int PubMedReader::save(tagDataItems* record)
         record->item[3] = setSourceString().left(capacity(3));
     QString keywordText;
     for (const QString& keyword : keywords)
-        ImportNames::appendCapped(keywordText, keywordText.isEmpty() ? QString() : QStringLiteral(", "),
-            keyword, capacity(5));
+        ImportNames::appendCapped(keywordText,
+            keywordText.isEmpty() ? QString() : QStringLiteral(", "), keyword, capacity(5));
     record->item[5] = keywordText;
     clearRecord();
     record->modifiedItems = -1;

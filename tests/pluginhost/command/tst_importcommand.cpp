@@ -94,7 +94,8 @@ tagPlugin TestImportCommand::fixturePlugin()
         bundle->filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
     BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libfixtureimport.so");
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import"))
+        + QStringLiteral("/libfixtureimport.so");
     return plugin;
 }
 
@@ -104,7 +105,8 @@ void TestImportCommand::importsAndListsRecords()
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
     QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
     QVERIFY(asked.isEmpty());
@@ -117,7 +119,8 @@ void TestImportCommand::testReadWritesNothing()
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
     QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
     QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeUtf8, 2, false), 0);
     QCOMPARE(window.recordModel()->recordNumber(), 0);
@@ -136,7 +139,8 @@ void TestImportCommand::stoppedRunsSayWhy()
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), 2);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
-    QVERIFY2(asked.at(0).text.contains(QStringLiteral("expected format")), qPrintable(asked.at(0).text));
+    QVERIFY2(
+        asked.at(0).text.contains(QStringLiteral("expected format")), qPrintable(asked.at(0).text));
     QVERIFY(asked.at(0).text.endsWith(QStringLiteral("Records written before it stopped: 2")));
     QCOMPARE(window.recordModel()->recordNumber(), 2);
 }
@@ -147,11 +151,13 @@ void TestImportCommand::startFailures_data()
     QTest::addColumn<QByteArray>("option");
     QTest::addColumn<bool>("brokenPath");
     QTest::addColumn<QString>("message"); // empty: none
-    QTest::newRow("empty file") << "empty" << QByteArray() << false << "No effective record data found.";
+    QTest::newRow("empty file") << "empty" << QByteArray() << false
+                                << "No effective record data found.";
     QTest::newRow("missing file") << "missing" << QByteArray() << false << "File open failure.";
     QTest::newRow("options cancelled") << "empty" << QByteArray("-1") << false << "";
-    QTest::newRow("plugin missing") << "empty" << QByteArray() << true
-                                    << "The plugin cannot be used: it does not load, or it is not a valid plugin of this kind.";
+    QTest::newRow("plugin missing")
+        << "empty" << QByteArray() << true
+        << "The plugin cannot be used: it does not load, or it is not a valid plugin of this kind.";
 }
 
 void TestImportCommand::startFailures()
