@@ -1,8 +1,6 @@
-#include "testsupport.h"
 #include "vocabulary.h"
 
 #include <QtTest>
-#include "testsupport.h"
 
 #include "testsupport.h"
 
