@@ -8,6 +8,8 @@
 #include "mainwindow.h"
 #include "mainwindowhelpers.h"
 #include "messages.h"
+#include "newfiledialog.h"
+#include "openfiledialog.h"
 #include "programstart.h"
 #include "settings.h"
 
@@ -18,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
@@ -398,6 +402,30 @@ void tst_Startup::autoSortOrderKeptAtClose()
     QCOMPARE(listOrder(window->recordModel()), order);
 }
 
+namespace {
+// Answers the data-file chooser or the new-file dialog that the next command opens: the
+// chooser double-clicks the entry named like the given file, the new-file dialog says OK.
+void answerFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* chooser = qobject_cast<OpenFileDialog*>(modal)) {
+            QTreeWidget* tree = chooser->treeWidget;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (tree->topLevelItem(i)->text(0) == QFileInfo(path).fileName())
+                    emit tree->itemDoubleClicked(tree->topLevelItem(i), 0);
+            }
+            if (chooser->isVisible())
+                chooser->reject();
+        } else if (auto* dialog = qobject_cast<NewFileDialog*>(modal)) {
+            dialog->okButton->click();
+        } else if (modal != nullptr) {
+            modal->close();
+        }
+    });
+}
+} // namespace
+
 void tst_Startup::autoSortOrderKeptWhenFileReplaced_data()
 {
     QTest::addColumn<QString>("command");
@@ -429,8 +457,10 @@ void tst_Startup::autoSortOrderKeptWhenFileReplaced()
     FileChooser::setHandler(
         [&chosen](const FileChooser::Request&) { return QStringList { chosen }; });
     if (command == QLatin1String("open")) {
+        answerFileDialog(chosen);
         window->open();
     } else if (command == QLatin1String("new")) {
+        answerFileDialog(chosen);
         window->newFile();
         chosen += QStringLiteral(".ref");
     } else {
@@ -445,6 +475,7 @@ void tst_Startup::autoSortOrderKeptWhenFileReplaced()
     QCOMPARE(window->currentDataFile(), chosen);
 
     chosen = path;
+    answerFileDialog(chosen);
     window->open();
     QCOMPARE(window->currentDataFile(), path);
     QCOMPARE(listOrder(window->recordModel()), order);
