@@ -72,6 +72,9 @@ bool copyEntry(const QString& source, const QString& target)
             QFile::encodeName(target).toStdString(), error);
         return !error;
     }
+    // A pipe or a device is no file to copy: reading it could block or never end.
+    if (!QFileInfo(source).isFile())
+        return false;
     return QFile::copy(source, target);
 }
 

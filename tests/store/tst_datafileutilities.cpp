@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A partial file saved from the set base, holding entries 16-bit entries.
 static QByteArray partialFile(const QString& base, int entries, int extraBytes = 0)
@@ -35,6 +37,7 @@ private slots:
     void linksAreNeverFollowed();
     void eraseDirLeavesHiddenFiles();
     void backupDirIntoItself();
+    void pipesAreNotCopied();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -275,6 +278,26 @@ void TestDataFileUtilities::backupDirIntoItself()
 
     QCOMPARE(backupDir(at(QStringLiteral("missing")), at(QStringLiteral("made"))), QString());
     QVERIFY(QFileInfo(at(QStringLiteral("made"))).isDir());
+}
+
+void TestDataFileUtilities::pipesAreNotCopied()
+{
+    // Reading a pipe would block for ever; the alarm turns such a hang into a failure.
+    const QString ref = put(QStringLiteral("d/a.ref"), "records");
+    QCOMPARE(mkfifo(QFile::encodeName(at(QStringLiteral("d/a.idx"))).constData(), 0600), 0);
+    QDir().mkdir(at(QStringLiteral("d/deleted")));
+    alarm(20);
+    QCOMPARE(deleteAll(ref), at(QStringLiteral("d/deleted/a.idx")));
+    QCOMPARE(TestSupport::readAll(ref), QByteArray("records"));
+
+    const QString other = put(QStringLiteral("e/b.ref"), "other");
+    put(QStringLiteral("e/b/keep.txt"), "keep");
+    QCOMPARE(mkfifo(QFile::encodeName(at(QStringLiteral("e/b/pipe"))).constData(), 0600), 0);
+    QDir().mkdir(at(QStringLiteral("e/deleted")));
+    QCOMPARE(deleteAll(other), at(QStringLiteral("e/deleted/b/pipe")));
+    alarm(0);
+    QCOMPARE(TestSupport::readAll(other), QByteArray("other"));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("e/b/keep.txt"))), QByteArray("keep"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)
