@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -82,11 +83,28 @@ bool copyEntry(const QString& source, const QString& target)
 // cannot be removed or the copy is not made.
 bool copyReplacing(const QString& source, const QString& target)
 {
-    if (present(target)) {
-        if (isRealFolder(target) || !QFile::remove(target))
+    if (!present(target))
+        return copyEntry(source, target);
+    if (isRealFolder(target))
+        return false;
+    // The old target stays until its replacement is complete (a full disk keeps it).
+    QString temporary;
+    {
+        QTemporaryFile file(QFileInfo(target).absolutePath() + QStringLiteral("/.vorn-XXXXXX"));
+        if (!file.open())
             return false;
+        temporary = file.fileName();
     }
-    return copyEntry(source, target);
+    if (!copyEntry(source, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+        QFile::encodeName(target).toStdString(), error);
+    if (error)
+        QFile::remove(temporary);
+    return !error;
 }
 
 bool hasPartialHeader(const QString& path, QByteArray* header)

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A partial file saved from the set base, holding entries 16-bit entries.
@@ -38,6 +41,7 @@ private slots:
     void eraseDirLeavesHiddenFiles();
     void backupDirIntoItself();
     void pipesAreNotCopied();
+    void fullDiskKeepsEarlierCopies();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -298,6 +302,30 @@ void TestDataFileUtilities::pipesAreNotCopied()
     alarm(0);
     QCOMPARE(TestSupport::readAll(other), QByteArray("other"));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("e/b/keep.txt"))), QByteArray("keep"));
+}
+
+void TestDataFileUtilities::fullDiskKeepsEarlierCopies()
+{
+    const QString ref = put(QStringLiteral("s/a.ref"), QByteArray(5000, 'n'));
+    put(QStringLiteral("s/a/memo.txt"), QByteArray(5000, 'm'));
+    put(QStringLiteral("b/a.ref"), "old copy");
+    put(QStringLiteral("b/a/memo.txt"), "old memo");
+    // The child can write no file beyond 1000 bytes, as on a full disk.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 1000, 1000 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(backup(ref, at(QStringLiteral("b"))).isEmpty() ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the failed copy was not reported");
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/a.ref"))), QByteArray("old copy"));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/a/memo.txt"))), QByteArray("old memo"));
+    QCOMPARE(QDir(at(QStringLiteral("b/a"))).entryList(QDir::AllEntries | QDir::Hidden
+                 | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("memo.txt") });
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)
