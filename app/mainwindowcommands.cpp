@@ -683,11 +683,16 @@ void MainWindow::deleteFiles()
     const QString caption = tr("Deleting data file %1.").arg(path);
     // The data file open in this window is never deleted.
     const QFileInfo chosen(path);
-    if (fileState != 0
-        && chosen.canonicalFilePath() == QFileInfo(dataFilePath).canonicalFilePath()) {
+    const QString openFile = QFileInfo(dataFilePath).canonicalFilePath();
+    // Nor is the set whose own folder, erased with it, holds the open data file.
+    const QFileInfo own(
+        QFileInfo(chosen.absolutePath()).canonicalFilePath() + '/' + strippedNode(path));
+    const bool holdsOpenFile = own.isDir() && !own.isSymLink()
+        && openFile.startsWith(own.absoluteFilePath() + QLatin1Char('/'));
+    if (fileState != 0 && (chosen.canonicalFilePath() == openFile || holdsOpenFile)) {
         Messages::information(this, caption,
             tr("Data file %1 is open in this window.\nOpen another data file before deleting it.")
-                .arg(path));
+                .arg(holdsOpenFile ? dataFilePath : path));
         return;
     }
     if (!chosen.isWritable() || !(chosen.permissions() & QFileDevice::WriteOwner)) {
