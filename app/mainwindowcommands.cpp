@@ -411,7 +411,8 @@ void MainWindow::newFile()
         return;
     const QVector<bool> flags = NewFileDialog::result();
     const QString comment = dialog.comment();
-    if (taken(makeFileName(path, QStringLiteral(".ovf")))
+    // The name is looked at again: a file may have been made while the dialog was open.
+    if (taken(path) || taken(makeFileName(path, QStringLiteral(".ovf")))
         || taken(makeFileName(path, QStringLiteral(".idx")))) {
         showCreateError(1);
         return;

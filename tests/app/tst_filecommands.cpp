@@ -97,6 +97,7 @@ private slots:
     void cleanup();
     void newAsksAgainForExistingName();
     void newRefusesLeftoverIndex();
+    void newKeepsFileMadeDuringDialog();
     void newCancelledCreatesNothing();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
@@ -241,6 +242,22 @@ void tst_FileCommands::newRefusesLeftoverIndex()
     QCOMPARE(TestSupport::readAll(path("left.idx")), QByteArray("old index"));
     QCOMPARE(window.currentDataFile(), open);
     QCOMPARE(window.recordModel()->recordNumber(), 2);
+}
+
+void tst_FileCommands::newKeepsFileMadeDuringDialog()
+{
+    MainWindow window(0, false, false);
+    chooserAnswers << path("late");
+    // Another program makes late.ref while the new-file dialog is open.
+    answerModal<NewFileDialog>([this](NewFileDialog* dialog) {
+        TestSupport::writeAll(path("late.ref"), "someone else's file");
+        dialog->okButton->click();
+    });
+    window.newFile();
+    QCOMPARE(asked.last().text,
+        QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
+    QCOMPARE(TestSupport::readAll(path("late.ref")), QByteArray("someone else's file"));
+    QCOMPARE(window.currentFileState(), 0);
 }
 
 void tst_FileCommands::newCancelledCreatesNothing()
