@@ -471,7 +471,8 @@ void MainWindow::newFile()
         return;
     const QVector<bool> flags = NewFileDialog::result();
     const QString comment = dialog.comment();
-    if (taken(makeFileName(path, QStringLiteral(".ovf")))
+    // The name is looked at again: a file may have been made while the dialog was open.
+    if (taken(path) || taken(makeFileName(path, QStringLiteral(".ovf")))
         || taken(makeFileName(path, QStringLiteral(".idx")))) {
         showCreateError(1);
         return;
@@ -877,11 +878,16 @@ void MainWindow::deleteFiles()
     const QString caption = tr("Deleting data file %1.").arg(path);
     // The data file open in this window is never deleted.
     const QFileInfo chosen(path);
-    if (fileState != 0
-        && chosen.canonicalFilePath() == QFileInfo(dataFilePath).canonicalFilePath()) {
+    const QString openFile = QFileInfo(dataFilePath).canonicalFilePath();
+    // Nor is the set whose own folder, erased with it, holds the open data file.
+    const QFileInfo own(
+        QFileInfo(chosen.absolutePath()).canonicalFilePath() + '/' + strippedNode(path));
+    const bool holdsOpenFile = own.isDir() && !own.isSymLink()
+        && openFile.startsWith(own.absoluteFilePath() + QLatin1Char('/'));
+    if (fileState != 0 && (chosen.canonicalFilePath() == openFile || holdsOpenFile)) {
         Messages::information(this, caption,
             tr("Data file %1 is open in this window.\nOpen another data file before deleting it.")
-                .arg(path));
+                .arg(holdsOpenFile ? dataFilePath : path));
         return;
     }
     if (!chosen.isWritable() || !(chosen.permissions() & QFileDevice::WriteOwner)) {

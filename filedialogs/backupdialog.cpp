@@ -230,6 +230,11 @@ QString BackupDialog::copyOne(const QString& source, const QString& target)
     // Never copy a file onto itself.
     if (targetInfo.exists() && resolved(source) == resolved(target))
         return QString();
+    // Only a regular file is copied: a linked device or pipe could be read for ever.
+    if (!QFileInfo(source).isFile()) {
+        failed << target;
+        return QString();
+    }
     QFile in(source);
     if (targetInfo.isSymLink() && !QFile::remove(target))
         return target;

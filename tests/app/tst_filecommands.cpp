@@ -97,10 +97,13 @@ private slots:
     void cleanup();
     void newAsksAgainForExistingName();
     void newRefusesLeftoverIndex();
+    void newKeepsFileMadeDuringDialog();
     void newCancelledCreatesNothing();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
     void deleteRefusesReadOnlyFile();
+    void deleteRefusesSetHoldingOpenFile_data();
+    void deleteRefusesSetHoldingOpenFile();
     void deleteNoAtEitherQuestion_data();
     void deleteNoAtEitherQuestion();
     void checkReportsHealthyFile();
@@ -241,6 +244,22 @@ void tst_FileCommands::newRefusesLeftoverIndex()
     QCOMPARE(window.recordModel()->recordNumber(), 2);
 }
 
+void tst_FileCommands::newKeepsFileMadeDuringDialog()
+{
+    MainWindow window(0, false, false);
+    chooserAnswers << path("late");
+    // Another program makes late.ref while the new-file dialog is open.
+    answerModal<NewFileDialog>([this](NewFileDialog* dialog) {
+        TestSupport::writeAll(path("late.ref"), "someone else's file");
+        dialog->okButton->click();
+    });
+    window.newFile();
+    QCOMPARE(asked.last().text,
+        QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
+    QCOMPARE(TestSupport::readAll(path("late.ref")), QByteArray("someone else's file"));
+    QCOMPARE(window.currentFileState(), 0);
+}
+
 void tst_FileCommands::newCancelledCreatesNothing()
 {
     MainWindow window(0, false, false);
@@ -331,6 +350,41 @@ void tst_FileCommands::deleteRefusesReadOnlyFile()
     QCOMPARE(asked[0].title, QStringLiteral("Files are read only"));
     QCOMPARE(asked[0].text, "Data file " + file + " is proteced. Deletion is prohibited!");
     QCOMPARE(tree(folder->path()), before);
+}
+
+void tst_FileCommands::deleteRefusesSetHoldingOpenFile_data()
+{
+    QTest::addColumn<QString>("openName");
+    QTest::addColumn<QString>("chosen");
+    // The open file lies in the folder of the chosen set, which the deletion would erase.
+    QTest::newRow("inside the set's folder") << "a/inner.ref"
+                                             << "a.ref";
+    QTest::newRow("deeper inside") << "a/sub/inner.ref"
+                                   << "a.ref";
+    // The open file itself, chosen through a linked folder.
+    QTest::newRow("through a linked folder") << "a.ref"
+                                             << "linked/a.ref";
+}
+
+void tst_FileCommands::deleteRefusesSetHoldingOpenFile()
+{
+    QFETCH(QString, openName);
+    QFETCH(QString, chosen);
+    QVERIFY(QDir(folder->path()).mkpath(QFileInfo(path(openName)).path()));
+    if (openName != "a.ref")
+        createFile("a.ref", 1);
+    QString open = createFile(openName, 1);
+    QVERIFY(!open.isEmpty());
+    QVERIFY(QFile::link(folder->path(), path("linked")));
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    chooseListed(path(chosen));
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].text.contains("Open another data file"), qPrintable(asked[0].text));
+    QCOMPARE(tree(folder->path()), before);
+    QVERIFY(QFileInfo::exists(open));
 }
 
 void tst_FileCommands::deleteNoAtEitherQuestion_data()

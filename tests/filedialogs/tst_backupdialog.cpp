@@ -18,6 +18,8 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -58,6 +60,7 @@ private slots:
     void restoreKeepsSettingsPrivate();
     void failedCopyIsReported();
     void fullDiskKeepsOldTarget();
+    void linkedDevicesAreNotCopied();
     void chooserCancelKeepsFolder();
 
 private:
@@ -298,6 +301,37 @@ void tst_BackupDialog::fullDiskKeepsOldTarget()
     // The small files went through.
     QCOMPARE(TestSupport::readAll(path("bk/list.exp")), QByteArray("list.exp"));
     QCOMPARE(QDir(path("bk")).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+// A link to a device or a pipe in the backup would read for ever or block the restore.
+void tst_BackupDialog::linkedDevicesAreNotCopied()
+{
+    makeSettings();
+    QVERIFY(QDir().mkpath(path("bk")));
+    QCOMPARE(mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    QVERIFY(QFile::link(path("pipe"), path("bk/pipe.log")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("bk/zero.fmt")));
+    QVERIFY(TestSupport::writeAll(path("bk/plain.tag"), "tag"));
+    BackupDialog dialog(nullptr, path("settings"), QString());
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.restoreSettingButton->setChecked(true);
+    // The size limit keeps an endless copy from filling the disk; the alarm ends a hang.
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    alarm(20);
+    dialog.okButton->click();
+    alarm(0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    QCOMPARE(dialog.failedCopies(),
+        QStringList({ path("settings/pipe.log"), path("settings/zero.fmt") }));
+    QVERIFY(!QFileInfo::exists(path("settings/zero.fmt")));
+    QVERIFY(!QFileInfo::exists(path("settings/pipe.log")));
+    QCOMPARE(TestSupport::readAll(path("settings/plain.tag")), QByteArray("tag"));
 }
 
 void tst_BackupDialog::chooserCancelKeepsFolder()
