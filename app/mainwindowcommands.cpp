@@ -29,6 +29,7 @@
 #include "listprinter.h"
 #include "listview.h"
 #include "mainwindow.h"
+#include "windowplacement.h"
 #include "makerefdialog.h"
 #include "messages.h"
 #include "movefielddialog.h"
@@ -818,7 +819,8 @@ void MainWindow::createRecordView(const QModelIndex& index)
 
 void MainWindow::placeRecordDock()
 {
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen->geometry();
     QSize size(desktop.width() / 2, desktop.height() / 2);
     QPoint position(200, 200);
     Settings settings;
@@ -828,8 +830,11 @@ void MainWindow::placeRecordDock()
         position = settings.read(record, QStringLiteral("pos"), position).toPoint();
         size = settings.read(record, QStringLiteral("size"), size).toSize();
     }
-    recordDock->resize(size);
-    recordDock->move(position + QPoint(windowOffset, windowOffset));
+    // A stored size or place from another screen (or a damaged file) is held to this one.
+    const QRect placed = recordDockGeometry(
+        position, size, desktop.size(), screen->availableGeometry(), returnHome, windowOffset);
+    recordDock->resize(placed.size());
+    recordDock->move(placed.topLeft());
 }
 
 // Each connection is made once, so each editor command runs its slot once.

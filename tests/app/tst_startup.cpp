@@ -14,6 +14,7 @@
 #include "settings.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QFileOpenEvent>
 #include <QMenu>
 #include <QProcess>
@@ -528,6 +529,18 @@ void tst_Startup::storedGeometryHeldToScreen()
     window.reset(build({}));
     window->show();
     QVERIFY(area.contains(QRect(window->pos(), window->size())));
+
+    // The record editor's dock likewise.
+    writeSetting("record", "size", QSize(30000, 30000));
+    writeSetting("record", "pos", QPoint(40000, 40000));
+    writeSetting("record", "floating", true);
+    const QString path = makeDataFile(QStringLiteral("placed.ref"), { "A" });
+    window.reset(build({ path }));
+    window->show();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "newRecord"));
+    const QDockWidget* dock = window->recordDockWidget();
+    QVERIFY(dock != nullptr);
+    QVERIFY(area.contains(QRect(dock->pos(), dock->size())));
 }
 
 void tst_Startup::personalMemoOpensNewest()
