@@ -305,14 +305,87 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
         return ReadFailure;
     bool found = false;
     const SearchMode mode = header().equalKeys ? InsertEqual : InsertUnique;
-    const int e = pcompare(key, record, pg, mode, &found);
+    int e = pcompare(key, record, pg, mode, &found);
     if (found)
         return pg.items[e].record == record ? PairExists : -1;
-    const int child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+    int child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+    if (child != 0) {
+        // A full child first passes one item to a sibling with room, so that keys coming
+        // in ascending order fill pages instead of leaving them half empty.
+        const int moved = shiftFromFull(page, pg, e);
+        if (moved < 0)
+            return moved;
+        if (moved > 0) {
+            e = pcompare(key, record, pg, mode, &found);
+            if (found)
+                return pg.items[e].record == record ? PairExists : -1;
+            child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+        }
+    }
     const int r = bnsearch(key, record, item, child, level + 1);
     if (r != 1)
         return r;
     return insert(item, page, pg, e);
+}
+
+// The child of pg at e (e = 0: the leftmost) when full gives its first item to the left
+// sibling or its last item to the right one through the parent's separator. 1 when an item
+// moved, 0 when the child has room or no sibling has, below -1 on a failure.
+int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
+{
+    const int c = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+    dbpage pc;
+    if (!loadPage(c, pc))
+        return ReadFailure;
+    if (pc.count < PageItems)
+        return 0;
+    if (e > 0) {
+        const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
+        dbpage pl;
+        if (l == c || l == page || !loadPage(l, pl))
+            return l == c || l == page ? Damaged : ReadFailure;
+        if (pl.count < PageItems) {
+            pl.items[pl.count] = pg.items[e - 1];
+            pl.items[pl.count].child = pc.leftmost;
+            ++pl.count;
+            pg.items[e - 1] = pc.items[0];
+            pg.items[e - 1].child = c;
+            pc.leftmost = pc.items[0].child;
+            --pc.count;
+            for (int j = 0; j < pc.count; ++j)
+                pc.items[j] = pc.items[j + 1];
+            int w = updatepage(l, pl);
+            if (w >= 0)
+                w = updatepage(c, pc);
+            if (w >= 0)
+                w = updatepage(page, pg);
+            return w < 0 ? WriteFailure : 1;
+        }
+    }
+    if (e < pg.count) {
+        const int r = pg.items[e].child;
+        dbpage pr;
+        if (r == c || r == page || !loadPage(r, pr))
+            return r == c || r == page ? Damaged : ReadFailure;
+        if (pr.count < PageItems) {
+            for (int j = pr.count; j > 0; --j)
+                pr.items[j] = pr.items[j - 1];
+            pr.items[0] = pg.items[e];
+            pr.items[0].child = pr.leftmost;
+            ++pr.count;
+            --pc.count;
+            pr.leftmost = pc.items[pc.count].child;
+            pg.items[e] = pc.items[pc.count];
+            pg.items[e].child = r;
+            int w = updatepage(r, pr);
+            if (w >= 0)
+                w = updatepage(c, pc);
+            if (w >= 0)
+                w = updatepage(page, pg);
+            return w < 0 ? WriteFailure : 1;
+        }
+    }
+    return 0;
 }
 
 int IndexFile::insert(dbitem& item, int page, dbpage& pg, int e)

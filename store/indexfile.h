@@ -94,6 +94,7 @@ private:
     static int pcompare(
         const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);
     int bnsearch(const QChar* key, int record, dbitem& item, int page, int level);
+    int shiftFromFull(int page, dbpage& pg, int e);
     int insert(dbitem& item, int page, dbpage& pg, int e);
     int del_leaf(const QChar* key, int record, int page, bool& h, int level);
     int del_stem(int page, dbpage& pg, int i, int p, bool& h, int level);

@@ -219,6 +219,8 @@ private slots:
     void cursorEnds();
     void searchPositions();
     void randomAgainstOracle();
+    void orderedKeysFillPages_data();
+    void orderedKeysFillPages();
     void reopenKeepsTree();
     void damagedPages_data();
     void damagedPages();
@@ -643,6 +645,71 @@ void TestIndexFile::randomAgainstOracle()
     }
     QCOMPARE(checks, 60);
     QVERIFY2(maxPages > 4 * IndexFile::CacheSlots, "tree too small to evict from the cache");
+}
+
+// Keys that arrive in order (a data file's keys as its records are added) fill pages well
+// enough that a full data file's index fits the file's page limit.
+void TestIndexFile::orderedKeysFillPages_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::newRow("ascending keys") << 0;
+    QTest::newRow("descending keys") << 1;
+    QTest::newRow("equal keys, ascending records") << 2;
+    QTest::newRow("duplicate-check keys with shared prefixes") << 3;
+}
+
+void TestIndexFile::orderedKeysFillPages()
+{
+    QFETCH(int, shape);
+    create(QString("ordered%1.idx").arg(shape));
+    const int count = 12000;
+    std::set<Entry> oracle;
+    std::vector<std::pair<QString, int>> added;
+    for (int i = 0; i < count; ++i) {
+        QString key;
+        int record = 1 + i;
+        switch (shape) {
+        case 0:
+            key = QString("K%1").arg(i, 6, 10, QChar('0'));
+            break;
+        case 1:
+            key = QString("K%1").arg(count - i, 6, 10, QChar('0'));
+            break;
+        case 2:
+            key = QString("Author %1").arg(i % 7);
+            break;
+        default:
+            // Cut at 25 units, so many differ only beyond the cut.
+            key = QString("!J95250_%1-%2 extra page text").arg(1000 + i).arg(1000 + i % 50);
+            record = 1 + i / 3;
+            break;
+        }
+        const int r = idx.addkey(Key(key).data(), record);
+        QVERIFY2(r == 0 || r == 1, qPrintable(QString("addkey gave %1 at %2").arg(r).arg(i)));
+        oracle.insert(entry(key, record));
+        added.emplace_back(key, record);
+    }
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    const std::vector<Entry> expected(oracle.begin(), oracle.end());
+    QVERIFY(check.entries == expected);
+    QVERIFY(walkCursor(idx, true) == expected);
+    // Half-full pages would need one page per 8 or 9 keys.
+    QVERIFY2(check.pages * 13 <= int(expected.size()),
+        qPrintable(QString("%1 pages for %2 keys").arg(check.pages).arg(expected.size())));
+    for (const auto& [key, record] : added) {
+        Key k(key);
+        QVERIFY2(idx.findkey(k.data()) > 0, qPrintable(key));
+    }
+    // Deleting every other entry keeps the tree sound.
+    for (size_t i = 0; i < added.size(); i += 2) {
+        const int r = idx.deletekey(Key(added[i].first).data(), added[i].second);
+        QVERIFY(r == 0 || r == 1 || oracle.count(entry(added[i].first, added[i].second)) == 0);
+        oracle.erase(entry(added[i].first, added[i].second));
+    }
+    TreeCheck after(idx);
+    QVERIFY2(after.error.isEmpty(), qPrintable(after.error));
+    QVERIFY(after.entries == std::vector<Entry>(oracle.begin(), oracle.end()));
 }
 
 void TestIndexFile::reopenKeepsTree()
