@@ -257,6 +257,10 @@ void TestSourceParser::pageCompletion_data()
                                  << "123-134";
     QTest::newRow("full with point") << "123-134."
                                      << "123-134.";
+    QTest::newRow("five-digit start, short end") << "30650-610"
+                                                << "30650-30610";
+    QTest::newRow("five-digit range already full") << "30650-30610"
+                                                   << "30650-30610";
     QTest::newRow("letter prefix") << "S12-5"
                                    << "S12-15";
     QTest::newRow("electronic") << "e123-9"
