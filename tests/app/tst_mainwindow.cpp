@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <QtTest>
+#include "datafilefixture.h"
 #include "testsupport.h"
 
 // Menus, toolbars, status bar and command enabling of the main window in its start form
@@ -103,27 +104,7 @@ void tst_MainWindow::cleanup()
 // A data file with the given number of records, closed again.
 QString tst_MainWindow::createFile(const QString& name, int records)
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.initializeDatabase();
-    for (int i = 0; i < records; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return QString();
-        record.item[1] = QStringLiteral("Author%1 A").arg(i + 1);
-        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
-        record.item[3] = QStringLiteral("J Test 1:%1-9").arg(i + 1);
-        record.item[4] = QStringLiteral("2001");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return QString();
-    }
-    model.closeDatabase();
-    return path;
+    return createListedDataFile(folder->filePath(name), records);
 }
 
 // Entries as "text" with "|key" for a shortcut, "|check" for a checkable entry and

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QtTest>
+#include "datafilefixture.h"
 #include "testsupport.h"
 
 namespace
@@ -102,28 +103,7 @@ void tst_RecordGlue::cleanup()
 
 QString tst_RecordGlue::createFile(const QString& name, int records)
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.initializeDatabase();
-    for (int i = 0; i < records; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return QString();
-        record.item[1] = QStringLiteral("Author%1 A").arg(i + 1);
-        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
-        record.item[3] = QStringLiteral("J Test 1:%1-9").arg(i + 1);
-        record.item[4] = QStringLiteral("2001");
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return QString();
-    }
-    model.closeDatabase();
-    return path;
+    return createListedDataFile(folder->filePath(name), records);
 }
 
 MainWindow* tst_RecordGlue::openWindow(const QString& path, bool home)
