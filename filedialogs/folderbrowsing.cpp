@@ -7,7 +7,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDialog>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <algorithm>
@@ -134,6 +138,25 @@ void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item)
         return;
     tree->setCurrentItem(item);
     item->setSelected(true);
+}
+
+QHBoxLayout* buttonRow(QDialog* dialog, QPushButton*& help, QPushButton*& goUp,
+    QPushButton*& cancel, QPushButton*& ok)
+{
+    ok = new QPushButton(dialog);
+    ok->setDefault(true);
+    goUp = new QPushButton(dialog);
+    goUp->setIcon(QIcon(QStringLiteral(":/images/upfolder.png")));
+    goUp->setAutoDefault(false);
+    cancel = new QPushButton(dialog);
+    help = new QPushButton(dialog);
+    auto* row = new QHBoxLayout;
+    row->addWidget(help);
+    row->addWidget(goUp);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
 }
 
 } // namespace FolderBrowsing

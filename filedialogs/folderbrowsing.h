@@ -4,6 +4,10 @@
 #include <QFileInfoList>
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -56,6 +60,11 @@ int validCharacterCode(int code);
 
 // Makes item (may be null) the list's current and selected entry; null leaves none.
 void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item);
+// The choosers' button row: Help and Go up on the left, Cancel and OK (the default) on
+// the right. Creates the four buttons in the dialog.
+QHBoxLayout* buttonRow(QDialog* dialog, QPushButton*& help, QPushButton*& goUp,
+    QPushButton*& cancel, QPushButton*& ok);
+
 } // namespace FolderBrowsing
 
 // The header probe of a data file: the number of active records (0 or more), or -1

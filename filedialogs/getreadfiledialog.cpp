@@ -55,19 +55,8 @@ void Ui_GetReadFileDialog::setupUi(QDialog* dialog)
     grid->addWidget(codeBox, 1, 1);
     grid->setColumnStretch(1, 1);
 
-    okButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    goUpButton = new QPushButton(dialog);
-    goUpButton->setIcon(QIcon(QStringLiteral(":/images/upfolder.png")));
-    goUpButton->setAutoDefault(false);
-    cancelButton = new QPushButton(dialog);
-    helpButton = new QPushButton(dialog);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(helpButton);
-    buttons->addWidget(goUpButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
+    auto* buttons
+        = FolderBrowsing::buttonRow(dialog, helpButton, goUpButton, cancelButton, okButton);
 
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(folderRow);
