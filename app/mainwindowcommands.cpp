@@ -948,7 +948,7 @@ void MainWindow::backup()
 QVector<int> MainWindow::importSetting()
 {
     ImportDialog dialog(model, settingsFolder, this);
-    return dialog.exec() == QDialog::Accepted ? dialog.results() : QVector<int>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.results() : QVector<int>();
 }
 
 QVector<int> MainWindow::exportSetting(int current)

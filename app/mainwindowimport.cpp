@@ -9,6 +9,7 @@
 #include "plugin.h"
 #include "settings.h"
 #include "textimportdialog.h"
+#include "transferformatdialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,10 +102,12 @@ void MainWindow::importData()
             filterIndex = settings.read(group, QStringLiteral("selectedFilter"), 0).toInt();
             characterCode = settings.read(group, QStringLiteral("characterCode"), 1).toInt();
         }
-        // The comma-separated transfer list is offered with the transfer-text source.
-        const QStringList filters
+        QStringList filters
             = { QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)") };
-        if (filterIndex > 1 || filterIndex < 0)
+        if (fileType == TextImportDialog::TransferText
+            && TransferFormatDialog::format(model)->itemSeparator == 3)
+            filters.prepend(QStringLiteral("CSV file (*.csv)"));
+        if (filterIndex >= filters.size() || filterIndex < 0)
             filterIndex = 0;
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QFileInfo(dataFilePath).absolutePath();
@@ -166,6 +169,13 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         // A cancelled options dialog ends quietly, like every other cancel.
         if (failure == ImportSource::OptionsCancelled)
             return -1;
+        if (failure == ImportSource::BadPattern) {
+            Messages::information(this, importTitle,
+                tr("The separator between tag and data of the tagged-text reading method is "
+                   "not a usable regular expression:\n%1\nNo record was read.")
+                    .arg(dialog.sourceFailureDetail()));
+            return -1;
+        }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
             Messages::information(this, importTitle,
                 tr("The plugin cannot be used: it does not load, or it is not a valid plugin "

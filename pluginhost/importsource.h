@@ -36,9 +36,12 @@ public:
         OptionsCancelled, // the user cancelled its options dialog
         OptionsRefused, // it answered its options with nothing to run on
         OpenFailed, // the input file cannot be opened
-        DownloadFailed // nothing was fetched
+        DownloadFailed, // nothing was fetched
+        BadPattern // the tagged-text separator is no usable regular expression
     };
     virtual int failure() const { return NoFailure; }
+    // More about the failure, where the source has more to say (the pattern's fault).
+    virtual QString failureDetail() const { return QString(); }
 };
 
 #endif

@@ -5,6 +5,8 @@
 #include "plugindownload.h"
 #include "pluginimport.h"
 #include "settings.h"
+#include "taggedtextimport.h"
+#include "transferimport.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -162,10 +164,13 @@ TextImportDialog::TextImportDialog(DataModel* dataModel, QString& importFile, ta
             importFile.isEmpty() ? QStringLiteral("from clipboard") : importFile);
     if (!keepQuery)
         queryString().clear();
-    // One source per kind, reached only through the source contract. The transfer-text
-    // and tagged-text sources are not built yet.
+    // One source per kind, reached only through the source contract.
     if (sourceKind == PluginFile)
         source = std::make_unique<PluginImport>(dataModel, plugin, parent);
+    else if (sourceKind == TransferText)
+        source = std::make_unique<TransferImport>(dataModel, parent);
+    else if (sourceKind == TaggedText)
+        source = std::make_unique<TaggedTextImport>(dataModel, parent);
     else if (sourceKind == DirectDownload)
         source = std::make_unique<PluginDownload>(dataModel, plugin, parent);
     importRun = std::make_unique<ImportRun>(dataModel, source.get());
@@ -196,6 +201,11 @@ TextImportDialog::~TextImportDialog()
 int TextImportDialog::sourceFailure() const
 {
     return source ? source->failure() : 0;
+}
+
+QString TextImportDialog::sourceFailureDetail() const
+{
+    return source ? source->failureDetail() : QString();
 }
 
 int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,

@@ -61,7 +61,7 @@ class TextImportDialog : public QDialog, public Ui::TextImportDialog
 public:
     // Kinds of input.
     enum { PluginFile = 0, TransferText = 1, TaggedText = 2, DirectDownload = 3 };
-    // prepareTextImport answers this for a kind whose source is not built yet.
+    // prepareTextImport answers this for a kind that has no source.
     enum { KindNotAvailable = -3 };
 
     TextImportDialog(DataModel* dataModel, QString& importFile, tagPlugin* plugin, int sourceKind,
@@ -69,7 +69,7 @@ public:
     ~TextImportDialog() override;
 
     // 1 the first record is shown (run the dialog), 2 the input holds no record, -1 the
-    // source did not start, KindNotAvailable for a kind without a source yet.
+    // source did not start, KindNotAvailable for a kind without a source.
     int prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod, int interval,
         int codecIndex, int duplicateHandling);
     int finalResult() const;
@@ -77,6 +77,7 @@ public:
     const ImportRun& run() const { return *importRun; }
     // Why a plug-in source did not start: see PluginImport::Failure; 0 otherwise.
     int sourceFailure() const;
+    QString sourceFailureDetail() const;
     QTimer* timer() const { return tickTimer; }
     bool similarRecordShown() const { return similarShown; }
 

@@ -39,7 +39,7 @@ private slots:
     void stoppedRunsSayWhy();
     void startFailures_data();
     void startFailures();
-    void kindsNotBuiltYet();
+    void unknownKind();
 
 private:
     QString createFile(const QString& name);
@@ -187,7 +187,7 @@ void TestImportCommand::startFailures()
     QCOMPARE(window.recordModel()->recordNumber(), 0);
 }
 
-void TestImportCommand::kindsNotBuiltYet()
+void TestImportCommand::unknownKind()
 {
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
@@ -195,7 +195,7 @@ void TestImportCommand::kindsNotBuiltYet()
     tagPlugin none;
     QString file = folder->filePath(QStringLiteral("input.txt"));
     TestSupport::writeAll(file, "x\n");
-    QCOMPARE(window.startImport(file, &none, 1, 2, 0, CodeUtf8, 0, false), -1);
+    QCOMPARE(window.startImport(file, &none, 7, 2, 0, CodeUtf8, 0, false), -1);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).text, QStringLiteral("This command is not available yet."));
 }

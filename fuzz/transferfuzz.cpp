@@ -1,0 +1,150 @@
+// Feeds arbitrary bytes to the transfer-text reader as the import run does, in every
+// layout of the transfer format, and checks what it must never do: crash, answer 0 or
+// anything outside the contract, hand out an empty record or one with items beyond the
+// stored ones, or read on after the end. Built as a plain program that replays files or
+// folders (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+#include "characters.h"
+#include "dataitems.h"
+#include "datamodel.h"
+#include "importsource.h"
+#include "settings.h"
+#include "transferformatdialog.h"
+#include "transferimport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "transferfuzz: %s\n", what);
+    std::abort();
+}
+
+struct Variant {
+    int separator;
+    bool neglect;
+    const char* sequence; // comma-separated names; null: the default
+};
+
+const Variant variants[] = { { 0, false, nullptr }, { 1, false, nullptr }, { 2, true, nullptr },
+    { 3, false, nullptr }, { 3, true, "Year,Group,Year,Nonsense" },
+    { 0, false, "Group,Full Title" }, { 1, true, "" }, { 9, false, nullptr } };
+
+// A settings folder of its own, so that no run touches the user's settings.
+struct Environment {
+    Environment()
+    {
+        if (!QCoreApplication::instance())
+            app = new QCoreApplication(argc, argv);
+        Settings::setInitialDir(folder.path(), folder.path());
+    }
+    int argc = 1;
+    char name[16] = "transferfuzz";
+    char* argv[2] = { name, nullptr };
+    QCoreApplication* app = nullptr;
+    QTemporaryDir folder;
+};
+
+Environment& environment()
+{
+    static Environment e;
+    return e;
+}
+
+void check(int answer, const tagDataItems& record, bool start)
+{
+    if (answer == 0 || answer > 3 || answer < -1 || (answer < 0 && !start))
+        fail("an answer outside the contract");
+    if (answer > 0 && (answer & ImportRecord)) {
+        if (record.modifiedItems == 0)
+            fail("an empty record");
+        if (record.modifiedItems & ~StoredItemMask)
+            fail("an item beyond the stored ones");
+    }
+}
+
+void feed(const QString& path, const Variant& variant, int code, int lines)
+{
+    TransferFormatDialog::resetFormat();
+    tagTransferFormat* format = TransferFormatDialog::format(nullptr);
+    format->itemSeparator = variant.separator;
+    format->neglectFirstLine = variant.neglect;
+    if (variant.sequence) {
+        const QString names = QString::fromLatin1(variant.sequence);
+        format->itemSequence = names.isEmpty() ? QStringList() : names.split(QLatin1Char(','));
+    }
+    DataModel model;
+    TransferImport source(&model, nullptr);
+    tagDataItems record;
+    QString input = path;
+    int answer = source.startImport(input, &record, code);
+    check(answer, record, true);
+    for (int steps = 0; answer > 0 && !(answer & ImportEnd); ++steps) {
+        if (steps > lines + 2)
+            fail("more records than lines");
+        record = tagDataItems();
+        answer = source.readFile(&record);
+        check(answer, record, false);
+    }
+}
+
+void run(const QByteArray& bytes)
+{
+    const QString path = environment().folder.filePath(QStringLiteral("input.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        fail("cannot write the input file");
+    file.close();
+    const int lines = int(bytes.count('\n') + bytes.count('\r')) + 1;
+    for (const Variant& variant : variants) {
+        for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeAscii) })
+            feed(path, variant, code, lines);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    run(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    return 0;
+}
+
+#ifndef VORN_LIBFUZZER
+int main(int argc, char** argv)
+{
+    environment();
+    int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        QStringList inputs;
+        if (QFileInfo(path).isDir()) {
+            for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files, QDir::Name))
+                inputs << file.absoluteFilePath();
+        } else {
+            inputs << path;
+        }
+        for (const QString& input : inputs) {
+            QFile file(input);
+            if (!file.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "transferfuzz: cannot read %s\n", qPrintable(input));
+                return 1;
+            }
+            run(file.readAll());
+            ++files;
+        }
+    }
+    if (files == 0) {
+        std::fprintf(stderr, "transferfuzz: no input\n");
+        return 1;
+    }
+    std::printf("transferfuzz: %d inputs replayed\n", files);
+    return 0;
+}
+#endif
