@@ -124,9 +124,11 @@ bool TransferImport::setItem(int position, const QString& text, tagDataItems* it
     if (position < 0 || position >= itemNumbers.size())
         return false;
     const int item = itemNumbers.at(position);
-    if (item == GroupItem && text.indexOf(deletedMark, 1) > 0) {
+    const int mark = item == GroupItem ? int(text.indexOf(deletedMark, 1)) : -1;
+    if (mark > 0) {
+        // The group is its two letters; a shorter one keeps no part of the mark.
         items->itemMask = -1;
-        items->item[item] = text.left(2);
+        items->item[item] = text.left(qMin(2, mark));
     } else {
         items->item[item] = text;
     }

@@ -198,6 +198,9 @@ void tst_TransferImport::layouts_data()
         << QStringList { "0=;1=  " } << 2;
     QTest::newRow("deleted group") << 0 << "Group,Year" << false << false << "EJ[deleted]\n1999\n\n"
                                    << QStringList { "4=1999;8=EJ;deleted" } << 2;
+    QTest::newRow("deleted one-letter group") << 0 << "Group" << false << false
+                                              << "E[deleted]\n\n"
+                                              << QStringList { "8=E;deleted" } << 2;
     QTest::newRow("[deleted] alone") << 0 << "Group" << false << false << "[deleted]\n\n"
                                      << QStringList { "8=[deleted]" } << 2;
     QTest::newRow("escapes before the deleted test")
