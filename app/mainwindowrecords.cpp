@@ -69,6 +69,7 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
         return;
     listView->setRowCountChanged(count + 1, count - oldCount);
     // The index lost these records' keys when they were deleted.
+    bool indexed = true;
     for (short p : physicalNumbers) {
         const int n = model->logicalNumber(p);
         if (n < 1)
@@ -78,8 +79,13 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
         if (model->getRecord(n, &record) != 0)
             continue;
         record.modifiedItems = StoredItemMask;
-        model->putIndex(n, &record);
+        if (model->putIndex(n, &record) < 0)
+            indexed = false;
     }
+    if (!indexed)
+        Messages::warning(this, tr("Restoring a deleted record"),
+            tr("The record has been restored, but its index entries could not be "
+               "updated.\nPlease rebuild the index of the data file."));
     renewDisplay(model->index(row, qMax(current.column(), 0)));
     updateStatusBar();
     jump(row + 1);
