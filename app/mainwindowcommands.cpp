@@ -619,27 +619,7 @@ void MainWindow::newRecord()
     createRecordView(listView->currentIndex());
 }
 
-void MainWindow::delrecord()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::restoreRec()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::delManyRec()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::restoreManyRec()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::sendRecord()
 {
     commandNotAvailable();
 }
@@ -1215,17 +1195,6 @@ int MainWindow::findDialog(DataModel* findModel, bool guided)
     if (result == QDialog::Accepted)
         return 0;
     return switchRequested ? 1 : -1;
-}
-
-void MainWindow::showFindResult(int turn)
-{
-    if (turn == 0) {
-        Messages::information(
-            this, tr("Finding strings in the records"), tr("No search has been made."));
-        return;
-    }
-    model->setShowTurn(turn);
-    renewDisplay(listView->currentIndex());
 }
 
 void MainWindow::find()

@@ -1,4 +1,5 @@
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "findfixture.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -52,10 +53,13 @@ void tst_FindCommands::init()
     QVERIFY(FindFixture::setUp(*folder));
     asked.clear();
     answer = QMessageBox::Ok;
+    // A find result opens its review; these tests close it at once.
+    DialogRunner::setRunner([](QDialog&) { return int(QDialog::Rejected); });
 }
 
 void tst_FindCommands::cleanup()
 {
+    DialogRunner::setRunner(nullptr);
     delete folder;
     folder = nullptr;
 }

@@ -1,0 +1,229 @@
+// The main window's commands that delete, restore and send records, and the review of a
+// find result.
+
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "listdelegate.h"
+#include "listupdialog.h"
+#include "listupproxymodel.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+
+namespace
+{
+
+// Records of a partial file leave and rejoin only its list, which is then written back to
+// the partial file; until the window can write partial files, their records stay as they
+// are rather than the list and the file drifting apart.
+bool refusePartialFile(QWidget* window, int fileState)
+{
+    if (fileState != 2)
+        return false;
+    Messages::information(window, MainWindow::tr("Partial file"),
+        MainWindow::tr("Deleting and restoring records of a partial file is not available yet.\n"
+                       "Open the whole data file to delete or restore records."));
+    return true;
+}
+
+// The Delete key reaches the command even where the menu entry is disabled.
+bool refuseReadOnly(QWidget* window, DataModel* model)
+{
+    if (model->databaseWritable())
+        return false;
+    Messages::information(window, MainWindow::tr("Files are read only"),
+        MainWindow::tr("The data file is open read-only. Records cannot be deleted or restored."));
+    return true;
+}
+
+} // namespace
+
+void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
+{
+    if (refusePartialFile(this, fileState))
+        return;
+    const int oldCount = model->recordNumber();
+    const int count = model->deleteRecords(rows, fileState == 2, clearFindResults);
+    if (count < 0)
+        return;
+    listView->setRowCountChanged(count + 1, count - oldCount);
+    const QModelIndex current = listView->currentIndex();
+    const int row = current.row();
+    renewDisplay(model->index(row, qMax(current.column(), 0)));
+    updateStatusBar();
+    jump(row + 1);
+}
+
+void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
+{
+    if (refusePartialFile(this, fileState))
+        return;
+    const QModelIndex current = listView->currentIndex();
+    const int row = qMax(current.row(), 0);
+    const int count = model->insertRecords(row + 1, physicalNumbers);
+    if (count < 0)
+        return;
+    listView->setRowCountChanged(count + 1, count - oldCount);
+    // The index lost these records' keys when they were deleted.
+    bool indexed = true;
+    for (short p : physicalNumbers) {
+        const int n = model->logicalNumber(p);
+        if (n < 1)
+            continue;
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        if (model->getRecord(n, &record) != 0)
+            continue;
+        record.modifiedItems = StoredItemMask;
+        if (model->putIndex(n, &record) < 0)
+            indexed = false;
+    }
+    if (!indexed)
+        Messages::warning(this, tr("Restoring a deleted record"),
+            tr("The record has been restored, but its index entries could not be "
+               "updated.\nPlease rebuild the index of the data file."));
+    renewDisplay(model->index(row, qMax(current.column(), 0)));
+    updateStatusBar();
+    jump(row + 1);
+}
+
+void MainWindow::delrecord()
+{
+    const QModelIndex current = listView->currentIndex();
+    const int n = current.row() + 1;
+    // No current row, or the empty row for a new record: there is nothing to delete.
+    if (!current.isValid() || n < 1 || n > model->recordNumber())
+        return;
+    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+        return;
+    const QString number = QString::number(n);
+    const QString id = QString::number(model->physicalNumber(n));
+    QString text
+        = tr("Do you want to delete the current record (Number=%1, ID=%2)?").arg(number, id);
+    bool clear = false;
+    if (model->findTurn() > 0 && model->isFound(n, 0)) {
+        text = tr("Do you want to delete the crrent record (Number=%1, ID=%2)?\n<b>Warning</b> "
+                  "Find results are cleared by this procedure.")
+                   .arg(number, id);
+        clear = true;
+    }
+    if (Messages::question(this, tr("Deleting the current record"), text) != QMessageBox::Ok)
+        return;
+    model->clearBuffer();
+    deleteRecords({ short(n) }, clear);
+}
+
+void MainWindow::delManyRec()
+{
+    const QString title = tr("Deleting selected records");
+    if (model->selectedNumber() < 1) {
+        Messages::information(this, title, tr("No records have been selected."));
+        return;
+    }
+    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+        return;
+    // Edits typed into a record that stays would be lost with the list's reset.
+    updateRecord();
+    const QVector<short> rows = model->selectedRecords();
+    QString text = tr("Do you want to delete all of the selected records (Selected records=%1)?")
+                       .arg(QString::number(rows.size()));
+    bool clear = false;
+    if (model->findTurn() > 0) {
+        for (short n : rows) {
+            if (n >= 1 && model->isFound(n, 0)) {
+                text += tr("\nWarning: Find results are cleared by this procedure.");
+                clear = true;
+                break;
+            }
+        }
+    }
+    if (Messages::question(this, title, text) != QMessageBox::Ok)
+        return;
+    model->clearBuffer();
+    deleteRecords(rows, clear);
+}
+
+void MainWindow::restoreRec()
+{
+    updateRecord();
+    const int oldCount = model->recordNumber();
+    const QString title = tr("Restoring a deleted record");
+    if (deletedRecordCount() < 1) {
+        Messages::information(
+            this, title, tr("No records have been deleted. Record restore not possible."));
+        return;
+    }
+    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+        return;
+    const int p = model->undeleteRecord(0);
+    if (p < 1) {
+        Messages::information(this, title,
+            tr("The list of deleted records in the data file is damaged. Record restore not "
+               "possible.\nCheck the data file."));
+        return;
+    }
+    restoreRecords({ short(p) }, oldCount);
+}
+
+void MainWindow::sendRecord()
+{
+    const int current = listView->currentIndex().row() + 1;
+    updateRecord();
+    const QString title = tr("Send selected records");
+    if (model->selectedNumber() < 1) {
+        Messages::information(this, title, tr("No records have been selected."));
+        return;
+    }
+    QString baseName = QFileInfo(dataFilePath).completeBaseName();
+    if (!model->sendRecord(baseName, qMax(current, 0)))
+        Messages::information(this, title,
+            tr("A selected record could not be read. Nothing was put on the clipboard."));
+}
+
+void MainWindow::showFindResult(int turn)
+{
+    if (turn == 0) {
+        Messages::information(
+            this, tr("Finding strings in the records"), tr("No search has been made."));
+        return;
+    }
+    const int hits = model->findResult(turn);
+    const QString command = model->findCommand(turn);
+    model->setShowTurn(turn);
+    if (viewState == 2 && recordView != nullptr) {
+        QString pattern = model->highlighterPattern(turn);
+        recordView->setPattern(pattern);
+    }
+    // The list shows the marks of the result now shown.
+    renewDisplay(listView->currentIndex());
+
+    ListupProxyModel proxy;
+    proxy.setSourceModel(model);
+    ListupDialog dialog(model, &proxy, QStringLiteral("showfounddialog.htm"), this);
+    FindView* table = dialog.recordView;
+    table->setModel(&proxy);
+    table->setItemDelegate(new ListDelegate(table));
+    table->setDisplayFont(commonFont);
+    for (int column = 0; column < model->maxColumnNumber(); ++column) {
+        if (model->getItemID(column) < 0)
+            table->hideColumn(column);
+    }
+    dialog.findTurnEdit->setText(QString::number(model->findNumber()));
+    dialog.recordNumberFound->setText(QString::number(hits));
+    dialog.findStringEdit->setPlainText(command);
+    table->setShowGrid(listView->showGrid());
+    connect(&dialog, &ListupDialog::currentChanged, this, qOverload<int>(&MainWindow::jump));
+    connect(&dialog, &ListupDialog::selectionChanged, this, &MainWindow::renewDisplay);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column <= 5; ++column)
+        table->setColumnWidth(column, model->getColumnWidth(column));
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    if (dialog.result() > 0)
+        jump(dialog.result());
+    updateStatusBar();
+}
