@@ -147,8 +147,9 @@ void MainWindow::writeSettings(bool flush)
 
 void MainWindow::storeAutoSortOrder()
 {
-    // A partial file shows only part of the data file: its order is not the file's.
-    if (viewState != 0 && fileState == 1 && model->fileAutoSort())
+    // A partial file shows only part of the data file: its order is not the file's. A file
+    // opened only for reading keeps the order it has; writing would only fail.
+    if (viewState != 0 && fileState == 1 && model->fileAutoSort() && model->databaseWritable())
         SortInformationDialog::saveSortLink(model, this, SortDialog::routineFormat());
 }
 

@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortexecute.h"
+#include "sortinformationdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,5 +100,17 @@ int main(int argc, char** argv)
     const bool sorted = dialog.result() == QDialog::Accepted && model.physicalNumber(1) > 0;
     std::printf("sort dialog's data sort of %d records by three keys: %lld ms (%s)\n",
         model.recordNumber(), static_cast<long long>(timer.elapsed()), sorted ? "done" : "failed");
-    return order.isEmpty() || !sorted ? 1 : 0;
+
+    // Keeping that order in the data file, as at closing, and reading it back.
+    timer.restart();
+    const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+    std::printf("storing the order of %d records: %lld ms (%s)\n", model.recordNumber(),
+        static_cast<long long>(timer.restart()), saved ? "done" : "failed");
+    const int first = model.physicalNumber(1);
+    model.clearSort(false);
+    const bool restored = SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
+        && model.physicalNumber(1) == first;
+    std::printf("restoring it: %lld ms (%s)\n", static_cast<long long>(timer.elapsed()),
+        restored ? "done" : "failed");
+    return order.isEmpty() || !sorted || !saved || !restored ? 1 : 0;
 }

@@ -390,6 +390,15 @@ void tst_SortLink::mainWindowKeepsOrder()
     QCOMPARE(keys->targets[1], 13);
     QVERIFY(told.filter(QStringLiteral("Sort information")).isEmpty());
     QVERIFY(window.close());
+
+    // Opened only for reading, the file is restored but not written at closing.
+    const QByteArray before = TestSupport::readAll(path);
+    MainWindow reader(0, false, true);
+    QCOMPARE(reader.openDataFiles(path, false, 0), 0);
+    QCOMPARE(order(*reader.recordModel()), QList<int>({ 4, 3, 2, 1 }));
+    QVERIFY(reader.close());
+    QVERIFY(told.filter(QStringLiteral("Sort information")).isEmpty());
+    QCOMPARE(TestSupport::readAll(path), before);
 }
 
 VORN_TEST_MAIN(tst_SortLink)
