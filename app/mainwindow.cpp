@@ -9,6 +9,8 @@
 #include "messages.h"
 #include "recordview.h"
 #include "settings.h"
+#include "sortdialog.h"
+#include "sortinformationdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -780,11 +782,18 @@ void MainWindow::prepareModel()
         header->resizeSection(column, model->getColumnWidth(column));
 }
 
-// A data file that sorts itself comes back in the order it was left in.
+// A data file that sorts itself comes back in the order it was left in, and the keys of
+// that order become the sort dialog's choice.
 void MainWindow::restoreStoredSort()
 {
-    if (model->fileAutoSort() && model->sortStored())
-        model->database()->restoreSortOrder();
+    if (!model->fileAutoSort() || !model->sortStored())
+        return;
+    tagSortOption options;
+    if (!SortInformationDialog::restoreSortLink(model, this, &options))
+        return;
+    options.loaded = SortDialog::isKeyChoice(options);
+    if (options.loaded)
+        SortDialog::setRoutinFormat(options);
 }
 
 void MainWindow::setCurrentFile()

@@ -51,6 +51,9 @@
 #include "setproxydialog.h"
 #include "settings.h"
 #include "showfounddialog.h"
+#include "showselectdelegate.h"
+#include "showselectdialog.h"
+#include "showselectproxymodel.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "textoutput.h"
@@ -703,7 +706,41 @@ void MainWindow::selectAll()
 
 void MainWindow::showSelected()
 {
-    commandNotAvailable();
+    if (model->selectedNumber() == 0)
+        return;
+    model->setSelectionDisplay(true);
+    int chosen = 0;
+    {
+        ShowSelectProxyModel proxy;
+        proxy.setSourceModel(model);
+        ShowSelectDialog dialog(this);
+        SelectView* view = dialog.recordView;
+        view->setModel(&proxy);
+        dialog.prepareShowSelect(model, &proxy);
+        view->setItemDelegate(new ShowSelectDelegate(view));
+        view->setTextElideMode(Qt::ElideRight);
+        view->setSortingEnabled(false);
+        view->setDisplayFont(commonFont);
+        view->setShowGrid(listView->showGrid());
+        QHeaderView* header = view->horizontalHeader();
+        for (int column = 0; column < model->maxColumnNumber(); ++column)
+            view->setColumnHidden(column, model->getItemID(column) < 0);
+        for (int column = 0; column < 6; ++column)
+            header->resizeSection(column, model->getColumnWidth(column));
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        dialog.selectedListEdit->setText(QStringLiteral("A"));
+        dialog.selectedNumberEdit->setText(QString::number(model->selectedNumber()));
+        connect(&dialog, QOverload<int>::of(&ShowSelectDialog::currentChanged), this,
+            [this](int number) { jump(number); });
+        connect(&dialog, &ShowSelectDialog::selectionChanged, this, &MainWindow::renewDisplay);
+        if (DialogRunner::exec(dialog) == QDialog::Accepted)
+            chosen = dialog.result();
+    }
+    model->setSelectionDisplay(false);
+    renewDisplay(listView->currentIndex());
+    if (chosen > 0)
+        jump(chosen);
 }
 
 void MainWindow::clearSelect()
@@ -1315,7 +1352,7 @@ void MainWindow::sort()
     updateRecord();
     SortDialog dialog(this);
     dialog.startDataSort(model, model->recordNumber(), listView->currentIndex().row() + 1);
-    if (dialog.exec() != QDialog::Accepted)
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     const int current = dialog.currentRecnum();
     model->invalidate();
@@ -1326,7 +1363,7 @@ void MainWindow::sort()
 void MainWindow::sortInformation()
 {
     SortInformationDialog dialog(model, this);
-    dialog.exec();
+    DialogRunner::exec(dialog);
 }
 
 void MainWindow::moveRecord()

@@ -6,6 +6,8 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
+#include "sortdialog.h"
+#include "sortinformationdialog.h"
 #include "startupfiledialog.h"
 #include "windowgeometry.h"
 #include "windowplacement.h"
@@ -50,24 +52,6 @@ QSize desktopSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->virtualGeometry().size() : QSize(1024, 768);
-}
-
-// Stores the list order as the data file's sort chain: the header takes the keys and the
-// first record, every record its previous and next record (0 before the first, -1 after
-// the last).
-void storeSortOrder(DataModel* model)
-{
-    tagSortOption options = model->sortOptions();
-    if (model->setSortOptions(&options) != 0)
-        return;
-    const int count = model->recordNumber();
-    for (int i = 1; i <= count; ++i) {
-        short links[2];
-        links[0] = short(i > 1 ? model->physicalNumber(i - 1) : 0);
-        links[1] = short(i < count ? model->physicalNumber(i + 1) : -1);
-        if (model->putSortLink(model->physicalNumber(i), links) != 0)
-            return;
-    }
 }
 
 } // namespace
@@ -163,9 +147,10 @@ void MainWindow::writeSettings(bool flush)
 
 void MainWindow::storeAutoSortOrder()
 {
-    // A partial file shows only part of the data file: its order is not the file's.
-    if (viewState != 0 && fileState == 1 && model->fileAutoSort())
-        storeSortOrder(model);
+    // A partial file shows only part of the data file: its order is not the file's. A file
+    // opened only for reading keeps the order it has; writing would only fail.
+    if (viewState != 0 && fileState == 1 && model->fileAutoSort() && model->databaseWritable())
+        SortInformationDialog::saveSortLink(model, this, SortDialog::routineFormat());
 }
 
 void MainWindow::updateRecentFileActions()

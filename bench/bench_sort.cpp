@@ -1,8 +1,11 @@
-// Creates a data file of 30,000 records and sorts it by three keys, printing the times.
+// Creates a data file of 30,000 records and sorts it by three keys, printing the times:
+// the sort engine alone, a list sort by one column and the sort dialog's data sort.
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "settings.h"
+#include "sortdialog.h"
 #include "sortexecute.h"
+#include "sortinformationdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,6 +84,33 @@ int main(int argc, char** argv)
         static_cast<long long>(timer.restart()), order.isEmpty() ? "failed" : "done");
 
     model.startSort(3, false);
-    std::printf("list sort by one column: %lld ms\n", static_cast<long long>(timer.elapsed()));
-    return order.isEmpty() ? 1 : 0;
+    std::printf("list sort by one column: %lld ms\n", static_cast<long long>(timer.restart()));
+
+    // The dialog sorts the whole list (first author, year descending, title), puts the new
+    // order into the model and writes its settings.
+    model.clearSort(false);
+    SortDialog dialog;
+    dialog.startDataSort(&model, model.recordNumber(), 1);
+    dialog.priority1Box->setCurrentIndex(3);
+    dialog.priority2Box->setCurrentIndex(6);
+    dialog.reversed2Box->setChecked(true);
+    dialog.priority3Box->setCurrentIndex(7);
+    timer.restart();
+    dialog.okButton->click();
+    const bool sorted = dialog.result() == QDialog::Accepted && model.physicalNumber(1) > 0;
+    std::printf("sort dialog's data sort of %d records by three keys: %lld ms (%s)\n",
+        model.recordNumber(), static_cast<long long>(timer.elapsed()), sorted ? "done" : "failed");
+
+    // Keeping that order in the data file, as at closing, and reading it back.
+    timer.restart();
+    const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+    std::printf("storing the order of %d records: %lld ms (%s)\n", model.recordNumber(),
+        static_cast<long long>(timer.restart()), saved ? "done" : "failed");
+    const int first = model.physicalNumber(1);
+    model.clearSort(false);
+    const bool restored = SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
+        && model.physicalNumber(1) == first;
+    std::printf("restoring it: %lld ms (%s)\n", static_cast<long long>(timer.elapsed()),
+        restored ? "done" : "failed");
+    return order.isEmpty() || !sorted || !saved || !restored ? 1 : 0;
 }

@@ -1,15 +1,171 @@
 #include "sortinformationdialog.h"
 
+#include "datamodel.h"
+#include "helpbrowser.h"
 #include "messages.h"
 
-SortInformationDialog::SortInformationDialog(DataModel*, QWidget* parent)
-    : QDialog(parent)
+#include <QSet>
+
+namespace
 {
+
+QString title()
+{
+    return QCoreApplication::translate(
+        "SortInformationDialog", "Reading and restoring sort information.");
 }
 
-int SortInformationDialog::exec()
+QString corruptionText()
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    return QCoreApplication::translate(
+        "SortInformationDialog", "Data corruption found.  Sort information is cleared.");
+}
+
+QString incompleteText()
+{
+    return QCoreApplication::translate(
+        "SortInformationDialog", "Sort information incomplete. Retry sorting.");
+}
+
+} // namespace
+
+SortInformationDialog::SortInformationDialog(DataModel* model, QWidget* parent)
+    : QDialog(parent)
+    , dataModel(model)
+    , callerWidget(parent)
+{
+    setupUi(this);
+    const bool writable = model->databaseWritable();
+    if (model->sortStored()) {
+        currentStatusLabel->setText(model->fileAutoSort()
+                ? tr("Sort information is automtically saved and stored.")
+                : tr("Sort information is stored and available."));
+        readButton->setEnabled(true);
+        readButton->setChecked(true);
+    } else {
+        currentStatusLabel->setText(tr("Sort information is currently not available."));
+        readButton->setEnabled(false);
+        readButton->setChecked(false);
+        if (writable)
+            writeButton->setChecked(true);
+    }
+    writeButton->setEnabled(writable);
+    autoButton->setEnabled(writable);
+    clearButton->setEnabled(writable);
+    connect(okButton, &QPushButton::clicked, this, &SortInformationDialog::executeFunction);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &SortInformationDialog::help);
+}
+
+bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagSortOption* options)
+{
+    const auto fail = [model, parent]() {
+        Messages::information(parent, title(), corruptionText());
+        model->setFileAutoSort(false);
+        return false;
+    };
+    if (model->setSortOptions(options) != 0)
+        return fail();
+    const int count = model->recordNumber();
+    for (int row = 1; row <= count; ++row) {
+        short links[2];
+        links[0] = short(row > 1 ? model->physicalNumber(row - 1) : 0);
+        links[1] = short(row < count ? model->physicalNumber(row + 1) : -1);
+        if (model->putSortLink(model->physicalNumber(row), links) != 0)
+            return fail();
+    }
+    return true;
+}
+
+bool SortInformationDialog::restoreSortLink(
+    DataModel* model, QWidget* parent, tagSortOption* options)
+{
+    if (options != nullptr)
+        *options = model->sortOptions();
+    short words[3] = { 0, 0, 0 };
+    if (model->getSortLink(0, words) != 0)
+        return false;
+    const int count = model->recordNumber();
+    // Every link is followed at most once: a walk longer than the file, or one that comes
+    // back to a record, is a damaged chain that would never end or would list a record
+    // twice.
+    const int limit = model->totalPhysicalRecordNumber();
+    QVector<short> order;
+    order.reserve(count);
+    QSet<int> visited;
+    bool damaged = false;
+    int current = words[2];
+    while (current > 0 && order.size() < count) {
+        if (visited.contains(current) || visited.size() >= limit) {
+            damaged = true;
+            break;
+        }
+        visited.insert(current);
+        short links[3] = { 0, 0, 0 };
+        if (model->getSortLink(current, links) != 0) {
+            Messages::information(parent, title(), corruptionText());
+            Messages::information(parent, title(), incompleteText());
+            return false;
+        }
+        if (links[0] == 0) {
+            // A live record the list does not hold cannot take a row.
+            if (model->logicalNumber(current) <= 0) {
+                damaged = true;
+                break;
+            }
+            order.append(short(current));
+        }
+        current = links[2];
+    }
+    if (damaged || order.size() != count) {
+        Messages::information(parent, title(), incompleteText());
+        return false;
+    }
+    for (int row = 1; row <= count; ++row)
+        model->setRecordLocation(row, order.at(row - 1));
+    model->setRecordAlignment();
+    model->invalidate();
+    return true;
+}
+
+void SortInformationDialog::executeFunction()
+{
+    if (readButton->isChecked())
+        readSortLink();
+    else if (writeButton->isChecked())
+        writeSortLink();
+    else if (autoButton->isChecked())
+        setAutoread();
+    else
+        clearSortLink();
+    accept();
+}
+
+void SortInformationDialog::readSortLink()
+{
+    restoreSortLink(dataModel, callerWidget, nullptr);
+    accept();
+}
+
+void SortInformationDialog::writeSortLink()
+{
+    saveSortLink(dataModel, callerWidget, nullptr);
+    accept();
+}
+
+void SortInformationDialog::setAutoread()
+{
+    dataModel->setFileAutoSort(true);
+    accept();
+}
+
+void SortInformationDialog::clearSortLink()
+{
+    dataModel->setFileAutoSort(false);
+    accept();
+}
+
+void SortInformationDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("sortinformationdialog.htm"));
 }
