@@ -1,7 +1,7 @@
 #ifndef SHOWSELECTDIALOGFORM_H
 #define SHOWSELECTDIALOGFORM_H
 
-#include "selectviewstandin.h"
+#include "selectview.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
