@@ -5,10 +5,10 @@
 #include "messages.h"
 
 #include <QKeyEvent>
-
 #include <limits>
 
-namespace {
+namespace
+{
 
 QString token(const QString& row)
 {
@@ -41,7 +41,7 @@ ConstructDialog::ConstructDialog(QWidget* parent)
     connect(helpButton, &QAbstractButton::clicked, this, &ConstructDialog::help);
     // A row dragged in from a source list arrives as bare text; it takes its list's mark.
     connect(sequenceWidget->model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { markDroppedRows(first, last); });
+        [this](const QModelIndex&, int first, int last) { markDroppedRows(first, last); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -80,15 +80,17 @@ int ConstructDialog::startConstruct(DataModel* model, QString& command)
     items << QStringLiteral("%") + tab + tr("Number") << QStringLiteral("#") + tab + tr("ID");
     fillList(itemWidget, items);
     fillList(tagWidget,
-             { QStringLiteral("<br>") + tab + tr("line break"), QStringLiteral("<b>") + tab + tr("bold start"),
-               QStringLiteral("<i>") + tab + tr("italic start"),
-               QStringLiteral("<u>") + tab + tr("underline start"),
-               QStringLiteral("<sup>") + tab + tr("superscript start"),
-               QStringLiteral("<sub>") + tab + tr("subscript start"),
-               QStringLiteral("</b>") + tab + tr("bold end"), QStringLiteral("</i>") + tab + tr("italic end"),
-               QStringLiteral("</u>") + tab + tr("underline end"),
-               QStringLiteral("</sup>") + tab + tr("superscript end"),
-               QStringLiteral("</sub>") + tab + tr("subscript end") });
+        { QStringLiteral("<br>") + tab + tr("line break"),
+            QStringLiteral("<b>") + tab + tr("bold start"),
+            QStringLiteral("<i>") + tab + tr("italic start"),
+            QStringLiteral("<u>") + tab + tr("underline start"),
+            QStringLiteral("<sup>") + tab + tr("superscript start"),
+            QStringLiteral("<sub>") + tab + tr("subscript start"),
+            QStringLiteral("</b>") + tab + tr("bold end"),
+            QStringLiteral("</i>") + tab + tr("italic end"),
+            QStringLiteral("</u>") + tab + tr("underline end"),
+            QStringLiteral("</sup>") + tab + tr("superscript end"),
+            QStringLiteral("</sub>") + tab + tr("subscript end") });
     fillList(symbolWidget, formatEngine->symbols());
     sequenceWidget->setCurrentRow(0);
     showSequence(elements);
@@ -268,8 +270,9 @@ void ConstructDialog::setFormat()
     // The sequence counts as changed against what the starting command itself rebuilds
     // to, so a command written in lower case or with "\n" raises no question untouched.
     if (commandString == startingCommand && built != startingBuilt) {
-        const QMessageBox::StandardButton answer = Messages::question(callerWidget,
-            tr("Constructing format string"), tr("Format sequence has been changed.  Discard the change?"));
+        const QMessageBox::StandardButton answer
+            = Messages::question(callerWidget, tr("Constructing format string"),
+                tr("Format sequence has been changed.  Discard the change?"));
         if (answer != QMessageBox::Ok)
             commandString = built;
     }

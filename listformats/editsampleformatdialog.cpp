@@ -6,7 +6,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 QStringList formatStrings;
 
@@ -15,9 +16,9 @@ const QString sampleGroup = QStringLiteral("sampleFormat/listFormat");
 QStringList defaultSamples()
 {
     return { QStringLiteral("A: T. S,Y.<br>"), QStringLiteral("A (Y) T. S.<br>"),
-             QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>"),
-             QStringLiteral("A: T. <i>J</i> <b>V</b>:P,Y.<br>"),
-             QStringLiteral("A (Y) T. <i>J</i> <b>V</b>:P.<br>") };
+        QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>"),
+        QStringLiteral("A: T. <i>J</i> <b>V</b>:P,Y.<br>"),
+        QStringLiteral("A (Y) T. <i>J</i> <b>V</b>:P.<br>") };
 }
 
 } // namespace
@@ -51,8 +52,10 @@ QStringList EditSampleFormatDialog::readSettings(bool defaults)
     } else {
         Settings settings;
         for (int i = 0; i < samples.size(); ++i)
-            formatStrings << settings.read(sampleGroup, QStringLiteral("format%1").arg(i + 1),
-                                           samples.at(i)).toString();
+            formatStrings << settings
+                                 .read(sampleGroup, QStringLiteral("format%1").arg(i + 1),
+                                     samples.at(i))
+                                 .toString();
     }
     return formatStrings;
 }

@@ -14,10 +14,10 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTextEdit>
-
 #include <limits>
 
-namespace {
+namespace
+{
 
 const int groupRows = 10;
 
@@ -25,7 +25,7 @@ const int groupRows = 10;
 QFont previewFont()
 {
     const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
-                                           QFont(QStringLiteral("Arial"), 14));
+        QFont(QStringLiteral("Arial"), 14));
     if (value.typeId() == QMetaType::QFont)
         return value.value<QFont>();
     QFont font;
@@ -71,9 +71,11 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
     numberFormatBox->addItems(numberingString());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(alphabeticalButton, &QAbstractButton::toggled, this, &ListFormatDialog::renewFormatWidget);
+    connect(
+        alphabeticalButton, &QAbstractButton::toggled, this, &ListFormatDialog::renewFormatWidget);
     connect(exchangeNamesBox, &QAbstractButton::toggled, this, &ListFormatDialog::exchangeOption);
-    connect(exchangeOptionButton, &QAbstractButton::clicked, this, &ListFormatDialog::exchangeGroup);
+    connect(
+        exchangeOptionButton, &QAbstractButton::clicked, this, &ListFormatDialog::exchangeGroup);
     connect(addLineFeedButton, &QAbstractButton::toggled, this, &ListFormatDialog::lineFeedSetting);
     connect(example1Button, &QAbstractButton::clicked, this, &ListFormatDialog::example1);
     connect(example2Button, &QAbstractButton::clicked, this, &ListFormatDialog::example2);
@@ -114,10 +116,13 @@ void ListFormatDialog::startOutputFormat(int currentRecord, bool numbering,
         setCategory(QStringLiteral("outputFormat"));
     this->settingsFolder = settingsFolder;
     Settings settings;
-    formatFolder = settings.read(QStringLiteral("outputFormat"), QStringLiteral("formatFolder"),
-                                 settingsFolder).toString();
+    formatFolder
+        = settings
+              .read(QStringLiteral("outputFormat"), QStringLiteral("formatFolder"), settingsFolder)
+              .toString();
     programDataBox->setChecked(
-        settings.read(QStringLiteral("outputFormat"), QStringLiteral("useProgramData"), true).toBool());
+        settings.read(QStringLiteral("outputFormat"), QStringLiteral("useProgramData"), true)
+            .toBool());
     previewRecord = exceptionRecord = currentRecord;
     this->numbering = numbering;
     if (!fileCommandsConnected) {
@@ -163,21 +168,22 @@ void ListFormatDialog::initializeFormat()
     jetalEdit->setText(f->jetal);
     separatorEdit->setText(f->separator);
     jSeparatorEdit->setText(f->jseparator);
-    checkChoice({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton }, f->auSeparator);
+    checkChoice(
+        { sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton }, f->auSeparator);
     addCommaBeforeBox->setChecked(f->addCommaBefore);
     checkChoice({ punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton },
-                f->auPunctuation);
+        f->auPunctuation);
     abbreviateAuthorBox->setChecked(f->abbreviateAuthor);
     addSpaceBox->setChecked(f->addSpaces);
     familyOnlyBox->setChecked(f->familyOnly);
     exchangeNamesBox->setChecked(f->exchangeNames);
     exchangeOptionButton->setEnabled(f->exchangeNames);
     exchangeGroupBox->hide();
-    checkChoice({ allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton },
-                f->howToExchangeNames);
+    checkChoice(
+        { allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton }, f->howToExchangeNames);
     noSpaceInNameBox->setChecked(f->noSpaceInName);
     checkChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton },
-                f->soPunctuation);
+        f->soPunctuation);
     pageAbbreviateBox->setChecked(f->pageAbbreviate);
     useStartPageOnlyBox->setChecked(f->useStartPageOnly);
     authorUpperBox->setChecked(f->authorUpper);
@@ -429,10 +435,10 @@ void ListFormatDialog::showPreview(int logical, QTextEdit* view)
     // The engine looks the record's ID up by its logical number.
     const QString number = output.setNumberString(logical, logical - 1, 0) + QLatin1Char(' ');
     const int width = QFontMetrics(view->font()).horizontalAdvance(number);
-    const QString head = QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">")
-                             .arg(width);
+    const QString head
+        = QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width);
     view->setHtml(head + number + QStringLiteral("  ") + output.setHtmlString(&record, logical)
-                  + QStringLiteral("</div>"));
+        + QStringLiteral("</div>"));
 }
 
 void ListFormatDialog::setPreview()
@@ -452,8 +458,8 @@ void ListFormatDialog::findNext()
     if (row < 0)
         row = 0;
     const QString name = dataModel ? dataModel->groupString(row) : QString();
-    const QChar language
-        = alphabeticalButton->isChecked() ? DataModel::alphabetical() : DataModel::nonAlphabetical();
+    const QChar language = alphabeticalButton->isChecked() ? DataModel::alphabetical()
+                                                           : DataModel::nonAlphabetical();
     const QString key = name.isEmpty() ? QString() : QString(language) + name.at(0);
     int current = exceptionRecord >= 1 && exceptionRecord <= count ? exceptionRecord : 0;
     for (int visited = 0; visited < count && !key.isEmpty(); ++visited) {
@@ -470,8 +476,9 @@ void ListFormatDialog::findNext()
             return;
         }
     }
-    Messages::information(callerWidget, tr("Finding the next record that belongs to the current group."),
-                          tr("No further record found in the data file."));
+    Messages::information(callerWidget,
+        tr("Finding the next record that belongs to the current group."),
+        tr("No further record found in the data file."));
 }
 
 void ListFormatDialog::help()

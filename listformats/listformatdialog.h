@@ -27,7 +27,7 @@ public:
     // Edits the text-export format, read from file (empty: the settings file) under
     // category (empty: "outputFormat").
     void startOutputFormat(int currentRecord, bool numbering, const QString& settingsFolder,
-                           const QString& file, const QString& category);
+        const QString& file, const QString& category);
 
     // The logical numbers of the records in the two previews.
     int previewNumber() const { return previewRecord; }

@@ -8,7 +8,8 @@
 
 #include <QFontMetrics>
 
-namespace {
+namespace
+{
 
 // The sample taken last, shared by every chooser of the process.
 int formatNumber = 0;
@@ -17,16 +18,16 @@ const int sampleRow = 122;
 
 } // namespace
 
-SampleFormatDialog::SampleFormatDialog(DataModel* model, const tagListFormat* format,
-                                       QString category, QWidget* parent)
+SampleFormatDialog::SampleFormatDialog(
+    DataModel* model, const tagListFormat* format, QString category, QWidget* parent)
     : QDialog(parent)
     , dataModel(model)
     , listFormat(format)
     , category(category)
 {
     setupUi(this);
-    const QList<QRadioButton*> buttons { sample1Button, sample2Button, sample3Button,
-                                         sample4Button, sample5Button };
+    const QList<QRadioButton*> buttons { sample1Button, sample2Button, sample3Button, sample4Button,
+        sample5Button };
     for (int i = 0; i < buttons.size(); ++i)
         buttons.at(i)->setChecked(i == formatNumber);
     setSamples(format);
@@ -40,8 +41,7 @@ SampleFormatDialog::SampleFormatDialog(DataModel* model, const tagListFormat* fo
 QFont SampleFormatDialog::sampleFont() const
 {
     const QVariant value = Settings().receive(category, QStringLiteral("display"),
-                                              QStringLiteral("commonFont"),
-                                              QFont(QStringLiteral("Arial"), 14));
+        QStringLiteral("commonFont"), QFont(QStringLiteral("Arial"), 14));
     if (value.typeId() == QMetaType::QFont)
         return value.value<QFont>();
     QFont font;
@@ -80,8 +80,8 @@ void SampleFormatDialog::setSamples(const LISTFORMAT* format)
         for (int group = 0; group < 10; ++group)
             copy.formatCommand << QString();
         const QString entry = htmlText(&copy, &record, font);
-        fields.at(i)->setText(QStringLiteral("<b>Format: ") + captions.value(i)
-                              + QStringLiteral("</b>") + entry);
+        fields.at(i)->setText(
+            QStringLiteral("<b>Format: ") + captions.value(i) + QStringLiteral("</b>") + entry);
     }
 }
 
@@ -103,7 +103,8 @@ QString SampleFormatDialog::formatString()
 
 void SampleFormatDialog::select()
 {
-    const QList<QRadioButton*> buttons { sample1Button, sample2Button, sample3Button, sample4Button };
+    const QList<QRadioButton*> buttons { sample1Button, sample2Button, sample3Button,
+        sample4Button };
     formatNumber = 4;
     for (int i = 0; i < buttons.size(); ++i) {
         if (buttons.at(i)->isChecked()) {

@@ -18,8 +18,8 @@ class SampleFormatDialog : public QDialog, public Ui::SampleFormatDialog
     Q_OBJECT
 
 public:
-    SampleFormatDialog(DataModel* model, const tagListFormat* format, QString category,
-                       QWidget* parent = nullptr);
+    SampleFormatDialog(
+        DataModel* model, const tagListFormat* format, QString category, QWidget* parent = nullptr);
 
     // The stored command of the sample taken last (the first when none was taken).
     QString formatString();

@@ -54,8 +54,7 @@ struct MessageLog {
 
 // Runs action on the next modal dialog of type T once the event loop turns; a dialog of
 // another type, or none, is left alone (a missing dialog shows as an unrun action).
-template <typename T>
-inline void answerModal(std::function<void(T*)> action, bool* ran = nullptr)
+template <typename T> inline void answerModal(std::function<void(T*)> action, bool* ran = nullptr)
 {
     QTimer::singleShot(0, [action, ran]() {
         if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {

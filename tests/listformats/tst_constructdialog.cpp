@@ -1,15 +1,15 @@
-#include "formatfixture.h"
-
 #include "constructdialog.h"
+#include "formatfixture.h"
+#include "testsupport.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
-#include "testsupport.h"
 
-namespace {
+namespace
+{
 
 QStringList rows(const QListWidget* list)
 {
@@ -103,20 +103,25 @@ void tst_ConstructDialog::startingCommands_data()
     QTest::addColumn<QStringList>("sequence");
     QTest::addColumn<QString>("rebuilt");
     QTest::newRow("standard") << "A: T. S,Y.<br>"
-        << QStringList { "A\tAuthor(s)", ":\tcolon", " \tspace", "T\tTitle", ".\tperiod", " \tspace",
-                         "S\tSource", ",\tcomma", "Y\tYear", ".\tperiod", "<br>\tline break" }
-        << "A: T. S,Y.<br>";
+                              << QStringList { "A\tAuthor(s)", ":\tcolon", " \tspace", "T\tTitle",
+                                     ".\tperiod", " \tspace", "S\tSource", ",\tcomma", "Y\tYear",
+                                     ".\tperiod", "<br>\tline break" }
+                              << "A: T. S,Y.<br>";
     QTest::newRow("lower case") << "a" << QStringList { "A\tAuthor(s)" } << "A";
     QTest::newRow("number and ID") << "%#" << QStringList { "%\tNumber", "#\tID" } << "%#";
-    QTest::newRow("literal keeps braces") << "A. {In:} E{\uFF0C}{editors.} B"
-        << QStringList { "A\tAuthor(s)", ".\tperiod", " \tspace", "{In:}", " \tspace", "E\tEditor(s)",
-                         "{\uFF0C}", "{editors.}", " \tspace", "B\tBook Title" }
+    QTest::newRow("literal keeps braces")
+        << "A. {In:} E{\uFF0C}{editors.} B"
+        << QStringList { "A\tAuthor(s)", ".\tperiod", " \tspace", "{In:}", " \tspace",
+               "E\tEditor(s)", "{\uFF0C}", "{editors.}", " \tspace", "B\tBook Title" }
         << "A. {In:} E{\uFF0C}{editors.} B";
     QTest::newRow("tags") << "<B>J</b><sup>V</sup>"
-        << QStringList { "<b>\tbold start", "J\tJournal", "</b>\tbold end", "<sup>\tsuperscript start",
-                         "V\tVolume", "</sup>\tsuperscript end" }
-        << "<b>J</b><sup>V</sup>";
-    QTest::newRow("escapes") << "A\\tT\\n" << QStringList { "A\tAuthor(s)", "\\t", "T\tTitle", "<br>\tline break" }
+                          << QStringList { "<b>\tbold start", "J\tJournal", "</b>\tbold end",
+                                 "<sup>\tsuperscript start", "V\tVolume",
+                                 "</sup>\tsuperscript end" }
+                          << "<b>J</b><sup>V</sup>";
+    QTest::newRow("escapes") << "A\\tT\\n"
+                             << QStringList { "A\tAuthor(s)", "\\t", "T\tTitle",
+                                    "<br>\tline break" }
                              << "A\\tT<br>";
     QTest::newRow("empty") << "" << QStringList() << "";
 }
@@ -146,13 +151,21 @@ void tst_ConstructDialog::refusedCommands_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown symbol") << "A$T" << "The symbol $ is not usable here.";
-    QTest::newRow("open brace") << "A{In" << "String does not have appropriate form (String shoule be given in {.....}).";
-    QTest::newRow("empty braces") << "A{}" << "String is emply (Nothing within {.....}).";
-    QTest::newRow("empty tag") << "A<>" << "Unbalanced tag (Empty string in <....>).";
-    QTest::newRow("unknown tag") << "<x>A</x>" << "Wrong tag (Defined tag is not valid).";
-    QTest::newRow("open tag") << "<b>A" << "The taggs are not balanced (Tags should be used as a pair).";
-    QTest::newRow("crossed tags") << "<b><i>A</b></i>" << "The taggs are not balanced (Tags should be used as a pair).";
+    QTest::newRow("unknown symbol") << "A$T"
+                                    << "The symbol $ is not usable here.";
+    QTest::newRow("open brace")
+        << "A{In"
+        << "String does not have appropriate form (String shoule be given in {.....}).";
+    QTest::newRow("empty braces") << "A{}"
+                                  << "String is emply (Nothing within {.....}).";
+    QTest::newRow("empty tag") << "A<>"
+                               << "Unbalanced tag (Empty string in <....>).";
+    QTest::newRow("unknown tag") << "<x>A</x>"
+                                 << "Wrong tag (Defined tag is not valid).";
+    QTest::newRow("open tag") << "<b>A"
+                              << "The taggs are not balanced (Tags should be used as a pair).";
+    QTest::newRow("crossed tags") << "<b><i>A</b></i>"
+                                  << "The taggs are not balanced (Tags should be used as a pair).";
 }
 
 void tst_ConstructDialog::refusedCommands()
@@ -190,7 +203,8 @@ void tst_ConstructDialog::addAndRemove()
     // An empty literal adds no row.
     dialog.addButton->click();
     QCOMPARE(rows(dialog.sequenceWidget),
-             (QStringList { "A\tAuthor(s)", "T\tTitle", ".\tperiod", "<i>\titalic start", "</i>\titalic end", "{In:}" }));
+        (QStringList { "A\tAuthor(s)", "T\tTitle", ".\tperiod", "<i>\titalic start",
+            "</i>\titalic end", "{In:}" }));
     QCOMPARE(marks(dialog.sequenceWidget), (QList<int> { 0, 0, 1, 130, 258, 3 }));
     QCOMPARE(dialog.sequenceWidget->currentRow(), 5);
     dialog.constructButton->click();
@@ -218,7 +232,8 @@ void tst_ConstructDialog::droppedRowsTakeTheirMark()
     QCOMPARE(marks(dialog.sequenceWidget), (QList<int> { 131, 0, 1 }));
     dialog.constructButton->click();
     QCOMPARE(messages.texts(),
-             QStringList { QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
+        QStringList {
+            QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
     dialog.sequenceWidget->insertItem(2, QStringLiteral("</u>\tunderline end"));
     dialog.constructButton->click();
     QCOMPARE(dialog.commandEdit->text(), QStringLiteral("<u>J</u>;"));
@@ -234,7 +249,8 @@ void tst_ConstructDialog::loneTagAtConstruct()
     dialog.addButton->click();
     dialog.constructButton->click();
     QCOMPARE(messages.texts(),
-             QStringList { QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
+        QStringList {
+            QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
     QCOMPARE(dialog.commandEdit->text(), QStringLiteral("A: T"));
 }
 
@@ -248,10 +264,13 @@ void tst_ConstructDialog::okResults_data()
     QTest::addColumn<int>("questions");
     const QString start = QStringLiteral("A: T. S,Y.<br>");
     QTest::newRow("unchanged") << false << false << QString() << 0 << start << 0;
-    QTest::newRow("removed, discard") << true << false << QString() << int(QMessageBox::Ok) << start << 1;
-    QTest::newRow("removed, keep") << true << false << QString() << int(QMessageBox::No) << "A: T. S,Y." << 1;
+    QTest::newRow("removed, discard")
+        << true << false << QString() << int(QMessageBox::Ok) << start << 1;
+    QTest::newRow("removed, keep")
+        << true << false << QString() << int(QMessageBox::No) << "A: T. S,Y." << 1;
     QTest::newRow("removed and constructed") << true << true << QString() << 0 << "A: T. S,Y." << 0;
-    QTest::newRow("typed wins") << false << false << "anything {at} all" << 0 << "anything {at} all" << 0;
+    QTest::newRow("typed wins") << false << false << "anything {at} all" << 0 << "anything {at} all"
+                                << 0;
     QTest::newRow("typed wins over removal") << true << false << "Y" << 0 << "Y" << 0;
 }
 
@@ -302,7 +321,8 @@ void tst_ConstructDialog::faultySequenceAtOkStaysOpen()
     dialog.okButton->click();
     QCOMPARE(finished.count(), 0);
     QCOMPARE(messages.texts(),
-             QStringList { QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
+        QStringList {
+            QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
     QCOMPARE(dialog.sequenceWidget->count(), 2);
     // Mended, OK goes through.
     dialog.tagWidget->setCurrentRow(8);

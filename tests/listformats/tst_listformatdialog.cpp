@@ -1,22 +1,22 @@
-#include "formatfixture.h"
-
 #include "constructdialog.h"
+#include "formatfixture.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "textoutput.h"
 
 #include <QFontMetrics>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QtTest>
-#include "testsupport.h"
 
-namespace {
+namespace
+{
 
 // Every stored field of a format as text, for comparing whole records.
 QString describe(const tagListFormat& f)
@@ -135,7 +135,7 @@ void tst_ListFormatDialog::initTestCase()
     setFieldSeparators(QStringList());
     model = new DataModel(this);
     QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("refs.ref")),
-                                      QVector<bool>(8, false), 6, FormatFixture::fillRecord)
+        QVector<bool>(8, false), 6, FormatFixture::fillRecord)
                  .isEmpty());
 }
 
@@ -198,9 +198,9 @@ void tst_ListFormatDialog::showsAndTakesEveryField()
     dialog.addCommaBeforeBox->setChecked(false);
     dialog.punctuationAsIsButton->setChecked(true);
     for (QCheckBox* box : { dialog.abbreviateAuthorBox, dialog.addSpaceBox, dialog.familyOnlyBox,
-                            dialog.exchangeNamesBox, dialog.noSpaceInNameBox, dialog.pageAbbreviateBox,
-                            dialog.useStartPageOnlyBox, dialog.authorUpperBox, dialog.titleUpperBox,
-                            dialog.sourceUpperBox, dialog.listUppderBox, dialog.idOutputBox })
+             dialog.exchangeNamesBox, dialog.noSpaceInNameBox, dialog.pageAbbreviateBox,
+             dialog.useStartPageOnlyBox, dialog.authorUpperBox, dialog.titleUpperBox,
+             dialog.sourceUpperBox, dialog.listUppderBox, dialog.idOutputBox })
         box->setChecked(false);
     QVERIFY(!dialog.exchangeOptionButton->isEnabled());
     dialog.allMemberButton->setChecked(true);
@@ -239,9 +239,12 @@ void tst_ListFormatDialog::choiceButtons()
     dialog.startListFormat(1, true);
     const QList<QList<QAbstractButton*>> groups {
         { dialog.sameSeparatorButton, dialog.andSeparatorButton, dialog.ampersandSeparatorButton },
-        { dialog.punctuationAsIsButton, dialog.punctuationRemoveButton, dialog.punctuationInsertButton },
+        { dialog.punctuationAsIsButton, dialog.punctuationRemoveButton,
+            dialog.punctuationInsertButton },
         { dialog.allMemberButton, dialog.firstAuthorOnlyButton, dialog.exceptFirstAuthorButton },
-        { dialog.noPunctuationButton, dialog.insertPunctuationButton, dialog.removePunctuationButton } };
+        { dialog.noPunctuationButton, dialog.insertPunctuationButton,
+            dialog.removePunctuationButton }
+    };
     for (const QList<QAbstractButton*>& buttons : groups)
         for (int i = 0; i < 3; ++i)
             QCOMPARE(buttons.at(i)->isChecked(), i == value);
@@ -379,9 +382,9 @@ void tst_ListFormatDialog::preview()
     QCOMPARE(width, QFontMetrics(font).horizontalAdvance(number));
     QTextEdit expected;
     expected.setFont(dialog.previewEdit->font());
-    expected.setHtml(QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width)
-                     + number + QStringLiteral("  ") + output.setHtmlString(&buffer, record)
-                     + QStringLiteral("</div>"));
+    expected.setHtml(
+        QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width) + number
+        + QStringLiteral("  ") + output.setHtmlString(&buffer, record) + QStringLiteral("</div>"));
     QCOMPARE(dialog.previewEdit->toHtml(), expected.toHtml());
     const QTextBlockFormat block = dialog.previewEdit->document()->firstBlock().blockFormat();
     QCOMPARE(block.leftMargin(), qreal(width));
@@ -391,7 +394,8 @@ void tst_ListFormatDialog::preview()
     else if (ids)
         QVERIFY(number.contains(QStringLiteral("[0]")));
     if (record == 1)
-        QVERIFY(dialog.previewEdit->toPlainText().contains(QStringLiteral("Title 1 of <record> & more")));
+        QVERIFY(dialog.previewEdit->toPlainText().contains(
+            QStringLiteral("Title 1 of <record> & more")));
     // The group preview shows the same record until findNext moves it.
     dialog.refresh2Button->click();
     QCOMPARE(dialog.exceptionPreviewEdit->toHtml(), expected.toHtml());
@@ -434,8 +438,9 @@ void tst_ListFormatDialog::findNext()
     } else {
         QCOMPARE(messages.requests.size(), 1);
         QCOMPARE(messages.requests.at(0).title,
-                 QStringLiteral("Finding the next record that belongs to the current group."));
-        QCOMPARE(messages.requests.at(0).text, QStringLiteral("No further record found in the data file."));
+            QStringLiteral("Finding the next record that belongs to the current group."));
+        QCOMPARE(messages.requests.at(0).text,
+            QStringLiteral("No further record found in the data file."));
         QCOMPARE(dialog.exceptionNumber(), start);
         QCOMPARE(dialog.exceptionPreviewEdit->toHtml(), before);
     }
@@ -448,7 +453,8 @@ void tst_ListFormatDialog::findNextOnEmptyFile()
     ListFormatDialog dialog(&empty);
     dialog.startListFormat(1, true);
     dialog.findNext();
-    QCOMPARE(messages.texts(), QStringList { QStringLiteral("No further record found in the data file.") });
+    QCOMPARE(messages.texts(),
+        QStringList { QStringLiteral("No further record found in the data file.") });
     QVERIFY(dialog.previewEdit->toPlainText().startsWith(QStringLiteral("1.")));
 }
 
@@ -491,7 +497,7 @@ void tst_ListFormatDialog::cancelRestores()
     {
         Settings formatFile(file);
         formatFile.write(QStringLiteral("listFormat/standard"), QStringLiteral("listTitle"),
-                         QStringLiteral("From the format file"));
+            QStringLiteral("From the format file"));
     }
     ListFormatDialog::listFormat();
     ListFormatDialog::readSettings(file, QString());
@@ -522,7 +528,7 @@ void tst_ListFormatDialog::cancelRestores()
     // Still loaded: the next user gets the file's format, not the settings file's.
     QCOMPARE(ListFormatDialog::listFormat()->listTitle, QStringLiteral("From the format file"));
     QVERIFY(!QFile::exists(Settings::programFilePath())
-            || !Settings().contains(QStringLiteral("listFormat/standard/listTitle")));
+        || !Settings().contains(QStringLiteral("listFormat/standard/listTitle")));
 }
 
 void tst_ListFormatDialog::okAfterCancelledEditor()
@@ -565,7 +571,8 @@ void tst_ListFormatDialog::startOperations()
     for (QPushButton* button : { output.importButton, output.copyButton, output.exportButton }) {
         messages.requests.clear();
         button->click();
-        QCOMPARE(messages.texts(), QStringList { QStringLiteral("This command is not available yet.") });
+        QCOMPARE(
+            messages.texts(), QStringList { QStringLiteral("This command is not available yet.") });
     }
 }
 
@@ -574,17 +581,20 @@ void tst_ListFormatDialog::constructSlots()
     ListFormatDialog dialog(model);
     dialog.startListFormat(1, true);
     bool ran = false;
-    FormatFixture::answerModal<ConstructDialog>([](ConstructDialog* d) {
-        QCOMPARE(d->commandEdit->text(), QStringLiteral("A: T. S,Y<br>"));
-        d->commandEdit->setText(QStringLiteral("T (Y)"));
-        d->okButton->click();
-    }, &ran);
+    FormatFixture::answerModal<ConstructDialog>(
+        [](ConstructDialog* d) {
+            QCOMPARE(d->commandEdit->text(), QStringLiteral("A: T. S,Y<br>"));
+            d->commandEdit->setText(QStringLiteral("T (Y)"));
+            d->okButton->click();
+        },
+        &ran);
     dialog.construct1();
     QVERIFY(ran);
     QCOMPARE(dialog.formatCommandEdit->text(), QStringLiteral("T (Y)"));
 
     ran = false;
-    FormatFixture::answerModal<ConstructDialog>([](ConstructDialog* d) { d->cancelButton->click(); }, &ran);
+    FormatFixture::answerModal<ConstructDialog>(
+        [](ConstructDialog* d) { d->cancelButton->click(); }, &ran);
     dialog.construct2();
     QVERIFY(ran);
     QCOMPARE(dialog.jFormatCommandEdit->text(), QStringLiteral("A: T. S,Y<br>"));
@@ -622,8 +632,8 @@ void tst_ListFormatDialog::exampleSlots()
 {
     ListFormatDialog dialog(model);
     dialog.startOutputFormat(1, true, folder.path(), QString(), QString());
-    const QStringList samples = { QStringLiteral("A: T. S,Y.<br>"), QStringLiteral("A (Y) T. S.<br>"),
-                                  QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>") };
+    const QStringList samples = { QStringLiteral("A: T. S,Y.<br>"),
+        QStringLiteral("A (Y) T. S.<br>"), QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>") };
     FormatFixture::answerModal<SampleFormatDialog>([](SampleFormatDialog* d) {
         d->sample3Button->setChecked(true);
         d->okButton->click();

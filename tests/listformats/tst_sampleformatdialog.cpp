@@ -1,27 +1,27 @@
-#include "formatfixture.h"
-
 #include "constructdialog.h"
 #include "editsampleformatdialog.h"
+#include "formatfixture.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "textoutput.h"
 
 #include <QFontMetrics>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QtTest>
-#include "testsupport.h"
 
-namespace {
+namespace
+{
 
 const QStringList defaults { QStringLiteral("A: T. S,Y.<br>"), QStringLiteral("A (Y) T. S.<br>"),
-                             QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>"),
-                             QStringLiteral("A: T. <i>J</i> <b>V</b>:P,Y.<br>"),
-                             QStringLiteral("A (Y) T. <i>J</i> <b>V</b>:P.<br>") };
+    QStringLiteral("A: T. <u>J</u> (Y) V:P.<br>"),
+    QStringLiteral("A: T. <i>J</i> <b>V</b>:P,Y.<br>"),
+    QStringLiteral("A (Y) T. <i>J</i> <b>V</b>:P.<br>") };
 
 QList<QTextEdit*> fields(SampleFormatDialog& d)
 {
@@ -39,7 +39,8 @@ QStringList storedSamples()
     QStringList list;
     for (int i = 1; i <= 5; ++i)
         list << s.read(QStringLiteral("sampleFormat/listFormat"), QStringLiteral("format%1").arg(i),
-                       QStringLiteral("(none)")).toString();
+                     QStringLiteral("(none)"))
+                    .toString();
     return list;
 }
 
@@ -97,7 +98,7 @@ void tst_SampleFormatDialog::initTestCase()
     setFieldSeparators(QStringList());
     model = new DataModel(this);
     QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("refs.ref")),
-                                      QVector<bool>(8, false), 6, FormatFixture::fillRecord)
+        QVector<bool>(8, false), 6, FormatFixture::fillRecord)
                  .isEmpty());
 }
 
@@ -137,7 +138,8 @@ void tst_SampleFormatDialog::callerSettingsShow()
         QVERIFY(!text.contains(QStringLiteral("STANDARD")));
         QVERIFY(text.contains(QStringLiteral("123.")));
     }
-    QVERIFY(fields(dialog).at(0)->toPlainText().startsWith(QStringLiteral("Format: A: T. S,Y.<br>")));
+    QVERIFY(
+        fields(dialog).at(0)->toPlainText().startsWith(QStringLiteral("Format: A: T. S,Y.<br>")));
     QVERIFY(fields(dialog).at(1)->toPlainText().contains(QStringLiteral("nucleic adid")));
     // The third sample's journal is underlined, its caption shows the tags as typed.
     QVERIFY(fields(dialog).at(2)->toHtml().contains(QStringLiteral("underline")));
@@ -186,8 +188,9 @@ void tst_SampleFormatDialog::entryBlock()
     tagListFormat copy = format;
     copy.formatCommand = QStringList { QStringLiteral("A (Y)") };
     const QString html = dialog.htmlText(&copy, &record, font);
-    QCOMPARE(html, QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width)
-                       + prefix + QStringLiteral("   Tolvan JD, Ostrand FHC (1953)</div>"));
+    QCOMPARE(html,
+        QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width) + prefix
+            + QStringLiteral("   Tolvan JD, Ostrand FHC (1953)</div>"));
 
     // The field's block carries the indent measured in the field's own font.
     const QFont shown = dialog.textEdit_1->font();
@@ -203,7 +206,7 @@ void tst_SampleFormatDialog::entryBlock()
 void tst_SampleFormatDialog::chosenSampleIsShared()
 {
     Settings().write(QStringLiteral("sampleFormat/listFormat"), QStringLiteral("format3"),
-                     QStringLiteral("T (Y)"));
+        QStringLiteral("T (Y)"));
     EditSampleFormatDialog::readSettings(false);
     tagListFormat format = callerFormat();
     {
@@ -239,11 +242,12 @@ void tst_SampleFormatDialog::chosenSampleIsShared()
 void tst_SampleFormatDialog::categoryFont()
 {
     Settings settings;
-    settings.write(QStringLiteral("display"), QStringLiteral("commonFont"), QFont(QStringLiteral("DejaVu Sans"), 9));
+    settings.write(QStringLiteral("display"), QStringLiteral("commonFont"),
+        QFont(QStringLiteral("DejaVu Sans"), 9));
     settings.write(QStringLiteral("outputFormat/display"), QStringLiteral("commonFont"),
-                   QFont(QStringLiteral("DejaVu Sans"), 21));
+        QFont(QStringLiteral("DejaVu Sans"), 21));
     settings.write(QStringLiteral("listFormat/display"), QStringLiteral("commonFont"),
-                   QStringLiteral("DejaVu Serif,23,-1,5,400,0,0,0,0,0"));
+        QStringLiteral("DejaVu Serif,23,-1,5,400,0,0,0,0,0"));
     settings.sync();
     tagListFormat format = callerFormat();
     SampleFormatDialog output(model, &format, QStringLiteral("outputFormat"));
@@ -275,8 +279,9 @@ void tst_SampleFormatDialog::editFromChooser()
         d->okButton->click();
     });
     dialog.edit();
-    QVERIFY2(dialog.textEdit_1->toPlainText().startsWith(QStringLiteral("Format: Y. T & <i>A</i>\n123.")),
-             qPrintable(dialog.textEdit_1->toPlainText()));
+    QVERIFY2(dialog.textEdit_1->toPlainText().startsWith(
+                 QStringLiteral("Format: Y. T & <i>A</i>\n123.")),
+        qPrintable(dialog.textEdit_1->toPlainText()));
     QCOMPARE(storedSamples().at(0), QStringLiteral("Y. T & <i>A</i>"));
     QCOMPARE(dialog.formatString(), QStringLiteral("Y. T & <i>A</i>"));
 }
@@ -328,11 +333,13 @@ void tst_SampleFormatDialog::editorConstructsFromHeldSample()
 
     // A held sample the checker refuses: its message, no dialog, the field kept.
     editor.setFormat();
-    Settings().write(QStringLiteral("sampleFormat/listFormat"), QStringLiteral("format3"), QStringLiteral("<b>A"));
+    Settings().write(QStringLiteral("sampleFormat/listFormat"), QStringLiteral("format3"),
+        QStringLiteral("<b>A"));
     EditSampleFormatDialog second(model);
     second.format3Button->click();
     QCOMPARE(messages.texts(),
-             QStringList { QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
+        QStringList {
+            QStringLiteral("The taggs are not balanced (Tags should be used as a pair).") });
     QCOMPARE(second.format3Edit->text(), QStringLiteral("<b>A"));
 }
 
@@ -341,10 +348,13 @@ void tst_SampleFormatDialog::removeTags_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("sample 5") << defaults.at(4)
-        << "A (Y) T. &lt;i&gt;J&lt;/i&gt; &lt;b&gt;V&lt;/b&gt;:P.&lt;br&gt;";
-    QTest::newRow("upper case") << "<B>V</B><SUP>x</SUP>" << "&lt;B&gt;V&lt;/B&gt;&lt;SUP&gt;x&lt;/SUP&gt;";
-    QTest::newRow("other markup") << "A <img src=x> & {&amp;}" << "A &lt;img src=x&gt; &amp; {&amp;amp;}";
-    QTest::newRow("plain") << "A: T. S,Y." << "A: T. S,Y.";
+                              << "A (Y) T. &lt;i&gt;J&lt;/i&gt; &lt;b&gt;V&lt;/b&gt;:P.&lt;br&gt;";
+    QTest::newRow("upper case") << "<B>V</B><SUP>x</SUP>"
+                                << "&lt;B&gt;V&lt;/B&gt;&lt;SUP&gt;x&lt;/SUP&gt;";
+    QTest::newRow("other markup") << "A <img src=x> & {&amp;}"
+                                  << "A &lt;img src=x&gt; &amp; {&amp;amp;}";
+    QTest::newRow("plain") << "A: T. S,Y."
+                           << "A: T. S,Y.";
 }
 
 void tst_SampleFormatDialog::removeTags()
@@ -366,8 +376,10 @@ void tst_SampleFormatDialog::helpPages()
     ConstructDialog construct;
     construct.helpButton->click();
     QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("constructdialog.htm"));
-    for (const char* page : { "sampleformatdialog.htm", "editsampleformatdialog.htm", "constructdialog.htm" })
-        QVERIFY(QFileInfo::exists(HelpBrowser::helpFolder() + QLatin1Char('/') + QLatin1String(page)));
+    for (const char* page :
+        { "sampleformatdialog.htm", "editsampleformatdialog.htm", "constructdialog.htm" })
+        QVERIFY(
+            QFileInfo::exists(HelpBrowser::helpFolder() + QLatin1Char('/') + QLatin1String(page)));
 }
 
 VORN_TEST_MAIN(tst_SampleFormatDialog)
