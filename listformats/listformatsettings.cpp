@@ -22,7 +22,7 @@ QString categoryOrCurrent(const QString& category)
     return category.isEmpty() ? currentCategory : category;
 }
 
-tagListFormat* activeFormat(const QString& category)
+tagListFormat* formatFor(const QString& category)
 {
     if (!format)
         format = category == QLatin1String("listFormat") ? &listFmt : &outputFmt;
@@ -36,7 +36,7 @@ QStringList paddedCommands(QStringList commands)
     return commands;
 }
 
-void readFormat(tagListFormat* f, const QString& file, const QString& cat)
+void readRecord(tagListFormat* f, const QString& file, const QString& cat)
 {
     Settings s(file);
     auto integer = [&](const QString& group, const char* key, int def) {
@@ -88,7 +88,7 @@ void readFormat(tagListFormat* f, const QString& file, const QString& cat)
     f->loaded = true;
 }
 
-void writeFormat(const tagListFormat* f, const QString& file, const QString& cat)
+void writeRecord(const tagListFormat* f, const QString& file, const QString& cat)
 {
     Settings s(file);
     auto put = [&](const QString& group, const char* key, const QVariant& value) {
@@ -160,19 +160,19 @@ void ListFormatDialog::readSettings(const QString& file, const QString& category
         outputFmt.loaded = false;
         ready = true;
     }
-    tagListFormat* f = activeFormat(cat);
+    tagListFormat* f = formatFor(cat);
     if (f->loaded && file.isEmpty())
         return;
-    readFormat(f, file, cat);
+    readRecord(f, file, cat);
 }
 
 void ListFormatDialog::writeSettings(const QString& file, const QString& category)
 {
     const QString cat = categoryOrCurrent(category);
-    tagListFormat* f = activeFormat(cat);
+    tagListFormat* f = formatFor(cat);
     if (!f->loaded)
         return;
-    writeFormat(f, file, cat);
+    writeRecord(f, file, cat);
 }
 
 void ListFormatDialog::setCategory(const QString& category)
@@ -221,4 +221,19 @@ void ListFormatDialog::resetFormats()
     format = nullptr;
     currentCategory.clear();
     ready = false;
+}
+
+tagListFormat* ListFormatDialog::activeFormat()
+{
+    return format;
+}
+
+QString ListFormatDialog::currentCategoryName()
+{
+    return currentCategory;
+}
+
+void ListFormatDialog::selectFormat(bool referenceList)
+{
+    format = referenceList ? &listFmt : &outputFmt;
 }

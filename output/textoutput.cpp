@@ -158,6 +158,13 @@ void TextOutput::setListNumberFormat()
 
 // ---------------------------------------------------------------- entries
 
+int TextOutput::livePhysicalNumber(int row) const
+{
+    // A row that is not a record of the file (the sample entry's row in a short file)
+    // has no ID.
+    return model && row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
+}
+
 QString TextOutput::setNumberString(int row, int serial, int width)
 {
     const int stored = listFormat ? listFormat->startNumber : 1;
@@ -166,7 +173,7 @@ QString TextOutput::setNumberString(int row, int serial, int width)
     if (!pattern.isEmpty())
         result = QString(pattern).replace(QLatin1String("%1"), QString::number(serial + start));
     if (listFormat && listFormat->idOutput) {
-        const int id = row > 0 && model ? model->physicalNumber(row) : 0;
+        const int id = livePhysicalNumber(row);
         const QString number = QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
         result += result.isEmpty() ? number : QLatin1Char(' ') + number;
     }
@@ -460,7 +467,7 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
             text = QString::number(row);
             break;
         case 4:
-            text = QString::number(model ? model->physicalNumber(row) : 0);
+            text = QString::number(livePhysicalNumber(row));
             break;
         case 8:
             text = QChar(element.value);

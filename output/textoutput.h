@@ -100,6 +100,7 @@ public:
     static QString htmlCharset(int codecIndex);
 
 private:
+    int livePhysicalNumber(int row) const;
     QString itemText(int item, tagDataItems* record, int row, int groupNumber);
     QString numberPrefix(const QString& number, int kind) const;
     QString paragraphStart(const QString& prefix, int width) const;

@@ -395,6 +395,18 @@ def draw_program(ic):
     ic.polygon([(9.8, 13.0), (11.4, 13.0), (11.4, 16.0), (10.6, 15.0), (9.8, 16.0)], RED)
 
 
+def draw_forward(ic):
+    ic.polygon([(4, 3), (13, 8), (4, 13)], GREEN)
+
+
+def draw_rightarrow(ic):
+    arrow_right(ic, 2, 14, 8, BLUE)
+
+
+def draw_leftarrow(ic):
+    arrow_left(ic, 2, 14, 8, BLUE)
+
+
 PROGRAM_ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 ICONS = {
@@ -430,6 +442,9 @@ ICONS = {
     "upfolder": draw_upfolder,
     "reffile": draw_reffile,
     "newfolder": draw_newfolder,
+    "forward": draw_forward,
+    "rightarrow": draw_rightarrow,
+    "leftarrow": draw_leftarrow,
 }
 
 if __name__ == "__main__":

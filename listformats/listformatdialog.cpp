@@ -1,0 +1,518 @@
+#include "listformatdialog.h"
+
+#include "constructdialog.h"
+#include "datamodel.h"
+#include "helpbrowser.h"
+#include "messages.h"
+#include "names.h"
+#include "sampleformatdialog.h"
+#include "settings.h"
+#include "textoutput.h"
+#include "vocabulary.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <limits>
+
+namespace
+{
+
+const int groupRows = 10;
+
+// The font of the previews: the program's display font.
+QFont previewFont()
+{
+    const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
+        QFont(QStringLiteral("Arial"), 14));
+    if (value.typeId() == QMetaType::QFont)
+        return value.value<QFont>();
+    QFont font;
+    if (value.typeId() == QMetaType::QString && font.fromString(value.toString()))
+        return font;
+    return QFont();
+}
+
+// Checks the button of a stored choice; a value outside the buttons checks none.
+void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
+{
+    int i = 0;
+    for (QAbstractButton* b : buttons)
+        b->setChecked(i++ == value);
+}
+
+int checkedChoice(QAbstractButton* first, QAbstractButton* second)
+{
+    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
+}
+
+void takeEntryZero(QStringList& list, const QString& text)
+{
+    if (list.isEmpty()) {
+        if (!text.isEmpty())
+            list << text;
+    } else if (list.at(0) != text) {
+        list[0] = text;
+    }
+}
+
+} // namespace
+
+ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
+    : QDialog(parent)
+    , dataModel(model)
+    , callerWidget(parent)
+{
+    setupUi(this);
+    // Long commands must not be cut to the line edits' default limit.
+    for (QLineEdit* edit : { formatCommandEdit, jFormatCommandEdit, listTitleEdit })
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    numberFormatBox->addItems(numberingString());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(
+        alphabeticalButton, &QAbstractButton::toggled, this, &ListFormatDialog::renewFormatWidget);
+    connect(exchangeNamesBox, &QAbstractButton::toggled, this, &ListFormatDialog::exchangeOption);
+    connect(
+        exchangeOptionButton, &QAbstractButton::clicked, this, &ListFormatDialog::exchangeGroup);
+    connect(addLineFeedButton, &QAbstractButton::toggled, this, &ListFormatDialog::lineFeedSetting);
+    connect(example1Button, &QAbstractButton::clicked, this, &ListFormatDialog::example1);
+    connect(example2Button, &QAbstractButton::clicked, this, &ListFormatDialog::example2);
+    connect(example3Button, &QAbstractButton::clicked, this, &ListFormatDialog::example3);
+    connect(construct1Button, &QAbstractButton::clicked, this, &ListFormatDialog::construct1);
+    connect(construct2Button, &QAbstractButton::clicked, this, &ListFormatDialog::construct2);
+    connect(construct3Button, &QAbstractButton::clicked, this, &ListFormatDialog::construct3);
+    connect(refreshButton, &QAbstractButton::clicked, this, &ListFormatDialog::setPreview);
+    connect(refresh2Button, &QAbstractButton::clicked, this, &ListFormatDialog::setPreview2);
+    connect(findButton, &QAbstractButton::clicked, this, &ListFormatDialog::findNext);
+    connect(okButton, &QAbstractButton::clicked, this, &ListFormatDialog::setFormat);
+    connect(defaultButton, &QAbstractButton::clicked, this, &ListFormatDialog::setDefault);
+    connect(cancelButton, &QAbstractButton::clicked, this, &ListFormatDialog::resetFormat);
+    connect(helpButton, &QAbstractButton::clicked, this, &ListFormatDialog::help);
+    connect(formatWidget, &QTableWidget::itemChanged, this, &ListFormatDialog::setItem);
+}
+
+ListFormatDialog::~ListFormatDialog() = default;
+
+void ListFormatDialog::startListFormat(int currentRecord, bool numbering)
+{
+    setCategory(QStringLiteral("listFormat"));
+    previewRecord = exceptionRecord = currentRecord;
+    this->numbering = numbering;
+    importExportBox->hide();
+    numberFormatBox->setEnabled(numbering);
+    startNumberBox->setEnabled(numbering);
+    readSettings(QString(), QString());
+    remember();
+    initializeFormat();
+}
+
+void ListFormatDialog::startOutputFormat(int currentRecord, bool numbering,
+    const QString& settingsFolder, const QString& file, const QString& category)
+{
+    selectFormat(false);
+    if (category.isEmpty())
+        setCategory(QStringLiteral("outputFormat"));
+    this->settingsFolder = settingsFolder;
+    Settings settings;
+    formatFolder
+        = settings
+              .read(QStringLiteral("outputFormat"), QStringLiteral("formatFolder"), settingsFolder)
+              .toString();
+    programDataBox->setChecked(
+        settings.read(QStringLiteral("outputFormat"), QStringLiteral("useProgramData"), true)
+            .toBool());
+    previewRecord = exceptionRecord = currentRecord;
+    this->numbering = numbering;
+    if (!fileCommandsConnected) {
+        connect(importButton, &QAbstractButton::clicked, this, &ListFormatDialog::importFormat);
+        connect(copyButton, &QAbstractButton::clicked, this, &ListFormatDialog::copyFormat);
+        connect(exportButton, &QAbstractButton::clicked, this, &ListFormatDialog::exportFormat);
+        fileCommandsConnected = true;
+    }
+    readSettings(file, category);
+    remember();
+    initializeFormat();
+}
+
+void ListFormatDialog::remember()
+{
+    // Only the first start counts: a reload from a format file is part of the editing.
+    if (startedFormat)
+        return;
+    startedFormat = activeFormat();
+    if (startedFormat)
+        startedCopy = *startedFormat;
+}
+
+void ListFormatDialog::initializeFormat()
+{
+    tagListFormat* f = activeFormat();
+    if (!f)
+        return;
+    listTitleEdit->setText(f->listTitle);
+    numberFormatBox->setCurrentIndex(f->numberFormat);
+    startNumberBox->setValue(f->startNumber);
+    // An empty entry 0 is shown too, so that OK never writes back the text of an earlier
+    // format.
+    formatCommandEdit->setText(f->formatCommand.value(0));
+    jFormatCommandEdit->setText(f->jFormatCommand.value(0));
+    const bool alphabetical = f->alphabetical;
+    alphabeticalButton->setChecked(alphabetical);
+    nonAlphabeticalButton->setChecked(!alphabetical);
+    renewFormatWidget(alphabetical);
+    maxAuthorBox->setValue(f->maxAuthor);
+    leadingNumberBox->setValue(f->leadingNumber);
+    etalEdit->setText(f->etal);
+    jetalEdit->setText(f->jetal);
+    separatorEdit->setText(f->separator);
+    jSeparatorEdit->setText(f->jseparator);
+    checkChoice(
+        { sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton }, f->auSeparator);
+    addCommaBeforeBox->setChecked(f->addCommaBefore);
+    checkChoice({ punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton },
+        f->auPunctuation);
+    abbreviateAuthorBox->setChecked(f->abbreviateAuthor);
+    addSpaceBox->setChecked(f->addSpaces);
+    familyOnlyBox->setChecked(f->familyOnly);
+    exchangeNamesBox->setChecked(f->exchangeNames);
+    exchangeOptionButton->setEnabled(f->exchangeNames);
+    exchangeGroupBox->hide();
+    checkChoice(
+        { allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton }, f->howToExchangeNames);
+    noSpaceInNameBox->setChecked(f->noSpaceInName);
+    checkChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton },
+        f->soPunctuation);
+    pageAbbreviateBox->setChecked(f->pageAbbreviate);
+    useStartPageOnlyBox->setChecked(f->useStartPageOnly);
+    authorUpperBox->setChecked(f->authorUpper);
+    titleUpperBox->setChecked(f->titleUpper);
+    sourceUpperBox->setChecked(f->sourceUpper);
+    listUppderBox->setChecked(f->listUpper);
+    noLineFeedButton->setChecked(!f->lineFeed);
+    addLineFeedButton->setChecked(f->lineFeed);
+    lineFeedSetting(f->lineFeed);
+    columnWidthBox->setValue(f->columnWidht);
+    indentWidthBox->setValue(f->indentWidth);
+    idOutputBox->setChecked(f->idOutput);
+
+    authorSeparatorEdit->setText(fieldSeparator(1));
+    titleSeparatorEdit->setText(fieldSeparator(2));
+    sourceSeparatorEdit->setText(fieldSeparator(3));
+    anySeparatorEdit->setText(fieldSeparator(0));
+    const QFont font = previewFont();
+    previewEdit->setFont(font);
+    exceptionPreviewEdit->setFont(font);
+    setPreview();
+    setPreview2();
+}
+
+void ListFormatDialog::readFormat()
+{
+    tagListFormat* f = activeFormat();
+    if (!f)
+        return;
+    f->listTitle = listTitleEdit->text();
+    // A stored style outside the list shows no entry; it stays as it was.
+    if (numberFormatBox->currentIndex() >= 0)
+        f->numberFormat = numberFormatBox->currentIndex();
+    f->startNumber = startNumberBox->value();
+    takeEntryZero(f->formatCommand, formatCommandEdit->text());
+    takeEntryZero(f->jFormatCommand, jFormatCommandEdit->text());
+    f->alphabetical = alphabeticalButton->isChecked();
+    f->maxAuthor = maxAuthorBox->value();
+    f->leadingNumber = leadingNumberBox->value();
+    f->etal = etalEdit->text();
+    f->jetal = jetalEdit->text();
+    f->separator = separatorEdit->text();
+    f->jseparator = jSeparatorEdit->text();
+    f->auSeparator = checkedChoice(sameSeparatorButton, andSeparatorButton);
+    f->addCommaBefore = addCommaBeforeBox->isChecked();
+    f->auPunctuation = checkedChoice(punctuationAsIsButton, punctuationRemoveButton);
+    f->abbreviateAuthor = abbreviateAuthorBox->isChecked();
+    f->addSpaces = addSpaceBox->isChecked();
+    f->familyOnly = familyOnlyBox->isChecked();
+    f->exchangeNames = exchangeNamesBox->isChecked();
+    f->howToExchangeNames = checkedChoice(allMemberButton, firstAuthorOnlyButton);
+    f->noSpaceInName = noSpaceInNameBox->isChecked();
+    f->soPunctuation = checkedChoice(noPunctuationButton, insertPunctuationButton);
+    f->pageAbbreviate = pageAbbreviateBox->isChecked();
+    f->useStartPageOnly = useStartPageOnlyBox->isChecked();
+    f->authorUpper = authorUpperBox->isChecked();
+    f->titleUpper = titleUpperBox->isChecked();
+    f->sourceUpper = sourceUpperBox->isChecked();
+    f->listUpper = listUppderBox->isChecked();
+    f->lineFeed = !noLineFeedButton->isChecked();
+    f->columnWidht = columnWidthBox->value();
+    f->indentWidth = indentWidthBox->value();
+    f->idOutput = idOutputBox->isChecked();
+}
+
+QStringList* ListFormatDialog::shownCommands() const
+{
+    tagListFormat* f = activeFormat();
+    if (!f)
+        return nullptr;
+    return alphabeticalButton->isChecked() ? &f->formatCommand : &f->jFormatCommand;
+}
+
+void ListFormatDialog::setFormatWidget(bool alphabetical)
+{
+    tagListFormat* f = activeFormat();
+    const QStringList commands
+        = f ? (alphabetical ? f->formatCommand : f->jFormatCommand) : QStringList();
+    formatWidget->setSortingEnabled(false);
+    formatWidget->setRowCount(groupRows);
+    formatWidget->setColumnCount(2);
+    formatWidget->setHorizontalHeaderLabels(
+        { QStringLiteral("Group"), QStringLiteral("Format command") });
+    formatWidget->verticalHeader()->hide();
+    formatWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    formatWidget->verticalHeader()->setDefaultSectionSize(formatWidget->fontMetrics().height() + 2);
+    QHeaderView* header = formatWidget->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    formatWidget->setColumnWidth(0, 120);
+    for (int row = 0; row < groupRows; ++row) {
+        auto* name = new QTableWidgetItem(dataModel ? dataModel->groupString(row) : QString());
+        name->setFlags(Qt::ItemIsEnabled);
+        formatWidget->setItem(row, 0, name);
+        QTableWidgetItem* command;
+        if (row == 0) {
+            command = new QTableWidgetItem(tr("===Standard format is used=="));
+            command->setFlags(Qt::ItemIsEnabled);
+        } else {
+            command = new QTableWidgetItem(commands.value(row));
+            command->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        }
+        formatWidget->setItem(row, 1, command);
+    }
+}
+
+void ListFormatDialog::renewFormatWidget(bool alphabetical)
+{
+    formatWidget->clear();
+    setFormatWidget(alphabetical);
+}
+
+void ListFormatDialog::setItem(QTableWidgetItem* item)
+{
+    if (!item || item->column() != 1 || item->row() < 1 || item->row() >= groupRows)
+        return;
+    QStringList* commands = shownCommands();
+    if (commands && item->row() < commands->size())
+        (*commands)[item->row()] = item->text();
+}
+
+void ListFormatDialog::exchangeOption(bool on)
+{
+    exchangeOptionButton->setEnabled(on);
+    if (!on)
+        exchangeGroupBox->hide();
+}
+
+void ListFormatDialog::exchangeGroup()
+{
+    exchangeGroupBox->show();
+}
+
+void ListFormatDialog::lineFeedSetting(bool on)
+{
+    columnWidthBox->setEnabled(on);
+    indentWidthBox->setEnabled(on);
+}
+
+void ListFormatDialog::notAvailable(const QString& command)
+{
+    Messages::information(this, command, tr("This command is not available yet."));
+}
+
+void ListFormatDialog::importFormat()
+{
+    notAvailable(tr("Import"));
+}
+
+void ListFormatDialog::copyFormat()
+{
+    notAvailable(tr("Copy"));
+}
+
+void ListFormatDialog::exportFormat()
+{
+    notAvailable(tr("Export"));
+}
+
+QString ListFormatDialog::constructed(const QString& command)
+{
+    ConstructDialog dialog(this);
+    QString text = command;
+    if (dialog.startConstruct(dataModel, text) != 0)
+        return QString();
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.command();
+}
+
+int ListFormatDialog::groupRow() const
+{
+    const int row = formatWidget->currentRow();
+    return row >= 1 && row < groupRows ? row : -1;
+}
+
+void ListFormatDialog::construct1()
+{
+    const QString command = constructed(formatCommandEdit->text());
+    if (!command.isEmpty())
+        formatCommandEdit->setText(command);
+}
+
+void ListFormatDialog::construct2()
+{
+    const QString command = constructed(jFormatCommandEdit->text());
+    if (!command.isEmpty())
+        jFormatCommandEdit->setText(command);
+}
+
+void ListFormatDialog::construct3()
+{
+    const int row = groupRow();
+    const QStringList* commands = shownCommands();
+    if (row < 0 || !commands)
+        return;
+    const QString command = constructed(commands->value(row));
+    if (!command.isEmpty())
+        formatWidget->item(row, 1)->setText(command);
+}
+
+QString ListFormatDialog::example()
+{
+    SampleFormatDialog dialog(dataModel, activeFormat(), currentCategoryName(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.formatString();
+}
+
+void ListFormatDialog::example1()
+{
+    const QString command = example();
+    if (!command.isEmpty())
+        formatCommandEdit->setText(command);
+}
+
+void ListFormatDialog::example2()
+{
+    const QString command = example();
+    if (!command.isEmpty())
+        jFormatCommandEdit->setText(command);
+}
+
+void ListFormatDialog::example3()
+{
+    const int row = groupRow();
+    if (row < 0)
+        return;
+    const QString command = example();
+    if (!command.isEmpty())
+        formatWidget->item(row, 1)->setText(command);
+}
+
+void ListFormatDialog::showPreview(int logical, QTextEdit* view)
+{
+    readFormat();
+    tagListFormat* f = activeFormat();
+    if (!f || !dataModel)
+        return;
+    tagDataItems record;
+    dataModel->clearItems(&record, PlainAccess);
+    const bool live = logical >= 1 && logical <= dataModel->recordNumber();
+    if (live && dataModel->getRecord(logical, &record) != 0)
+        dataModel->clearItems(&record, PlainAccess);
+
+    TextOutput output(dataModel, 4, nullptr);
+    output.startList(f, 0, 12);
+    // The engine looks the record's ID up by its logical number.
+    const QString number = output.setNumberString(logical, logical - 1, 0) + QLatin1Char(' ');
+    const int width = QFontMetrics(view->font()).horizontalAdvance(number);
+    const QString head
+        = QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width);
+    view->setHtml(head + number + QStringLiteral("  ") + output.setHtmlString(&record, logical)
+        + QStringLiteral("</div>"));
+}
+
+void ListFormatDialog::setPreview()
+{
+    showPreview(previewRecord, previewEdit);
+}
+
+void ListFormatDialog::setPreview2()
+{
+    showPreview(exceptionRecord, exceptionPreviewEdit);
+}
+
+void ListFormatDialog::findNext()
+{
+    const int count = dataModel ? dataModel->recordNumber() : 0;
+    int row = formatWidget->currentRow();
+    if (row < 0)
+        row = 0;
+    const QString name = dataModel ? dataModel->groupString(row) : QString();
+    const QChar language = alphabeticalButton->isChecked() ? DataModel::alphabetical()
+                                                           : DataModel::nonAlphabetical();
+    const QString key = name.isEmpty() ? QString() : QString(language) + name.at(0);
+    int current = exceptionRecord >= 1 && exceptionRecord <= count ? exceptionRecord : 0;
+    for (int visited = 0; visited < count && !key.isEmpty(); ++visited) {
+        current = current % count + 1;
+        if (current == exceptionRecord)
+            break;
+        tagDataItems record;
+        dataModel->clearItems(&record, PlainAccess);
+        if (dataModel->getRecord(current, &record) != 0)
+            continue;
+        if (record.item[8] == key) {
+            exceptionRecord = current;
+            setPreview2();
+            return;
+        }
+    }
+    Messages::information(callerWidget,
+        tr("Finding the next record that belongs to the current group."),
+        tr("No further record found in the data file."));
+}
+
+void ListFormatDialog::help()
+{
+    const int tab = tabWidget->currentIndex();
+    HelpBrowser::showPage(tab <= 0 ? QStringLiteral("listformatdialog.htm")
+                                   : QStringLiteral("listformatdialog-%1.htm").arg(tab));
+}
+
+void ListFormatDialog::setFormat()
+{
+    readFormat();
+    writeSettings(QString(), QString());
+    accept();
+}
+
+void ListFormatDialog::setDefault()
+{
+    if (tagListFormat* f = activeFormat()) {
+        setDefaultFormat(f);
+        initializeFormat();
+    }
+}
+
+void ListFormatDialog::resetFormat()
+{
+    reject();
+}
+
+void ListFormatDialog::reject()
+{
+    // The record goes back as the first start found it, loaded flag included, so a format
+    // a caller read from its own file stays that format.
+    if (startedFormat)
+        *startedFormat = startedCopy;
+    QDialog::reject();
+}
