@@ -54,6 +54,8 @@ private slots:
     void cleanup();
     void intoDataFile_data();
     void intoDataFile();
+    void everyCodeSameRecords_data();
+    void everyCodeSameRecords();
     void scholarWarningThroughSeam();
 
 public slots:
@@ -192,6 +194,40 @@ void TestImportPlugins::intoDataFile()
     if (library == QLatin1String("libgoogle.so"))
         text = text.mid(text.indexOf(QRegularExpression(QStringLiteral("\\S"))));
     QCOMPARE(importInto(library, inCode(text, code), code, bits), expected);
+}
+
+void TestImportPlugins::everyCodeSameRecords_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("Web of Science") << "libwebofscience.so" << "wos/two-records.txt" << 0xF << 2
+                                    << "Calcium transport in adult rat cardiomyocytes";
+    QTest::newRow("Ovid") << "libovid.so" << "ovid/three-records.txt" << 0x7 << 3
+                          << "Calcium transport in adult rat cardiomyocytes.";
+    QTest::newRow("CiNii") << "libcinii.so" << "cinii/three-records.txt" << 0x7 << 3
+                           << "心筋細胞のカルシウム輸送";
+    QTest::newRow("Ichushi") << "libichuo.so" << "ichushi/two-records.txt" << 0x7 << 2
+                             << "心筋細胞のカルシウム輸送";
+}
+
+// Each code gives the same stored records; every import loads and unloads the library
+// again, so the later runs also show that nothing of a run stays behind.
+void TestImportPlugins::everyCodeSameRecords()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, fixture);
+    QFETCH(int, bits);
+    QFETCH(int, count);
+    QFETCH(QString, firstTitle);
+    const QString text = QString::fromUtf8(TestSupport::readAll(TestSupport::dataPath(fixture)));
+    const QList<Stored> first = importInto(library, inCode(text, CodeUtf8Bom), CodeUtf8Bom, bits);
+    QCOMPARE(first.size(), count);
+    QCOMPARE(first.at(0).at(1), firstTitle);
+    for (int code : { int(CodeUtf8Bom), int(CodeShiftJis), int(CodeEucJp) })
+        QCOMPARE(importInto(library, inCode(text, code), code, bits), first);
 }
 
 void TestImportPlugins::messageShown(const QString& title, const QString& text)

@@ -27,6 +27,10 @@ const Delivered delivered[] = {
     { "import", "libendnoteexport.so", 0, "Imports EndNote export files" },
     { "import", "libris.so", 0, "Imports RIS/Science Direct output files" },
     { "import", "libgoogle.so", 0, "Imports EndNote/RefMan files by Google Sholar" },
+    { "import", "libwebofscience.so", 0, "Imports ISI (Web of Science) tagged files" },
+    { "import", "libovid.so", 0, "Imports Ovid Reprint/Medlars files" },
+    { "import", "libcinii.so", 0, "Imports CiNii Refer/BibIX files" },
+    { "import", "libichuo.so", 0, "医中誌Webのタグ付き形式ファイルを読み込む" },
 };
 
 QString pubmedPath()
