@@ -142,6 +142,9 @@ void TestCiniiReader::edgeCases_data()
         << "%0 Conference Proceedings\n%T A\n\n%0 Thesis\n%T B\n" << 0
         << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EA" }),
                items({ today, "", "B", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("a lone percent sign goes on with the title")
+        << "%T A\n%\n%Z x\ny\n" << 0
+        << QList<Items> { items({ today, "", "A %", "", "", "", "", "", "EJ" }) };
     QTest::newRow("title continuation, a lone type line gives nothing")
         << "%0 Book\n\n%T Long\ntitle\n" << 0
         << QList<Items> { items({ today, "", "Long title", "", "", "", "", "", "EB" }) };

@@ -83,7 +83,8 @@ int CiniiReader::importText(QString& line, tagDataItems* record)
     if (index <= 0) {
         // "%" and a character: a tag the table does not hold; other text goes on with
         // the field above.
-        if (line.startsWith(QLatin1Char('%')) && (line.size() == 2 || line.at(2).isSpace()))
+        if (line.size() >= 2 && line.at(0) == QLatin1Char('%')
+            && (line.size() == 2 || line.at(2).isSpace()))
             lastTag = 0;
         else
             continueLine(line.trimmed(), record);
