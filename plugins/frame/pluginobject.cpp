@@ -2,10 +2,15 @@
 
 #include "pluginframe.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 PluginObject::PluginObject(QObject* parent)
     : QObject(parent)
@@ -32,4 +37,63 @@ PluginOptionDialog::PluginOptionDialog(
 void PluginOptionDialog::help()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(PluginFrame::helpPagePath(kind, reportedName)));
+}
+
+CheckOptionDialog::CheckOptionDialog(const QString& kind, const QString& reportedName,
+    const QString& title, const QList<Group>& groups, const QList<Box>& boxes, int optionBits,
+    QWidget* parent)
+    : PluginOptionDialog(kind, reportedName, parent)
+    , bits(optionBits)
+{
+    setObjectName(QStringLiteral("OptionDialog"));
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QList<QVBoxLayout*> groupLayouts;
+    for (const Group& group : groups) {
+        auto* box = new QGroupBox(group.title, this);
+        box->setObjectName(QLatin1String(group.objectName));
+        groupLayouts << new QVBoxLayout(box);
+        layout->addWidget(box);
+    }
+    for (const Box& box : boxes) {
+        const bool grouped = box.group >= 0 && box.group < groupLayouts.size();
+        QWidget* owner = grouped ? groupLayouts.at(box.group)->parentWidget() : this;
+        auto* check = new QCheckBox(box.text, owner);
+        check->setObjectName(QLatin1String(box.objectName));
+        check->setChecked(optionBits & box.bit);
+        if (grouped)
+            groupLayouts.at(box.group)->addWidget(check);
+        else
+            layout->addWidget(check);
+        checks << qMakePair(check, box.bit);
+    }
+    auto* buttons = new QHBoxLayout();
+    auto makeButton = [this, buttons](const char* name, const QString& text) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QLatin1String(name));
+        buttons->addStretch();
+        buttons->addWidget(button);
+        return button;
+    };
+    QPushButton* ok = makeButton("okButton", tr("OK"));
+    ok->setDefault(true);
+    QPushButton* cancel = makeButton("cancelButton", tr("Cancel"));
+    QPushButton* helpButton = makeButton("helpButton", tr("&Help"));
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &CheckOptionDialog::setOption);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &PluginOptionDialog::help);
+}
+
+void CheckOptionDialog::setOption()
+{
+    int composed = 0;
+    for (const auto& check : checks) {
+        if (check.first->isChecked())
+            composed |= check.second;
+    }
+    bits = composed;
+    accept();
 }

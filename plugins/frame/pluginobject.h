@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QCheckBox;
 class QWidget;
 
 // The QObject base of every plug-in class. Every message box the plug-in shows goes
@@ -39,6 +40,36 @@ public slots:
 private:
     QString kind;
     QString reportedName;
+};
+
+// An option dialog of check boxes, one per option bit, in optional group boxes, over a
+// row of OK, Cancel and Help. Box and group object names are the form's names.
+class CheckOptionDialog : public PluginOptionDialog
+{
+    Q_OBJECT
+
+public:
+    struct Group {
+        const char* objectName;
+        QString title;
+    };
+    struct Box {
+        const char* objectName;
+        QString text;
+        int bit; // the option value, such as 0x4
+        int group; // index into the groups, -1 for none
+    };
+
+    CheckOptionDialog(const QString& kind, const QString& reportedName, const QString& title,
+        const QList<Group>& groups, const QList<Box>& boxes, int optionBits, QWidget* parent);
+    int result() const { return bits; }
+
+public slots:
+    void setOption();
+
+private:
+    QList<QPair<QCheckBox*, int>> checks;
+    int bits;
 };
 
 // The import form of pluginOption: adopts bits, shows the dialog when asked (Cancel

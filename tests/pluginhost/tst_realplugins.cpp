@@ -24,6 +24,13 @@ struct Delivered {
 // new plug-in.
 const Delivered delivered[] = {
     { "import", "libpubmed.so", 0, "Imports MEDLINE format files from PubMed" },
+    { "import", "libendnoteexport.so", 0, "Imports EndNote export files" },
+    { "import", "libris.so", 0, "Imports RIS/Science Direct output files" },
+    { "import", "libgoogle.so", 0, "Imports EndNote/RefMan files by Google Sholar" },
+    { "import", "libwebofscience.so", 0, "Imports ISI (Web of Science) tagged files" },
+    { "import", "libovid.so", 0, "Imports Ovid Reprint/Medlars files" },
+    { "import", "libcinii.so", 0, "Imports CiNii Refer/BibIX files" },
+    { "import", "libichuo.so", 0, "医中誌Webのタグ付き形式ファイルを読み込む" },
 };
 
 QString pubmedPath()
@@ -68,15 +75,16 @@ void TestRealPlugins::listedAsDelivered()
         QStringList listed;
         for (int row = 0; row < qMax(0, count); ++row)
             listed << dialog.table()->item(row, 0)->text();
+        QStringList unexpected = listed;
         for (const Delivered& plugin : delivered) {
             if (kindName != QLatin1String(plugin.kind))
                 continue;
             const int row = listed.indexOf(QLatin1String(plugin.file));
             QVERIFY2(row >= 0, plugin.file);
             QCOMPARE(dialog.table()->item(row, 1)->text(), QString::fromUtf8(plugin.description));
-            listed.removeAt(row);
+            unexpected.removeOne(QLatin1String(plugin.file));
         }
-        QVERIFY2(listed.isEmpty(), qPrintable(listed.join(QLatin1Char(' '))));
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char(' '))));
     }
 }
 

@@ -1,0 +1,300 @@
+#include "endnotereader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+
+using ImportHelpers::capacity;
+
+namespace
+{
+enum {
+    PublisherTag = 3,
+    DateTag = 4,
+    KeywordTag = 5,
+    AbstractTag = 6,
+    TertiaryTag = 7,
+    TypeTag = 8,
+    MemoTag = 10,
+    NoteTag = 11,
+    Custom1Tag = 12,
+    AuthorTag = 13,
+    EditorTag = 14,
+    TitleTag = 15,
+    LocationTag = 17,
+    BookTag = 18,
+    VolumeTag = 19,
+    IssueTag = 20,
+    PagesTag = 21,
+    Custom2Tag = 22,
+    JournalTag = 23
+};
+} // namespace
+
+EndNoteReader::EndNoteReader(Variant variant)
+    : variant(variant)
+    , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
+        QStringLiteral("||") }
+{
+    importSetup();
+}
+
+void EndNoteReader::setOptionBits(int optionBits)
+{
+    bits = variant == Scholar ? 0 : optionBits;
+    names.spaces = bits & SpacesInInitials;
+    names.periods = bits & PeriodsInInitials;
+    names.convert = bits & ConvertToInitials;
+}
+
+void EndNoteReader::setFieldSeparators(const QStringList& list)
+{
+    if (list.size() >= 2)
+        separators = list;
+}
+
+void EndNoteReader::importSetup()
+{
+    typeLetters = QStringLiteral("JRCBAPL123");
+    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
+        QStringLiteral("Book Section"), QStringLiteral("Book"),
+        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
+        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
+        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+    tags = QStringList(variant == Scholar ? 23 : 24);
+    const struct {
+        int index;
+        const char* tag;
+    } table[] = { { PublisherTag, "%I" }, { DateTag, "%D" }, { KeywordTag, "%K" },
+        { AbstractTag, "%X" }, { TertiaryTag, "%Y" }, { TypeTag, "%0" }, { MemoTag, "%U" },
+        { NoteTag, "%O" }, { Custom1Tag, "%1" }, { AuthorTag, "%A" }, { EditorTag, "%E" },
+        { TitleTag, "%T" }, { LocationTag, "%C" }, { BookTag, "%B" }, { VolumeTag, "%V" },
+        { IssueTag, "%N" }, { PagesTag, "%P" }, { Custom2Tag, "%2" }, { JournalTag, "%J" } };
+    for (const auto& entry : table) {
+        if (entry.index < tags.size())
+            tags[entry.index] = QLatin1String(entry.tag);
+    }
+    // Google Scholar's journal goes straight into the journal item.
+    if (variant == Scholar)
+        tags[BookTag] = QStringLiteral("%J");
+    typeLetter = QLatin1Char('J');
+    inside = false;
+    lastTag = 0;
+    clearRecord();
+}
+
+int EndNoteReader::getType(const QString& line) const
+{
+    return ImportHelpers::getType(line, tags);
+}
+
+// "%" and one character, then a blank or the line end: a tag, known or not.
+bool EndNoteReader::isTagLine(const QString& line) const
+{
+    return line.size() >= 2 && line.at(0) == QLatin1Char('%')
+        && (line.size() == 2 || line.at(2).isSpace());
+}
+
+int EndNoteReader::importText(QString& line, tagDataItems* record)
+{
+    // A line of blanks ends a record like an empty one.
+    if (line.trimmed().isEmpty()) {
+        if (!inside)
+            return 0;
+        inside = false;
+        return save(record);
+    }
+    const int index = getType(line);
+    if (!inside) {
+        if (index <= 0)
+            return 0;
+        inside = true;
+    }
+    if (index <= 0) {
+        if (isTagLine(line))
+            lastTag = 0; // a tag the table does not hold: it and its continuations go
+        else
+            continueLine(line.trimmed(), record);
+        return 0;
+    }
+    lastTag = index;
+    setString(line.mid(2).trimmed(), record, index);
+    return 0;
+}
+
+int EndNoteReader::endOfInput(tagDataItems* record)
+{
+    if (!inside)
+        return 0;
+    inside = false;
+    return save(record);
+}
+
+void EndNoteReader::setString(const QString& value, tagDataItems* record, int index)
+{
+    const bool scholar = variant == Scholar;
+    if (scholar) {
+        switch (index) {
+        case AbstractTag:
+        case TertiaryTag:
+        case MemoTag:
+        case NoteTag:
+        case Custom1Tag:
+        case LocationTag:
+        case Custom2Tag:
+            lastTag = 0;
+            return;
+        default:
+            break;
+        }
+    }
+    if ((index == TertiaryTag && !(bits & TertiaryToList))
+        || (index == Custom1Tag && !(bits & Custom1ToUID))
+        || (index == Custom2Tag && !(bits & Custom2AsDOI))) {
+        lastTag = 0;
+        return;
+    }
+    if (index == TypeTag) {
+        typeLetter = QLatin1Char('J');
+        const int position = typeNames.indexOf(value);
+        if (position >= 0)
+            typeLetter = typeLetters.at(position);
+        return;
+    }
+    if (value.isEmpty())
+        return;
+    gotText = true;
+    switch (index) {
+    case PublisherTag:
+        publisher = value.left(ImportHelpers::HolderCapacity);
+        break;
+    case DateTag:
+        record->item[4] = value.left(4);
+        break;
+    case KeywordTag:
+        ImportHelpers::setKeywords(keywords, value, capacity(5));
+        break;
+    case AuthorTag:
+    case EditorTag:
+        setName(record, value, index);
+        break;
+    case JournalTag:
+        journal = value.left(ImportHelpers::HolderCapacity);
+        break;
+    default:
+        record->item[index] = value.left(capacity(index));
+        break;
+    }
+}
+
+// An untagged line inside a record: real exports break long abstracts and titles.
+void EndNoteReader::continueLine(const QString& text, tagDataItems* record)
+{
+    if (text.isEmpty())
+        return;
+    switch (lastTag) {
+    case KeywordTag:
+        ImportHelpers::setKeywords(keywords, text, capacity(5));
+        break;
+    case PublisherTag:
+        ImportHelpers::continueText(publisher, text, ImportHelpers::HolderCapacity);
+        break;
+    case JournalTag:
+        ImportHelpers::continueText(journal, text, ImportHelpers::HolderCapacity);
+        break;
+    case AbstractTag:
+    case MemoTag:
+    case NoteTag:
+    case TitleTag:
+    case LocationTag:
+    case BookTag:
+        ImportHelpers::continueText(record->item[lastTag], text, capacity(lastTag));
+        break;
+    default:
+        return;
+    }
+    gotText = true;
+}
+
+void EndNoteReader::setName(tagDataItems* record, QString name, int index)
+{
+    const QString normalised = names.setEachName(name);
+    if (normalised.isEmpty())
+        return;
+    QString& item = record->item[index];
+    ImportNames::appendCapped(item,
+        item.isEmpty() ? QString() : (names.commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
+        normalised, capacity(1));
+}
+
+void EndNoteReader::setSourceString(tagDataItems* record)
+{
+    const QString pages = ImportNames::setPageString(record->item[21]);
+    QString& source = record->item[3];
+    if (variant == Scholar) {
+        source = record->item[18];
+        if (!record->item[19].isEmpty())
+            source += (source.isEmpty() ? QString() : QStringLiteral(" ")) + record->item[19];
+        if (!pages.isEmpty()) {
+            if (!record->item[19].isEmpty())
+                source += QLatin1Char(':');
+            else if (!source.isEmpty())
+                source += QLatin1Char(' ');
+            source += pages;
+        }
+        if (source.isEmpty())
+            source = publisher;
+        return;
+    }
+    if (record->item[18].isEmpty())
+        record->item[18] = journal;
+    if (!record->item[22].isEmpty())
+        source = record->item[18] + QStringLiteral(" [") + record->item[22] + QStringLiteral("] ")
+            + record->item[19];
+    else
+        source = record->item[18] + QLatin1Char(' ') + record->item[19];
+    if ((bits & IssueInParentheses) && !record->item[20].isEmpty())
+        source += QLatin1Char('(') + record->item[20] + QLatin1Char(')');
+    if (!record->item[21].isEmpty())
+        source += QLatin1Char(':') + pages;
+    if (!publisher.isEmpty())
+        source += (source.isEmpty() ? QString() : QStringLiteral(" ")) + publisher;
+}
+
+int EndNoteReader::save(tagDataItems* record)
+{
+    lastTag = 0;
+    if (!gotText) {
+        // Nothing was read: no record, and the buffer stays empty.
+        clearRecord();
+        ImportHelpers::clearItems(record);
+        return 0;
+    }
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[1] = record->item[13];
+    if (!record->item[14].isEmpty())
+        record->item[1] += QStringLiteral("<br>") + separators.at(0) + QLatin1Char(' ')
+            + record->item[14];
+    record->item[2] = record->item[15];
+    setSourceString(record);
+    record->item[5] = keywords;
+    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
+    if (variant == EndNote && (typeLetter == QLatin1Char('B') || typeLetter == QLatin1Char('C'))
+        && !publisher.isEmpty()) {
+        record->item[3] = publisher;
+        record->item[2]
+            += QStringLiteral("<br>") + separators.at(1) + QLatin1Char(' ') + record->item[18];
+    }
+    ImportHelpers::finishItems(record);
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
+
+void EndNoteReader::clearRecord()
+{
+    names.clearRecord();
+    journal.clear();
+    publisher.clear();
+    keywords.clear();
+    gotText = false;
+}

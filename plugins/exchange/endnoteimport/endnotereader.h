@@ -1,0 +1,70 @@
+#ifndef ENDNOTEREADER_H
+#define ENDNOTEREADER_H
+
+#include "importnames.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+struct tagDataItems;
+
+// Reads EndNote's tagged export text (Refer style: "%" and one tag character, a blank and
+// the value; records separated by empty lines). Fed one line at a time; QtCore only.
+// The Google Scholar variant reads the shorter text that Google Scholar sends: fewer
+// tags, full given names, its own source and no book step.
+class EndNoteReader
+{
+public:
+    enum {
+        IssueInParentheses = 0x1,
+        SpacesInInitials = 0x2,
+        PeriodsInInitials = 0x4,
+        ConvertToInitials = 0x8,
+        TertiaryToList = 0x10,
+        Custom1ToUID = 0x20,
+        Custom2AsDOI = 0x40,
+        AllOptions = 0x7f
+    };
+    enum Variant { EndNote, Scholar };
+
+    explicit EndNoteReader(Variant variant = EndNote);
+
+    void setOptionBits(int bits);
+    int optionBits() const { return bits; }
+    void setFieldSeparators(const QStringList& separators);
+
+    // Tables and every piece of reading state: a run starts clean.
+    void importSetup();
+    int getType(const QString& line) const;
+    // 0 while collecting, 1 when the buffer holds a complete record.
+    int importText(QString& line, tagDataItems* record);
+    // The end of the input: completes the record being collected.
+    int endOfInput(tagDataItems* record);
+    int save(tagDataItems* record);
+
+private:
+    void setString(const QString& value, tagDataItems* record, int index);
+    void continueLine(const QString& text, tagDataItems* record);
+    void setName(tagDataItems* record, QString name, int index);
+    void setSourceString(tagDataItems* record);
+    void clearRecord();
+    bool isTagLine(const QString& line) const;
+
+    Variant variant;
+    int bits = 0;
+    QStringList separators;
+    QString journal;
+    QString publisher;
+    QString keywords;
+    QChar typeLetter = QLatin1Char('J');
+    QString typeLetters;
+    QStringList typeNames;
+    QStringList tags;
+    ImportNames::NameNormalizer names;
+    bool inside = false;
+    int lastTag = 0; // the tag a continuation line goes on with
+    bool gotText = false; // some line of the record gave text
+};
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef ICHUO_H
+#define ICHUO_H
+
+#include "plugininterfaces.h"
+#include "pluginobject.h"
+#include "ichuoreader.h"
+
+// The import plug-in around the IchuoReader.
+class Ichuo : public PluginObject, public ImportInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_INTERFACES(ImportInterface)
+
+public:
+    explicit Ichuo(QObject* parent = nullptr);
+
+    int pluginInformation(QString& name, QString& function, int qtVersion) override;
+    QString pluginSetting(QString& dataFile, QString& settingsFolder) override;
+    int pluginOption(bool showDialog, int optionBits, QWidget* parent) override;
+    int importText(QString& line, tagDataItems* record) override;
+
+private:
+    IchuoReader reader;
+    int bits = 0;
+};
+
+#endif

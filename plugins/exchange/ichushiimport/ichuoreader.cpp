@@ -1,0 +1,212 @@
+#include "ichuoreader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+#include "importnames.h"
+
+using ImportHelpers::capacity;
+
+namespace
+{
+enum {
+    DateTag = 4,
+    FreeTermTag = 5,
+    AbstractTag = 6,
+    TypeTag = 8,
+    InstitutionTag = 10,
+    UidTag = 12,
+    AuthorTag = 13,
+    TitleTag = 15,
+    JournalTag = 18,
+    VolumeTag = 19,
+    IssueTag = 20,
+    PageTag = 21,
+    LanguageTag = 23
+};
+} // namespace
+
+IchuoReader::IchuoReader()
+{
+    importSetup();
+}
+
+void IchuoReader::importSetup()
+{
+    // The classification matches the service's own words, whatever language the program
+    // is shown in.
+    const struct {
+        const char* name;
+        char letter;
+    } types[] = { { "症例報告", 'J' }, { "事例", 'J' }, { "原著論文", 'J' }, { "特集", 'R' },
+        { "解説", 'R' }, { "総説", 'R' }, { "図説", 'R' }, { "Q&A", 'R' }, { "会議録", 'A' },
+        { "講義", 'P' }, { "座談会", 'J' }, { "レター", 'L' }, { "症例検討会", 'J' },
+        { "コメント", 'L' } };
+    typeNames.clear();
+    typeLetters.clear();
+    for (const auto& type : types) {
+        typeNames << QString::fromUtf8(type.name);
+        typeLetters << QLatin1Char(type.letter);
+    }
+    tags = QStringList(24);
+    const struct {
+        int index;
+        const char* tag;
+    } table[] = { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" },
+        { TypeTag, "PT:" }, { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" },
+        { TitleTag, "TI:" }, { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" },
+        { PageTag, "PG:" }, { LanguageTag, "LA:" } };
+    for (const auto& entry : table)
+        tags[entry.index] = QLatin1String(entry.tag);
+    typeLetter = QLatin1Char('J');
+    inside = false;
+    lastTag = 0;
+    gotText = false;
+}
+
+int IchuoReader::getType(const QString& line) const
+{
+    return ImportHelpers::getType(line, tags, 3);
+}
+
+int IchuoReader::importText(QString& line, tagDataItems* record)
+{
+    if (line.trimmed().isEmpty()) {
+        if (!inside)
+            return 0;
+        inside = false;
+        return save(record);
+    }
+    const int index = getType(line);
+    if (!inside) {
+        if (index <= 0)
+            return 0;
+        inside = true;
+    }
+    if (index <= 0) {
+        // Two capitals and a colon: a tag the table does not hold. Other text goes on
+        // with the field above.
+        if (line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
+            && line.at(2) == QLatin1Char(':'))
+            lastTag = 0;
+        else
+            continueLine(line.trimmed(), record);
+        return 0;
+    }
+    lastTag = index;
+    setString(line.mid(3).trimmed(), record, index);
+    return 0;
+}
+
+int IchuoReader::endOfInput(tagDataItems* record)
+{
+    if (!inside)
+        return 0;
+    inside = false;
+    return save(record);
+}
+
+void IchuoReader::setString(const QString& value, tagDataItems* record, int index)
+{
+    if (index == TypeTag) {
+        typeLetter = QLatin1Char('J');
+        for (int i = 0; i < typeNames.size(); ++i) {
+            if (value.startsWith(typeNames.at(i))) {
+                typeLetter = typeLetters.at(i);
+                break;
+            }
+        }
+        return;
+    }
+    if ((index == FreeTermTag && !(bits & KeywordsFromFreeTerms))
+        || (index == InstitutionTag && !(bits & InstitutionToMemo))
+        || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag) {
+        lastTag = 0;
+        return;
+    }
+    if (value.isEmpty())
+        return;
+    gotText = true;
+    switch (index) {
+    case DateTag:
+        record->item[4] = value.left(4);
+        break;
+    case AuthorTag:
+        record->item[1] = value.left(capacity(1));
+        break;
+    case TitleTag:
+        record->item[2] = value.left(capacity(2));
+        break;
+    default:
+        record->item[index] = value.left(capacity(index));
+        break;
+    }
+}
+
+void IchuoReader::continueLine(const QString& text, tagDataItems* record)
+{
+    int item = 0;
+    switch (lastTag) {
+    case AbstractTag:
+    case FreeTermTag:
+    case InstitutionTag:
+    case JournalTag:
+        item = lastTag;
+        break;
+    case TitleTag:
+        item = 2;
+        break;
+    default:
+        return;
+    }
+    ImportHelpers::continueText(record->item[item], text, capacity(item));
+    gotText = true;
+}
+
+QString IchuoReader::setSourceString(
+    const QString& journal, const QString& volume, const QString& issue, const QString& pages)
+{
+    const QString fullPages = ImportNames::setPageString(pages);
+    QString source = journal;
+    if (!volume.isEmpty()) {
+        if (!journal.isEmpty())
+            source += QLatin1Char(' ');
+        source += volume;
+        if (!issue.isEmpty())
+            source += QLatin1Char('(') + issue + QLatin1Char(')');
+        if (!fullPages.isEmpty())
+            source += QLatin1Char(':') + fullPages;
+        return source;
+    }
+    // Without a volume the issue in parentheses stands in the volume's place: the store's
+    // source parsing reads journal and pages back, and the issue as the volume word "(3)"
+    // (it holds an issue only behind a volume).
+    if (!issue.isEmpty())
+        source += (source.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1Char('(') + issue
+            + QLatin1Char(')');
+    if (!fullPages.isEmpty()) {
+        if (!issue.isEmpty())
+            source += QLatin1Char(':');
+        else if (!source.isEmpty())
+            source += QLatin1Char(' ');
+        source += fullPages;
+    }
+    return source;
+}
+
+int IchuoReader::save(tagDataItems* record)
+{
+    lastTag = 0;
+    if (!gotText) {
+        gotText = false;
+        ImportHelpers::clearItems(record);
+        return 0;
+    }
+    gotText = false;
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[3]
+        = setSourceString(record->item[18], record->item[19], record->item[20], record->item[21]);
+    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
+    ImportHelpers::finishItems(record);
+    record->modifiedItems = -1;
+    return 1;
+}

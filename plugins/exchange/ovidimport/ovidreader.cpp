@@ -1,0 +1,246 @@
+#include "ovidreader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+#include "importnames.h"
+
+#include <QRegExp>
+
+using ImportHelpers::capacity;
+
+namespace
+{
+enum {
+    FaTag = 1,
+    SoTag = 3,
+    YrTag = 4,
+    MhTag = 5,
+    AbTag = 6,
+    PtTag = 8,
+    XlTag = 10,
+    RfTag = 11,
+    AuTag = 13,
+    TiTag = 15,
+    AsTag = 23
+};
+const int NameLimit = 1000;
+} // namespace
+
+OvidReader::OvidReader()
+{
+    importSetup();
+}
+
+void OvidReader::importSetup()
+{
+    typeLetters = QStringLiteral("JRCBAPL123");
+    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
+        QStringLiteral("Book Section"), QStringLiteral("Book"),
+        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
+        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
+        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+    tags = QStringList(24);
+    const struct {
+        int index;
+        const char* tag;
+    } table[] = { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" },
+        { AbTag, "AB" }, { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" },
+        { TiTag, "TI" }, { AsTag, "AS" } };
+    for (const auto& entry : table)
+        tags[entry.index] = QLatin1String(entry.tag);
+    typeLetter = QLatin1Char('J');
+    numberLines = 0;
+    lastTag = 0;
+    clearRecord();
+}
+
+bool OvidReader::isBoundary(const QString& line)
+{
+    QRegExp number(QStringLiteral("\\<\\d+\\>"));
+    if (!number.exactMatch(line))
+        return false;
+    return numberLines++ >= 1;
+}
+
+int OvidReader::getType(const QString& line) const
+{
+    return ImportHelpers::getType(line, tags);
+}
+
+int OvidReader::importText(QString& line, tagDataItems* record)
+{
+    if (isBoundary(line))
+        return save(record);
+    if (line.trimmed().isEmpty())
+        return 0;
+    if (line.at(0).isSpace()) {
+        continueLine(line.trimmed(), record);
+        return 0;
+    }
+    const int index = getType(line);
+    lastTag = index;
+    if (index <= 0)
+        return 0;
+    QString value = line.mid(2).trimmed();
+    if (value.startsWith(QLatin1Char('-')))
+        value = value.mid(1).trimmed();
+    setString(value, record, index);
+    return 0;
+}
+
+int OvidReader::endOfInput(tagDataItems* record)
+{
+    return save(record);
+}
+
+void OvidReader::setString(const QString& value, tagDataItems* record, int index)
+{
+    if (index == PtTag) {
+        typeLetter = QLatin1Char('J');
+        const int position = typeNames.indexOf(value);
+        if (position >= 0)
+            typeLetter = typeLetters.at(position);
+        return;
+    }
+    const bool used = (index == SoTag && (bits & FullSource))
+        || (index == AsTag && !(bits & FullSource)) || (index == MhTag && (bits & ImportKeywords))
+        || index == FaTag || index == AuTag || index == YrTag || index == AbTag
+        || index == TiTag || index == XlTag;
+    if (!used) {
+        lastTag = 0;
+        return;
+    }
+    if (value.isEmpty())
+        return;
+    gotText = true;
+    switch (index) {
+    case FaTag:
+        if (fullNames.size() < NameLimit)
+            fullNames << value.left(capacity(1));
+        break;
+    case AuTag:
+        if (authors.size() < NameLimit)
+            authors << value.left(capacity(1));
+        break;
+    case SoTag:
+    case AsTag:
+        sourceText = value.left(ImportHelpers::HolderCapacity);
+        break;
+    case YrTag:
+        record->item[4] = value.left(4);
+        break;
+    case MhTag:
+        ImportNames::appendCapped(record->item[5],
+            record->item[5].isEmpty() ? QString() : QStringLiteral(", "), value, capacity(5));
+        break;
+    case AbTag:
+    case TiTag:
+        record->item[index] = value.left(capacity(index));
+        break;
+    case XlTag:
+        ImportNames::appendCapped(record->item[10],
+            record->item[10].isEmpty() ? QString() : QStringLiteral("<br>"), value,
+            capacity(10));
+        break;
+    default:
+        break;
+    }
+}
+
+// A line indented by blanks: the field above goes on (long titles, abstracts, sources).
+void OvidReader::continueLine(const QString& text, tagDataItems* record)
+{
+    switch (lastTag) {
+    case AbTag:
+    case TiTag:
+        ImportHelpers::continueText(record->item[lastTag], text, capacity(lastTag));
+        break;
+    case SoTag:
+    case AsTag:
+        ImportHelpers::continueText(sourceText, text, ImportHelpers::HolderCapacity);
+        break;
+    case XlTag:
+        ImportHelpers::continueText(record->item[10], text, capacity(10));
+        break;
+    case MhTag:
+        ImportHelpers::continueText(record->item[5], text, capacity(5));
+        break;
+    default:
+        return;
+    }
+    gotText = true;
+}
+
+QString OvidReader::setSource(const QString& value, QString* sourceYear)
+{
+    QRegExp volumePage(QStringLiteral("\\d+\\(?\\d*\\)?:\\d+-?\\d*"));
+    if (volumePage.indexIn(value) < 0)
+        return value;
+    const QString m = volumePage.cap(0);
+    const QStringList parts = value.split(m, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return setVolumePage(m);
+    QRegExp date(QStringLiteral("[12][0-9]{3}\\s?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec){,1}"
+                                "\\s?[1-9]?[0-9]?"));
+    QString journal;
+    const int d = date.indexIn(parts.at(0));
+    if (d >= 0) {
+        // The journal is the text before the year, whether or not a blank precedes it.
+        journal = parts.at(0).left(d).trimmed();
+        *sourceYear = parts.at(0).mid(d, 4);
+    } else {
+        journal = parts.at(0).trimmed();
+        if (parts.size() == 2) {
+            const int second = date.indexIn(parts.at(1));
+            if (second >= 0)
+                *sourceYear = parts.at(1).mid(second, 4);
+        }
+    }
+    return journal + QLatin1Char(' ') + setVolumePage(m);
+}
+
+QString OvidReader::setVolumePage(const QString& text)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const QString head = text.left(colon + 1);
+    const QString pages = text.mid(colon + 1);
+    const int dash = pages.indexOf(QLatin1Char('-'));
+    if (dash <= 0 || dash == pages.size() - 1)
+        return text;
+    const QString first = pages.left(dash);
+    const QString end = pages.mid(dash + 1);
+    if (end.toLongLong() < first.toLongLong() && first.size() > end.size())
+        return head + first + QLatin1Char('-') + first.left(first.size() - end.size()) + end;
+    return text;
+}
+
+int OvidReader::save(tagDataItems* record)
+{
+    lastTag = 0;
+    if (!gotText) {
+        clearRecord();
+        ImportHelpers::clearItems(record);
+        return 0;
+    }
+    QString sourceYear;
+    if (!sourceText.isEmpty())
+        record->item[3] = setSource(sourceText, &sourceYear);
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[1] = ImportHelpers::joinNames((bits & FullAuthors) ? fullNames : authors);
+    record->item[2] = record->item[15];
+    if (record->item[4].isEmpty())
+        record->item[4] = sourceYear;
+    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
+    ImportHelpers::finishItems(record);
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
+
+void OvidReader::clearRecord()
+{
+    authors.clear();
+    fullNames.clear();
+    sourceText.clear();
+    gotText = false;
+}

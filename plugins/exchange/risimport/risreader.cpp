@@ -1,0 +1,312 @@
+#include "risreader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+#include "importnames.h"
+
+using ImportHelpers::capacity;
+
+namespace
+{
+enum {
+    JfTag = 3,
+    PyTag = 4,
+    KwTag = 5,
+    AbTag = 6,
+    TyTag = 8,
+    UrTag = 10,
+    N1Tag = 11,
+    IdTag = 12,
+    AuTag = 13,
+    EdTag = 14,
+    TiTag = 15,
+    BtTag = 16,
+    PbTag = 17,
+    JaTag = 18,
+    VlTag = 19,
+    IsTag = 20,
+    SpTag = 21,
+    EpTag = 23,
+    A1Tag = 24,
+    T1Tag = 25,
+    JoTag = 26,
+    Y1Tag = 27,
+    N2Tag = 28
+};
+
+const int TagLength = 6;
+// Most names a record keeps; a hostile file cannot grow the lists without end.
+const int NameLimit = 1000;
+
+// "XX  -" followed by a blank or the line end: a tag, known or not.
+bool isTagLine(const QString& line)
+{
+    if (line.size() < 5 || !line.at(0).isLetterOrNumber() || !line.at(1).isLetterOrNumber()
+        || line.mid(2, 3) != QLatin1String("  -"))
+        return false;
+    return line.size() == 5 || line.at(5).isSpace();
+}
+} // namespace
+
+RisReader::RisReader(Variant variant)
+    : variant(variant)
+    , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
+        QStringLiteral("||") }
+{
+    importSetup();
+}
+
+void RisReader::setOptionBits(int optionBits)
+{
+    bits = variant == Scholar ? 0 : optionBits;
+}
+
+void RisReader::setFieldSeparators(const QStringList& list)
+{
+    if (!list.isEmpty())
+        separators = list;
+}
+
+void RisReader::importSetup()
+{
+    typeLetters = QStringLiteral("JJCBA");
+    typeWords = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
+        QStringLiteral("CHAP"), QStringLiteral("BOOK"), QStringLiteral("ABST") };
+    tags = QStringList(29);
+    const struct {
+        int index;
+        const char* tag;
+    } table[] = { { JfTag, "JF" }, { PyTag, "PY" }, { KwTag, "KW" }, { AbTag, "AB" },
+        { TyTag, "TY" }, { UrTag, "UR" }, { N1Tag, "N1" }, { IdTag, "ID" }, { AuTag, "AU" },
+        { EdTag, "ED" }, { TiTag, "TI" }, { BtTag, "BT" }, { PbTag, "PB" }, { JaTag, "JA" },
+        { VlTag, "VL" }, { IsTag, "IS" }, { SpTag, "SP" }, { EpTag, "EP" }, { A1Tag, "A1" },
+        { T1Tag, "T1" }, { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" } };
+    for (const auto& entry : table)
+        tags[entry.index] = QLatin1String(entry.tag) + QStringLiteral("  - ");
+    typeLetter = QLatin1Char('J');
+    lastTag = 0;
+    clearRecord();
+}
+
+int RisReader::getType(const QString& line) const
+{
+    if (line.startsWith(QLatin1String("ER  -")))
+        return EndLine;
+    if (line.isEmpty())
+        return EmptyLine;
+    return ImportHelpers::getType(line, tags, 1);
+}
+
+int RisReader::importText(QString& line, tagDataItems* record)
+{
+    if (line.trimmed().isEmpty())
+        return 0;
+    const int index = getType(line);
+    if (index == EndLine)
+        return save(record);
+    if (index <= 0) {
+        if (isTagLine(line))
+            lastTag = 0; // a tag the table does not hold: it and its continuations go
+        else if (pending)
+            continueLine(line.trimmed(), record);
+        return 0;
+    }
+    pending = true;
+    lastTag = index;
+    // Exports pad lines with blanks; a value never keeps them.
+    setString(line.mid(TagLength).trimmed(), record, index);
+    return 0;
+}
+
+int RisReader::endOfInput(tagDataItems* record)
+{
+    return pending ? save(record) : 0;
+}
+
+QString* RisReader::held(int index)
+{
+    switch (index) {
+    case JfTag:
+        return &jf;
+    case JoTag:
+        return &jo;
+    case T1Tag:
+        return &t1;
+    case PbTag:
+        return &pb;
+    case N2Tag:
+        return &n2;
+    default:
+        return nullptr;
+    }
+}
+
+void RisReader::setString(const QString& value, tagDataItems* record, int index)
+{
+    if (index == TyTag) {
+        typeLetter = QLatin1Char('J');
+        const int position = typeWords.indexOf(value);
+        if (position >= 0)
+            typeLetter = typeLetters.at(position);
+        return;
+    }
+    if (index == KwTag && (variant == Scholar || !(bits & ImportKeywords))) {
+        lastTag = 0;
+        return;
+    }
+    if (value.isEmpty())
+        return;
+    gotText = true;
+    switch (index) {
+    case PyTag:
+        record->item[4] = value.left(4);
+        break;
+    case KwTag:
+        ImportHelpers::setKeywords(keywords, value, capacity(5));
+        break;
+    case AuTag:
+        if (au.size() < NameLimit)
+            au << value.left(capacity(1));
+        break;
+    case A1Tag:
+        if (a1.size() < NameLimit)
+            a1 << value.left(capacity(1));
+        break;
+    case EdTag:
+        if (ed.size() < NameLimit)
+            ed << value.left(capacity(1));
+        break;
+    case EpTag:
+        ep = value.left(ImportHelpers::HolderCapacity);
+        break;
+    case Y1Tag:
+        y1 = value.left(4);
+        break;
+    default:
+        if (QString* text = held(index))
+            *text = value.left(ImportHelpers::HolderCapacity);
+        else
+            record->item[index] = value.left(capacity(index));
+        break;
+    }
+}
+
+// An untagged line inside a record: real exports break long abstracts and titles.
+void RisReader::continueLine(const QString& text, tagDataItems* record)
+{
+    if (text.isEmpty())
+        return;
+    switch (lastTag) {
+    case KwTag:
+        ImportHelpers::setKeywords(keywords, text, capacity(5));
+        break;
+    case AbTag:
+    case UrTag:
+    case N1Tag:
+    case TiTag:
+    case BtTag:
+    case JaTag:
+        ImportHelpers::continueText(record->item[lastTag], text, capacity(lastTag));
+        break;
+    case JfTag:
+    case JoTag:
+    case T1Tag:
+    case PbTag:
+    case N2Tag:
+        ImportHelpers::continueText(*held(lastTag), text, ImportHelpers::HolderCapacity);
+        break;
+    default:
+        return;
+    }
+    gotText = true;
+}
+
+QString RisReader::setAuthors() const
+{
+    QString text = ImportHelpers::joinNames(au.isEmpty() ? a1 : au);
+    if (!ed.isEmpty()) {
+        bool comma = false;
+        for (const QString& name : au.isEmpty() ? a1 : au)
+            comma = comma || name.contains(QLatin1Char(','));
+        QString editors;
+        for (const QString& name : ed)
+            ImportNames::appendCapped(editors,
+                editors.isEmpty() ? QString()
+                                  : (comma ? QStringLiteral("; ") : QStringLiteral(", ")),
+                name, capacity(1));
+        text += QStringLiteral("<br>") + separators.at(0) + editors;
+    }
+    return text;
+}
+
+void RisReader::setSource(tagDataItems* record)
+{
+    QString& source = record->item[3];
+    const bool fullFirst = variant == Scholar || !(bits & UnabbreviatedSource);
+    if (fullFirst)
+        source = jf.isEmpty() ? jo : jf;
+    else
+        source = jo.isEmpty() ? jf : jo;
+    const QString& volume = record->item[19];
+    QString rest = volume;
+    if (!record->item[20].isEmpty())
+        rest += QLatin1Char('(') + record->item[20] + QLatin1Char(')');
+    if (!record->item[21].isEmpty()) {
+        QString pages = record->item[21];
+        if (!ep.isEmpty())
+            pages += QLatin1Char('-') + ep;
+        if (!volume.isEmpty())
+            rest += QLatin1Char(':');
+        else if (!rest.isEmpty())
+            rest += QLatin1Char(' ');
+        rest += ImportNames::setPageString(pages);
+    }
+    if (!source.isEmpty())
+        source += QLatin1Char(' ') + rest;
+    else if (variant == Scholar && rest.isEmpty())
+        source = pb;
+    else
+        source = rest;
+}
+
+int RisReader::save(tagDataItems* record)
+{
+    lastTag = 0;
+    if (!gotText) {
+        // Nothing was read: no record, and nothing of it reaches the next one.
+        clearRecord();
+        ImportHelpers::clearItems(record);
+        return 0;
+    }
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[1] = setAuthors();
+    record->item[2] = record->item[15].isEmpty() ? t1 : record->item[15];
+    setSource(record);
+    if (record->item[4].isEmpty())
+        record->item[4] = y1;
+    if (record->item[6].isEmpty())
+        record->item[6] = n2;
+    record->item[5] = keywords;
+    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
+    ImportHelpers::finishItems(record);
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
+
+void RisReader::clearRecord()
+{
+    au.clear();
+    a1.clear();
+    ed.clear();
+    jf.clear();
+    jo.clear();
+    t1.clear();
+    ep.clear();
+    pb.clear();
+    y1.clear();
+    n2.clear();
+    keywords.clear();
+    pending = false;
+    gotText = false;
+}

@@ -1,0 +1,66 @@
+#ifndef RISREADER_H
+#define RISREADER_H
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+struct tagDataItems;
+
+// Reads RIS text: a two-character tag, two blanks, "-", a blank and the value on each
+// line; "TY" opens a record and a line beginning "ER  -" ends it. Fed one line at a time;
+// QtCore only. The Google Scholar variant prefers the full journal, takes no keywords and
+// falls back on the publisher for the source.
+class RisReader
+{
+public:
+    enum { UnabbreviatedSource = 0x1, ImportKeywords = 0x2, AllOptions = 0x3 };
+    enum Variant { Ris, Scholar };
+    enum { EndLine = -1, EmptyLine = -2 };
+
+    explicit RisReader(Variant variant = Ris);
+
+    void setOptionBits(int bits);
+    int optionBits() const { return bits; }
+    void setFieldSeparators(const QStringList& separators);
+
+    void importSetup();
+    int getType(const QString& line) const;
+    // 0 while collecting, 1 when the buffer holds a complete record.
+    int importText(QString& line, tagDataItems* record);
+    // The end of the input: a record pending since the last end line is completed.
+    int endOfInput(tagDataItems* record);
+    int save(tagDataItems* record);
+
+private:
+    void setString(const QString& value, tagDataItems* record, int index);
+    void continueLine(const QString& text, tagDataItems* record);
+    QString setAuthors() const;
+    void setSource(tagDataItems* record);
+    void clearRecord();
+    QString* held(int index);
+
+    Variant variant;
+    int bits = 0;
+    QStringList separators;
+    QStringList au;
+    QStringList a1;
+    QStringList ed;
+    QString jf;
+    QString jo;
+    QString t1;
+    QString ep;
+    QString pb;
+    QString y1;
+    QString n2;
+    QString keywords;
+    QChar typeLetter = QLatin1Char('J');
+    QString typeLetters;
+    QStringList typeWords;
+    QStringList tags;
+    int lastTag = 0;
+    bool pending = false; // a tagged line since the last end line
+    bool gotText = false; // some line of the record gave text
+};
+
+#endif

@@ -1,0 +1,45 @@
+#include "google.h"
+
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QVariant>
+
+Google::Google(QObject* parent)
+    : PluginObject(parent)
+{
+    // The warning goes through the plug-in's message seam; without a listener it is a
+    // box over the parent that pluginOption was given.
+    reader.setMessageHandler([this](const QString& title, const QString& text) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&PluginObject::messageRequested)))
+            emit messageRequested(title, text);
+        else
+            QMessageBox::information(parentWidget, title, text, QMessageBox::Ok);
+    });
+}
+
+int Google::pluginInformation(QString& name, QString& function, int qtVersion)
+{
+    return PluginFrame::information(name, function, qtVersion, QStringLiteral("Google"),
+        QStringLiteral("Imports EndNote/RefMan files by Google Sholar"), 0);
+}
+
+QString Google::pluginSetting(QString&, QString& settingsFolder)
+{
+    reader.setFieldSeparators(PluginFrame::readFieldSeparators(settingsFolder));
+    return QStringLiteral("");
+}
+
+int Google::pluginOption(bool, int, QWidget* parent)
+{
+    setProperty(EndOfInputProperty, false);
+    parentWidget = parent;
+    reader.importSetup();
+    return 1;
+}
+
+int Google::importText(QString& line, tagDataItems* record)
+{
+    if (line.isEmpty() && property(EndOfInputProperty).toBool())
+        return reader.endOfInput(record);
+    return reader.importText(line, record);
+}

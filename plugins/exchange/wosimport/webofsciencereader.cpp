@@ -1,0 +1,214 @@
+#include "webofsciencereader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+#include "importnames.h"
+
+using ImportHelpers::capacity;
+
+namespace
+{
+enum {
+    AfTag = 1,
+    SoTag = 3,
+    PyTag = 4,
+    DeTag = 5,
+    AbTag = 6,
+    PtTag = 8,
+    UtTag = 12,
+    AuTag = 13,
+    TiTag = 15,
+    JiTag = 18,
+    VlTag = 19,
+    IsTag = 20,
+    BpTag = 21,
+    DiTag = 22,
+    EpTag = 23,
+    LaTag = 24,
+    ContinuationTag = 25
+};
+const int NameLimit = 1000;
+} // namespace
+
+WebOfScienceReader::WebOfScienceReader()
+{
+    importSetup();
+}
+
+void WebOfScienceReader::importSetup()
+{
+    endTag = QStringLiteral("ER");
+    tags = QStringList(26);
+    const struct {
+        int index;
+        const char* tag;
+    } table[] = { { AfTag, "AF " }, { SoTag, "SO " }, { PyTag, "PY " }, { DeTag, "DE " },
+        { AbTag, "AB " }, { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
+        { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " }, { DiTag, "DI " },
+        { EpTag, "EP " }, { LaTag, "LA " }, { ContinuationTag, "   " } };
+    for (const auto& entry : table)
+        tags[entry.index] = QLatin1String(entry.tag);
+    lastTag = 0;
+    clearRecord();
+}
+
+int WebOfScienceReader::getType(const QString& line) const
+{
+    // Exports pad the end line with blanks now and then.
+    if (line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty())
+        return EndLine;
+    for (int i = 1; i < tags.size(); ++i) {
+        if (!tags.at(i).isEmpty() && line.startsWith(tags.at(i)))
+            return i;
+    }
+    return 0;
+}
+
+int WebOfScienceReader::importText(QString& line, tagDataItems* record)
+{
+    if (line.isEmpty())
+        return 0;
+    int index = getType(line);
+    if (index == EndLine)
+        return save(record);
+    if (index == 0) {
+        lastTag = 0;
+        return 0;
+    }
+    const bool continued = index == ContinuationTag;
+    if (continued)
+        index = lastTag;
+    lastTag = index;
+    if (index <= 0)
+        return 0;
+    pending = true;
+    setString(line.mid(3).trimmed(), record, index, continued);
+    return 0;
+}
+
+int WebOfScienceReader::endOfInput(tagDataItems* record)
+{
+    return pending ? save(record) : 0;
+}
+
+void WebOfScienceReader::setString(
+    const QString& value, tagDataItems* record, int index, bool continued)
+{
+    if (value.isEmpty())
+        return;
+    const int limit = ImportHelpers::HolderCapacity;
+    switch (index) {
+    case AfTag:
+        if (fullNames.size() < NameLimit)
+            fullNames << value.left(capacity(1));
+        break;
+    case AuTag:
+        if (authors.size() < NameLimit)
+            authors << value.left(capacity(1));
+        break;
+    case SoTag:
+        // A long source title goes on in continuation lines.
+        if (continued)
+            ImportHelpers::continueText(sourceTitle, value, limit);
+        else
+            sourceTitle = value.left(limit);
+        break;
+    case PyTag:
+        record->item[4] = value.left(4);
+        break;
+    case DeTag:
+        ImportNames::appendCapped(record->item[5],
+            record->item[5].isEmpty() ? QString() : QStringLiteral(", "), value, capacity(5));
+        break;
+    case AbTag:
+    case TiTag:
+        ImportHelpers::continueText(record->item[index], value, capacity(index));
+        break;
+    case UtTag:
+        if (!(bits & ImportUID))
+            return;
+        record->item[12] = value.mid(4, capacity(12));
+        break;
+    case JiTag:
+        journalAbbreviation = value.left(limit);
+        break;
+    case VlTag:
+    case IsTag:
+    case BpTag:
+        record->item[index] = value.left(limit);
+        break;
+    case DiTag:
+        doi = value.left(limit);
+        break;
+    case EpTag:
+        endPage = value.left(limit);
+        break;
+    default:
+        return;
+    }
+    gotText = true;
+}
+
+QString WebOfScienceReader::setAuthors() const
+{
+    return ImportHelpers::joinNames((bits & FullAuthors) ? fullNames : authors);
+}
+
+void WebOfScienceReader::setSource(tagDataItems* record)
+{
+    QString journal;
+    if (bits & FullSource)
+        journal = sourceTitle.isEmpty() ? journalAbbreviation : sourceTitle;
+    else
+        journal = journalAbbreviation.isEmpty() ? sourceTitle : journalAbbreviation;
+    QString volumePart;
+    if (!doi.isEmpty() && (bits & ImportDOI))
+        volumePart = QLatin1Char('[') + doi + QLatin1Char(']');
+    const QString& volume = record->item[19];
+    if (!volume.isEmpty())
+        volumePart += (volumePart.isEmpty() ? QString() : QStringLiteral(" ")) + volume;
+    if (!record->item[20].isEmpty())
+        volumePart += QLatin1Char('(') + record->item[20] + QLatin1Char(')');
+    if (!record->item[21].isEmpty()) {
+        QString pages = record->item[21];
+        if (!endPage.isEmpty())
+            pages += QLatin1Char('-') + endPage;
+        if (!volume.isEmpty())
+            volumePart += QLatin1Char(':');
+        else if (!volumePart.isEmpty())
+            volumePart += QLatin1Char(' ');
+        volumePart += ImportNames::setPageString(pages);
+    }
+    record->item[3] = journal + QLatin1Char(' ') + volumePart;
+}
+
+int WebOfScienceReader::save(tagDataItems* record)
+{
+    lastTag = 0;
+    if (!gotText) {
+        clearRecord();
+        ImportHelpers::clearItems(record);
+        return 0;
+    }
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[1] = setAuthors();
+    record->item[2] = record->item[15];
+    setSource(record);
+    record->item[8] = ImportHelpers::groupItem(record->item[1], QLatin1Char('J'));
+    ImportHelpers::finishItems(record);
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
+
+void WebOfScienceReader::clearRecord()
+{
+    authors.clear();
+    fullNames.clear();
+    journalAbbreviation.clear();
+    sourceTitle.clear();
+    doi.clear();
+    endPage.clear();
+    pending = false;
+    gotText = false;
+}

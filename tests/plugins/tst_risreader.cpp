@@ -1,0 +1,191 @@
+#include "readerrun.h"
+#include "risreader.h"
+#include "testsupport.h"
+#include "today.h"
+
+namespace
+{
+QByteArray fixture()
+{
+    return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("ris/three-records.ris")));
+}
+
+ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
+{
+    RisReader reader;
+    reader.setOptionBits(bits);
+    reader.importSetup();
+    return runLines(reader, bytes, code);
+}
+
+// The fixture read with bits 0.
+QList<Items> plainRecords()
+{
+    return {
+        items({ "26/01/02", "Smith, John R.; Doe, Jane;",
+            "Calcium transport in adult rat cardiomyocytes",
+            "Journal of Cardiac Research 12(3):1234-1256", "2009", "",
+            "Calcium uptake was measured. The results show a steady rise.", "", "EJ", "",
+            "https://example.org/a1", "Printed copy", "ABC123" }),
+        items({ "26/01/02", "Lee, Anne;<br>(Ed)Miller, Karl", "Cell growth", "45-67", "2011", "",
+            "About cells.", "", "EC" }),
+        items({ "26/01/02", "山田太郎, 佐藤花子", "心筋細胞のカルシウム輸送",
+            "日本生理学雑誌 70:10-18", "2015", "", "", "", "KJ" }),
+    };
+}
+} // namespace
+
+class TestRisReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2026, 1, 2)); }
+    void cleanup() { Today::set(QDate()); }
+    void fixtureRecords_data();
+    void fixtureRecords();
+    void lineEndsAndCodes_data();
+    void lineEndsAndCodes();
+    void edgeCases_data();
+    void edgeCases();
+    void hostileInput();
+};
+
+void TestRisReader::fixtureRecords_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<ItemChange>>("changes");
+    QTest::newRow("0") << 0 << QList<ItemChange>();
+    QTest::newRow("0x1 abbreviated first")
+        << 0x1 << QList<ItemChange> { { 0, 3, "J Card Res 12(3):1234-1256" } };
+    QTest::newRow("0x2 keywords")
+        << 0x2 << QList<ItemChange> { { 0, 5, "Calcium, \"Heart, adult\"" } };
+    QTest::newRow("0x3")
+        << 0x3
+        << QList<ItemChange> { { 0, 3, "J Card Res 12(3):1234-1256" },
+               { 0, 5, "Calcium, \"Heart, adult\"" } };
+}
+
+void TestRisReader::fixtureRecords()
+{
+    QFETCH(int, bits);
+    QFETCH(QList<ItemChange>, changes);
+    QList<Items> expected = plainRecords();
+    for (const ItemChange& change : changes)
+        expected[change.record][change.item] = change.text;
+    const ReaderRun run = runBytes(fixture(), bits);
+    QCOMPARE(run.records.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(run.records.at(i), expected.at(i));
+}
+
+void TestRisReader::lineEndsAndCodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    const QByteArray lf = fixture();
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    const QString text = QString::fromUtf8(lf);
+    QTest::newRow("LF") << lf << int(CodeUtf8);
+    QTest::newRow("CRLF") << crlf << int(CodeUtf8);
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + crlf << int(CodeAscii);
+    QTest::newRow("leading and trailing empty lines")
+        << "\n\r\n" + lf + "\nER  - \n\n" << int(CodeUtf8);
+    QTest::newRow("Shift-JIS") << encoded(text, "Shift_JIS") << int(CodeShiftJis);
+    QTest::newRow("EUC-JP") << encoded(text, "EUC-JP") << int(CodeEucJp);
+}
+
+void TestRisReader::lineEndsAndCodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+}
+
+void TestRisReader::edgeCases_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<Items>>("expected");
+    const QString today = QStringLiteral("26/01/02");
+    QTest::newRow("AU before A1")
+        << "AU  - Smith J\nA1  - Other O\nAU  - Doe J\nER  - \n" << 0
+        << QList<Items> { items({ today, "Smith J, Doe J", "", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("editors without commas")
+        << "A1  - Smith J\nED  - Doe J\nED  - Roe R\nER  -\n" << 0
+        << QList<Items> { items({ today, "Smith J<br>(Ed)Doe J, Roe R", "", "", "", "", "", "",
+            "EJ" }) };
+    QTest::newRow("A1/T1/JO/Y1 record is kept")
+        << "TY  - JOUR\nA1  - Smith J\nT1  - Title\nJO  - J Abbr\nY1  - 2001/02/03\nER  -\n"
+        << 0 << QList<Items> { items({ today, "Smith J", "Title", "J Abbr", "2001", "", "", "",
+                  "EJ" }) };
+    QTest::newRow("source without volume")
+        << "JF  - Journal\nIS  - 4\nSP  - 100\nEP  - 9\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "", "Journal (4) 100-109", "", "", "", "", "EJ" }) };
+    QTest::newRow("source without journal")
+        << "VL  - 12\nIS  - 3\nSP  - 100\nEP  - 109\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "", "12(3):100-109", "", "", "", "", "EJ" }) };
+    QTest::newRow("pages alone")
+        << "SP  - 100\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "", "100", "", "", "", "", "EJ" }) };
+    QTest::newRow("type words, padded TY")
+        << "TY  - BOOK\nTI  - A\nER  - \nTY  - JOUR \nTI  - B\nER  - \nTY  - ABST\nTI  - C\n"
+           "ER  - \nTY  - THES\nTI  - D\nER  - \n"
+        << 0
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EB" }),
+               items({ today, "", "B", "", "", "", "", "", "EJ" }),
+               items({ today, "", "C", "", "", "", "", "", "EA" }),
+               items({ today, "", "D", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("first record before any TY is J, type carries over")
+        << "TI  - A\nER  - \nTY  - CHAP\nTI  - B\nER  - \nTI  - C\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),
+               items({ today, "", "B", "", "", "", "", "", "EC" }),
+               items({ today, "", "C", "", "", "", "", "", "EC" }) };
+    QTest::newRow("no names leak after an empty ER")
+        << "TY  - JOUR\nAU  - Leak L\nER  - \nER  - \nTI  - Clean\nER  - \n" << 0
+        << QList<Items> { items({ today, "Leak L", "", "", "", "", "", "", "EJ" }),
+               items({ today, "", "Clean", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("a record of no text is not delivered and leaks nothing")
+        << "TY  - JOUR\nAU  - \nKW  - ignored\nER  - \nTI  - Next\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "Next", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("Y1 and N2 only fall back")
+        << "PY  - 1999\nY1  - 2001\nAB  - Abstract\nN2  - Other\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "", "", "1999", "", "Abstract", "", "EJ" }) };
+    QTest::newRow("last record without ER")
+        << "TI  - A\nER  - \nTI  - B" << 0
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),
+               items({ today, "", "B", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("continuations and keyword continuation")
+        << "KW  - One\nTwo\nAB  - First\n  second\nDO  - 10.1/x\nlost\nER  - \n" << 0x2
+        << QList<Items> { items({ today, "", "", "", "", "One, Two", "First second", "",
+            "EJ" }) };
+    QTest::newRow("untagged text before a record is ignored")
+        << "Provider: Example\n\nTI  - A\nER  - \n" << 0
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }) };
+}
+
+void TestRisReader::edgeCases()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bits);
+    QFETCH(QList<Items>, expected);
+    QCOMPARE(runText<RisReader>(text, bits).records, expected);
+}
+
+void TestRisReader::hostileInput()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += "AU  - Name" + QByteArray::number(i) + ", X\nKW  - k\nAB  - "
+            + QByteArray(2000, 'a') + "\n";
+    bytes += "SP  - " + QByteArray(200000, '9') + "\nEP  - 1\n";
+    const ReaderRun run = runBytes(bytes, RisReader::AllOptions);
+    QCOMPARE(run.records.size(), 1);
+    const QList<int> capacities = maxItemLengths();
+    for (int i = 0; i < StoredItemCount; ++i)
+        QVERIFY(run.records.at(0).at(i).size() <= capacities.at(i));
+}
+
+VORN_TEST_GUILESS_MAIN(TestRisReader)
+#include "tst_risreader.moc"

@@ -1,0 +1,174 @@
+#include "readerrun.h"
+#include "testsupport.h"
+#include "today.h"
+#include "webofsciencereader.h"
+
+namespace
+{
+// Two records as Web of Science saves them, header and end lines included.
+const char* const wosFixture = "FN Clarivate Analytics Web of Science\n"
+                               "VR 1.0\n"
+                               "PT J\n"
+                               "AU Smith, JR\n"
+                               "   Doe, J\n"
+                               "AF Smith, John R.\n"
+                               "   Doe, Jane\n"
+                               "TI Calcium transport in adult rat\n"
+                               "   cardiomyocytes\n"
+                               "SO JOURNAL OF CARDIAC\n"
+                               "   RESEARCH\n"
+                               "LA English\n"
+                               "DE calcium; heart\n"
+                               "   mitochondria\n"
+                               "AB Calcium uptake was measured.\n"
+                               "   The results show a steady rise.\n"
+                               "C1 Example Univ, Dept Physiol, Springfield, USA.\n"
+                               "   second address line\n"
+                               "JI J. Card. Res.\n"
+                               "PY 2009 \n"
+                               "VL 12\n"
+                               "IS 3\n"
+                               "BP 1234\n"
+                               "EP 56\n"
+                               "DI 10.1000/jcr.2009.12\n"
+                               "UT WOS:000123456700001\n"
+                               "ER\n"
+                               "\n"
+                               "PT J\n"
+                               "AU 山田太郎\n"
+                               "TI 心筋細胞\n"
+                               "SO 日本生理学雑誌\n"
+                               "PY 2015\n"
+                               "VL 70\n"
+                               "BP 10\n"
+                               "EP 18\n"
+                               "ER  \n"
+                               "\n"
+                               "EF\n";
+
+QList<Items> plainRecords()
+{
+    return {
+        items({ "26/01/02", "Smith, JR; Doe, J;", "Calcium transport in adult rat cardiomyocytes",
+            "J. Card. Res. 12(3):1234-1256", "2009", "calcium; heart, mitochondria",
+            "Calcium uptake was measured. The results show a steady rise.", "", "EJ" }),
+        items({ "26/01/02", "山田太郎", "心筋細胞", "日本生理学雑誌 70:10-18", "2015", "", "", "",
+            "KJ" }),
+    };
+}
+
+ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
+{
+    WebOfScienceReader reader;
+    reader.setOptionBits(bits);
+    reader.importSetup();
+    return runLines(reader, bytes, code);
+}
+} // namespace
+
+class TestWebOfScienceReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2026, 1, 2)); }
+    void cleanup() { Today::set(QDate()); }
+    void fixtureRecords_data();
+    void fixtureRecords();
+    void lineEnds_data();
+    void lineEnds();
+    void edgeCases_data();
+    void edgeCases();
+};
+
+void TestWebOfScienceReader::fixtureRecords_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<ItemChange>>("changes");
+    QTest::newRow("0") << 0 << QList<ItemChange>();
+    QTest::newRow("0x1 full names")
+        << 0x1
+        << QList<ItemChange> { { 0, 1, "Smith, John R.; Doe, Jane;" }, { 1, 1, "" },
+               { 1, 8, "EJ" } };
+    QTest::newRow("0x2 full source")
+        << 0x2 << QList<ItemChange> { { 0, 3, "JOURNAL OF CARDIAC RESEARCH 12(3):1234-1256" } };
+    QTest::newRow("0x4 UID") << 0x4 << QList<ItemChange> { { 0, 12, "000123456700001" } };
+    QTest::newRow("0x8 DOI")
+        << 0x8
+        << QList<ItemChange> { { 0, 3, "J. Card. Res. [10.1000/jcr.2009.12] 12(3):1234-1256" } };
+    QTest::newRow("0xF")
+        << 0xF
+        << QList<ItemChange> { { 0, 1, "Smith, John R.; Doe, Jane;" },
+               { 0, 3, "JOURNAL OF CARDIAC RESEARCH [10.1000/jcr.2009.12] 12(3):1234-1256" },
+               { 0, 12, "000123456700001" }, { 1, 1, "" }, { 1, 8, "EJ" } };
+}
+
+void TestWebOfScienceReader::fixtureRecords()
+{
+    QFETCH(int, bits);
+    QFETCH(QList<ItemChange>, changes);
+    QList<Items> expected = plainRecords();
+    for (const ItemChange& change : changes)
+        expected[change.record][change.item] = change.text;
+    QCOMPARE(runBytes(wosFixture, bits).records, expected);
+}
+
+void TestWebOfScienceReader::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    const QByteArray lf(wosFixture);
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("CRLF, mark") << QByteArray("\xEF\xBB\xBF") + crlf << int(CodeUtf8);
+    QTest::newRow("leading empty lines") << "\n\n" + lf << int(CodeUtf8);
+    QByteArray noEnd = lf.left(lf.lastIndexOf("ER  \n"));
+    QTest::newRow("no final ER") << noEnd << int(CodeUtf8);
+    QTest::newRow("Shift-JIS") << encoded(QString::fromUtf8(lf), "Shift_JIS") << int(CodeShiftJis);
+}
+
+void TestWebOfScienceReader::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+}
+
+void TestWebOfScienceReader::edgeCases_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<Items>>("expected");
+    const QString today = QStringLiteral("26/01/02");
+    QTest::newRow("a lone ER gives no record") << "ER\n\nER\n" << 0 << QList<Items>();
+    QTest::newRow("UT and DI only with their bits")
+        << "TI T\nUT WOS:0001\nDI 10.1/x\nER\n" << 0
+        << QList<Items> { items({ today, "", "T", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("JI without bit 1, SO fall-back")
+        << "SO FULL\nVL 1\nER\nJI Abbr\nVL 2\nER\n" << 0
+        << QList<Items> { items({ today, "", "", "FULL 1", "", "", "", "", "EJ" }),
+               items({ today, "", "", "Abbr 2", "", "", "", "", "EJ" }) };
+    QTest::newRow("SO with bit 1, JI fall-back")
+        << "JI Abbr\nVL 2\nER\n" << 0x2
+        << QList<Items> { items({ today, "", "", "Abbr 2", "", "", "", "", "EJ" }) };
+    QTest::newRow("end page without begin page dropped, PY cut")
+        << "TI T\nEP 9\nPY 2009-01\nER\n" << 0
+        << QList<Items> { items({ today, "", "T", "", "2009", "", "", "", "EJ" }) };
+    QTest::newRow("continuation at the start and after other tags")
+        << "   lost\nC1 Address\n   more address\nTI T\nER\n" << 0
+        << QList<Items> { items({ today, "", "T", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("pages without volume")
+        << "JI J\nIS 4\nBP 100\nEP 9\nER\n" << 0
+        << QList<Items> { items({ today, "", "", "J (4) 100-109", "", "", "", "", "EJ" }) };
+}
+
+void TestWebOfScienceReader::edgeCases()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bits);
+    QFETCH(QList<Items>, expected);
+    QCOMPARE(runText<WebOfScienceReader>(text, bits).records, expected);
+}
+
+VORN_TEST_GUILESS_MAIN(TestWebOfScienceReader)
+#include "tst_webofsciencereader.moc"
