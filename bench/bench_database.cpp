@@ -1,7 +1,7 @@
 // Times the record store on a full data file: storing 30,000 typical records (one in ten
 // with overflow) into a new set with every index key kind, reopening it and reading every
-// record plainly (kind 0) and fully (kind 3). Prints records per second for each phase and
-// the peak memory of the process.
+// record plainly (kind 0) and fully (kind 3). Prints records per second for each phase, the
+// peak memory of the process, and the target of each figure.
 #include "database.h"
 #include "names.h"
 
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        std::printf("store %d records:          %6.2f s  %8.0f records/s\n", recordCount,
-            seconds(timer), perSecond(recordCount, timer));
+        std::printf("store %d records:          %6.2f s  %8.0f records/s  (target 1.0 s)\n",
+            recordCount, seconds(timer), perSecond(recordCount, timer));
     }
 
     DataBase db;
@@ -105,8 +105,14 @@ int main(int argc, char** argv)
     db.adjustRecordNumber(db.expandVectors(0));
     db.initializeloc();
     db.setxloc();
-    std::printf("reopen:                       %6.3f s  %8.0f records/s\n", seconds(timer),
-        perSecond(db.recordNumber(), timer));
+    // The first screen of the list: forty rows read as the list shows them.
+    {
+        tagDataItems row;
+        db.clearItems(&row, DisplayAccess);
+        for (int n = 1; n <= 40 && n <= db.recordNumber(); ++n)
+            db.getData(n, &row);
+    }
+    std::printf("reopen and read the first 40 rows: %6.3f s  (target 0.1 s)\n", seconds(timer));
 
     for (int kind : { PlainAccess, FullAccess }) {
         tagDataItems buffer;
@@ -128,8 +134,8 @@ int main(int argc, char** argv)
         buffer.modifiedItems = 1 << 5;
         db.putData(n, &buffer);
     }
-    std::printf("edit and store 1000 records:  %6.2f s  %8.0f records/s\n", seconds(timer),
-        perSecond(1000, timer));
-    std::printf("peak memory:                  %6.1f MiB\n", peakMemory());
+    std::printf("edit and store 1000 records:  %6.2f s  %8.0f records/s  (target 0.03 s)\n",
+        seconds(timer), perSecond(1000, timer));
+    std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());
     return 0;
 }

@@ -91,7 +91,7 @@ int main()
 
     std::printf("inserted %zu keys in %lld ms (%d refused), %d pages\n", pairs.size(),
         static_cast<long long>(insertMs), failed, int(idx.header().recordCount));
-    std::printf("looked up %zu keys in %lld ms (%d not found)\n", pairs.size(),
+    std::printf("looked up %zu keys in %lld ms (%d not found; target 200 ms)\n", pairs.size(),
         static_cast<long long>(lookupMs), missing);
     std::printf("walked %d keys in %lld ms\n", walked, static_cast<long long>(walkMs));
     return failed == 0 && missing == 0 ? 0 : 1;

@@ -249,12 +249,20 @@ void TextImportDialog::loop()
     tickTimer->start();
 }
 
+bool TextImportDialog::paintDeferred() const
+{
+    return interval == 0 && ticking && lastPaint.isValid() && lastPaint.elapsed() < 16;
+}
+
 void TextImportDialog::finish(bool accepted)
 {
     tickTimer->stop();
     if (finished)
         return;
     finished = true;
+    // The counts skipped while drawing waited for the screen.
+    readNumberEdit->setText(QString::number(importRun->readCount()));
+    writtenNumberEdit->setText(QString::number(importRun->writtenCount()));
     if (accepted)
         accept();
     else
@@ -284,9 +292,10 @@ void TextImportDialog::nextRecord()
         return;
     }
     if (answer & ImportRecord) {
-        showImport(&importRun->pending(), recordEdit);
-        // At short intervals the record is drawn at the screen's pace, not once per record.
-        if (interval > 0 || !ticking || !lastPaint.isValid() || lastPaint.elapsed() >= 16) {
+        // At short intervals the record is shown and drawn at the screen's pace, not once
+        // per record: laying out its text costs more than storing it.
+        if (!paintDeferred()) {
+            showImport(&importRun->pending(), recordEdit);
             repaint();
             lastPaint.start();
         }
@@ -313,7 +322,8 @@ bool TextImportDialog::verify()
     switch (importRun->checkPending(&similar, &number)) {
     case ImportRun::Written:
     case ImportRun::Excluded:
-        showImport(nullptr, nullptr);
+        if (!paintDeferred())
+            showImport(nullptr, nullptr);
         return true;
     case ImportRun::Similar:
         expand(&similar, number);

@@ -102,6 +102,8 @@ private:
     bool verify();
     void acceptData();
     void showImport(const tagDataItems* record, QTextEdit* view);
+    // True while a continuous run at interval 0 drew less than a frame ago.
+    bool paintDeferred() const;
     void expand(const tagDataItems* similarRecord, int logicalNumber);
     void shrink();
     void finish(bool accepted);

@@ -289,7 +289,7 @@ int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer)
     if (p == 0) {
         clearImage(image.get(), today());
     } else {
-        image->clear();
+        // Decoding reads only the bytes read here, so nothing needs clearing first.
         if (p < 1 || p > refFile.recordCount()
             || refFile.getRec(image->bytes, RefRecordLength, p) < 0) {
             slot->clear();
@@ -505,7 +505,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
         renew ? today() : buffer->item[0], image.get());
     QVector<int> chain;
     const RefHeader ovfBefore = ovfFile.header();
-    const qint64 ovfSize = ovfFile.file().size();
+    const qint64 ovfSize = ovfFile.fileSize();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     if (first == 0)
         return PutOverflowFailed;

@@ -3,7 +3,48 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
+
+namespace
+{
+
+// Whole transfers at an offset: one system call each, where seek and read or write took
+// two. The device is unbuffered and every access names its offset, so QFile's own
+// position is never relied on.
+bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, buffer, size_t(length), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, buffer, size_t(length), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
 
 DataFile::DataFile(int fixedRecordLength)
     : kindLength(fixedRecordLength >= RefHeaderLength ? fixedRecordLength : 0)
@@ -56,10 +97,12 @@ QIODevice::OpenMode DataFile::openMode() const
 int DataFile::readHeader()
 {
     char bytes[RefHeaderLength];
-    if (!dataFile.isOpen() || !dataFile.seek(0)
-        || dataFile.read(bytes, RefHeaderLength) != RefHeaderLength)
+    headerOnDisk = false;
+    if (!dataFile.isOpen() || !readAt(dataFile.handle(), bytes, RefHeaderLength, 0))
         return -1;
     fileHeader = RefHeader::fromBytes(bytes);
+    std::memcpy(diskHeader, bytes, RefHeaderLength);
+    headerOnDisk = true;
     return 0;
 }
 
@@ -89,6 +132,7 @@ int DataFile::createFile(RefHeader& header, int recordLength)
     if (!openDevice(QIODevice::ReadWrite))
         return -1;
     mode = QIODevice::ReadWrite;
+    knownSize = -1;
     dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
@@ -114,6 +158,8 @@ int DataFile::createFile(RefHeader& header, int recordLength)
         return -1;
     }
     fileHeader = h;
+    std::memcpy(diskHeader, record.constData(), RefHeaderLength);
+    headerOnDisk = true;
     return 0;
 }
 
@@ -121,6 +167,7 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
 {
     if (!exists())
         return -1;
+    knownSize = -1;
     if (dataFile.isOpen())
         dataFile.close();
     int result = int(openMode);
@@ -144,6 +191,7 @@ int DataFile::openFileToRead()
 {
     if (!exists())
         return -1;
+    knownSize = -1;
     if (dataFile.isOpen())
         dataFile.close();
     if (!openDevice(QIODevice::ReadOnly)) {
@@ -160,6 +208,8 @@ int DataFile::openFileToRead()
 
 int DataFile::closeFile()
 {
+    headerOnDisk = false;
+    knownSize = -1;
     if (dataFile.isOpen())
         dataFile.close();
     mode = QIODevice::NotOpen;
@@ -171,6 +221,7 @@ int DataFile::flushFile()
     if (!dataFile.isOpen())
         return -1;
     const QIODevice::OpenMode reopen = mode;
+    knownSize = -1;
     dataFile.close();
     if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
@@ -189,20 +240,55 @@ int DataFile::getRec(char* buffer, int length, int n)
     // Records past the header's count, or short ones, would overlap what is not there.
     if (!buffer || length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return -1;
-    if (!dataFile.seek(qint64(n) * length))
-        return -1;
-    return dataFile.read(buffer, length) == length ? 0 : -1;
+    return readAt(dataFile.handle(), buffer, length, qint64(n) * length) ? 0 : -1;
+}
+
+qint64 DataFile::fileSize()
+{
+    if (knownSize < 0 && dataFile.isOpen())
+        knownSize = dataFile.size();
+    return knownSize;
+}
+
+bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
+{
+    if (!writeAt(dataFile.handle(), buffer, length, offset)) {
+        knownSize = -1; // a part may have been written
+        return false;
+    }
+    if (knownSize >= 0)
+        knownSize = qMax(knownSize, offset + length);
+    return true;
 }
 
 int DataFile::putRec(const char* buffer, int length, int n)
 {
     if (!buffer || length <= 0 || !isWritable() || !addressable(n, length))
         return -1;
-    if (!dataFile.seek(qint64(n) * length))
+    if (n == 0) {
+        // The header is written after most changes; bytes the file holds already need no
+        // second write.
+        const bool header = length == RefHeaderLength;
+        if (header && headerOnDisk && std::memcmp(diskHeader, buffer, RefHeaderLength) == 0)
+            return 0;
+        headerOnDisk = false;
+        if (!writeBytes(buffer, length, 0))
+            return -1;
+        if (header) {
+            std::memcpy(diskHeader, buffer, RefHeaderLength);
+            headerOnDisk = true;
+        }
+        return 0;
+    }
+    return writeBytes(buffer, length, qint64(n) * length) ? 0 : -1;
+}
+
+int DataFile::putRecs(const char* buffer, int length, int n, int count)
+{
+    if (!buffer || length < RefHeaderLength || count < 1 || !isWritable() || !validRecord(n)
+        || !validRecord(n + count - 1))
         return -1;
-    if (dataFile.write(buffer, length) != length || !dataFile.flush())
-        return -1;
-    return 0;
+    return writeBytes(buffer, qint64(length) * count, qint64(n) * length) ? 0 : -1;
 }
 
 bool DataFile::readWord(int n, int offset, qint16* value)
@@ -210,7 +296,7 @@ bool DataFile::readWord(int n, int offset, qint16* value)
     if (!dataFile.isOpen() || (n != 0 && !validRecord(n)) || addressLength() < RefHeaderLength)
         return false;
     char bytes[2];
-    if (!dataFile.seek(recordOffset(n) + offset) || dataFile.read(bytes, 2) != 2)
+    if (!readAt(dataFile.handle(), bytes, 2, recordOffset(n) + offset))
         return false;
     *value = getWord(bytes, 0);
     return true;
@@ -222,8 +308,7 @@ bool DataFile::writeWord(int n, int offset, qint16 value)
         return false;
     char bytes[2];
     putWord(bytes, 0, value);
-    return dataFile.seek(recordOffset(n) + offset) && dataFile.write(bytes, 2) == 2
-        && dataFile.flush();
+    return writeBytes(bytes, 2, recordOffset(n) + offset);
 }
 
 int DataFile::getLink(int n)
@@ -276,7 +361,7 @@ int DataFile::newRec(bool reuse)
     if (!isWritable())
         return -1;
     headerBeforeNew = fileHeader;
-    sizeBeforeNew = dataFile.size();
+    sizeBeforeNew = fileSize();
     const int head = fileHeader.freeHead;
     if (reuse && head != 0 && head != -1) {
         qint16 link = 0;
@@ -318,6 +403,7 @@ int DataFile::undoNewRec(int n)
     if (writeHeader(headerBeforeNew) != 0)
         return -1;
     // A write that failed half-way, or one that is taken back, may have lengthened the file.
+    knownSize = -1;
     if (dataFile.size() > sizeBeforeNew && !dataFile.resize(sizeBeforeNew))
         return -1;
     return 0;
@@ -328,6 +414,7 @@ int DataFile::restoreHeader(const RefHeader& h, qint64 size)
     lastNew = 0;
     if (size < qint64(h.recordCount + 1) * addressLength() || writeHeader(h) != 0)
         return -1;
+    knownSize = -1;
     return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
 }
 

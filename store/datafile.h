@@ -49,10 +49,15 @@ public:
     int openFileToRead();
     virtual int closeFile();
     int flushFile();
+    // The file's length in bytes, kept from the writes made through this object; -1 when
+    // the file is not open.
+    qint64 fileSize();
 
     // Record n of length bytes; n must lie within 0 (the header record) to the record count.
     int getRec(char* buffer, int length, int n);
     int putRec(const char* buffer, int length, int n);
+    // Records n to n + count - 1 (all counted ones) from buffer, in one write.
+    int putRecs(const char* buffer, int length, int n, int count);
 
     // Word 0 (free-chain link) of record n; getLink(0) is the stored sort-chain head.
     int getLink(int n);
@@ -92,6 +97,7 @@ protected:
 
 private:
     bool openDevice(QIODevice::OpenMode openMode);
+    bool writeBytes(const char* buffer, qint64 length, qint64 offset);
     int repairLinks(int recordLength);
 
     QFile dataFile;
@@ -102,6 +108,10 @@ private:
     int lastNew = 0;
     RefHeader headerBeforeNew;
     qint64 sizeBeforeNew = 0;
+    // The header bytes last read from or written to the file, while known.
+    char diskHeader[RefHeaderLength] = {};
+    bool headerOnDisk = false;
+    qint64 knownSize = -1;
 };
 
 #endif

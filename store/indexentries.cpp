@@ -163,6 +163,8 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
     const QMap<QString, QString> removed = distinctKeys(oldKeys);
     bool changed = false;
     int result = 0;
+    // Pages that several keys change are written once, before this store returns.
+    index->deferWrites();
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
         if (!removed.contains(it.key())) {
             result = addKey(it.value(), p);
@@ -175,6 +177,8 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
             changed = true;
         }
     }
+    if (index->flushPages() < 0)
+        result = -1;
     if (changed && index->writeHeader() < 0)
         result = -1;
     return result;
@@ -234,8 +238,11 @@ int DataBase::deleteKeywords(QStringList keys, int p)
         return 0;
     const QMap<QString, QString> distinct = distinctKeys(keys);
     int result = 0;
+    index->deferWrites();
     for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
         result = removeKey(it.value(), p);
+    if (index->flushPages() < 0)
+        result = -1;
     if (!distinct.isEmpty() && index->writeHeader() < 0)
         result = -1;
     return result;

@@ -1,5 +1,6 @@
 #include "indexfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -37,10 +38,7 @@ void IndexFile::setIndexParameters()
 {
     root = header().rootPage;
     depth = 0;
-    for (int i = 0; i < CacheSlots; ++i) {
-        slotPage[i] = 0;
-        recency[i] = i;
-    }
+    dropCopies();
     ready = true;
 }
 
@@ -55,8 +53,7 @@ int IndexFile::closeFile()
 {
     ready = false;
     depth = 0;
-    for (int i = 0; i < CacheSlots; ++i)
-        slotPage[i] = 0;
+    dropCopies();
     return DataFile::closeFile();
 }
 
@@ -74,15 +71,30 @@ int IndexFile::cutKey(QChar* dst, const QChar* src)
     return n;
 }
 
+namespace
+{
+// QChar::toUpper, without the table lookup for the ASCII range that most keys are made of.
+inline ushort upper(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u;
+    return c.toUpper().unicode();
+}
+} // namespace
+
 int IndexFile::compareKeys(const QChar* a, const QChar* b)
 {
     for (int i = 0; i < KeyUnits; ++i) {
-        const ushort ca = a[i].toUpper().unicode();
-        const ushort cb = b[i].toUpper().unicode();
+        if (a[i] == b[i]) {
+            if (a[i].unicode() == 0)
+                return 0;
+            continue;
+        }
+        const ushort ca = upper(a[i]);
+        const ushort cb = upper(b[i]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
-        if (ca == 0)
-            return 0;
     }
     return 0;
 }
@@ -105,6 +117,127 @@ void IndexFile::dropSlot(int page)
         if (slotPage[i] == page)
             slotPage[i] = 0;
     }
+    if (page > 0 && page < int(copied.size()))
+        copied[page] = false;
+    // A freed page keeps only the link its deletion wrote.
+    if (page > 0 && page < int(dirty.size()))
+        dirty[page] = false;
+    if (page > 0 && page < int(written.size()))
+        written[page] = false;
+}
+
+void IndexFile::deferWrites()
+{
+    deferring = true;
+}
+
+// Dirty pages close together go out in one write, with the pages between them, which are
+// rewritten unchanged: only pages this object wrote itself, whose bytes it knows exactly.
+int IndexFile::flushPages()
+{
+    deferring = false;
+    constexpr int MaxGap = 16;
+    // Pages freed since they changed are no longer written.
+    dirtyPages.erase(std::remove_if(dirtyPages.begin(), dirtyPages.end(),
+                         [this](int page) { return page >= int(dirty.size()) || !dirty[page]; }),
+        dirtyPages.end());
+    std::sort(dirtyPages.begin(), dirtyPages.end());
+    bool failed = false;
+    std::vector<char> bytes;
+    size_t i = 0;
+    while (i < dirtyPages.size() && !failed) {
+        const int first = dirtyPages[i];
+        int last = first;
+        size_t j = i + 1;
+        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1) {
+            bool known = true;
+            for (int q = last + 1; q < dirtyPages[j] && known; ++q)
+                known = q < int(written.size()) && written[q] && copied[q];
+            if (!known)
+                break;
+            last = dirtyPages[j++];
+        }
+        bytes.resize(size_t(last - first + 1) * PageBytes);
+        bool whole = true;
+        for (int q = first; q <= last && whole; ++q) {
+            const dbpage* pg = (q < int(copied.size()) && copied[q]) ? &copies[q] : nullptr;
+            whole = pg != nullptr;
+            if (pg)
+                pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
+        }
+        failed = !whole || putRecs(bytes.data(), PageBytes, first, last - first + 1) != 0;
+        for (int q = first; q <= last; ++q) {
+            if (q < int(dirty.size()))
+                dirty[q] = false;
+            if (!failed)
+                markWritten(q);
+        }
+        i = j;
+    }
+    dirtyPages.clear();
+    if (failed) {
+        // What the file holds is no longer known page by page.
+        dropCopies();
+        return WriteFailure;
+    }
+    return 0;
+}
+
+void IndexFile::markWritten(int page)
+{
+    if (page >= int(written.size()))
+        written.resize(page + 1, false);
+    written[page] = true;
+}
+
+void IndexFile::dropCopies()
+{
+    for (int i = 0; i < CacheSlots; ++i) {
+        slotPage[i] = 0;
+        recency[i] = i;
+    }
+    copies.clear();
+    copies.shrink_to_fit();
+    copied.clear();
+    copied.shrink_to_fit();
+    dirty.clear();
+    dirtyPages.clear();
+    written.clear();
+}
+
+// Page as the file holds it: from the copy kept of every page read or written since the
+// file was opened, else read from the file (and checked) once.
+const IndexFile::dbpage* IndexFile::copyOf(int page)
+{
+    if (page >= int(copied.size())) {
+        // Room for every page a file can have, so that growing never moves the copies;
+        // only the pages used take memory.
+        if (copies.capacity() == 0)
+            copies.reserve(RefMaxRecords + 1);
+        copied.resize(page + 1, false);
+        copies.resize(page + 1);
+    }
+    if (!copied[page]) {
+        char bytes[PageBytes];
+        if (getRec(bytes, PageBytes, page) != 0 || !unpack(bytes, page, copies[page]))
+            return nullptr;
+        copied[page] = true;
+    }
+    return &copies[page];
+}
+
+void IndexFile::keepCopy(int page, const dbpage& pg)
+{
+    if (page >= int(copied.size())) {
+        // Room for every page a file can have, so that growing never moves the copies;
+        // only the pages used take memory.
+        if (copies.capacity() == 0)
+            copies.reserve(RefMaxRecords + 1);
+        copied.resize(page + 1, false);
+        copies.resize(page + 1);
+    }
+    copies[page] = pg;
+    copied[page] = true;
 }
 
 void IndexFile::pack(const dbpage& pg, char* bytes)
@@ -163,9 +296,10 @@ int IndexFile::getpage(int page)
     }
     const int slot = recency[0];
     slotPage[slot] = 0;
-    char bytes[PageBytes];
-    if (getRec(bytes, PageBytes, page) != 0 || !unpack(bytes, page, pageSlots[slot]))
+    const dbpage* copy = copyOf(page);
+    if (!copy)
         return -1;
+    pageSlots[slot] = *copy;
     slotPage[slot] = page;
     last(slot);
     return slot;
@@ -180,6 +314,14 @@ bool IndexFile::loadPage(int page, dbpage& pg)
     return true;
 }
 
+// The cached page itself, valid until the next page is loaded; nullptr when it cannot be
+// read.
+const IndexFile::dbpage* IndexFile::pageAt(int page)
+{
+    const int slot = getpage(page);
+    return slot < 0 ? nullptr : &pageSlots[slot];
+}
+
 int IndexFile::newpage()
 {
     const int page = newRec(true);
@@ -191,17 +333,38 @@ int IndexFile::newpage()
 
 int IndexFile::deletepage(int page)
 {
+    // Freeing reads and writes the page on disk: a change still held is written first.
+    if (page > 0 && page < int(dirty.size()) && dirty[page] && copied[page]) {
+        char bytes[PageBytes];
+        pack(copies[page], bytes);
+        if (putRec(bytes, PageBytes, page) != 0)
+            return WriteFailure;
+        dirty[page] = false;
+    }
     dropSlot(page);
     return deleteRec(page) == 0 ? 0 : WriteFailure;
 }
 
 int IndexFile::updatepage(int page, const dbpage& pg)
 {
-    char bytes[PageBytes];
-    pack(pg, bytes);
-    if (putRec(bytes, PageBytes, page) != 0) {
-        dropSlot(page);
-        return UnwrittenPage;
+    if (deferring) {
+        // Written by flushPages, once however often it changes until then.
+        keepCopy(page, pg);
+        if (page >= int(dirty.size()))
+            dirty.resize(page + 1, false);
+        if (!dirty[page]) {
+            dirty[page] = true;
+            dirtyPages.push_back(page);
+        }
+    } else {
+        char bytes[PageBytes];
+        pack(pg, bytes);
+        if (putRec(bytes, PageBytes, page) != 0) {
+            dropSlot(page);
+            return UnwrittenPage;
+        }
+        keepCopy(page, pg);
+        markWritten(page);
     }
     int slot = -1;
     for (int i = 0; i < CacheSlots && slot < 0; ++i) {
@@ -637,10 +800,10 @@ bool IndexFile::push(int page, int index)
 int IndexFile::descendLeft(int page)
 {
     while (page != 0) {
-        dbpage pg;
-        if (!loadPage(page, pg) || !push(page, -1))
+        const dbpage* pg = pageAt(page);
+        if (!pg || !push(page, -1))
             return -1;
-        page = pg.leftmost;
+        page = pg->leftmost;
     }
     return 0;
 }
@@ -649,24 +812,23 @@ int IndexFile::descendLeft(int page)
 int IndexFile::descendRight(int page)
 {
     while (page != 0) {
-        dbpage pg;
-        if (!loadPage(page, pg) || !push(page, pg.count - 1))
+        const dbpage* pg = pageAt(page);
+        if (!pg || !push(page, pg->count - 1))
             return -1;
-        page = pg.count > 0 ? pg.items[pg.count - 1].child : pg.leftmost;
+        page = pg->count > 0 ? pg->items[pg->count - 1].child : pg->leftmost;
     }
     return 0;
 }
 
 int IndexFile::copyOut(QChar* key)
 {
-    dbpage pg;
     const Level& top = cursor[depth - 1];
-    const bool read = loadPage(top.page, pg);
-    if (!read || top.index < 0 || top.index >= pg.count) {
+    const dbpage* pg = pageAt(top.page);
+    if (!pg || top.index < 0 || top.index >= pg->count) {
         depth = 0;
-        return read ? 0 : -1;
+        return pg ? 0 : -1;
     }
-    const dbitem& item = pg.items[top.index];
+    const dbitem& item = pg->items[top.index];
     if (key)
         std::memcpy(key, item.key, sizeof item.key);
     return item.record;
@@ -682,14 +844,13 @@ int IndexFile::nextkey(QChar* key, int wrap)
     // one; the cursor is reset either way.
     int start = root;
     if (depth > 0) {
-        dbpage pg;
         const Level& top = cursor[depth - 1];
-        const bool read = loadPage(top.page, pg);
-        if (!read || top.index >= pg.count) {
+        const dbpage* pg = pageAt(top.page);
+        if (!pg || top.index >= pg->count) {
             depth = 0;
-            return read ? 0 : -1;
+            return pg ? 0 : -1;
         }
-        start = top.index < 0 ? pg.leftmost : pg.items[top.index].child;
+        start = top.index < 0 ? pg->leftmost : pg->items[top.index].child;
     }
     if (descendLeft(start) < 0) {
         depth = 0;
@@ -697,12 +858,12 @@ int IndexFile::nextkey(QChar* key, int wrap)
     }
     while (depth > 0) {
         Level& top = cursor[depth - 1];
-        dbpage pg;
-        if (!loadPage(top.page, pg)) {
+        const dbpage* pg = pageAt(top.page);
+        if (!pg) {
             depth = 0;
             return -1;
         }
-        if (top.index < pg.count - 1) {
+        if (top.index < pg->count - 1) {
             ++top.index;
             return copyOut(key);
         }
@@ -723,14 +884,13 @@ int IndexFile::prevkey(QChar* key, int wrap)
     }
     int start = root;
     if (depth > 0) {
-        dbpage pg;
         Level& top = cursor[depth - 1];
-        const bool read = loadPage(top.page, pg);
-        if (!read || top.index < 0 || top.index >= pg.count) {
+        const dbpage* pg = pageAt(top.page);
+        if (!pg || top.index < 0 || top.index >= pg->count) {
             depth = 0;
-            return read ? 0 : -1;
+            return pg ? 0 : -1;
         }
-        start = top.index == 0 ? pg.leftmost : pg.items[top.index - 1].child;
+        start = top.index == 0 ? pg->leftmost : pg->items[top.index - 1].child;
         --top.index;
     }
     if (descendRight(start) < 0) {
@@ -751,18 +911,18 @@ int IndexFile::getkey(const QChar* key)
     cutKey(k, key);
     int page = root;
     while (page != 0) {
-        dbpage pg;
         bool found = false;
-        if (!loadPage(page, pg)) {
+        const dbpage* pg = pageAt(page);
+        if (!pg) {
             depth = 0;
             return -1;
         }
-        const int pos = pcompare(k, 0, pg, Position, &found);
+        const int pos = pcompare(k, 0, *pg, Position, &found);
         if (!push(page, pos - 1)) {
             depth = 0;
             return -1;
         }
-        page = pos == 0 ? pg.leftmost : pg.items[pos - 1].child;
+        page = pos == 0 ? pg->leftmost : pg->items[pos - 1].child;
     }
     while (depth > 0 && cursor[depth - 1].index < 0)
         --depth;

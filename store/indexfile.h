@@ -4,11 +4,13 @@
 #include "datafile.h"
 
 #include <QChar>
+#include <vector>
 
 // The ".idx" file: a B-tree of short keys, each pointing to one record number. Pages of
 // 8 to 16 items (the root may hold fewer) are the file's records; equal keys are ordered
 // by record number. Keys compare by 16-bit value after upper-casing each character.
-// Every changed page is written at once; 32 pages stay cached for reading.
+// Every changed page is written at once; 32 pages stay cached for reading, and a copy of
+// every page read or written is kept, so that a page is read from the file only once.
 //
 // Key buffers are NUL-terminated; at most the first 25 units are used (a surrogate pair
 // is never split). Functions that copy a key back need a buffer of IndexKeyLength units.
@@ -69,6 +71,11 @@ public:
         between = false;
     }
 
+    // Until flushPages, changed pages stay in memory and each is written once then (the
+    // header still at once). flushPages: 0, or below -1 when a page cannot be written.
+    void deferWrites();
+    int flushPages();
+
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
     static int cutKey(QChar* dst, const QChar* src);
@@ -91,6 +98,11 @@ private:
     static void pack(const dbpage& pg, char* bytes);
     bool unpack(const char* bytes, int page, dbpage& pg) const;
     bool loadPage(int page, dbpage& pg);
+    const dbpage* pageAt(int page);
+    const dbpage* copyOf(int page);
+    void keepCopy(int page, const dbpage& pg);
+    void dropCopies();
+    void markWritten(int page);
     static int pcompare(
         const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);
     int bnsearch(const QChar* key, int record, dbitem& item, int page, int level);
@@ -106,6 +118,13 @@ private:
 
     dbpage pageSlots[CacheSlots];
     int slotPage[CacheSlots] = {}; // 0: empty
+    std::vector<dbpage> copies; // by page number
+    std::vector<bool> copied;
+    bool deferring = false;
+    std::vector<bool> dirty;
+    std::vector<int> dirtyPages;
+    std::vector<bool> written; // pages whose bytes on disk this object wrote
+
     int recency[CacheSlots] = {}; // least recently used first
     Level cursor[MaxLevels];
     int depth = 0;

@@ -111,7 +111,9 @@ QString groupItemFromWord(quint16 word, const QString& letters)
 int encodeImage(const tagDataItems& items, const quint16 head[4], quint16 groupWord,
     const QString& date, tagRefData* image)
 {
-    image->clear();
+    // Only the record's own bytes need zeros: the items past them are written unit by
+    // unit, and nothing beyond the end is read or stored.
+    std::memset(image->bytes, 0, RefRecordLength);
     for (int i = 0; i < 4; ++i)
         image->setUnit(i, head[i]);
     image->setUnit(UnitGroupWord, groupWord);
@@ -125,12 +127,15 @@ int encodeImage(const tagDataItems& items, const quint16 head[4], quint16 groupW
         unit += putText(image, unit, items.item[item], capacityOf(item));
     }
     // One further zero unit ends the image.
+    if (unit < ImageUnits)
+        image->setUnit(unit, 0);
     return 2 * (unit + 1);
 }
 
 void clearImage(tagRefData* image, const QString& date)
 {
-    image->clear();
+    // An empty record is read within its first record length.
+    std::memset(image->bytes, 0, RefRecordLength);
     for (int k = 0; k < 8; ++k)
         image->setUnit(UnitOffsets + k, quint16(UnitAuthors + 1 + k));
     putText(image, UnitDate, date, capacityOf(0));

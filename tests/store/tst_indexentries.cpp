@@ -109,6 +109,7 @@ private slots:
     void keyCursor();
     void duplicateSearch();
     void storeRestoreDeleteMatchRenewal();
+    void entriesOnDiskWhenStoreReturns();
 };
 
 void TestIndexEntries::keyForms_data()
@@ -323,6 +324,42 @@ void TestIndexEntries::duplicateSearch()
     QCOMPARE(db->verifyData(&probe, 0), 2);
     buffer.item[9] = QStringLiteral("seen");
     QCOMPARE(db->putData(2, &buffer), 0);
+}
+
+// Each store hands its record and index pages to the system before it returns: a second
+// store opened on the same files while the first stays open finds every entry, through
+// page splits, merges and freed pages.
+void TestIndexEntries::entriesOnDiskWhenStoreReturns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("disk.ref"));
+    auto db = createSet(path, allKeys);
+    QVERIFY(db);
+    const auto sameOnDisk = [&]() {
+        DataBase other;
+        other.setDatabaseFileNames(path);
+        if (other.openDatabase(QIODevice::ReadOnly) != 0)
+            return false;
+        return entries(&other) == entries(db.get());
+    };
+    for (int i = 0; i < 400; ++i) {
+        const QString authors = QStringLiteral("Author%1 A, Author%2 B, Shared C")
+                                    .arg(i % 37, 3, 10, QChar('0'))
+                                    .arg(i, 4, 10, QChar('0'));
+        QCOMPARE(storeNew(db.get(), authors, QStringLiteral("k%1, common").arg(i % 11)), 1);
+        if (i % 50 == 49)
+            QVERIFY2(sameOnDisk(), qPrintable(QString::number(i)));
+    }
+    // Edits that drop most keys empty pages, which are freed and reused.
+    for (int n = 1; n <= 400; n += 2) {
+        QCOMPARE(edit(db.get(), n, 1, QStringLiteral("Only D")), 0);
+        QCOMPARE(edit(db.get(), n, 5, QString()), 0);
+        if (n % 100 == 99)
+            QVERIFY2(sameOnDisk(), qPrintable(QString::number(n)));
+    }
+    for (int n = 1; n <= 400; n += 2)
+        QCOMPARE(edit(db.get(), n, 5, QStringLiteral("again %1").arg(n)), 0);
+    QVERIFY(sameOnDisk());
 }
 
 void TestIndexEntries::storeRestoreDeleteMatchRenewal()
