@@ -1,6 +1,7 @@
 // The Import command: the import dialog, the plug-in chooser, the file, and the run.
 #include "datamodel.h"
 #include "filechooser.h"
+#include "getreadfiledialog.h"
 #include "importdialog.h"
 #include "importrun.h"
 #include "importsource.h"
@@ -29,17 +30,24 @@ ImportReport& lastImport()
     return report;
 }
 
-// The file to import and its character code. The read-file chooser with its code box
-// (GetReadFileDialog) plugs in HERE; until it exists the system chooser asks for the
-// file and the stored code is kept.
+// The file to import, its type and its character code, from the read-file chooser with
+// its code box. Where a handler answers the file choosers (tests), it picks the file and
+// the type and code stay as they were.
 QString chooseImportFile(QWidget* parent, const QString& folder, const QStringList& filters,
     int* filterIndex, int* characterCode)
 {
-    const QString filter = filters.join(QStringLiteral(";;"));
-    Q_UNUSED(filterIndex);
-    Q_UNUSED(characterCode);
-    return FileChooser::getOpenFileName(
-        parent, QObject::tr("Enter the file name to import"), folder, filter);
+    QString caption = QObject::tr("Enter the file name to import");
+    if (FileChooser::hasHandler())
+        return FileChooser::getOpenFileName(
+            parent, caption, folder, filters.join(QStringLiteral(";;")));
+    QString start = folder;
+    QStringList types = filters;
+    GetReadFileDialog dialog(start, caption, types, *filterIndex, *characterCode, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
+        return QString();
+    *filterIndex = dialog.fileTypeBox->currentIndex();
+    *characterCode = dialog.characterCode();
+    return dialog.fileName();
 }
 
 QString stopReason(int ending)

@@ -7,6 +7,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "savefilecommit.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -249,7 +250,7 @@ QString BackupDialog::copyOne(const QString& source, const QString& target)
         failed << target;
         return QString();
     }
-    if (!out.commit()) {
+    if (!commitSaveFile(out)) {
         failed << target;
         return QString();
     }

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "savefilecommit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -141,7 +142,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     if (write(footer(kind)) < 0)
         return -1;
     if (toFile)
-        return file.commit() ? rows.size() : -1;
+        return commitSaveFile(file) ? rows.size() : -1;
 
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();

@@ -13,6 +13,11 @@ void FileChooser::setHandler(Handler handler)
     chooserHandler() = std::move(handler);
 }
 
+bool FileChooser::hasHandler()
+{
+    return bool(chooserHandler());
+}
+
 QStringList FileChooser::choose(QWidget* parent, const Request& r)
 {
     if (chooserHandler())

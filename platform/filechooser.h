@@ -34,6 +34,8 @@ public:
                                         const QString& folder, int options = ShowDirsOnly);
 
     static void setHandler(Handler handler);
+    // True while a handler answers in place of the choosers.
+    static bool hasHandler();
 
 private:
     static QStringList choose(QWidget* parent, const Request& request);

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "dataitems.h"
+#include "savefilecommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,7 @@ bool copyFile(const QString& source, const QString& target)
     }
     if (in.error() != QFileDevice::NoError)
         out.cancelWriting();
-    return out.commit();
+    return commitSaveFile(out);
 }
 
 // Replaces target by a copy of the file or link source; a link is copied as a link with

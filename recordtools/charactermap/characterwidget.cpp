@@ -159,7 +159,7 @@ void CharacterWidget::paintEvent(QPaintEvent* event)
                 painter.fillRect(square.adjusted(1, 1, 1, 1), Qt::darkGreen);
             if (currentTable[cell] == 0)
                 continue;
-            const QString text(QChar(currentTable[cell]));
+            const QString text = QString(QChar(currentTable[cell]));
             painter.drawText(
                 column * squareSize + squareSize / 2 - metrics.horizontalAdvance(text) / 2,
                 row * squareSize + metrics.ascent() + 4, text);

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
+#include "printchooser.h"
 #include "settings.h"
 #include "today.h"
 
@@ -16,8 +17,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -63,6 +67,7 @@ private slots:
     void dragAcceptance();
     void selectTogglesCurrentRecord();
     void newAndOpenThroughChooser();
+    void printsThroughChooser();
 
 private:
     QString createFile(const QString& name, int records);
@@ -794,6 +799,47 @@ void tst_MainWindow::newAndOpenThroughChooser()
     QCOMPARE(window.currentDataFile(), chosen);
     QCOMPARE(window.recordModel()->recordNumber(), 3);
     FileChooser::setHandler(nullptr);
+}
+
+// File > Print: the current record, or the selected ones when there are any, go to the
+// printer the chooser set up (here a PDF file); a cancelled chooser prints nothing.
+void tst_MainWindow::printsThroughChooser()
+{
+    QString path = createFile(QStringLiteral("print.ref"), 3);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    const QString pdf = folder->filePath(QStringLiteral("printed.pdf"));
+    int chosen = 0;
+    PrintChooser::setHandler([&](QPrinter* printer) {
+        ++chosen;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return chosen > 1;
+    });
+    window.jump(2);
+    action(window, "P&rint...")->trigger();
+    QCOMPARE(chosen, 1);
+    QVERIFY(!QFile::exists(pdf));
+
+    for (int row : { 1, 3 }) {
+        window.jump(row);
+        action(window, "Se&lect")->trigger();
+    }
+    QCOMPARE(window.recordModel()->selectedNumber(), 2);
+    action(window, "P&rint...")->trigger();
+    PrintChooser::setHandler(nullptr);
+    QCOMPARE(chosen, 2);
+    QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QProcess process;
+    process.start(pdftotext, { pdf, QStringLiteral("-") });
+    QVERIFY(process.waitForFinished());
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Author1 A")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Author3 A")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Author2 A")), qPrintable(text));
 }
 
 // Answers the data-file chooser from its own event loop; a chooser left open is rejected.

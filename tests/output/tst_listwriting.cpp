@@ -1,4 +1,5 @@
 #include "../recordui/modelfixture.h"
+#include "../store/limitedwrites.h"
 #include "characters.h"
 #include "datamodel.h"
 #include "listformatdialog.h"
@@ -72,6 +73,8 @@ private slots:
     void lineSplitJapanese();
     void clipboard();
     void failuresKeepOldFile();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
     void printPages();
     void printIntoPdf();
     void pageSetup();
@@ -298,6 +301,43 @@ void tst_ListWriting::failuresKeepOldFile()
                  TextOutput::PlainText),
         -1);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_ListWriting::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("limit");
+    // Limits below and above the write buffer: the failure shows in a write or only when
+    // the last buffered bytes go to disk at the end.
+    QTest::newRow("plain, end of list") << int(TextOutput::PlainText) << 200;
+    QTest::newRow("html, end of list") << int(TextOutput::Html) << 1000;
+    QTest::newRow("plain, long list") << int(TextOutput::PlainText) << 20000;
+}
+
+// A full disk: the list is not reported written, and the file written before stays whole,
+// with no temporary file left beside it.
+void tst_ListWriting::fullDiskKeepsOldFile()
+{
+    QFETCH(int, kind);
+    QFETCH(int, limit);
+    const QString path = folder.filePath(QStringLiteral("full/list.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray old(300, 'o');
+    QVERIFY(TestSupport::writeAll(path, old));
+    QVector<short> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << short(i % 12 + 1);
+    if (limit < 20000)
+        rows.resize(12);
+    const int child = runWithFileLimit(limit, [&]() {
+        tagListFormat f = defaultFormat();
+        TextOutput out(model, CodeUtf8, nullptr);
+        out.startList(&f, 0, 12);
+        return out.output(path, rows, kind) == -1 ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(path), old);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { "list.txt" });
 }
 
 void tst_ListWriting::printPages()

@@ -1,0 +1,79 @@
+// Feeds arbitrary text to the find command parser, as typed or pasted into the command
+// find, and compiles every comparison's pattern as a find run would, then matches it
+// against a record's worth of text: no crash, a tree or an error code, and no pattern
+// that runs without end (the match limit holds).
+#include "searchengine.h"
+#include "searchtree.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+const QString Letters = QStringLiteral("DWQSYKCLGRMNUAETBOJVIP@FZ");
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "findfuzz: %s\n", what);
+    std::abort();
+}
+
+int leaves(const find_node* node, int depth)
+{
+    if (node == nullptr)
+        return 0;
+    if (depth > SearchTree::MaxDepth + 1)
+        fail("a tree deeper than the parser allows");
+    if (node->leaf != nullptr) {
+        if (node->leaf->itemNumber < 0 || node->leaf->itemNumber > 29)
+            fail("a comparison on no item");
+        return 1;
+    }
+    if (node->left == nullptr && node->right == nullptr)
+        fail("a connector without operands");
+    return leaves(node->left, depth + 1) + leaves(node->right, depth + 1);
+}
+
+void match(const find_node* node, const QString& text)
+{
+    if (node == nullptr)
+        return;
+    if (node->leaf != nullptr) {
+        for (bool whole : { false, true }) {
+            const QRegularExpression pattern
+                = SearchEngine::compilePattern(node->leaf->value, Qt::CaseInsensitive, whole);
+            if (pattern.isValid())
+                pattern.match(text);
+        }
+        return;
+    }
+    match(node->left, text);
+    match(node->right, text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    // Commands are one line of a dialog; longer inputs only slow the search for faults.
+    if (size > 4096)
+        return 0;
+    const QString command
+        = QString::fromUtf8(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    SearchTree tree(Letters);
+    const find_node* root = tree.setSearchTree(command);
+    if (root == nullptr) {
+        if (tree.commandError() >= 0)
+            fail("a failed parse without an error code");
+        return 0;
+    }
+    if (leaves(root, 0) == 0)
+        fail("a tree without a comparison");
+    SearchTree::dump(root);
+    SearchEngine::checkLogics(root);
+    match(root, command.left(200) + QStringLiteral(" Smith J, Tanaka K. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    return 0;
+}

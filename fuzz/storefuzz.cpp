@@ -1,0 +1,164 @@
+// Opens a data-file set made of arbitrary bytes, as a colleague's damaged data file would
+// arrive, and reads it the way the window does: the order and the stored sort, every
+// record by list position and by physical number, every index key forwards and backwards.
+// Then the data-file check runs on it, and the set must read afterwards without a damaged
+// record, and a second check must find nothing left to repair.
+//
+// An input holds the ".ref", ".ovf" and ".idx" bytes one after the other, each later one
+// after the separator "@VORNFILE@"; a missing part is a missing file.
+#include "database.h"
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "names.h"
+#include "today.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+const QByteArray Separator("@VORNFILE@");
+const char* const Suffixes[3] = { ".ref", ".ovf", ".idx" };
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "storefuzz: %s\n", what);
+    std::abort();
+}
+
+const QString& folder()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    if (!dir.isValid())
+        fail("no temporary folder");
+    return path;
+}
+
+QString setPath(const char* suffix)
+{
+    return folder() + QStringLiteral("/set") + QLatin1String(suffix);
+}
+
+void writeSet(const QByteArray& bytes)
+{
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    while (parts.size() < 2) {
+        const qsizetype at = bytes.indexOf(Separator, from);
+        if (at < 0)
+            break;
+        parts << bytes.mid(from, at - from);
+        from = at + Separator.size();
+    }
+    parts << bytes.mid(from);
+    for (int i = 0; i < 3; ++i) {
+        QFile::remove(setPath(Suffixes[i]));
+        if (i >= parts.size())
+            continue;
+        QFile file(setPath(Suffixes[i]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(parts.at(i)) != parts.at(i).size())
+            fail("cannot write the set");
+    }
+    QFile::remove(folder() + QStringLiteral("/overflow.log"));
+}
+
+// The index walk visits each (key, record) pair once; a walk longer than the pages could
+// hold is a loop.
+void walkIndex(DataBase& db, bool forwards)
+{
+    const qint64 pages = QFileInfo(setPath(".idx")).size() / IdxRecordLength + 1;
+    const qint64 limit = pages * 20 + 20;
+    db.clearIndexKey(QString());
+    for (qint64 steps = 0;; ++steps) {
+        if (steps > limit)
+            fail("the index walk does not end");
+        const int r = forwards ? db.nextKey() : db.prevKey();
+        if (r <= 0)
+            break;
+        if (db.foundKey().size() > 25)
+            fail("an index key longer than a key can be");
+    }
+}
+
+// Reads everything; returns the number of records that read as damaged.
+int readSet(QIODevice::OpenMode mode)
+{
+    DataBase db;
+    db.setDatabaseFileNames(setPath(".ref"));
+    if (db.openDatabase(mode) != 0)
+        return 0;
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    db.setxloc();
+    if (db.sortStored())
+        db.restoreSortOrder();
+    int damaged = 0;
+    tagDataItems buffer;
+    db.clearItems(&buffer, FullAccess);
+    for (int n = 1; n <= db.recordNumber(); ++n) {
+        if (db.getData(n, &buffer) == DataBase::ReadDamaged)
+            ++damaged;
+    }
+    tagDataItems raw;
+    db.clearItems(&raw, RawAccess);
+    for (int p = 1; p <= db.totalPhysicalRecordNumber(); ++p)
+        db.getRawData(p, &raw);
+    if (db.indexReady()) {
+        walkIndex(db, true);
+        walkIndex(db, false);
+        if (db.recordNumber() > 0) {
+            db.getData(1, &buffer);
+            for (const QString& key : db.indexKeys(buffer))
+                db.findKey(key);
+        }
+    }
+    db.closeDataBase();
+    return damaged;
+}
+
+// Runs the data-file check as the window does; true when it repaired all it found.
+bool check(QVector<bool>* results)
+{
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    DataFile idx(IdxRecordLength);
+    ref.setFileName(setPath(".ref"));
+    ovf.setFileName(setPath(".ovf"));
+    idx.setFileName(setPath(".idx"));
+    if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+        return false;
+    const bool indexOpen = idx.openFile(QIODevice::ReadWrite) >= 0;
+    DataFileCheck c(ref, ovf, indexOpen ? &idx : nullptr);
+    *results = c.checkDataFiles(QStringLiteral("set"), folder());
+    return c.allRepaired();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    static const bool ready = [] {
+        setFieldSeparators({});
+        Today::set(QDate(2024, 5, 10));
+        return true;
+    }();
+    Q_UNUSED(ready);
+    writeSet(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    readSet(QIODevice::ReadOnly);
+    QVector<bool> first;
+    if (!check(&first))
+        return 0;
+    if (readSet(QIODevice::ReadWrite) > 0)
+        fail("a record reads as damaged after the check repaired the set");
+    QVector<bool> second;
+    if (!check(&second) || second.mid(0, 3) != QVector<bool>(3, true))
+        fail("a second check still finds damage");
+    return 0;
+}

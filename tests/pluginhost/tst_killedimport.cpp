@@ -1,0 +1,364 @@
+#include "../../bench/medlinegenerator.h"
+#include "../store/limitedwrites.h"
+#include "bundlepaths.h"
+#include "characters.h"
+#include "database.h"
+#include "datamodel.h"
+#include "importrun.h"
+#include "messages.h"
+#include "names.h"
+#include "pluginaccess.h"
+#include "pluginimport.h"
+#include "refheader.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// An import killed at any moment, and an import, a store and a data-file check on a full
+// disk: the set still opens, the check leaves it sound, and every record reported stored
+// is there whole.
+class TestKilledImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedAtAnyPoint();
+    void fullDiskImport();
+    void fullDiskCheck();
+
+private:
+    QString freshSet(const QString& name);
+    // Imports the whole input into the open model; each record's unique identifier is
+    // written to logFd once it is stored. The number written, or minus how the run ended
+    // when it stopped before the end of the input.
+    int import(DataModel& model, int logFd);
+    QList<tagDataItems> records(const QString& path, int* opened = nullptr);
+    QVector<bool> check(const QString& path);
+    void verifyLogged(const QString& path, const QString& log, bool exact);
+
+    QTemporaryDir folder;
+    QString input;
+    QList<tagDataItems> reference;
+    tagPlugin plugin;
+};
+
+namespace
+{
+const int InputRecords = 120;
+
+bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
+QStringList loggedIdentifiers(const QString& path)
+{
+    const QString text = QString::fromUtf8(TestSupport::readAll(path));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // A line cut by the kill names no record.
+    lines.removeLast();
+    return lines;
+}
+} // namespace
+
+void TestKilledImport::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    BundlePaths::setExecutableFolder(QString());
+    Today::set(QDate(2024, 5, 10));
+    setFieldSeparators({});
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), 0x1FF);
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QVERIFY2(QFileInfo::exists(plugin.path), qPrintable(plugin.path));
+    input = folder.filePath(QStringLiteral("pubmed.txt"));
+    QVERIFY(MedlineGenerator::write(input, InputRecords) >= 0);
+
+    // What a whole import stores, row by row.
+    const QString path = freshSet(QStringLiteral("reference"));
+    {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        QCOMPARE(import(model, -1), InputRecords);
+        model.closeDatabase();
+    }
+    reference = records(path);
+    QCOMPARE(reference.size(), InputRecords);
+}
+
+QString TestKilledImport::freshSet(const QString& name)
+{
+    const QString path = folder.filePath(name + QStringLiteral(".ref"));
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase(QVector<bool> { true, true, true, false, false, false },
+            QStringLiteral("import"))
+        != 0)
+        return QString();
+    model.closeDatabase();
+    return path;
+}
+
+int TestKilledImport::import(DataModel& model, int logFd)
+{
+    PluginImport source(&model, &plugin, nullptr);
+    if (!source.isReady())
+        return -1;
+    ImportRun run(&model, &source);
+    QString file = input;
+    QString dataFile = model.databaseFileName();
+    QString settingsFolder = folder.path();
+    int answer = run.start(file, dataFile, settingsFolder, ImportRun::Continuous, CodeUtf8,
+        ImportRun::JustImport);
+    while (answer > 0) {
+        if (run.hasPending()) {
+            const QString uid = run.pending().item[12];
+            if (!run.writePending())
+                break;
+            if (logFd >= 0) {
+                const QByteArray line = uid.toUtf8() + '\n';
+                if (::write(logFd, line.constData(), size_t(line.size())) != line.size())
+                    return -1;
+            }
+        }
+        if (run.inputEnded())
+            break;
+        answer = run.readNext();
+    }
+    return run.ending() == ImportRun::Running || run.ending() == ImportRun::InputEnded
+        ? run.writtenCount()
+        : -int(run.ending());
+}
+
+// The records of the set at path by row, as the window lists them after opening it.
+QList<tagDataItems> TestKilledImport::records(const QString& path, int* opened)
+{
+    QList<tagDataItems> list;
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    const int result = model.openDatabase(QIODevice::ReadOnly);
+    if (opened)
+        *opened = result;
+    if (result != 0)
+        return list;
+    model.initializeDatabase();
+    for (int row = 1; row <= model.recordNumber(); ++row) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        if (model.getRecord(row, &record) != 0)
+            record.item[12] = QStringLiteral("(unreadable)");
+        list << record;
+    }
+    model.closeDatabase();
+    return list;
+}
+
+// The data-file check as File > Check runs it.
+QVector<bool> TestKilledImport::check(const QString& path)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        return {};
+    model.initializeDatabase();
+    QString name = QFileInfo(path).completeBaseName();
+    QString where = folder.path();
+    const QVector<bool> results = model.checkDataFiles(name, where);
+    model.closeDatabase();
+    return results;
+}
+
+void TestKilledImport::killedAtAnyPoint()
+{
+    const QVector<bool> sound(4, true);
+    int cut = 0;
+    for (quint32 seed = 1; seed <= 24; ++seed) {
+        const QString tag = QStringLiteral("seed %1").arg(seed);
+        QRandomGenerator random(seed);
+        // A count of records to wait for, then a moment into the next ones.
+        const int waitFor = random.bounded(InputRecords - 10);
+        const int pause = random.bounded(3000);
+        const QString path = freshSet(QStringLiteral("killed%1").arg(seed));
+        QVERIFY(!path.isEmpty());
+        const QString log = folder.filePath(QStringLiteral("killed%1.log").arg(seed));
+        const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(logFd >= 0);
+
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            DataModel model;
+            model.setDatabaseFileNames(path);
+            if (model.openDatabase(QIODevice::ReadWrite) != 0)
+                _exit(2);
+            model.initializeDatabase();
+            import(model, logFd);
+            // Waits for the kill: the run must be cut, never end on its own.
+            for (;;)
+                ::pause();
+        }
+        ::close(logFd);
+        QElapsedTimer clock;
+        clock.start();
+        while (loggedIdentifiers(log).size() < waitFor && clock.elapsed() < 20000)
+            QThread::usleep(200);
+        QThread::usleep(pause);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(tag));
+
+        const QStringList logged = loggedIdentifiers(log);
+        if (logged.size() < InputRecords)
+            ++cut;
+        int opened = -1;
+        records(path, &opened);
+        QVERIFY2(opened == 0, qPrintable(tag));
+        check(path);
+        QVERIFY2(check(path) == sound, qPrintable(tag));
+        const QList<tagDataItems> stored = records(path);
+        QVERIFY2(stored.size() >= logged.size(), qPrintable(tag));
+        for (int row = 0; row < logged.size(); ++row) {
+            QVERIFY2(stored.at(row).item[12] == logged.at(row), qPrintable(tag));
+            QVERIFY2(sameItems(stored.at(row), reference.at(row)),
+                qPrintable(tag + QStringLiteral(", row %1").arg(row + 1)));
+        }
+    }
+    // At least twenty of the kills fell inside the run.
+    QVERIFY2(cut >= 20, qPrintable(QString::number(cut)));
+}
+
+// The set opens, the check leaves it sound, and every logged record is there whole, in
+// the order it was written; with exact, nothing more is there either.
+void TestKilledImport::verifyLogged(const QString& path, const QString& log, bool exact)
+{
+    const QStringList logged = loggedIdentifiers(log);
+    int opened = -1;
+    records(path, &opened);
+    QCOMPARE(opened, 0);
+    check(path);
+    QCOMPARE(check(path), QVector<bool>(4, true));
+    const QList<tagDataItems> stored = records(path);
+    if (exact)
+        QCOMPARE(stored.size(), logged.size());
+    QVERIFY(stored.size() >= logged.size());
+    for (int row = 0; row < logged.size(); ++row) {
+        QCOMPARE(stored.at(row).item[12], logged.at(row));
+        QVERIFY2(sameItems(stored.at(row), reference.at(row)),
+            qPrintable(QStringLiteral("row %1").arg(row + 1)));
+    }
+}
+
+// A full disk stops the import with the ending that makes the window say so; what was
+// stored before stays, and nothing is counted stored that is not.
+void TestKilledImport::fullDiskImport()
+{
+    const QString path = freshSet(QStringLiteral("fulldisk"));
+    QVERIFY(!path.isEmpty());
+    const QString log = folder.filePath(QStringLiteral("fulldisk.log"));
+    const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(logFd >= 0);
+    const qint64 limit = QFileInfo(path).size() + 12 * RefRecordLength;
+    const int child = runWithFileLimit(limit, [&]() {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        if (model.openDatabase(QIODevice::ReadWrite) != 0)
+            return 2;
+        model.initializeDatabase();
+        const int result = import(model, logFd);
+        return result == -int(ImportRun::WriteFailed) ? 0 : 1;
+    });
+    ::close(logFd);
+    QCOMPARE(child, 0);
+    QVERIFY(loggedIdentifiers(log).size() > 0);
+    QVERIFY(loggedIdentifiers(log).size() < InputRecords);
+    verifyLogged(path, log, true);
+}
+
+// A check that cannot write its repairs says so in a message, and a later check with room
+// repairs the set.
+void TestKilledImport::fullDiskCheck()
+{
+    const QString path = freshSet(QStringLiteral("fullcheck"));
+    QVERIFY(!path.isEmpty());
+    {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        // Two records laid out alike, long enough to continue in overflow records.
+        for (QChar fill : { QLatin1Char('c'), QLatin1Char('d') }) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            const int row = model.recordNumber() + 1;
+            QCOMPARE(model.getRecord(row, &record), 0);
+            record.item[1] = QString(900, QLatin1Char('a'));
+            record.item[2] = QString(400, QLatin1Char('t'));
+            record.item[6] = QString(3000, fill);
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(row, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    // The second record's chain runs on into the first one's: the check must give the
+    // second a shortened form of its own, which needs room to be written.
+    const QString ovfPath = QFileInfo(path).path() + QStringLiteral("/fullcheck.ovf");
+    {
+        QFile ref(path);
+        QFile ovf(ovfPath);
+        QVERIFY(ref.open(QIODevice::ReadOnly) && ovf.open(QIODevice::ReadWrite));
+        const QByteArray refBytes = ref.readAll();
+        const QByteArray ovfBytes = ovf.readAll();
+        const int head1 = TestSupport::word(refBytes, RefRecordLength + 12);
+        const int head2 = TestSupport::word(refBytes, 2 * RefRecordLength + 12);
+        QVERIFY(head1 > 0 && head2 > 0);
+        const int next1 = TestSupport::word(ovfBytes, head1 * OvfRecordLength + 2);
+        QVERIFY(next1 > 0);
+        QVERIFY(ovf.seek(qint64(head2) * OvfRecordLength + 2));
+        const char bytes[2] = { char(next1 & 0xff), char(next1 >> 8) };
+        QCOMPARE(ovf.write(bytes, 2), qint64(2));
+    }
+    QList<Messages::Request> shown;
+    Messages::setHandler([&shown](const Messages::Request& request) {
+        shown << request;
+        return QMessageBox::Ok;
+    });
+    const qint64 limit = qMax(QFileInfo(path).size(), QFileInfo(ovfPath).size());
+    const int child = runWithFileLimit(limit, [&]() {
+        check(path);
+        return shown.size() == 1 && shown.first().kind == Messages::Warning
+                && shown.first().text.contains(QStringLiteral("could not be repaired"))
+            ? 0
+            : 1;
+    });
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(child, 0);
+    int opened = -1;
+    records(path, &opened);
+    QCOMPARE(opened, 0);
+    check(path);
+    QCOMPARE(check(path), QVector<bool>(4, true));
+    const QList<tagDataItems> stored = records(path);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).item[6], QString(3000, QLatin1Char('c')));
+}
+
+VORN_TEST_MAIN(TestKilledImport)
+#include "tst_killedimport.moc"
