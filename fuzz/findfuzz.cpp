@@ -46,7 +46,7 @@ void match(const find_node* node, const QString& text)
             const QRegularExpression pattern
                 = SearchEngine::compilePattern(node->leaf->value, Qt::CaseInsensitive, whole);
             if (pattern.isValid())
-                pattern.match(text);
+                (void)pattern.match(text).hasMatch();
         }
         return;
     }
