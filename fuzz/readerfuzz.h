@@ -5,8 +5,8 @@
 // the host does (decoded line by line, a fresh buffer per record, the end of the input
 // marked on the final line) and aborts on what a reader must never do: crash, answer
 // anything but 0 or 1, hand out a record not marked complete, or let an item grow past
-// what the store keeps. Each harness is a plain program that replays files or folders
-// (the corpus test), or a libFuzzer target with -DVORN_LIBFUZZER.
+// what the store keeps. The plain driver replays each corpus (the corpus test); with
+// VORN_FUZZ each harness is a libFuzzer target.
 #include "characters.h"
 #include "dataitems.h"
 #include "linereader.h"
@@ -78,53 +78,14 @@ void run(const char* name, const QByteArray& bytes, int allOptions)
     }
 }
 
-inline int replay(const char* name, int argc, char** argv, void (*input)(const QByteArray&))
-{
-    int files = 0;
-    for (int i = 1; i < argc; ++i) {
-        const QString path = QString::fromLocal8Bit(argv[i]);
-        QStringList inputs;
-        if (QFileInfo(path).isDir()) {
-            for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files, QDir::Name))
-                inputs << file.absoluteFilePath();
-        } else {
-            inputs << path;
-        }
-        for (const QString& each : inputs) {
-            QFile file(each);
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "%s: cannot read %s\n", name, qPrintable(each));
-                return 1;
-            }
-            input(file.readAll());
-            ++files;
-        }
-    }
-    if (files == 0) {
-        std::fprintf(stderr, "%s: no input\n", name);
-        return 1;
-    }
-    std::printf("%s: %d inputs replayed\n", name, files);
-    return 0;
-}
-
 } // namespace ReaderFuzz
 
-#ifdef VORN_LIBFUZZER
+// The harness's entry; the plain driver (fuzzdriver.cpp) or libFuzzer calls it.
 #define VORN_READER_FUZZ_MAIN(name, input)                                                  \
     extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)          \
     {                                                                                      \
         input(QByteArray(reinterpret_cast<const char*>(data), int(size)));                 \
         return 0;                                                                          \
     }
-#else
-#define VORN_READER_FUZZ_MAIN(name, input)                                                  \
-    extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)          \
-    {                                                                                      \
-        input(QByteArray(reinterpret_cast<const char*>(data), int(size)));                 \
-        return 0;                                                                          \
-    }                                                                                      \
-    int main(int argc, char** argv) { return ReaderFuzz::replay(name, argc, argv, input); }
-#endif
 
 #endif

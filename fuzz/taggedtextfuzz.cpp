@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the tagged-text reader as the import run does, under several
 // reading methods (hostile separators included), and checks what it must never do: crash,
 // answer 0 or anything outside the contract, hand out an empty record, let an item grow
-// past what the store keeps, or read on after the end. Built as a plain program that replays files
-// or folders (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+// past what the store keeps, or read on after the end. Replayed by the plain driver
+// (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
@@ -135,36 +135,3 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     run(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }
-
-#ifndef VORN_LIBFUZZER
-int main(int argc, char** argv)
-{
-    environment();
-    int files = 0;
-    for (int i = 1; i < argc; ++i) {
-        const QString path = QString::fromLocal8Bit(argv[i]);
-        QStringList inputs;
-        if (QFileInfo(path).isDir()) {
-            for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files, QDir::Name))
-                inputs << file.absoluteFilePath();
-        } else {
-            inputs << path;
-        }
-        for (const QString& input : inputs) {
-            QFile file(input);
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "taggedtextfuzz: cannot read %s\n", qPrintable(input));
-                return 1;
-            }
-            run(file.readAll());
-            ++files;
-        }
-    }
-    if (files == 0) {
-        std::fprintf(stderr, "taggedtextfuzz: no input\n");
-        return 1;
-    }
-    std::printf("taggedtextfuzz: %d inputs replayed\n", files);
-    return 0;
-}
-#endif
