@@ -73,6 +73,9 @@ public:
     int unreadableRow() const { return failedRow; }
     // The plain text of an HTML list: markup gone, "&lt;", "&gt;", "&amp;" as typed.
     static QString htmlToPlain(const QString& html);
+    // How long a run goes before its progress window shows (1000 ms); tests shorten it
+    // so that the window can be reached.
+    static void setProgressDelay(int milliseconds);
 
     // Encoding and line feeding.
     QVariant textConvert(QString text, bool lineFeeding);

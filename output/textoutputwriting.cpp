@@ -15,6 +15,8 @@
 
 namespace {
 
+int progressDelay = 1000;
+
 // The wait cursor for the length of a run, popped on every way out.
 class WaitCursor
 {
@@ -32,7 +34,7 @@ void setUpProgress(QProgressDialog& progress, const QString& label, int count)
     progress.setLabelText(label);
     progress.setCancelButton(nullptr);
     progress.setRange(0, count);
-    progress.setMinimumDuration(1000);
+    progress.setMinimumDuration(progressDelay);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
@@ -44,6 +46,11 @@ int digitsOf(int count)
 }
 
 } // namespace
+
+void TextOutput::setProgressDelay(int milliseconds)
+{
+    progressDelay = milliseconds;
+}
 
 int TextOutput::save(QIODevice& file, QVariant piece)
 {

@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -56,6 +58,30 @@ QVector<short> firstRows(int count)
     return rows;
 }
 
+// Closes the progress window of a run as soon as it shows, noting what it saw then.
+class ProgressCloser : public QObject
+{
+public:
+    int shown = 0;
+    QString label;
+    Qt::WindowModality modality = Qt::NonModal;
+    int valueWhenShown = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (progress && event->type() == QEvent::Show) {
+            ++shown;
+            label = progress->labelText();
+            modality = progress->windowModality();
+            valueWhenShown = progress->value();
+            QMetaObject::invokeMethod(progress, &QWidget::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_ListWriting : public QObject
@@ -75,6 +101,7 @@ private slots:
     void failuresKeepOldFile();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
+    void closingProgressCancels();
     void printPages();
     void printIntoPdf();
     void pageSetup();
@@ -338,6 +365,42 @@ void tst_ListWriting::fullDiskKeepsOldFile()
     QCOMPARE(child, 0);
     QCOMPARE(TestSupport::readAll(path), old);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { "list.txt" });
+}
+
+// Closing the progress window part-way through a long list: not reported written, the old
+// file whole, the half-written new one gone, the cursor back.
+void tst_ListWriting::closingProgressCancels()
+{
+    const QString path = folder.filePath(QStringLiteral("closed/list.txt"));
+    const QString dir = QFileInfo(path).path();
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray old("the list written before\n");
+    QVERIFY(TestSupport::writeAll(path, old));
+    QVector<short> rows;
+    for (int i = 0; i < 30000; ++i)
+        rows << short(i % 12 + 1);
+
+    ProgressCloser closer;
+    qApp->installEventFilter(&closer);
+    TextOutput::setProgressDelay(0);
+    const auto restore = qScopeGuard([&]() {
+        TextOutput::setProgressDelay(1000);
+        qApp->removeEventFilter(&closer);
+    });
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.output(path, rows, TextOutput::PlainText), -1);
+
+    QCOMPARE(closer.shown, 1);
+    QCOMPARE(closer.label, QStringLiteral("Exporting..."));
+    QCOMPARE(closer.modality, Qt::WindowModal);
+    // Closed while the list was being written, not after its end.
+    QVERIFY(closer.valueWhenShown >= 0);
+    QVERIFY(closer.valueWhenShown < 100);
+    QCOMPARE(TestSupport::readAll(path), old);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList { "list.txt" });
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void tst_ListWriting::printPages()
