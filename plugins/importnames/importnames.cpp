@@ -2,17 +2,37 @@
 
 #include "dataitems.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 
 namespace ImportNames
 {
 
 namespace
 {
-    const QRegularExpression& whiteSpace()
+    // Splits at runs of ASCII white space (tab, line feed, vertical tab, form feed, carriage
+    // return, space), the only white space this helper ever split at. Text that is not valid
+    // UTF-16 (an unpaired surrogate) has always stayed one word.
+    QStringList splitAtWhiteSpace(const QString& text)
     {
-        static const QRegularExpression pattern(QStringLiteral("\\s+"));
-        return pattern;
+        const QChar* units = text.constData();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+                ++i;
+            else if (units[i].isSurrogate())
+                return QStringList { text };
+        }
+        QStringList words;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= size; ++i) {
+            const char16_t unit = i < size ? units[i].unicode() : u' ';
+            if (unit == u' ' || (unit >= 0x09 && unit <= 0x0d)) {
+                if (i > start)
+                    words.append(text.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+        return words;
     }
 } // namespace
 
@@ -29,7 +49,7 @@ QString NameNormalizer::setEachName(QString& name)
         names.family = parts.at(0);
         names.given1 = parts.mid(1).join(QLatin1Char(' '));
     } else {
-        const QStringList words = name.split(whiteSpace(), Qt::SkipEmptyParts);
+        const QStringList words = splitAtWhiteSpace(name);
         if (words.isEmpty())
             return QString();
         if (words.size() == 1) {
@@ -77,7 +97,7 @@ QString NameNormalizer::getInitial(tagNames& names) const
 QString NameNormalizer::getUpper(const QString& text) const
 {
     QString result;
-    const QStringList words = text.split(whiteSpace(), Qt::SkipEmptyParts);
+    const QStringList words = splitAtWhiteSpace(text);
     for (const QString& word : words) {
         for (const QChar c : word) {
             if (c.category() != QChar::Letter_Uppercase)

@@ -96,6 +96,13 @@ void TestImportNames::eachName_data()
     QTest::newRow("Japanese kept") << ""
                                    << "山田 太郎"
                                    << "山田 太郎" << false;
+    // Words part at ASCII white space only; a no-break space belongs to its word.
+    QTest::newRow("tabs and line breaks") << ""
+                                          << "Smith\t J\r\n\vR\f"
+                                          << "Smith J R" << false;
+    QTest::newRow("no-break space") << ""
+                                    << "Smith\u00a0J R"
+                                    << "Smith\u00a0J R" << false;
 }
 
 void TestImportNames::eachName()
