@@ -1,6 +1,7 @@
 // Creates a data file of 30,000 records and times finds over it: a plain word over all
 // items (the word stands in about 1 % of the records), the same word as a whole word, a
 // regular expression, and a comparison on a derived item.
+#include "benchdata.h"
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "searchengine.h"
@@ -50,17 +51,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
     QTemporaryDir folder;
-    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
-    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    Bench::useFolder(folder);
 
     DataModel model;
-    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
-    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
-        std::fprintf(stderr, "cannot create the data file\n");
+    if (!Bench::createDataFile(folder, model))
         return 1;
-    }
-    model.initializeDatabase();
 
     QElapsedTimer timer;
     timer.start();

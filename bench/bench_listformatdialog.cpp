@@ -1,5 +1,6 @@
 // Opens the list format dialog on a 30,000-record data file, previews included, and times
 // it (target: 0.2 s); also times a group search that visits every record.
+#include "benchdata.h"
 #include "datamodel.h"
 #include "listformatdialog.h"
 #include "listsettingdialog.h"
@@ -19,19 +20,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
     QTemporaryDir folder;
-    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
-    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    Bench::useFolder(folder);
     setFieldSeparators(QStringList());
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 
     DataModel model;
-    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
-    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
-        std::fprintf(stderr, "cannot create the data file\n");
+    if (!Bench::createDataFile(folder, model))
         return 1;
-    }
-    model.initializeDatabase();
     for (int i = 0; i < count; ++i) {
         tagDataItems record;
         model.clearItems(&record, PlainAccess);

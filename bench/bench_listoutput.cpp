@@ -1,6 +1,7 @@
 // Writes 30,000 generated records as a formatted list: plain text with line feeding and
 // HTML, each in UTF-8 and Shift-JIS, printing the time of each run (target: 2 s each).
 #include "characters.h"
+#include "benchdata.h"
 #include "datamodel.h"
 #include "listformatdialog.h"
 #include "listsettingdialog.h"
@@ -23,12 +24,6 @@ const char* const families[] = { "Smith", "Brown", "田中", "Müller", "Adams",
 const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase",
     "腫瘍", "immune", "receptor", "pathway", "神経", "gene" };
 
-QString pick(const char* const* list, int size, quint32& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    return QString::fromUtf8(list[(seed >> 16) % size]);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,29 +31,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
     QTemporaryDir folder;
-    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
-    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    Bench::useFolder(folder);
     setFieldSeparators(QStringList());
 
     DataModel model;
-    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
-    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
-        std::fprintf(stderr, "cannot create the data file\n");
+    if (!Bench::createDataFile(folder, model))
         return 1;
-    }
-    model.initializeDatabase();
     quint32 seed = 11;
     for (int i = 0; i < count; ++i) {
         tagDataItems record;
         model.clearItems(&record, PlainAccess);
         const int n = model.recordNumber() + 1;
         model.getRecord(n, &record);
-        record.item[1] = pick(families, 12, seed) + QStringLiteral(" J, ")
-            + pick(families, 12, seed) + QStringLiteral(" K, ") + pick(families, 12, seed)
+        record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J, ")
+            + Bench::pick(families, 12, seed) + QStringLiteral(" K, ") + Bench::pick(families, 12, seed)
             + QStringLiteral(" A");
-        record.item[2] = pick(words, 12, seed) + QLatin1Char(' ') + pick(words, 12, seed)
-            + QStringLiteral(" <i>in vivo</i> ") + pick(words, 12, seed)
+        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
+            + QStringLiteral(" <i>in vivo</i> ") + Bench::pick(words, 12, seed)
             + QStringLiteral(" %1").arg(i);
         record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);

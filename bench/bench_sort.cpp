@@ -1,5 +1,6 @@
 // Creates a data file of 30,000 records and sorts it by three keys, printing the times:
 // the sort engine alone, a list sort by one column and the sort dialog's data sort.
+#include "benchdata.h"
 #include "datamodel.h"
 #include "listsettingdialog.h"
 #include "settings.h"
@@ -21,12 +22,6 @@ const char* const families[] = { "Smith", "Brown", "Tanaka", "Müller", "Adams",
 const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase", "tumour",
     "immune", "receptor", "pathway", "neuron", "gene" };
 
-QString pick(const char* const* list, int size, quint32& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    return QString::fromUtf8(list[(seed >> 16) % size]);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,17 +29,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
     QTemporaryDir folder;
-    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
-    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    Bench::useFolder(folder);
 
     DataModel model;
-    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
-    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
-        std::fprintf(stderr, "cannot create the data file\n");
+    if (!Bench::createDataFile(folder, model))
         return 1;
-    }
-    model.initializeDatabase();
 
     QElapsedTimer timer;
     timer.start();
@@ -54,10 +43,10 @@ int main(int argc, char** argv)
         model.clearItems(&record, PlainAccess);
         const int n = model.recordNumber() + 1;
         model.getRecord(n, &record);
-        record.item[1] = pick(families, 12, seed) + QStringLiteral(" J<br>")
-            + pick(families, 12, seed) + QStringLiteral(" K");
-        record.item[2] = pick(words, 12, seed) + QLatin1Char(' ') + pick(words, 12, seed)
-            + QLatin1Char(' ') + pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
+        record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J<br>")
+            + Bench::pick(families, 12, seed) + QStringLiteral(" K");
+        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
+            + QLatin1Char(' ') + Bench::pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
         record.modifiedItems = StoredItemMask;
         if (model.putRecord(n, &record) != 1) {

@@ -1,0 +1,47 @@
+#ifndef BENCHDATA_H
+#define BENCHDATA_H
+
+// What the record benchmarks share: a settings folder of their own, an empty data file in
+// it, and a repeatable pick from a word list.
+#include "datamodel.h"
+#include "listsettingdialog.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+#include <cstdio>
+
+namespace Bench
+{
+
+inline QString pick(const char* const* list, int size, quint32& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return QString::fromUtf8(list[(seed >> 16) % size]);
+}
+
+// Points the settings at a folder of the bench's own, before any model reads them.
+inline void useFolder(const QTemporaryDir& folder)
+{
+    Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
+    QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
+    ListSettingDialog::initailizeListSetting(7, 50);
+}
+
+// Creates "bench.ref" in the folder, without index keys, and opens it in the model.
+inline bool createDataFile(const QTemporaryDir& folder, DataModel& model)
+{
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("bench.ref")));
+    if (model.createDatabase(QVector<bool>(6, false), QStringLiteral("bench")) != 0) {
+        std::fprintf(stderr, "cannot create the data file\n");
+        return false;
+    }
+    model.initializeDatabase();
+    return true;
+}
+
+} // namespace Bench
+
+#endif
