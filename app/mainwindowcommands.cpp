@@ -996,7 +996,7 @@ QVector<bool> MainWindow::setMakeRef()
 int MainWindow::printSetting(int currentNumber)
 {
     PrintFormatDialog dialog(model, currentNumber, this);
-    return dialog.exec() == QDialog::Accepted ? PrintFormatDialog::printMethod() : -1;
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? PrintFormatDialog::printMethod() : -1;
 }
 
 void MainWindow::exportData()

@@ -1,10 +1,25 @@
 #include "printformatdialog.h"
 
+#include "constructdialog.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
+#include "helpbrowser.h"
 #include "listformatdialog.h"
+#include "messages.h"
+#include "sampleformatdialog.h"
 #include "settings.h"
+#include "textoutput.h"
+#include "vocabulary.h"
 
-namespace {
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <limits>
+
+namespace
+{
 
 tagPageFormat pageFmt;
 tagListFormat defFmt;
@@ -26,20 +41,6 @@ QStringList padded(QStringList commands)
 }
 
 } // namespace
-
-PrintFormatDialog::PrintFormatDialog(DataModel* model, int, QWidget* parent)
-    : QDialog(parent)
-    , model(model)
-{
-    readSettings();
-}
-
-int PrintFormatDialog::exec()
-{
-    // Until the dialog is written: the selected records, else the current one.
-    exportMethod = model && model->selectedNumber() > 0 ? 1 : 0;
-    return Accepted;
-}
 
 tagPageFormat* PrintFormatDialog::pageFormat()
 {
@@ -208,4 +209,460 @@ void PrintFormatDialog::resetFormat()
     defFmt = tagListFormat();
     exportMethod = 0;
     ready = false;
+}
+
+namespace
+{
+
+const int groupRows = 10;
+
+// Checks the button of a choice; a value outside the buttons checks none.
+void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
+{
+    int i = 0;
+    for (QAbstractButton* b : buttons)
+        b->setChecked(i++ == value);
+}
+
+int checkedChoice(QAbstractButton* first, QAbstractButton* second)
+{
+    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
+}
+
+void takeEntryZero(QStringList& list, const QString& text)
+{
+    if (list.isEmpty()) {
+        if (!text.isEmpty())
+            list << text;
+    } else {
+        list[0] = text;
+    }
+}
+
+} // namespace
+
+PrintFormatDialog::PrintFormatDialog(DataModel* model, int currentRecord, QWidget* parent)
+    : QDialog(parent)
+    , dataModel(model)
+    , callerWidget(parent)
+    , category(QStringLiteral("outputFormat"))
+    , previewRecord(currentRecord)
+    , exceptionRecord(currentRecord)
+{
+    setupUi(this);
+    // Long commands must not be cut to the line edits' default limit.
+    for (QLineEdit* edit : { formatCommandEdit, jFormatCommandEdit, listTitleEdit })
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    pageNumberStyleBox->addItems({ tr("=Nothing="), QStringLiteral("-123-"),
+        QStringLiteral("<123>"), QStringLiteral("(123)"), QStringLiteral("[123]"),
+        QStringLiteral("123."), QStringLiteral("123)"), QStringLiteral("123]") });
+    lineHeightBox->addItems({ tr("single line"), tr("1.5 lines"), tr("double lines") });
+    numberFormatBox->addItems(numberingString());
+    fontNameBox->setWritingSystem(QFontDatabase::Latin);
+    fontNameBox->setFontFilters(QFontComboBox::ProportionalFonts);
+
+    readSettings();
+    initializeFormat();
+    openedPage = pageFmt;
+    openedFormat = defFmt;
+    openedMethod = exportMethod;
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(readButton, &QAbstractButton::clicked, this, &PrintFormatDialog::readExportFormat);
+    connect(
+        alphabeticalButton, &QAbstractButton::toggled, this, &PrintFormatDialog::renewFormatWidget);
+    connect(exchangeNamesBox, &QAbstractButton::toggled, this, &PrintFormatDialog::exchangeOption);
+    connect(
+        exchangeOptionButton, &QAbstractButton::clicked, this, &PrintFormatDialog::exchangeGroup);
+    connect(construct1Button, &QAbstractButton::clicked, this, &PrintFormatDialog::construct1);
+    connect(construct2Button, &QAbstractButton::clicked, this, &PrintFormatDialog::construct2);
+    connect(construct3Button, &QAbstractButton::clicked, this, &PrintFormatDialog::construct3);
+    connect(example1Button, &QAbstractButton::clicked, this, &PrintFormatDialog::example1);
+    connect(example2Button, &QAbstractButton::clicked, this, &PrintFormatDialog::example2);
+    connect(example3Button, &QAbstractButton::clicked, this, &PrintFormatDialog::example3);
+    connect(refreshButton, &QAbstractButton::clicked, this, &PrintFormatDialog::setPreview);
+    connect(refresh2Button, &QAbstractButton::clicked, this, &PrintFormatDialog::setPreview2);
+    connect(findButton, &QAbstractButton::clicked, this, &PrintFormatDialog::findNext);
+    connect(okButton, &QAbstractButton::clicked, this, &PrintFormatDialog::saveFormat);
+    connect(defaultButton, &QAbstractButton::clicked, this, &PrintFormatDialog::setDefault);
+    connect(cancelButton, &QAbstractButton::clicked, this, &PrintFormatDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &PrintFormatDialog::help);
+    connect(formatWidget, &QTableWidget::itemChanged, this, &PrintFormatDialog::setItem);
+}
+
+PrintFormatDialog::~PrintFormatDialog() = default;
+
+void PrintFormatDialog::initializeFormat()
+{
+    const bool selected = dataModel && dataModel->selectedNumber() > 0;
+    if (!selected && exportMethod == 1)
+        exportMethod = 0;
+    else if (selected && exportMethod == 0)
+        exportMethod = 1;
+    selectedRecordButton->setEnabled(selected);
+    checkChoice({ currentRecordButton, selectedRecordButton, allRecordButton }, exportMethod);
+
+    for (QSpinBox* box :
+        { topMarginSpinBox, bottomMarginSpinBox, rightMarginSpinBox, leftMarginSpinBox })
+        box->setRange(0, 100);
+    topMarginSpinBox->setValue(pageFmt.topMargin);
+    bottomMarginSpinBox->setValue(pageFmt.bottomMargin);
+    rightMarginSpinBox->setValue(pageFmt.rightMargin);
+    leftMarginSpinBox->setValue(pageFmt.leftMargin);
+    printDataFileBox->setChecked(pageFmt.printDataFile);
+    pageNumberStyleBox->setCurrentIndex(pageFmt.pagingStyle);
+    lineHeightBox->setCurrentIndex(pageFmt.lineHeight);
+    fontSizeBox->setRange(8, 16);
+    fontSizeBox->setValue(pageFmt.fontSize);
+    fontNameBox->setCurrentFont(QFont(pageFmt.fontName, fontSizeBox->value()));
+
+    numberFormatBox->setCurrentIndex(defFmt.numberFormat);
+    listTitleEdit->setText(defFmt.listTitle);
+    startNumberBox->setValue(defFmt.startNumber);
+    // An empty entry 0 is shown too, so that a later take never keeps an earlier text.
+    formatCommandEdit->setText(defFmt.formatCommand.value(0));
+    jFormatCommandEdit->setText(defFmt.jFormatCommand.value(0));
+    const bool alphabetical = defFmt.alphabetical;
+    {
+        // The table is filled once below, not again by the toggle.
+        const QSignalBlocker blocker(alphabeticalButton);
+        alphabeticalButton->setChecked(alphabetical);
+        nonAlphabeticalButton->setChecked(!alphabetical);
+    }
+    renewFormatWidget(alphabetical);
+
+    maxAuthorBox->setValue(defFmt.maxAuthor);
+    leadingNumberBox->setValue(defFmt.leadingNumber);
+    etalEdit->setText(defFmt.etal);
+    jetalEdit->setText(defFmt.jetal);
+    separatorEdit->setText(defFmt.separator);
+    jSeparatorEdit->setText(defFmt.jseparator);
+    checkChoice(
+        { sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton }, defFmt.auSeparator);
+    addCommaBeforeBox->setChecked(defFmt.addCommaBefore);
+    checkChoice({ punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton },
+        defFmt.auPunctuation);
+    abbreviateAuthorBox->setChecked(defFmt.abbreviateAuthor);
+    addSpaceBox->setChecked(defFmt.addSpaces);
+    familyOnlyBox->setChecked(defFmt.familyOnly);
+    exchangeNamesBox->setChecked(defFmt.exchangeNames);
+    exchangeOptionButton->setEnabled(defFmt.exchangeNames);
+    exchangeGroupBox->hide();
+    checkChoice({ allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton },
+        defFmt.howToExchangeNames);
+    noSpaceInNameBox->setChecked(defFmt.noSpaceInName);
+    checkChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton },
+        defFmt.soPunctuation);
+    pageAbbreviateBox->setChecked(defFmt.pageAbbreviate);
+    useStartPageOnlyBox->setChecked(defFmt.useStartPageOnly);
+    // Not stored under the print format, but shown and editable for this run, so that
+    // what "Copy" brought in can be seen and cleared.
+    authorUpperBox_2->setChecked(defFmt.authorUpper);
+    titleUpperBox_2->setChecked(defFmt.titleUpper);
+    sourceUpperBox_2->setChecked(defFmt.sourceUpper);
+    listUppderBox_2->setChecked(defFmt.listUpper);
+    idOutputBox_2->setChecked(defFmt.idOutput);
+
+    setPreview();
+    setPreview2();
+}
+
+void PrintFormatDialog::setFormat()
+{
+    exportMethod = currentRecordButton->isChecked() ? 0 : selectedRecordButton->isChecked() ? 1 : 2;
+    pageFmt.topMargin = topMarginSpinBox->value();
+    pageFmt.bottomMargin = bottomMarginSpinBox->value();
+    pageFmt.rightMargin = rightMarginSpinBox->value();
+    pageFmt.leftMargin = leftMarginSpinBox->value();
+    pageFmt.printDataFile = printDataFileBox->isChecked();
+    if (pageNumberStyleBox->currentIndex() >= 0) {
+        pageFmt.pagingStyle = pageNumberStyleBox->currentIndex();
+        pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
+    }
+    if (lineHeightBox->currentIndex() >= 0)
+        pageFmt.lineHeight = lineHeightBox->currentIndex();
+    pageFmt.fontName = fontNameBox->currentFont().family();
+    pageFmt.fontSize = fontSizeBox->value();
+
+    defFmt.listTitle = listTitleEdit->text();
+    // A stored style outside the list shows no entry; it stays as it was.
+    if (numberFormatBox->currentIndex() >= 0)
+        defFmt.numberFormat = numberFormatBox->currentIndex();
+    defFmt.startNumber = startNumberBox->value();
+    takeEntryZero(defFmt.formatCommand, formatCommandEdit->text());
+    takeEntryZero(defFmt.jFormatCommand, jFormatCommandEdit->text());
+    defFmt.alphabetical = alphabeticalButton->isChecked();
+    defFmt.maxAuthor = maxAuthorBox->value();
+    defFmt.leadingNumber = leadingNumberBox->value();
+    defFmt.etal = etalEdit->text();
+    defFmt.jetal = jetalEdit->text();
+    defFmt.separator = separatorEdit->text();
+    defFmt.jseparator = jSeparatorEdit->text();
+    defFmt.auSeparator = checkedChoice(sameSeparatorButton, andSeparatorButton);
+    defFmt.addCommaBefore = addCommaBeforeBox->isChecked();
+    defFmt.auPunctuation = checkedChoice(punctuationAsIsButton, punctuationRemoveButton);
+    defFmt.abbreviateAuthor = abbreviateAuthorBox->isChecked();
+    defFmt.addSpaces = addSpaceBox->isChecked();
+    defFmt.familyOnly = familyOnlyBox->isChecked();
+    defFmt.exchangeNames = exchangeNamesBox->isChecked();
+    defFmt.howToExchangeNames = checkedChoice(allMemberButton, firstAuthorOnlyButton);
+    defFmt.noSpaceInName = noSpaceInNameBox->isChecked();
+    defFmt.soPunctuation = checkedChoice(noPunctuationButton, insertPunctuationButton);
+    defFmt.pageAbbreviate = pageAbbreviateBox->isChecked();
+    defFmt.useStartPageOnly = useStartPageOnlyBox->isChecked();
+    defFmt.authorUpper = authorUpperBox_2->isChecked();
+    defFmt.titleUpper = titleUpperBox_2->isChecked();
+    defFmt.sourceUpper = sourceUpperBox_2->isChecked();
+    defFmt.listUpper = listUppderBox_2->isChecked();
+    defFmt.idOutput = idOutputBox_2->isChecked();
+}
+
+QStringList* PrintFormatDialog::shownCommands() const
+{
+    return alphabeticalButton->isChecked() ? &defFmt.formatCommand : &defFmt.jFormatCommand;
+}
+
+void PrintFormatDialog::setFormatWidget(bool alphabetical)
+{
+    const QStringList& commands = alphabetical ? defFmt.formatCommand : defFmt.jFormatCommand;
+    // Filling the cells is no edit of the list.
+    const QSignalBlocker blocker(formatWidget);
+    formatWidget->setSortingEnabled(false);
+    formatWidget->setRowCount(groupRows);
+    formatWidget->setColumnCount(2);
+    formatWidget->setHorizontalHeaderLabels(
+        { QStringLiteral("Group"), QStringLiteral("Format command") });
+    formatWidget->verticalHeader()->hide();
+    formatWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    formatWidget->verticalHeader()->setDefaultSectionSize(formatWidget->fontMetrics().height() + 2);
+    QHeaderView* header = formatWidget->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    formatWidget->setColumnWidth(0, 160);
+    for (int row = 0; row < groupRows; ++row) {
+        auto* name = new QTableWidgetItem(dataModel ? dataModel->groupString(row) : QString());
+        name->setFlags(Qt::ItemIsEnabled);
+        formatWidget->setItem(row, 0, name);
+        QTableWidgetItem* command;
+        if (row == 0) {
+            command = new QTableWidgetItem(tr("===Standard format is used=="));
+            command->setFlags(Qt::ItemIsEnabled);
+        } else {
+            command = new QTableWidgetItem(commands.value(row));
+            command->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        }
+        formatWidget->setItem(row, 1, command);
+    }
+}
+
+void PrintFormatDialog::renewFormatWidget(bool alphabetical)
+{
+    {
+        const QSignalBlocker blocker(formatWidget);
+        formatWidget->clear();
+    }
+    setFormatWidget(alphabetical);
+}
+
+void PrintFormatDialog::setItem(QTableWidgetItem* item)
+{
+    if (!item || item->tableWidget() != formatWidget || item->column() != 1 || item->row() < 1
+        || item->row() >= groupRows)
+        return;
+    QStringList* commands = shownCommands();
+    if (item->row() < commands->size())
+        (*commands)[item->row()] = item->text();
+}
+
+void PrintFormatDialog::exchangeOption(bool on)
+{
+    exchangeOptionButton->setEnabled(on);
+    if (!on)
+        exchangeGroupBox->hide();
+}
+
+void PrintFormatDialog::exchangeGroup()
+{
+    exchangeGroupBox->show();
+}
+
+void PrintFormatDialog::readExportFormat()
+{
+    // The page setup and the records-to-print choice stay as the widgets show them.
+    setFormat();
+    if (const tagListFormat* exported = ListFormatDialog::outputFormat())
+        defFmt = *exported;
+    initializeFormat();
+}
+
+void PrintFormatDialog::setDefault()
+{
+    // The records-to-print choice has no default: it stays as shown.
+    setFormat();
+    setDefaultFormat();
+    initializeFormat();
+}
+
+void PrintFormatDialog::saveFormat()
+{
+    setFormat();
+    writeSettings(QString());
+    accept();
+}
+
+void PrintFormatDialog::reject()
+{
+    pageFmt = openedPage;
+    defFmt = openedFormat;
+    exportMethod = openedMethod;
+    QDialog::reject();
+}
+
+QString PrintFormatDialog::constructed(const QString& command)
+{
+    ConstructDialog dialog(this);
+    QString text = command;
+    if (dialog.startConstruct(dataModel, text) != 0)
+        return QString();
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.command();
+}
+
+int PrintFormatDialog::groupRow() const
+{
+    const int row = formatWidget->currentRow();
+    return row >= 1 && row < groupRows ? row : -1;
+}
+
+void PrintFormatDialog::construct1()
+{
+    const QString command = constructed(formatCommandEdit->text());
+    if (!command.isEmpty())
+        formatCommandEdit->setText(command);
+}
+
+void PrintFormatDialog::construct2()
+{
+    const QString command = constructed(jFormatCommandEdit->text());
+    if (!command.isEmpty())
+        jFormatCommandEdit->setText(command);
+}
+
+void PrintFormatDialog::construct3()
+{
+    const int row = groupRow();
+    if (row < 0)
+        return;
+    const QString command = constructed(shownCommands()->value(row));
+    if (!command.isEmpty())
+        formatWidget->item(row, 1)->setText(command);
+}
+
+QString PrintFormatDialog::example()
+{
+    SampleFormatDialog dialog(dataModel, &defFmt, category, this);
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.formatString();
+}
+
+void PrintFormatDialog::example1()
+{
+    const QString command = example();
+    if (!command.isEmpty())
+        formatCommandEdit->setText(command);
+}
+
+void PrintFormatDialog::example2()
+{
+    const QString command = example();
+    if (!command.isEmpty())
+        jFormatCommandEdit->setText(command);
+}
+
+void PrintFormatDialog::example3()
+{
+    const int row = groupRow();
+    if (row < 0)
+        return;
+    const QString command = example();
+    if (!command.isEmpty())
+        formatWidget->item(row, 1)->setText(command);
+}
+
+void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
+{
+    setFormat();
+    QFont font = fontNameBox->currentFont();
+    font.setPointSize(fontSizeBox->value());
+    view->setFont(font);
+    if (!dataModel) {
+        view->clear();
+        return;
+    }
+    tagDataItems record;
+    dataModel->clearItems(&record, PlainAccess);
+    // The new-record row and a record that cannot be read show as an empty record.
+    const bool live = logical >= 1 && logical <= dataModel->recordNumber();
+    if (live && dataModel->getRecord(logical, &record) != 0)
+        dataModel->clearItems(&record, PlainAccess);
+
+    TextOutput output(dataModel, 4, nullptr);
+    output.startList(&defFmt, 0, 12);
+    const QString number = output.setNumberString(logical, logical - 1, 0) + QLatin1Char(' ');
+    const QString width = QString::number(QFontMetrics(font).horizontalAdvance(number));
+    view->setHtml(QStringLiteral("<div style=\"margin-left: ") + width
+        + QStringLiteral("px; text-indent: -") + width + QStringLiteral("px\">") + number
+        + QLatin1Char(' ') + output.setHtmlString(&record, logical) + QStringLiteral("</div>"));
+}
+
+void PrintFormatDialog::setPreview()
+{
+    showPreview(previewRecord, previewEdit);
+}
+
+void PrintFormatDialog::setPreview2()
+{
+    showPreview(exceptionRecord, exceptionPreviewEdit);
+}
+
+void PrintFormatDialog::findNext()
+{
+    const int count = dataModel ? dataModel->recordNumber() : 0;
+    int row = formatWidget->currentRow();
+    if (row < 0)
+        row = 0;
+    const QString name = dataModel ? dataModel->groupString(row) : QString();
+    const QChar language = alphabeticalButton->isChecked() ? DataModel::alphabetical()
+                                                           : DataModel::nonAlphabetical();
+    const QString key = name.isEmpty() ? QString() : QString(language) + name.at(0);
+    int current = exceptionRecord >= 1 && exceptionRecord <= count ? exceptionRecord : 0;
+    for (int visited = 0; visited < count && !key.isEmpty(); ++visited) {
+        current = current % count + 1;
+        if (current == exceptionRecord)
+            break;
+        tagDataItems record;
+        dataModel->clearItems(&record, PlainAccess);
+        if (dataModel->getRecord(current, &record) != 0)
+            continue;
+        if (record.item[8] == key) {
+            exceptionRecord = current;
+            setPreview2();
+            return;
+        }
+    }
+    Messages::information(callerWidget,
+        tr("Finding the next record that belongs to the current group."),
+        tr("No further record found in the data file."));
+}
+
+void PrintFormatDialog::help()
+{
+    static const char* const pages[]
+        = { "printformatdialog.htm", "listformatdialog.htm", "listformatdialog-1.htm",
+              "listformatdialog-2.htm", "listformatdialog-3.htm", "printformatdialog-1.htm" };
+    const int tab = tabWidget->currentIndex();
+    HelpBrowser::showPage(QString::fromLatin1(pages[tab >= 1 && tab <= 5 ? tab : 0]));
 }

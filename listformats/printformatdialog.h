@@ -3,22 +3,25 @@
 
 #include "listformat.h"
 #include "pageformat.h"
+#include "ui_printformatdialog.h"
 
 #include <QDialog>
 #include <QString>
 
 class DataModel;
+class QTableWidgetItem;
+class QTextEdit;
 
-// The print format and page setup. The statics hold the process-wide page setup, print
-// format and records-to-print choice, loaded once from the settings file. Until the
-// dialog is written it accepts without showing, and the choice is the selected records
-// when there are any, else the current record.
-class PrintFormatDialog : public QDialog
+// The print format dialog. The statics hold the process-wide page setup, print format and
+// records-to-print choice, loaded once from the settings file; the dialog edits them in
+// place, so what it takes from its widgets is what the next printout uses.
+class PrintFormatDialog : public QDialog, public Ui::PrintFormatDialog
 {
     Q_OBJECT
 
 public:
-    PrintFormatDialog(DataModel* model, int currentNumber, QWidget* parent = nullptr);
+    PrintFormatDialog(DataModel* model, int currentRecord, QWidget* parent = nullptr);
+    ~PrintFormatDialog() override;
 
     static tagPageFormat* pageFormat();
     static tagListFormat* printFormat();
@@ -31,10 +34,52 @@ public:
     // Everything back as at program start (tests).
     static void resetFormat();
 
-    int exec() override;
+    // Takes every widget's value into the page setup, print format and choice.
+    void setFormat();
+    // The logical numbers of the records in the two previews.
+    int previewNumber() const { return previewRecord; }
+    int exceptionNumber() const { return exceptionRecord; }
+
+public slots:
+    void initializeFormat();
+    void saveFormat();
+    void setItem(QTableWidgetItem* item);
+    void setFormatWidget(bool alphabetical);
+    void renewFormatWidget(bool alphabetical);
+    void exchangeOption(bool on);
+    void exchangeGroup();
+    void readExportFormat();
+    void setDefault();
+    void construct1();
+    void construct2();
+    void construct3();
+    void example1();
+    void example2();
+    void example3();
+    void setPreview();
+    void setPreview2();
+    void findNext();
+    void help();
+    // Cancel, Escape and the close box: everything goes back to what the dialog showed
+    // when it opened.
+    void reject() override;
 
 private:
-    DataModel* model;
+    void showPreview(int logical, QTextEdit* view);
+    QStringList* shownCommands() const;
+    int groupRow() const;
+    QString constructed(const QString& command);
+    QString example();
+
+    DataModel* dataModel;
+    QWidget* callerWidget;
+    QString category;
+    int previewRecord = 0;
+    int exceptionRecord = 0;
+    // The values as the dialog showed them on opening, for Cancel.
+    tagPageFormat openedPage;
+    tagListFormat openedFormat;
+    int openedMethod = 0;
 };
 
 #endif

@@ -4,7 +4,7 @@ set -e
 packages="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qtkeychain-qt6-dev libgl-dev
   desktop-file-utils libxml2-utils shared-mime-info poppler-utils python3-html5lib
-  fonts-liberation fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho"
+  fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

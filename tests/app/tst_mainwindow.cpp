@@ -1,4 +1,5 @@
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "filechooser.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -6,6 +7,7 @@
 #include "newfiledialog.h"
 #include "openfiledialog.h"
 #include "printchooser.h"
+#include "printformatdialog.h"
 #include "settings.h"
 #include "today.h"
 
@@ -68,6 +70,7 @@ private slots:
     void selectTogglesCurrentRecord();
     void newAndOpenThroughChooser();
     void printsThroughChooser();
+    void printsRecordsChosenInDialog();
 
 private:
     QString createFile(const QString& name, int records);
@@ -816,6 +819,14 @@ void tst_MainWindow::printsThroughChooser()
         printer->setOutputFileName(pdf);
         return chosen > 1;
     });
+    // The print format dialog is confirmed as it opens: the current record, or the
+    // selected ones when there are any.
+    PrintFormatDialog::resetFormat();
+    DialogRunner::setRunner([](QDialog& dialog) {
+        if (auto* format = qobject_cast<PrintFormatDialog*>(&dialog))
+            format->okButton->click();
+        return dialog.result();
+    });
     window.jump(2);
     action(window, "P&rint...")->trigger();
     QCOMPARE(chosen, 1);
@@ -828,6 +839,7 @@ void tst_MainWindow::printsThroughChooser()
     QCOMPARE(window.recordModel()->selectedNumber(), 2);
     action(window, "P&rint...")->trigger();
     PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
     QCOMPARE(chosen, 2);
     QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -856,6 +868,62 @@ void tst_MainWindow::answerChooser(std::function<void(OpenFileDialog*)> answer)
             modal->close();
         QVERIFY(dialog != nullptr);
     });
+}
+
+// File > Print with the print format dialog answered "All records": every record goes to
+// the printer; a cancelled dialog prints nothing and reaches no printer.
+void tst_MainWindow::printsRecordsChosenInDialog()
+{
+    QString path = createFile(QStringLiteral("printall.ref"), 4);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    PrintFormatDialog::resetFormat();
+    const QString pdf = folder->filePath(QStringLiteral("all.pdf"));
+    int chosen = 0;
+    PrintChooser::setHandler([&](QPrinter* printer) {
+        ++chosen;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    int shown = 0;
+    bool cancel = true;
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* format = qobject_cast<PrintFormatDialog*>(&dialog);
+        if (!format)
+            return int(QDialog::Rejected);
+        ++shown;
+        format->allRecordButton->click();
+        (cancel ? format->cancelButton : format->okButton)->click();
+        return dialog.result();
+    });
+    window.jump(2);
+    action(window, "P&rint...")->trigger();
+    QCOMPARE(shown, 1);
+    QCOMPARE(chosen, 0);
+    QCOMPARE(PrintFormatDialog::printMethod(), 0);
+    QVERIFY(!QFile::exists(pdf));
+
+    cancel = false;
+    asked.clear();
+    action(window, "P&rint...")->trigger();
+    PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QCOMPARE(shown, 2);
+    QCOMPARE(chosen, 1);
+    QCOMPARE(PrintFormatDialog::printMethod(), 2);
+    QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().text, QStringLiteral("4 records have been sent to printer."));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QProcess process;
+    process.start(pdftotext, { pdf, QStringLiteral("-") });
+    QVERIFY(process.waitForFinished());
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (int k = 1; k <= 4; ++k)
+        QVERIFY2(text.contains(QStringLiteral("Title %1").arg(k)), qPrintable(text));
 }
 
 VORN_TEST_MAIN(tst_MainWindow)

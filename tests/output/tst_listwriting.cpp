@@ -527,9 +527,10 @@ void tst_ListWriting::pageSetup()
     }
     QCOMPARE(PrintFormatDialog::pageFormat()->fontSize, 11);
 
-    // The stub dialog picks the selected records when there are any.
+    // Confirmed at once, the dialog prints the current record while none is selected.
     PrintFormatDialog dialog(model, 1);
-    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(PrintFormatDialog::printMethod(), 0);
 }
 
