@@ -1,8 +1,9 @@
 #include "authorformatdialog.h"
 
 #include "editauthorformatdialog.h"
-#include "messages.h"
+#include "helpbrowser.h"
 #include "settings.h"
+
 
 namespace {
 
@@ -18,6 +19,151 @@ AuthorFormatDialog::AuthorFormatDialog(DataModel* model, QWidget* parent)
     : QDialog(parent)
     , model(model)
 {
+    setupUi(this);
+    authorFormatBox->addItems(EditAuthorFormatDialog::readSettings(false));
+    maxAuthorBox->setRange(0, 100);
+    leadingNumberBox->setRange(0, 100);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    savedFormat = defFmt;
+    savedReady = ready;
+    connect(exchangeNamesBox, &QAbstractButton::clicked, this, &AuthorFormatDialog::exchangeOption);
+    connect(exchangeOptionButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::exchangeGroup);
+    connect(editFormatButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::editFormat);
+    connect(okButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::setFormat);
+    connect(defaultButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::setDefault);
+    connect(cancelButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &AuthorFormatDialog::help);
+}
+
+namespace {
+
+// Radio buttons of one group by value 0, 1, 2; a value outside selects none.
+void selectButton(const QList<QRadioButton*>& buttons, int value)
+{
+    for (QRadioButton* button : buttons)
+        button->setAutoExclusive(false);
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons.at(i)->setChecked(i == value);
+    for (QRadioButton* button : buttons)
+        button->setAutoExclusive(true);
+}
+
+int selectedButton(const QList<QRadioButton*>& buttons)
+{
+    if (buttons.at(0)->isChecked())
+        return 0;
+    return buttons.at(1)->isChecked() ? 1 : 2;
+}
+
+} // namespace
+
+void AuthorFormatDialog::initializeFormat()
+{
+    if (!shown) {
+        // What Cancel goes back to: the record as this dialog first shows it.
+        savedFormat = defFmt;
+        shown = true;
+    }
+    showFormat();
+}
+
+void AuthorFormatDialog::showFormat()
+{
+    authorFormatBox->setCurrentIndex(
+        defFmt.formatNumber >= 0 && defFmt.formatNumber < authorFormatBox->count()
+            ? defFmt.formatNumber
+            : -1);
+    maxAuthorBox->setValue(defFmt.maxAuthor);
+    leadingNumberBox->setValue(defFmt.leadingNumber);
+    etalEdit->setText(defFmt.etal);
+    jetalEdit->setText(defFmt.jetal);
+    separatorEdit->setText(defFmt.separator);
+    jSeparatorEdit->setText(defFmt.jSeparator);
+    commaBeforePunctuationBox->setChecked(defFmt.commaBeforePunctuation);
+    upperCaseBox->setChecked(defFmt.upperCase);
+    abbreviateFirstBox->setChecked(defFmt.abbreviateFirst);
+    addSpaceBox->setChecked(defFmt.addSpaces);
+    familyNameOnlyBox->setChecked(defFmt.familyNameOnly);
+    exchangeNamesBox->setChecked(defFmt.exchangeNames);
+    noSpaceInNameBox->setChecked(defFmt.noSpaceInName);
+    selectButton({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton },
+        defFmt.auSeparator);
+    selectButton({ punctuationAsIsButton, removePunctuationButton, insertPunctuationButton },
+        defFmt.auPunctuation);
+    selectButton({ exchangeAllButton, exchangeFirstButton, exchangeExceptFirstButton },
+        defFmt.howToExchangeNames);
+    if (!defFmt.exchangeNames) {
+        exchangeOptionButton->setEnabled(false);
+        exchangeGroupBox->hide();
+    }
+}
+
+void AuthorFormatDialog::setFormat()
+{
+    defFmt.formatNumber = authorFormatBox->currentIndex();
+    setFormatCommand();
+    defFmt.maxAuthor = maxAuthorBox->value();
+    defFmt.leadingNumber = leadingNumberBox->value();
+    defFmt.etal = etalEdit->text();
+    defFmt.jetal = jetalEdit->text();
+    defFmt.separator = separatorEdit->text();
+    defFmt.jSeparator = jSeparatorEdit->text();
+    defFmt.auSeparator
+        = selectedButton({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton });
+    defFmt.auPunctuation = selectedButton(
+        { punctuationAsIsButton, removePunctuationButton, insertPunctuationButton });
+    defFmt.howToExchangeNames
+        = selectedButton({ exchangeAllButton, exchangeFirstButton, exchangeExceptFirstButton });
+    defFmt.commaBeforePunctuation = commaBeforePunctuationBox->isChecked();
+    defFmt.upperCase = upperCaseBox->isChecked();
+    defFmt.abbreviateFirst = abbreviateFirstBox->isChecked();
+    defFmt.addSpaces = addSpaceBox->isChecked();
+    defFmt.familyNameOnly = familyNameOnlyBox->isChecked();
+    defFmt.exchangeNames = exchangeNamesBox->isChecked();
+    defFmt.noSpaceInName = noSpaceInNameBox->isChecked();
+    accept();
+}
+
+void AuthorFormatDialog::setDefault()
+{
+    setDefaultFormat();
+    showFormat();
+}
+
+void AuthorFormatDialog::reject()
+{
+    defFmt = savedFormat;
+    ready = savedReady;
+    QDialog::reject();
+}
+
+void AuthorFormatDialog::editFormat()
+{
+    EditAuthorFormatDialog editor(model, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    const QStringList formats = EditAuthorFormatDialog::readSettings(false);
+    const int index = authorFormatBox->currentIndex();
+    authorFormatBox->clear();
+    authorFormatBox->addItems(formats);
+    authorFormatBox->setCurrentIndex(index);
+}
+
+void AuthorFormatDialog::exchangeGroup()
+{
+    exchangeGroupBox->show();
+}
+
+void AuthorFormatDialog::exchangeOption(bool on)
+{
+    exchangeOptionButton->setEnabled(on);
+    if (!on)
+        exchangeGroupBox->hide();
+}
+
+void AuthorFormatDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("authorformatdialog.htm"));
 }
 
 tagAuthorFormat* AuthorFormatDialog::format(const QString& file)
@@ -143,11 +289,4 @@ void AuthorFormatDialog::resetFormat()
 {
     defFmt = tagAuthorFormat();
     ready = false;
-}
-
-int AuthorFormatDialog::exec()
-{
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
 }

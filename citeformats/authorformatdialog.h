@@ -2,6 +2,7 @@
 #define AUTHORFORMATDIALOG_H
 
 #include "authorformat.h"
+#include "ui_authorformatdialog.h"
 
 #include <QDialog>
 #include <QString>
@@ -10,9 +11,8 @@
 class DataModel;
 
 // The author citation format. The statics hold the one process-wide record and read and
-// write it (settings group "authorFormat"); until the editor is written, running it tells
-// the user that the command is not available yet.
-class AuthorFormatDialog : public QDialog
+// write it (settings group "authorFormat"); the dialog edits the record in place.
+class AuthorFormatDialog : public QDialog, public Ui::AuthorFormatDialog
 {
     Q_OBJECT
 
@@ -34,10 +34,26 @@ public:
     // The record back as at program start (tests).
     static void resetFormat();
 
-    int exec() override;
+    // Shows the record's current values.
+    void initializeFormat();
+
+public slots:
+    void editFormat();
+    void exchangeOption(bool on);
+    void exchangeGroup();
+    void setFormat();
+    void setDefault();
+    void help();
+    // Cancel, Escape and the close box put the record back as the dialog showed it.
+    void reject() override;
 
 private:
+    void showFormat();
+
     DataModel* model;
+    tagAuthorFormat savedFormat;
+    bool savedReady = false;
+    bool shown = false;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "editauthorformatdialog.h"
 
+#include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
 #include "texttags.h"
@@ -27,6 +28,65 @@ EditAuthorFormatDialog::EditAuthorFormatDialog(DataModel* model, QWidget* parent
     : QDialog(parent)
     , model(model)
 {
+    setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    initializeFormat();
+    connect(okButton, &QAbstractButton::clicked, this, &EditAuthorFormatDialog::setFormat);
+    connect(defaultButton, &QAbstractButton::clicked, this, &EditAuthorFormatDialog::setDefault);
+    connect(cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &EditAuthorFormatDialog::help);
+}
+
+QList<QLineEdit*> EditAuthorFormatDialog::edits() const
+{
+    return { format1Edit, format2Edit, format3Edit, format4Edit, format5Edit };
+}
+
+void EditAuthorFormatDialog::initializeFormat()
+{
+    formatCommands = readSettings(false);
+    const QList<QLineEdit*> fields = edits();
+    for (int i = 0; i < fields.size(); ++i)
+        fields.at(i)->setText(formatCommands.value(i));
+}
+
+void EditAuthorFormatDialog::setFormat()
+{
+    formatCommands.clear();
+    for (QLineEdit* edit : edits())
+        formatCommands << edit->text();
+    QString lines;
+    int sum = 0;
+    for (int i = 0; i < formatCommands.size(); ++i) {
+        const int result = checkFormatCommands(formatCommands.at(i));
+        if (result == 0)
+            continue;
+        lines += QStringLiteral("format") + QString::number(i + 1) + QStringLiteral(": ")
+            + errorString(result) + QLatin1Char('\n');
+        sum += result;
+    }
+    if (sum != 0) {
+        // The title and findings are shown as written, untranslated.
+        Messages::information(this, QStringLiteral("Error in formats"), lines);
+        // Only a single missing enclosure is let through.
+        if (sum >= 2)
+            return;
+    }
+    writeSettings();
+    accept();
+}
+
+void EditAuthorFormatDialog::setDefault()
+{
+    formatCommands = readSettings(true);
+    const QList<QLineEdit*> fields = edits();
+    for (int i = 0; i < fields.size(); ++i)
+        fields.at(i)->setText(formatCommands.value(i));
+}
+
+void EditAuthorFormatDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("editauthorformatdialog.htm"));
 }
 
 QStringList EditAuthorFormatDialog::readSettings(bool useDefaults)
@@ -98,11 +158,4 @@ QString EditAuthorFormatDialog::errorString(int code)
             result += QLatin1String(texts[bit]);
     }
     return result;
-}
-
-int EditAuthorFormatDialog::exec()
-{
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
 }

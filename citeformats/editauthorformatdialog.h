@@ -1,6 +1,8 @@
 #ifndef EDITAUTHORFORMATDIALOG_H
 #define EDITAUTHORFORMATDIALOG_H
 
+#include "ui_editauthorformatdialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -8,9 +10,8 @@
 class DataModel;
 
 // The five sample citation formats ("(A, Y)" and so on), kept in the settings file under
-// "sampleFormat/citeFormat". The statics load, store and check them; until the editor is
-// written, running it tells the user that the command is not available yet.
-class EditAuthorFormatDialog : public QDialog
+// "sampleFormat/citeFormat". The statics load, store and check them; the dialog edits them.
+class EditAuthorFormatDialog : public QDialog, public Ui::EditAuthorFormatDialog
 {
     Q_OBJECT
 
@@ -24,9 +25,17 @@ public:
     static int checkFormatCommands(QString format);
     static QString errorString(int code);
 
-    int exec() override;
+    // The edits show the stored formats.
+    void initializeFormat();
+
+public slots:
+    void setFormat();
+    void setDefault();
+    void help();
 
 private:
+    QList<QLineEdit*> edits() const;
+
     DataModel* model;
 };
 

@@ -1,15 +1,70 @@
 #include "fieldseparatordialog.h"
 
+#include "helpbrowser.h"
 #include "messages.h"
+#include "names.h"
+#include "settings.h"
 
 FieldSeparatorDialog::FieldSeparatorDialog(QWidget* parent)
     : QDialog(parent)
 {
+    setupUi(this);
+    authorSeparator = fieldSeparator(AuthorSeparatorKind);
+    titleSeparator = fieldSeparator(TitleSeparatorKind);
+    sourceSeparator = fieldSeparator(SourceSeparatorKind);
+    anySeparator = fieldSeparator(AnySeparatorKind);
+    authorSeparatorEdit->setText(authorSeparator);
+    titleSeparatorEdit->setText(titleSeparator);
+    sourceSeparatorEdit->setText(sourceSeparator);
+    anySeparatorEdit->setText(anySeparator);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(okButton, &QAbstractButton::clicked, this, &FieldSeparatorDialog::setFieldSeparator);
+    connect(cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &FieldSeparatorDialog::help);
 }
 
-int FieldSeparatorDialog::exec()
+QString FieldSeparatorDialog::separator(int kind) const
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    switch (kind) {
+    case AuthorSeparatorKind:
+        return authorSeparator;
+    case TitleSeparatorKind:
+        return titleSeparator;
+    case SourceSeparatorKind:
+        return sourceSeparator;
+    default:
+        return anySeparator;
+    }
+}
+
+void FieldSeparatorDialog::setFieldSeparator()
+{
+    const QList<QPair<QLineEdit*, QString>> edits { { authorSeparatorEdit, tr("Author separator") },
+        { titleSeparatorEdit, tr("Title separator") },
+        { sourceSeparatorEdit, tr("Source separator") },
+        { anySeparatorEdit, tr("Separator for any fields") } };
+    // An empty separator matches at the start of every field and would split every
+    // item there, so it is refused before anything is put in force.
+    for (const auto& edit : edits) {
+        if (edit.first->text().isEmpty()) {
+            Messages::warning(this, windowTitle(),
+                tr("The field \"%1\" is empty: type a separator.").arg(edit.second));
+            edit.first->setFocus();
+            return;
+        }
+    }
+    authorSeparator = authorSeparatorEdit->text();
+    titleSeparator = titleSeparatorEdit->text();
+    sourceSeparator = sourceSeparatorEdit->text();
+    anySeparator = anySeparatorEdit->text();
+    const QStringList list { authorSeparator, titleSeparator, sourceSeparator, anySeparator };
+    setFieldSeparators(list);
+    Settings s;
+    s.write(QStringLiteral("setting"), QStringLiteral("fieldSeparator"), list);
+    accept();
+}
+
+void FieldSeparatorDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("fieldseparatordialog.htm"));
 }

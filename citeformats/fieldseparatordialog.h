@@ -1,18 +1,32 @@
 #ifndef FIELDSEPARATORDIALOG_H
 #define FIELDSEPARATORDIALOG_H
 
+#include "ui_fieldseparatordialog.h"
+
 #include <QDialog>
 #include <QString>
 
-// Shows and stores the four field separators. Until it is written, running it tells the user that
-// the command is not available yet.
-class FieldSeparatorDialog : public QDialog
+// Edits the four field separators: OK puts them in force and stores them under
+// "setting/fieldSeparator" (author, title, source, any fields).
+class FieldSeparatorDialog : public QDialog, public Ui::FieldSeparatorDialog
 {
     Q_OBJECT
 
 public:
     explicit FieldSeparatorDialog(QWidget* parent = nullptr);
-    int exec() override;
+
+    // 1 author, 2 title, 3 source, any other kind the separator for any fields.
+    QString separator(int kind) const;
+
+public slots:
+    void setFieldSeparator();
+    void help();
+
+private:
+    QString authorSeparator;
+    QString titleSeparator;
+    QString sourceSeparator;
+    QString anySeparator;
 };
 
 #endif

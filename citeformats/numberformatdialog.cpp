@@ -1,6 +1,6 @@
 #include "numberformatdialog.h"
 
-#include "messages.h"
+#include "helpbrowser.h"
 #include "settings.h"
 
 namespace {
@@ -15,6 +15,65 @@ const QString numberGroup = QStringLiteral("numberFormat");
 NumberFormatDialog::NumberFormatDialog(QWidget* parent)
     : QDialog(parent)
 {
+    // The style names are shown as written, untranslated.
+    const QStringList styles { QStringLiteral("no numbering"),
+        QStringLiteral("12, 34 (without parenthesis)"), QStringLiteral("(12, 34)"),
+        QStringLiteral("[12, 34]") };
+    setupUi(this);
+    formatNumberBox->addItems(styles);
+    formatNumberBox->setCurrentIndex(1);
+    startNumberBox->setRange(1, 10000);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    savedFormat = defFmt;
+    savedReady = ready;
+    connect(okButton, &QAbstractButton::clicked, this, &NumberFormatDialog::setFormat);
+    connect(defaultButton, &QAbstractButton::clicked, this, &NumberFormatDialog::setDefault);
+    connect(cancelButton, &QAbstractButton::clicked, this, &NumberFormatDialog::reject);
+    connect(helpButton, &QAbstractButton::clicked, this, &NumberFormatDialog::help);
+}
+
+void NumberFormatDialog::initializeFormat()
+{
+    readSettings(QString());
+    if (!shown) {
+        // What Cancel goes back to: the record as this dialog first shows it.
+        savedFormat = defFmt;
+        shown = true;
+    }
+    // A style the list does not offer (4, braces) selects no row and is kept at OK.
+    const bool offered = defFmt.formatNumber >= 0 && defFmt.formatNumber < formatNumberBox->count();
+    formatNumberBox->setCurrentIndex(offered ? defFmt.formatNumber : -1);
+    startNumberBox->setValue(defFmt.startNumber);
+    setSerialNumberBox->setChecked(defFmt.setSerialNumber);
+    superScriptBox->setChecked(defFmt.superScript);
+}
+
+void NumberFormatDialog::setFormat()
+{
+    if (formatNumberBox->currentIndex() >= 0)
+        defFmt.formatNumber = formatNumberBox->currentIndex();
+    defFmt.startNumber = startNumberBox->value();
+    defFmt.setSerialNumber = setSerialNumberBox->isChecked();
+    defFmt.superScript = superScriptBox->isChecked();
+    accept();
+}
+
+void NumberFormatDialog::setDefault()
+{
+    setDefaultFormat();
+    initializeFormat();
+}
+
+void NumberFormatDialog::reject()
+{
+    defFmt = savedFormat;
+    ready = savedReady;
+    QDialog::reject();
+}
+
+void NumberFormatDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("numberformatdialog.htm"));
 }
 
 tagNumberFormat* NumberFormatDialog::format(const QString& file)
@@ -70,11 +129,4 @@ void NumberFormatDialog::resetFormat()
 {
     defFmt = tagNumberFormat();
     ready = false;
-}
-
-int NumberFormatDialog::exec()
-{
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
 }

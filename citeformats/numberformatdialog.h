@@ -2,14 +2,14 @@
 #define NUMBERFORMATDIALOG_H
 
 #include "numberformat.h"
+#include "ui_numberformatdialog.h"
 
 #include <QDialog>
 #include <QString>
 
 // The number citation format. The statics hold the one process-wide record and read and
-// write it (settings group "numberFormat"); until the editor is written, running it tells
-// the user that the command is not available yet.
-class NumberFormatDialog : public QDialog
+// write it (settings group "numberFormat"); the dialog edits the record in place.
+class NumberFormatDialog : public QDialog, public Ui::NumberFormatDialog
 {
     Q_OBJECT
 
@@ -26,7 +26,20 @@ public:
     // The record back as at program start (tests).
     static void resetFormat();
 
-    int exec() override;
+    // Loads the record unless it is loaded, and shows it.
+    void initializeFormat();
+
+public slots:
+    void setFormat();
+    void setDefault();
+    void help();
+    // Cancel, Escape and the close box put the record back as the dialog showed it.
+    void reject() override;
+
+private:
+    tagNumberFormat savedFormat;
+    bool savedReady = false;
+    bool shown = false;
 };
 
 #endif

@@ -32,7 +32,6 @@ private slots:
     void authorWriteBeforeLoad();
     void authorDefaultSetting();
     void numberFormat();
-    void dialogsNotYetAvailable();
 
 private:
     void writeIni(const QString& path, const QByteArray& text) const;
@@ -408,23 +407,6 @@ void tst_FormatRecords::numberFormat()
     QVERIFY(f->formatString.isEmpty());
     NumberFormatDialog::clearReady();
     QCOMPARE(NumberFormatDialog::format(QString())->formatNumber, 2);
-}
-
-void tst_FormatRecords::dialogsNotYetAvailable()
-{
-    QStringList shown;
-    Messages::setHandler([&shown](const Messages::Request& r) {
-        shown << r.text;
-        return QMessageBox::Ok;
-    });
-    AuthorFormatDialog author(nullptr);
-    EditAuthorFormatDialog edit(nullptr);
-    NumberFormatDialog number;
-    QCOMPARE(author.exec(), int(QDialog::Rejected));
-    QCOMPARE(edit.exec(), int(QDialog::Rejected));
-    QCOMPARE(number.exec(), int(QDialog::Rejected));
-    Messages::setHandler(nullptr);
-    QCOMPARE(shown, QStringList(3, QStringLiteral("This command is not available yet.")));
 }
 
 VORN_TEST_MAIN(tst_FormatRecords)

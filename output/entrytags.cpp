@@ -1,0 +1,54 @@
+#include "entrytags.h"
+
+#include "texttags.h"
+
+namespace {
+
+bool opens(int tag)
+{
+    return tag >= TagItalicOn && tag <= TagSubscriptOn;
+}
+
+bool closes(int tag)
+{
+    return tag >= TagItalicOff && tag <= TagSubscriptOff;
+}
+
+int closingOf(int opening)
+{
+    return opening + (TagItalicOff - TagItalicOn);
+}
+
+} // namespace
+
+QVector<tagTextTable> balanceTags(const QVector<tagTextTable>& runs)
+{
+    QVector<tagTextTable> result;
+    result.reserve(runs.size());
+    QVector<int> open;
+    for (const tagTextTable& run : runs) {
+        if (opens(run.tag)) {
+            open.append(run.tag);
+            result.append(run);
+        } else if (closes(run.tag)) {
+            const int opening = run.tag - (TagItalicOff - TagItalicOn);
+            const int at = open.lastIndexOf(opening);
+            if (at < 0)
+                continue;
+            const QVector<int> crossed = open.mid(at + 1);
+            for (int i = crossed.size() - 1; i >= 0; --i)
+                result.append({ closingOf(crossed.at(i)), QString() });
+            result.append(run);
+            open.resize(at);
+            for (int tag : crossed) {
+                result.append({ tag, QString() });
+                open.append(tag);
+            }
+        } else {
+            result.append(run);
+        }
+    }
+    for (int i = open.size() - 1; i >= 0; --i)
+        result.append({ closingOf(open.at(i)), QString() });
+    return result;
+}

@@ -1,0 +1,119 @@
+#include "testsupport.h"
+#include "textextfilter.h"
+#include "texttags.h"
+
+namespace
+{
+
+using Runs = QVector<tagTextTable>;
+
+tagTextTable tag(int number)
+{
+    return { number, QString() };
+}
+
+tagTextTable text(const QString& value)
+{
+    return { -1, value };
+}
+
+bool balanced(const QString& tex)
+{
+    int depth = 0;
+    int dollars = 0;
+    for (int i = 0; i < tex.size(); ++i) {
+        const QChar c = tex.at(i);
+        if (c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}') && --depth < 0)
+            return false;
+        else if (c == QLatin1Char('$'))
+            ++dollars;
+    }
+    return depth == 0 && dollars % 2 == 0;
+}
+
+} // namespace
+
+// The TeX writer of list entries.
+class tst_TeXTextFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runs_data();
+    void runs();
+    void entriesBalance();
+};
+
+void tst_TeXTextFilter::runs_data()
+{
+    QTest::addColumn<Runs>("input");
+    QTest::addColumn<QString>("tex");
+
+    QTest::newRow("bold percent")
+        << Runs { text("a_b"), tag(TagBoldOn), text("50%"), tag(TagBoldOff) }
+        << QStringLiteral("a\\_b\\textbf{50\\%}");
+    QTest::newRow("superscript") << Runs { tag(TagSuperscriptOn), text("2"), tag(TagSuperscriptOff) }
+                                 << QStringLiteral("$^{2}$");
+    QTest::newRow("tab run") << Runs { tag(TagCount) } << QStringLiteral("\t");
+    QTest::newRow("line break") << Runs { tag(TagLineBreak) } << QStringLiteral("\\par ");
+    QTest::newRow("backslash") << Runs { text("C:\\x") } << QStringLiteral("C:\\textbackslash{}x");
+    QTest::newRow("tilde and circumflex")
+        << Runs { text("~^") } << QStringLiteral("\\textasciitilde{}\\textasciicircum{}");
+    QTest::newRow("the other seven")
+        << Runs { text("{}$&#_%") } << QStringLiteral("\\{\\}\\$\\&\\#\\_\\%");
+    QTest::newRow("letters pass") << Runs { text("\u00E9 \u03B1 \u65E5\u672C") }
+                                  << QStringLiteral("\u00E9 \u03B1 \u65E5\u672C");
+    QTest::newRow("empty run") << Runs { text(QString()), text("a") } << QStringLiteral("a");
+    QTest::newRow("closing without opening")
+        << Runs { tag(TagBoldOff), text("x"), tag(TagSubscriptOff) } << QStringLiteral("x");
+    QTest::newRow("open at the end")
+        << Runs { tag(TagItalicOn), tag(TagSubscriptOn), text("2") }
+        << QStringLiteral("\\textit{$_{2}$}");
+    QTest::newRow("crossed")
+        << Runs { tag(TagItalicOn), text("a"), tag(TagBoldOn), text("b"), tag(TagItalicOff),
+               text("c"), tag(TagBoldOff) }
+        << QStringLiteral("\\textit{a\\textbf{b}}\\textbf{c}");
+    QTest::newRow("script inside script")
+        << Runs { tag(TagSuperscriptOn), text("a"), tag(TagSubscriptOn), text("b"),
+               tag(TagSubscriptOff), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{a_{b}}$");
+    QTest::newRow("crossed scripts")
+        << Runs { tag(TagSuperscriptOn), text("a"), tag(TagSubscriptOn), text("b"),
+               tag(TagSuperscriptOff), text("c"), tag(TagSubscriptOff) }
+        << QStringLiteral("$^{a_{b}}$$_{c}$");
+    QTest::newRow("line break in math")
+        << Runs { tag(TagSuperscriptOn), text("a"), tag(TagLineBreak), text("b"),
+               tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{a}$\\par $^{b}$");
+}
+
+void tst_TeXTextFilter::runs()
+{
+    QFETCH(Runs, input);
+    QFETCH(QString, tex);
+    TeXTextFilter filter;
+    QCOMPARE(filter.output(input), tex);
+    QVERIFY(balanced(tex));
+}
+
+void tst_TeXTextFilter::entriesBalance()
+{
+    TeXTextFilter filter;
+    const QList<Runs> entries {
+        { text("\\ { } ~ ^ % # _ $ &") },
+        { tag(TagBoldOff), text("}"), tag(TagSuperscriptOn), text("{$") },
+        { tag(TagItalicOn), tag(TagSubscriptOn), tag(TagItalicOff), text("x"),
+            tag(TagSuperscriptOn), tag(TagBoldOn), tag(TagSubscriptOff) },
+    };
+    for (const Runs& entry : entries) {
+        const QString tex = filter.output(entry);
+        QVERIFY2(balanced(tex), qPrintable(tex));
+    }
+}
+
+VORN_TEST_GUILESS_MAIN(tst_TeXTextFilter)
+#include "tst_textextfilter.moc"
