@@ -88,6 +88,10 @@ Contents decode(const QByteArray& bytes)
 
 Contents read(const QString& path)
 {
+    // Only regular files: a pipe or a device named like a partial file could block or
+    // never end.
+    if (!QFileInfo(path).isFile())
+        return Contents();
     QFile file(path);
     const qint64 limit = HeaderSize + qint64(MaxPositions) * 2 + 1;
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -89,6 +90,7 @@ private slots:
     void emptyListAndMissingFileTouchNothing();
     void failedWriteKeepsTheOldFile();
     void overlongFileIsNotRead();
+    void onlyRegularFilesAreRead();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -290,6 +292,21 @@ void tst_PartialFile::overlongFileIsNotRead()
     QString base = "refs";
     QCOMPARE(OpenPartialFileDialog::validate(file, base), -1);
     QVERIFY(!PartialFile::read(file).readable);
+}
+
+// A pipe or a folder named like a partial file is never opened: reading a pipe would wait
+// for a writer for ever.
+void tst_PartialFile::onlyRegularFilesAreRead()
+{
+    QString pipe = path("pipe.prt");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString base = "refs";
+    QCOMPARE(OpenPartialFileDialog::validate(pipe, base), -1);
+    QString comment;
+    QVERIFY(OpenPartialFileDialog::readFile(nullptr, pipe, comment).isEmpty());
+    QString dir = path("dir.prt");
+    QVERIFY(QDir().mkpath(dir));
+    QCOMPARE(OpenPartialFileDialog::validate(dir, base), -1);
 }
 
 VORN_TEST_MAIN(tst_PartialFile)
