@@ -26,15 +26,14 @@ QString filled(QString text, const QString& value)
 // The data file's own folder: beside it, named after the set.
 QString MainWindow::partialFolder() const
 {
-    const QString folder = dataFilePath.isEmpty() ? QStringLiteral(".")
-                                                  : QFileInfo(dataFilePath).absolutePath();
+    const QString folder
+        = dataFilePath.isEmpty() ? QStringLiteral(".") : QFileInfo(dataFilePath).absolutePath();
     return folder + QLatin1Char('/') + strippedNode(dataFilePath);
 }
 
 QString MainWindow::lastSessionPath() const
 {
-    return partialFolder() + QLatin1Char('/') + strippedNode(dataFilePath)
-        + QStringLiteral(".prt");
+    return partialFolder() + QLatin1Char('/') + strippedNode(dataFilePath) + QStringLiteral(".prt");
 }
 
 QVector<short> MainWindow::listPositions()
@@ -107,8 +106,8 @@ void MainWindow::openPrt()
     QString folder = partialFolder();
     QString base = strippedNode(dataFilePath);
     if (fileState != 1 || dialog.preparePartialFile(model, folder, base) <= 0) {
-        Messages::information(this, tr("Opening a partila file."),
-            tr("No partial file found. Closing the dialog."));
+        Messages::information(
+            this, tr("Opening a partila file."), tr("No partial file found. Closing the dialog."));
         return;
     }
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
@@ -121,8 +120,8 @@ void MainWindow::openPrt()
         renewDisplay(listView->currentIndex());
         return;
     }
-    showPartialList(oldCount, count, OpenPartialFileDialog::fileName(),
-        OpenPartialFileDialog::comment());
+    showPartialList(
+        oldCount, count, OpenPartialFileDialog::fileName(), OpenPartialFileDialog::comment());
 }
 
 void MainWindow::savePrt()
@@ -167,9 +166,8 @@ void MainWindow::restoreSelect()
 {
     QString path = lastSessionPath();
     QString comment;
-    const QVector<short> stored = fileState != 0
-        ? OpenPartialFileDialog::readFile(model, path, comment)
-        : QVector<short>();
+    const QVector<short> stored
+        = fileState != 0 ? OpenPartialFileDialog::readFile(model, path, comment) : QVector<short>();
     if (stored.isEmpty()) {
         Messages::information(this, tr("Restoration of previous selection."),
             tr("No selections in the last session."));

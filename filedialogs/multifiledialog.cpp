@@ -123,8 +123,8 @@ MultifileDialog::MultifileDialog(DataModel* recordModel, QString& path, QWidget*
     treeWidget->setColumnWidth(2, 260);
     treeWidget->header()->setStretchLastSection(true);
     tableWidget->setColumnCount(4);
-    tableWidget->setHorizontalHeaderLabels({ QStringLiteral("Directory"), QStringLiteral("Data file"),
-        QStringLiteral("Records"), QStringLiteral("Comment") });
+    tableWidget->setHorizontalHeaderLabels({ QStringLiteral("Directory"),
+        QStringLiteral("Data file"), QStringLiteral("Records"), QStringLiteral("Comment") });
     const int widths[] = { 120, 100, 70, 140 };
     for (int column = 0; column < 4; ++column)
         tableWidget->setColumnWidth(column, widths[column]);
@@ -188,8 +188,8 @@ QString MultifileDialog::rowPath(int row) const
 {
     const QTableWidgetItem* folder = tableWidget->item(row, 0);
     const QTableWidgetItem* name = tableWidget->item(row, 1);
-    return joined(folder != nullptr ? folder->text() : QString(),
-        name != nullptr ? name->text() : QString());
+    return joined(
+        folder != nullptr ? folder->text() : QString(), name != nullptr ? name->text() : QString());
 }
 
 bool MultifileDialog::isSelected(QString& folder, QString& name)

@@ -124,7 +124,8 @@ OpenPartialFileDialog::OpenPartialFileDialog(QWidget* parent)
     }
     connect(treeWidget, &QTreeWidget::itemDoubleClicked, this,
         QOverload<QTreeWidgetItem*, int>::of(&OpenPartialFileDialog::activated));
-    connect(okButton, &QPushButton::clicked, this, QOverload<>::of(&OpenPartialFileDialog::activated));
+    connect(
+        okButton, &QPushButton::clicked, this, QOverload<>::of(&OpenPartialFileDialog::activated));
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &OpenPartialFileDialog::help);
 }
@@ -145,8 +146,8 @@ int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
     QDir dir(listed);
     if (!dir.exists())
         return 0;
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives, QDir::Name);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         QString path = listed + QLatin1Char('/') + name;
@@ -165,7 +166,8 @@ int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
         const int count = validate(path, baseName);
         if (count <= 0)
             continue;
-        auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeWidget);
+        auto* item
+            = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeWidget);
         item->setText(0, name);
         item->setIcon(0, QIcon(QStringLiteral(":/images/prtfile.png")));
         item->setText(1, QString::number(count));
@@ -175,7 +177,8 @@ int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
     return int(entries.size());
 }
 
-QVector<short> OpenPartialFileDialog::readFile(DataModel* recordModel, QString& path, QString& comment)
+QVector<short> OpenPartialFileDialog::readFile(
+    DataModel* recordModel, QString& path, QString& comment)
 {
     const PartialFile::Contents contents = PartialFile::read(path);
     if (!contents.readable)

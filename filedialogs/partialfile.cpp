@@ -13,43 +13,43 @@ namespace PartialFile
 namespace
 {
 
-void appendUnits(QByteArray& bytes, const QVector<QChar>& units)
-{
-    for (QChar c : units) {
-        const ushort u = c.unicode();
-        bytes.append(char(u & 0xff));
-        bytes.append(char(u >> 8));
+    void appendUnits(QByteArray& bytes, const QVector<QChar>& units)
+    {
+        for (QChar c : units) {
+            const ushort u = c.unicode();
+            bytes.append(char(u & 0xff));
+            bytes.append(char(u >> 8));
+        }
     }
-}
 
-// A NUL-terminated field of units units, zero-padded, holding at most units - 1 of text.
-void appendField(QByteArray& bytes, const QString& text, int units)
-{
-    QVector<QChar> field(units, QChar(0));
-    QString source = text;
-    lstccpy(field.data(), source.constData(), units);
-    appendUnits(bytes, field);
-}
-
-ushort unitAt(const QByteArray& bytes, int offset)
-{
-    return ushort(uchar(bytes.at(offset))) | ushort(uchar(bytes.at(offset + 1))) << 8;
-}
-
-// The text of a field up to its first NUL, read only within the field and the bytes;
-// a field without a NUL gives at most units - 1 units, as the writer keeps.
-QString fieldText(const QByteArray& bytes, int offset, int units)
-{
-    QString text;
-    const int end = qMin(offset + units * 2, int(bytes.size()));
-    for (int at = offset; at + 1 < end && text.size() < units - 1; at += 2) {
-        const ushort u = unitAt(bytes, at);
-        if (u == 0)
-            break;
-        text.append(QChar(u));
+    // A NUL-terminated field of units units, zero-padded, holding at most units - 1 of text.
+    void appendField(QByteArray& bytes, const QString& text, int units)
+    {
+        QVector<QChar> field(units, QChar(0));
+        QString source = text;
+        lstccpy(field.data(), source.constData(), units);
+        appendUnits(bytes, field);
     }
-    return text;
-}
+
+    ushort unitAt(const QByteArray& bytes, int offset)
+    {
+        return ushort(uchar(bytes.at(offset))) | ushort(uchar(bytes.at(offset + 1))) << 8;
+    }
+
+    // The text of a field up to its first NUL, read only within the field and the bytes;
+    // a field without a NUL gives at most units - 1 units, as the writer keeps.
+    QString fieldText(const QByteArray& bytes, int offset, int units)
+    {
+        QString text;
+        const int end = qMin(offset + units * 2, int(bytes.size()));
+        for (int at = offset; at + 1 < end && text.size() < units - 1; at += 2) {
+            const ushort u = unitAt(bytes, at);
+            if (u == 0)
+                break;
+            text.append(QChar(u));
+        }
+        return text;
+    }
 
 } // namespace
 

@@ -99,7 +99,8 @@ void RestoreRecordDialog::nextRecord()
     }
     showPosition();
     QString text = tr("The deleted record %1 cannot be read.");
-    recordDataEdit->setPlainText(text.replace(QStringLiteral("%1"), QString::number(deleted.at(current))));
+    recordDataEdit->setPlainText(
+        text.replace(QStringLiteral("%1"), QString::number(deleted.at(current))));
 }
 
 void RestoreRecordDialog::showImport(tagDataItems* record)

@@ -1,10 +1,10 @@
 #ifndef RESTORERECORDDIALOG_H
 #define RESTORERECORDDIALOG_H
 
+#include "dataitems.h"
+
 #include <QDialog>
 #include <QVector>
-
-#include "dataitems.h"
 
 class DataModel;
 class QLabel;

@@ -145,8 +145,8 @@ int SavePartialFileDialog::moveToPartialFile(DataModel* recordModel)
     return recordModel->recordNumber();
 }
 
-int SavePartialFileDialog::writePartialFile(QString& baseName, QString& path, QString& comment,
-    QVector<short> positions, bool mustExist)
+int SavePartialFileDialog::writePartialFile(
+    QString& baseName, QString& path, QString& comment, QVector<short> positions, bool mustExist)
 {
     if (positions.isEmpty()) {
         writeError = tr("There are no records to write.");

@@ -91,7 +91,8 @@ void tst_PartialFileCommands::initTestCase()
         return replies.isEmpty() ? QMessageBox::Ok : replies.takeFirst();
     });
     FileChooser::setHandler([this](const FileChooser::Request&) {
-        return chooserAnswers.isEmpty() ? QStringList() : QStringList { chooserAnswers.takeFirst() };
+        return chooserAnswers.isEmpty() ? QStringList()
+                                        : QStringList { chooserAnswers.takeFirst() };
     });
     DialogRunner::setRunner([this](QDialog& dialog) { return runner ? runner(dialog) : 0; });
 }
@@ -316,7 +317,8 @@ void tst_PartialFileCommands::shutDownWithoutSelection()
 {
     QString file = createListedDataFile(path("refs.ref"), 9);
     QVERIFY(QDir(folder->path()).mkpath("refs"));
-    QVERIFY(writePartial(path("refs/refs.prt"), "refs", { 4 }, "Selected records in the last session"));
+    QVERIFY(
+        writePartial(path("refs/refs.prt"), "refs", { 4 }, "Selected records in the last session"));
     const QByteArray before = TestSupport::readAll(path("refs/refs.prt"));
     {
         MainWindow window(0, false, false);

@@ -80,7 +80,8 @@ void tst_MoveRecordDialogs::moveOne_data()
     QTest::newRow("0") << 3 << "0" << QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
     QTest::newRow("-3") << 3 << "-3" << QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
     QTest::newRow("abc") << 3 << "abc" << QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
-    QTest::newRow("new-record row") << 11 << "1" << QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
+    QTest::newRow("new-record row")
+        << 11 << "1" << QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
 }
 
 void tst_MoveRecordDialogs::moveOne()

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -208,8 +207,8 @@ void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
     const QString data = createDataFile(path("refs.ref"), 5, { 4 });
     QVERIFY(!data.isEmpty());
     QString file = path("p.prt");
-    QVERIFY(TestSupport::writeAll(file,
-        header("RefDataFile", "refs", "x") + positions({ 0, -1, 99999, 4, 3, 3, 6, 5, 1 })));
+    QVERIFY(TestSupport::writeAll(
+        file, header("RefDataFile", "refs", "x") + positions({ 0, -1, 99999, 4, 3, 3, 6, 5, 1 })));
     QString base = "refs";
     QCOMPARE(OpenPartialFileDialog::validate(file, base), 9);
     DataModel model;
@@ -217,8 +216,8 @@ void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
     QCOMPARE(model.openDatabase(QIODevice::ReadOnly), 0);
     model.initializeDatabase();
     QString comment;
-    QCOMPARE(OpenPartialFileDialog::readFile(&model, file, comment),
-        QVector<short>({ 0, 3, 3, 5, 1 }));
+    QCOMPARE(
+        OpenPartialFileDialog::readFile(&model, file, comment), QVector<short>({ 0, 3, 3, 5, 1 }));
     QCOMPARE(comment, QStringLiteral("x"));
     QCOMPARE(OpenPartialFileDialog::inside(&model, 4), 0);
     QCOMPARE(OpenPartialFileDialog::inside(&model, 30001), 0);

@@ -139,8 +139,8 @@ void tst_PartialFileDialogs::listingShowsOnlyOwnPartialFiles()
     QVERIFY(writePartial(path("refs/good.prt"), "refs", { 1, 2 }, "two"));
     QVERIFY(writePartial(path("refs/X.PRT"), "refs", { 1 }));
     QVERIFY(writePartial(path("refs/other.prt"), "ab", { 1 }));
-    QVERIFY(TestSupport::writeAll(path("refs/header.prt"),
-        TestSupport::readAll(path("refs/good.prt")).left(608)));
+    QVERIFY(TestSupport::writeAll(
+        path("refs/header.prt"), TestSupport::readAll(path("refs/good.prt")).left(608)));
     QVERIFY(QDir(folder->path()).mkpath("refs/refs"));
     QVERIFY(QDir(folder->path()).mkpath("refs/link"));
     QVERIFY(writePartial(path("refs/refs/inner.prt"), "refs", { 3 }));
@@ -272,7 +272,8 @@ void tst_PartialFileDialogs::deleteAsksAndSparesFolders()
     QApplication::sendEvent(&dialog, &del);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).title, QStringLiteral("Partial files"));
-    QCOMPARE(asked.at(1).text, QStringLiteral("Delete the partial file [%1]?").arg(path("refs/a.prt")));
+    QCOMPARE(
+        asked.at(1).text, QStringLiteral("Delete the partial file [%1]?").arg(path("refs/a.prt")));
     QVERIFY(!QFileInfo::exists(path("refs/a.prt")));
     QCOMPARE(topTexts(tree), QStringList({ "refs" }));
 }
