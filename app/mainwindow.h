@@ -40,6 +40,8 @@ struct tagPlugin;
 //   mainwindowmisc.cpp      setProgramDirectory, setProgramOptions, setConfirmExit, the
 //                           Help menu (homepage, help, inputFormat, personalMemo, about),
 //                           setLanguage, contextMenu, openNew, receiveFileName, closeEvent
+//   mainwindowpartial.cpp   openPrt, savePrt, restoreSelect, the last session's selection
+//                           and the shown partial file's rewrites
 //   mainwindowcommands.cpp  every other command slot and helper
 class MainWindow : public QMainWindow
 {
@@ -103,6 +105,7 @@ public:
     int currentViewState() const { return viewState; }
     int currentFileState() const { return fileState; }
     QString currentDataFile() const { return dataFilePath; }
+    QString currentPartialFile() const { return partialFilePath; }
 
 signals:
     void fileStateChanged(bool wholeFileShown);
@@ -269,6 +272,14 @@ private:
     // A data file that sorts itself keeps its list order, whenever it is closed.
     void storeAutoSortOrder();
     void restoreLastSelection();
+    // Partial files (mainwindowpartial.cpp).
+    QString partialFolder() const;
+    QString lastSessionPath() const;
+    QVector<short> listPositions();
+    void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
+    bool rewritePartialFile(const QString& comment);
+    void storeLastSelection();
+    void offerPartialFileSave();
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);
     void commandNotAvailable();

@@ -110,6 +110,7 @@ int MainWindow::closeCheck()
 
 int MainWindow::closeDatabase()
 {
+    offerPartialFileSave();
     model->closeDatabase();
     return 0;
 }
@@ -178,9 +179,6 @@ void MainWindow::showOpenedFile(int oldCount)
     updateStatusBar();
     jump(1);
 }
-
-// The selection of the last session comes back with the partial-file commands.
-void MainWindow::restoreLastSelection() { }
 
 // ---- Display ----
 
@@ -535,16 +533,6 @@ void MainWindow::checkDatabase()
     renewDisplay(index);
 }
 
-void MainWindow::openPrt()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::savePrt()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::addinImport()
 {
     commandNotAvailable();
@@ -622,11 +610,6 @@ void MainWindow::newRecord()
     createRecordView(listView->currentIndex());
 }
 
-void MainWindow::restoreManyRec()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::receiveRecord()
 {
     commandNotAvailable();
@@ -663,11 +646,6 @@ void MainWindow::clearFindResult()
         return;
     model->clearSearch();
     renewDisplay(listView->currentIndex());
-}
-
-void MainWindow::restoreSelect()
-{
-    commandNotAvailable();
 }
 
 void MainWindow::writeNumber()

@@ -10,25 +10,13 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
+#include "restorerecorddialog.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
 
 namespace
 {
-
-// Records of a partial file leave and rejoin only its list, which is then written back to
-// the partial file; until the window can write partial files, their records stay as they
-// are rather than the list and the file drifting apart.
-bool refusePartialFile(QWidget* window, int fileState)
-{
-    if (fileState != 2)
-        return false;
-    Messages::information(window, MainWindow::tr("Partial file"),
-        MainWindow::tr("Deleting and restoring records of a partial file is not available yet.\n"
-                       "Open the whole data file to delete or restore records."));
-    return true;
-}
 
 // The Delete key reaches the command even where the menu entry is disabled.
 bool refuseReadOnly(QWidget* window, DataModel* model)
@@ -44,12 +32,13 @@ bool refuseReadOnly(QWidget* window, DataModel* model)
 
 void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
 {
-    if (refusePartialFile(this, fileState))
-        return;
     const int oldCount = model->recordNumber();
     const int count = model->deleteRecords(rows, fileState == 2, clearFindResults);
     if (count < 0)
         return;
+    // The records left only the shown partial list, which its file follows at once.
+    if (fileState == 2)
+        rewritePartialFile(partialFileComment);
     listView->setRowCountChanged(count + 1, count - oldCount);
     const QModelIndex current = listView->currentIndex();
     const int row = current.row();
@@ -60,14 +49,20 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
 
 void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
 {
-    if (refusePartialFile(this, fileState))
-        return;
     const QModelIndex current = listView->currentIndex();
     const int row = qMax(current.row(), 0);
     const int count = model->insertRecords(row + 1, physicalNumbers);
     if (count < 0)
         return;
     listView->setRowCountChanged(count + 1, count - oldCount);
+    if (fileState == 2) {
+        // Back in the shown partial list only: the records never left the data file.
+        rewritePartialFile(partialFileComment);
+        renewDisplay(model->index(row, qMax(current.column(), 0)));
+        updateStatusBar();
+        jump(row + 1);
+        return;
+    }
     // The index lost these records' keys when they were deleted.
     bool indexed = true;
     for (short p : physicalNumbers) {
@@ -98,7 +93,7 @@ void MainWindow::delrecord()
     // No current row, or the empty row for a new record: there is nothing to delete.
     if (!current.isValid() || n < 1 || n > model->recordNumber())
         return;
-    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+    if (refuseReadOnly(this, model))
         return;
     const QString number = QString::number(n);
     const QString id = QString::number(model->physicalNumber(n));
@@ -124,7 +119,7 @@ void MainWindow::delManyRec()
         Messages::information(this, title, tr("No records have been selected."));
         return;
     }
-    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+    if (refuseReadOnly(this, model))
         return;
     // Edits typed into a record that stays would be lost with the list's reset.
     updateRecord();
@@ -157,8 +152,15 @@ void MainWindow::restoreRec()
             this, title, tr("No records have been deleted. Record restore not possible."));
         return;
     }
-    if (refusePartialFile(this, fileState) || refuseReadOnly(this, model))
+    if (refuseReadOnly(this, model))
         return;
+    if (fileState == 2) {
+        QVector<short> chain = model->deletedPartialChain();
+        const short p = chain.takeFirst();
+        model->setDeletedPartialChain(chain);
+        restoreRecords({ p }, oldCount);
+        return;
+    }
     const int p = model->undeleteRecord(0);
     if (p < 1) {
         Messages::information(this, title,
@@ -167,6 +169,55 @@ void MainWindow::restoreRec()
         return;
     }
     restoreRecords({ short(p) }, oldCount);
+}
+
+void MainWindow::restoreManyRec()
+{
+    updateRecord();
+    const int oldCount = model->recordNumber();
+    const QString title = tr("Restoring deleted records");
+    const bool partial = fileState == 2;
+    const int count = deletedRecordCount();
+    if (count < 1) {
+        Messages::information(
+            this, title, tr("No records have been deleted. Record restore not possible."));
+        return;
+    }
+    if (refuseReadOnly(this, model))
+        return;
+    QVector<short> chosen;
+    {
+        RestoreRecordDialog dialog(
+            model, partial ? model->deletedPartialChain() : model->deletedChain(), this);
+        if (DialogRunner::exec(dialog) != QDialog::Accepted)
+            return;
+        chosen = dialog.result();
+    }
+    QVector<short> restored;
+    if (partial) {
+        QVector<short> chain = model->deletedPartialChain();
+        for (short p : chosen) {
+            const int removed = int(chain.removeAll(p));
+            for (int i = 0; i < removed; ++i)
+                restored << p;
+        }
+        model->setDeletedPartialChain(chain);
+    } else {
+        for (short p : chosen) {
+            if (model->undeleteRecord(p) < 0) {
+                QString text = tr("The deleted record %1 could not be restored.\n%2 records "
+                                  "have been restored before it. Check the data file.");
+                text.replace(QStringLiteral("%1"), QString::number(p))
+                    .replace(QStringLiteral("%2"), QString::number(restored.size()));
+                Messages::warning(this, title, text);
+                break;
+            }
+            restored << p;
+        }
+    }
+    // Nothing chosen: the list and the find results stay as they are.
+    if (!restored.isEmpty())
+        restoreRecords(restored, oldCount);
 }
 
 void MainWindow::sendRecord()

@@ -114,10 +114,7 @@ void MainWindow::readSettings()
 
 void MainWindow::writeSettings(bool flush)
 {
-    // Nothing selected: nothing to bring back at the next opening. A selection is kept as
-    // the last session's partial file once partial files can be written.
-    if (fileState != 0 && model->selectedNumber() == 0)
-        model->setFileAutoSelect(false);
+    storeLastSelection();
 
     {
         Settings settings;

@@ -5,6 +5,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "savepartialfiledialog.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -244,9 +245,10 @@ void FileInfoDialog::setComment()
     if (commentEdit->isEnabled()) {
         const QString text = commentEdit->toPlainText();
         if (partialFile) {
-            // The partial file itself is rewritten by the partial-file writer.
-            if (text != partialComment)
+            if (text != partialComment) {
                 partialComment = text;
+                writePartialComment();
+            }
         } else if (text != model->databaseComment()) {
             if (model->database()->setDatabaseComment(text) != 0)
                 failed << tr("comment");
@@ -263,6 +265,25 @@ void FileInfoDialog::setComment()
         Messages::warning(this, windowTitle(), message);
     }
     accept();
+}
+
+// The partial file takes the new comment with the list as shown; a file removed meanwhile
+// is not made again.
+void FileInfoDialog::writePartialComment()
+{
+    QVector<short> positions;
+    for (int i = 1; i <= model->recordNumber(); ++i)
+        positions << short(model->physicalNumber(i));
+    QString base = strippedNode(dataFilePath);
+    QString path = partialFilePath;
+    if (SavePartialFileDialog::writePartialFile(base, path, partialComment, positions, true) == 0)
+        return;
+    QString message = tr("The partial file %1 could not be written.\n%2");
+    message.replace(QStringLiteral("%1"), path)
+        .replace(QStringLiteral("%2"), SavePartialFileDialog::lastError());
+    // The window still takes the new comment: closing the partial file then finds the
+    // file different and offers to write it again.
+    Messages::warning(this, windowTitle(), message);
 }
 
 void FileInfoDialog::help()

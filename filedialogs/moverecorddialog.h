@@ -2,21 +2,54 @@
 #define MOVERECORDDIALOG_H
 
 #include <QDialog>
-#include <QString>
 
-class DataModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
-// Asks for the new position of the current record. Until it is written, running it tells the
-// user that the command is not available yet.
-class MoveRecordDialog : public QDialog
+class Ui_MoveRecordDialog
+{
+public:
+    QLabel* label_3;
+    QLabel* label;
+    QLineEdit* currentNumberEdit;
+    QLabel* label_2;
+    QLineEdit* targetNumberEdit;
+    QCheckBox* toBottomBox;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class MoveRecordDialog : public Ui_MoveRecordDialog
+{
+};
+} // namespace Ui
+
+// Asks for the row the current record moves to; the window moves it.
+class MoveRecordDialog : public QDialog, public Ui::MoveRecordDialog
 {
     Q_OBJECT
 
 public:
-    MoveRecordDialog(int current, int count, QWidget* parent = nullptr);
+    MoveRecordDialog(int current, int last, QWidget* parent = nullptr);
+    // The row typed; 0 when the text is no number.
     int result() const;
 
-    int exec() override;
+public slots:
+    void setBottom(int state);
+    void move();
+    void help();
+
+private:
+    int target = 0;
+    int lastRow = 0;
 };
 
 #endif

@@ -1,0 +1,218 @@
+// Partial files: a saved, ordered part of the data file that the window can show in place
+// of the whole file, and the selection of the last session kept in the same format.
+
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "filechooser.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "openpartialfiledialog.h"
+#include "restoreselectdialog.h"
+#include "savepartialfiledialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+QString filled(QString text, const QString& value)
+{
+    return text.replace(QStringLiteral("%1"), value);
+}
+} // namespace
+
+// The data file's own folder: beside it, named after the set.
+QString MainWindow::partialFolder() const
+{
+    const QString folder
+        = dataFilePath.isEmpty() ? QStringLiteral(".") : QFileInfo(dataFilePath).absolutePath();
+    return folder + QLatin1Char('/') + strippedNode(dataFilePath);
+}
+
+QString MainWindow::lastSessionPath() const
+{
+    return partialFolder() + QLatin1Char('/') + strippedNode(dataFilePath) + QStringLiteral(".prt");
+}
+
+QVector<short> MainWindow::listPositions()
+{
+    QVector<short> positions;
+    const int count = model->recordNumber();
+    positions.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        positions << short(model->physicalNumber(i));
+    return positions;
+}
+
+void MainWindow::showPartialList(
+    int oldCount, int count, const QString& path, const QString& comment)
+{
+    listView->setRowCountChanged(count, count - oldCount);
+    model->invalidate();
+    updateStatusBar();
+    jump(1);
+    fileState = 2;
+    model->setDeletedPartialChain(QVector<short>());
+    partialFilePath = path;
+    partialFileComment = comment;
+    setCurrentFile();
+    emit fileStateChanged(false);
+}
+
+// Writes the shown list back to the shown partial file, which must still be there. A
+// failure is reported: the user's change did not reach the file.
+bool MainWindow::rewritePartialFile(const QString& comment)
+{
+    QString base = strippedNode(dataFilePath);
+    QString path = partialFilePath;
+    QString text = comment;
+    if (SavePartialFileDialog::writePartialFile(base, path, text, listPositions(), true) == 0)
+        return true;
+    QString message = tr("The partial file %1 could not be written.\n%2");
+    message.replace(QStringLiteral("%1"), path)
+        .replace(QStringLiteral("%2"), SavePartialFileDialog::lastError());
+    Messages::warning(this, tr("Partial file"), message);
+    return false;
+}
+
+// Before the shown partial file closes: when it no longer reads back as the list shows
+// it, offer to write the list.
+void MainWindow::offerPartialFileSave()
+{
+    if (fileState != 2)
+        return;
+    QString path = partialFilePath;
+    QString comment;
+    const QVector<short> stored = OpenPartialFileDialog::readFile(model, path, comment);
+    const int count = model->recordNumber();
+    bool unchanged = stored.size() == count + 1 && comment == partialFileComment;
+    for (int i = 1; unchanged && i <= count; ++i)
+        unchanged = stored.at(i) == model->physicalNumber(i);
+    if (unchanged)
+        return;
+    if (Messages::question(this, tr("The current partial file has been changed."),
+            tr("Do you want to save the partial file?"))
+        == QMessageBox::Ok)
+        rewritePartialFile(partialFileComment);
+}
+
+void MainWindow::openPrt()
+{
+    updateRecord();
+    const int oldCount = model->recordNumber();
+    OpenPartialFileDialog dialog(this);
+    QString folder = partialFolder();
+    QString base = strippedNode(dataFilePath);
+    if (fileState != 1 || dialog.preparePartialFile(model, folder, base) <= 0) {
+        Messages::information(
+            this, tr("Opening a partila file."), tr("No partial file found. Closing the dialog."));
+        return;
+    }
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    const int count = OpenPartialFileDialog::recordNumber();
+    if (count <= 0)
+        return;
+    if (!OpenPartialFileDialog::listReplaced()) {
+        // Only selected: the window goes on showing the whole data file.
+        renewDisplay(listView->currentIndex());
+        return;
+    }
+    showPartialList(
+        oldCount, count, OpenPartialFileDialog::fileName(), OpenPartialFileDialog::comment());
+}
+
+void MainWindow::savePrt()
+{
+    const QString title = tr("Saving selected records as a partial file");
+    updateRecord();
+    if (fileState == 0 || model->selectedNumber() < 1) {
+        Messages::information(this, title, tr("No records have been selected."));
+        return;
+    }
+    const int oldCount = model->recordNumber();
+    QString folder = partialFolder();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        Messages::information(this, title, filled(tr("Failure in making directory %1."), folder));
+        return;
+    }
+    const QString answer = FileChooser::getSaveFileName(this,
+        tr("Save selected records as a new partial file"), folder, tr("partial files (*.prt)"));
+    if (answer.isEmpty())
+        return;
+    QString path = makeFileName(answer, QStringLiteral(".prt"));
+    // The chooser asked about the name it was given, not about the name written.
+    if (path != QFileInfo(answer).absoluteFilePath() && QFileInfo::exists(path)
+        && Messages::question(this, title,
+               filled(tr("The partial file %1 already exists.\nDo you want to replace it?"), path))
+            != QMessageBox::Ok)
+        return;
+    QString base = strippedNode(dataFilePath);
+    SavePartialFileDialog dialog(this);
+    dialog.preparePartialFile(model, folder, base, path);
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    const int count = dialog.moveToPartialFile(model);
+    if (count <= 0) {
+        updateStatusBar();
+        return;
+    }
+    showPartialList(oldCount, count, path, SavePartialFileDialog::comment());
+}
+
+void MainWindow::restoreSelect()
+{
+    QString path = lastSessionPath();
+    QString comment;
+    const QVector<short> stored
+        = fileState != 0 ? OpenPartialFileDialog::readFile(model, path, comment) : QVector<short>();
+    if (stored.isEmpty()) {
+        Messages::information(this, tr("Restoration of previous selection."),
+            tr("No selections in the last session."));
+        return;
+    }
+    QVector<short> rows(1, 0);
+    for (int i = 1; i < stored.size(); ++i)
+        rows << short(model->logicalNumber(stored.at(i)));
+    RestoreSelectDialog dialog(model, this);
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    const QModelIndex index = listView->currentIndex();
+    model->multiSelect(rows);
+    renewDisplay(index);
+}
+
+// Right after opening a data file whose option asks for it. A missing file selects
+// nothing, silently.
+void MainWindow::restoreLastSelection()
+{
+    QString path = lastSessionPath();
+    QString comment;
+    const QVector<short> stored = OpenPartialFileDialog::readFile(model, path, comment);
+    if (stored.size() < 2)
+        return;
+    QVector<short> rows(1, 0);
+    for (int i = 1; i < stored.size(); ++i)
+        rows << short(model->logicalNumber(stored.at(i)));
+    model->multiSelect(rows);
+}
+
+// When the settings are stored: the selection becomes the last session's file; with none
+// selected the option to bring it back is switched off and the file stays. Silent.
+void MainWindow::storeLastSelection()
+{
+    if (fileState == 0)
+        return;
+    const QVector<short> selected = model->selectedIDs();
+    if (selected.isEmpty()) {
+        model->setFileAutoSelect(false);
+        return;
+    }
+    QDir().mkpath(partialFolder());
+    QString base = strippedNode(dataFilePath);
+    QString path = lastSessionPath();
+    QString comment = QStringLiteral("Selected records in the last session");
+    SavePartialFileDialog::writePartialFile(base, path, comment, selected, false);
+}

@@ -1,0 +1,319 @@
+#include "openpartialfiledialog.h"
+
+#include "datamodel.h"
+#include "folderbrowsing.h"
+#include "helpbrowser.h"
+#include "messages.h"
+#include "partialfile.h"
+#include "settings.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+QString currentFileName;
+int recNumber = 0;
+QString commentString;
+bool replaced = false;
+
+// Sub-folders bearing the base name nest; the listing stops at a depth no real folder
+// tree of partial files reaches.
+constexpr int MaxDepth = 16;
+
+int depthOf(const QTreeWidgetItem* item)
+{
+    int depth = 0;
+    for (; item != nullptr; item = item->parent())
+        ++depth;
+    return depth;
+}
+} // namespace
+
+void Ui_OpenPartialFileDialog::setupUi(QDialog* dialog)
+{
+    label = new QLabel(dialog);
+    folderEdit = new QLineEdit(dialog);
+    folderEdit->setReadOnly(true);
+    label->setBuddy(folderEdit);
+    label_2 = new QLabel(dialog);
+    baseFileEdit = new QLineEdit(dialog);
+    baseFileEdit->setReadOnly(true);
+    label_2->setBuddy(baseFileEdit);
+
+    groupBox = new QGroupBox(dialog);
+    openPartialButton = new QRadioButton(groupBox);
+    selectPartialButton = new QRadioButton(groupBox);
+    auto* functions = new QVBoxLayout(groupBox);
+    functions->addWidget(openPartialButton);
+    functions->addWidget(selectPartialButton);
+
+    treeWidget = new QTreeWidget(dialog);
+    treeWidget->setColumnCount(3);
+    treeWidget->header()->setDefaultSectionSize(100);
+    treeWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(helpButton);
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(okButton);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(folderEdit, 0, 1);
+    grid->addWidget(label_2, 1, 0);
+    grid->addWidget(baseFileEdit, 1, 1);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(grid);
+    layout->addWidget(groupBox);
+    layout->addWidget(treeWidget, 1);
+    layout->addLayout(buttons);
+    retranslateUi(dialog);
+}
+
+void Ui_OpenPartialFileDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Open a partial file"));
+    label->setText(QDialog::tr("&Folder of partial file"));
+    label_2->setText(QDialog::tr("&Base data file"));
+    groupBox->setTitle(QDialog::tr("Function"));
+    openPartialButton->setText(QDialog::tr("&Open a partial file"));
+    selectPartialButton->setText(QDialog::tr("&Select records in the partial file"));
+    treeWidget->setHeaderLabels(
+        { QDialog::tr("Partial files"), QDialog::tr("Records"), QDialog::tr("Comment") });
+    okButton->setText(QDialog::tr("OK"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+    helpButton->setText(QDialog::tr("&Help"));
+}
+
+OpenPartialFileDialog::OpenPartialFileDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    currentFileName.clear();
+    openPartialButton->setChecked(true);
+    selectPartialButton->setChecked(false);
+    {
+        Settings settings;
+        const QString group = QStringLiteral("openPartialFile");
+        resize(settings.read(group, QStringLiteral("dialogSize"), QSize(400, 450)).toSize());
+        const QStringList widths
+            = settings.read(group, QStringLiteral("itemWidth"), QStringList()).toStringList();
+        // A missing width keeps its default; one that is no number gives 0.
+        treeWidget->setColumnWidth(0, widths.size() > 0 ? widths.at(0).toInt() : 170);
+        treeWidget->setColumnWidth(1, widths.size() > 1 ? widths.at(1).toInt() : 50);
+    }
+    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this,
+        QOverload<QTreeWidgetItem*, int>::of(&OpenPartialFileDialog::activated));
+    connect(
+        okButton, &QPushButton::clicked, this, QOverload<>::of(&OpenPartialFileDialog::activated));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &OpenPartialFileDialog::help);
+}
+
+int OpenPartialFileDialog::preparePartialFile(
+    DataModel* recordModel, QString& partialFolder, QString& base)
+{
+    model = recordModel;
+    folder = partialFolder;
+    baseName = base;
+    folderEdit->setText(folder);
+    baseFileEdit->setText(baseName + QStringLiteral(".ref"));
+    return setFiles(nullptr, folder);
+}
+
+int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
+{
+    QDir dir(listed);
+    if (!dir.exists())
+        return 0;
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        QString path = listed + QLatin1Char('/') + name;
+        // A link is never followed: a base-named link to its own folder would recurse.
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (name != baseName || depthOf(parent) >= MaxDepth)
+                continue;
+            QTreeWidgetItem* item = FolderBrowsing::addFolderItem(treeWidget, parent, name);
+            setFiles(item, path);
+            continue;
+        }
+        if (entry.suffix() != QLatin1String("prt"))
+            continue;
+        const int count = validate(path, baseName);
+        if (count <= 0)
+            continue;
+        auto* item
+            = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeWidget);
+        item->setText(0, name);
+        item->setIcon(0, QIcon(QStringLiteral(":/images/prtfile.png")));
+        item->setText(1, QString::number(count));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(2, commentString);
+    }
+    return int(entries.size());
+}
+
+QVector<short> OpenPartialFileDialog::readFile(
+    DataModel* recordModel, QString& path, QString& comment)
+{
+    const PartialFile::Contents contents = PartialFile::read(path);
+    if (!contents.readable)
+        return QVector<short>();
+    commentString = contents.comment;
+    comment = contents.comment;
+    QVector<short> result(1, 0);
+    for (short p : contents.positions) {
+        if (inside(recordModel, p) > 0)
+            result << p;
+    }
+    return result;
+}
+
+int OpenPartialFileDialog::validate(QString& path, QString& base)
+{
+    QString text;
+    const int count = PartialFile::probe(path, base, &text);
+    if (count >= 0)
+        commentString = text;
+    return count;
+}
+
+int OpenPartialFileDialog::inside(DataModel* recordModel, int position)
+{
+    return recordModel != nullptr ? recordModel->isValidRecord(position) : 0;
+}
+
+QString OpenPartialFileDialog::fileName()
+{
+    return currentFileName;
+}
+
+QString OpenPartialFileDialog::comment()
+{
+    return commentString;
+}
+
+int OpenPartialFileDialog::recordNumber()
+{
+    return recNumber;
+}
+
+bool OpenPartialFileDialog::listReplaced()
+{
+    return replaced;
+}
+
+void OpenPartialFileDialog::activated(QTreeWidgetItem* item, int)
+{
+    if (item == nullptr || !FolderBrowsing::isFileItem(item) || model == nullptr)
+        return;
+    QString path = FolderBrowsing::itemPath(folder, item);
+    recNumber = 0;
+    replaced = false;
+    QString text;
+    const QVector<short> positions = readFile(model, path, text);
+    if (positions.size() < 2) {
+        reject();
+        return;
+    }
+    recNumber = int(positions.size()) - 1;
+    if (openPartialButton->isChecked()) {
+        model->clearDatabase();
+        model->setSelectionDisplay(false);
+        model->setRecordNumber(recNumber);
+        model->setSelectedNumber(0);
+        for (int i = 1; i <= recNumber; ++i)
+            model->setRecordLocation(i, positions.at(i));
+        model->setRecordAlignment();
+        // The list holds no more rows than the data file can.
+        recNumber = model->recordNumber();
+        replaced = true;
+    } else {
+        QVector<short> rows(1, 0);
+        for (int i = 1; i < positions.size(); ++i)
+            rows << short(model->logicalNumber(positions.at(i)));
+        model->multiSelect(rows);
+    }
+    currentFileName = path;
+    {
+        Settings settings;
+        const QString group = QStringLiteral("openPartialFile");
+        settings.write(group, QStringLiteral("dialogSize"), size());
+        settings.write(group, QStringLiteral("itemWidth"),
+            QStringList { QString::number(treeWidget->columnWidth(0)),
+                QString::number(treeWidget->columnWidth(1)) });
+    }
+    accept();
+}
+
+void OpenPartialFileDialog::activated()
+{
+    activated(treeWidget->currentItem(), 0);
+}
+
+void OpenPartialFileDialog::removeCurrentFile()
+{
+    QTreeWidgetItem* item = treeWidget->currentItem();
+    // Folders are not deleted from here.
+    if (item == nullptr || !FolderBrowsing::isFileItem(item))
+        return;
+    const QString path = FolderBrowsing::itemPath(folder, item);
+    QString text = tr("Delete the partial file [%1]?");
+    text.replace(QStringLiteral("%1"), path);
+    if (Messages::question(this, tr("Partial files"), text) != QMessageBox::Ok)
+        return;
+    if (!QFile::remove(path)) {
+        QString failed = tr("The partial file %1 could not be deleted.");
+        failed.replace(QStringLiteral("%1"), path);
+        Messages::warning(this, tr("Partial files"), failed);
+        return;
+    }
+    delete item;
+}
+
+void OpenPartialFileDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("openpartialfiledialog.htm"));
+}
+
+void OpenPartialFileDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* remove = menu.addAction(tr("Delete current partial file"));
+    remove->setStatusTip(tr("Delete current partiel file"));
+    connect(remove, &QAction::triggered, this, &OpenPartialFileDialog::removeCurrentFile);
+    menu.exec(event->globalPos());
+}
+
+void OpenPartialFileDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        removeCurrentFile();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,90 @@
+#ifndef OPENPARTIALFILEDIALOG_H
+#define OPENPARTIALFILEDIALOG_H
+
+#include <QDialog>
+#include <QString>
+#include <QVector>
+
+class DataModel;
+class QContextMenuEvent;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class Ui_OpenPartialFileDialog
+{
+public:
+    QLabel* label;
+    QLineEdit* folderEdit;
+    QLabel* label_2;
+    QLineEdit* baseFileEdit;
+    QGroupBox* groupBox;
+    QRadioButton* openPartialButton;
+    QRadioButton* selectPartialButton;
+    QTreeWidget* treeWidget;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class OpenPartialFileDialog : public Ui_OpenPartialFileDialog
+{
+};
+} // namespace Ui
+
+// The chooser of a partial file of the open data file: lists the partial files in the
+// data file's own folder with their record counts and comments, then either makes the
+// chosen file the model's list or selects its records in the list shown. The readers are
+// static so that the window reads partial files without a dialog.
+class OpenPartialFileDialog : public QDialog, public Ui::OpenPartialFileDialog
+{
+    Q_OBJECT
+
+public:
+    explicit OpenPartialFileDialog(QWidget* parent = nullptr);
+
+    // Lists folder; the number of entries the folder holds, 0 when it cannot be listed.
+    int preparePartialFile(DataModel* model, QString& folder, QString& baseName);
+    int setFiles(QTreeWidgetItem* parent, QString& folder);
+
+    // The positions of path that name live records of model's list, after a placeholder
+    // 0; empty when the file cannot be read. comment receives the file's comment.
+    static QVector<short> readFile(DataModel* model, QString& path, QString& comment);
+    // The number of positions of a partial file of the data file named baseName, or -1.
+    static int validate(QString& path, QString& baseName);
+    static int inside(DataModel* model, int position);
+
+    static QString fileName();
+    static QString comment();
+    static int recordNumber();
+    // Whether the last accepted run replaced the model's list (open) rather than only
+    // selecting the file's records in it.
+    static bool listReplaced();
+
+public slots:
+    void activated(QTreeWidgetItem* item, int column);
+    void activated();
+    void removeCurrentFile();
+    void help();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString baseName;
+    QString folder;
+    DataModel* model = nullptr;
+};
+
+#endif

@@ -1,0 +1,143 @@
+#include "partialfile.h"
+
+#include "characters.h"
+#include "dataitems.h"
+#include "savefilecommit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace PartialFile
+{
+namespace
+{
+
+    void appendUnits(QByteArray& bytes, const QVector<QChar>& units)
+    {
+        for (QChar c : units) {
+            const ushort u = c.unicode();
+            bytes.append(char(u & 0xff));
+            bytes.append(char(u >> 8));
+        }
+    }
+
+    // A NUL-terminated field of units units, zero-padded, holding at most units - 1 of text.
+    void appendField(QByteArray& bytes, const QString& text, int units)
+    {
+        QVector<QChar> field(units, QChar(0));
+        QString source = text;
+        lstccpy(field.data(), source.constData(), units);
+        appendUnits(bytes, field);
+    }
+
+    ushort unitAt(const QByteArray& bytes, int offset)
+    {
+        return ushort(uchar(bytes.at(offset))) | ushort(uchar(bytes.at(offset + 1))) << 8;
+    }
+
+    // The text of a field up to its first NUL, read only within the field and the bytes;
+    // a field without a NUL gives at most units - 1 units, as the writer keeps.
+    QString fieldText(const QByteArray& bytes, int offset, int units)
+    {
+        QString text;
+        const int end = qMin(offset + units * 2, int(bytes.size()));
+        for (int at = offset; at + 1 < end && text.size() < units - 1; at += 2) {
+            const ushort u = unitAt(bytes, at);
+            if (u == 0)
+                break;
+            text.append(QChar(u));
+        }
+        return text;
+    }
+
+} // namespace
+
+QByteArray encode(const QString& baseName, const QString& comment, const QVector<short>& positions)
+{
+    QByteArray bytes;
+    bytes.reserve(HeaderSize + positions.size() * 2);
+    appendField(bytes, refDataFile(), SignatureUnits);
+    appendField(bytes, baseName, BaseNameUnits);
+    appendField(bytes, comment, CommentUnits);
+    for (short p : positions) {
+        const ushort u = ushort(p);
+        bytes.append(char(u & 0xff));
+        bytes.append(char(u >> 8));
+    }
+    return bytes;
+}
+
+Contents decode(const QByteArray& bytes)
+{
+    Contents contents;
+    contents.readable = true;
+    contents.header = bytes.size() >= HeaderSize;
+    contents.signature = fieldText(bytes, 0, SignatureUnits) == refDataFile()
+        && bytes.size() >= SignatureUnits * 2 && unitAt(bytes, (SignatureUnits - 1) * 2) == 0;
+    contents.baseName = fieldText(bytes, BaseNameOffset, BaseNameUnits);
+    contents.comment = fieldText(bytes, CommentOffset, CommentUnits);
+    if (contents.header) {
+        const int count = int((bytes.size() - HeaderSize) / 2);
+        contents.positions.reserve(count);
+        for (int i = 0; i < count; ++i)
+            contents.positions << short(unitAt(bytes, HeaderSize + i * 2));
+    }
+    return contents;
+}
+
+Contents read(const QString& path)
+{
+    // Only regular files: a pipe or a device named like a partial file could block or
+    // never end.
+    if (!QFileInfo(path).isFile())
+        return Contents();
+    QFile file(path);
+    const qint64 limit = HeaderSize + qint64(MaxPositions) * 2 + 1;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return Contents();
+    const QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
+        return Contents();
+    return decode(bytes);
+}
+
+int probe(const QString& path, const QString& baseName, QString* comment)
+{
+    const Contents contents = read(path);
+    if (!contents.readable || !contents.header || !contents.signature
+        || contents.baseName.compare(baseName, Qt::CaseInsensitive) != 0)
+        return -1;
+    if (comment != nullptr)
+        *comment = contents.comment;
+    return int(contents.positions.size());
+}
+
+int write(const QString& path, const QByteArray& bytes, bool mustExist, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error != nullptr)
+            *error = why;
+        return -1;
+    };
+    if (bytes.size() <= HeaderSize)
+        return fail(QStringLiteral("no records to write"));
+    const QFileInfo info(path);
+    if (mustExist && !info.exists())
+        return fail(QStringLiteral("the file no longer exists"));
+    if (info.isDir())
+        return fail(QStringLiteral("a folder has that name"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!commitSaveFile(file))
+        return fail(file.errorString());
+    return 0;
+}
+
+} // namespace PartialFile

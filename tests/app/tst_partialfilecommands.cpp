@@ -1,0 +1,433 @@
+#include "datafilefixture.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "filechooser.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "openpartialfiledialog.h"
+#include "restorerecorddialog.h"
+#include "restoreselectdialog.h"
+#include "savepartialfiledialog.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace
+{
+bool writePartial(const QString& path, const QString& base, const QVector<short>& positions,
+    const QString& comment = QString())
+{
+    QString b = base;
+    QString p = path;
+    QString c = comment;
+    return SavePartialFileDialog::writePartialFile(b, p, c, positions, false) == 0;
+}
+
+QVector<short> shownList(DataModel* model)
+{
+    QVector<short> list;
+    for (int i = 1; i <= model->recordNumber(); ++i)
+        list << short(model->physicalNumber(i));
+    return list;
+}
+
+QVector<short> storedPositions(const QString& path)
+{
+    const QByteArray bytes = TestSupport::readAll(path);
+    QVector<short> positions;
+    for (int at = 608; at + 1 < bytes.size(); at += 2)
+        positions << short(uchar(bytes.at(at)) | uchar(bytes.at(at + 1)) << 8);
+    return positions;
+}
+} // namespace
+
+// The window's partial-file commands, the partial list's rewrites and the last session's
+// selection, on a real data file.
+class tst_PartialFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void saveAndMoveThenClose();
+    void reorderedListIsOfferedAtClosing();
+    void saveMapsTheNameAndAsksBeforeReplacing();
+    void openAndSelectFromTheChooser();
+    void noPartialFileFound();
+    void deleteAndRestoreInThePartialList();
+    void lastSessionComesBack();
+    void shutDownWithoutSelection();
+    void restoreSelectionCommand();
+    void restoreManyRecords();
+    void restoreManyInThePartialList();
+
+private:
+    QString path(const QString& name) const { return folder->filePath(name); }
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QList<QMessageBox::StandardButton> replies;
+    QStringList chooserAnswers;
+    std::function<int(QDialog&)> runner;
+};
+
+void tst_PartialFileCommands::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        if (request.kind != Messages::Question)
+            return QMessageBox::Ok;
+        return replies.isEmpty() ? QMessageBox::Ok : replies.takeFirst();
+    });
+    FileChooser::setHandler([this](const FileChooser::Request&) {
+        return chooserAnswers.isEmpty() ? QStringList()
+                                        : QStringList { chooserAnswers.takeFirst() };
+    });
+    DialogRunner::setRunner([this](QDialog& dialog) { return runner ? runner(dialog) : 0; });
+}
+
+void tst_PartialFileCommands::cleanupTestCase()
+{
+    Messages::setHandler(nullptr);
+    FileChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+}
+
+void tst_PartialFileCommands::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    replies.clear();
+    chooserAnswers.clear();
+    runner = nullptr;
+}
+
+void tst_PartialFileCommands::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+void tst_PartialFileCommands::saveAndMoveThenClose()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    model->multiSelect({ 0, 7, 2, 5 });
+    chooserAnswers << path("refs/sel.prt");
+    runner = [](QDialog& dialog) {
+        auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+        if (save == nullptr)
+            return 0;
+        save->commentEdit->setText("three");
+        save->toPartialFileBox->setChecked(true);
+        save->okButton->click();
+        return save->result();
+    };
+    window.savePrt();
+    QCOMPARE(window.currentFileState(), 2);
+    QCOMPARE(window.currentPartialFile(), path("refs/sel.prt"));
+    QCOMPARE(shownList(model), QVector<short>({ 7, 2, 5 }));
+    QCOMPARE(model->selectedNumber(), 0);
+    QVERIFY(window.windowTitle().contains("sel.prt"));
+
+    // Unchanged: closing asks nothing and leaves the file as it is.
+    const QByteArray before = TestSupport::readAll(path("refs/sel.prt"));
+    asked.clear();
+    window.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(TestSupport::readAll(path("refs/sel.prt")), before);
+    QCOMPARE(window.currentFileState(), 0);
+}
+
+void tst_PartialFileCommands::reorderedListIsOfferedAtClosing()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 8, 1 }, "c"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+        open->okButton->click();
+        return open->result();
+    };
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    DataModel* model = window.recordModel();
+    QCOMPARE(shownList(model), QVector<short>({ 3, 8, 1 }));
+    QVERIFY(model->moveRecord(3, 1));
+    asked.clear();
+    replies << QMessageBox::Ok;
+    window.closeDataFiles();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("The current partial file has been changed."));
+    QCOMPARE(asked.at(0).text, QStringLiteral("Do you want to save the partial file?"));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 1, 3, 8 }));
+}
+
+void tst_PartialFileCommands::saveMapsTheNameAndAsksBeforeReplacing()
+{
+    QString file = createListedDataFile(path("refs.ref"), 4);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/a.b.prt"), "refs", { 1 }));
+    const QByteArray before = TestSupport::readAll(path("refs/a.b.prt"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.recordModel()->multiSelect({ 0, 2, 3 });
+    int runs = 0;
+    runner = [&runs](QDialog& dialog) {
+        ++runs;
+        dialog.findChild<QPushButton*>()->parentWidget();
+        static_cast<SavePartialFileDialog&>(dialog).okButton->click();
+        return dialog.result();
+    };
+    chooserAnswers << path("refs/a.b.txt");
+    replies << QMessageBox::No;
+    window.savePrt();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(path("refs/a.b.prt")));
+    QCOMPARE(runs, 0);
+    QCOMPARE(TestSupport::readAll(path("refs/a.b.prt")), before);
+
+    chooserAnswers << path("refs/a.b.txt");
+    replies << QMessageBox::Ok;
+    window.savePrt();
+    QCOMPARE(runs, 1);
+    QCOMPARE(storedPositions(path("refs/a.b.prt")), QVector<short>({ 2, 3 }));
+    // Without the move option the window stays on the whole data file.
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.recordModel()->recordNumber(), 4);
+}
+
+void tst_PartialFileCommands::openAndSelectFromTheChooser()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 6, 4 }));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        open->selectPartialButton->setChecked(true);
+        open->activated(open->treeWidget->topLevelItem(0), 0);
+        return open->result();
+    };
+    window.openPrt();
+    // Selecting keeps the whole data file shown: closing never rewrites the .prt with it.
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.recordModel()->recordNumber(), 6);
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 6, 4 }));
+    asked.clear();
+    window.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 6, 4 }));
+}
+
+void tst_PartialFileCommands::noPartialFileFound()
+{
+    QString file = createListedDataFile(path("refs.ref"), 2);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    bool ran = false;
+    runner = [&ran](QDialog&) {
+        ran = true;
+        return 0;
+    };
+    window.openPrt();
+    QVERIFY(!ran);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Opening a partila file."));
+    QCOMPARE(asked.at(0).text, QStringLiteral("No partial file found. Closing the dialog."));
+}
+
+void tst_PartialFileCommands::deleteAndRestoreInThePartialList()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 5, 2, 6 }, "c"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        open->activated(open->treeWidget->topLevelItem(0), 0);
+        return open->result();
+    };
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    DataModel* model = window.recordModel();
+    window.deleteRecords({ 2 }, false);
+    QCOMPARE(shownList(model), QVector<short>({ 5, 6 }));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 5, 6 }));
+    QCOMPARE(model->deletedNumber(), 0);
+    QCOMPARE(model->deletedPartialChain(), QVector<short>({ 2 }));
+
+    window.recordList()->setCurrentIndex(model->index(0, 1));
+    window.restoreRec();
+    QCOMPARE(shownList(model), QVector<short>({ 2, 5, 6 }));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 2, 5, 6 }));
+    QVERIFY(model->deletedPartialChain().isEmpty());
+    QCOMPARE(model->deletedNumber(), 0);
+    QCOMPARE(model->totalPhysicalRecordNumber(), 6);
+}
+
+void tst_PartialFileCommands::lastSessionComesBack()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        window.recordModel()->multiSelect({ 0, 5, 2, 9 });
+        window.recordModel()->setFileAutoSelect(true);
+        window.writeSettings(false);
+        window.closeDataFiles();
+    }
+    QCOMPARE(storedPositions(path("refs/refs.prt")), QVector<short>({ 5, 2, 9 }));
+    QString base = "refs";
+    QString last = path("refs/refs.prt");
+    QCOMPARE(OpenPartialFileDialog::validate(last, base), 3);
+    // The comment field keeps 35 units.
+    QCOMPARE(OpenPartialFileDialog::comment(),
+        QStringLiteral("Selected records in the last session").left(35));
+
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 5, 2, 9 }));
+}
+
+void tst_PartialFileCommands::shutDownWithoutSelection()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(
+        writePartial(path("refs/refs.prt"), "refs", { 4 }, "Selected records in the last session"));
+    const QByteArray before = TestSupport::readAll(path("refs/refs.prt"));
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        window.recordModel()->setFileAutoSelect(true);
+        QCOMPARE(window.recordModel()->selectedNumber(), 0);
+        window.writeSettings(false);
+        QVERIFY(!window.recordModel()->fileAutoSelect());
+        window.closeDataFiles();
+    }
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), before);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
+}
+
+void tst_PartialFileCommands::restoreSelectionCommand()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    bool ran = false;
+    runner = [&ran](QDialog& dialog) {
+        ran = true;
+        auto* restore = qobject_cast<RestoreSelectDialog*>(&dialog);
+        restore->selectNowBox->setChecked(true);
+        restore->okButton->click();
+        return restore->result();
+    };
+    window.restoreSelect();
+    QVERIFY(!ran);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("No selections in the last session."));
+
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/refs.prt"), "refs", { 8, 3, 8, 40 }));
+    window.recordModel()->multiSelect({ 0, 3, 1 });
+    window.restoreSelect();
+    QVERIFY(ran);
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 3, 1, 8 }));
+}
+
+// Three deleted records, the second and third chosen: they come back where the current
+// record stood, in that order; the first stays deleted. A cancelled run restores nothing.
+void tst_PartialFileCommands::restoreManyRecords()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    window.deleteRecords({ 2, 4, 5 }, false);
+    const QVector<short> chain = model->deletedChain();
+    QCOMPARE(chain.size(), 3);
+    QVector<short> before = shownList(model);
+
+    runner = [](QDialog& dialog) {
+        auto* restore = qobject_cast<RestoreRecordDialog*>(&dialog);
+        restore->okButton->click();
+        return int(QDialog::Rejected);
+    };
+    window.restoreManyRec();
+    QCOMPARE(shownList(model), before);
+    QCOMPARE(model->deletedNumber(), 3);
+
+    window.recordList()->setCurrentIndex(model->index(1, 1));
+    const short current = short(model->physicalNumber(2));
+    runner = [](QDialog& dialog) {
+        auto* restore = qobject_cast<RestoreRecordDialog*>(&dialog);
+        restore->cancelButton->click();
+        restore->okButton->click();
+        restore->okButton->click();
+        return restore->QDialog::result();
+    };
+    window.restoreManyRec();
+    QCOMPARE(model->deletedNumber(), 1);
+    QCOMPARE(model->deletedChain(), QVector<short>({ chain.at(0) }));
+    const QVector<short> after = shownList(model);
+    QCOMPARE(after.mid(1, 3), QVector<short>({ chain.at(1), chain.at(2), current }));
+}
+
+void tst_PartialFileCommands::restoreManyInThePartialList()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 6, 1, 3, 2 }, "c"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        open->activated(open->treeWidget->topLevelItem(0), 0);
+        return open->result();
+    };
+    window.openPrt();
+    DataModel* model = window.recordModel();
+    window.deleteRecords({ 2, 4 }, false);
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 6, 3 }));
+    runner = [](QDialog& dialog) {
+        auto* restore = qobject_cast<RestoreRecordDialog*>(&dialog);
+        restore->okButton->click();
+        restore->okButton->click();
+        return restore->QDialog::result();
+    };
+    window.recordList()->setCurrentIndex(model->index(1, 1));
+    window.restoreManyRec();
+    QCOMPARE(shownList(model), QVector<short>({ 6, 1, 2, 3 }));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 6, 1, 2, 3 }));
+    QCOMPARE(model->deletedNumber(), 0);
+    QVERIFY(model->deletedPartialChain().isEmpty());
+}
+
+VORN_TEST_MAIN(tst_PartialFileCommands)
+#include "tst_partialfilecommands.moc"
