@@ -275,6 +275,9 @@ private:
     bool deletedRecordsExist();
     int deletedRecordCount();
     int storedFindCount();
+    // Duplicate check and comparison (mainwindowduplicates.cpp).
+    int deleteDuplicates(const QVector<int>& physicalNumbers);
+    void compareDataFiles();
 
     QString programPath;
     QString settingsFolder;
