@@ -278,6 +278,8 @@ private:
     // Duplicate check and comparison (mainwindowduplicates.cpp).
     int deleteDuplicates(const QVector<int>& physicalNumbers);
     void compareDataFiles();
+    // The index listing with the options chosen (mainwindowindex.cpp).
+    void listIndex(const QVector<int>& options);
 
     QString programPath;
     QString settingsFolder;

@@ -983,7 +983,8 @@ QVector<bool> MainWindow::addinStartUpdate()
 QVector<int> MainWindow::indexListupSetting()
 {
     IndexListupDialog dialog(this);
-    return dialog.exec() == QDialog::Accepted ? IndexListupDialog::result() : QVector<int>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? IndexListupDialog::result()
+                                                           : QVector<int>();
 }
 
 QVector<bool> MainWindow::setMakeRef()
@@ -1057,8 +1058,7 @@ void MainWindow::makeRef()
 void MainWindow::indexList()
 {
     updateRecord();
-    if (!indexListupSetting().isEmpty())
-        commandNotAvailable();
+    listIndex(indexListupSetting());
 }
 
 tagPlugin MainWindow::selectPlugin(QString kind, int mask)
