@@ -286,6 +286,11 @@ private:
     bool deletedRecordsExist();
     int deletedRecordCount();
     int storedFindCount();
+    // Duplicate check and comparison (mainwindowduplicates.cpp).
+    int deleteDuplicates(const QVector<int>& physicalNumbers);
+    void compareDataFiles();
+    // The index listing with the options chosen (mainwindowindex.cpp).
+    void listIndex(const QVector<int>& options);
 
     QString programPath;
     QString settingsFolder;

@@ -961,7 +961,8 @@ QVector<bool> MainWindow::addinStartUpdate()
 QVector<int> MainWindow::indexListupSetting()
 {
     IndexListupDialog dialog(this);
-    return dialog.exec() == QDialog::Accepted ? IndexListupDialog::result() : QVector<int>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? IndexListupDialog::result()
+                                                           : QVector<int>();
 }
 
 QVector<bool> MainWindow::setMakeRef()
@@ -1035,8 +1036,7 @@ void MainWindow::makeRef()
 void MainWindow::indexList()
 {
     updateRecord();
-    if (!indexListupSetting().isEmpty())
-        commandNotAvailable();
+    listIndex(indexListupSetting());
 }
 
 tagPlugin MainWindow::selectPlugin(QString kind, int mask)
@@ -1265,9 +1265,7 @@ void MainWindow::multifileFind()
 void MainWindow::fileDifference()
 {
     updateRecord();
-    FileDifferenceDialog dialog(model, dataFilePath, this);
-    if (dialog.exec() == QDialog::Accepted)
-        commandNotAvailable();
+    compareDataFiles();
 }
 
 void MainWindow::combineFind()
@@ -1369,12 +1367,28 @@ void MainWindow::moveSelRecord()
 void MainWindow::checkDuplication()
 {
     updateRecord();
-    CheckDuplicationDialog dialog(model, this);
-    if (!dialog.prepareCheckDuplication())
-        return;
-    dialog.start();
-    if (dialog.exec() == QDialog::Accepted && !dialog.result().isEmpty())
-        commandNotAvailable();
+    QVector<int> chosen;
+    int pairs = 0;
+    {
+        CheckDuplicationDialog dialog(model, this);
+        if (dialog.prepareCheckDuplication()) {
+            dialog.start();
+            // Stop keeps the choices made so far, like Continue to the end.
+            DialogRunner::exec(dialog);
+            chosen = dialog.result();
+            pairs = dialog.duplication();
+        }
+    }
+    const QString title = tr("Duplication of records has been examined.");
+    if (!chosen.isEmpty()) {
+        Messages::information(this, title,
+            tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)));
+    } else if (pairs == 0) {
+        Messages::information(this, title, tr("No duplication found in the data file."));
+    } else {
+        Messages::information(
+            this, title, tr("Duplication in %1 pairs have been found.").arg(pairs));
+    }
 }
 
 void MainWindow::buildIndex()

@@ -1,32 +1,246 @@
 #include "checkduplicationdialog.h"
 
+#include "datamodel.h"
+#include "helpbrowser.h"
 #include "messages.h"
+#include "settings.h"
+#include "verify.h"
 
-CheckDuplicationDialog::CheckDuplicationDialog(DataModel*, QWidget* parent)
-    : QDialog(parent)
+#include <QApplication>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace
 {
+
+QLineEdit* numberField(QDialog* dialog)
+{
+    auto* edit = new QLineEdit(dialog);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setMaximumWidth(60);
+    return edit;
+}
+
+QTextEdit* recordPane(QDialog* dialog)
+{
+    auto* edit = new QTextEdit(dialog);
+    edit->setReadOnly(true);
+    edit->setMinimumSize(300, 120);
+    edit->setMaximumSize(400, 160);
+    return edit;
+}
+
+// The font of the panes; a stored value that is no font gives the default font.
+QFont commonFont()
+{
+    const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
+        QFont(QStringLiteral("Arial"), 14));
+    return value.canConvert<QFont>() ? value.value<QFont>() : QFont();
+}
+
+} // namespace
+
+void Ui_CheckDuplicationDialog::setupUi(QDialog* dialog)
+{
+    label_3 = new QLabel(dialog);
+    label_3->setWordWrap(true);
+    label_3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label_3->setMinimumHeight(40);
+    label_3->setMaximumWidth(800);
+
+    label = new QLabel(dialog);
+    numberOldEdit = numberField(dialog);
+    deleteOldButton = new QPushButton(dialog);
+    deleteOldButton->setMaximumWidth(80);
+    deleteOldButton->setAutoDefault(false);
+    label_2 = new QLabel(dialog);
+    numberNewEdit = numberField(dialog);
+    deleteNewButton = new QPushButton(dialog);
+    deleteNewButton->setMaximumWidth(80);
+    deleteNewButton->setAutoDefault(false);
+    auto* numbers = new QHBoxLayout;
+    numbers->addWidget(label);
+    numbers->addWidget(numberOldEdit);
+    numbers->addWidget(deleteOldButton);
+    numbers->addStretch();
+    numbers->addWidget(label_2);
+    numbers->addWidget(numberNewEdit);
+    numbers->addWidget(deleteNewButton);
+    numbers->addStretch();
+
+    oldEdit = recordPane(dialog);
+    newEdit = recordPane(dialog);
+    auto* panes = new QHBoxLayout;
+    panes->addWidget(oldEdit);
+    panes->addWidget(newEdit);
+
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    helpButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+    buttons->addWidget(helpButton);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(label_3);
+    layout->addLayout(numbers);
+    layout->addLayout(panes);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    retranslateUi(dialog);
+}
+
+void Ui_CheckDuplicationDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Show duplicated records"));
+    label_3->setText(QDialog::tr(
+        "Similar two records are shown below.  More records may exist but only 2 records are "
+        "shown as a potential duplication.  The user may delete the record you do not need, or "
+        "may leave the data unchanged.  "));
+    label->setText(QDialog::tr("Record number"));
+    label_2->setText(QDialog::tr("Record number"));
+    deleteOldButton->setText(QDialog::tr("Delete"));
+    deleteNewButton->setText(QDialog::tr("Delete"));
+    okButton->setText(QDialog::tr("Continue"));
+    cancelButton->setText(QDialog::tr("Stop"));
+    helpButton->setText(QDialog::tr("&Help"));
+}
+
+CheckDuplicationDialog::CheckDuplicationDialog(DataModel* recordModel, QWidget* parent)
+    : QDialog(parent)
+    , model(recordModel)
+    , parentWindow(parent)
+{
+    setupUi(this);
+    const QFont font = commonFont();
+    oldEdit->setFont(font);
+    newEdit->setFont(font);
+    connect(deleteOldButton, &QPushButton::clicked, this, &CheckDuplicationDialog::deleteOld);
+    connect(deleteNewButton, &QPushButton::clicked, this, &CheckDuplicationDialog::deleteNew);
+    connect(okButton, &QPushButton::clicked, this, &CheckDuplicationDialog::checkDuplication);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &CheckDuplicationDialog::help);
 }
 
 bool CheckDuplicationDialog::prepareCheckDuplication()
 {
-    return true;
+    const QString title = tr("Confirming record duplication.");
+    if (model->recordNumber() < 2)
+        return false;
+    if (!model->indexReady()) {
+        Messages::information(parentWindow, title, tr("Index file is not ready for usage."));
+        return false;
+    }
+    if (!model->isIndexed(3)) {
+        Messages::information(
+            this, title, tr("Keys to check duplication do not exist in the current index."));
+        return false;
+    }
+    pairs = 0;
+    currentKey = QStringLiteral("!");
+    model->clearIndexKey(currentKey);
+    const int first = model->nextKey();
+    if (first <= 0)
+        return false;
+    previousKey = currentKey;
+    currentKey = model->foundKey();
+    oldPosition = first;
+    model->clearItems(&oldRecord, 0);
+    model->clearItems(&newRecord, 0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool found = walk();
+    QApplication::restoreOverrideCursor();
+    return found;
 }
 
-void CheckDuplicationDialog::start() { }
-
-QVector<short> CheckDuplicationDialog::result() const
+bool CheckDuplicationDialog::walk()
 {
-    return {};
+    // One step per index entry: the walk is linear in the duplicate-check keys, and a
+    // run of n equal keys costs n - 1 record pairs.
+    for (;;) {
+        const int p = model->nextKey();
+        if (p <= 0)
+            return false;
+        previousKey = currentKey;
+        currentKey = model->foundKey();
+        if (currentKey == previousKey) {
+            newPosition = p;
+            if (verifyData())
+                return true;
+        } else if (!currentKey.startsWith(QLatin1Char('!'))) {
+            return false;
+        } else {
+            oldPosition = p;
+        }
+    }
 }
 
-int CheckDuplicationDialog::duplication() const
+bool CheckDuplicationDialog::verifyData()
 {
-    return 0;
+    if (model->getRawRecord(oldPosition, &oldRecord) != 0)
+        return false;
+    if (model->getRawRecord(newPosition, &newRecord) != 0)
+        return false;
+    return verifyRecord(&oldRecord, &newRecord);
 }
 
-int CheckDuplicationDialog::exec()
+void CheckDuplicationDialog::start()
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    showDuplication();
+}
+
+QString CheckDuplicationDialog::shortText(const tagDataItems& record)
+{
+    return record.item[1] + QLatin1Char('\n') + record.item[2] + QLatin1Char('\n') + record.item[3]
+        + QLatin1Char(',') + record.item[4];
+}
+
+void CheckDuplicationDialog::showDuplication()
+{
+    ++pairs;
+    numberOldEdit->setText(QString::number(model->logicalNumber(oldPosition)));
+    oldEdit->setText(shortText(oldRecord));
+    numberNewEdit->setText(QString::number(model->logicalNumber(newPosition)));
+    newEdit->setText(shortText(newRecord));
+}
+
+void CheckDuplicationDialog::checkDuplication()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool found = walk();
+    QApplication::restoreOverrideCursor();
+    if (found)
+        showDuplication();
+    else
+        accept();
+}
+
+void CheckDuplicationDialog::deleteOld()
+{
+    positions << oldPosition;
+    checkDuplication();
+}
+
+void CheckDuplicationDialog::deleteNew()
+{
+    positions << newPosition;
+    checkDuplication();
+}
+
+void CheckDuplicationDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("checkduplicationdialog.htm"));
 }

@@ -1,26 +1,90 @@
 #ifndef CHECKDUPLICATIONDIALOG_H
 #define CHECKDUPLICATIONDIALOG_H
 
+#include "dataitems.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVector>
 
 class DataModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
 
-// The duplicate check over the index. Until it is written, running it tells the
-// user that the command is not available yet.
-class CheckDuplicationDialog : public QDialog
+class Ui_CheckDuplicationDialog
+{
+public:
+    QLabel* label_3;
+    QLabel* label;
+    QLineEdit* numberOldEdit;
+    QPushButton* deleteOldButton;
+    QLabel* label_2;
+    QLineEdit* numberNewEdit;
+    QPushButton* deleteNewButton;
+    QTextEdit* oldEdit;
+    QTextEdit* newEdit;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class CheckDuplicationDialog : public Ui_CheckDuplicationDialog
+{
+};
+} // namespace Ui
+
+// Walks the duplicate-check keys of the index and shows each pair of records that share a
+// key and that the duplicate test confirms. The first record of a run of equal keys is the
+// base every later record of the run is tested against. The user picks records to delete;
+// the caller deletes them after the dialog closes, whichever way it closed.
+class CheckDuplicationDialog : public QDialog, public Ui::CheckDuplicationDialog
 {
     Q_OBJECT
 
 public:
     CheckDuplicationDialog(DataModel* model, QWidget* parent = nullptr);
+
+    // Checks the index and walks to the first confirmed pair; false when there is none
+    // (a refusal has shown its message).
     bool prepareCheckDuplication();
     void start();
-    QVector<short> result() const;
-    int duplication() const;
+    // Physical numbers chosen for deletion, in the order chosen; may hold one twice.
+    QVector<int> result() const { return positions; }
+    int duplication() const { return pairs; }
 
-    int exec() override;
+    // The record short text of the panes: authors, title, then "source,year".
+    static QString shortText(const tagDataItems& record);
+
+public slots:
+    void deleteOld();
+    void deleteNew();
+    void checkDuplication();
+    void help();
+
+private:
+    // Steps on through the index to the next confirmed pair; false at the end of the
+    // duplicate-check keys or on a read error.
+    bool walk();
+    void showDuplication();
+    bool verifyData();
+
+    DataModel* model;
+    QWidget* parentWindow;
+    tagDataItems oldRecord;
+    tagDataItems newRecord;
+    int oldPosition = 0;
+    int newPosition = 0;
+    QString previousKey;
+    QString currentKey;
+    QVector<int> positions;
+    int pairs = 0;
 };
 
 #endif

@@ -4,15 +4,40 @@
 #include <QDialog>
 #include <QString>
 
-// Shows the record found as a duplicate of the edited one. Until it is written, running it tells
-// the user that the command is not available yet.
-class VerifyDialog : public QDialog
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+class Ui_VerifyDialog
+{
+public:
+    QLabel* label_3;
+    QLabel* label;
+    QLineEdit* numberEdit;
+    QTextEdit* textEdit;
+    QPushButton* okButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class VerifyDialog : public Ui_VerifyDialog
+{
+};
+} // namespace Ui
+
+// Tells the user that the record being typed is already registered: the list number of
+// the registered record and the typed record's authors, title, source and year.
+class VerifyDialog : public QDialog, public Ui::VerifyDialog
 {
     Q_OBJECT
 
 public:
     VerifyDialog(int number, QString text, QWidget* parent = nullptr);
-    int exec() override;
 };
 
 #endif

@@ -1,20 +1,152 @@
 #include "buildindexdialog.h"
 
+#include "datamodel.h"
+#include "helpbrowser.h"
 #include "messages.h"
 
-BuildIndexDialog::BuildIndexDialog(DataModel*, QWidget* parent)
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+enum { Authors, Keywords, VerifyKeys, AutoSort, AutoDate, UidKeys };
+enum : int { AuthorBit = 0x2, KeywordBit = 0x20, VerifyBit = 0x8, UidBit = 0x1000 };
+} // namespace
+
+void Ui_BuildIndexDialog::setupUi(QDialog* dialog)
+{
+    label = new QLabel(dialog);
+    label->setWordWrap(true);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setMinimumHeight(40);
+    label->setMaximumHeight(50);
+    groupBox = new QGroupBox(dialog);
+    authorBox = new QCheckBox(groupBox);
+    keywordBox = new QCheckBox(groupBox);
+    verifyBox = new QCheckBox(groupBox);
+    auto* kinds = new QVBoxLayout(groupBox);
+    kinds->addWidget(authorBox);
+    kinds->addWidget(keywordBox);
+    kinds->addWidget(verifyBox);
+    useUidBox = new QCheckBox(dialog);
+    progressBar = new QProgressBar(dialog);
+    progressBar->setMaximumHeight(12);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    helpButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(label);
+    layout->addWidget(groupBox);
+    layout->addWidget(useUidBox);
+    layout->addWidget(progressBar);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    retranslateUi(dialog);
+}
+
+void Ui_BuildIndexDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Initialize and rebuild index file"));
+    label->setText(QDialog::tr(
+        "A new index file is created and the current index file, if exists, is deleted."));
+    groupBox->setTitle(QDialog::tr("Items to be indexed"));
+    authorBox->setText(QDialog::tr("&Author(s)"));
+    keywordBox->setText(QDialog::tr("&Keywords"));
+    verifyBox->setText(QDialog::tr("Keys to check &duplication"));
+    useUidBox->setText(QDialog::tr("Prefer &UID to make keys to check duplication"));
+    okButton->setText(QDialog::tr("&Rebuild"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+    helpButton->setText(QDialog::tr("&Help"));
+}
+
+BuildIndexDialog::BuildIndexDialog(DataModel* recordModel, QWidget* parent)
     : QDialog(parent)
+    , model(recordModel)
+    , parentWindow(parent)
 {
+    setupUi(this);
+    QVector<bool> options = model->indexSettings();
+    options.resize(6);
+    authorBox->setChecked(options.at(Authors));
+    keywordBox->setChecked(options.at(Keywords));
+    verifyBox->setChecked(options.at(VerifyKeys));
+    useUidBox->setChecked(options.at(UidKeys));
+    progressBar->hide();
+    connect(okButton, &QPushButton::clicked, this, &BuildIndexDialog::build);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &BuildIndexDialog::help);
 }
 
-bool BuildIndexDialog::result() const
+QVector<bool> BuildIndexDialog::setHeader()
 {
-    return false;
+    QVector<bool> options(6, false);
+    options[Authors] = authorBox->isChecked();
+    options[Keywords] = keywordBox->isChecked();
+    options[VerifyKeys] = verifyBox->isChecked();
+    options[UidKeys] = useUidBox->isChecked();
+    indexKinds = (options[Authors] ? AuthorBit : 0) | (options[Keywords] ? KeywordBit : 0)
+        | (options[VerifyKeys] ? VerifyBit : 0) | (options[UidKeys] ? UidBit : 0);
+    return options;
 }
 
-int BuildIndexDialog::exec()
+void BuildIndexDialog::build()
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    QVector<bool> options = setHeader();
+    // The data file's own options go into the new index header as they are.
+    const QVector<bool> current = model->indexSettings();
+    options[AutoSort] = current.value(AutoSort);
+    options[AutoDate] = current.value(AutoDate);
+    if (model->renewIndexFile(options) != 0) {
+        Messages::information(
+            parentWindow, tr("Rebuilding index"), tr("Creation of new index file failed!"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    tagDataItems record;
+    model->clearItems(&record, 0);
+    rebuilt = true;
+    progressBar->setValue(0);
+    progressBar->show();
+    for (int i = 1; i <= model->recordNumber(); ++i) {
+        if (i % 10 == 0)
+            progressBar->setValue(100 * i / model->recordNumber());
+        if (model->getRecord(i, &record) < 0) {
+            rebuilt = false;
+            break;
+        }
+        record.modifiedItems = indexKinds;
+        if (model->putIndex(i, &record) != 0) {
+            rebuilt = false;
+            break;
+        }
+    }
+    if (rebuilt)
+        progressBar->setValue(100);
+    else
+        Messages::information(this, tr("Rebuilding index"),
+            tr("Rebuilding new index file unsuccessful!\n"
+               "The records are unchanged; rebuild the index again when the disk has room."));
+    QApplication::restoreOverrideCursor();
+    accept();
+}
+
+void BuildIndexDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("buildindexdialog.htm"));
 }

@@ -1,6 +1,7 @@
 // The record editor's commands on the record as a whole.
 #include "characters.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "linkoptiondialog.h"
 #include "messages.h"
 #include "recorddelegate.h"
@@ -215,7 +216,7 @@ void RecordView::checkDuplication()
     const QString text = record.item[1] + QLatin1Char('\n') + record.item[2] + QLatin1Char('\n')
         + record.item[3] + QLatin1Char(',') + record.item[4];
     VerifyDialog dialog(model->logicalNumber(d), text, this);
-    dialog.exec();
+    DialogRunner::exec(dialog);
 }
 
 QStringList RecordView::prepareAddinUpdate()

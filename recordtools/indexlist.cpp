@@ -1,0 +1,216 @@
+#include "indexlist.h"
+
+#include "characters.h"
+#include "datamodel.h"
+#include "savefilecommit.h"
+#include "today.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QProgressDialog>
+
+namespace IndexListText
+{
+
+QString header(const QString& dataFile, bool authors, bool keywords, const QString& date)
+{
+    QStringList fields;
+    if (authors)
+        fields << QStringLiteral("authors");
+    if (keywords)
+        fields << QStringLiteral("keywords");
+    return QStringLiteral("Data File = ") + dataFile + QStringLiteral("\nIndexed fields = ")
+        + fields.join(QStringLiteral(" + ")) + QStringLiteral("\nDate = ") + date
+        + QStringLiteral("\n\nTotal number of keywords and entries is written at the end.\n\n");
+}
+
+QString footer(int keywords, int entries)
+{
+    return QStringLiteral("\n\nTotal number of keywords = ") + QString::number(keywords)
+        + QStringLiteral("\nTotal number of entries  = ") + QString::number(entries)
+        + QStringLiteral("\n\n");
+}
+
+QString keywordField(const QString& key)
+{
+    return key + QLatin1Char(' ') + QString(qMax(0, 26 - int(key.size())), QLatin1Char('.'))
+        + QLatin1Char(' ');
+}
+
+QString numberField(int number, int width)
+{
+    const QString digits = QString::number(number);
+    return QString(qMax(0, width - int(digits.size()) + 1), QLatin1Char(' ')) + digits;
+}
+
+QString block(int format, const QString& key, const QVector<int>& numbers, int width)
+{
+    const int count = int(numbers.size());
+    if (format == 1)
+        return QLatin1Char('\n') + keywordField(key) + numberField(count, width);
+    if (format == 2)
+        return QLatin1Char('\n') + numberField(count, width) + QStringLiteral(": ") + key;
+    QStringList fields;
+    for (int n : numbers)
+        fields << numberField(n, width);
+    return QLatin1Char('\n') + keywordField(key) + fields.join(QStringLiteral(", "));
+}
+
+int numberWidth(int count)
+{
+    return int(QString::number(qMax(count, 0)).size());
+}
+
+QByteArray encode(const QString& text, int code, bool first)
+{
+    QByteArray bytes;
+    switch (code) {
+    case CodeAscii:
+        // One byte per character: ISO 8859-1 up to U+00FF, "?" beyond.
+        bytes.reserve(text.size());
+        for (QChar c : text)
+            bytes += c.unicode() <= 0xff ? char(c.unicode()) : '?';
+        return bytes;
+    case CodeUtf8Bom:
+        if (first)
+            bytes = QByteArray("\xEF\xBB\xBF");
+        return bytes + text.toUtf8();
+    case CodeUtf16:
+    case CodeUtf16Bom:
+        if (first && code == CodeUtf16Bom)
+            bytes = QByteArray("\xFF\xFE", 2);
+        for (QChar c : text) {
+            bytes += char(c.unicode() & 0xff);
+            bytes += char(c.unicode() >> 8);
+        }
+        return bytes;
+    default:
+        return encodeWithCodec(codecForCode(code), text);
+    }
+}
+
+} // namespace IndexListText
+
+IndexList::IndexList(DataModel* recordModel, QVector<int> options, QWidget* parent)
+    : QObject(parent)
+    , model(recordModel)
+    , parentWidget(parent)
+{
+    options.resize(4);
+    logicalNumbers = options.at(0) > 0;
+    format = options.at(1);
+    toClipboard = options.at(2) >= 1;
+    code = toClipboard ? int(CodeUtf16) : options.at(3);
+    if (code < 0 || code > CodeEucJp)
+        code = CodeShiftJis;
+}
+
+bool IndexList::writeList(const QString& piece)
+{
+    if (!toFile) {
+        clipboardText += piece;
+        return true;
+    }
+    const QByteArray bytes = IndexListText::encode(piece, code, firstPiece);
+    firstPiece = false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool IndexList::setList(const QString& key, const QVector<int>& physical)
+{
+    if (key.isEmpty())
+        return true;
+    QVector<int> numbers;
+    numbers.reserve(physical.size());
+    for (int p : physical)
+        numbers << (logicalNumbers ? model->logicalNumber(p) : p);
+    return writeList(IndexListText::block(format, key, numbers, width));
+}
+
+int IndexList::listup(const QString& dataFile, const QString& fileName)
+{
+    failed = NoFailure;
+    toFile = !fileName.isEmpty();
+    firstPiece = true;
+    clipboardText.clear();
+    if (toFile) {
+        // The listing replaces the file only when it was written whole.
+        file.setFileName(fileName);
+        if (!file.open(QIODevice::WriteOnly)) {
+            failed = CannotOpen;
+            return -1;
+        }
+    }
+    const QString date = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    if (!writeList(
+            IndexListText::header(dataFile, model->isIndexed(1), model->isIndexed(5), date))) {
+        failed = WriteFailed;
+        return -1;
+    }
+    width = IndexListText::numberWidth(model->recordNumber());
+
+    int total = 0;
+    model->clearIndexKey(QString());
+    while (model->nextKey() > 0)
+        ++total;
+    if (total == 0) {
+        // Nothing but the header: the old file stays as it was.
+        if (toFile)
+            file.cancelWriting();
+        failed = NoEntry;
+        return -1;
+    }
+
+    QProgressDialog progress(tr("Listing up indexes..."), QString(), 0, 100, parentWidget);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    progress.setCancelButton(nullptr);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    int keywords = 0;
+    int entries = 0;
+    QString current;
+    QString previous;
+    QVector<int> numbers;
+    bool ok = true;
+    model->clearIndexKey(QString());
+    for (int p = model->nextKey(); p > 0; p = model->nextKey()) {
+        const QString key = model->foundKey();
+        if (entries % 256 == 0)
+            progress.setValue(int(qint64(entries) * 100 / total));
+        if (key.startsWith(QLatin1Char('!')))
+            continue;
+        if (key != previous || current.isEmpty()) {
+            if (!setList(current, numbers)) {
+                ok = false;
+                break;
+            }
+            ++keywords;
+            current = key;
+            numbers.clear();
+        }
+        previous = key;
+        ++entries;
+        numbers << p;
+    }
+    if (ok)
+        ok = setList(current, numbers) && writeList(IndexListText::footer(keywords, entries));
+    progress.setValue(100);
+    QApplication::restoreOverrideCursor();
+    if (ok && toFile)
+        ok = commitSaveFile(file);
+    if (!ok) {
+        failed = WriteFailed;
+        return -1;
+    }
+    if (!toFile)
+        QApplication::clipboard()->setText(clipboardText);
+    if (keywords == 0)
+        failed = NoEntry;
+    return keywords;
+}

@@ -1,0 +1,64 @@
+#ifndef INDEXLIST_H
+#define INDEXLIST_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QSaveFile>
+#include <QString>
+#include <QVector>
+
+class DataModel;
+class QWidget;
+
+// Pieces of the index listing text; plain functions, so the text is made and checked
+// without a window.
+namespace IndexListText
+{
+QString header(const QString& dataFile, bool authors, bool keywords, const QString& date);
+QString footer(int keywords, int entries);
+// The key, a blank, periods up to 26 characters, a blank.
+QString keywordField(const QString& key);
+// The number right-aligned to width digits after one blank (none when it is wider).
+QString numberField(int number, int width);
+// One keyword's block in line format 0, 1 or 2; numbers are already the ones to show.
+QString block(int format, const QString& key, const QVector<int>& numbers, int width);
+// The decimal digits of count, at least 1.
+int numberWidth(int count);
+// The bytes of a piece in a character code; first adds the code's byte-order mark.
+QByteArray encode(const QString& text, int code, bool first);
+} // namespace IndexListText
+
+// Writes every key of the index with the records filed under it, to a file or to the
+// clipboard. Keys that check duplication are left out.
+class IndexList : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry };
+
+    IndexList(DataModel* model, QVector<int> options, QWidget* parent = nullptr);
+
+    // The number of keywords listed, or -1; an empty file name means the clipboard.
+    int listup(const QString& dataFile, const QString& fileName);
+    Failure failure() const { return failed; }
+
+private:
+    bool writeList(const QString& piece);
+    bool setList(const QString& key, const QVector<int>& physical);
+
+    DataModel* model;
+    QWidget* parentWidget;
+    QSaveFile file;
+    bool toFile = false;
+    bool firstPiece = true;
+    QString clipboardText;
+    bool logicalNumbers = true;
+    int format = 0;
+    bool toClipboard = false;
+    int code = 1;
+    int width = 1;
+    Failure failed = NoFailure;
+};
+
+#endif

@@ -1,0 +1,353 @@
+#include "checkduplicationdialog.h"
+#include "dataedit.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "filedifferencedialog.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+#include "settings.h"
+#include "showdifferencedialog.h"
+#include "testsupport.h"
+#include "today.h"
+#include "verifydialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+struct Rec {
+    QString authors;
+    QString title;
+    QString source;
+};
+
+Rec twin(const QString& source = QStringLiteral("J Twin 3:10-20"))
+{
+    return { QStringLiteral("Twin A"), QStringLiteral("Same title of a paper"), source };
+}
+
+Rec single(int n)
+{
+    return { QStringLiteral("Solo%1 A").arg(n), QStringLiteral("Paper %1").arg(n),
+        QStringLiteral("J Other %1:%1-9").arg(n) };
+}
+
+bool createFile(const QString& path, const QVector<Rec>& records, bool verifyKeys = true)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase({ true, true, verifyKeys, false, false, false }, "dup") != 0)
+        return false;
+    model.initializeDatabase();
+    for (const Rec& r : records) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return false;
+        record.item[1] = r.authors;
+        record.item[2] = r.title;
+        record.item[3] = r.source;
+        record.item[4] = QStringLiteral("2005");
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return false;
+    }
+    model.closeDatabase();
+    return true;
+}
+
+} // namespace
+
+// The main window's duplicate check, its comparison with another data file and the
+// record editor's similar-record notice.
+class tst_DuplicateCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deleteBaseTwiceDeletesOnce();
+    void stopDeletesChosen();
+    void reports_data();
+    void reports();
+    void deletingForgetsFindResultsOfDeletedRecords();
+    void comparisonSelectsUnique();
+    void comparisonRefusesWithSelection();
+    void comparisonNeedsVerifyKeys();
+    void noticeWhileTyping();
+
+private:
+    std::unique_ptr<MainWindow> openWindow(const QVector<Rec>& records, bool verifyKeys = true);
+    QStringList texts() const;
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+};
+
+void tst_DuplicateCommands::initTestCase()
+{
+    Today::set(QDate(2026, 5, 10));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_DuplicateCommands::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    Settings::setInitialDir(folder->filePath(".vorn"), folder->path());
+    QDir().mkpath(folder->filePath(".vorn"));
+    asked.clear();
+}
+
+void tst_DuplicateCommands::cleanup()
+{
+    DialogRunner::setRunner(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+std::unique_ptr<MainWindow> tst_DuplicateCommands::openWindow(
+    const QVector<Rec>& records, bool verifyKeys)
+{
+    QString path = folder->filePath("records.ref");
+    if (!createFile(path, records, verifyKeys))
+        return nullptr;
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    if (window->openDataFiles(path, true, 0) != 0)
+        return nullptr;
+    return window;
+}
+
+QStringList tst_DuplicateCommands::texts() const
+{
+    QStringList list;
+    for (const Messages::Request& r : asked)
+        list << r.text;
+    return list;
+}
+
+void tst_DuplicateCommands::deleteBaseTwiceDeletesOnce()
+{
+    auto window = openWindow({ twin(), twin(), single(1), twin() });
+    QVERIFY(window);
+    DialogRunner::setRunner([](QDialog& d) {
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        dialog.deleteOldButton->click();
+        dialog.deleteOldButton->click();
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    QCOMPARE(texts(), QStringList({ "1 records have been deleted." }));
+    QCOMPARE(asked.at(0).title, QStringLiteral("Duplication of records has been examined."));
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QCOMPARE(window->recordModel()->deletedNumber(), 1);
+}
+
+void tst_DuplicateCommands::stopDeletesChosen()
+{
+    auto window = openWindow({ twin(), twin(), single(1), twin() });
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    int chosen = 0;
+    DialogRunner::setRunner([&](QDialog& d) {
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        chosen = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+        dialog.deleteNewButton->click();
+        dialog.cancelButton->click();
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    QCOMPARE(texts(), QStringList({ "1 records have been deleted." }));
+    QCOMPARE(model->recordNumber(), 3);
+    QCOMPARE(model->logicalNumber(chosen), 0);
+}
+
+void tst_DuplicateCommands::reports_data()
+{
+    QTest::addColumn<QVector<Rec>>("records");
+    QTest::addColumn<bool>("verifyKeys");
+    QTest::addColumn<QStringList>("messages");
+    const QString none = QStringLiteral("No duplication found in the data file.");
+    QTest::newRow("no record") << QVector<Rec> {} << true << QStringList { none };
+    QTest::newRow("one record") << QVector<Rec> { twin() } << true << QStringList { none };
+    QTest::newRow("no pair") << QVector<Rec> { single(1), single(2) } << true
+                             << QStringList { none };
+    QTest::newRow("two pairs") << QVector<Rec> { twin(), twin("J Four 4:1-2"), twin(),
+        twin("J Four 4:1-2") } << true
+                               << QStringList { "Duplication in 2 pairs have been found." };
+    QTest::newRow("no keys")
+        << QVector<Rec> { twin(), twin() } << false
+        << QStringList { "Keys to check duplication do not exist in the current index.", none };
+}
+
+void tst_DuplicateCommands::reports()
+{
+    QFETCH(QVector<Rec>, records);
+    QFETCH(bool, verifyKeys);
+    auto window = openWindow(records, verifyKeys);
+    QVERIFY(window);
+    int runs = 0;
+    DialogRunner::setRunner([&](QDialog& d) {
+        ++runs;
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        while (dialog.QDialog::result() == 0 && runs < 100) {
+            dialog.okButton->click();
+            ++runs;
+        }
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    QTEST(texts(), "messages");
+    QCOMPARE(window->recordModel()->recordNumber(), records.size());
+}
+
+void tst_DuplicateCommands::deletingForgetsFindResultsOfDeletedRecords()
+{
+    auto window = openWindow({ twin(), twin(), single(1) });
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    // A stored find that marks record 1.
+    model->prepareFind();
+    model->setFound(0);
+    model->setFound(model->physicalNumber(1));
+    model->setFindResult(1, "marked", QString());
+    model->setShowTurn(model->findTurn());
+    DialogRunner::setRunner([](QDialog& d) {
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        if (dialog.numberOldEdit->text() == "1")
+            dialog.deleteOldButton->click();
+        else
+            dialog.deleteNewButton->click();
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    QCOMPARE(texts(), QStringList({ "1 records have been deleted." }));
+    QCOMPARE(model->findTurn(), 0);
+}
+
+void tst_DuplicateCommands::comparisonSelectsUnique()
+{
+    auto window = openWindow({ single(1), twin(), single(2), single(3) });
+    QVERIFY(window);
+    QVERIFY(createFile(folder->filePath("other.ref"), { twin(), single(2), single(9) }));
+    QVector<int> shown;
+    DialogRunner::setRunner([&](QDialog& d) {
+        if (auto* choose = qobject_cast<FileDifferenceDialog*>(&d)) {
+            choose->fileNameEdit->setText(folder->filePath("other.ref"));
+            choose->okButton->click();
+            return choose->QDialog::result();
+        }
+        auto* show = qobject_cast<ShowDifferenceDialog*>(&d);
+        if (show == nullptr)
+            return int(QDialog::Rejected);
+        shown = { show->commonEdit->text().toInt(), show->uniqueEdit->text().toInt(),
+            show->missingEdit->text().toInt() };
+        show->selectUniqueBox->setChecked(true);
+        show->okButton->click();
+        return show->result();
+    });
+    window->fileDifference();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(shown, QVector<int>({ 2, 2, 1 }));
+    QCOMPARE(window->recordModel()->selectedRecords(), QVector<short>({ 1, 4 }));
+}
+
+void tst_DuplicateCommands::comparisonRefusesWithSelection()
+{
+    auto window = openWindow({ single(1), twin(), single(2) });
+    QVERIFY(window);
+    QVERIFY(createFile(folder->filePath("other.ref"), { twin() }));
+    window->recordModel()->select(2);
+    DialogRunner::setRunner([&](QDialog& d) {
+        if (auto* choose = qobject_cast<FileDifferenceDialog*>(&d)) {
+            choose->fileNameEdit->setText(folder->filePath("other.ref"));
+            choose->okButton->click();
+            return choose->QDialog::result();
+        }
+        auto& show = static_cast<ShowDifferenceDialog&>(d);
+        show.selectUniqueBox->setChecked(true);
+        show.okButton->click();
+        return show.result();
+    });
+    window->fileDifference();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(
+        asked.at(0).title, QStringLiteral("Selecting records that are unique to this data file."));
+    QCOMPARE(window->recordModel()->selectedRecords(), QVector<short>({ 2 }));
+}
+
+void tst_DuplicateCommands::comparisonNeedsVerifyKeys()
+{
+    auto window = openWindow({ single(1), twin() }, false);
+    QVERIFY(window);
+    int runs = 0;
+    DialogRunner::setRunner([&](QDialog&) {
+        ++runs;
+        return int(QDialog::Rejected);
+    });
+    window->fileDifference();
+    QCOMPARE(runs, 0);
+    QCOMPARE(texts(),
+        QStringList({ "Current index is not compatible with this function.\n"
+                      "Rebuild with <b>[keys to check duplication]</b>." }));
+}
+
+void tst_DuplicateCommands::noticeWhileTyping()
+{
+    auto window = openWindow({ single(1), twin(), single(2) });
+    QVERIFY(window);
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor);
+    QString number;
+    QString text;
+    int notices = 0;
+    DialogRunner::setRunner([&](QDialog& d) {
+        auto& notice = static_cast<VerifyDialog&>(d);
+        ++notices;
+        number = notice.numberEdit->text();
+        text = notice.textEdit->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    const Rec t = twin();
+    for (auto [edit, value] : { std::pair<DataEdit*, QString> { editor->authorEdit, t.authors },
+             { editor->titleEdit, t.title }, { editor->sourceEdit, t.source },
+             { editor->yearEdit, QStringLiteral("2005") } }) {
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, value);
+    }
+    editor->checkDuplication();
+    QCOMPARE(notices, 1);
+    QCOMPARE(number, QStringLiteral("2"));
+    QCOMPARE(text, QStringLiteral("Twin A\nSame title of a paper\nJ Twin 3:10-20,2005"));
+    QVERIFY(asked.isEmpty());
+    // Another title: no notice, only the message.
+    editor->titleEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->titleEdit, QStringLiteral(" changed"));
+    editor->titleEdit->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor->titleEdit, QStringLiteral("Other "));
+    editor->checkDuplication();
+    QCOMPARE(notices, 1);
+    QCOMPARE(texts(), QStringList({ "No duplication found in the data file." }));
+}
+
+VORN_TEST_MAIN(tst_DuplicateCommands)
+#include "tst_duplicatecommands.moc"

@@ -1,0 +1,499 @@
+#include "checkduplicationdialog.h"
+#include "datamodel.h"
+#include "filedifferencedialog.h"
+#include "messages.h"
+#include "testsupport.h"
+#include "verifydialog.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+namespace
+{
+
+struct Rec {
+    QString authors;
+    QString title;
+    QString source;
+    QString year;
+    QString uid;
+};
+
+enum { IndexAuthors, IndexKeywords, IndexVerify, AutoSort, AutoDate, IndexUid };
+
+// A data file at path holding the records, open in model; false on any failure.
+bool createFile(DataModel& model, const QString& path, const QVector<Rec>& records,
+    QVector<bool> options = { true, true, true, false, false, false })
+{
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase(options, QStringLiteral("dup")) != 0)
+        return false;
+    model.initializeDatabase();
+    for (const Rec& r : records) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return false;
+        record.item[1] = r.authors;
+        record.item[2] = r.title;
+        record.item[3] = r.source;
+        record.item[4] = r.year;
+        record.item[8] = QStringLiteral("EJ");
+        record.item[12] = r.uid;
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return false;
+    }
+    model.setRecordAlignment();
+    return true;
+}
+
+// A record of its own: its own source page gives it its own duplicate-check key.
+Rec single(int n)
+{
+    return { QStringLiteral("Solo%1 A").arg(n), QStringLiteral("Paper number %1").arg(n),
+        QStringLiteral("J Other %1:%1-9").arg(n), QStringLiteral("1999"), QString() };
+}
+
+Rec twin(const QString& title = QStringLiteral("Same title of a paper"),
+    const QString& author = QStringLiteral("Twin A"))
+{
+    return { author + QStringLiteral(", Other B"), title, QStringLiteral("J Twin 3:10-20"),
+        QStringLiteral("2005"), QString() };
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// The duplicate check's walk over the index, the similar-record notice and the comparison
+// of two data files.
+class tst_DuplicateDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void threeUnderOneKey();
+    void stopKeepsChoices();
+    void unconfirmedPairsAreSkipped();
+    void tooFewRecords();
+    void indexWithoutVerifyKeys();
+    void continueCountsPairs();
+    void noticeShowsNumberAndText();
+
+    void comparisonCounts_data();
+    void comparisonCounts();
+    void progressSteps();
+    void incompatibleTarget_data();
+    void incompatibleTarget();
+    void readOnlyTargetStaysUnchanged();
+    void openFileIsRefusedAndNotListed();
+    void missingTarget();
+    void unreadableRecordIsUnique();
+
+private:
+    QString path(const QString& name) const { return folder->filePath(name); }
+    std::unique_ptr<DataModel> open(const QString& name, const QVector<Rec>& records,
+        QVector<bool> options = { true, true, true, false, false, false });
+
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+};
+
+void tst_DuplicateDialogs::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_DuplicateDialogs::cleanup()
+{
+    Messages::setHandler(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+std::unique_ptr<DataModel> tst_DuplicateDialogs::open(
+    const QString& name, const QVector<Rec>& records, QVector<bool> options)
+{
+    auto model = std::make_unique<DataModel>();
+    if (!createFile(*model, path(name), records, options))
+        return nullptr;
+    return model;
+}
+
+void tst_DuplicateDialogs::threeUnderOneKey()
+{
+    auto model = open("a.ref", { single(1), twin(), single(2), twin(), twin(), single(3) });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QCOMPARE(dialog.duplication(), 1);
+    const QString base = dialog.numberOldEdit->text();
+    const QString first = dialog.numberNewEdit->text();
+    QVERIFY(QStringList({ "2", "4", "5" }).contains(base));
+    QCOMPARE(dialog.oldEdit->toPlainText(),
+        QStringLiteral("Twin A, Other B\nSame title of a paper\nJ Twin 3:10-20,2005"));
+    dialog.deleteOldButton->click();
+    QVERIFY(dialog.isVisible() || dialog.QDialog::result() == 0);
+    QCOMPARE(dialog.duplication(), 2);
+    // The same base against the third record of the run; the two later ones never meet.
+    QCOMPARE(dialog.numberOldEdit->text(), base);
+    QVERIFY(dialog.numberNewEdit->text() != first);
+    QVERIFY(dialog.numberNewEdit->text() != base);
+    dialog.deleteOldButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    const int p = model->physicalNumber(base.toInt());
+    QCOMPARE(dialog.result(), QVector<int>({ p, p }));
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_DuplicateDialogs::stopKeepsChoices()
+{
+    auto model = open("a.ref", { twin(), twin(), single(1), twin() });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    const int chosen = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+    dialog.deleteNewButton->click();
+    dialog.cancelButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), QVector<int>({ chosen }));
+    QCOMPARE(dialog.duplication(), 2);
+}
+
+void tst_DuplicateDialogs::unconfirmedPairsAreSkipped()
+{
+    // One key, but other titles and other first authors: no pair.
+    auto model = open("a.ref",
+        { twin("First title here"), twin("Second title here"), twin("First title here", "Else A"),
+            single(1) });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(!dialog.prepareCheckDuplication());
+    QCOMPARE(dialog.duplication(), 0);
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_DuplicateDialogs::tooFewRecords()
+{
+    for (int count : { 0, 1 }) {
+        auto model = open(QStringLiteral("f%1.ref").arg(count), QVector<Rec>(count, twin()));
+        QVERIFY(model);
+        CheckDuplicationDialog dialog(model.get(), nullptr);
+        QVERIFY(!dialog.prepareCheckDuplication());
+    }
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_DuplicateDialogs::indexWithoutVerifyKeys()
+{
+    auto model = open("a.ref", { twin(), twin() }, { true, true, false, false, false, false });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(!dialog.prepareCheckDuplication());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Confirming record duplication."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Keys to check duplication do not exist in the current index."));
+}
+
+void tst_DuplicateDialogs::continueCountsPairs()
+{
+    Rec other = twin();
+    other.source = QStringLiteral("J Twin 4:1-2");
+    auto model = open("a.ref", { twin(), other, single(1), twin(), other });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    dialog.okButton->click();
+    QCOMPARE(dialog.QDialog::result(), 0);
+    dialog.okButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.duplication(), 2);
+    QVERIFY(dialog.result().isEmpty());
+}
+
+void tst_DuplicateDialogs::noticeShowsNumberAndText()
+{
+    auto model = open("a.ref", { single(1), single(2), twin() });
+    QVERIFY(model);
+    tagDataItems typed;
+    model->clearItems(&typed, 0);
+    const Rec t = twin();
+    typed.item[1] = t.authors;
+    typed.item[2] = t.title;
+    typed.item[3] = t.source;
+    typed.item[4] = t.year;
+    typed.item[8] = QStringLiteral("E");
+    const int found = model->verifyData(&typed, 0);
+    QCOMPARE(model->logicalNumber(found), 3);
+    VerifyDialog notice(
+        model->logicalNumber(found), CheckDuplicationDialog::shortText(typed), nullptr);
+    QCOMPARE(notice.numberEdit->text(), QStringLiteral("3"));
+    QCOMPARE(notice.textEdit->toPlainText(),
+        QStringLiteral("Twin A, Other B\nSame title of a paper\nJ Twin 3:10-20,2005"));
+    QCOMPARE(notice.windowTitle(), QStringLiteral("Show potential duplication"));
+    notice.okButton->click();
+    QCOMPARE(notice.result(), int(QDialog::Accepted));
+    // The typed text reaches the pane as it is: item tags are rendered.
+    VerifyDialog tagged(1, QStringLiteral("<b>Bold</b> A\nT\nS,2000"), nullptr);
+    QCOMPARE(tagged.textEdit->toPlainText(), QStringLiteral("Bold A T S,2000"));
+}
+
+void tst_DuplicateDialogs::comparisonCounts_data()
+{
+    QTest::addColumn<QVector<Rec>>("open");
+    QTest::addColumn<QVector<Rec>>("target");
+    QTest::addColumn<QVector<int>>("counts");
+    QTest::addColumn<QVector<short>>("unique");
+
+    // Three target records under one key; only the third has the open record's text.
+    QTest::newRow("third of a run") << QVector<Rec> { twin("Wanted paper"), single(1) }
+                                    << QVector<Rec> { twin("Other paper", "Alpha A"),
+                                           twin("Another one", "Beta B"), twin("Wanted paper") }
+                                    << QVector<int> { 1, 1, 2 } << QVector<short> { 0, 2 };
+    // Two open records match one target record: nothing is missing, never less.
+    QTest::newRow("two on one") << QVector<Rec> { twin(), twin(), single(1) }
+                                << QVector<Rec> { twin(), single(1), single(5) }
+                                << QVector<int> { 3, 0, 1 } << QVector<short> { 0 };
+    // A title that differs after 40 characters still matches; within them it does not.
+    QTest::newRow("confirm text") << QVector<Rec> { twin(QString(40, 'x') + "tail"),
+        twin(QString(39, 'y') + "z") }
+                                  << QVector<Rec> { twin(QString(40, 'x') + "other"),
+                                         twin(QString(39, 'y') + "q") }
+                                  << QVector<int> { 1, 1, 1 } << QVector<short> { 0, 2 };
+    QTest::newRow("empty target") << QVector<Rec> { single(1), single(2) } << QVector<Rec> {}
+                                  << QVector<int> { 0, 2, 0 } << QVector<short> { 0, 1, 2 };
+}
+
+void tst_DuplicateDialogs::comparisonCounts()
+{
+    QFETCH(QVector<Rec>, open);
+    QFETCH(QVector<Rec>, target);
+    auto model = this->open("a.ref", open);
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), target));
+        other.closeDatabase();
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QTEST(dialog.result(), "counts");
+    QTEST(dialog.uniqueRecords(), "unique");
+    QCOMPARE(dialog.targetFile(), path("b.ref"));
+}
+
+void tst_DuplicateDialogs::progressSteps()
+{
+    QVector<Rec> records;
+    for (int i = 1; i <= 25; ++i)
+        records << single(i);
+    auto model = open("a.ref", records);
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), records.mid(0, 5)));
+        other.closeDatabase();
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    QVERIFY(dialog.progressBar->isHidden());
+    QList<int> values;
+    connect(dialog.progressBar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QCOMPARE(values, QList<int>({ 40, 80, 100 }));
+    QCOMPARE(dialog.result(), QVector<int>({ 5, 20, 0 }));
+}
+
+void tst_DuplicateDialogs::incompatibleTarget_data()
+{
+    QTest::addColumn<QVector<bool>>("options");
+    QTest::addColumn<int>("keyLength");
+    QTest::newRow("no duplicate-check keys")
+        << QVector<bool> { true, true, false, false, false, false } << 0;
+    QTest::newRow("UID in the key") << QVector<bool> { true, true, true, false, false, true } << 0;
+    QTest::newRow("other key length")
+        << QVector<bool> { true, true, true, false, false, false } << 20;
+}
+
+void tst_DuplicateDialogs::incompatibleTarget()
+{
+    QFETCH(QVector<bool>, options);
+    QFETCH(int, keyLength);
+    auto model = open("a.ref", { twin(), single(1) });
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { twin() }, options));
+        other.closeDatabase();
+    }
+    if (keyLength > 0) {
+        QFile index(path("b.idx"));
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        QVERIFY(index.seek(28));
+        const char bytes[2] = { char(keyLength), 0 };
+        QCOMPARE(index.write(bytes, 2), qint64(2));
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Checking differences between files."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Index of target file is not compatible with this function.\n"
+                       "Rebuild with [keys to check duplication]."));
+}
+
+void tst_DuplicateDialogs::readOnlyTargetStaysUnchanged()
+{
+    auto model = open("a.ref", { twin(), single(1) });
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { single(1), twin(), single(7) }));
+        other.closeDatabase();
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString name : { "b.ref", "b.ovf", "b.idx" }) {
+        before[name] = bytesOf(path(name));
+        QVERIFY(QFile::setPermissions(
+            path(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.result(), QVector<int>({ 2, 0, 1 }));
+    for (const QString name : { "b.ref", "b.ovf", "b.idx" })
+        QCOMPARE(bytesOf(path(name)), before.value(name));
+}
+
+void tst_DuplicateDialogs::openFileIsRefusedAndNotListed()
+{
+    auto model = open("records.ref", { twin(), single(1) });
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("Other.ref"), { twin() }));
+        other.closeDatabase();
+    }
+    QVERIFY(QDir().mkdir(path("sub")));
+    // The open file passed with other letters in its path is still left out.
+    const QString open = path("records.ref");
+    const QString shouted = folder->path() + QStringLiteral("/RECORDS.ref");
+    for (const QString& given : { open, shouted }) {
+        FileDifferenceDialog dialog(model.get(), given, nullptr);
+        QStringList names;
+        for (int i = 0; i < dialog.treeWidget->topLevelItemCount(); ++i)
+            names << dialog.treeWidget->topLevelItem(i)->text(0);
+        QCOMPARE(names, QStringList({ "Other.ref", "sub" }));
+        QCOMPARE(dialog.treeWidget->currentItem()->text(0), QStringLiteral("Other.ref"));
+    }
+    FileDifferenceDialog dialog(model.get(), open, nullptr);
+    dialog.selectButton->click();
+    QCOMPARE(dialog.fileNameEdit->text(), path("Other.ref"));
+    // Typed, through another spelling of the same file: refused, the dialog stays.
+    dialog.fileNameEdit->setText(folder->path() + QStringLiteral("/./records.ref"));
+    dialog.getDifference();
+    QCOMPARE(dialog.QDialog::result(), 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(QStringLiteral("open in this window")));
+    // A click on a folder enters it.
+    QTreeWidgetItem* sub = dialog.treeWidget->findItems("sub", Qt::MatchExactly).value(0);
+    QVERIFY(sub);
+    emit dialog.treeWidget->itemClicked(sub, 0);
+    QCOMPARE(dialog.directoryEdit->text(), path("sub"));
+    QCOMPARE(dialog.treeWidget->topLevelItemCount(), 0);
+}
+
+void tst_DuplicateDialogs::missingTarget()
+{
+    auto model = open("a.ref", { twin(), single(1) });
+    QVERIFY(model);
+    for (const QString& target : { QString(), path("nothing.ref") }) {
+        asked.clear();
+        FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+        dialog.fileNameEdit->setText(target);
+        dialog.getDifference();
+        QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+    }
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { twin() }));
+        other.closeDatabase();
+    }
+    QVERIFY(QFile::remove(path("b.ovf")));
+    asked.clear();
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Overflow File does not exist."));
+}
+
+void tst_DuplicateDialogs::unreadableRecordIsUnique()
+{
+    auto model = open("a.ref", { twin(), single(1), single(2) });
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { twin(), single(1), single(2) }));
+        other.closeDatabase();
+    }
+    // Damage record 2's image in the records file: an item offset past the image.
+    model->closeDatabase();
+    {
+        QFile ref(path("a.ref"));
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(2 * 4096 + 2 * 8));
+        const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
+        QCOMPARE(ref.write(bytes, 2), qint64(2));
+    }
+    QVERIFY(model->openDatabase(QIODevice::ReadWrite) == 0);
+    model->initializeDatabase();
+    tagDataItems probe;
+    model->clearItems(&probe, 0);
+    if (model->getRecord(2, &probe) == 0)
+        QSKIP("the damage did not make the record unreadable");
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    const QVector<int> counts = dialog.result();
+    QCOMPARE(counts.at(1), model->recordNumber() - counts.at(0));
+    QCOMPARE(dialog.uniqueRecords().size() - 1, counts.at(1));
+}
+
+VORN_TEST_MAIN(tst_DuplicateDialogs)
+#include "tst_duplicatedialogs.moc"

@@ -1,0 +1,251 @@
+#include "../store/limitedwrites.h"
+#include "buildindexdialog.h"
+#include "datamodel.h"
+#include "messages.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+enum { Authors, Keywords, Verify, AutoSort, AutoDate, Uid };
+
+bool createFile(DataModel& model, const QString& path, int records, QVector<bool> options)
+{
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase(options, QStringLiteral("index")) != 0)
+        return false;
+    model.initializeDatabase();
+    for (int i = 1; i <= records; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return false;
+        record.item[1] = QStringLiteral("Author%1 A, Smith J").arg(i);
+        record.item[2] = QStringLiteral("Title %1").arg(i);
+        record.item[3] = QStringLiteral("J Test %1:1-9").arg(i);
+        record.item[4] = QStringLiteral("2001");
+        record.item[5] = QStringLiteral("kw%1;common").arg(i % 4);
+        record.item[8] = QStringLiteral("EJ");
+        record.item[12] = i % 2 ? QStringLiteral("uid-%1").arg(i) : QString();
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return false;
+    }
+    model.setRecordAlignment();
+    return true;
+}
+
+QStringList indexDump(DataModel& model)
+{
+    QStringList pairs;
+    model.clearIndexKey(QString());
+    for (int p = model.nextKey(); p > 0 && pairs.size() < 100000; p = model.nextKey())
+        pairs << model.foundKey() + QLatin1Char('@') + QString::number(p);
+    pairs.sort();
+    return pairs;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList titles(DataModel& model)
+{
+    QStringList list;
+    for (int n = 1; n <= model.recordNumber(); ++n) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        list << (model.getRecord(n, &record) == 0 ? record.item[2] : QStringLiteral("<bad>"));
+    }
+    return list;
+}
+
+} // namespace
+
+// Rebuilding the index: presets, progress, the kinds filed, and what a failure leaves.
+class tst_BuildIndexDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void presetsFromIndex_data();
+    void presetsFromIndex();
+    void rebuildEqualsStoredIndex();
+    void kinds_data();
+    void kinds();
+    void cancelTouchesNothing();
+    void fullDiskKeepsRecords();
+
+private:
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+};
+
+void tst_BuildIndexDialog::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_BuildIndexDialog::cleanup()
+{
+    Messages::setHandler(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+void tst_BuildIndexDialog::presetsFromIndex_data()
+{
+    QTest::addColumn<QVector<bool>>("options");
+    QTest::newRow("keywords and keys") << QVector<bool> { false, true, true, false, false, false };
+    QTest::newRow("authors and UID") << QVector<bool> { true, false, false, true, true, true };
+}
+
+void tst_BuildIndexDialog::presetsFromIndex()
+{
+    QFETCH(QVector<bool>, options);
+    DataModel model;
+    QVERIFY(createFile(model, folder->filePath("a.ref"), 2, options));
+    BuildIndexDialog dialog(&model, nullptr);
+    QCOMPARE(dialog.authorBox->isChecked(), options.at(Authors));
+    QCOMPARE(dialog.keywordBox->isChecked(), options.at(Keywords));
+    QCOMPARE(dialog.verifyBox->isChecked(), options.at(Verify));
+    QCOMPARE(dialog.useUidBox->isChecked(), options.at(Uid));
+    QVERIFY(dialog.progressBar->isHidden());
+    QVERIFY(!dialog.result());
+}
+
+void tst_BuildIndexDialog::rebuildEqualsStoredIndex()
+{
+    DataModel model;
+    QVERIFY(
+        createFile(model, folder->filePath("a.ref"), 25, { true, true, true, true, true, true }));
+    const QStringList stored = indexDump(model);
+    QVERIFY(stored.size() > 50);
+    const QStringList before = titles(model);
+    BuildIndexDialog dialog(&model, nullptr);
+    QList<int> values;
+    connect(dialog.progressBar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    dialog.okButton->click();
+    QVERIFY(dialog.result());
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(values, QList<int>({ 40, 80, 100 }));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(indexDump(model), stored);
+    // The data file's own options and records survive.
+    QVERIFY(model.fileAutoSort());
+    QVERIFY(model.fileAutoDate());
+    QCOMPARE(model.indexSettings(), QVector<bool>({ true, true, true, true, true, true }));
+    QCOMPARE(titles(model), before);
+}
+
+void tst_BuildIndexDialog::kinds_data()
+{
+    QTest::addColumn<QVector<bool>>("ticks"); // authors, keywords, keys, UID
+    QTest::addColumn<bool>("uidFlag");
+    QTest::addColumn<bool>("bangKeys");
+    QTest::addColumn<bool>("otherKeys");
+    QTest::newRow("nothing") << QVector<bool> { false, false, false, false } << false << false
+                             << false;
+    QTest::newRow("UID without keys")
+        << QVector<bool> { false, false, false, true } << true << false << false;
+    QTest::newRow("keys only") << QVector<bool> { false, false, true, false } << false << true
+                               << false;
+    QTest::newRow("authors only") << QVector<bool> { true, false, false, false } << false << false
+                                  << true;
+}
+
+void tst_BuildIndexDialog::kinds()
+{
+    QFETCH(QVector<bool>, ticks);
+    QFETCH(bool, uidFlag);
+    QFETCH(bool, bangKeys);
+    QFETCH(bool, otherKeys);
+    DataModel model;
+    QVERIFY(createFile(
+        model, folder->filePath("a.ref"), 12, { true, true, true, false, false, false }));
+    BuildIndexDialog dialog(&model, nullptr);
+    dialog.authorBox->setChecked(ticks.at(0));
+    dialog.keywordBox->setChecked(ticks.at(1));
+    dialog.verifyBox->setChecked(ticks.at(2));
+    dialog.useUidBox->setChecked(ticks.at(3));
+    dialog.okButton->click();
+    QVERIFY(dialog.result());
+    QCOMPARE(model.isIndexed(12), uidFlag);
+    const QStringList keys = indexDump(model);
+    bool bang = false;
+    bool other = false;
+    for (const QString& k : keys)
+        (k.startsWith(QLatin1Char('!')) ? bang : other) = true;
+    QCOMPARE(bang, bangKeys);
+    QCOMPARE(other, otherKeys);
+}
+
+void tst_BuildIndexDialog::cancelTouchesNothing()
+{
+    DataModel model;
+    QVERIFY(
+        createFile(model, folder->filePath("a.ref"), 5, { true, true, true, false, false, false }));
+    QCOMPARE(model.flushDatabase(), 0);
+    const QByteArray ref = bytesOf(folder->filePath("a.ref"));
+    const QByteArray idx = bytesOf(folder->filePath("a.idx"));
+    BuildIndexDialog dialog(&model, nullptr);
+    dialog.authorBox->setChecked(false);
+    dialog.cancelButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.result());
+    QCOMPARE(bytesOf(folder->filePath("a.ref")), ref);
+    QCOMPARE(bytesOf(folder->filePath("a.idx")), idx);
+}
+
+void tst_BuildIndexDialog::fullDiskKeepsRecords()
+{
+    const QString path = folder->filePath("a.ref");
+    QStringList before;
+    {
+        DataModel model;
+        QVERIFY(createFile(model, path, 60, { true, true, true, false, false, false }));
+        before = titles(model);
+        model.closeDatabase();
+    }
+    // The new index cannot grow past three pages.
+    const int code = runWithFileLimit(3 * 902, [&] {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        if (model.openDatabase(QIODevice::ReadWrite) != 0)
+            return 10;
+        model.initializeDatabase();
+        BuildIndexDialog dialog(&model, nullptr);
+        dialog.okButton->click();
+        const bool told = asked.size() == 1
+            && asked.at(0).text.startsWith(
+                QStringLiteral("Rebuilding new index file unsuccessful!"));
+        return dialog.result() ? 1 : told ? 0 : 2;
+    });
+    QCOMPARE(code, 0);
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(titles(model), before);
+}
+
+VORN_TEST_MAIN(tst_BuildIndexDialog)
+#include "tst_buildindexdialog.moc"
