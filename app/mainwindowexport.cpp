@@ -169,7 +169,9 @@ void MainWindow::exportData()
             else if (answer != QMessageBox::No)
                 return;
         }
-        TransferOutput output(model, dataFilePath, fileName);
+        // The clipboard's first line names the set, as the record list's own does.
+        QString setName = strippedNode(dataFilePath);
+        TransferOutput output(model, setName, fileName);
         result = output.output(rows, code);
         cause = output.errorString();
     } else {

@@ -26,7 +26,9 @@ const QString deletedMark = QStringLiteral("[deleted]");
 
 TransferOutput::TransferOutput(DataModel* model, QString& dataFile, QString& fileName)
     : model(model)
-    , dataFileName(dataFile)
+    , dataFileName(QString(dataFile)
+                       .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                       .replace(QLatin1Char('\n'), QLatin1Char(' ')))
     , fileName(fileName)
     , format(TransferFormatDialog::format(model))
 {

@@ -264,6 +264,10 @@ void TestExportCommand::transferAsksForUnicode()
 
 void TestExportCommand::clipboardExport()
 {
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 0;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportDeleted = false;
     picks.fileType = 1;
     picks.clipboard = true;
     run();
@@ -271,7 +275,9 @@ void TestExportCommand::clipboardExport()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).text,
         QStringLiteral("2 records have been exported successfully to clipboard."));
-    QVERIFY(!QApplication::clipboard()->text().isEmpty());
+    // The first line names the set, as the record list's clipboard text does.
+    QCOMPARE(QApplication::clipboard()->text(),
+        QString::fromUtf8("TransferFile 2 1 refs\nX\n\n日本\n\n"));
 }
 
 void TestExportCommand::failedExportWarns()
