@@ -949,7 +949,7 @@ QVector<int> MainWindow::importSetting()
 QVector<int> MainWindow::exportSetting(int current)
 {
     ExportDialog dialog(model, settingsFolder, current, fileState == 2, this);
-    return dialog.exec() == QDialog::Accepted ? dialog.results() : QVector<int>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.results() : QVector<int>();
 }
 
 QVector<bool> MainWindow::addinStartUpdate()
@@ -976,13 +976,6 @@ int MainWindow::printSetting(int currentNumber)
 {
     PrintFormatDialog dialog(model, currentNumber, this);
     return DialogRunner::exec(dialog) == QDialog::Accepted ? PrintFormatDialog::printMethod() : -1;
-}
-
-void MainWindow::exportData()
-{
-    updateRecord();
-    if (!exportSetting(listView->currentIndex().row() + 1).isEmpty())
-        commandNotAvailable();
 }
 
 void MainWindow::printData()
@@ -1063,7 +1056,7 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
             this, tr("Selection of plugins"), tr("No appropriate plugins found."));
         return tagPlugin();
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.result() : tagPlugin();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.result() : tagPlugin();
 }
 
 void MainWindow::pluginEdit(tagPlugin)

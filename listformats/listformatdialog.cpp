@@ -324,26 +324,6 @@ void ListFormatDialog::lineFeedSetting(bool on)
     indentWidthBox->setEnabled(on);
 }
 
-void ListFormatDialog::notAvailable(const QString& command)
-{
-    Messages::information(this, command, tr("This command is not available yet."));
-}
-
-void ListFormatDialog::importFormat()
-{
-    notAvailable(tr("Import"));
-}
-
-void ListFormatDialog::copyFormat()
-{
-    notAvailable(tr("Copy"));
-}
-
-void ListFormatDialog::exportFormat()
-{
-    notAvailable(tr("Export"));
-}
-
 QString ListFormatDialog::constructed(const QString& command)
 {
     ConstructDialog dialog(this);

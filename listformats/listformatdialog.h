@@ -95,7 +95,10 @@ private:
     int groupRow() const;
     QString constructed(const QString& command);
     QString example();
-    void notAvailable(const QString& command);
+    // Import and Copy: a format file read into the export record.
+    void loadFormatFile(const QString& caption, const QString& filter, const QString& category);
+    QString chooserFolder() const;
+    void storeFolderSettings();
 
     DataModel* dataModel;
     QWidget* callerWidget;

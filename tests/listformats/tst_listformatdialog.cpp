@@ -1,4 +1,5 @@
 #include "constructdialog.h"
+#include "filechooser.h"
 #include "formatfixture.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
@@ -568,12 +569,18 @@ void tst_ListFormatDialog::startOperations()
     QCOMPARE(ListFormatDialog::currentCategoryName(), QStringLiteral("outputFormat"));
     QCOMPARE(ListFormatDialog::activeFormat(), ListFormatDialog::outputFormat());
     // Started twice, each file command still answers once.
+    int choosers = 0;
+    FileChooser::setHandler([&choosers](const FileChooser::Request&) {
+        ++choosers;
+        return QStringList();
+    });
     for (QPushButton* button : { output.importButton, output.copyButton, output.exportButton }) {
-        messages.requests.clear();
+        choosers = 0;
         button->click();
-        QCOMPARE(
-            messages.texts(), QStringList { QStringLiteral("This command is not available yet.") });
+        QCOMPARE(choosers, 1);
     }
+    FileChooser::setHandler(nullptr);
+    QVERIFY(messages.requests.isEmpty());
 }
 
 void tst_ListFormatDialog::constructSlots()

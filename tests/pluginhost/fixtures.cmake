@@ -5,7 +5,7 @@ set(VORN_FIXTURE_PLUGINS ${CMAKE_BINARY_DIR}/tests/fixtureplugins)
 function(vorn_fixture_plugin target kind name answer description)
   add_library(${target} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/pluginhost/fixtures/fixtureplugin.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
-  target_link_libraries(${target} PRIVATE vornstrings Qt6::Core)
+  target_link_libraries(${target} PRIVATE vornstrings Qt6::Core Qt6::Widgets)
   target_compile_definitions(${target} PRIVATE FIXTURE_KIND=${kind}
     FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}")
   string(TOLOWER ${name} lower)

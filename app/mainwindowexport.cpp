@@ -1,0 +1,200 @@
+// The Export command: the export dialog, the plug-in chooser, the file, and the writer.
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "exchangeoutput.h"
+#include "getwritefiledialog.h"
+#include "listformatdialog.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "plugin.h"
+#include "settings.h"
+#include "textoutput.h"
+#include "transferformatdialog.h"
+#include "transferoutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+const QString richTextType = QStringLiteral("Rich text file (*.rtf)");
+
+// The point size written into an RTF document's head.
+int richTextFontSize()
+{
+    return 12;
+}
+
+QStringList textTypes()
+{
+    return { QStringLiteral("Text file (*.txt)"), richTextType,
+        QStringLiteral("HTML text file (*.htm)") };
+}
+
+// The file types the write-file chooser offers for an export kind, and the one preselected.
+QStringList exportTypes(int fileType, DataModel* model, const tagPlugin& plugin, int* preset)
+{
+    if (fileType == 0) {
+        // An index 3 is left by a plug-in export's longer list.
+        if (*preset < 0 || *preset > 2)
+            *preset = 0;
+        return textTypes();
+    }
+    *preset = 0;
+    if (fileType == 1) {
+        if (TransferFormatDialog::format(model)->itemSeparator == 3)
+            return { QStringLiteral("CSV file (*.csv)"), QStringLiteral("Text file (*.txt)"),
+                QStringLiteral("All files (*.*)") };
+        return { QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)") };
+    }
+    QStringList types = plugin.setting.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (types.isEmpty())
+        types = textTypes() << QStringLiteral("BibTeX database file (*.bib)");
+    return types;
+}
+
+// The text-export output kind of a file type: 1 RTF, 2 HTML, 3 TeX, else plain text.
+int textKind(int typeIndex)
+{
+    return typeIndex >= 1 && typeIndex <= 3 ? typeIndex : 0;
+}
+
+// The rows to write, as logical numbers, for the dialog's record choice.
+QVector<short> exportRows(DataModel* model, int method, int current)
+{
+    QVector<short> rows;
+    if (method == 0) {
+        if (current >= 1 && current <= model->recordNumber())
+            rows << short(current);
+    } else if (method == 1) {
+        rows = model->selectedRecords();
+    } else {
+        for (int row = 1; row <= model->recordNumber(); ++row)
+            rows << short(row);
+    }
+    return rows;
+}
+} // namespace
+
+void MainWindow::exportData()
+{
+    updateRecord();
+    const int current = listView->currentIndex().row() + 1;
+    const QVector<int> choices = exportSetting(current);
+    if (choices.size() < 4)
+        return;
+    const int fileType = choices.at(0);
+    const bool toClipboard = choices.at(2) != 0;
+    const bool richText = choices.at(3) != 0;
+    const QString title = tr("Data export");
+
+    tagPlugin plugin;
+    if (fileType == 2) {
+        plugin = selectPlugin(QStringLiteral("export"), 0);
+        if (plugin.path.isEmpty())
+            return;
+    }
+
+    QString fileName;
+    QString shownName = QStringLiteral("clipboard");
+    int kind = 0;
+    int code = CodeUtf16;
+    if (toClipboard) {
+        kind = richText ? TextOutput::RichText : TextOutput::PlainText;
+        code = richText ? CodeUtf8 : CodeUtf16;
+    } else {
+        const QString group = QStringLiteral("export");
+        QString folder;
+        int typeIndex = 0;
+        {
+            Settings settings;
+            folder = settings.read(group, QStringLiteral("directory"), QString()).toString();
+            typeIndex = settings.read(group, QStringLiteral("selectedFilter"), 0).toInt();
+            code = settings.read(group, QStringLiteral("characterCode"), CodeUtf16).toInt();
+        }
+        if (code < CodeAscii || code > CodeEucJp)
+            code = CodeUtf16;
+        QStringList types = exportTypes(fileType, model, plugin, &typeIndex);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QFileInfo(dataFilePath).absolutePath();
+        QString caption = tr("Enter the export file name");
+        GetWriteFileDialog chooser(folder, caption, types, typeIndex, code, this);
+        if (DialogRunner::exec(chooser) != QDialog::Accepted || chooser.fileName().isEmpty())
+            return;
+        fileName = chooser.fileName();
+        shownName = fileName;
+        typeIndex = chooser.fileType();
+        code = chooser.characterCode();
+        {
+            Settings settings;
+            settings.write(group, QStringLiteral("directory"), QFileInfo(fileName).absolutePath());
+            settings.write(group, QStringLiteral("selectedFilter"), typeIndex);
+            settings.write(group, QStringLiteral("characterCode"), code);
+        }
+        // RTF carries its own escapes for characters beyond its one-byte code.
+        if (types.value(typeIndex) == richTextType)
+            code = CodeAscii;
+        kind = textKind(typeIndex);
+    }
+
+    const QVector<short> rows = exportRows(model, choices.at(1), current);
+    if (rows.isEmpty()) {
+        Messages::information(this, title, tr("There is no record to export."));
+        return;
+    }
+
+    int result = -1;
+    QString cause;
+    int skipped = 0;
+    bool cancelled = false;
+    if (fileType == 0) {
+        if (!toClipboard && kind == TextOutput::RichText) {
+            Messages::information(this, title, tr("This command is not available yet."));
+            return;
+        }
+        TextOutput output(model, code, this);
+        output.startList(ListFormatDialog::outputFormat(), 0, richTextFontSize());
+        result = output.output(fileName, rows, kind);
+        cause = tr("the records could not all be written");
+    } else if (fileType == 1) {
+        if (code < CodeUtf8 || code > CodeUtf16Bom) {
+            const auto answer = Messages::question(this, tr("Exporting transfer file"),
+                tr("<b>Unicode</b> is not used for export.  This may potentially cause loss of "
+                   "some data!<br><b>Do you want to change?</b>"),
+                QMessageBox::Ok | QMessageBox::No | QMessageBox::Abort, QMessageBox::No);
+            if (answer == QMessageBox::Ok)
+                code = CodeUtf16;
+            else if (answer != QMessageBox::No)
+                return;
+        }
+        // The clipboard's first line names the set, as the record list's own does.
+        QString setName = strippedNode(dataFilePath);
+        TransferOutput output(model, setName, fileName);
+        result = output.output(rows, code);
+        cause = output.errorString();
+    } else {
+        ExchangeOutput output(model, this);
+        result = output.output(fileName, plugin, rows, code);
+        cause = output.errorString();
+        skipped = output.skippedRecords();
+        cancelled = output.failure() == ExchangeOutput::Cancelled
+            || output.failure() == ExchangeOutput::OptionsCancelled;
+    }
+
+    if (result > 0) {
+        QString text = tr("%1 records have been exported successfully to %2.")
+                           .arg(QString::number(result), shownName);
+        if (skipped > 0)
+            text += QLatin1Char('\n')
+                + tr("%1 records could not be read and were left out.").arg(skipped);
+        Messages::information(this, title, text);
+    } else if (result == 0 && skipped > 0) {
+        Messages::warning(this, title,
+            tr("Nothing has been exported to %1: none of the %2 records could be read.")
+                .arg(shownName, QString::number(skipped)));
+    } else if (result < 0 && !cancelled) {
+        Messages::warning(this, title, tr("The export to %1 failed: %2.").arg(shownName, cause));
+    }
+}

@@ -1,0 +1,201 @@
+#include "transferoutput.h"
+
+#include "characters.h"
+#include "datamodel.h"
+#include "savefilecommit.h"
+#include "transferformatdialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace
+{
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const QString deletedMark = QStringLiteral("[deleted]");
+} // namespace
+
+TransferOutput::TransferOutput(DataModel* model, QString& dataFile, QString& fileName)
+    : model(model)
+    , dataFileName(QString(dataFile)
+                       .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                       .replace(QLatin1Char('\n'), QLatin1Char(' ')))
+    , fileName(fileName)
+    , format(TransferFormatDialog::format(model))
+{
+}
+
+QString TransferOutput::setHeader(QIODevice& file, int codecIndex)
+{
+    if (!file.isOpen())
+        return QString();
+    return codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom ? QString(QChar(0xFEFF))
+                                                                   : QString();
+}
+
+QString TransferOutput::setItemSeparator(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QStringLiteral("\t");
+    case 2:
+        return QStringLiteral("|");
+    case 3:
+        return QStringLiteral(",");
+    default:
+        return QStringLiteral("\n");
+    }
+}
+
+QString TransferOutput::modify(QString& text, QString& separator)
+{
+    QString t = text;
+    if (t.isEmpty())
+        return separator == QLatin1String("\n") ? QStringLiteral(" ") : t;
+    t.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    t.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    t.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    if (separator == QLatin1String("\t"))
+        t.replace(QLatin1String("\\t"), QLatin1String("    "));
+    if (separator == QLatin1String(",")) {
+        t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        t = QLatin1Char('"') + t + QLatin1Char('"');
+    }
+    return t;
+}
+
+int TransferOutput::save(QIODevice& file, QString& text, int codecIndex)
+{
+    // The mark goes in front by itself, never again with a later piece.
+    const QByteArray bytes = encodeText(text, codecIndex, false);
+    if (bytes.isEmpty())
+        return 0;
+    return file.write(bytes) == bytes.size() ? 0 : -1;
+}
+
+QString TransferOutput::fieldLine(const QString& separator) const
+{
+    QString line;
+    for (int i = 0; i < format->itemSequence.size(); ++i) {
+        const QString& name = format->itemSequence.at(i);
+        if (model->fieldID(name) < 0)
+            continue;
+        if (i > 0)
+            line += separator;
+        line += name;
+    }
+    return line + QLatin1Char('\n');
+}
+
+QString TransferOutput::entry(const tagDataItems& record, bool deleted, QString& separator)
+{
+    QString line;
+    for (const QString& name : format->itemSequence) {
+        const int item = model->fieldID(name);
+        if (item < 0)
+            continue;
+        QString text = record.item[item];
+        if (deleted && item == 8 && separator == QLatin1String(",")) {
+            // The mark goes inside the quotes, so the line stays valid CSV.
+            text += deletedMark;
+            line += modify(text, separator);
+        } else {
+            line += modify(text, separator);
+            if (deleted && item == 8)
+                line += deletedMark;
+        }
+        line += separator;
+    }
+    return line + QLatin1Char('\n');
+}
+
+int TransferOutput::output(QVector<short> rows, int codecIndex)
+{
+    failure.clear();
+    const bool raw = format->exportDeleted;
+    if (raw) {
+        rows.clear();
+        const int total = model->totalPhysicalRecordNumber();
+        for (int p = 1; p <= total; ++p)
+            rows << short(p);
+    }
+    if (codecIndex < CodeAscii || codecIndex > CodeEucJp)
+        codecIndex = CodeUtf16;
+    codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
+                                                                  : codecForCode(codecIndex);
+
+    const bool toFile = !fileName.isEmpty();
+    // The old file stays whole until the new text is written.
+    QSaveFile file(fileName);
+    if (toFile && !file.open(QIODevice::WriteOnly)) {
+        failure = file.errorString();
+        return -1;
+    }
+    QString clip;
+    auto put = [&](QString text) {
+        if (!toFile) {
+            clip += text;
+            return true;
+        }
+        return save(file, text, codecIndex) == 0;
+    };
+    auto writeFailed = [&]() {
+        failure = file.errorString();
+        file.cancelWriting();
+        return -1;
+    };
+
+    WaitCursor wait;
+    if (toFile) {
+        if (codecIndex == CodeUtf8Bom && file.write("\xEF\xBB\xBF", 3) != 3)
+            return writeFailed();
+        if (codecIndex == CodeUtf16Bom && file.write("\xFF\xFE", 2) != 2)
+            return writeFailed();
+    }
+    const int kind = format->itemSeparator;
+    QString separator = setItemSeparator(kind);
+    if (!toFile && kind == 0) {
+        const int first = rows.isEmpty() ? 0 : rows.first();
+        clip += QStringLiteral("TransferFile %1 %2 %3\n")
+                    .arg(QString::number(rows.size()), QString::number(first), dataFileName);
+    }
+    if (format->exportFirstLine && kind > 0 && !put(fieldLine(separator)))
+        return writeFailed();
+
+    tagDataItems record;
+    record.accessKind = raw ? RawAccess : PlainAccess;
+    for (const short row : rows) {
+        bool read = false;
+        if (raw)
+            read = model->getRawRecord(row, &record) >= 0;
+        else
+            read = row >= 1 && row <= model->recordNumber() && model->getRecord(row, &record) >= 0;
+        if (!read) {
+            failure = tr("record %1 cannot be read").arg(row);
+            // What was written before the record stays; the clipboard gets nothing.
+            if (toFile && !commitSaveFile(file))
+                failure = file.errorString();
+            return -1;
+        }
+        if (!put(entry(record, raw && record.logicalNumber <= 0, separator)))
+            return writeFailed();
+    }
+    if (!toFile) {
+        QApplication::clipboard()->setText(clip);
+        return rows.size();
+    }
+    if (!commitSaveFile(file)) {
+        failure = file.errorString();
+        return -1;
+    }
+    return rows.size();
+}

@@ -1,0 +1,195 @@
+#include "exchangeoutput.h"
+
+#include "characters.h"
+#include "datamodel.h"
+#include "pluginaccess.h"
+#include "plugininterfaces.h"
+#include "savefilecommit.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QWidget>
+
+namespace
+{
+int progressDelay = 1000;
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const QString bitsGroup = QStringLiteral("export/plugin");
+} // namespace
+
+ExchangeOutput::ExchangeOutput(DataModel* model, QWidget* parent)
+    : model(model)
+    , parent(parent)
+{
+}
+
+ExchangeOutput::~ExchangeOutput()
+{
+    dropPluginWidgets();
+    pluginObject = nullptr;
+    if (loader.isLoaded())
+        loader.unload();
+}
+
+void ExchangeOutput::setProgressDelay(int milliseconds)
+{
+    progressDelay = milliseconds;
+}
+
+// Widgets the plug-in left under the parent would outlive its code.
+void ExchangeOutput::dropPluginWidgets()
+{
+    if (!parent || !pluginObject)
+        return;
+    const QObjectList now = parent->children();
+    for (QObject* child : now) {
+        bool old = false;
+        for (const QPointer<QObject>& before : childrenBefore)
+            old = old || before == child;
+        if (!old)
+            delete child;
+    }
+}
+
+QVariant ExchangeOutput::textConvert(QString text, int codecIndex)
+{
+    if (codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom)
+        return text;
+    return codec ? encodeWithCodec(codec, text) : text.toLatin1();
+}
+
+int ExchangeOutput::save(QIODevice& file, QVariant data)
+{
+    QByteArray bytes;
+    if (data.typeId() == QMetaType::QByteArray)
+        bytes = data.toByteArray();
+    else if (data.typeId() == QMetaType::QString)
+        bytes = encodeText(data.toString(), CodeUtf16, false);
+    if (bytes.isEmpty())
+        return 0;
+    return file.write(bytes) == bytes.size() ? 0 : -1;
+}
+
+int ExchangeOutput::stop(Failure why, const QString& text)
+{
+    failed = why;
+    failureText = text;
+    return -1;
+}
+
+int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex)
+{
+    failed = NoFailure;
+    failureText.clear();
+    skipped = 0;
+    if (codecIndex < CodeAscii || codecIndex > CodeEucJp)
+        codecIndex = CodeUtf16;
+    codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
+                                                                  : codecForCode(codecIndex);
+
+    const QString key = QFileInfo(plugin.path).baseName();
+    int bits = 0;
+    {
+        Settings settings;
+        bits = settings.read(bitsGroup, key, 0).toInt();
+    }
+    const QString kind = QStringLiteral("export");
+    if (loader.isLoaded())
+        loader.unload();
+    if (!PluginAccess::open(loader, kind, plugin.path))
+        return stop(PluginUnusable, tr("the plug-in %1 cannot be used").arg(plugin.path));
+    pluginObject = loader.instance();
+    auto* exporter = static_cast<ExportInterface*>(PluginAccess::kindInterface(pluginObject, kind));
+    if (!exporter)
+        return stop(PluginUnusable, tr("the plug-in %1 cannot be used").arg(plugin.path));
+
+    childrenBefore.clear();
+    if (parent) {
+        for (QObject* child : parent->children())
+            childrenBefore << QPointer<QObject>(child);
+    }
+    const int answer = exporter->pluginOption(plugin.showOption, bits, parent);
+    if (answer > 0) {
+        Settings settings;
+        settings.write(bitsGroup, key, (answer - 1) / 2);
+    } else if (answer < 0) {
+        return stop(OptionsCancelled, tr("the plug-in's options were cancelled"));
+    }
+
+    const bool toFile = !fileName.isEmpty();
+    QSaveFile file(fileName);
+    if (toFile && !file.open(QIODevice::WriteOnly))
+        return stop(OpenFailed, file.errorString());
+    auto writeFailed = [&]() {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return stop(WriteFailed, why);
+    };
+
+    WaitCursor wait;
+    QProgressDialog progress(parent);
+    progress.setLabelText(tr("Exporting..."));
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, rows.size());
+    progress.setMinimumDuration(progressDelay);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
+    if (toFile) {
+        if (codecIndex == CodeUtf8Bom && file.write("\xEF\xBB\xBF", 3) != 3)
+            return writeFailed();
+        if (codecIndex == CodeUtf16Bom && file.write("\xFF\xFE", 2) != 2)
+            return writeFailed();
+    }
+    QString clip;
+    tagDataItems record;
+    record.accessKind = FullAccess;
+    for (int i = 0; i < rows.size(); ++i) {
+        progress.setValue(i);
+        const int row = rows.at(i);
+        if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0) {
+            ++skipped;
+            continue;
+        }
+        if (record.logicalNumber != row) {
+            if (toFile)
+                file.cancelWriting();
+            return stop(WrongRecord,
+                tr("record %1 came back as record %2")
+                    .arg(QString::number(row), QString::number(record.logicalNumber)));
+        }
+        const QString text = exporter->exportText(&record);
+        if (!toFile)
+            clip += text;
+        else if (save(file, textConvert(text, codecIndex)) < 0)
+            return writeFailed();
+        if (progress.wasCanceled()) {
+            if (toFile)
+                file.cancelWriting();
+            return stop(Cancelled, tr("the export was cancelled"));
+        }
+    }
+    progress.setValue(rows.size());
+    if (toFile) {
+        if (!commitSaveFile(file))
+            return stop(WriteFailed, file.errorString());
+    } else {
+        QApplication::clipboard()->setText(clip);
+    }
+    return rows.size() - skipped;
+}

@@ -1,0 +1,72 @@
+#ifndef EXCHANGEOUTPUT_H
+#define EXCHANGEOUTPUT_H
+
+#include "plugin.h"
+
+#include <QList>
+#include <QObject>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class DataModel;
+class QIODevice;
+class QTextCodec;
+class QWidget;
+
+// Exports records through an export plug-in: the plug-in turns each fully read record
+// into text, written to a file in the chosen character code or (empty file name) put on
+// the clipboard. One object serves one run; the plug-in stays loaded until it is gone.
+class ExchangeOutput : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Failure {
+        NoFailure,
+        PluginUnusable,
+        OptionsCancelled,
+        OpenFailed,
+        WrongRecord,
+        WriteFailed,
+        Cancelled
+    };
+
+    ExchangeOutput(DataModel* model, QWidget* parent);
+    ~ExchangeOutput() override;
+
+    // The number of records written, or -1. The target file is touched only once the
+    // plug-in is loaded and its options answered; a run that stops leaves an old file of
+    // that name as it was, and puts nothing on the clipboard.
+    int output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex);
+    QVariant textConvert(QString text, int codecIndex);
+    int save(QIODevice& file, QVariant data);
+
+    // How the last run ended, why (for a message), and how many unreadable records it
+    // left out.
+    Failure failure() const { return failed; }
+    QString errorString() const { return failureText; }
+    int skippedRecords() const { return skipped; }
+
+    // How long a run goes before its progress window shows (1000 ms); tests shorten it.
+    static void setProgressDelay(int milliseconds);
+
+private:
+    int stop(Failure why, const QString& text);
+    void dropPluginWidgets();
+
+    DataModel* model;
+    QWidget* parent;
+    QTextCodec* codec = nullptr;
+    QObject* pluginObject = nullptr;
+    QPluginLoader loader;
+    // The parent's children before the plug-in ran: what it adds goes before the unload.
+    QList<QPointer<QObject>> childrenBefore;
+    Failure failed = NoFailure;
+    QString failureText;
+    int skipped = 0;
+};
+
+#endif

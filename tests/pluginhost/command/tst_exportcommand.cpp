@@ -1,0 +1,310 @@
+#include "../../recordui/modelfixture.h"
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "exchangeoutput.h"
+#include "exportdialog.h"
+#include "getwritefiledialog.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "pluginaccess.h"
+#include "plugindialog.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "transferformatdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace
+{
+void fillExportRecord(int k, tagDataItems& r)
+{
+    r.item[1] = QStringLiteral("Author %1").arg(k);
+    r.item[2] = k == 1 ? QStringLiteral("X") : QString::fromUtf8("日本");
+    r.item[4] = QStringLiteral("2001");
+    r.item[8] = QStringLiteral("EJ");
+}
+
+// What the user picks in each dialog of one export.
+struct Picks {
+    int fileType = 0;
+    int method = 2;
+    bool clipboard = false;
+    bool richText = false;
+    QString name = QStringLiteral("out");
+    int type = 0;
+    int code = CodeUtf8;
+    bool removePlugin = false;
+    // What the write-file chooser offered.
+    QStringList offeredTypes;
+    int offeredType = -1;
+    int offeredCode = -1;
+    int chooserRuns = 0;
+};
+} // namespace
+
+class TestExportCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void textExportPresetsFirstType();
+    void richTextFileNotYet();
+    void richTextTypeWritesOneByteCode();
+    void transferAsksForUnicode_data();
+    void transferAsksForUnicode();
+    void clipboardExport();
+    void failedExportWarns();
+    void selectionOrder();
+
+private:
+    void openWindow();
+    void run();
+    int runDialog(QDialog& dialog);
+
+    QTemporaryDir folder;
+    std::unique_ptr<QTemporaryDir> bundle;
+    std::unique_ptr<MainWindow> window;
+    QString outputFolder;
+    Picks picks;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+void TestExportCommand::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return answer;
+    });
+    DialogRunner::setRunner([this](QDialog& dialog) { return runDialog(dialog); });
+    ExchangeOutput::setProgressDelay(0);
+}
+
+void TestExportCommand::init()
+{
+    picks = Picks();
+    asked.clear();
+    answer = QMessageBox::Ok;
+    {
+        Settings settings;
+        settings.remove(QStringLiteral("export"));
+    }
+    bundle = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(bundle->filePath(QStringLiteral("PlugIns/export")));
+    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
+    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureexport.so"),
+        bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
+    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
+    openWindow();
+}
+
+void TestExportCommand::cleanup()
+{
+    window.reset();
+    BundlePaths::setExecutableFolder(QString());
+    qunsetenv("VORN_FIXTURE_EXPORT_SETTING");
+}
+
+void TestExportCommand::openWindow()
+{
+    static int files = 0;
+    outputFolder = folder.filePath(QStringLiteral("set%1").arg(++files));
+    QVERIFY(QDir().mkpath(outputFolder));
+    QString path = outputFolder + QStringLiteral("/refs.ref");
+    {
+        DataModel model;
+        QVERIFY(!ModelFixture::createFile(model, path, QVector<bool>(8, false), 2, fillExportRecord)
+                     .isEmpty());
+        model.closeDatabase();
+    }
+    window = std::make_unique<MainWindow>(0, false, true);
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+}
+
+int TestExportCommand::runDialog(QDialog& dialog)
+{
+    if (auto* d = qobject_cast<ExportDialog*>(&dialog)) {
+        QRadioButton* kinds[] = { d->textButton, d->formatedTextButton, d->dataExchangeButton };
+        kinds[picks.fileType]->setChecked(true);
+        QRadioButton* methods[]
+            = { d->currentRecordButton, d->selectedRecordButton, d->allRecordButton };
+        methods[picks.method]->setChecked(true);
+        d->clipboardBox->setChecked(picks.clipboard);
+        d->richTextBox->setChecked(picks.richText);
+        d->okButton->click();
+        return d->result();
+    }
+    if (auto* d = qobject_cast<PluginDialog*>(&dialog)) {
+        d->select();
+        return d->result().path.isEmpty() ? QDialog::Rejected : QDialog::Accepted;
+    }
+    if (auto* d = qobject_cast<GetWriteFileDialog*>(&dialog)) {
+        ++picks.chooserRuns;
+        for (int i = 0; i < d->fileTypeBox->count(); ++i)
+            picks.offeredTypes << d->fileTypeBox->itemText(i);
+        picks.offeredType = d->fileTypeBox->currentIndex();
+        picks.offeredCode = d->codeBox->currentIndex();
+        d->fileTypeBox->setCurrentIndex(picks.type);
+        d->codeBox->setCurrentIndex(picks.code);
+        d->fileNameEdit->setText(picks.name);
+        d->okButton->click();
+        // The plug-in goes away between its choice and its use.
+        if (picks.removePlugin)
+            QFile::remove(bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
+        return d->result();
+    }
+    return QDialog::Rejected;
+}
+
+void TestExportCommand::run()
+{
+    window->exportData();
+}
+
+void TestExportCommand::textExportPresetsFirstType()
+{
+    Settings().write(QStringLiteral("export"), QStringLiteral("selectedFilter"), 3);
+    run();
+    QCOMPARE(picks.offeredType, 0);
+    QCOMPARE(picks.offeredCode, int(CodeUtf16));
+    QCOMPARE(picks.offeredTypes,
+        (QStringList { "Text file (*.txt)", "Rich text file (*.rtf)", "HTML text file (*.htm)" }));
+    const QString file = outputFolder + QStringLiteral("/out.txt");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data export"));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("2 records have been exported successfully to %1.").arg(file));
+    QVERIFY(TestSupport::readAll(file).startsWith("References"));
+}
+
+void TestExportCommand::richTextFileNotYet()
+{
+    picks.type = 1;
+    picks.code = CodeUtf8;
+    run();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("This command is not available yet."));
+    Settings settings;
+    QCOMPARE(settings.read(QStringLiteral("export"), QStringLiteral("selectedFilter")).toInt(), 1);
+    QCOMPARE(settings.read(QStringLiteral("export"), QStringLiteral("characterCode")).toInt(),
+        int(CodeUtf8));
+    QCOMPARE(settings.read(QStringLiteral("export"), QStringLiteral("directory")).toString(),
+        outputFolder);
+}
+
+void TestExportCommand::richTextTypeWritesOneByteCode()
+{
+    // A plug-in without file types gets the fallback list, whose second entry is RTF.
+    qputenv("VORN_FIXTURE_EXPORT_SETTING", "|");
+    picks.fileType = 2;
+    picks.type = 1;
+    picks.code = CodeUtf8;
+    run();
+    QCOMPARE(picks.offeredTypes.size(), 4);
+    QCOMPARE(picks.offeredTypes.at(1), QStringLiteral("Rich text file (*.rtf)"));
+    QCOMPARE(
+        TestSupport::readAll(outputFolder + QStringLiteral("/out.rtf")), QByteArray("X\n??\n"));
+    QCOMPARE(Settings().read(QStringLiteral("export"), QStringLiteral("characterCode")).toInt(),
+        int(CodeUtf8));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Information);
+}
+
+void TestExportCommand::transferAsksForUnicode_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("OK: UTF-16") << int(QMessageBox::Ok) << true;
+    QTest::newRow("Abort: nothing") << int(QMessageBox::Abort) << false;
+}
+
+void TestExportCommand::transferAsksForUnicode()
+{
+    QFETCH(int, reply);
+    QFETCH(bool, written);
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 2;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportFirstLine = false;
+    format->exportDeleted = false;
+    answer = QMessageBox::StandardButton(reply);
+    picks.fileType = 1;
+    picks.code = CodeShiftJis;
+    run();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.at(0).title, QStringLiteral("Exporting transfer file"));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("<b>Unicode</b> is not used for export.  This may potentially cause loss "
+                       "of some data!<br><b>Do you want to change?</b>"));
+    QCOMPARE(asked.at(0).buttons, QMessageBox::Ok | QMessageBox::No | QMessageBox::Abort);
+    QCOMPARE(asked.at(0).defaultButton, QMessageBox::No);
+    const QString file = outputFolder + QStringLiteral("/out.txt");
+    QCOMPARE(QFile::exists(file), written);
+    if (written)
+        QCOMPARE(
+            TestSupport::readAll(file), TestSupport::utf16le(QString::fromUtf8("X|\n日本|\n")));
+    QCOMPARE(Settings().read(QStringLiteral("export"), QStringLiteral("characterCode")).toInt(),
+        int(CodeShiftJis));
+}
+
+void TestExportCommand::clipboardExport()
+{
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 0;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportDeleted = false;
+    picks.fileType = 1;
+    picks.clipboard = true;
+    run();
+    QCOMPARE(picks.chooserRuns, 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("2 records have been exported successfully to clipboard."));
+    // The first line names the set, as the record list's clipboard text does.
+    QCOMPARE(QApplication::clipboard()->text(),
+        QString::fromUtf8("TransferFile 2 1 refs\nX\n\n日本\n\n"));
+}
+
+void TestExportCommand::failedExportWarns()
+{
+    picks.fileType = 2;
+    picks.removePlugin = true;
+    const QString file = outputFolder + QStringLiteral("/out.fix");
+    QVERIFY(TestSupport::writeAll(file, "old"));
+    run();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().kind, Messages::Warning);
+    QVERIFY2(asked.last().text.startsWith(QStringLiteral("The export to %1 failed").arg(file)),
+        qPrintable(asked.last().text));
+    QCOMPARE(TestSupport::readAll(file), QByteArray("old"));
+}
+
+void TestExportCommand::selectionOrder()
+{
+    DataModel* model = window->recordModel();
+    model->select(2);
+    model->select(1);
+    picks.fileType = 2;
+    picks.method = 1;
+    run();
+    QCOMPARE(
+        TestSupport::readAll(outputFolder + QStringLiteral("/out.fix")), QByteArray("日本\nX\n"));
+}
+
+VORN_TEST_MAIN(TestExportCommand)
+#include "tst_exportcommand.moc"
