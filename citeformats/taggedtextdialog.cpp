@@ -1,7 +1,17 @@
 #include "taggedtextdialog.h"
 
+#include "characters.h"
+#include "filechooser.h"
+#include "helpbrowser.h"
 #include "messages.h"
+#include "separatormatcher.h"
 #include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
 
 namespace
 {
@@ -26,11 +36,235 @@ const TagKey tagKeys[] = { { 1, "auTag", "AU" }, { 2, "titleTag", "TI" }, { 3, "
 const char* const defaultTitle = "default format";
 const char* const defaultSeparator = "-|:";
 
+// Writes the 23 keys of the format to the ini file at path (the settings file when empty);
+// false when the file could not be written.
+bool writeFormat(const QString& path)
+{
+    Settings s(path);
+    s.write(formatGroup, QStringLiteral("formatTitle"), defFmt.formatTitle);
+    for (const TagKey& t : tagKeys)
+        s.write(formatGroup, QLatin1String(t.key), defFmt.tag[t.slot]);
+    s.write(formatGroup, QStringLiteral("dataSeparator"), defFmt.dataSeparator);
+    s.write(formatGroup, QStringLiteral("authorInOneLine"), defFmt.authorInOneLine);
+    s.write(formatGroup, QStringLiteral("removePunctuation"), defFmt.removePunctuation);
+    s.write(formatGroup, QStringLiteral("changeAuthorName"), defFmt.changeAuthorName);
+    s.write(formatGroup, QStringLiteral("journalShorten"), defFmt.journalShorten);
+    s.write(formatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
+    s.write(formatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
+    s.write(formatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+// Writes the format as a new file beside target and renames it over target, so that a
+// failed write leaves an existing file whole and holding nothing but the format.
+bool writeFormatFile(const QString& target)
+{
+    QString scratch;
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return false;
+        scratch = file.fileName();
+    }
+    const bool written = writeFormat(scratch)
+        && std::rename(
+               QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData())
+            == 0;
+    if (!written)
+        QFile::remove(scratch);
+    return written;
+}
+
 } // namespace
 
 TaggedTextDialog::TaggedTextDialog(QWidget* parent)
     : QDialog(parent)
 {
+    setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(okButton, &QPushButton::clicked, this, &TaggedTextDialog::setFormat);
+    connect(defaultButton, &QPushButton::clicked, this, &TaggedTextDialog::setDefault);
+    connect(cancelButton, &QPushButton::clicked, this, &TaggedTextDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &TaggedTextDialog::help);
+}
+
+void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFolder)
+{
+    Q_UNUSED(model);
+    this->programDataFolder = programDataFolder;
+    connect(importButton, &QPushButton::clicked, this, &TaggedTextDialog::importFormat);
+    connect(exportButton, &QPushButton::clicked, this, &TaggedTextDialog::exportFormat);
+    openedLoaded = ready;
+    readSettings(QString());
+    openedFormat = defFmt;
+    {
+        Settings s;
+        formatFolder
+            = s.read(formatGroup, QStringLiteral("formatFolder"), programDataFolder).toString();
+        programDataBox->setChecked(
+            s.read(formatGroup, QStringLiteral("useProgramData"), true).toBool());
+    }
+    initializeFormat();
+}
+
+void TaggedTextDialog::initializeFormat()
+{
+    formatNameEdit->setText(defFmt.formatTitle);
+    const QList<QPair<QLineEdit*, int>> edits = tagEdits();
+    for (const auto& edit : edits)
+        edit.first->setText(defFmt.tag[edit.second]);
+    QString separator = defFmt.dataSeparator;
+    if (separator.contains(QLatin1Char(' ')))
+        separator = QLatin1Char('"') + separator + QLatin1Char('"');
+    dataSeparatorEdit->setText(separator);
+    authorOneLineButton->setChecked(defFmt.authorInOneLine);
+    authorSeparateButton->setChecked(!defFmt.authorInOneLine);
+    removePunctuationBox->setChecked(defFmt.removePunctuation);
+    changeAuthorNameBox->setChecked(defFmt.changeAuthorName);
+    journalShortenBox->setChecked(defFmt.journalShorten);
+    removeInUIDEdit->setText(defFmt.removeInUID);
+    extractionOnButton->setChecked(defFmt.dataExtraction);
+    extractionOffButton->setChecked(!defFmt.dataExtraction);
+    neglectedSpaceBox->setRange(0, 30);
+    neglectedSpaceBox->setValue(defFmt.neglectSpace);
+}
+
+QList<QPair<QLineEdit*, int>> TaggedTextDialog::tagEdits() const
+{
+    return { { authorTagEdit, 1 }, { titleTagEdit, 2 }, { sourceTagEdit, 3 }, { yearTagEdit, 4 },
+        { keywordsTagEdit, 5 }, { commentTagEdit, 6 }, { memoTagEdit, 10 }, { noteTagEdit, 11 },
+        { uidTagEdit, 12 }, { journalTagEdit, 18 }, { volumeTagEdit, 19 }, { issueTagEdit, 20 },
+        { pageTagEdit, 21 }, { endPageTagEdit, 22 } };
+}
+
+bool TaggedTextDialog::takeForm(tagTaggedTextFormat* taken)
+{
+    // Blanks typed around a tag belong to it: nothing is trimmed.
+    taken->formatTitle = formatNameEdit->text();
+    const QList<QPair<QLineEdit*, int>> edits = tagEdits();
+    for (const auto& edit : edits)
+        taken->tag[edit.second] = edit.first->text();
+    QString separator = dataSeparatorEdit->text();
+    const int quote = int(separator.indexOf(QLatin1Char('"')));
+    if (quote >= 0) {
+        const int close = int(separator.indexOf(QLatin1Char('"'), quote + 1));
+        separator
+            = close < 0 ? separator.mid(quote + 1) : separator.mid(quote + 1, close - quote - 1);
+    }
+    QString reason;
+    if (!SeparatorMatcher::check(separator, &reason)) {
+        Messages::warning(this, windowTitle(),
+            tr("The marker between tags and data is not a valid pattern:\n%1").arg(reason));
+        tabWidget->setCurrentWidget(tagTab);
+        dataSeparatorEdit->setFocus();
+        return false;
+    }
+    taken->dataSeparator = separator;
+    taken->authorInOneLine = authorOneLineButton->isChecked();
+    taken->removePunctuation = removePunctuationBox->isChecked();
+    taken->changeAuthorName = changeAuthorNameBox->isChecked();
+    taken->journalShorten = journalShortenBox->isChecked();
+    taken->removeInUID = removeInUIDEdit->text();
+    taken->dataExtraction = extractionOnButton->isChecked();
+    taken->neglectSpace = neglectedSpaceBox->value();
+    return true;
+}
+
+void TaggedTextDialog::setFormat()
+{
+    tagTaggedTextFormat taken = defFmt;
+    if (!takeForm(&taken))
+        return;
+    defFmt = taken;
+    ready = true;
+    writeSettings(QString());
+    accept();
+}
+
+void TaggedTextDialog::setDefault()
+{
+    setDefaultFormat();
+    initializeFormat();
+}
+
+QString TaggedTextDialog::startFolder() const
+{
+    return programDataBox->isChecked() ? programDataFolder : formatFolder;
+}
+
+void TaggedTextDialog::writeFolderSettings()
+{
+    Settings s;
+    s.write(formatGroup, QStringLiteral("formatFolder"), formatFolder);
+    s.write(formatGroup, QStringLiteral("useProgramData"), programDataBox->isChecked());
+}
+
+void TaggedTextDialog::importFormat()
+{
+    const QString file
+        = FileChooser::getOpenFileName(this, tr("Open format file to import tagged text"),
+            startFolder(), tr("Tagged text format files (*.tag)"));
+    if (file.isEmpty())
+        return;
+    formatFolder = QFileInfo(file).absolutePath();
+    readSettings(file);
+    writeFolderSettings();
+    initializeFormat();
+}
+
+void TaggedTextDialog::exportFormat()
+{
+    const QString chosen
+        = FileChooser::getSaveFileName(this, tr("Save format file to import tagged text"),
+            startFolder(), tr("Tagged text format files (*.tag)"));
+    if (chosen.isEmpty())
+        return;
+    tagTaggedTextFormat taken = defFmt;
+    if (!takeForm(&taken))
+        return;
+    // Format files keep the name up to the first period.
+    const QString path = makeFirstNodeFileName(chosen, QStringLiteral(".tag"));
+    const QFileInfo target(path);
+    if (target.exists() && target.absoluteFilePath() != QFileInfo(chosen).absoluteFilePath()
+        && Messages::question(this, windowTitle(),
+               tr("%1 already exists.\nDo you want to replace it?")
+                   .arg(QDir::toNativeSeparators(path)))
+            != QMessageBox::Ok)
+        return;
+    const tagTaggedTextFormat before = defFmt;
+    const bool wasReady = ready;
+    defFmt = taken;
+    ready = true;
+    if (!writeFormatFile(path)) {
+        defFmt = before;
+        ready = wasReady;
+        Messages::warning(this, windowTitle(),
+            tr("The format file could not be written:\n%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    writeSettings(QString());
+    formatFolder = target.absolutePath();
+    writeFolderSettings();
+    accept();
+}
+
+void TaggedTextDialog::help()
+{
+    static const char* const pages[]
+        = { "taggedtextdialog.htm", "taggedtextdialog-1.htm", "taggedtextdialog-2.htm" };
+    const int tab = qBound(0, tabWidget->currentIndex(), 2);
+    HelpBrowser::showPage(QLatin1String(pages[tab]));
+}
+
+void TaggedTextDialog::reject()
+{
+    defFmt = openedFormat;
+    ready = openedLoaded;
+    if (!openedLoaded)
+        defFmt = tagTaggedTextFormat();
+    QDialog::reject();
 }
 
 tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
@@ -75,18 +309,7 @@ void TaggedTextDialog::writeSettings(const QString& file)
     // A format never loaded is empty; writing it would wipe the user's stored one.
     if (!ready)
         readSettings(QString());
-    Settings s(file);
-    s.write(formatGroup, QStringLiteral("formatTitle"), defFmt.formatTitle);
-    for (const TagKey& t : tagKeys)
-        s.write(formatGroup, QLatin1String(t.key), defFmt.tag[t.slot]);
-    s.write(formatGroup, QStringLiteral("dataSeparator"), defFmt.dataSeparator);
-    s.write(formatGroup, QStringLiteral("authorInOneLine"), defFmt.authorInOneLine);
-    s.write(formatGroup, QStringLiteral("removePunctuation"), defFmt.removePunctuation);
-    s.write(formatGroup, QStringLiteral("changeAuthorName"), defFmt.changeAuthorName);
-    s.write(formatGroup, QStringLiteral("journalShorten"), defFmt.journalShorten);
-    s.write(formatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
-    s.write(formatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
-    s.write(formatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
+    writeFormat(file);
 }
 
 void TaggedTextDialog::setDefaultFormat()
@@ -104,11 +327,4 @@ void TaggedTextDialog::resetFormat()
 {
     defFmt = tagTaggedTextFormat();
     ready = false;
-}
-
-int TaggedTextDialog::exec()
-{
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
 }

@@ -2,20 +2,26 @@
 #define TAGGEDTEXTDIALOG_H
 
 #include "taggedtextformat.h"
+#include "ui_taggedtextdialog.h"
 
 #include <QDialog>
 #include <QString>
 
+class DataModel;
+
 // The tagged-text reading method. The statics hold the one process-wide format and read
 // and write it (settings group "taggedTextFormat", in the settings file or a "*.tag"
-// file); until the editor is written, running it tells the user that the command is not
-// available yet.
-class TaggedTextDialog : public QDialog
+// file); the dialog edits that format in place and exchanges it with "*.tag" files.
+class TaggedTextDialog : public QDialog, public Ui::TaggedTextDialog
 {
     Q_OBJECT
 
 public:
     explicit TaggedTextDialog(QWidget* parent = nullptr);
+
+    // Call once before the dialog is shown: loads the format and the folder settings and
+    // shows them. The model is not used.
+    void startTaggedText(DataModel* model, QString& programDataFolder);
 
     // The format, loaded on first use from the settings file (empty name) or the named
     // format file; later calls return it as it is and look at no file.
@@ -30,7 +36,30 @@ public:
     // The format back as at program start, not loaded (tests).
     static void resetFormat();
 
-    int exec() override;
+public slots:
+    void setDefault();
+    void initializeFormat();
+    void setFormat();
+    void importFormat();
+    void exportFormat();
+    void help();
+    // Cancel, Escape and the close box: the format goes back to what the dialog showed
+    // when it opened.
+    void reject() override;
+
+private:
+    // The form's values in a format record; false (and a message) when the separator
+    // cannot be used.
+    bool takeForm(tagTaggedTextFormat* taken);
+    QString startFolder() const;
+    // The tag edits with the slots they show.
+    QList<QPair<QLineEdit*, int>> tagEdits() const;
+    void writeFolderSettings();
+
+    QString formatFolder;
+    QString programDataFolder;
+    tagTaggedTextFormat openedFormat;
+    bool openedLoaded = false;
 };
 
 #endif

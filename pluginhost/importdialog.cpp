@@ -4,6 +4,8 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "taggedtextdialog.h"
+#include "transferformatdialog.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -253,12 +255,15 @@ void ImportDialog::setClipboard(bool on)
 // The transfer format and tagged-text editors are not built yet.
 void ImportDialog::setFormattedText()
 {
-    Messages::information(this, windowTitle(), tr("This command is not available yet."));
+    TransferFormatDialog dialog(dataModel, 0, false, this);
+    dialog.exec();
 }
 
 void ImportDialog::setTaggedText()
 {
-    Messages::information(this, windowTitle(), tr("This command is not available yet."));
+    TaggedTextDialog dialog(this);
+    dialog.startTaggedText(dataModel, settingsFolder);
+    dialog.exec();
 }
 
 void ImportDialog::help()

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -190,11 +191,24 @@ void TestImportDialog::cancelWritesNothing()
 
 void TestImportDialog::detailButtons()
 {
+    // Each Detail opens its format dialog over the import dialog; the dialog is closed
+    // as soon as it is shown.
+    QStringList opened;
+    auto closeOpened = [&opened]() {
+        QTimer::singleShot(0, [&opened]() {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << QString::fromLatin1(modal->metaObject()->className());
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+    };
     ImportDialog dialog(&model, folder.path());
+    closeOpened();
     dialog.setFormattedText();
+    closeOpened();
     dialog.setTaggedText();
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages.at(0).text, QStringLiteral("This command is not available yet."));
+    QCOMPARE(opened, QStringList({ "TransferFormatDialog", "TaggedTextDialog" }));
+    QVERIFY(messages.isEmpty());
 }
 
 VORN_TEST_MAIN(TestImportDialog)

@@ -1,0 +1,24 @@
+[taggedTextFormat]
+formatTitle=default format
+auTag=AU
+titleTag=TI
+sourceTag=SO
+yearTag=DP
+keywordsTag=
+commentTag=AB
+memoTag=
+noteTag=
+uidTag=
+journalTag=TA
+volumeTag=VI
+issueTag=
+pageTag=PG
+endPageTag=
+dataSeparator=-|:
+authorInOneLine=false
+removePunctuation=false
+changeAuthorName=false
+journalShorten=false
+removeInUID=
+dataExtraction=false
+neglectSpace=0

@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes, decoded as UTF-8 and as Latin-1, to the citation-mark scanner of
+// plain-text and HTML manuscripts, and checks what it must never do: crash, hang, or report
+// marks outside the text, out of order, overlapping, with a group or file index it did not
+// give, or a deletion position that is not the first "#" of a pair. Replayed by the plain
+// driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+#include "textparse.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "manuscriptfuzz: %s\n", what);
+    std::abort();
+}
+
+void check(const QString& text, bool html)
+{
+    TextParse scanner(QStringLiteral("Papers"), text, html);
+    if (scanner.parse() != 0)
+        fail("the scanner failed");
+    const QStringList files = scanner.dataFileList();
+    if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
+        fail("entry 0 of the data-file list changed");
+    int last = -1;
+    for (const tagRecordPosition& mark : scanner.recordPositions()) {
+        if (mark.startOffset <= last || mark.endOffset < mark.startOffset
+            || mark.endOffset >= text.size())
+            fail("a mark outside the text or overlapping another");
+        last = mark.endOffset;
+        if (mark.groupIndex < 0 || mark.fileIndex < 0 || mark.fileIndex >= files.size())
+            fail("a group or file index out of range");
+        if (mark.recordNumber < -1 || mark.listIndex != 0)
+            fail("a record number or list index out of range");
+        const QChar first = text.at(mark.startOffset);
+        if (first != QLatin1Char('#') && first != QLatin1Char('['))
+            fail("a mark that begins with neither \"#\" nor \"[\"");
+    }
+    int previous = -1;
+    for (int d : scanner.deletePositions()) {
+        if (d <= previous || d + 1 >= text.size() || text.at(d) != QLatin1Char('#')
+            || text.at(d + 1) != QLatin1Char('#'))
+            fail("a deletion position that is not a doubled \"#\"");
+        previous = d + 1;
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    for (const QString& text : { QString::fromUtf8(bytes), QString::fromLatin1(bytes) }) {
+        check(text, false);
+        check(text, true);
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "textparse.h"
+
+#include "characters.h"
+#include "datamodel.h"
+
+#include <climits>
+
+TextParse::TextParse(DataModel* model, const QString& text, bool html)
+    : TextParse(model ? strippedNode(model->databaseFileName()) : QString(), text, html)
+{
+}
+
+TextParse::TextParse(const QString& dataFileName, const QString& text, bool html)
+    : dataFiles { dataFileName }
+    , text(text)
+    , html(html)
+{
+}
+
+int TextParse::parse()
+{
+    initialize();
+    const int length = int(text.size());
+    for (int i = 0; i < length;) {
+        // Markup is skipped whole outside marks, also when the "<" just ended one.
+        if (html && states.last() == Outside) {
+            const int skip = markupLength(i);
+            if (skip > 0) {
+                i += skip;
+                previous = QLatin1Char('>');
+                continue;
+            }
+        }
+        analyzeChar(text.at(i), i);
+        if (html && text.at(i) == QLatin1Char('<') && states.last() == Outside) {
+            const int skip = markupLength(i);
+            if (skip > 0) {
+                i += skip;
+                previous = QLatin1Char('>');
+                continue;
+            }
+        }
+        ++i;
+    }
+    return 0;
+}
+
+void TextParse::initialize()
+{
+    states = { Outside };
+    groupCounter = 0;
+    previous = QChar();
+    recposClear();
+    deletions.clear();
+}
+
+void TextParse::recposClear()
+{
+    fileNameBuffer.clear();
+    numberBuffer.clear();
+    current = tagRecordPosition();
+    numberTaken = false;
+}
+
+void TextParse::toOutside()
+{
+    states.resize(1);
+}
+
+void TextParse::beginMark(QChar ch, int pos)
+{
+    recposClear();
+    current.startOffset = pos;
+    current.markText = ch;
+}
+
+bool TextParse::checkGroupCharacter(QChar ch) const
+{
+    return ch == QLatin1Char(' ') || ch == QLatin1Char(',') || ch == QLatin1Char(';')
+        || ch == QLatin1Char('(') || ch == QLatin1Char(')') || ch == openBrace || ch == closeBrace;
+}
+
+void TextParse::checkCharacter(QChar ch, int pos)
+{
+    // "&#8217;" and the like are characters of the page, not marks.
+    if (html && ch == QLatin1Char('#') && previous == QLatin1Char('&')) {
+        groupCounter = 0;
+        return;
+    }
+    if (ch == openBracket) {
+        states.append(Bracket);
+        beginMark(ch, pos);
+    } else if (ch == QLatin1Char('#')) {
+        states.append(Number);
+        beginMark(ch, pos);
+    } else if (!checkGroupCharacter(ch)) {
+        groupCounter = 0;
+    }
+}
+
+void TextParse::takeNumber()
+{
+    // Decimal digits of any script count with their value ("１２" is 12); a number
+    // beyond 32 bits is no number.
+    qint64 value = 0;
+    for (const QChar digit : qAsConst(numberBuffer)) {
+        value = value * 10 + digit.digitValue();
+        if (value > INT_MAX) {
+            value = 0;
+            break;
+        }
+    }
+    current.recordNumber = int(value);
+    numberTaken = true;
+}
+
+int TextParse::setFileName(const QString& name)
+{
+    const QString upper = name.toUpper();
+    for (int i = 0; i < dataFiles.size(); ++i) {
+        if (dataFiles.at(i).toUpper() == upper)
+            return i;
+    }
+    dataFiles << name;
+    return int(dataFiles.size()) - 1;
+}
+
+int TextParse::setCharacter(QChar ch, int pos)
+{
+    switch (states.last()) {
+    case Bracket:
+        if (previous == openBracket) {
+            // Once the bracket has its number, a further "[#" or "[<" is comment: two
+            // numbers never merge into one.
+            if ((ch == QLatin1Char('#') || ch == QLatin1Char('<')) && numberTaken)
+                return 0;
+            if (ch == QLatin1Char('#')) {
+                states.append(Number);
+                return 0;
+            }
+            if (ch == QLatin1Char('<')) {
+                states.append(FileName);
+                return 0;
+            }
+            toOutside();
+            recposClear();
+            return -1;
+        }
+        if (previous == QLatin1Char('>')) {
+            if (ch == QLatin1Char('#') && !numberTaken)
+                states.append(Number);
+            return 0;
+        }
+        if (ch == closeBracket) {
+            states.removeLast();
+            current.endOffset = pos;
+            return 1;
+        }
+        return 0;
+    case FileName:
+        if (ch == QLatin1Char('>')) {
+            current.fileIndex = setFileName(fileNameBuffer);
+            states.removeLast();
+        } else {
+            fileNameBuffer += ch;
+        }
+        return 0;
+    case Number:
+        break;
+    default:
+        return 0;
+    }
+
+    if (previous == QLatin1Char('#')) {
+        if (ch == QLatin1Char('#')) {
+            toOutside();
+            return 4;
+        }
+        if (ch == QLatin1Char('?')) {
+            current.recordNumber = -1;
+            current.endOffset = pos;
+            toOutside();
+            return 1;
+        }
+    }
+    if (ch.isDigit()) {
+        numberBuffer += ch;
+        return 0;
+    }
+    if (ch == QLatin1Char('#')) {
+        takeNumber();
+        current.endOffset = pos - 1;
+        return 3;
+    }
+    if (ch == openBracket) {
+        states.removeLast();
+        takeNumber();
+        if (states.last() == Outside) {
+            current.endOffset = pos - 1;
+            return 2;
+        }
+        return 0;
+    }
+    if (ch == closeBracket) {
+        const bool opened = states.size() >= 2 && states.at(states.size() - 2) == Bracket;
+        takeNumber();
+        toOutside();
+        current.endOffset = opened ? pos : pos - 1;
+        return 1;
+    }
+    states.removeLast();
+    takeNumber();
+    if (states.last() != Outside)
+        return 0;
+    if (current.recordNumber > 0) {
+        current.endOffset = pos - 1;
+        return 1;
+    }
+    // A "#" without a usable number at the top level is plain text.
+    recposClear();
+    return 0;
+}
+
+void TextParse::record(int endOffset)
+{
+    current.endOffset = endOffset;
+    current.groupIndex = groupCounter++;
+    marks.append(current);
+    recposClear();
+}
+
+void TextParse::analyzeChar(QChar ch, int pos)
+{
+    if (states.last() == Outside) {
+        checkCharacter(ch, pos);
+        previous = ch;
+        return;
+    }
+    const int result = setCharacter(ch, pos);
+    if (result != -1)
+        current.markText += ch;
+    switch (result) {
+    case 1:
+        record(current.endOffset);
+        break;
+    case 2:
+        record(current.endOffset);
+        states.append(Bracket);
+        current.startOffset = pos;
+        break;
+    case 3:
+        record(current.endOffset);
+        current.startOffset = pos;
+        current.markText = ch;
+        break;
+    case 4:
+        deletions.append(pos - 1);
+        recposClear();
+        break;
+    default:
+        break;
+    }
+    previous = ch;
+}
+
+int TextParse::markupLength(int pos) const
+{
+    const int length = int(text.size());
+    if (text.at(pos) != QLatin1Char('<') || pos + 1 >= length)
+        return 0;
+    if (text.mid(pos, 4) == QLatin1String("<!--")) {
+        const int close = int(text.indexOf(QLatin1String("-->"), pos + 4));
+        return (close < 0 ? length : close + 3) - pos;
+    }
+    const QChar next = text.at(pos + 1);
+    if (!next.isLetter() && next != QLatin1Char('/') && next != QLatin1Char('!')
+        && next != QLatin1Char('?'))
+        return 0;
+    // The tag ends at the first ">" outside quoted attribute values.
+    int end = pos + 1;
+    QChar quote;
+    for (; end < length; ++end) {
+        const QChar c = text.at(end);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            break;
+        }
+    }
+    end = end < length ? end + 1 : length;
+    // Style sheets and scripts run to their closing tag.
+    for (const QLatin1String name : { QLatin1String("style"), QLatin1String("script") }) {
+        const QStringView tag = QStringView(text).mid(pos + 1, name.size());
+        const int after = pos + 1 + int(name.size());
+        if (tag.compare(name, Qt::CaseInsensitive) != 0 || after >= length
+            || text.at(after).isLetterOrNumber())
+            continue;
+        const int close = int(text.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive));
+        if (close < 0)
+            return length - pos;
+        const int closeEnd = int(text.indexOf(QLatin1Char('>'), close));
+        return (closeEnd < 0 ? length : closeEnd + 1) - pos;
+    }
+    return end - pos;
+}

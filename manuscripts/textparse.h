@@ -1,0 +1,76 @@
+#ifndef TEXTPARSE_H
+#define TEXTPARSE_H
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DataModel;
+
+// One citation mark found in a manuscript. Positions are character indexes of the
+// manuscript text (byte offsets for RTF); endOffset is inclusive.
+struct tagRecordPosition {
+    int startOffset = 0;
+    int endOffset = 0;
+    int groupIndex = 0; // 0 opens a citation group, 1, 2, ... follow it
+    int fileIndex = 0; // into the data-file list; 0 is the open data file
+    int recordNumber = 0; // physical number; -1 the undefined mark "#?", 0 none usable
+    int listIndex = 0;
+    QString markText;
+};
+
+// Finds the citation marks of a plain-text or HTML manuscript: "#123", "[#123 comment]",
+// "[<file>#123 comment]", "#?", with "##" as an escaped "#". In HTML, markup (tags,
+// comments, style and script contents) and character references ("&#8217;") are never
+// read as marks, so the page's own "#" stay as they are.
+class TextParse
+{
+public:
+    enum State { Outside = 0, Bracket = 1, FileName = 2, Number = 3 };
+
+    TextParse(DataModel* model, const QString& text, bool html = false);
+    // The same with the set name of the open data file given directly.
+    TextParse(const QString& dataFileName, const QString& text, bool html = false);
+
+    int parse();
+    QVector<tagRecordPosition> recordPositions() const { return marks; }
+    QStringList dataFileList() const { return dataFiles; }
+    QVector<int> deletePositions() const { return deletions; }
+
+private:
+    void initialize();
+    void analyzeChar(QChar ch, int pos);
+    int setCharacter(QChar ch, int pos);
+    void checkCharacter(QChar ch, int pos);
+    bool checkGroupCharacter(QChar ch) const;
+    int setFileName(const QString& name);
+    void recposClear();
+
+    void beginMark(QChar ch, int pos);
+    void record(int endOffset);
+    void takeNumber();
+    void toOutside();
+    // The length of the markup that begins at pos, 0 when none does.
+    int markupLength(int pos) const;
+
+    QStringList dataFiles;
+    QVector<tagRecordPosition> marks;
+    QVector<int> deletions;
+    int groupCounter = 0;
+    QChar previous;
+    const QChar openBracket = QLatin1Char('[');
+    const QChar closeBracket = QLatin1Char(']');
+    const QChar openBrace = QLatin1Char('{');
+    const QChar closeBrace = QLatin1Char('}');
+    QString fileNameBuffer;
+    QString numberBuffer;
+    QVector<int> states;
+    tagRecordPosition current;
+    QString text;
+    bool html = false;
+    // The bracket being read already has its number: further ones are comment.
+    bool numberTaken = false;
+};
+
+#endif

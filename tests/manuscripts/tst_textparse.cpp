@@ -1,0 +1,258 @@
+#include "datamodel.h"
+#include "makerefrun.h"
+#include "testsupport.h"
+#include "textparse.h"
+
+#include <QTemporaryDir>
+
+namespace
+{
+// Marks as "start-end/group/file/number/text", joined by "|".
+QString describe(const QVector<tagRecordPosition>& marks)
+{
+    QStringList parts;
+    for (const tagRecordPosition& m : marks) {
+        parts << QString::number(m.startOffset) + QLatin1Char('-') + QString::number(m.endOffset)
+                + QLatin1Char('/') + QString::number(m.groupIndex) + QLatin1Char('/')
+                + QString::number(m.fileIndex) + QLatin1Char('/') + QString::number(m.recordNumber)
+                + QLatin1Char('/') + m.markText;
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QString join(const QVector<int>& values)
+{
+    QStringList texts;
+    for (int v : values)
+        texts << QString::number(v);
+    return texts.join(QLatin1Char(','));
+}
+} // namespace
+
+// The citation-mark scanner of plain-text and HTML manuscripts and the run's scan step.
+class tst_TextParse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void marks_data();
+    void marks();
+    void htmlPage();
+    void clipboardMarksReadBack_data();
+    void clipboardMarksReadBack();
+    void runKeepsSetName();
+    void malformedOnly();
+    void copyIsExact();
+};
+
+void tst_TextParse::marks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("files"); // after "Papers"
+    QTest::addColumn<QString>("deletions");
+
+    auto row = [](const char* name, const QString& text, const char* marks, const char* files = "",
+                   const char* deletions = "", bool html = false) {
+        QTest::newRow(name) << text << html << QString::fromUtf8(marks) << QString::fromUtf8(files)
+                            << QString::fromUtf8(deletions);
+    };
+    row("hash then comma", "#12, x", "0-2/0/0/12/#12,");
+    row("inside a word", "page#12 ", "4-6/0/0/12/#12 ");
+    row("bracket with comment", "[#12 Smith, 2001]", "0-16/0/0/12/[#12 Smith, 2001]");
+    row("bare bracket", "[#12]", "0-4/0/0/12/[#12]");
+    row("bracket in comment", "[#12 see [x]", "");
+    row("file names", "[<other>#5 Text] [<OTHER>#6]",
+        "0-15/0/1/5/[<other>#5 Text]|17-27/1/1/6/[<OTHER>#6]", "other");
+    row("blank after file name", "[<other> #5]", "0-11/0/1/0/[<other> #5]", "other");
+    row("undefined in bracket", "[#?] ", "0-2/0/0/-1/[#?");
+    row("undefined", "#? ", "0-1/0/0/-1/#?");
+    row("no marks", "[?] [x] x# #a", "");
+    row("blank after bracket", "[ #12]", "2-4/0/0/12/#12]");
+    row("zero at top level", "#0 ", "");
+    row("zero in bracket", "[#0]", "0-3/0/0/0/[#0]");
+    row("escape", "##12", "", "", "0");
+    row("escapes and a mark", "a##b ##1 #2 ", "9-10/0/0/2/#2 ", "", "1,5");
+    row("chained", "#1#2.", "0-1/0/0/1/#1#|2-3/1/0/2/#2.");
+    row("one group of three", "#1, #2; #3.", "0-1/0/0/1/#1,|4-5/1/0/2/#2;|8-9/2/0/3/#3.");
+    row("two groups", "#1 and #2.", "0-1/0/0/1/#1 |7-8/0/0/2/#2.");
+    row("braces group", "{#1}, {#2}", "1-2/0/0/1/#1}|7-8/1/0/2/#2}");
+    row("chained in brackets", "[#1#2]", "0-2/0/0/1/[#1#|3-5/1/0/2/#2]");
+    row("open mark at the end", "see #12", "");
+    row("hash then bracket", "#12[#13]", "0-2/0/0/12/#12[|3-7/1/0/13/#13]");
+    row("unfinished bracket", "[#12 unfinished", "");
+    row("empty", "", "");
+    // Two numbers in one bracket never merge: the first stands, the rest is comment.
+    row("second number in comment", "[#12 x [#13]]", "0-11/0/0/12/[#12 x [#13]");
+    row("second file in comment", "[#12 x [<b>#13]", "0-14/0/0/12/[#12 x [<b>#13]");
+    // Decimal digits of other scripts count with their value.
+    row("full-width digits", QString::fromUtf8("#１２ "), "0-2/0/0/12/#１２ ");
+    row("beyond 32 bits at top level", "#4294967296 ", "");
+    row("beyond 32 bits in bracket", "[#4294967296]", "0-12/0/0/0/[#4294967296]");
+    // Plain text reads a character reference as a mark; HTML does not.
+    row("reference in plain text", "&#8217; #5 ", "1-5/0/0/8217/#8217;|8-9/1/0/5/#5 ");
+    row("reference in HTML", "&#8217; #5 ", "8-9/0/0/5/#5 ", "", "", true);
+    row("attributes in HTML", "<p style=\"color:#1f497d\"><a href=\"#12\">[#3]</a></p>",
+        "39-42/0/0/3/[#3]", "", "", true);
+    row("file name in HTML", "[<other>#5]", "0-10/0/1/5/[<other>#5]", "other", "", true);
+    row("tag ends a mark", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12<|12-14/1/0/13/#13<", "", "",
+        true);
+    row("comment and style", "<!-- #4 > #5 -->x<style>p{color:#123}</style>#6 ", "45-46/0/0/6/#6 ",
+        "", "", true);
+    row("escape in HTML", "<i>##1</i> #2.", "11-12/0/0/2/#2.", "", "3", true);
+    row("lone less-than in HTML", "a < #7 ", "4-5/0/0/7/#7 ", "", "", true);
+}
+
+void tst_TextParse::marks()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, html);
+    QFETCH(QString, marks);
+    QFETCH(QString, files);
+    QFETCH(QString, deletions);
+    TextParse scanner(QStringLiteral("Papers"), text, html);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(describe(scanner.recordPositions()), marks);
+    QStringList expectedFiles { QStringLiteral("Papers") };
+    if (!files.isEmpty())
+        expectedFiles += files.split(QLatin1Char(','));
+    QCOMPARE(scanner.dataFileList(), expectedFiles);
+    QCOMPARE(join(scanner.deletePositions()), deletions);
+}
+
+void tst_TextParse::htmlPage()
+{
+    // As word processors write a page: references for apostrophes and dashes, inline
+    // colours, a style block, anchors and a comment around two real citations.
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+        "<style>\np.MsoNormal { color: #1F497D; }\na:link { color: #0563C1 }\n</style>\n"
+        "<script>var x = \"#99\"; if (a < b) { y = '#98'; }</script></head>\n"
+        "<body lang=\"EN-US\" link=\"#0563C1\">\n<!-- saved by an editor: #97 -->\n"
+        "<p class=\"MsoNormal\"><span style='color:#1f497d'>It&#8217;s known &#8211; "
+        "see [#12 Smith, 2001]</span>, and <a href=\"#_ftn1\" name=\"_ftnref1\">[1]</a>"
+        "<a href=\"#12\">here</a> [<Other>#7 Brown, 2010].</p>\n"
+        "<p style=\"margin:0cm\">Price &#163;5 &amp; item &#x23;4</p>\n</body></html>\n");
+    TextParse scanner(QStringLiteral("Papers"), page, true);
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> found = scanner.recordPositions();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).recordNumber, 12);
+    QCOMPARE(found.at(0).markText, QStringLiteral("[#12 Smith, 2001]"));
+    QCOMPARE(page.mid(found.at(0).startOffset, found.at(0).endOffset - found.at(0).startOffset + 1),
+        QStringLiteral("[#12 Smith, 2001]"));
+    QCOMPARE(found.at(1).recordNumber, 7);
+    QCOMPARE(found.at(1).fileIndex, 1);
+    QCOMPARE(scanner.dataFileList(), QStringList({ "Papers", "Other" }));
+    QVERIFY(scanner.deletePositions().isEmpty());
+}
+
+void tst_TextParse::clipboardMarksReadBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("physical");
+    QTest::addColumn<QString>("mark");
+    const QString text = QString::fromUtf8(
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("citationmarks/marks.tsv"))));
+    QVERIFY(!text.isEmpty());
+    int line = 0;
+    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        ++line;
+        const QStringList f = row.split(QLatin1Char('\t'));
+        // TeX marks are read by the TeX scanner.
+        if (row.startsWith(QLatin1Char('#')) || f.size() != 8
+            || f.at(7).startsWith(QLatin1Char('~')))
+            continue;
+        QTest::addRow("line %d: %s", line, qPrintable(f.at(7)))
+            << f.at(0) << f.at(1).toInt() << f.at(7);
+    }
+}
+
+void tst_TextParse::clipboardMarksReadBack()
+{
+    QFETCH(QString, file);
+    QFETCH(int, physical);
+    QFETCH(QString, mark);
+    // Pasted into a sentence, in the data file the marks were written for and in another.
+    for (const QString& open : { file, QStringLiteral("Elsewhere") }) {
+        const QString text = QStringLiteral("As shown ") + mark + QStringLiteral(", and so on.");
+        TextParse scanner(open, text);
+        QCOMPARE(scanner.parse(), 0);
+        const QVector<tagRecordPosition> found = scanner.recordPositions();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).recordNumber, physical);
+        // Braces are group characters: only the "#" and the number of a curly mark are
+        // read, so it cites the open data file.
+        const bool bracketed = !mark.startsWith(QLatin1Char('{'));
+        QCOMPARE(
+            found.at(0).startOffset, 9 + (bracketed ? 0 : int(mark.indexOf(QLatin1Char('#')))));
+        const bool named = bracketed && mark.contains(QLatin1Char('<'));
+        QCOMPARE(scanner.dataFileList().at(found.at(0).fileIndex), named ? file : open);
+        QCOMPARE(found.at(0).fileIndex, named && open != file ? 1 : 0);
+    }
+}
+
+void tst_TextParse::runKeepsSetName()
+{
+    QTemporaryDir folder;
+    DataModel model;
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("my.refs.ref")));
+    MakeRefRun run(&model, MakeRefRun::PlainText, 2);
+    QCOMPARE(run.dataFileNames, QStringList { QStringLiteral("my.refs") });
+    run.manuscriptText = QStringLiteral("[<my.refs>#5 Brown, 2012a] [<MY.REFS>#6] [<other>#7]");
+    const QVector<tagRecordPosition> found = run.textParse();
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(0).fileIndex, 0);
+    QCOMPARE(found.at(1).fileIndex, 0);
+    QCOMPARE(found.at(2).fileIndex, 1);
+    QCOMPARE(run.dataFileNames, QStringList({ "my.refs", "other" }));
+    QCOMPARE(run.dataModels.size(), 1);
+    QCOMPARE(run.dataModels.at(0), &model);
+
+    // Escapes are kept from this scan for the copy of the manuscript's fragments.
+    run.manuscriptText = QStringLiteral("Item ##3 and #4.");
+    QCOMPARE(run.textParse().size(), 1);
+    QCOMPARE(run.deletePositions, QVector<int> { 5 });
+
+    // Rich text always reads as Shift-JIS and has its own scanner.
+    MakeRefRun rich(&model, MakeRefRun::RichText, 2);
+    QCOMPARE(rich.codecIndex, 1);
+}
+
+void tst_TextParse::malformedOnly()
+{
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
+    run.dataFileNames = QStringList { QStringLiteral("Papers"), QStringLiteral("stale") };
+    run.manuscriptText = QStringLiteral("See [#12 and [<x #3 for [x] details #a.");
+    QVERIFY(run.textParse().isEmpty());
+    QCOMPARE(run.dataFileNames, QStringList { QStringLiteral("Papers") });
+}
+
+void tst_TextParse::copyIsExact()
+{
+    QTemporaryDir folder;
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += char(i % 251);
+    bytes += "## #1 ##";
+    QFile source(folder.filePath(QStringLiteral("source")));
+    QVERIFY(source.open(QIODevice::ReadWrite));
+    QCOMPARE(source.write(bytes), qint64(bytes.size()));
+    QFile target(folder.filePath(QStringLiteral("target")));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    MakeRefRun run(nullptr, MakeRefRun::Html, 2);
+    QCOMPARE(run.removeUnneededChar(source, target), 1);
+    target.close();
+    QCOMPARE(TestSupport::readAll(target.fileName()), bytes);
+
+    // A target that cannot be written fails the copy.
+    QFile closed(folder.filePath(QStringLiteral("closed")));
+    QCOMPARE(run.removeUnneededChar(source, closed), 0);
+    QFile unreadable(folder.filePath(QStringLiteral("missing")));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    QCOMPARE(run.removeUnneededChar(unreadable, target), 0);
+}
+
+VORN_TEST_MAIN(tst_TextParse)
+#include "tst_textparse.moc"
