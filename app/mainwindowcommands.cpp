@@ -1085,17 +1085,15 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
             this, tr("Selection of plugins"), tr("No appropriate plugins found."));
         return tagPlugin();
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.result() : tagPlugin();
-}
-
-void MainWindow::pluginEdit(tagPlugin)
-{
-    commandNotAvailable();
+    return dialog.execute() == QDialog::Accepted ? dialog.result() : tagPlugin();
 }
 
 void MainWindow::authorPlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 2);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);
@@ -1103,7 +1101,10 @@ void MainWindow::authorPlugin()
 
 void MainWindow::sourcePlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 8);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);
@@ -1111,7 +1112,10 @@ void MainWindow::sourcePlugin()
 
 void MainWindow::otherPlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 0x1FF5);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);
