@@ -36,6 +36,10 @@ const Delivered delivered[] = {
     { "edit", "libsourcereformpages.so", 8, "Reform pages to the style like 123-134" },
     { "edit", "libtitleaddperiod.so", 4, "Add period at the end of title string" },
     { "edit", "libtitleremoveperiod.so", 4, "Remove perios at the end of title string" },
+    { "edit", "libauthormakeinitial.so", 2, "Change author names to \"Name + Initial\"" },
+    { "edit", "libauthornameexchange.so", 2, "Exchange the first and the last aurthor names" },
+    { "edit", "libauthoraddpunct.so", 2, "Add punctuations in author names" },
+    { "edit", "libauthorremovepunct.so", 2, "Remove periods in initials" },
 };
 
 QString pubmedPath()

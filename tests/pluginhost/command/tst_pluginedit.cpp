@@ -169,6 +169,8 @@ private slots:
     void missingLibraryReported();
     void commandsListByItem();
     void pendingEditsSavedFirst();
+    void authorNamesRewritten_data();
+    void authorNamesRewritten();
 
 private:
     QString shown(Messages::Kind kind) const;
@@ -392,6 +394,78 @@ void TestPluginEdit::pendingEditsSavedFirst()
     editor->saveButton->click();
     QCOMPARE(dump(path).value(0).section(QLatin1Char('|'), 3, 3),
         QStringLiteral("J Biol Chem 276:1234-1240"));
+}
+
+void TestPluginEdit::authorNamesRewritten_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QStringList>("result"); // item 1 of records 1 to 5 afterwards
+    const QStringList before = { QStringLiteral("Smith, John; Doe, Jane Ann"),
+        QStringLiteral("Smith J, Doe K<br>Brown L"), QStringLiteral("Smith, John"),
+        QString::fromUtf8("Tanaka T, \xe5\xb1\xb1\xe7\x94\xb0 \xe5\xa4\xaa, Doe JR"),
+        QStringLiteral("Grey P<br>(Ed) Ash Q, Oak R") };
+    QTest::newRow("initials") << "libauthormakeinitial.so"
+                              << QStringList { QStringLiteral("Smith, J; Doe, JA"), before[1],
+                                     before[2], before[3], before[4] };
+    QTest::newRow("exchange") << "libauthornameexchange.so"
+                              << QStringList { QStringLiteral("John Smith; Jane Ann Doe"),
+                                     before[1], before[2],
+                                     QString::fromUtf8("T Tanaka, \xe5\xb1\xb1\xe7\x94\xb0 "
+                                                       "\xe5\xa4\xaa, JR Doe"),
+                                     QStringLiteral("P Grey<br>(Ed) Q Ash, R Oak") };
+    QTest::newRow("periods") << "libauthoraddpunct.so"
+                             << QStringList { QStringLiteral("Smith, John; Doe, Jane Ann"),
+                                    before[1], before[2],
+                                    QString::fromUtf8("Tanaka T., \xe5\xb1\xb1\xe7\x94\xb0 "
+                                                      "\xe5\xa4\xaa, Doe J.R."),
+                                    QStringLiteral("Grey P.<br>(Ed) Ash Q., Oak R.") };
+}
+
+// Record 2 holds a name after a line break that its author list does not carry: it is kept
+// and listed. Record 3 is in the local-language group.
+void TestPluginEdit::authorNamesRewritten()
+{
+    QFETCH(QString, library);
+    QFETCH(QStringList, result);
+    const QStringList authors = { QStringLiteral("Smith, John; Doe, Jane Ann"),
+        QStringLiteral("Smith J, Doe K<br>Brown L"), QStringLiteral("Smith, John"),
+        QString::fromUtf8("Tanaka T, \xe5\xb1\xb1\xe7\x94\xb0 \xe5\xa4\xaa, Doe JR"),
+        QStringLiteral("Grey P<br>(Ed) Ash Q, Oak R") };
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("names.ref")));
+        QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+        model.initializeDatabase();
+        for (int i = 0; i < authors.size(); ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            model.getRecord(i + 1, &record);
+            record.item[1] = authors.at(i);
+            record.item[2] = QStringLiteral("Title");
+            record.item[8] = i == 2 ? QStringLiteral("KJ") : QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(i + 1, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n = 1; n <= authors.size(); ++n)
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(library, 1));
+        const QString report = shown(Messages::Information);
+        QVERIFY2(report.contains(QStringLiteral("Records left unchanged: 1\n  2: ")),
+            qPrintable(report));
+    }
+    QStringList items;
+    for (const QString& line : dump(path))
+        items << line.section(QLatin1Char('|'), 1, 1);
+    QCOMPARE(items, result);
+    const auto walks = indexAndRebuild(path, folder->path());
+    QVERIFY(!walks.first.isEmpty());
+    QCOMPARE(walks.first, walks.second);
 }
 
 VORN_TEST_MAIN(TestPluginEdit)
