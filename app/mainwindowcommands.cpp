@@ -1056,17 +1056,18 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
             this, tr("Selection of plugins"), tr("No appropriate plugins found."));
         return tagPlugin();
     }
-    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.result() : tagPlugin();
-}
-
-void MainWindow::pluginEdit(tagPlugin)
-{
-    commandNotAvailable();
+    // Either test seam may answer the chooser; without one it runs modally.
+    const int answer =
+        PluginDialog::hasRunHandler() ? dialog.execute() : DialogRunner::exec(dialog);
+    return answer == QDialog::Accepted ? dialog.result() : tagPlugin();
 }
 
 void MainWindow::authorPlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 2);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);
@@ -1074,7 +1075,10 @@ void MainWindow::authorPlugin()
 
 void MainWindow::sourcePlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 8);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);
@@ -1082,7 +1086,10 @@ void MainWindow::sourcePlugin()
 
 void MainWindow::otherPlugin()
 {
-    updateRecord();
+    // Edits the store refused stay in the editor; the run would write over them.
+    listView->setFocus();
+    if (!saveEditedRecord(false))
+        return;
     const tagPlugin plugin = selectPlugin(QStringLiteral("edit"), 0x1FF5);
     if (!plugin.path.isEmpty() && plugin.function >= 0)
         pluginEdit(plugin);

@@ -204,6 +204,30 @@ void PluginDialog::select(int clicked, int)
     accept();
 }
 
+namespace
+{
+PluginDialog::RunHandler& runHandler()
+{
+    static PluginDialog::RunHandler handler;
+    return handler;
+}
+} // namespace
+
+void PluginDialog::setRunHandler(RunHandler handler)
+{
+    runHandler() = std::move(handler);
+}
+
+bool PluginDialog::hasRunHandler()
+{
+    return static_cast<bool>(runHandler());
+}
+
+int PluginDialog::execute()
+{
+    return runHandler() ? runHandler()(*this) : exec();
+}
+
 tagPlugin PluginDialog::result() const
 {
     tagPlugin plugin;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -57,6 +58,13 @@ public:
     tagPlugin result() const;
 
     static bool appropriatePlugin(int value, int mask);
+
+    // Runs the dialog; a test sets a handler that answers in place of the modal loop
+    // (null restores it).
+    using RunHandler = std::function<int(PluginDialog&)>;
+    static void setRunHandler(RunHandler handler);
+    static bool hasRunHandler();
+    int execute();
 
     QTableWidget* table() const;
     QCheckBox* optionCheckBox() const;

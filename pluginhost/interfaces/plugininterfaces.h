@@ -23,6 +23,11 @@ constexpr int PluginVersion = 0x40703;
 // feeds the final empty line of an input.
 constexpr const char* EndOfInputProperty = "endOfInput";
 
+// Dynamic property an edit plug-in sets on its object in each edit call: a short reason
+// when it gave the item back unchanged because it could not rewrite it without losing or
+// inventing text, empty otherwise. The host lists such records when the run ends.
+constexpr const char* EditKeptProperty = "editKept";
+
 class PluginInterface
 {
 public:

@@ -31,6 +31,15 @@ const Delivered delivered[] = {
     { "import", "libovid.so", 0, "Imports Ovid Reprint/Medlars files" },
     { "import", "libcinii.so", 0, "Imports CiNii Refer/BibIX files" },
     { "import", "libichuo.so", 0, "医中誌Webのタグ付き形式ファイルを読み込む" },
+    { "edit", "libsourceaddperiod.so", 8, "Add periods in source string" },
+    { "edit", "libsourceremoveperiod.so", 8, "Remove perios from source string" },
+    { "edit", "libsourcereformpages.so", 8, "Reform pages to the style like 123-134" },
+    { "edit", "libtitleaddperiod.so", 4, "Add period at the end of title string" },
+    { "edit", "libtitleremoveperiod.so", 4, "Remove perios at the end of title string" },
+    { "edit", "libauthormakeinitial.so", 2, "Change author names to \"Name + Initial\"" },
+    { "edit", "libauthornameexchange.so", 2, "Exchange the first and the last aurthor names" },
+    { "edit", "libauthoraddpunct.so", 2, "Add punctuations in author names" },
+    { "edit", "libauthorremovepunct.so", 2, "Remove periods in initials" },
 };
 
 QString pubmedPath()

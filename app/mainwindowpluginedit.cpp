@@ -1,0 +1,32 @@
+#include "datamodel.h"
+#include "editrun.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+
+#include <QApplication>
+
+// Runs an edit plug-in over the selected records and tells what it did.
+void MainWindow::pluginEdit(tagPlugin plugin)
+{
+    const QString title = tr("Plugin edit");
+    if (Messages::question(
+            this, title, tr("This procedure makes irreversible changes.\nDo you want to continue?"))
+        != QMessageBox::Ok)
+        return;
+    const QModelIndex index = listView->currentIndex();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QVector<short> records = model->selectedRecords();
+    const EditRunReport report = EditRun::run(model, plugin, dataFilePath, settingsFolder, records);
+    QApplication::restoreOverrideCursor();
+    renewDisplay(index);
+    // The editor shows the record again as stored, so that a later save does not write
+    // its old text over the plug-in's.
+    if (recordView != nullptr && listView->currentIndex().isValid())
+        updateRecord(listView->currentIndex());
+    if (report.loaded)
+        Messages::information(this, title, EditRun::reportText(report, plugin.path));
+    else
+        Messages::warning(this, title, EditRun::reportText(report, plugin.path));
+}

@@ -1,0 +1,142 @@
+#include "editrun.h"
+
+#include "database.h"
+#include "dataitems.h"
+#include "datamodel.h"
+#include "pluginaccess.h"
+#include "plugininterfaces.h"
+
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QVariant>
+
+namespace
+{
+QString refusalReason(int result)
+{
+    switch (result) {
+    case DataBase::PutFull:
+        return EditRun::tr("the data file is full");
+    case DataBase::PutStale:
+        return EditRun::tr("the record changed while it was edited");
+    default:
+        return EditRun::tr("the data file could not be written");
+    }
+}
+
+// "3, 17, 42" with ten numbers at most.
+QString numberList(const QList<int>& numbers)
+{
+    QStringList shown;
+    for (int i = 0; i < numbers.size() && i < 10; ++i)
+        shown << QString::number(numbers.at(i));
+    QString text = shown.join(QStringLiteral(", "));
+    if (numbers.size() > 10)
+        text += QStringLiteral(", …");
+    return text;
+}
+
+QString reasonList(const QList<QPair<int, QString>>& entries)
+{
+    QString text;
+    for (int i = 0; i < entries.size() && i < 10; ++i)
+        text += QStringLiteral("\n  %1: ").arg(entries.at(i).first) + entries.at(i).second;
+    if (entries.size() > 10)
+        text += QStringLiteral("\n  …");
+    return text;
+}
+} // namespace
+
+EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString dataFile,
+    QString settingsFolder, const QVector<short>& records)
+{
+    EditRunReport report;
+    const int item = plugin.function;
+    if (item < 0 || item >= StoredItemCount)
+        return report;
+    QPluginLoader loader;
+    int answer = 0;
+    PluginInterface* base
+        = PluginAccess::open(loader, QStringLiteral("edit"), plugin.path, &answer);
+    auto* editor = base ? static_cast<EditInterface*>(
+                       PluginAccess::kindInterface(loader.instance(), QStringLiteral("edit")))
+                        : nullptr;
+    // The library must still name the item the chooser saw.
+    if (editor == nullptr || answer != (1 << item)) {
+        if (base)
+            loader.unload();
+        return report;
+    }
+    report.loaded = true;
+    QObject* root = loader.instance();
+    editor->pluginSetting(dataFile, settingsFolder);
+    const int limit = maxItemLengths().value(item) - 1;
+
+    for (const short number : records) {
+        const int n = number;
+        tagDataItems buffer;
+        model->clearItems(&buffer, FullAccess);
+        if (model->getRecord(n, &buffer) != 0 || buffer.logicalNumber != n) {
+            report.unread << n;
+            continue;
+        }
+        const tagDataItems asRead = buffer;
+        root->setProperty(EditKeptProperty, QString());
+        const QString text = editor->edit(&buffer);
+        const QString kept = root->property(EditKeptProperty).toString();
+        if (!kept.isEmpty()) {
+            report.kept << qMakePair(n, kept);
+            continue;
+        }
+        if (text == asRead.item[item]) {
+            ++report.unchanged;
+            continue;
+        }
+        if (text.size() > limit) {
+            report.kept << qMakePair(
+                n, tr("the new text would not fit (at most %1 characters)").arg(limit));
+            continue;
+        }
+        // Written from the record as read: whatever else the plug-in touched in its
+        // buffer is not stored, and the index entries removed are those of the record.
+        tagDataItems changed = asRead;
+        changed.item[item] = text;
+        changed.modifiedItems |= 1 << item;
+        const int result = model->putRecord(n, &changed);
+        if (!DataBase::isStored(result)) {
+            report.refused << qMakePair(n, refusalReason(result));
+            continue;
+        }
+        if (result == DataBase::PutIndexFailed)
+            report.indexFailed = true;
+        ++report.changed;
+    }
+    loader.unload();
+    return report;
+}
+
+QString EditRun::reportText(const EditRunReport& report, const QString& pluginPath)
+{
+    if (!report.loaded)
+        return tr("The plugin %1 could not be loaded. No record has been changed.")
+            .arg(QFileInfo(pluginPath).fileName());
+    QString text = tr("Records changed: %1\nRecords needing no change: %2")
+                       .arg(report.changed)
+                       .arg(report.unchanged);
+    if (!report.kept.isEmpty())
+        text
+            += tr("\nRecords left unchanged: %1").arg(report.kept.size()) + reasonList(report.kept);
+    if (!report.unread.isEmpty()) {
+        QList<int> numbers = report.unread;
+        text += tr("\nRecords that could not be read: %1 (%2)")
+                    .arg(numbers.size())
+                    .arg(numberList(numbers));
+    }
+    if (!report.refused.isEmpty())
+        text += tr("\nRecords that could not be written (left as they were): %1")
+                    .arg(report.refused.size())
+            + reasonList(report.refused);
+    if (report.indexFailed)
+        text += tr("\nThe index could not be updated for every record: rebuild the index.");
+    return text;
+}

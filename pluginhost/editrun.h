@@ -1,0 +1,41 @@
+#ifndef EDITRUN_H
+#define EDITRUN_H
+
+#include "plugin.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class DataModel;
+
+// What one run of an edit plug-in did, by logical record number.
+struct EditRunReport {
+    bool loaded = false;
+    int changed = 0;
+    int unchanged = 0;
+    // Records the plug-in gave back unchanged, with its reason, and records whose new
+    // text would not fit into the item.
+    QList<QPair<int, QString>> kept;
+    QList<int> unread;
+    QList<QPair<int, QString>> refused;
+    bool indexFailed = false;
+};
+
+// Runs an edit plug-in over records: each is read in full, handed to the plug-in, and
+// written back only when its item changed and fits. A refused write leaves the record as
+// it was and the run goes on.
+class EditRun
+{
+    Q_DECLARE_TR_FUNCTIONS(EditRun)
+
+public:
+    static EditRunReport run(DataModel* model, const tagPlugin& plugin, QString dataFile,
+        QString settingsFolder, const QVector<short>& records);
+    // The closing message of a run.
+    static QString reportText(const EditRunReport& report, const QString& pluginPath);
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef AUTHORREMOVEPUNCT_H
+#define AUTHORREMOVEPUNCT_H
+
+#include "plugininterfaces.h"
+
+#include <QObject>
+#include <QStringList>
+
+// Takes the periods out of the initials of every author and editor name in Full Authors.
+class AuthorRemovePunct : public QObject, public EditInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_INTERFACES(EditInterface)
+
+public:
+    explicit AuthorRemovePunct(QObject* parent = nullptr);
+
+    int pluginInformation(QString& name, QString& function, int qtVersion) override;
+    QString pluginSetting(QString& dataFile, QString& settingsFolder) override;
+    int pluginOption(bool showDialog, int optionBits, QWidget* parent) override;
+    QString edit(tagDataItems* record) override;
+
+private:
+    // Separator 0 marks the editors in Full Authors.
+    QStringList separators;
+};
+
+#endif

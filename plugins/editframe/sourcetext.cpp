@@ -1,0 +1,216 @@
+#include "sourcetext.h"
+
+#include "sourceparser.h"
+
+namespace
+{
+const char* const completeTags[] = { "<br>", "<i>", "<b>", "<u>", "<sup>", "<sub>", "</i>", "</b>",
+    "</u>", "</sup>", "</sub>", "<HTML>", "<BODY>", "</HTML>", "</BODY>", "</DIV>" };
+const char* const tagOpenings[] = { "<BODY", "<DIV" };
+
+bool startsAt(const QString& text, int position, const char* tag)
+{
+    return QStringView(text).mid(position).startsWith(QLatin1String(tag), Qt::CaseInsensitive);
+}
+
+// Where the text is left after trimming: [*begin, *end).
+void trimmedRange(const QString& text, int from, int to, int* begin, int* end)
+{
+    while (from < to && text.at(from).isSpace())
+        ++from;
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    *begin = from;
+    *end = to;
+}
+
+MappedText slice(const MappedText& text, int begin, int end)
+{
+    MappedText out;
+    out.text = text.text.mid(begin, end - begin);
+    out.origin = text.origin.mid(begin, end - begin);
+    return out;
+}
+} // namespace
+
+MappedText MappedText::of(const QString& text)
+{
+    MappedText mapped;
+    mapped.text = text;
+    mapped.origin.resize(text.size());
+    for (int i = 0; i < text.size(); ++i)
+        mapped.origin[i] = i;
+    return mapped;
+}
+
+void MappedText::remove(int position, int count)
+{
+    text.remove(position, count);
+    origin.remove(position, count);
+}
+
+bool MappedText::itemRange(const QString& item, int position, int count, int* begin, int* end) const
+{
+    if (count <= 0 || position < 0 || position + count > text.size())
+        return false;
+    for (int i = 1; i < count; ++i) {
+        if (origin.at(position + i) != origin.at(position) + i)
+            return false;
+    }
+    const int first = origin.at(position);
+    if (first < 0 || first + count > item.size()
+        || QStringView(item).mid(first, count) != QStringView(text).mid(position, count))
+        return false;
+    *begin = first;
+    *end = first + count;
+    return true;
+}
+
+SourceText::SourceText(const QStringList& separators)
+    : separators(separators)
+{
+}
+
+QString SourceText::reformTail(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int cut = trimmed.indexOf(QLatin1String("\r\n"));
+    if (cut < 0)
+        cut = trimmed.indexOf(QLatin1String("<br>"));
+    return cut < 0 ? trimmed : trimmed.left(cut);
+}
+
+QString SourceText::setDupFirst(const QString& text) const
+{
+    if (text.isEmpty())
+        return text;
+    // An empty separator (a damaged setting) occurs nowhere.
+    const QString pages = sourceSeparator();
+    QString head = text;
+    if (!pages.isEmpty() && text.contains(pages))
+        head = text.startsWith(pages) ? QString() : reformTail(text.left(text.indexOf(pages)));
+    const QString general = generalSeparator();
+    if (general.isEmpty() || !head.contains(general))
+        return reformTail(head);
+    if (head.startsWith(general))
+        return QString();
+    return reformTail(head.left(head.indexOf(general)));
+}
+
+int SourceText::completeTagAt(const QString& text, int position)
+{
+    for (const char* tag : completeTags) {
+        if (startsAt(text, position, tag))
+            return int(qstrlen(tag));
+    }
+    return 0;
+}
+
+MappedText SourceText::removeTags(const MappedText& source)
+{
+    MappedText text = source;
+    int position = 0;
+    while (true) {
+        const int open = text.text.indexOf(QLatin1Char('<'), position);
+        if (open < 0)
+            return text;
+        const int length = completeTagAt(text.text, open);
+        if (length > 0) {
+            text.remove(open, length);
+            position = open;
+            continue;
+        }
+        bool opening = false;
+        for (const char* tag : tagOpenings)
+            opening = opening || startsAt(text.text, open, tag);
+        if (opening) {
+            const int close = text.text.indexOf(QLatin1Char('>'), open + 1);
+            if (close >= 0) {
+                text.remove(open, close - open + 1);
+                position = open;
+                continue;
+            }
+        }
+        position = open + 1;
+    }
+}
+
+QString SourceText::removeTags(const QString& text)
+{
+    return removeTags(MappedText::of(text)).text;
+}
+
+MappedText SourceText::removeIdentifier(const MappedText& text)
+{
+    const QString& t = text.text;
+    const int bracket = t.indexOf(QLatin1Char('['));
+    if (bracket < 0)
+        return text;
+    int headBegin, headEnd, tailBegin, tailEnd;
+    trimmedRange(t, 0, bracket, &headBegin, &headEnd);
+    trimmedRange(t, bracket + 1, t.size(), &tailBegin, &tailEnd);
+    if (tailBegin == tailEnd)
+        return text;
+    int depth = 1;
+    for (int i = tailBegin; i < tailEnd; ++i) {
+        if (t.at(i) == QLatin1Char(']'))
+            --depth;
+        else if (t.at(i) == QLatin1Char('['))
+            ++depth;
+        if (depth == 0) {
+            int restBegin, restEnd;
+            trimmedRange(t, i + 1, tailEnd, &restBegin, &restEnd);
+            MappedText out = slice(text, headBegin, headEnd);
+            out.text += QLatin1Char(' ');
+            out.origin << -1;
+            const MappedText rest = slice(text, restBegin, restEnd);
+            out.text += rest.text;
+            out.origin += rest.origin;
+            return out;
+        }
+    }
+    return text;
+}
+
+QString SourceText::removeIdentifier(const QString& text)
+{
+    return removeIdentifier(MappedText::of(text)).text;
+}
+
+QString SourceText::getJournal(const QString& source) const
+{
+    const QString head = setDupFirst(removeIdentifier(removeTags(source)));
+    const QStringList pieces = head.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return head;
+    // 18: the journal of the words before the volume.
+    return splitJournalVolumeIssue(pieces.at(0), 18);
+}
+
+QString SourceText::setPeriod(const QString& word)
+{
+    if (word.isEmpty() || word.endsWith(QLatin1Char('.')))
+        return word;
+    for (const QChar c : word) {
+        if (c.category() == QChar::Letter_Lowercase)
+            return word + QLatin1Char('.');
+    }
+    // A run of initials: a period after each character (a surrogate pair is one).
+    QString out;
+    for (int i = 0; i < word.size(); ++i) {
+        out += word.at(i);
+        if (word.at(i).isHighSurrogate() && i + 1 < word.size() && word.at(i + 1).isLowSurrogate())
+            out += word.at(++i);
+        out += QLatin1Char('.');
+    }
+    return out;
+}
+
+bool SourceText::iskstring(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x2fff)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,52 @@
+#ifndef SOURCETEXT_H
+#define SOURCETEXT_H
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The text of an item with, for each character, its position in the item it came from
+// (-1 for a character that was put in). Cleaning a source keeps the map, so that a part
+// found in the cleaned text can be rewritten where it stands in the item.
+struct MappedText {
+    QString text;
+    QVector<int> origin;
+
+    static MappedText of(const QString& text);
+    void remove(int position, int count);
+    // The item range [begin, end) of text[position, position + count); false when the
+    // characters do not stand together, in this order, in the item.
+    bool itemRange(const QString& item, int position, int count, int* begin, int* end) const;
+};
+
+// The source and title helpers of the edit plug-ins. The field separators are those the
+// plug-in loaded: 0 authors/editors, 1 title/book, 2 pages in a source, 3 any other field.
+class SourceText
+{
+public:
+    explicit SourceText(const QStringList& separators);
+
+    QString sourceSeparator() const { return separators.value(2); }
+    QString generalSeparator() const { return separators.value(3); }
+    QString titleSeparator() const { return separators.value(1); }
+
+    static QString reformTail(const QString& text);
+    QString setDupFirst(const QString& text) const;
+    static QString removeTags(const QString& text);
+    static MappedText removeTags(const MappedText& text);
+    static QString removeIdentifier(const QString& text);
+    static MappedText removeIdentifier(const MappedText& text);
+    QString getJournal(const QString& source) const;
+    static QString setPeriod(const QString& word);
+    // Local-language text: a character above U+2FFF.
+    static bool iskstring(const QString& text);
+
+    // Length of the item tag (one of the sixteen, any case) that begins at position, 0
+    // for none; openings with attributes are not counted here.
+    static int completeTagAt(const QString& text, int position);
+
+private:
+    QStringList separators;
+};
+
+#endif

@@ -1,0 +1,472 @@
+#include "../../store/limitedwrites.h"
+#include "bundlepaths.h"
+#include "database.h"
+#include "dataedit.h"
+#include "datamodel.h"
+#include "editrun.h"
+#include "indexentries.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "pluginaccess.h"
+#include "plugindialog.h"
+#include "recordview.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace
+{
+const QStringList extensions
+    = { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") };
+
+struct Sample {
+    const char* authors;
+    const char* source;
+};
+// Record 4 needs a change but is never selected.
+const Sample samples[] = {
+    { "Smith J", "J Biol Chem 276:1234-40" },
+    { "Doe K", "Nature 410:100-102" },
+    { "Brown L", "Acta 5:S123-45 [PMID 9]" },
+    { "Green M", "Acta 7:10-9" },
+    { "White N", "Lancet 1:1234-<b>40</b>" },
+    { "Black O", "Cell 3:2000-10" },
+};
+const int SampleCount = 6;
+
+bool openModel(
+    DataModel& model, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadWrite)
+{
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(mode) != 0)
+        return false;
+    model.initializeDatabase();
+    return true;
+}
+
+QString createSamples(const QString& path)
+{
+    DataModel model;
+    const QString file = model.setDatabaseFileNames(path);
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    for (int i = 0; i < SampleCount; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        model.getRecord(i + 1, &record);
+        record.item[1] = QString::fromUtf8(samples[i].authors);
+        record.item[2] = QStringLiteral("Title %1").arg(i + 1);
+        record.item[3] = QString::fromUtf8(samples[i].source);
+        record.item[4] = QStringLiteral("2001");
+        record.item[5] = QStringLiteral("cells, proteins");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(i + 1, &record) != 1)
+            return QString();
+    }
+    model.closeDatabase();
+    return file;
+}
+
+QStringList dump(const QString& path)
+{
+    DataModel model;
+    QStringList lines;
+    if (!openModel(model, path, QIODevice::ReadOnly))
+        return lines;
+    for (int n = 1; n <= model.recordNumber(); ++n) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        if (model.getRecord(n, &record) != 0)
+            lines << QStringLiteral("unreadable");
+        QStringList items;
+        for (int i = 0; i < StoredItemCount; ++i)
+            items << record.item[i];
+        lines << items.join(QLatin1Char('|'));
+    }
+    model.closeDatabase();
+    return lines;
+}
+
+QList<QByteArray> fileBytes(const QString& path)
+{
+    QList<QByteArray> files;
+    const QString base = path.left(path.size() - 4);
+    for (const QString& ext : extensions)
+        files << TestSupport::readAll(base + ext);
+    return files;
+}
+
+// Every key of the index with its records, letter case folded as the index compares.
+QStringList keyWalk(DataBase* db)
+{
+    QStringList lines;
+    db->clearIndexKey(QString());
+    int steps = 0;
+    for (int r = db->nextKey(); r > 0 && ++steps < 100000; r = db->nextKey())
+        lines << foldIndexKey(db->foundKey()) + QStringLiteral(" @ ") + QString::number(r);
+    lines.sort();
+    return lines;
+}
+
+// The index as kept, and as built afresh from the records of a copy.
+QPair<QStringList, QStringList> indexAndRebuild(const QString& path, const QString& folder)
+{
+    QPair<QStringList, QStringList> walks;
+    const QString base = path.left(path.size() - 4);
+    const QString copy = folder + QStringLiteral("/rebuilt");
+    for (const QString& ext : extensions) {
+        QFile::remove(copy + ext);
+        QFile::copy(base + ext, copy + ext);
+    }
+    DataModel kept;
+    if (openModel(kept, path))
+        walks.first = keyWalk(kept.database());
+    kept.closeDatabase();
+    DataModel rebuilt;
+    if (openModel(rebuilt, copy + QStringLiteral(".ref"))
+        && rebuilt.renewIndexFile(rebuilt.database()->indexSettings()) == 0) {
+        DataBase* db = rebuilt.database();
+        for (int n = 1; n <= db->recordNumber(); ++n) {
+            tagDataItems buffer;
+            db->clearItems(&buffer, FullAccess);
+            if (db->getData(n, &buffer) != 0)
+                continue;
+            buffer.modifiedItems = StoredItemMask;
+            db->putIndex(buffer.physicalNumber, &buffer, true);
+        }
+        walks.second = keyWalk(db);
+    }
+    rebuilt.closeDatabase();
+    return walks;
+}
+
+tagPlugin editPlugin(const QString& file, int item)
+{
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("edit")) + QLatin1Char('/') + file;
+    plugin.function = item;
+    return plugin;
+}
+} // namespace
+
+// Running an edit plug-in over the selected records from the main window.
+class TestPluginEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rewritesSelectedRecords();
+    void noLeavesFilesUnchanged();
+    void nothingToChangeKeepsBytes();
+    void refusedWriteLeavesRecord();
+    void missingLibraryReported();
+    void commandsListByItem();
+    void pendingEditsSavedFirst();
+    void authorNamesRewritten_data();
+    void authorNamesRewritten();
+
+private:
+    QString shown(Messages::Kind kind) const;
+
+    std::unique_ptr<QTemporaryDir> folder;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+void TestPluginEdit::initTestCase()
+{
+    Today::set(QDate(2026, 1, 2));
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
+}
+
+void TestPluginEdit::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    asked.clear();
+    answer = QMessageBox::Ok;
+}
+
+void TestPluginEdit::cleanup()
+{
+    PluginDialog::setRunHandler(nullptr);
+    BundlePaths::setExecutableFolder(QString());
+}
+
+QString TestPluginEdit::shown(Messages::Kind kind) const
+{
+    for (const Messages::Request& request : asked) {
+        if (request.kind == kind)
+            return request.text;
+    }
+    return QString();
+}
+
+void TestPluginEdit::rewritesSelectedRecords()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    QVERIFY(!path.isEmpty());
+    QStringList expected = dump(path);
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n : { 1, 2, 3, 5, 6 })
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 3));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).title, QStringLiteral("Plugin edit"));
+        QCOMPARE(asked.at(0).text,
+            QStringLiteral("This procedure makes irreversible changes.\nDo you want to continue?"));
+        const QString report = shown(Messages::Information);
+        QVERIFY2(
+            report.startsWith(QStringLiteral("Records changed: 3\nRecords needing no change: 1\n"
+                                             "Records left unchanged: 1\n  5: ")),
+            qPrintable(report));
+    }
+    expected[0].replace(QStringLiteral("1234-40"), QStringLiteral("1234-1240"));
+    expected[2].replace(QStringLiteral("S123-45"), QStringLiteral("S123-145"));
+    expected[5].replace(QStringLiteral("2000-10"), QStringLiteral("2000-2010"));
+    QCOMPARE(dump(path), expected);
+    const auto walks = indexAndRebuild(path, folder->path());
+    QVERIFY(!walks.first.isEmpty());
+    QCOMPARE(walks.first, walks.second);
+}
+
+void TestPluginEdit::noLeavesFilesUnchanged()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    const QList<QByteArray> before = fileBytes(path);
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        window.recordModel()->select(1);
+        answer = QMessageBox::No;
+        window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 3));
+        QCOMPARE(asked.size(), 1);
+    }
+    QCOMPARE(fileBytes(path), before);
+}
+
+// Records the plug-in leaves as they are are not written at all.
+void TestPluginEdit::nothingToChangeKeepsBytes()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    const QList<QByteArray> before = fileBytes(path);
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        window.recordModel()->select(2);
+        window.recordModel()->select(5);
+        window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 3));
+        QVERIFY(
+            shown(Messages::Information)
+                .startsWith(QStringLiteral("Records changed: 0\nRecords needing no change: 1")));
+    }
+    QCOMPARE(fileBytes(path), before);
+}
+
+// On a full disk the record whose slot lies beyond the limit cannot be written: it stays
+// as it was, the run goes on with the others and says which one failed.
+void TestPluginEdit::refusedWriteLeavesRecord()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    QStringList expected = dump(path);
+    const qint64 refSize = QFileInfo(path).size();
+    const qint64 limit = refSize - RefRecordLength; // the slot of the last record
+    for (const QString& ext : { QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(QFileInfo(path.left(path.size() - 4) + ext).size() < limit);
+    const int outcome = runWithFileLimit(limit, [&path] {
+        DataModel model;
+        if (!openModel(model, path))
+            return 255;
+        for (int n : { 1, 3, 6 })
+            model.select(n);
+        const EditRunReport report
+            = EditRun::run(&model, editPlugin(QStringLiteral("libsourcereformpages.so"), 3), path,
+                QString(), model.selectedRecords());
+        const QString text = EditRun::reportText(report, QString());
+        const bool says
+            = text.contains(QStringLiteral("could not be written (left as they were): 1\n  6: "));
+        model.closeDatabase();
+        return report.changed * 10 + int(report.refused.size()) + (says ? 100 : 0);
+    });
+    QCOMPARE(outcome, 121);
+    expected[0].replace(QStringLiteral("1234-40"), QStringLiteral("1234-1240"));
+    expected[2].replace(QStringLiteral("S123-45"), QStringLiteral("S123-145"));
+    QCOMPARE(dump(path), expected);
+    const auto walks = indexAndRebuild(path, folder->path());
+    QCOMPARE(walks.first, walks.second);
+}
+
+void TestPluginEdit::missingLibraryReported()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    const QList<QByteArray> before = fileBytes(path);
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        window.recordModel()->select(1);
+        window.pluginEdit(editPlugin(QStringLiteral("libnosuchplugin.so"), 3));
+        QVERIFY(shown(Messages::Warning).contains(QStringLiteral("could not be loaded")));
+        // A library whose answer names another item than the chooser said.
+        asked.clear();
+        window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 2));
+        QVERIFY(shown(Messages::Warning).contains(QStringLiteral("could not be loaded")));
+    }
+    QCOMPARE(fileBytes(path), before);
+}
+
+// The author command lists plug-ins that rewrite item 1 only; the command for other items
+// lists none of them; without any, the user is told.
+void TestPluginEdit::commandsListByItem()
+{
+    QTemporaryDir bundle;
+    QDir().mkpath(bundle.filePath(QStringLiteral("PlugIns/edit")));
+    QDir().mkpath(bundle.filePath(QStringLiteral("bin")));
+    BundlePaths::setExecutableFolder(bundle.filePath(QStringLiteral("bin")));
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.recordModel()->select(1);
+
+    QStringList listed;
+    PluginDialog::setRunHandler([&listed](PluginDialog& dialog) {
+        for (int r = 0; r < dialog.table()->rowCount(); ++r)
+            listed << dialog.table()->item(r, 0)->text();
+        return int(QDialog::Rejected);
+    });
+    window.authorPlugin();
+    QCOMPARE(shown(Messages::Information), QStringLiteral("No appropriate plugins found."));
+
+    QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureauthor.so"),
+        bundle.filePath(QStringLiteral("PlugIns/edit/libfixtureauthor.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixturetitle.so"),
+        bundle.filePath(QStringLiteral("PlugIns/edit/libfixturetitle.so"))));
+    asked.clear();
+    window.authorPlugin();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.at(0).contains(QStringLiteral("fixtureauthor")), qPrintable(listed.at(0)));
+    listed.clear();
+    window.otherPlugin();
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.at(0).contains(QStringLiteral("fixturetitle")), qPrintable(listed.at(0)));
+    listed.clear();
+    window.sourcePlugin();
+    QCOMPARE(shown(Messages::Information), QStringLiteral("No appropriate plugins found."));
+}
+
+void TestPluginEdit::pendingEditsSavedFirst()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.jump(1);
+    window.show();
+    window.rowActivated(window.recordModel()->index(0, 1));
+    RecordView* editor = window.recordEditor();
+    QVERIFY(editor != nullptr);
+    editor->titleEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->titleEdit, QStringLiteral(" typed"));
+    window.recordModel()->select(1);
+
+    QString storedWhenChoosing;
+    PluginDialog::setRunHandler([&](PluginDialog& dialog) {
+        storedWhenChoosing = dump(path).value(0).section(QLatin1Char('|'), 2, 2);
+        dialog.table()->selectRow(0);
+        return int(QDialog::Rejected);
+    });
+    window.sourcePlugin();
+    QCOMPARE(storedWhenChoosing, QStringLiteral("Title 1 typed"));
+    QCOMPARE(window.recordModel()->itemModified(), 0);
+
+    // After a run the editor shows the record as stored: saving it again keeps the change.
+    window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 3));
+    editor->saveButton->click();
+    QCOMPARE(dump(path).value(0).section(QLatin1Char('|'), 3, 3),
+        QStringLiteral("J Biol Chem 276:1234-1240"));
+}
+
+void TestPluginEdit::authorNamesRewritten_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QStringList>("result"); // item 1 of records 1 to 5 afterwards
+    const QStringList before = { QStringLiteral("Smith, John; Doe, Jane Ann"),
+        QStringLiteral("Smith J, Doe K<br>Brown L"), QStringLiteral("Smith, John"),
+        QString::fromUtf8("Tanaka T, \xe5\xb1\xb1\xe7\x94\xb0 \xe5\xa4\xaa, Doe JR"),
+        QStringLiteral("Grey P<br>(Ed) Ash Q, Oak R") };
+    QTest::newRow("initials") << "libauthormakeinitial.so"
+                              << QStringList { QStringLiteral("Smith, J; Doe, JA"), before[1],
+                                     before[2], before[3], before[4] };
+    QTest::newRow("exchange") << "libauthornameexchange.so"
+                              << QStringList { QStringLiteral("John Smith; Jane Ann Doe"),
+                                     before[1], before[2],
+                                     QString::fromUtf8("T Tanaka, \xe5\xb1\xb1\xe7\x94\xb0 "
+                                                       "\xe5\xa4\xaa, JR Doe"),
+                                     QStringLiteral("P Grey<br>(Ed) Q Ash, R Oak") };
+    QTest::newRow("periods") << "libauthoraddpunct.so"
+                             << QStringList { QStringLiteral("Smith, John; Doe, Jane Ann"),
+                                    before[1], before[2],
+                                    QString::fromUtf8("Tanaka T., \xe5\xb1\xb1\xe7\x94\xb0 "
+                                                      "\xe5\xa4\xaa, Doe J.R."),
+                                    QStringLiteral("Grey P.<br>(Ed) Ash Q., Oak R.") };
+}
+
+// Record 2 holds a name after a line break that its author list does not carry: it is kept
+// and listed. Record 3 is in the local-language group.
+void TestPluginEdit::authorNamesRewritten()
+{
+    QFETCH(QString, library);
+    QFETCH(QStringList, result);
+    const QStringList authors = { QStringLiteral("Smith, John; Doe, Jane Ann"),
+        QStringLiteral("Smith J, Doe K<br>Brown L"), QStringLiteral("Smith, John"),
+        QString::fromUtf8("Tanaka T, \xe5\xb1\xb1\xe7\x94\xb0 \xe5\xa4\xaa, Doe JR"),
+        QStringLiteral("Grey P<br>(Ed) Ash Q, Oak R") };
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("names.ref")));
+        QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+        model.initializeDatabase();
+        for (int i = 0; i < authors.size(); ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            model.getRecord(i + 1, &record);
+            record.item[1] = authors.at(i);
+            record.item[2] = QStringLiteral("Title");
+            record.item[8] = i == 2 ? QStringLiteral("KJ") : QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(i + 1, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n = 1; n <= authors.size(); ++n)
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(library, 1));
+        const QString report = shown(Messages::Information);
+        QVERIFY2(report.contains(QStringLiteral("Records left unchanged: 1\n  2: ")),
+            qPrintable(report));
+    }
+    QStringList items;
+    for (const QString& line : dump(path))
+        items << line.section(QLatin1Char('|'), 1, 1);
+    QCOMPARE(items, result);
+    const auto walks = indexAndRebuild(path, folder->path());
+    QVERIFY(!walks.first.isEmpty());
+    QCOMPARE(walks.first, walks.second);
+}
+
+VORN_TEST_MAIN(TestPluginEdit)
+#include "tst_pluginedit.moc"
