@@ -3,9 +3,11 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <QMutex>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -44,6 +46,92 @@ bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
     return true;
 }
 
+// Records read ahead during a run of reads of consecutive records: count records of
+// length bytes from record first. Any write through the file, and any read that breaks
+// the run, drops them. Kept beside the files rather than in them, one for each file that
+// has read ahead, until the file is destroyed.
+struct ReadAhead {
+    std::vector<char> bytes;
+    int first = 0;
+    int count = 0;
+    int length = 0;
+    int lastRead = -1;
+    int streak = 0;
+};
+
+QMutex aheadLock;
+std::unordered_map<const DataFile*, ReadAhead> aheadOf;
+
+ReadAhead& readAheadOf(const DataFile* file)
+{
+    QMutexLocker lock(&aheadLock);
+    return aheadOf[file];
+}
+
+// The file's state when it has read at all; a file never read keeps none.
+ReadAhead* existingReadAhead(const DataFile* file)
+{
+    QMutexLocker lock(&aheadLock);
+    const auto it = aheadOf.find(file);
+    return it == aheadOf.end() ? nullptr : &it->second;
+}
+
+// A scan of the whole file (a find, a sort, a check) reads record after record: from the
+// third consecutive read on, the records that follow come in one read of several, which
+// costs little more than a read of one. Random reads and reads between writes, such as
+// those of an edit, never read ahead.
+bool readAhead(const DataFile* file, int fd, int records, char* buffer, int length, int n)
+{
+    constexpr int MaxAhead = 64;
+    constexpr int MaxAheadBytes = 1 << 18;
+    ReadAhead& a = readAheadOf(file);
+    const bool next = n > 0 && n == a.lastRead + 1;
+    a.lastRead = n;
+    a.streak = next ? a.streak + 1 : 0;
+    if (next && length == a.length && n >= a.first && n < a.first + a.count) {
+        std::memcpy(buffer, a.bytes.data() + size_t(n - a.first) * length, size_t(length));
+        return true;
+    }
+    a.count = 0;
+    if (a.streak < 2 || length > MaxAheadBytes / 2)
+        return false;
+    // The run grows the window: four records, then eight, up to the limit.
+    const int wanted = qMin(qMin(4 << qMin(a.streak - 2, 4), MaxAhead), MaxAheadBytes / length);
+    const int count = qMin(wanted, records - n + 1);
+    if (count < 2)
+        return false;
+    a.bytes.resize(size_t(count) * length);
+    qint64 got = 0;
+    const qint64 want = qint64(count) * length;
+    while (got < want) {
+        const ssize_t r
+            = ::pread(fd, a.bytes.data() + got, size_t(want - got), qint64(n) * length + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    // Only whole records count; a file cut short reads the rest one by one, as before.
+    const int whole = int(got / length);
+    if (whole < 1)
+        return false;
+    a.first = n;
+    a.count = whole;
+    a.length = length;
+    std::memcpy(buffer, a.bytes.data(), size_t(length));
+    return true;
+}
+
+void dropAhead(const DataFile* file)
+{
+    if (ReadAhead* a = existingReadAhead(file)) {
+        a->count = 0;
+        a->lastRead = -1;
+        a->streak = 0;
+    }
+}
+
 } // namespace
 
 DataFile::DataFile(int fixedRecordLength)
@@ -53,11 +141,15 @@ DataFile::DataFile(int fixedRecordLength)
 
 DataFile::~DataFile()
 {
+    {
+        QMutexLocker lock(&aheadLock);
+        aheadOf.erase(this);
+    }
     if (dataFile.isOpen())
         dataFile.close();
 }
 
-// Records are read and written whole at scattered places: a read-ahead buffer only costs.
+// Records are read and written whole at scattered places: QFile's buffer only costs.
 bool DataFile::openDevice(QIODevice::OpenMode openMode)
 {
     return dataFile.open(openMode | QIODevice::Unbuffered);
@@ -133,6 +225,7 @@ int DataFile::createFile(RefHeader& header, int recordLength)
         return -1;
     mode = QIODevice::ReadWrite;
     knownSize = -1;
+    dropAhead(this);
     dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
@@ -168,6 +261,7 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (!exists())
         return -1;
     knownSize = -1;
+    dropAhead(this);
     if (dataFile.isOpen())
         dataFile.close();
     int result = int(openMode);
@@ -192,6 +286,7 @@ int DataFile::openFileToRead()
     if (!exists())
         return -1;
     knownSize = -1;
+    dropAhead(this);
     if (dataFile.isOpen())
         dataFile.close();
     if (!openDevice(QIODevice::ReadOnly)) {
@@ -208,6 +303,7 @@ int DataFile::openFileToRead()
 
 int DataFile::closeFile()
 {
+    dropAhead(this);
     headerOnDisk = false;
     knownSize = -1;
     if (dataFile.isOpen())
@@ -222,6 +318,7 @@ int DataFile::flushFile()
         return -1;
     const QIODevice::OpenMode reopen = mode;
     knownSize = -1;
+    dropAhead(this);
     dataFile.close();
     if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
@@ -240,6 +337,8 @@ int DataFile::getRec(char* buffer, int length, int n)
     // Records past the header's count, or short ones, would overlap what is not there.
     if (!buffer || length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return -1;
+    if (readAhead(this, dataFile.handle(), recordCount(), buffer, length, n))
+        return 0;
     return readAt(dataFile.handle(), buffer, length, qint64(n) * length) ? 0 : -1;
 }
 
@@ -252,6 +351,7 @@ qint64 DataFile::fileSize()
 
 bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
+    dropAhead(this);
     if (!writeAt(dataFile.handle(), buffer, length, offset)) {
         knownSize = -1; // a part may have been written
         return false;
@@ -404,6 +504,7 @@ int DataFile::undoNewRec(int n)
         return -1;
     // A write that failed half-way, or one that is taken back, may have lengthened the file.
     knownSize = -1;
+    dropAhead(this);
     if (dataFile.size() > sizeBeforeNew && !dataFile.resize(sizeBeforeNew))
         return -1;
     return 0;

@@ -73,25 +73,29 @@ bool LineReader::fill()
 {
     if (deviceDone || !device)
         return false;
-    QByteArray piece;
     if (!started) {
+        QByteArray first;
         // The mark needs up to three bytes; a device may hand out fewer at a time.
-        while (piece.size() < 3) {
-            const QByteArray more = device->read(qMax(pieceSize, 3) - piece.size());
+        while (first.size() < 3) {
+            const QByteArray more = device->read(qMax(pieceSize, 3) - first.size());
             if (more.isEmpty())
                 break;
-            piece += more;
+            first += more;
         }
-        if (piece.isEmpty()) {
+        if (first.isEmpty()) {
             deviceDone = true;
             started = true;
             return false;
         }
-        start(piece);
+        start(first);
         return true;
     }
-    piece = device->read(pieceSize);
-    if (piece.isEmpty()) {
+    // The piece and its decoded text keep their storage from fill to fill: freeing a
+    // block this size each time makes the allocator hand memory back to the system and
+    // take it again, which costs more than the decoding.
+    piece.resize(pieceSize);
+    const qint64 got = device->read(piece.data(), pieceSize);
+    if (got <= 0) {
         deviceDone = true;
         return false;
     }
@@ -100,7 +104,10 @@ bool LineReader::fill()
         buffer.remove(0, position);
         position = 0;
     }
-    buffer += decoder->toUnicode(piece);
+    // Into an emptied string, as the UTF-8 decoder appends and the others replace.
+    decoded.resize(0);
+    decoder->toUnicode(&decoded, piece.constData(), int(got));
+    buffer += decoded;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #ifndef LINEREADER_H
 #define LINEREADER_H
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -41,6 +42,8 @@ private:
     const QString* text = nullptr;
     std::unique_ptr<QTextDecoder> decoder;
     QString buffer;
+    QByteArray piece;
+    QString decoded;
     int position = 0;
     int code = 0;
     int pieceSize = DefaultPieceSize;
