@@ -20,8 +20,7 @@ namespace
 bool createFile(DataModel& model, const QString& path, const QStringList& keywords)
 {
     model.setDatabaseFileNames(path);
-    if (model.createDatabase({ false, true, false, false, false, false }, QStringLiteral("k"))
-        != 0)
+    if (model.createDatabase({ false, true, false, false, false, false }, QStringLiteral("k")) != 0)
         return false;
     model.initializeDatabase();
     for (const QString& words : keywords) {
@@ -124,7 +123,8 @@ void tst_IndexDialog::listsFromThreeCharacters()
     IndexDialog dialog;
     QVERIFY(dialog.prepareIndex(&model));
     QCOMPARE(dialog.keyModel()->columnCount(), 2);
-    QCOMPARE(dialog.keyModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Keyword"));
+    QCOMPARE(
+        dialog.keyModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Keyword"));
     QCOMPARE(dialog.keyModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Number"));
 
     dialog.commandEdit->setText("sm");
@@ -149,8 +149,9 @@ void tst_IndexDialog::listsFromThreeCharacters()
     QCOMPARE(listed(dialog).size(), 1);
     QCOMPARE(listed(dialog).at(0).toUpper(), QStringLiteral("ZZZ=2"));
 
-    // No key begins with it, or it sorts after every key.
-    for (const QString& text : { QStringLiteral("smz"), QStringLiteral("zzzz") }) {
+    // No key begins with it, it sorts after every key, or it is longer than any key.
+    for (const QString& text :
+        { QStringLiteral("smz"), QStringLiteral("zzzz"), QString(300, QLatin1Char('s')) }) {
         dialog.commandEdit->setText(text);
         QVERIFY2(listed(dialog).isEmpty(), qPrintable(text));
         QCOMPARE(dialog.keywordNumberEdit->text(), QStringLiteral("0"));
@@ -214,7 +215,8 @@ void tst_IndexDialog::keyLimit()
     QCOMPARE(listed(dialog).size(), rows);
     QCOMPARE(dialog.keywordNumberEdit->text(), QString::number(rows));
     if (rows > 0)
-        QCOMPARE(listed(dialog).constLast(), QStringLiteral("abcd%1=1").arg(rows - 1, 3, 10, QLatin1Char('0')));
+        QCOMPARE(listed(dialog).constLast(),
+            QStringLiteral("abcd%1=1").arg(rows - 1, 3, 10, QLatin1Char('0')));
     QCOMPARE(asked.size(), message ? 1 : 0);
     if (message) {
         QCOMPARE(asked.at(0).title, QStringLiteral("Finding keywords form index"));
@@ -227,8 +229,8 @@ void tst_IndexDialog::keyLimit()
 void tst_IndexDialog::findCountsEachRecordOnce()
 {
     DataModel model;
-    QVERIFY(createFile(model, folder->filePath("a.ref"),
-        { "genA,genB", "genA", "GENB", "other", "genA,genB" }));
+    QVERIFY(createFile(
+        model, folder->filePath("a.ref"), { "genA,genB", "genA", "GENB", "other", "genA,genB" }));
     // Record 5 is outside the list.
     model.setRecordNumber(4);
     model.setRecordAlignment();
