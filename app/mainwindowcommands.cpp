@@ -1237,12 +1237,15 @@ void MainWindow::indexfind()
 {
     updateRecord();
     IndexDialog dialog(this);
+    dialog.indexView->setShowGrid(listView->showGrid());
+    dialog.indexView->setDisplayFont(commonFont);
+    dialog.findTurnEdit->setText(QString::number(model->findTurn() + 1));
     if (!dialog.prepareIndex(model)) {
         Messages::information(this, tr("Finding keywords from index"),
             tr("Index file is not ready. Index search is not possible."));
         return;
     }
-    if (dialog.exec() == QDialog::Accepted && dialog.result() > 0)
+    if (DialogRunner::exec(dialog) == QDialog::Accepted && dialog.result() > 0)
         showFindResult(model->findTurn());
 }
 

@@ -1,25 +1,289 @@
 #include "indexdialog.h"
 
+#include "datamodel.h"
+#include "helpbrowser.h"
+#include "lineedit.h"
 #include "messages.h"
+#include "tableview.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// Letter case as the index compares keys: one character at a time, so a text never
+// changes its length and agrees with the order the keys are filed in.
+QString upperKey(const QString& text)
+{
+    QString upper = text;
+    for (QChar& c : upper)
+        c = c.toUpper();
+    return upper;
+}
+
+bool sameKey(const QString& a, const QString& b)
+{
+    return upperKey(a) == upperKey(b);
+}
+
+QLineEdit* numberField(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setMinimumSize(50, 24);
+    edit->setMaximumSize(60, 24);
+    return edit;
+}
+
+} // namespace
+
+void Ui_IndexDialog::setupUi(QDialog* dialog)
+{
+    label_2 = new QLabel(dialog);
+    findTurnEdit = numberField(dialog);
+    findTurnEdit->setObjectName(QStringLiteral("findTurnEdit"));
+    label_3 = new QLabel(dialog);
+    keywordNumberEdit = numberField(dialog);
+    keywordNumberEdit->setObjectName(QStringLiteral("keywordNumberEdit"));
+    auto* numbers = new QHBoxLayout;
+    numbers->addWidget(label_2);
+    numbers->addWidget(findTurnEdit);
+    numbers->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    numbers->addWidget(label_3);
+    numbers->addWidget(keywordNumberEdit);
+
+    label = new QLabel(dialog);
+    commandEdit = new LineEdit(dialog);
+    commandEdit->setObjectName(QStringLiteral("commandEdit"));
+    commandEdit->setMinimumHeight(24);
+    auto* command = new QHBoxLayout;
+    command->addWidget(label);
+    command->addWidget(commandEdit);
+
+    indexView = new TableView(dialog);
+    indexView->setObjectName(QStringLiteral("indexView"));
+    indexView->setMinimumSize(330, 300);
+
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    helpButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(numbers);
+    layout->addLayout(command);
+    layout->addWidget(indexView);
+    layout->addLayout(buttons);
+
+    label_2->setBuddy(findTurnEdit);
+    label_3->setBuddy(keywordNumberEdit);
+    label->setBuddy(commandEdit);
+    retranslateUi(dialog);
+}
+
+void Ui_IndexDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Find from index"));
+    label_2->setText(QDialog::tr("Find number"));
+    label_3->setText(QDialog::tr("Keyword number"));
+    label->setText(QDialog::tr("String to find"));
+    okButton->setText(QDialog::tr("OK"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+    helpButton->setText(QDialog::tr("Help"));
+}
+
+StandardItemModel::StandardItemModel(int rows, int columnCount, QObject* parent)
+    : QStandardItemModel(rows, columnCount, parent)
+    , columns(columnCount)
+{
+}
+
+int StandardItemModel::columnCount(const QModelIndex&) const
+{
+    return columns;
+}
+
+Qt::ItemFlags StandardItemModel::flags(const QModelIndex&) const
+{
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+IndexDialogDelegate::IndexDialogDelegate(QObject* parent)
+    : QItemDelegate(parent)
+{
+}
+
+void IndexDialogDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor background = selected ? QColor(0, 0, 128) : QColor(Qt::white);
+    painter->save();
+    painter->fillRect(option.rect, background);
+    painter->setBackground(background);
+    painter->setPen(selected ? Qt::white : Qt::black);
+    painter->setFont(option.font);
+    painter->setClipRect(option.rect);
+    if (index.column() == 0) {
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            text + QStringLiteral(" ........................."));
+    } else {
+        QRect left = option.rect;
+        left.setRight(option.rect.left() + option.rect.width() / 2 - 1);
+        painter->drawText(left, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+    painter->restore();
+}
+
+QSize IndexDialogDelegate::sizeHint(
+    const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QItemDelegate::sizeHint(option, index);
+}
 
 IndexDialog::IndexDialog(QWidget* parent)
     : QDialog(parent)
 {
+    setupUi(this);
+    listModel = new StandardItemModel(0, 2, parent);
+    listModel->setHorizontalHeaderLabels({ tr("Keyword"), tr("Number") });
+    indexView->setModel(listModel);
+    delegate = new IndexDialogDelegate(indexView);
+    indexView->setItemDelegate(delegate);
+    indexView->setSortingEnabled(false);
+    indexView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    indexView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    indexView->horizontalHeader()->setSectionsClickable(false);
+    indexView->horizontalHeader()->setHighlightSections(false);
+    indexView->setColumnWidth(0, 210);
+    indexView->verticalHeader()->hide();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(commandEdit, &QLineEdit::textChanged, this, &IndexDialog::setupKeywords);
+    connect(okButton, &QPushButton::clicked, this, &IndexDialog::execFind);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &IndexDialog::help);
 }
 
-bool IndexDialog::prepareIndex(DataModel*)
+IndexDialog::~IndexDialog()
 {
-    return true;
+    indexView->setItemDelegate(nullptr);
+    indexView->setModel(nullptr);
+    delete delegate;
+    delete listModel;
 }
 
-int IndexDialog::result() const
+bool IndexDialog::prepareIndex(DataModel* recordModel)
 {
-    return 0;
+    model = recordModel;
+    return model != nullptr && model->indexReady();
 }
 
-int IndexDialog::exec()
+void IndexDialog::setupKeywords(const QString& text)
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    const QString typed = upperKey(text);
+    // Short texts leave the list as it was: they would match too many keys.
+    if (typed.size() < 3)
+        return;
+    listModel->removeRows(0, listModel->rowCount());
+    keywordNumberEdit->setText(QStringLiteral("0"));
+    if (model == nullptr)
+        return;
+    int record = model->findKey(typed);
+    if (record == 0)
+        record = model->searchKey();
+    if (record <= 0)
+        return;
+    QString current = model->foundKey();
+    int rows = 0;
+    while (upperKey(current).startsWith(typed)) {
+        record = model->findKey(current);
+        if (record <= 0)
+            break;
+        int count = model->logicalNumber(record) > 0 ? 1 : 0;
+        QString next;
+        while ((record = model->nextKey()) > 0) {
+            next = model->foundKey();
+            if (!sameKey(next, current))
+                break;
+            if (model->logicalNumber(record) > 0)
+                ++count;
+        }
+        // Keys whose records are all outside the list are passed over.
+        if (count > 0) {
+            const int row = listModel->rowCount();
+            listModel->insertRow(row);
+            listModel->setData(listModel->index(row, 0), current);
+            listModel->setData(listModel->index(row, 1), count);
+            ++rows;
+        }
+        if (rows > KeyLimit) {
+            if (typed.size() > 3)
+                Messages::information(this, tr("Finding keywords form index"),
+                    tr("Too many keywords during this search.\nEnter more characters."));
+            listModel->removeRows(0, listModel->rowCount());
+            rows = 0;
+            break;
+        }
+        // The end of the index, or a damaged one whose keys do not ascend.
+        if (record <= 0 || upperKey(next) <= upperKey(current))
+            break;
+        current = next;
+    }
+    keywordNumberEdit->setText(QString::number(rows));
+}
+
+void IndexDialog::execFind()
+{
+    QString command = QStringLiteral("Idx: ");
+    if (model == nullptr) {
+        reject();
+        return;
+    }
+    model->prepareFind();
+    model->setFound(0);
+    // Each record of the list is marked and counted once, however many picked keys reach
+    // it, so the stored count agrees with the marks.
+    QSet<int> marked;
+    const QModelIndexList picked = indexView->selectionModel()->selectedRows(0);
+    for (const QModelIndex& row : picked) {
+        const QString key = row.data().toString();
+        command += key + QStringLiteral(" OR ");
+        int record = model->findKey(key);
+        while (record > 0) {
+            if (model->logicalNumber(record) > 0 && !marked.contains(record)) {
+                marked.insert(record);
+                model->setFound(record);
+            }
+            record = model->nextKey();
+            if (record > 0 && !sameKey(model->foundKey(), key))
+                break;
+        }
+    }
+    if (command.endsWith(QStringLiteral(" OR ")))
+        command.chop(4);
+    found = int(marked.size());
+    model->setFindResult(found, command, QString());
+    accept();
+}
+
+void IndexDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("indexdialog.htm"));
 }
