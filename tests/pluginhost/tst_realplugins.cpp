@@ -31,6 +31,7 @@ const Delivered delivered[] = {
     { "import", "libovid.so", 0, "Imports Ovid Reprint/Medlars files" },
     { "import", "libcinii.so", 0, "Imports CiNii Refer/BibIX files" },
     { "import", "libichuo.so", 0, "医中誌Webのタグ付き形式ファイルを読み込む" },
+    { "export", "libbibtex.so", 0, "Export records to build a BibTeX database" },
 };
 
 QString pubmedPath()
