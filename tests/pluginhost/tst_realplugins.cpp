@@ -32,6 +32,7 @@ const Delivered delivered[] = {
     { "import", "libcinii.so", 0, "Imports CiNii Refer/BibIX files" },
     { "import", "libichuo.so", 0, "医中誌Webのタグ付き形式ファイルを読み込む" },
     { "export", "libbibtex.so", 0, "Export records to build a BibTeX database" },
+    { "export", "libcsv.so", 0, "Export records to a CSV-format file" },
 };
 
 QString pubmedPath()
