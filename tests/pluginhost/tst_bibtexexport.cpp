@@ -146,16 +146,25 @@ void TestBibTeXExport::names_data()
     QTest::newRow("as stored") << "EJ" << two << 0 << "Smith J and Doe AB";
     QTest::newRow("punctuated") << "EJ" << two << 1 << "Smith J. and Doe A.B.";
     QTest::newRow("exchanged") << "EJ" << two << 3 << "J. Smith and A.B. Doe";
-    QTest::newRow("hyphen") << "EJ" << "Martin J-P" << 1 << "Martin J.-P.";
-    QTest::newRow("comma") << "EJ" << "Smith, John" << 0 << "Smith,  John";
-    QTest::newRow("comma exchanged") << "EJ" << "Smith, John" << 2 << " John Smith";
-    QTest::newRow("one word") << "EJ" << "Smith" << 0 << "Smith ";
-    QTest::newRow("one word exchanged") << "EJ" << "Smith" << 2 << " Smith";
-    QTest::newRow("local") << "KJ" << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
-    QTest::newRow("empty group") << "" << "Doe AB" << 1 << "Doe A.B.";
-    QTest::newRow("corporate") << "EJ" << "World Health Organization and Partners" << 0
+    QTest::newRow("hyphen") << "EJ"
+                            << "Martin J-P" << 1 << "Martin J.-P.";
+    QTest::newRow("comma") << "EJ"
+                           << "Smith, John" << 0 << "Smith,  John";
+    QTest::newRow("comma exchanged") << "EJ"
+                                     << "Smith, John" << 2 << " John Smith";
+    QTest::newRow("one word") << "EJ"
+                              << "Smith" << 0 << "Smith ";
+    QTest::newRow("one word exchanged") << "EJ"
+                                        << "Smith" << 2 << " Smith";
+    QTest::newRow("local") << "KJ"
+                           << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
+    QTest::newRow("empty group") << ""
+                                 << "Doe AB" << 1 << "Doe A.B.";
+    QTest::newRow("corporate") << "EJ"
+                               << "World Health Organization and Partners" << 0
                                << "{World Health Organization and Partners}";
-    QTest::newRow("escaped") << "EJ" << "O}Brien\\x~^ T" << 0
+    QTest::newRow("escaped") << "EJ"
+                             << "O}Brien\\x~^ T" << 0
                              << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
                                 "\\textasciicircum{} T";
     QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
@@ -177,18 +186,27 @@ void TestBibTeXExport::entryTypes_data()
     QTest::addColumn<QString>("head");
     QTest::addColumn<QStringList>("fields");
     const QStringList article { "author", "title", "journal", "volume", "pages", "year" };
-    QTest::newRow("EJ") << "EJ" << "@article" << article;
-    QTest::newRow("EB") << "EB" << "@book" << QStringList { "author", "title", "publisher", "year" };
-    QTest::newRow("EC") << "EC" << "@inbook"
+    QTest::newRow("EJ") << "EJ"
+                        << "@article" << article;
+    QTest::newRow("EB") << "EB"
+                        << "@book" << QStringList { "author", "title", "publisher", "year" };
+    QTest::newRow("EC") << "EC"
+                        << "@inbook"
                         << QStringList { "author", "editor", "title", "booktitle", "publisher",
                                "pages", "year" };
-    QTest::newRow("EP") << "EP" << "@conference"
+    QTest::newRow("EP") << "EP"
+                        << "@conference"
                         << QStringList { "author", "title", "organization", "location", "year" };
-    QTest::newRow("EA") << "EA" << "@inproceedings" << article;
-    QTest::newRow("E3") << "E3" << "@misc" << article;
-    QTest::newRow("one character") << "E" << "@article" << article;
-    QTest::newRow("empty") << "" << "@article" << article;
-    QTest::newRow("unknown") << "EX" << "@article" << article;
+    QTest::newRow("EA") << "EA"
+                        << "@inproceedings" << article;
+    QTest::newRow("E3") << "E3"
+                        << "@misc" << article;
+    QTest::newRow("one character") << "E"
+                                   << "@article" << article;
+    QTest::newRow("empty") << ""
+                           << "@article" << article;
+    QTest::newRow("unknown") << "EX"
+                             << "@article" << article;
 }
 
 void TestBibTeXExport::entryTypes()
@@ -225,19 +243,17 @@ void TestBibTeXExport::values_data()
     QTest::newRow("tab") << 18 << "a\tb" << 0 << "a\tb";
     QTest::newRow("specials") << 18 << "$&#_%" << 0 << "\\$\\&\\#\\_\\%";
     QTest::newRow("backslash") << 18 << "C:\\dir" << 0 << "C:\\textbackslash{}dir";
-    QTest::newRow("tilde and caret") << 18 << "~a^b" << 0
-                                     << "\\textasciitilde{}a\\textasciicircum{}b";
+    QTest::newRow("tilde and caret")
+        << 18 << "~a^b" << 0 << "\\textasciitilde{}a\\textasciicircum{}b";
     QTest::newRow("lone open brace") << 18 << "a{b" << 0 << "a\\textbraceleft{}b";
     QTest::newRow("lone close brace") << 18 << "a}b" << 0 << "a\\textbraceright{}b";
     QTest::newRow("unclosed sup") << 18 << "x<sup>2" << 0 << "x$^{2}$";
     QTest::newRow("stray close") << 18 << "x</i>y" << 0 << "xy";
-    QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0
-                                  << "\\textit{a\\textbf{b}}c";
+    QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0 << "\\textit{a\\textbf{b}}c";
     QTest::newRow("nested math") << 18 << "x<sup>a<sub>b</sub></sup>" << 0 << "x$^{a_{b}}$";
     QTest::newRow("break in math") << 18 << "x<sup>a<br>b</sup>" << 0 << "x$^{a b}$";
-    QTest::newRow("accents and Japanese")
-        << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
-        << QString::fromUtf8("Revue d'Écologie 日本");
+    QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
+                                          << QString::fromUtf8("Revue d'Écologie 日本");
 }
 
 void TestBibTeXExport::values()
@@ -249,8 +265,8 @@ void TestBibTeXExport::values()
     tagDataItems record = bibRecord(QStringLiteral("EJ"));
     record.item[item] = text;
     const QString written = entry(record, bits);
-    QCOMPARE(field(written, item == 15 ? QStringLiteral("title") : QStringLiteral("journal")),
-        expected);
+    QCOMPARE(
+        field(written, item == 15 ? QStringLiteral("title") : QStringLiteral("journal")), expected);
     QVERIFY(bracesBalance(written));
 }
 
@@ -261,7 +277,8 @@ void TestBibTeXExport::noteAndEnding()
     QVERIFY(!entry(record, 0).contains(QStringLiteral("note")));
     const QString written = entry(record, 16);
     QCOMPARE(field(written, QStringLiteral("note")),
-        QStringLiteral("\\textbackslash{}input\\textbraceleft{}x\\textbraceright{} 100\\% \\& more"));
+        QStringLiteral(
+            "\\textbackslash{}input\\textbraceleft{}x\\textbraceright{} 100\\% \\& more"));
     QVERIFY(written.endsWith(QStringLiteral("note = {") + field(written, QStringLiteral("note"))
         + QStringLiteral("},\n}\n\n")));
     QVERIFY(bracesBalance(written));

@@ -61,8 +61,8 @@ void dropOn(QListWidget* target, QListWidget* source, int row)
     data.setText(source->currentItem()->text());
     const QPoint at = target->visualItemRect(target->item(row)).center();
     // As the application delivers a drop: only after the list accepted the drag's entry.
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-        Qt::NoModifier);
+    QDragEnterEvent enter(
+        at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     enter.setAccepted(false);
     QApplication::sendEvent(target->viewport(), &enter);
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -135,8 +135,8 @@ void TestCSVExport::information()
     QCOMPARE(name, QStringLiteral("CSV"));
     QCOMPARE(description, QStringLiteral("Export records to a CSV-format file"));
     QString empty;
-    QCOMPARE(plugin->pluginSetting(empty, empty),
-        QStringLiteral("CSV (comma-separated value) (*.csv)"));
+    QCOMPARE(
+        plugin->pluginSetting(empty, empty), QStringLiteral("CSV (comma-separated value) (*.csv)"));
     QVERIFY(QFileInfo::exists(
         PluginAccess::kindFolder(QStringLiteral("export")) + QStringLiteral("/doc/csv.htm")));
 }
@@ -156,22 +156,37 @@ void TestCSVExport::values_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << "Smith J" << "Smith J";
-    QTest::newRow("comma") << "Smith J, Doe A" << "\"Smith J, Doe A\"";
-    QTest::newRow("quotes without comma") << "a \"b\" c" << "\"a \"\"b\"\" c\"";
-    QTest::newRow("comma between quotes") << "a \"b,c\" d" << "\"a \"\"b,c\"\" d\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("lone CR") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("CR LF") << "a\r\nb" << "a<br>b";
-    QTest::newRow("backslashes") << "C:\\data\\x.pdf" << "C:/data/x.pdf";
-    QTest::newRow("formula") << "=1+1" << "\"'=1+1\"";
-    QTest::newRow("minus") << "-5" << "\"'-5\"";
-    QTest::newRow("plus") << "+1" << "\"'+1\"";
-    QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
-    QTest::newRow("tab") << "\tx" << "\"'\tx\"";
-    QTest::newRow("tags kept") << "<i>E. coli</i>" << "<i>E. coli</i>";
+    QTest::newRow("plain") << "Smith J"
+                           << "Smith J";
+    QTest::newRow("comma") << "Smith J, Doe A"
+                           << "\"Smith J, Doe A\"";
+    QTest::newRow("quotes without comma") << "a \"b\" c"
+                                          << "\"a \"\"b\"\" c\"";
+    QTest::newRow("comma between quotes") << "a \"b,c\" d"
+                                          << "\"a \"\"b,c\"\" d\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "\"a\rb\"";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "a<br>b";
+    QTest::newRow("backslashes") << "C:\\data\\x.pdf"
+                                 << "C:/data/x.pdf";
+    QTest::newRow("formula") << "=1+1"
+                             << "\"'=1+1\"";
+    QTest::newRow("minus") << "-5"
+                           << "\"'-5\"";
+    QTest::newRow("plus") << "+1"
+                          << "\"'+1\"";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "\"'@SUM(A1)\"";
+    QTest::newRow("tab") << "\tx"
+                         << "\"'\tx\"";
+    QTest::newRow("tags kept") << "<i>E. coli</i>"
+                               << "<i>E. coli</i>";
     QTest::newRow("Japanese") << QString::fromUtf8("日本, 語") << QString::fromUtf8("\"日本, 語\"");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCSVExport::values()
@@ -200,8 +215,8 @@ void TestCSVExport::headerOncePerRun()
     ran = false;
     answerDialog(
         [](QDialog* dialog) {
-            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("exportFirstLineBox"))
-                        ->isChecked());
+            QVERIFY(
+                dialog->findChild<QCheckBox*>(QStringLiteral("exportFirstLineBox"))->isChecked());
             dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         },
         &ran);
@@ -248,8 +263,9 @@ void TestCSVExport::dialogEditing()
     QCOMPARE(plugin->pluginOption(true, 1, nullptr), 1);
     QVERIFY(ran);
     QCOMPARE(seen,
-        (QStringList { "25", "Date|Author(s)|Title|Source|Year|Keywords|Comment|Group|Remark|Memo|"
-                             "Note|UID",
+        (QStringList { "25",
+            "Date|Author(s)|Title|Source|Year|Keywords|Comment|Group|Remark|Memo|"
+            "Note|UID",
             "Date|Title|Source", "12", "Year|Year|UID|Title" }));
     tagDataItems record;
     record.item[4] = QStringLiteral("2001");
@@ -295,9 +311,10 @@ void TestCSVExport::throughHost_data()
             + QString::fromUtf8("\"Étude \"\"naïve\"\", part 2\",EJ\n,日本語の題名,KB\n,,EJ\n")
                   .toUtf8();
     QTest::newRow("Shift-JIS") << int(CodeShiftJis)
-                               << formula + "\"?tude \"\"na?ve\"\", part 2\",EJ\n"
-                                            ",\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x91\xe8\x96\xbc,KB\n"
-                                            ",,EJ\n";
+                               << formula
+            + "\"?tude \"\"na?ve\"\", part 2\",EJ\n"
+              ",\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x91\xe8\x96\xbc,KB\n"
+              ",,EJ\n";
 }
 
 void TestCSVExport::throughHost()
@@ -306,10 +323,10 @@ void TestCSVExport::throughHost()
     QFETCH(QByteArray, expected);
     static int runs = 0;
     DataModel model;
-    QVERIFY(!ModelFixture::createFile(model,
-        folder.filePath(QStringLiteral("csv%1.ref").arg(++runs)), QVector<bool>(8, false), 3,
-        fillCsvRecord)
-                 .isEmpty());
+    QVERIFY(
+        !ModelFixture::createFile(model, folder.filePath(QStringLiteral("csv%1.ref").arg(++runs)),
+            QVector<bool>(8, false), 3, fillCsvRecord)
+             .isEmpty());
     // Comment, Full title and Group, chosen in the dialog the host opens.
     bool ran = false;
     answerDialog(

@@ -36,8 +36,8 @@ const EntryRow entries[10] = {
         { { 13, "author" }, { 15, "title" }, { 3, "publisher" }, { 4, "year" }, { 0, "" },
             { 0, "" }, { 0, "" }, { 0, "" }, { 0, "" } } },
     { "@inproceedings",
-        { { 13, "author" }, { 15, "title" }, { 18, "journal" }, { 19, "volume" },
-            { 21, "pages" }, { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" } } },
+        { { 13, "author" }, { 15, "title" }, { 18, "journal" }, { 19, "volume" }, { 21, "pages" },
+            { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" } } },
     { "@conference",
         { { 13, "author" }, { 15, "title" }, { 3, "organization" }, { 17, "location" },
             { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" }, { 0, "" } } },
@@ -135,8 +135,8 @@ private:
         return out;
     }
 
-    static constexpr const char* texTags[11] = { "\\par ", "\\textit{", "\\textbf{",
-        "\\underline{", "$^{", "$_{", "}", "}", "}", "}$", "}$" };
+    static constexpr const char* texTags[11] = { "\\par ", "\\textit{", "\\textbf{", "\\underline{",
+        "$^{", "$_{", "}", "}", "}", "}$", "}$" };
 };
 
 bool isUpper(QChar c)
@@ -171,12 +171,10 @@ int BibTeX::pluginOption(bool showDialog, int bits, QWidget* parent)
         CheckOptionDialog dialog(QStringLiteral("export"), QStringLiteral("BibTeX"),
             QDialog::tr("Define options for exporting BibTeX database"), {},
             { { "authorPunctuationBox", QDialog::tr("Add &punctuation to author names"), 1, -1 },
-                { "exchangeNameBox", QDialog::tr("Exchange family &name and first name"), 2,
-                    -1 },
+                { "exchangeNameBox", QDialog::tr("Exchange family &name and first name"), 2, -1 },
                 { "periodAtTitleEndBox", QDialog::tr("Put period at the &end of the title"), 4,
                     -1 },
-                { "sourcePunctuationBox", QDialog::tr("Add punctuation in &source string"), 8,
-                    -1 },
+                { "sourcePunctuationBox", QDialog::tr("Add punctuation in &source string"), 8, -1 },
                 { "exportCommentBox", QDialog::tr("Export &comment as note"), 16, -1 } },
             bits, parent);
         dialog.resize(298, 160);
@@ -240,8 +238,7 @@ QVector<BibTeX::tagTextTable> BibTeX::splitString(
         }
     }
     if (runs.isEmpty()
-        && text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size()
-            == 1)
+        && text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() == 1)
         punctuate = false;
     if (!rest.isEmpty()) {
         if (mode == 1 && !rest.endsWith(QLatin1Char('.')))
@@ -257,8 +254,7 @@ QString BibTeX::setPunctuation(const QString& text, bool punctuate)
 {
     if (!punctuate)
         return text;
-    QStringList words
-        = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (QString& word : words) {
         if (!word.endsWith(QLatin1Char('.')))
             word += QLatin1Char('.');
@@ -321,8 +317,8 @@ QString BibTeX::names(const QString& list, const QString& separator, bool alphab
         : list.split(separator, Qt::SkipEmptyParts);
     // BibTeX splits names at the word "and"; a name holding it (a corporate author) is
     // kept whole in braces.
-    static const QRegularExpression andWord(QStringLiteral("(^|\\s)and(\\s|$)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression andWord(
+        QStringLiteral("(^|\\s)and(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (const QString& part : parts) {
         QString name = value(setName(part, alphabetical, optionBits), 0, false);

@@ -12,8 +12,8 @@ QStringList CSV::names()
 {
     return { "Date", "Full authors", "Full title", "Source", "Year", "Keywords", "Comment",
         "Alphabetical list", "Group", "Remark", "Memo", "Note", "UID", "Author(s)", "Editor",
-        "Title", "Book title", "Location", "Journal", "Volume", "Issue", "Page",
-        "Identifier(doi)", "First author", "Last author" };
+        "Title", "Book title", "Location", "Journal", "Volume", "Issue", "Page", "Identifier(doi)",
+        "First author", "Last author" };
 }
 
 QVector<int> CSV::defaultSequence()

@@ -122,8 +122,8 @@ void Ui_OptionDialog::retranslateUi(QDialog* dialog)
     helpButton->setText(QDialog::tr("&Help"));
 }
 
-OptionDialog::OptionDialog(bool header, QStringList itemNames, QVector<int> sequence,
-    QWidget* parent)
+OptionDialog::OptionDialog(
+    bool header, QStringList itemNames, QVector<int> sequence, QWidget* parent)
     : PluginOptionDialog(QStringLiteral("export"), QStringLiteral("CSV"), parent)
     , names(itemNames)
 {
