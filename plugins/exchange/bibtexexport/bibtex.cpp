@@ -1,0 +1,363 @@
+#include "bibtex.h"
+
+#include "pluginframe.h"
+
+#include <QRegularExpression>
+
+namespace
+{
+enum { TabTag = 11, FirstCloseTag = 6, SupTag = 4, SubTag = 5 };
+
+struct Slot {
+    int item;
+    const char* field;
+};
+
+struct EntryRow {
+    const char* type;
+    Slot fields[9];
+};
+
+const EntryRow articleRow = { "@article",
+    { { 13, "author" }, { 15, "title" }, { 18, "journal" }, { 19, "volume" }, { 21, "pages" },
+        { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" } } };
+const EntryRow miscRow = { "@misc",
+    { { 13, "author" }, { 15, "title" }, { 18, "journal" }, { 19, "volume" }, { 21, "pages" },
+        { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" } } };
+
+// One row per group letter of "JRCBAPL123".
+const EntryRow entries[10] = {
+    articleRow,
+    articleRow,
+    { "@inbook",
+        { { 13, "author" }, { 14, "editor" }, { 15, "title" }, { 16, "booktitle" },
+            { 3, "publisher" }, { 21, "pages" }, { 4, "year" }, { 0, "" }, { 0, "" } } },
+    { "@book",
+        { { 13, "author" }, { 15, "title" }, { 3, "publisher" }, { 4, "year" }, { 0, "" },
+            { 0, "" }, { 0, "" }, { 0, "" }, { 0, "" } } },
+    { "@inproceedings",
+        { { 13, "author" }, { 15, "title" }, { 18, "journal" }, { 19, "volume" }, { 21, "pages" },
+            { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" } } },
+    { "@conference",
+        { { 13, "author" }, { 15, "title" }, { 3, "organization" }, { 17, "location" },
+            { 4, "year" }, { 0, "" }, { 0, "" }, { 0, "" }, { 0, "" } } },
+    miscRow,
+    miscRow,
+    miscRow,
+    miscRow,
+};
+
+// Turns runs into TeX. Plain text is escaped so that it can neither run TeX commands
+// nor unbalance the braces BibTeX counts (it ignores backslashes, so "\{" would count):
+// braces become \textbraceleft{} and \textbraceright{}. Tags are balanced within the
+// value: a closing tag without its opening tag is dropped, tags left open are closed
+// at the end, and a superscript or subscript inside another one stays in math mode.
+class TeXTextFilter
+{
+public:
+    QString convert(const QVector<BibTeX::tagTextTable>& runs)
+    {
+        QString out;
+        QVector<int> open;
+        for (const auto& run : runs) {
+            if (run.tag < 0) {
+                out += escape(run.text);
+            } else if (run.tag == TabTag) {
+                out += QLatin1Char('\t');
+            } else if (run.tag == 0) {
+                // A paragraph break cannot stand inside math or \underline.
+                const bool blocked = open.contains(SupTag) || open.contains(SubTag)
+                    || open.contains(-SupTag) || open.contains(-SubTag) || open.contains(3);
+                out += blocked ? QStringLiteral(" ") : QStringLiteral("\\par ");
+            } else if (run.tag < FirstCloseTag) {
+                const bool inMath = open.contains(SupTag) || open.contains(SubTag);
+                if (inMath && (run.tag == SupTag || run.tag == SubTag))
+                    out += run.tag == SupTag ? QStringLiteral("^{") : QStringLiteral("_{");
+                else
+                    out += QLatin1String(texTags[run.tag]);
+                open << (inMath && (run.tag == SupTag || run.tag == SubTag) ? -run.tag : run.tag);
+            } else {
+                const int opening = run.tag - 5;
+                int at = open.lastIndexOf(opening);
+                if (at < 0)
+                    at = open.lastIndexOf(-opening);
+                if (at < 0)
+                    continue;
+                while (open.size() > at)
+                    out += closer(open.takeLast());
+            }
+        }
+        while (!open.isEmpty())
+            out += closer(open.takeLast());
+        return out;
+    }
+
+private:
+    static QString closer(int tag)
+    {
+        // A negative tag is a superscript or subscript opened inside math mode.
+        return tag < 0 ? QStringLiteral("}") : QLatin1String(texTags[tag + 5]);
+    }
+
+    static QString escape(const QString& text)
+    {
+        QString out;
+        out.reserve(text.size());
+        for (QChar c : text) {
+            switch (c.unicode()) {
+            case '\\':
+                out += QStringLiteral("\\textbackslash{}");
+                break;
+            case '~':
+                out += QStringLiteral("\\textasciitilde{}");
+                break;
+            case '^':
+                out += QStringLiteral("\\textasciicircum{}");
+                break;
+            case '{':
+                out += QStringLiteral("\\textbraceleft{}");
+                break;
+            case '}':
+                out += QStringLiteral("\\textbraceright{}");
+                break;
+            case '$':
+            case '&':
+            case '#':
+            case '_':
+            case '%':
+                out += QLatin1Char('\\');
+                out += c;
+                break;
+            default:
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    static constexpr const char* texTags[11] = { "\\par ", "\\textit{", "\\textbf{", "\\underline{",
+        "$^{", "$_{", "}", "}", "}", "}$", "}$" };
+};
+
+bool isUpper(QChar c)
+{
+    return c.category() == QChar::Letter_Uppercase;
+}
+} // namespace
+
+BibTeX::BibTeX(QObject* parent)
+    : PluginObject(parent)
+{
+    // Ready before any run, so that a run whose options were cancelled still converts tags.
+    exportSetup();
+}
+
+int BibTeX::pluginInformation(QString& name, QString& function, int qtVersion)
+{
+    return PluginFrame::information(name, function, qtVersion, QStringLiteral("BibTeX"),
+        QStringLiteral("Export records to build a BibTeX database"), 0);
+}
+
+QString BibTeX::pluginSetting(QString&, QString&)
+{
+    return QStringLiteral("BibTeX database file (*.bib)");
+}
+
+int BibTeX::pluginOption(bool showDialog, int bits, QWidget* parent)
+{
+    optionBits = bits;
+    int result = 0;
+    if (showDialog) {
+        CheckOptionDialog dialog(QStringLiteral("export"), QStringLiteral("BibTeX"),
+            QDialog::tr("Define options for exporting BibTeX database"), {},
+            { { "authorPunctuationBox", QDialog::tr("Add &punctuation to author names"), 1, -1 },
+                { "exchangeNameBox", QDialog::tr("Exchange family &name and first name"), 2, -1 },
+                { "periodAtTitleEndBox", QDialog::tr("Put period at the &end of the title"), 4,
+                    -1 },
+                { "sourcePunctuationBox", QDialog::tr("Add punctuation in &source string"), 8, -1 },
+                { "exportCommentBox", QDialog::tr("Export &comment as note"), 16, -1 } },
+            bits, parent);
+        dialog.resize(298, 160);
+        if (dialog.exec() != QDialog::Accepted)
+            return -1;
+        optionBits = dialog.result();
+        result = 2 * optionBits + 1;
+    }
+    exportSetup();
+    return result;
+}
+
+void BibTeX::exportSetup()
+{
+    if (!itemTagList.isEmpty())
+        return;
+    itemTagList = QStringList { "<br>", "<i>", "<b>", "<u>", "<sup>", "<sub>", "</i>", "</b>",
+        "</u>", "</sup>", "</sub>" };
+}
+
+int BibTeX::findTag(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('<') || text.at(i) == QLatin1Char('\t'))
+            return i;
+    }
+    return -1;
+}
+
+QVector<BibTeX::tagTextTable> BibTeX::splitString(
+    const QString& text, int mode, bool punctuate) const
+{
+    QVector<tagTextTable> runs;
+    if (text.isEmpty())
+        return runs;
+    QString rest = text;
+    int p;
+    while ((p = findTag(rest)) >= 0) {
+        if (rest.at(p) == QLatin1Char('\t')) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ TabTag, QStringLiteral("tab") });
+            rest = rest.mid(p + 1);
+            continue;
+        }
+        int tag = -1;
+        for (int i = 0; i < itemTagList.size(); ++i) {
+            if (QStringView(rest).mid(p).startsWith(itemTagList.at(i))) {
+                tag = i;
+                break;
+            }
+        }
+        if (tag >= 0) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ tag, itemTagList.at(tag) });
+            rest = rest.mid(p + itemTagList.at(tag).size());
+        } else {
+            runs.append({ -1, setPunctuation(rest.left(p + 1), punctuate) });
+            rest = rest.mid(p + 1);
+        }
+    }
+    if (runs.isEmpty()
+        && text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() == 1)
+        punctuate = false;
+    if (!rest.isEmpty()) {
+        if (mode == 1 && !rest.endsWith(QLatin1Char('.')))
+            rest += QLatin1Char('.');
+        else if (mode == -1 && rest.endsWith(QLatin1Char('.')))
+            rest.chop(1);
+        runs.append({ -1, setPunctuation(rest, punctuate) });
+    }
+    return runs;
+}
+
+QString BibTeX::setPunctuation(const QString& text, bool punctuate)
+{
+    if (!punctuate)
+        return text;
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (QString& word : words) {
+        if (!word.endsWith(QLatin1Char('.')))
+            word += QLatin1Char('.');
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString BibTeX::setAuthorPunctuation(const QString& text, bool punctuate)
+{
+    if (!punctuate || text.isEmpty())
+        return text;
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (i > 0 && (isUpper(c) || c == QLatin1Char('-')) && isUpper(text.at(i - 1)))
+            out += QLatin1Char('.');
+        out += c;
+    }
+    if (isUpper(text.back()))
+        out += QLatin1Char('.');
+    return out;
+}
+
+QString BibTeX::setFirstName(const QStringList& pieces, bool punctuate)
+{
+    QStringList given;
+    for (int i = 1; i < pieces.size(); ++i)
+        given << setAuthorPunctuation(pieces.at(i), punctuate);
+    return given.join(QLatin1Char(' '));
+}
+
+QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
+{
+    if (!alphabetical)
+        return name;
+    QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QString between = QStringLiteral(", ");
+    if (pieces.size() < 2) {
+        pieces = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        between = QStringLiteral(" ");
+    }
+    if (pieces.isEmpty())
+        return QString();
+    const QString given = setFirstName(pieces, bits & 1);
+    if (bits & 2)
+        return given + QLatin1Char(' ') + pieces.first();
+    return pieces.first() + between + given;
+}
+
+QString BibTeX::value(const QString& text, int mode, bool punctuate) const
+{
+    TeXTextFilter filter;
+    return filter.convert(splitString(text, mode, punctuate));
+}
+
+QString BibTeX::names(const QString& list, const QString& separator, bool alphabetical) const
+{
+    const QStringList parts = separator.isEmpty()
+        ? (list.isEmpty() ? QStringList() : QStringList { list })
+        : list.split(separator, Qt::SkipEmptyParts);
+    // BibTeX splits names at the word "and"; a name holding it (a corporate author) is
+    // kept whole in braces.
+    static const QRegularExpression andWord(
+        QStringLiteral("(^|\\s)and(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString& part : parts) {
+        QString name = value(setName(part, alphabetical, optionBits), 0, false);
+        if (andWord.match(name).hasMatch())
+            name = QLatin1Char('{') + name + QLatin1Char('}');
+        out << name;
+    }
+    return out.join(QStringLiteral(" and "));
+}
+
+QString BibTeX::exportText(tagDataItems* record)
+{
+    groupLetters = QStringLiteral("JRCBAPL123");
+    const QString& group = record->item[8];
+    const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));
+    int row = group.size() < 2 ? -1 : groupLetters.indexOf(group.at(1));
+    if (row < 0)
+        row = 0;
+    const EntryRow entry = entries[row];
+    QString text = QLatin1String(entry.type) + QLatin1Char('{') + QLatin1Char(':')
+        + QString::number(record->physicalNumber) + QStringLiteral(",\n");
+    for (const Slot& slot : entry.fields) {
+        if (slot.item <= 0)
+            continue;
+        QString fieldValue;
+        if (slot.item == 13)
+            fieldValue = names(record->authorList, record->keySeparator, alphabetical);
+        else if (slot.item == 14)
+            fieldValue = names(record->editorList, record->keySeparator, alphabetical);
+        else if (slot.item == 15)
+            fieldValue = value(record->item[15], optionBits & 4 ? 1 : -1, false);
+        else
+            fieldValue = value(record->item[slot.item], 0, slot.item == 18 && (optionBits & 8));
+        text += QStringLiteral("    ") + QLatin1String(slot.field) + QStringLiteral(" = {")
+            + fieldValue + QStringLiteral("},\n");
+    }
+    if (optionBits & 16)
+        text += QStringLiteral("    note = {") + value(record->item[6], 0, false)
+            + QStringLiteral("},\n");
+    text += QStringLiteral("}\n\n");
+    return text;
+}

@@ -1,0 +1,48 @@
+#ifndef BIBTEX_H
+#define BIBTEX_H
+
+#include "plugininterfaces.h"
+#include "pluginobject.h"
+
+#include <QStringList>
+#include <QVector>
+
+// The BibTeX export plug-in: one record becomes one entry of a BibTeX database.
+class BibTeX : public PluginObject, public ExportInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_INTERFACES(ExportInterface)
+
+public:
+    explicit BibTeX(QObject* parent = nullptr);
+
+    int pluginInformation(QString& name, QString& function, int qtVersion) override;
+    QString pluginSetting(QString& dataFile, QString& settingsFolder) override;
+    int pluginOption(bool showDialog, int optionBits, QWidget* parent) override;
+    QString exportText(tagDataItems* record) override;
+
+    // A run of item text: tag -1 is plain text, 0-10 an item-text tag, 11 a tab.
+    struct tagTextTable {
+        int tag;
+        QString text;
+    };
+
+    void exportSetup();
+    static int findTag(const QString& text);
+    QVector<tagTextTable> splitString(const QString& text, int mode, bool punctuate) const;
+    static QString setName(const QString& name, bool alphabetical, int bits);
+    static QString setFirstName(const QStringList& pieces, bool punctuate);
+    static QString setPunctuation(const QString& text, bool punctuate);
+    static QString setAuthorPunctuation(const QString& text, bool punctuate);
+
+private:
+    QString value(const QString& text, int mode, bool punctuate) const;
+    QString names(const QString& list, const QString& separator, bool alphabetical) const;
+
+    int optionBits = 0;
+    QStringList itemTagList;
+    QString groupLetters;
+};
+
+#endif

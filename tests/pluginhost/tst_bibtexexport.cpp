@@ -1,0 +1,321 @@
+#include "../recordui/modelfixture.h"
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "exchangeoutput.h"
+#include "pluginaccess.h"
+#include "plugininterfaces.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+QString bibtexPath()
+{
+    return PluginAccess::kindFolder(QStringLiteral("export")) + QStringLiteral("/libbibtex.so");
+}
+
+tagDataItems bibRecord(const QString& group, const QString& authors = QString())
+{
+    tagDataItems r;
+    r.physicalNumber = 42;
+    r.keySeparator = QStringLiteral("||");
+    r.item[8] = group;
+    r.authorList = authors;
+    return r;
+}
+
+// The value of one field line of an entry, or a null string when there is no such line.
+QString field(const QString& entry, const QString& name)
+{
+    const QString head = QStringLiteral("    ") + name + QStringLiteral(" = {");
+    for (const QString& line : entry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(head) && line.endsWith(QStringLiteral("},")))
+            return line.mid(head.size(), line.size() - head.size() - 2);
+    }
+    return QString();
+}
+
+// BibTeX's own count: braces balance, backslashes do not matter.
+bool bracesBalance(const QString& text)
+{
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}') && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+void fillBibRecord(int k, tagDataItems& r)
+{
+    if (k == 1) {
+        r.item[1] = QString::fromUtf8("Müller, Jürgen; Doe, A. B.");
+        r.item[2] = QString::fromUtf8("Étude des {braces}, \"quotes\" & 50% naïve.");
+        r.item[3] = QString::fromUtf8("Ann Phys 12:1-9");
+        r.item[4] = QStringLiteral("2001");
+        r.item[8] = QStringLiteral("EJ");
+    } else if (k == 2) {
+        r.item[1] = QString::fromUtf8("山田太郎; 鈴木花子");
+        r.item[2] = QString::fromUtf8("日本語の題名");
+        r.item[4] = QStringLiteral("2002");
+        r.item[8] = QStringLiteral("KB");
+    } else {
+        r.item[8] = QStringLiteral("EJ");
+    }
+}
+} // namespace
+
+class TestBibTeXExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void information();
+    void names_data();
+    void names();
+    void entryTypes_data();
+    void entryTypes();
+    void values_data();
+    void values();
+    void noteAndEnding();
+    void throughHost();
+
+private:
+    QString entry(const tagDataItems& record, int bits);
+
+    QPluginLoader loader;
+    ExportInterface* plugin = nullptr;
+    QTemporaryDir folder;
+};
+
+void TestBibTeXExport::initTestCase()
+{
+    BundlePaths::setExecutableFolder(QString());
+    loader.setFileName(bibtexPath());
+    plugin = qobject_cast<ExportInterface*>(loader.instance());
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    QVERIFY(folder.isValid());
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    ExchangeOutput::setProgressDelay(0);
+}
+
+void TestBibTeXExport::cleanupTestCase()
+{
+    loader.unload();
+}
+
+QString TestBibTeXExport::entry(const tagDataItems& record, int bits)
+{
+    plugin->pluginOption(false, bits, nullptr);
+    tagDataItems copy = record;
+    return plugin->exportText(&copy);
+}
+
+void TestBibTeXExport::information()
+{
+    QString name;
+    QString description;
+    QCOMPARE(plugin->pluginInformation(name, description, 0x40704), -1);
+    QCOMPARE(plugin->pluginInformation(name, description, PluginVersion), 0);
+    QCOMPARE(name, QStringLiteral("BibTeX"));
+    QCOMPARE(description, QStringLiteral("Export records to build a BibTeX database"));
+    QString empty;
+    QCOMPARE(plugin->pluginSetting(empty, empty), QStringLiteral("BibTeX database file (*.bib)"));
+    QCOMPARE(plugin->pluginOption(false, 31, nullptr), 0);
+    QVERIFY(QFileInfo::exists(
+        PluginAccess::kindFolder(QStringLiteral("export")) + QStringLiteral("/doc/bibtex.htm")));
+}
+
+void TestBibTeXExport::names_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("expected");
+    const QString two = QStringLiteral("Smith J||Doe AB");
+    QTest::newRow("as stored") << "EJ" << two << 0 << "Smith J and Doe AB";
+    QTest::newRow("punctuated") << "EJ" << two << 1 << "Smith J. and Doe A.B.";
+    QTest::newRow("exchanged") << "EJ" << two << 3 << "J. Smith and A.B. Doe";
+    QTest::newRow("hyphen") << "EJ"
+                            << "Martin J-P" << 1 << "Martin J.-P.";
+    QTest::newRow("comma") << "EJ"
+                           << "Smith, John" << 0 << "Smith,  John";
+    QTest::newRow("comma exchanged") << "EJ"
+                                     << "Smith, John" << 2 << " John Smith";
+    QTest::newRow("one word") << "EJ"
+                              << "Smith" << 0 << "Smith ";
+    QTest::newRow("one word exchanged") << "EJ"
+                                        << "Smith" << 2 << " Smith";
+    QTest::newRow("local") << "KJ"
+                           << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
+    QTest::newRow("empty group") << ""
+                                 << "Doe AB" << 1 << "Doe A.B.";
+    QTest::newRow("corporate") << "EJ"
+                               << "World Health Organization and Partners" << 0
+                               << "{World Health Organization and Partners}";
+    QTest::newRow("escaped") << "EJ"
+                             << "O}Brien\\x~^ T" << 0
+                             << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
+                                "\\textasciicircum{} T";
+    QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
+                              << QString::fromUtf8("Müller J.Ö.");
+}
+
+void TestBibTeXExport::names()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, authors);
+    QFETCH(int, bits);
+    QFETCH(QString, expected);
+    QCOMPARE(field(entry(bibRecord(group, authors), bits), QStringLiteral("author")), expected);
+}
+
+void TestBibTeXExport::entryTypes_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QStringList>("fields");
+    const QStringList article { "author", "title", "journal", "volume", "pages", "year" };
+    QTest::newRow("EJ") << "EJ"
+                        << "@article" << article;
+    QTest::newRow("EB") << "EB"
+                        << "@book" << QStringList { "author", "title", "publisher", "year" };
+    QTest::newRow("EC") << "EC"
+                        << "@inbook"
+                        << QStringList { "author", "editor", "title", "booktitle", "publisher",
+                               "pages", "year" };
+    QTest::newRow("EP") << "EP"
+                        << "@conference"
+                        << QStringList { "author", "title", "organization", "location", "year" };
+    QTest::newRow("EA") << "EA"
+                        << "@inproceedings" << article;
+    QTest::newRow("E3") << "E3"
+                        << "@misc" << article;
+    QTest::newRow("one character") << "E"
+                                   << "@article" << article;
+    QTest::newRow("empty") << ""
+                           << "@article" << article;
+    QTest::newRow("unknown") << "EX"
+                             << "@article" << article;
+}
+
+void TestBibTeXExport::entryTypes()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, head);
+    QFETCH(QStringList, fields);
+    QString expected = head + QStringLiteral("{:42,\n");
+    for (const QString& name : fields)
+        expected += QStringLiteral("    ") + name + QStringLiteral(" = {},\n");
+    expected += QStringLiteral("}\n\n");
+    QCOMPARE(entry(bibRecord(group), 0), expected);
+}
+
+void TestBibTeXExport::values_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("title period dropped") << 15 << "A study." << 0 << "A study";
+    QTest::newRow("title period kept") << 15 << "A study." << 4 << "A study.";
+    QTest::newRow("title period added") << 15 << "A study" << 4 << "A study.";
+    QTest::newRow("title ending in a tag")
+        << 15 << "Effects on <i>E. coli</i>" << 4 << "Effects on \\textit{E. coli}";
+    QTest::newRow("journal punctuated") << 18 << "J Biol Chem" << 8 << "J. Biol. Chem.";
+    QTest::newRow("one-word journal") << 18 << "Science" << 8 << "Science";
+    QTest::newRow("journal with periods") << 18 << "J. Biol." << 8 << "J. Biol.";
+    QTest::newRow("journal untouched") << 18 << "J Biol Chem" << 0 << "J Biol Chem";
+    QTest::newRow("chemistry") << 18 << "H<sub>2</sub>O & CO<sup>2</sup>" << 0
+                               << "H$_{2}$O \\& CO$^{2}$";
+    QTest::newRow("line break") << 18 << "a<br>b" << 0 << "a\\par b";
+    QTest::newRow("no tag") << 18 << "a<b" << 0 << "a<b";
+    QTest::newRow("tab") << 18 << "a\tb" << 0 << "a\tb";
+    QTest::newRow("specials") << 18 << "$&#_%" << 0 << "\\$\\&\\#\\_\\%";
+    QTest::newRow("backslash") << 18 << "C:\\dir" << 0 << "C:\\textbackslash{}dir";
+    QTest::newRow("tilde and caret")
+        << 18 << "~a^b" << 0 << "\\textasciitilde{}a\\textasciicircum{}b";
+    QTest::newRow("lone open brace") << 18 << "a{b" << 0 << "a\\textbraceleft{}b";
+    QTest::newRow("lone close brace") << 18 << "a}b" << 0 << "a\\textbraceright{}b";
+    QTest::newRow("unclosed sup") << 18 << "x<sup>2" << 0 << "x$^{2}$";
+    QTest::newRow("stray close") << 18 << "x</i>y" << 0 << "xy";
+    QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0 << "\\textit{a\\textbf{b}}c";
+    QTest::newRow("nested math") << 18 << "x<sup>a<sub>b</sub></sup>" << 0 << "x$^{a_{b}}$";
+    QTest::newRow("break in math") << 18 << "x<sup>a<br>b</sup>" << 0 << "x$^{a b}$";
+    QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
+                                          << QString::fromUtf8("Revue d'Écologie 日本");
+}
+
+void TestBibTeXExport::values()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(int, bits);
+    QFETCH(QString, expected);
+    tagDataItems record = bibRecord(QStringLiteral("EJ"));
+    record.item[item] = text;
+    const QString written = entry(record, bits);
+    QCOMPARE(
+        field(written, item == 15 ? QStringLiteral("title") : QStringLiteral("journal")), expected);
+    QVERIFY(bracesBalance(written));
+}
+
+void TestBibTeXExport::noteAndEnding()
+{
+    tagDataItems record = bibRecord(QStringLiteral("EJ"), QStringLiteral("Doe A"));
+    record.item[6] = QStringLiteral("\\input{x} 100% & more");
+    QVERIFY(!entry(record, 0).contains(QStringLiteral("note")));
+    const QString written = entry(record, 16);
+    QCOMPARE(field(written, QStringLiteral("note")),
+        QStringLiteral(
+            "\\textbackslash{}input\\textbraceleft{}x\\textbraceright{} 100\\% \\& more"));
+    QVERIFY(written.endsWith(QStringLiteral("note = {") + field(written, QStringLiteral("note"))
+        + QStringLiteral("},\n}\n\n")));
+    QVERIFY(bracesBalance(written));
+}
+
+void TestBibTeXExport::throughHost()
+{
+    DataModel model;
+    QVERIFY(!ModelFixture::createFile(model, folder.filePath(QStringLiteral("bib.ref")),
+        QVector<bool>(8, false), 3, fillBibRecord)
+                 .isEmpty());
+    tagPlugin chosen;
+    chosen.path = bibtexPath();
+    const QString path = folder.filePath(QStringLiteral("out.bib"));
+    QString name = path;
+    {
+        ExchangeOutput output(&model, nullptr);
+        QCOMPARE(output.output(name, chosen, { 1, 2, 3 }, CodeUtf8), 3);
+    }
+    const QString written = QString::fromUtf8(TestSupport::readAll(path));
+    QCOMPARE(written.count(QStringLiteral("\n}\n\n")), 3);
+    QVERIFY(bracesBalance(written));
+    const QStringList entries = written.split(QStringLiteral("}\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 3);
+    QVERIFY2(entries.at(0).startsWith(QStringLiteral("@article{:")), qPrintable(entries.at(0)));
+    QCOMPARE(field(entries.at(0), QStringLiteral("title")),
+        QString::fromUtf8("Étude des \\textbraceleft{}braces\\textbraceright{}, \"quotes\" \\& "
+                          "50\\% naïve"));
+    QVERIFY2(field(entries.at(0), QStringLiteral("author")).contains(QString::fromUtf8("Müller")),
+        qPrintable(entries.at(0)));
+    QVERIFY2(entries.at(1).startsWith(QStringLiteral("@book{:")), qPrintable(entries.at(1)));
+    QCOMPARE(field(entries.at(1), QStringLiteral("title")), QString::fromUtf8("日本語の題名"));
+    QVERIFY2(field(entries.at(1), QStringLiteral("author")).contains(QString::fromUtf8("山田太郎")),
+        qPrintable(entries.at(1)));
+    QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
+        qPrintable(entries.at(2)));
+}
+
+VORN_TEST_MAIN(TestBibTeXExport)
+#include "tst_bibtexexport.moc"
