@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
+#include "richtextfontdialog.h"
 #include "settings.h"
 #include "textoutput.h"
 #include "transferformatdialog.h"
@@ -20,12 +21,6 @@
 namespace
 {
 const QString richTextType = QStringLiteral("Rich text file (*.rtf)");
-
-// The point size written into an RTF document's head.
-int richTextFontSize()
-{
-    return 12;
-}
 
 QStringList textTypes()
 {
@@ -150,12 +145,8 @@ void MainWindow::exportData()
     int skipped = 0;
     bool cancelled = false;
     if (fileType == 0) {
-        if (!toClipboard && kind == TextOutput::RichText) {
-            Messages::information(this, title, tr("This command is not available yet."));
-            return;
-        }
         TextOutput output(model, code, this);
-        output.startList(ListFormatDialog::outputFormat(), 0, richTextFontSize());
+        output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
         result = output.output(fileName, rows, kind);
         cause = tr("the records could not all be written");
     } else if (fileType == 1) {

@@ -7,7 +7,9 @@
 #include "datamodel.h"
 #include "listformat.h"
 #include "names.h"
+#include "richtextfilter.h"
 #include "sourceparser.h"
+#include "textextfilter.h"
 #include "texttags.h"
 
 #include <QTextCodec>
@@ -19,10 +21,34 @@ int digitCount(int number)
     return QString::number(number).size();
 }
 
-// The RTF and TeX kinds wait for their converters.
 bool kindAvailable(int kind)
 {
-    return kind == TextOutput::PlainText || kind == TextOutput::Html;
+    return kind >= TextOutput::PlainText && kind <= TextOutput::TexBibliography;
+}
+
+// A list number as the optional argument of \item: TeX specials escaped, and a number
+// holding "]" (a pattern such as "[%1]") kept in braces so it does not end the argument.
+QString texItemLabel(const QString& number)
+{
+    TeXTextFilter filter;
+    QString label;
+    for (const QChar ch : number)
+        label += filter.analyze(ch.unicode());
+    if (label.contains(QLatin1Char(']')))
+        label = QLatin1Char('{') + label + QLatin1Char('}');
+    return QStringLiteral("\\item[") + label + QStringLiteral("] ");
+}
+
+// The number of digits an RTF list's hanging indent makes room for.
+int richTextDigits(int count)
+{
+    int digits = 1;
+    int d = count / 10;
+    while (d > 10) {
+        d /= 10;
+        ++digits;
+    }
+    return digits;
 }
 
 } // namespace
@@ -245,7 +271,8 @@ QVariant TextOutput::list(
         runs.append({ TagLineBreak, htmlTags.value(TagLineBreak) });
     }
 
-    if (kind == PlainText) {
+    switch (kind) {
+    case PlainText: {
         QString text = prefix;
         for (const tagTextTable& run : runs) {
             if (run.tag < 0)
@@ -253,24 +280,55 @@ QVariant TextOutput::list(
         }
         return textConvert(text + QLatin1Char('\n'), true);
     }
-    return textConvert(
-        paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"), false);
+    case RichText:
+        if (!prefix.isEmpty())
+            runs.prepend({ -1, prefix });
+        return QVariant(RichTextFilter().output(runs) + '\n');
+    case TexList:
+        return textConvert(texItemLabel(prefix) + TeXTextFilter().output(runs)
+                + QLatin1Char('\n'),
+            false);
+    case TexBibliography:
+        return textConvert(bibitemStart(QString::number(livePhysicalNumber(row)))
+                + TeXTextFilter().output(runs) + QLatin1Char('\n'),
+            false);
+    default:
+        return textConvert(
+            paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"), false);
+    }
+}
+
+QString TextOutput::bibitemStart(const QString& label) const
+{
+    const QString base = model ? strippedNode(model->databaseFileName()) : QString();
+    return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label
+        + QStringLiteral("} ");
 }
 
 QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QString message)
 {
     if (!kindAvailable(kind))
         return QVariant();
-    const QString prefix = numberPrefix(setNumberString(row, serial, width), kind);
+    const QString number = setNumberString(row, serial, width);
+    const QString prefix = numberPrefix(number, kind);
     if (kind == PlainText)
         return textConvert(prefix + message + QLatin1Char('\n'), true);
+    if (kind == RichText)
+        return QVariant(RichTextFilter().output({ { -1, prefix }, { -1, message } }) + '\n');
+    if (kind == TexList || kind == TexBibliography) {
+        const QVector<tagTextTable> runs { { -1, message } };
+        const QString start = kind == TexList ? texItemLabel(number)
+            : bibitemStart(number.isEmpty()
+                      ? QString()
+                      : QLatin1Char('[') + number + QStringLiteral("] "));
+        return textConvert(start + TeXTextFilter().output(runs) + QLatin1Char('\n'), false);
+    }
     return textConvert(
         paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);
 }
 
 QVariant TextOutput::header(int kind, int count)
 {
-    Q_UNUSED(count);
     const QString listTitle = listFormat ? listFormat->listTitle : QString();
     const QString title = listTitle.isEmpty() ? QString() : listTitle + QStringLiteral("\n\n");
     if (kind == PlainText) {
@@ -292,6 +350,10 @@ QVariant TextOutput::header(int kind, int count)
             head += htmlEscaped(listTitle) + QStringLiteral("\n\n<br><br>");
         return textConvert(head, false);
     }
+    if (kind == RichText) {
+        QString text = listTitle;
+        return RichTextFilter().setHeader(text, fontSize, richTextDigits(count));
+    }
     return QVariant();
 }
 
@@ -301,6 +363,8 @@ QVariant TextOutput::footer(int kind)
         return textConvert(QStringLiteral("\n"), false);
     if (kind == Html)
         return textConvert(QStringLiteral("</BODY></HTML>"), false);
+    if (kind == RichText)
+        return QVariant(RichTextFilter().end() + '\n');
     return QVariant();
 }
 

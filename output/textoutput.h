@@ -30,7 +30,7 @@ struct tagFormatTemplate {
 };
 
 // Turns records of one data file into formatted text for one job: list entries in plain
-// text and HTML (kinds 0 and 2; RTF 1 and the TeX kinds 3 and 4 give nothing yet),
+// text, RTF, HTML, TeX items and TeX bibliography items (kinds 0 to 4),
 // whole lists, print pages and author-style citations. Pieces are QVariants holding the
 // encoded bytes, or 16-bit text for the UTF-16 codes; a null piece writes nothing.
 class TextOutput : public QObject
@@ -107,6 +107,8 @@ private:
     QString itemText(int item, tagDataItems* record, int row, int groupNumber);
     QString numberPrefix(const QString& number, int kind) const;
     QString paragraphStart(const QString& prefix, int width) const;
+    // "\bibitem{" set name ":" label "} ".
+    QString bibitemStart(const QString& label) const;
     QString htmlRuns(const QVector<tagTextTable>& runs) const;
 
     DataModel* model;

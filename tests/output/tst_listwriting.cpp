@@ -338,6 +338,8 @@ void tst_ListWriting::fullDiskKeepsOldFile_data()
     // the last buffered bytes go to disk at the end.
     QTest::newRow("plain, end of list") << int(TextOutput::PlainText) << 200;
     QTest::newRow("html, end of list") << int(TextOutput::Html) << 1000;
+    QTest::newRow("rtf, end of list") << int(TextOutput::RichText) << 1000;
+    QTest::newRow("tex, end of list") << int(TextOutput::TexList) << 200;
     QTest::newRow("plain, long list") << int(TextOutput::PlainText) << 20000;
 }
 

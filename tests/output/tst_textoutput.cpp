@@ -389,9 +389,21 @@ void tst_TextOutput::plainEntries()
     QCOMPARE(latin.list(3, 0, 1, TextOutput::PlainText, 0, QString()).typeId(),
         QMetaType::QByteArray);
 
-    // The RTF and TeX kinds give nothing yet.
-    QVERIFY(out.list(1, 0, 1, TextOutput::RichText, 0, QString()).isNull());
-    QVERIFY(out.list(1, 0, 1, TextOutput::TexList, 0, QString()).isNull());
+    // RTF is bytes whatever the code; TeX is encoded; an unreadable record gives nothing.
+    QCOMPARE(out.list(1, 0, 1, TextOutput::RichText, 0, QString()).toByteArray(),
+        QByteArray("{\\loch\\f0 1.\\tab }{\\loch\\f0 Smith J, Brown A}{\\loch\\f0 :}"
+                   "{\\loch\\f0  }{\\loch\\f0 A title}{\\loch\\f0 .}{\\loch\\f0  }"
+                   "{\\loch\\f0 J Biol Chem 265(3):1234-40}{\\loch\\f0 ,}{\\loch\\f0 2001}"
+                   "\\par \n"));
+    QCOMPARE(out.list(1, 0, 1, TextOutput::TexList, 0, QString()).toByteArray(),
+        QByteArray("\\item[1.] Smith J, Brown A: A title. J Biol Chem 265(3):1234-40,2001"
+                   "\\par \n"));
+    QCOMPARE(wide.list(1, 0, 1, TextOutput::RichText, 0, QString()).typeId(),
+        QMetaType::QByteArray);
+    QCOMPARE(wide.list(1, 0, 1, TextOutput::TexBibliography, 0, QString()).typeId(),
+        QMetaType::QString);
+    QVERIFY(out.list(0, 0, 1, TextOutput::RichText, 0, QString()).isNull());
+    QVERIFY(out.list(0, 0, 1, TextOutput::TexList, 0, QString()).isNull());
 }
 
 void tst_TextOutput::htmlEntries()

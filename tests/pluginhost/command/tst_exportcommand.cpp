@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "pluginaccess.h"
 #include "plugindialog.h"
+#include "richtextfontdialog.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "transferformatdialog.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace
@@ -60,7 +62,7 @@ private slots:
     void init();
     void cleanup();
     void textExportPresetsFirstType();
-    void richTextFileNotYet();
+    void richTextFileWritten();
     void richTextTypeWritesOneByteCode();
     void transferAsksForUnicode_data();
     void transferAsksForUnicode();
@@ -192,13 +194,34 @@ void TestExportCommand::textExportPresetsFirstType()
     QVERIFY(TestSupport::readAll(file).startsWith("References"));
 }
 
-void TestExportCommand::richTextFileNotYet()
+// An RTF list takes its fonts and point size from the rich-text settings.
+void TestExportCommand::richTextFileWritten()
 {
+    {
+        Settings settings;
+        settings.write(QStringLiteral("richText"), QStringLiteral("fontPoint"), 10);
+        settings.write(QStringLiteral("richText"), QStringLiteral("alphabetFont"),
+            QStringLiteral("Liberation Serif"));
+    }
+    RichTextFontDialog::resetFonts();
+    const auto restore = qScopeGuard([]() {
+        Settings().remove(QStringLiteral("richText"));
+        RichTextFontDialog::resetFonts();
+    });
     picks.type = 1;
     picks.code = CodeUtf8;
     run();
+    const QString file = outputFolder + QStringLiteral("/out.rtf");
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).text, QStringLiteral("This command is not available yet."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("2 records have been exported successfully to %1.").arg(file));
+    const QByteArray rtf = TestSupport::readAll(file);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi {\\fonttbl {\\f0\\froman\\fcharset0\\fprq2 "
+                           "Liberation Serif;}"));
+    QVERIFY(rtf.contains("\\fs20 "));
+    // "日本" in Shift-JIS through the Japanese font.
+    QVERIFY(rtf.contains("\\f28 \\'93\\'fa\\'96\\'7b}"));
+    QVERIFY(rtf.endsWith("}}\n\n"));
     Settings settings;
     QCOMPARE(settings.read(QStringLiteral("export"), QStringLiteral("selectedFilter")).toInt(), 1);
     QCOMPARE(settings.read(QStringLiteral("export"), QStringLiteral("characterCode")).toInt(),
