@@ -4,7 +4,7 @@
 // nothing crashes and that the record comes back loaded with its command lists whole.
 #include "datamodel.h"
 #include "listformatdialog.h"
-#include "settings.h"
+#include "fuzzsettings.h"
 #include "textoutput.h"
 
 #include <QCoreApplication>
@@ -21,23 +21,9 @@ void fail(const char* what)
     std::abort();
 }
 
-struct Environment {
-    Environment()
-    {
-        if (!QCoreApplication::instance())
-            app = new QCoreApplication(argc, argv);
-        Settings::setInitialDir(folder.path(), folder.path());
-    }
-    int argc = 1;
-    char name[16] = "formatfilefuzz";
-    char* argv[2] = { name, nullptr };
-    QCoreApplication* app = nullptr;
-    QTemporaryDir folder;
-};
-
-Environment& environment()
+FuzzEnvironment& environment()
 {
-    static Environment e;
+    static FuzzEnvironment e("formatfilefuzz");
     return e;
 }
 

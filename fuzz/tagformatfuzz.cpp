@@ -5,7 +5,7 @@
 // Replayed by the plain driver (the corpus test), or as a libFuzzer target with
 // -DVORN_LIBFUZZER.
 #include "separatormatcher.h"
-#include "settings.h"
+#include "fuzzsettings.h"
 #include "taggedtextdialog.h"
 
 #include <QCoreApplication>
@@ -22,24 +22,9 @@ void fail(const char* what)
     std::abort();
 }
 
-// A settings folder of its own, so that no run touches the user's settings.
-struct Environment {
-    Environment()
-    {
-        if (!QCoreApplication::instance())
-            app = new QCoreApplication(argc, argv);
-        Settings::setInitialDir(folder.path(), folder.path());
-    }
-    int argc = 1;
-    char name[16] = "tagformatfuzz";
-    char* argv[2] = { name, nullptr };
-    QCoreApplication* app = nullptr;
-    QTemporaryDir folder;
-};
-
-Environment& environment()
+FuzzEnvironment& environment()
 {
-    static Environment e;
+    static FuzzEnvironment e("tagformatfuzz");
     return e;
 }
 

@@ -7,7 +7,7 @@
 #include "dataitems.h"
 #include "datamodel.h"
 #include "importsource.h"
-#include "settings.h"
+#include "fuzzsettings.h"
 #include "taggedtextdialog.h"
 #include "taggedtextimport.h"
 
@@ -43,24 +43,9 @@ const Variant variants[] = { { "", "-|:", 0, false, false, false, false },
     { "", "", 0, true, false, false, false }, { "", "(a|aa)+$", 0, false, false, true, false },
     { "", "-|:", 1000, false, false, false, false } };
 
-// A settings folder of its own, so that no run touches the user's settings.
-struct Environment {
-    Environment()
-    {
-        if (!QCoreApplication::instance())
-            app = new QCoreApplication(argc, argv);
-        Settings::setInitialDir(folder.path(), folder.path());
-    }
-    int argc = 1;
-    char name[16] = "taggedtextfuzz";
-    char* argv[2] = { name, nullptr };
-    QCoreApplication* app = nullptr;
-    QTemporaryDir folder;
-};
-
-Environment& environment()
+FuzzEnvironment& environment()
 {
-    static Environment e;
+    static FuzzEnvironment e("taggedtextfuzz");
     return e;
 }
 

@@ -7,7 +7,7 @@
 #include "dataitems.h"
 #include "datamodel.h"
 #include "importsource.h"
-#include "settings.h"
+#include "fuzzsettings.h"
 #include "transferformatdialog.h"
 #include "transferimport.h"
 
@@ -37,24 +37,9 @@ const Variant variants[] = { { 0, false, nullptr }, { 1, false, nullptr }, { 2, 
     { 3, false, nullptr }, { 3, true, "Year,Group,Year,Nonsense" },
     { 0, false, "Group,Full Title" }, { 1, true, "" }, { 9, false, nullptr } };
 
-// A settings folder of its own, so that no run touches the user's settings.
-struct Environment {
-    Environment()
-    {
-        if (!QCoreApplication::instance())
-            app = new QCoreApplication(argc, argv);
-        Settings::setInitialDir(folder.path(), folder.path());
-    }
-    int argc = 1;
-    char name[16] = "transferfuzz";
-    char* argv[2] = { name, nullptr };
-    QCoreApplication* app = nullptr;
-    QTemporaryDir folder;
-};
-
-Environment& environment()
+FuzzEnvironment& environment()
 {
-    static Environment e;
+    static FuzzEnvironment e("transferfuzz");
     return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
+#include "grouprecord.h"
 #include "dialogrunner.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
@@ -630,28 +631,12 @@ void PrintFormatDialog::setPreview2()
 
 void PrintFormatDialog::findNext()
 {
-    const int count = dataModel ? dataModel->recordNumber() : 0;
-    int row = formatWidget->currentRow();
-    if (row < 0)
-        row = 0;
-    const QString name = dataModel ? dataModel->groupString(row) : QString();
-    const QChar language = alphabeticalButton->isChecked() ? DataModel::alphabetical()
-                                                           : DataModel::nonAlphabetical();
-    const QString key = name.isEmpty() ? QString() : QString(language) + name.at(0);
-    int current = exceptionRecord >= 1 && exceptionRecord <= count ? exceptionRecord : 0;
-    for (int visited = 0; visited < count && !key.isEmpty(); ++visited) {
-        current = current % count + 1;
-        if (current == exceptionRecord)
-            break;
-        tagDataItems record;
-        dataModel->clearItems(&record, PlainAccess);
-        if (dataModel->getRecord(current, &record) != 0)
-            continue;
-        if (record.item[8] == key) {
-            exceptionRecord = current;
-            setPreview2();
-            return;
-        }
+    const int found = nextRecordOfGroup(
+        dataModel, formatWidget->currentRow(), alphabeticalButton->isChecked(), exceptionRecord);
+    if (found > 0) {
+        exceptionRecord = found;
+        setPreview2();
+        return;
     }
     Messages::information(callerWidget,
         tr("Finding the next record that belongs to the current group."),
