@@ -23,7 +23,7 @@ void fail(const char* what)
 
 FuzzEnvironment& environment()
 {
-    static FuzzEnvironment e("formatfilefuzz");
+    static FuzzEnvironment e("formatfilefuzz", true);
     return e;
 }
 

@@ -24,7 +24,7 @@ void fail(const char* what)
 
 FuzzEnvironment& environment()
 {
-    static FuzzEnvironment e("tagformatfuzz");
+    static FuzzEnvironment e("tagformatfuzz", true);
     return e;
 }
 

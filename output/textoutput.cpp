@@ -16,7 +16,7 @@
 
 namespace {
 
-int digitCount(int number)
+int digitCount(qint64 number)
 {
     return QString::number(number).size();
 }
@@ -193,18 +193,19 @@ int TextOutput::livePhysicalNumber(int row) const
 
 QString TextOutput::setNumberString(int row, int serial, int width)
 {
+    // A format file may hold any start number: count in 64 bits so none overflows.
     const int stored = listFormat ? listFormat->startNumber : 1;
     const int start = stored == 0 ? 1 : stored;
     QString result;
     if (!pattern.isEmpty())
-        result = QString(pattern).replace(QLatin1String("%1"), QString::number(serial + start));
+        result = QString(pattern).replace(QLatin1String("%1"), QString::number(qint64(serial) + start));
     if (listFormat && listFormat->idOutput) {
         const int id = livePhysicalNumber(row);
         const QString number = QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
         result += result.isEmpty() ? number : QLatin1Char(' ') + number;
     }
     if (!pattern.isEmpty() && width >= 1) {
-        const int blanks = width - digitCount(serial + stored);
+        const int blanks = width - digitCount(qint64(serial) + stored);
         if (blanks > 0)
             result.prepend(QString(blanks, QLatin1Char(' ')));
     }
