@@ -116,12 +116,16 @@ void TextParse::takeNumber()
 
 int TextParse::setFileName(const QString& name)
 {
-    const QString upper = name.toUpper();
-    for (int i = 0; i < dataFiles.size(); ++i) {
-        if (dataFiles.at(i).toUpper() == upper)
-            return i;
+    if (fileIndex.isEmpty()) {
+        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
+            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
     }
+    const QString upper = name.toUpper();
+    const auto found = fileIndex.constFind(upper);
+    if (found != fileIndex.constEnd())
+        return found.value();
     dataFiles << name;
+    fileIndex.insert(upper, int(dataFiles.size()) - 1);
     return int(dataFiles.size()) - 1;
 }
 

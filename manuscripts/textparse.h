@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -55,6 +56,8 @@ private:
     int markupLength(int pos) const;
 
     QStringList dataFiles;
+    // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.
+    QHash<QString, int> fileIndex;
     QVector<tagRecordPosition> marks;
     QVector<int> deletions;
     int groupCounter = 0;
