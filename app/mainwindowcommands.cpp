@@ -1056,10 +1056,7 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
             this, tr("Selection of plugins"), tr("No appropriate plugins found."));
         return tagPlugin();
     }
-    // Either test seam may answer the chooser; without one it runs modally.
-    const int answer =
-        PluginDialog::hasRunHandler() ? dialog.execute() : DialogRunner::exec(dialog);
-    return answer == QDialog::Accepted ? dialog.result() : tagPlugin();
+    return dialog.execute() == QDialog::Accepted ? dialog.result() : tagPlugin();
 }
 
 void MainWindow::authorPlugin()

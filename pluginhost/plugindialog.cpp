@@ -1,5 +1,6 @@
 #include "plugindialog.h"
 
+#include "dialogrunner.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "pluginaccess.h"
@@ -218,14 +219,9 @@ void PluginDialog::setRunHandler(RunHandler handler)
     runHandler() = std::move(handler);
 }
 
-bool PluginDialog::hasRunHandler()
-{
-    return static_cast<bool>(runHandler());
-}
-
 int PluginDialog::execute()
 {
-    return runHandler() ? runHandler()(*this) : exec();
+    return runHandler() ? runHandler()(*this) : DialogRunner::exec(*this);
 }
 
 tagPlugin PluginDialog::result() const

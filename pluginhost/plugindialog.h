@@ -60,10 +60,9 @@ public:
     static bool appropriatePlugin(int value, int mask);
 
     // Runs the dialog; a test sets a handler that answers in place of the modal loop
-    // (null restores it).
+    // (null restores it). Without one it runs through DialogRunner, the shared seam.
     using RunHandler = std::function<int(PluginDialog&)>;
     static void setRunHandler(RunHandler handler);
-    static bool hasRunHandler();
     int execute();
 
     QTableWidget* table() const;
