@@ -407,6 +407,16 @@ def draw_leftarrow(ic):
     arrow_left(ic, 2, 14, 8, BLUE)
 
 
+def draw_downarrow(ic):
+    ic.line(8, 2, 8, 12, 2.2, BLUE)
+    ic.polygon([(5, 11), (8, 14), (11, 11)], BLUE)
+
+
+# 16 x 16, clear but for a white 2 x 2 dot in the middle: keeps rows without an arrow aligned.
+def draw_dummy(ic):
+    ic.rect(7, 7, 9, 9, (255, 255, 255))
+
+
 PROGRAM_ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 ICONS = {
@@ -445,12 +455,21 @@ ICONS = {
     "forward": draw_forward,
     "rightarrow": draw_rightarrow,
     "leftarrow": draw_leftarrow,
+    "downarrow": draw_downarrow,
+}
+
+SMALL_ICONS = {
+    "dummy": draw_dummy,
 }
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     for name, draw in ICONS.items():
         ic = Icon()
+        draw(ic)
+        ic.save(os.path.join(here, name + ".png"))
+    for name, draw in SMALL_ICONS.items():
+        ic = Icon(16)
         draw(ic)
         ic.save(os.path.join(here, name + ".png"))
     # The desktop's icon theme folders: hicolor/<n>x<n>/apps/vorn.png.
