@@ -1,20 +1,247 @@
 #include "combinefinddialog.h"
 
+#include "datamodel.h"
+#include "helpbrowser.h"
 #include "messages.h"
+#include "storedlisttable.h"
 
-CombineFindDialog::CombineFindDialog(DataModel*, QWidget* parent)
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QLineEdit* combineFindNumberEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFixedSize(50, 24);
+    return edit;
+}
+
+QToolButton* combineFindPickButton(QWidget* parent, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(QStringLiteral(":/images/downarrow.png")));
+    return button;
+}
+
+} // namespace
+
+void Ui_CombineFindDialog::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("CombineFindDialog"));
+    auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(QLatin1String(name));
+        return widget;
+    };
+    auto* layout = new QVBoxLayout(dialog);
+    titleLabel = named(new QLabel(dialog), "titleLabel");
+    titleLabel->setWordWrap(true);
+    tableWidget = named(new QTableWidget(dialog), "tableWidget");
+    tableWidget->setMinimumSize(320, 200);
+    layout->addWidget(titleLabel);
+    layout->addWidget(tableWidget);
+
+    groupBox = named(new QGroupBox(dialog), "groupBox");
+    auto* grid = new QGridLayout(groupBox);
+    label = named(new QLabel(groupBox), "label");
+    search1Button = combineFindPickButton(groupBox, "search1Button");
+    search1Edit = combineFindNumberEdit(groupBox, "search1Edit");
+    label_3 = named(new QLabel(groupBox), "label_3");
+    andButton = named(new QPushButton(groupBox), "andButton");
+    orButton = named(new QPushButton(groupBox), "orButton");
+    notButton = named(new QPushButton(groupBox), "notButton");
+    label_2 = named(new QLabel(groupBox), "label_2");
+    search2Button = combineFindPickButton(groupBox, "search2Button");
+    search2Edit = combineFindNumberEdit(groupBox, "search2Edit");
+    grid->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);
+    grid->addWidget(label_3, 0, 2, Qt::AlignCenter);
+    grid->addWidget(label_2, 0, 3, 1, 2, Qt::AlignCenter);
+    grid->addWidget(search1Button, 1, 0);
+    grid->addWidget(search1Edit, 1, 1);
+    auto* logicColumn = new QVBoxLayout;
+    logicColumn->addWidget(andButton);
+    logicColumn->addWidget(orButton);
+    logicColumn->addWidget(notButton);
+    grid->addLayout(logicColumn, 1, 2);
+    grid->addWidget(search2Button, 1, 3);
+    grid->addWidget(search2Edit, 1, 4);
+    layout->addWidget(groupBox);
+
+    okButton = named(new QPushButton(dialog), "okButton");
+    cancelButton = named(new QPushButton(dialog), "cancelButton");
+    helpButton = named(new QPushButton(dialog), "helpButton");
+    okButton->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* button : { okButton, cancelButton, helpButton }) {
+        row->addWidget(button);
+        row->addStretch();
+    }
+    layout->addLayout(row);
+    retranslateUi(dialog);
+}
+
+void Ui_CombineFindDialog::retranslateUi(QDialog* dialog)
+{
+    auto tr
+        = [](const char* text) { return QCoreApplication::translate("CombineFindDialog", text); };
+    dialog->setWindowTitle(tr("Combine search results"));
+    titleLabel->setText(tr("Select two search results and combine them with AND, OR, or NOT.  "
+                           "The result is save as a new search. "));
+    groupBox->setTitle(tr("Make combination formula"));
+    search1Button->setText(QStringLiteral("..."));
+    search2Button->setText(QStringLiteral("..."));
+    andButton->setText(tr("&AND"));
+    orButton->setText(tr("&OR"));
+    notButton->setText(tr("&NOT"));
+    label->setText(tr("Search 1"));
+    label_3->setText(tr("Connecting logic"));
+    label_2->setText(tr("Search 2"));
+    okButton->setText(tr("OK"));
+    cancelButton->setText(tr("Cancel"));
+    helpButton->setText(tr("&Help"));
+}
+
+CombineFindDialog::CombineFindDialog(DataModel* dataModel, QWidget* parent)
     : QDialog(parent)
+    , model(dataModel)
+    , parentWidget(parent)
 {
+    setupUi(this);
+    StoredListTable::setUp(tableWidget,
+        { QStringLiteral("Number"), QStringLiteral("Records"), QStringLiteral("Command") });
+    showFound();
+    tableWidget->setCurrentCell(0, 0);
+    logic = 0;
+    andButton->setCheckable(true);
+    orButton->setCheckable(true);
+    notButton->setCheckable(true);
+    setButtons();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(andButton, &QPushButton::clicked, this, &CombineFindDialog::setAnd);
+    connect(orButton, &QPushButton::clicked, this, &CombineFindDialog::setOr);
+    connect(notButton, &QPushButton::clicked, this, &CombineFindDialog::setNot);
+    connect(search1Button, &QToolButton::clicked, this, &CombineFindDialog::setSearch1);
+    connect(search2Button, &QToolButton::clicked, this, &CombineFindDialog::setSearch2);
+    connect(okButton, &QPushButton::clicked, this, &CombineFindDialog::combine);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &CombineFindDialog::help);
 }
 
-int CombineFindDialog::result() const
+void CombineFindDialog::showFound()
 {
-    return 0;
+    // The combination needs a free slot: with all sixteen taken the oldest goes now.
+    if (model->findTurn() > 15)
+        model->prepareFind();
+    const int turns = model->findTurn();
+    tableWidget->setRowCount(0);
+    for (int n = 1; n <= turns; ++n) {
+        tableWidget->insertRow(n - 1);
+        tableWidget->setItem(
+            n - 1, 0, StoredListTable::cell(QString::number(model->findResultNumber(n) + 1), true));
+        tableWidget->setItem(
+            n - 1, 1, StoredListTable::cell(QString::number(model->findResult(n)), true));
+        tableWidget->setItem(n - 1, 2, StoredListTable::cell(model->findCommand(n)));
+    }
 }
 
-int CombineFindDialog::exec()
+void CombineFindDialog::setButtons()
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    andButton->setChecked(logic == 0);
+    orButton->setChecked(logic == 1);
+    notButton->setChecked(logic == 2);
+}
+
+void CombineFindDialog::setAnd()
+{
+    logic = 0;
+    setButtons();
+}
+
+void CombineFindDialog::setOr()
+{
+    logic = 1;
+    setButtons();
+}
+
+void CombineFindDialog::setNot()
+{
+    logic = 2;
+    setButtons();
+}
+
+void CombineFindDialog::pick(QLineEdit* edit, const QLineEdit* other)
+{
+    const int row = tableWidget->currentRow();
+    if (row < 0)
+        return;
+    const QString number = StoredListTable::text(tableWidget, row, 0);
+    if (!number.isEmpty() && number != other->text())
+        edit->setText(number);
+}
+
+void CombineFindDialog::setSearch1()
+{
+    pick(search1Edit, search2Edit);
+}
+
+void CombineFindDialog::setSearch2()
+{
+    pick(search2Edit, search1Edit);
+}
+
+void CombineFindDialog::combine()
+{
+    // The marks need a free slot; opening made one, and nothing stores a result meanwhile.
+    if (model->findTurn() > 15)
+        model->prepareFind();
+    const int turns = model->findTurn();
+    const QString text1 = search1Edit->text();
+    const QString text2 = search2Edit->text();
+    const int number1 = text1.toInt();
+    const int number2 = text2.toInt();
+    int first = 0;
+    int second = 0;
+    for (int n = 1; n <= turns; ++n) {
+        const int shown = model->findResultNumber(n) + 1;
+        if (first == 0 && shown == number1)
+            first = n;
+        else if (second == 0 && shown == number2)
+            second = n;
+    }
+    if (first == 0 || second == 0 || first == second) {
+        Messages::information(parentWidget, tr("Combining previous searches."),
+            tr("Problem found in selection search numbers."));
+        return;
+    }
+    static const char* const connectors[] = { " AND ", " OR ", " NOT " };
+    const QString command = QLatin1Char('#') + text1
+        + QLatin1String(connectors[qBound(0, logic, 2)]) + QLatin1Char('#') + text2;
+    const int marked = model->combineFind(first, second, logic);
+    if (marked > 0) {
+        model->setFindResult(marked, command, QString());
+        hits = marked;
+    }
+    accept();
+}
+
+void CombineFindDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("combinefinddialog.htm"));
 }

@@ -5,18 +5,74 @@
 #include <QString>
 
 class DataModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
 
-// Combines two stored find results. Until it is written, running it tells the
-// user that the command is not available yet.
-class CombineFindDialog : public QDialog
+// The form of the combination of two find results.
+class Ui_CombineFindDialog
+{
+public:
+    QLabel* titleLabel;
+    QTableWidget* tableWidget;
+    QGroupBox* groupBox;
+    QLabel* label;
+    QToolButton* search1Button;
+    QLineEdit* search1Edit;
+    QLabel* label_3;
+    QPushButton* andButton;
+    QPushButton* orButton;
+    QPushButton* notButton;
+    QLabel* label_2;
+    QToolButton* search2Button;
+    QLineEdit* search2Edit;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class CombineFindDialog : public Ui_CombineFindDialog
+{
+};
+} // namespace Ui
+
+// Combines two stored find results with AND, OR or NOT into a new stored result, working on
+// the records' find marks alone. Opening it with 16 results stored drops the oldest.
+class CombineFindDialog : public QDialog, public Ui::CombineFindDialog
 {
     Q_OBJECT
 
 public:
     CombineFindDialog(DataModel* model, QWidget* parent = nullptr);
-    int result() const;
+    // The hit count of the stored combination, 0 when nothing was stored.
+    int result() const { return hits; }
+    void setButtons();
+    void showFound();
 
-    int exec() override;
+public slots:
+    void setAnd();
+    void setOr();
+    void setNot();
+    void setSearch1();
+    void setSearch2();
+    void combine();
+    void help();
+
+private:
+    void pick(QLineEdit* edit, const QLineEdit* other);
+
+    DataModel* model = nullptr;
+    QWidget* parentWidget = nullptr;
+    int hits = 0;
+    int logic = 0;
 };
 
 #endif

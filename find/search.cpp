@@ -38,6 +38,11 @@ int Search::execSearch(const QString& command, bool single)
     return engine.execSearch(command, single);
 }
 
+int Search::checkCommand(const QString& command)
+{
+    return engine.checkCommand(command);
+}
+
 QString Search::highlighterPattern() const
 {
     return engine.highlighterPattern();

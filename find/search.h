@@ -21,6 +21,7 @@ public:
     void setParameters(
         bool narrow, Qt::CaseSensitivity sensitivity, bool wholeWord, bool regularExpression);
     int execSearch(const QString& command, bool single);
+    int checkCommand(const QString& command);
     QString highlighterPattern() const;
     int execReplace(int item, const QString& find, const QString& replacement, bool selectedOnly);
     const ReplaceReport& replaceReport() const;

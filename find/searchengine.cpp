@@ -166,6 +166,26 @@ int SearchEngine::execSearch(const QString& command, bool single)
     return found;
 }
 
+int SearchEngine::checkCommand(const QString& command)
+{
+    errorCode = 0;
+    errorDetail.clear();
+    patterns.clear();
+    SearchTree tree(model);
+    const find_node* root = tree.setSearchTree(command);
+    if (root == nullptr) {
+        fail(tree.commandError());
+        return -1;
+    }
+    if ((regularExpression || wholeWord) && !checkLogics(root)) {
+        fail(NoOrdering);
+        return -1;
+    }
+    const bool compiled = !(regularExpression || wholeWord) || compileLeaves(root);
+    patterns.clear();
+    return compiled ? 0 : -1;
+}
+
 bool SearchEngine::find(const find_node* node)
 {
     if (node == nullptr)

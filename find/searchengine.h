@@ -44,6 +44,9 @@ public:
         bool narrow, Qt::CaseSensitivity sensitivity, bool wholeWord, bool regularExpression);
     // Number of records found, or -1 after a command error (reported through onError).
     int execSearch(const QString& command, bool single);
+    // Parses and checks a command as execSearch would, without reading a record: 0, or -1
+    // after the error was reported through onError.
+    int checkCommand(const QString& command);
     QString highlighterPattern() const { return highlightPattern; }
     // Number of records written; the rest is in replaceReport().
     int execReplace(int item, const QString& find, const QString& replacement, bool selectedOnly);
