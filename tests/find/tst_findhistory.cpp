@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -40,6 +41,7 @@ private slots:
     void multifileNeedsFurtherFiles();
     void multifileCountsEachFile();
     void multifileBadCommandReportedOnce();
+    void multifileDamagedFiles();
 
 private:
     static void storeMarked(DataModel& model, const QList<int>& records, const QString& command);
@@ -459,6 +461,38 @@ void tst_FindHistory::multifileBadCommandReportedOnce()
     dialog.okButton->click();
     QCOMPARE(findHistoryColumn(dialog.tableWidget, 2), QStringList({ "2", "2" }));
     QCOMPARE(dialog.phase(), 2);
+}
+
+void tst_FindHistory::multifileDamagedFiles()
+{
+    const QString main = path("main.ref");
+    QStringList files;
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, main, findHistoryRows(3)));
+    files << findHistoryEntry(main, 3);
+    // Garbage, an empty set and a set whose records file is a folder.
+    QByteArray noise;
+    for (int k = 0; k < 70000; ++k)
+        noise.append(char((k * 7919 + 13) % 251));
+    for (const char* base : { "noise", "empty" }) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QFile file(path(QLatin1String(base) + QLatin1String(suffix)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (QLatin1String(base) == QLatin1String("noise"))
+                file.write(noise);
+        }
+        files << findHistoryEntry(path(QLatin1String(base) + QLatin1String(".ref")), 0);
+    }
+    QVERIFY(QDir(folder->path()).mkdir("folder.ref"));
+    files << findHistoryEntry(path("folder.ref"), 0);
+    MultifileFindDialog::setFileListRunner([&](DataModel*, QString&, QWidget*) { return files; });
+    MultifileFindDialog dialog(&model, main);
+    dialog.command1Edit->setText("Author");
+    dialog.okButton->click();
+    dialog.okButton->click();
+    QCOMPARE(dialog.phase(), 2);
+    QCOMPARE(dialog.tableWidget->item(0, 2)->text(), QStringLiteral("3"));
+    QCOMPARE(model.recordNumber(), 3);
 }
 
 VORN_TEST_MAIN(tst_FindHistory)
