@@ -219,6 +219,9 @@ int RichTextParse::run(int stopAfter)
             }
             continue;
         }
+        // An escape's two digits come before anything else but line ends.
+        if (internal == HexState && (ch == '\\' || ch == '{' || ch == '}'))
+            return BadHex;
         int result = 0;
         switch (ch) {
         case '\\':
@@ -371,6 +374,9 @@ int RichTextParse::parseSpecialKeyword(int which, qint64 param, int start)
         }
         return 0;
     case SpecialHex:
+        // Escapes hold no braces: the structure alone does not read them.
+        if (structureOnly)
+            return 0;
         internal = HexState;
         hexValue = 0;
         hexDigits = 0;
@@ -481,7 +487,7 @@ void RichTextParse::beginMark(unsigned char ch, int start)
     markBytes = QByteArray(1, char(ch));
 }
 
-void RichTextParse::checkCharacter(unsigned char ch, int start)
+void RichTextParse::checkCharacter(unsigned char ch, int start, int end)
 {
     if (opaque) {
         groupCounter = 0;
@@ -491,6 +497,7 @@ void RichTextParse::checkCharacter(unsigned char ch, int start)
     } else if (ch == '#') {
         states.append(Number);
         beginMark(ch, start);
+        lastDigitPosition = end;
     } else if (!checkGroupCharacter(ch)) {
         groupCounter = 0;
     }
@@ -535,6 +542,7 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
                 return 0;
             if (ch == '#' && !opaque) {
                 states.append(Number);
+                lastDigitPosition = end;
                 return 0;
             }
             if (ch == '<' && !opaque) {
@@ -547,8 +555,10 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
         }
         if (previous == '>' && !previousOpaque) {
             if (ch == '#' && !opaque) {
-                if (!numberTaken)
+                if (!numberTaken) {
                     states.append(Number);
+                    lastDigitPosition = end;
+                }
                 return 0;
             }
             toOutside();
@@ -651,7 +661,7 @@ void RichTextParse::notePrevious(unsigned char ch)
 void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
 {
     if (states.last() == Outside) {
-        checkCharacter(ch, start);
+        checkCharacter(ch, start, end);
         notePrevious(ch);
         return;
     }
@@ -672,6 +682,7 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         record();
         current.startOffset = start;
         markBytes = QByteArray(1, char(ch));
+        lastDigitPosition = end;
         break;
     case 4:
         // Every byte of the first "#", so an escaped one goes whole.

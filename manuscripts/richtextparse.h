@@ -95,7 +95,7 @@ private:
     void analyzePair(unsigned char lead, unsigned char trail);
     void notePrevious(unsigned char ch);
     int setCharacter(unsigned char ch, int end);
-    void checkCharacter(unsigned char ch, int start);
+    void checkCharacter(unsigned char ch, int start, int end);
     bool checkGroupCharacter(unsigned char ch) const;
     int setFileName(const QString& name);
     void recposClear();
@@ -138,6 +138,7 @@ private:
     tagRecordPosition current;
     QByteArray data;
     int readPosition = 0;
+    // The last byte of the number's last digit, or of its "#" while it has none.
     int lastDigitPosition = 0;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;

@@ -113,9 +113,8 @@ int TeXTextParse::parse()
         for (TeXKey& key : keys) {
             const QStringList parts = key.text.split(QLatin1Char(':'));
             if (parts.size() == 1) {
-                const int found = model && model->indexReady() && model->useUID()
-                    ? getPos(key.text)
-                    : -1;
+                const int found
+                    = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
                 key.recordNumber = found;
                 resolved = found > 0;
             } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {

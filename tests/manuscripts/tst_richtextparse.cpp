@@ -126,8 +126,7 @@ void tst_RichTextParse::marks_data()
                             << (texts ? QString::fromUtf8(texts) : QString())
                             << QString::fromUtf8(files);
     };
-    row("two marks", "{\\rtf1 See #12 and [#13].\\par}", "12/0/0=#12|13/0/0=[#13]",
-        "#12 |[#13]");
+    row("two marks", "{\\rtf1 See #12 and [#13].\\par}", "12/0/0=#12|13/0/0=[#13]", "#12 |[#13]");
     row("skipped destinations",
         "{\\rtf1{\\fonttbl{\\f0 Times #1;}}{\\colortbl;\\red0 #2;}{\\stylesheet{\\s0 #3;}}"
         "{\\info{\\title #4 }{\\author #5 }}{\\*\\generator Writer #6 ;}{\\*\\unknown #7 }"
@@ -159,6 +158,8 @@ void tst_RichTextParse::marks_data()
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
     row("second number is comment", "{\\rtf1 [#12 x [#13]]\\par}", "12/0/0=[#12 x [#13]");
+    // A "#" without digits that "]" or "[" ends is a mark of that "#" alone.
+    row("hash without digits", "{\\rtf1 x#] #[#5]\\par}", "0/0/0=#|0/1/0=#|5/2/0=[#5]");
     row("zero", "{\\rtf1 #0 [#0]\\par}", "0/0/0=[#0]");
     row("beyond 32 bits", "{\\rtf1 #4294967296 [#4294967297]\\par}", "0/0/0=[#4294967297]");
     row("mark at the end of a group's text", "{\\rtf1 See #12}", "");
@@ -227,14 +228,24 @@ void tst_RichTextParse::failures_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<int>("result");
-    QTest::newRow("more opened") << QByteArray("{\\rtf1 #12 {\\b x}") << int(RichTextParse::UnclosedGroup);
-    QTest::newRow("more closed") << QByteArray("{\\rtf1 #12 }}") << int(RichTextParse::UnmatchedClose);
+    QTest::newRow("more opened") << QByteArray("{\\rtf1 #12 {\\b x}")
+                                 << int(RichTextParse::UnclosedGroup);
+    QTest::newRow("more closed") << QByteArray("{\\rtf1 #12 }}")
+                                 << int(RichTextParse::UnmatchedClose);
     QTest::newRow("bad hex") << QByteArray("{\\rtf1 #12 \\'5x }") << int(RichTextParse::BadHex);
-    QTest::newRow("end in a word") << QByteArray("{\\rtf1 #12 \\par") << int(RichTextParse::EndInControlWord);
-    QTest::newRow("end after backslash") << QByteArray("{\\rtf1 #12 \\") << int(RichTextParse::EndInControlWord);
-    QTest::newRow("end in a parameter") << QByteArray("{\\rtf1 #12 \\fs2") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("escape without digits")
+        << QByteArray("{\\rtf1 #12 \\'\\par }") << int(RichTextParse::BadHex);
+    QTest::newRow("escape cut by a group")
+        << QByteArray("{\\rtf1 #12 \\'4{1} }") << int(RichTextParse::BadHex);
+    QTest::newRow("end in a word")
+        << QByteArray("{\\rtf1 #12 \\par") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("end after backslash")
+        << QByteArray("{\\rtf1 #12 \\") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("end in a parameter")
+        << QByteArray("{\\rtf1 #12 \\fs2") << int(RichTextParse::EndInControlWord);
     QTest::newRow("binary beyond the end")
-        << QByteArray("{\\rtf1 #12 \\bin99999999999999999999999 x}") << int(RichTextParse::UnclosedGroup);
+        << QByteArray("{\\rtf1 #12 \\bin99999999999999999999999 x}")
+        << int(RichTextParse::UnclosedGroup);
     QTest::newRow("too deep") << QByteArray(RichTextParse::MaxGroupDepth + 1, '{') + "#12 "
             + QByteArray(RichTextParse::MaxGroupDepth + 1, '}')
                               << int(RichTextParse::TooDeep);
@@ -263,13 +274,14 @@ void tst_RichTextParse::deletions_data()
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<QByteArray>("copy");
-    QTest::newRow("plain") << QByteArray("{\\rtf1 ##1 \\par}") << "#" << QByteArray("{\\rtf1 #1 \\par}");
+    QTest::newRow("plain") << QByteArray("{\\rtf1 ##1 \\par}") << "#"
+                           << QByteArray("{\\rtf1 #1 \\par}");
     QTest::newRow("escaped pair") << QByteArray("{\\rtf1 a\\'23\\'2312 \\par}") << "\\'23"
                                   << QByteArray("{\\rtf1 a\\'2312 \\par}");
-    QTest::newRow("escape then plain") << QByteArray("{\\rtf1 \\'23#3 \\par}") << "\\'23"
-                                       << QByteArray("{\\rtf1 #3 \\par}");
-    QTest::newRow("plain then escape") << QByteArray("{\\rtf1 #\\'233 \\par}") << "#"
-                                       << QByteArray("{\\rtf1 \\'233 \\par}");
+    QTest::newRow("escape then plain")
+        << QByteArray("{\\rtf1 \\'23#3 \\par}") << "\\'23" << QByteArray("{\\rtf1 #3 \\par}");
+    QTest::newRow("plain then escape")
+        << QByteArray("{\\rtf1 #\\'233 \\par}") << "#" << QByteArray("{\\rtf1 \\'233 \\par}");
     QTest::newRow("three") << QByteArray("{\\rtf1 ## x ## y \\'23\\'23 \\par}") << "#|#|\\'23"
                            << QByteArray("{\\rtf1 # x # y \\'23 \\par}");
     QTest::newRow("in a skipped group") << QByteArray("{\\rtf1 {\\info ##1 }x\\par}") << ""
@@ -294,15 +306,21 @@ void tst_RichTextParse::braces_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QByteArray>("net");
-    QTest::newRow("closes one") << QByteArray("{\\rtf1 {\\b [#12 Smith}, 2001]\\par}") << QByteArray("}");
-    QTest::newRow("opens one") << QByteArray("{\\rtf1 [#12 {\\i Smith, 2001]}\\par}") << QByteArray("{");
-    QTest::newRow("closes and opens") << QByteArray("{\\rtf1 {\\b [#12 x}{\\i y]}\\par}") << QByteArray("}{");
+    QTest::newRow("closes one") << QByteArray("{\\rtf1 {\\b [#12 Smith}, 2001]\\par}")
+                                << QByteArray("}");
+    QTest::newRow("opens one") << QByteArray("{\\rtf1 [#12 {\\i Smith, 2001]}\\par}")
+                               << QByteArray("{");
+    QTest::newRow("closes and opens")
+        << QByteArray("{\\rtf1 {\\b [#12 x}{\\i y]}\\par}") << QByteArray("}{");
     QTest::newRow("pairs inside") << QByteArray("{\\rtf1 [#12 {\\i x} y]\\par}") << QByteArray();
-    QTest::newRow("escaped braces") << QByteArray("{\\rtf1 [#12 \\{x\\} \\'7b y]\\par}") << QByteArray();
-    QTest::newRow("bookmark") << QByteArray("{\\rtf1 [#12 {\\*\\bkmkstart a}x]\\par}") << QByteArray();
+    QTest::newRow("escaped braces")
+        << QByteArray("{\\rtf1 [#12 \\{x\\} \\'7b y]\\par}") << QByteArray();
+    QTest::newRow("bookmark") << QByteArray("{\\rtf1 [#12 {\\*\\bkmkstart a}x]\\par}")
+                              << QByteArray();
     QTest::newRow("binary braces") << QByteArray("{\\rtf1 [#12 \\bin2 {{ y]\\par}") << QByteArray();
     QTest::newRow("group of two") << QByteArray("{\\rtf1 {\\b #1}, #2.\\par}") << QByteArray("}");
-    QTest::newRow("hex mark") << QByteArray("{\\rtf1 {\\b \\'5b\\'23\\'31}\\'5d\\par}") << QByteArray("}");
+    QTest::newRow("hex mark") << QByteArray("{\\rtf1 {\\b \\'5b\\'23\\'31}\\'5d\\par}")
+                              << QByteArray("}");
 }
 
 void tst_RichTextParse::braces()
@@ -313,8 +331,8 @@ void tst_RichTextParse::braces()
     QCOMPARE(scanner.parse(), 0);
     const QVector<tagRecordPosition> found = scanner.recordPositions();
     QVERIFY(!found.isEmpty());
-    QCOMPARE(RichTextParse::bracesHeldNet(rtf, found.first().startOffset, found.last().endOffset),
-        net);
+    QCOMPARE(
+        RichTextParse::bracesHeldNet(rtf, found.first().startOffset, found.last().endOffset), net);
     // The replaced document stays balanced and reads again.
     const QByteArray replaced = rtfReplaced(rtf, found);
     QCOMPARE(rtfBraceBalance(replaced), 0);
@@ -389,17 +407,21 @@ void tst_RichTextParse::fixtures_data()
     QTest::newRow("LibreOffice letter") << "libreoffice-letter.rtf"
                                         << "1/0/0 2/0/0 3/1/0 4/0/0 5/0/1 -1/0/0 7/0/0"
                                         << "Papers,Other";
-    QTest::newRow("LibreOffice note") << "libreoffice-note.rtf" << "11/0/0 12/0/0 13/0/0 14/1/0"
+    QTest::newRow("LibreOffice note") << "libreoffice-note.rtf"
+                                      << "11/0/0 12/0/0 13/0/0 14/1/0"
                                       << "Papers";
-    QTest::newRow("Word style") << "word-style.rtf" << "21/0/0 22/0/0 23/1/0 25/0/0 27/0/0 5/0/0"
+    QTest::newRow("Word style") << "word-style.rtf"
+                                << "21/0/0 22/0/0 23/1/0 25/0/0 27/0/0 5/0/0"
                                 << "Papers";
-    QTest::newRow("hex marks") << "hex-marks.rtf" << "31/0/0 32/0/0 33/0/0 34/0/0 35/0/0"
+    QTest::newRow("hex marks") << "hex-marks.rtf"
+                               << "31/0/0 32/0/0 33/0/0 34/0/0 35/0/0"
                                << "Papers";
-    QTest::newRow("group crossing") << "group-crossing.rtf" << "41/0/0 42/0/0 43/0/0 44/1/0"
+    QTest::newRow("group crossing") << "group-crossing.rtf"
+                                    << "41/0/0 42/0/0 43/0/0 44/1/0"
                                     << "Papers";
-    QTest::newRow("Shift-JIS name") << "shiftjis-name.rtf"
-                                    << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0"
-                                    << QString::fromUtf8("Papers,文献,RAW");
+    QTest::newRow("Shift-JIS name")
+        << "shiftjis-name.rtf"
+        << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0" << QString::fromUtf8("Papers,文献,RAW");
 }
 
 void tst_RichTextParse::fixtures()

@@ -13,8 +13,11 @@ QString texDescribe(const QVector<tagRecordPosition>& marks)
     for (const tagRecordPosition& m : marks) {
         if (m.groupIndex != 0 || m.listIndex != 0)
             return QStringLiteral("a mark with a group or list index");
-        parts << QStringLiteral("%1-%2/%3/%4/").arg(m.startOffset).arg(m.endOffset).arg(m.fileIndex).arg(
-                     m.recordNumber)
+        parts << QStringLiteral("%1-%2/%3/%4/")
+                     .arg(m.startOffset)
+                     .arg(m.endOffset)
+                     .arg(m.fileIndex)
+                     .arg(m.recordNumber)
                 + m.markText;
     }
     return parts.join(QLatin1Char('|'));
@@ -45,25 +48,25 @@ void tst_TeXTextParse::initTestCase()
 {
     ModelFixture::setUpProgram();
     QVERIFY(ModelFixture::useSettingsIn(home));
-    const QString name = ModelFixture::createFile(model,
-        home.filePath(QStringLiteral("Papers.ref")), { true, true, true, false, false, true }, 5,
-        [](int k, tagDataItems& record) {
-            record.item[1] = QStringLiteral("Author%1").arg(k);
-            record.item[2] = QStringLiteral("Title %1").arg(k);
-            record.item[4] = QStringLiteral("2010");
-            record.item[12] = QString::fromLatin1(texUids[k - 1]);
-        });
+    const QString name
+        = ModelFixture::createFile(model, home.filePath(QStringLiteral("Papers.ref")),
+            { true, true, true, false, false, true }, 5, [](int k, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Author%1").arg(k);
+                record.item[2] = QStringLiteral("Title %1").arg(k);
+                record.item[4] = QStringLiteral("2010");
+                record.item[12] = QString::fromLatin1(texUids[k - 1]);
+            });
     QVERIFY(!name.isEmpty());
     QVERIFY(model.indexReady());
     QVERIFY(model.useUID());
     for (int k = 1; k <= 5; ++k)
         QCOMPARE(model.physicalNumber(k), k);
-    const QString plain = ModelFixture::createFile(plainModel,
-        home.filePath(QStringLiteral("Plain.ref")), { true, true, true, false, false, false }, 1,
-        [](int, tagDataItems& record) {
-            record.item[1] = QStringLiteral("Author");
-            record.item[12] = QStringLiteral("ABC123");
-        });
+    const QString plain
+        = ModelFixture::createFile(plainModel, home.filePath(QStringLiteral("Plain.ref")),
+            { true, true, true, false, false, false }, 1, [](int, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Author");
+                record.item[12] = QStringLiteral("ABC123");
+            });
     QVERIFY(!plain.isEmpty());
     QVERIFY(!plainModel.useUID());
 }
@@ -93,8 +96,7 @@ void tst_TeXTextParse::marks_data()
     row("search goes on", "~\\cite{A1 ~\\cite{B2}", "10-19/0/3/B2");
     row("at the start", "~\\cite{A1} and \\cite{x}~\\cite{B2}", "0-9/0/2/A1|23-32/0/3/B2");
     row("three parts", "~\\cite{a:b:c}", "", "", "~\\cite{a:b:c}");
-    row("partly unresolved", "~\\cite{A1, ZZ} ~\\cite{B2}", "15-24/0/3/B2", "",
-        "~\\cite{A1, ZZ}");
+    row("partly unresolved", "~\\cite{A1, ZZ} ~\\cite{B2}", "15-24/0/3/B2", "", "~\\cite{A1, ZZ}");
     row("no number", "~\\cite{refs: x} ~\\cite{refs: -3} ~\\cite{refs: 99999999999}",
         "0-14/1/0/refs: x|16-31/1/0/refs: -3|33-57/1/0/refs: 99999999999", "refs");
     row("no file name", "~\\cite{ : 12}", "", "", "~\\cite{ : 12}");
@@ -103,8 +105,7 @@ void tst_TeXTextParse::marks_data()
     // resolve by their full text.
     row("UIDs sharing their index key", "~\\cite{92345678,12345678}",
         "0-15/0/5/92345678|16-24/0/4/12345678");
-    row("UID sharing an index key, not there", "~\\cite{52345678}", "", "",
-        "~\\cite{52345678}");
+    row("UID sharing an index key, not there", "~\\cite{52345678}", "", "", "~\\cite{52345678}");
     row("UID longer than any stored", "~\\cite{10.1000/journal.abc.2001-0002}", "", "",
         "~\\cite{10.1000/journal.abc.2001-0002}");
     row("every sign kept", "50\\% of \\#3 ~\\cite{A1} \\& ##", "12-21/0/2/A1");
