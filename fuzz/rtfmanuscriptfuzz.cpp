@@ -40,7 +40,11 @@ void checkDeletions(const QByteArray& rtf, const QVector<int>& deletions)
     for (int d : deletions) {
         if (d <= last || d >= rtf.size())
             fail("a deletion position out of order or outside the file");
-        if (d != last + 1)
+        // An escape may hold line ends, which stay.
+        bool lineEnds = last >= 0 && d > last + 1;
+        for (int p = last + 1; lineEnds && p < d; ++p)
+            lineEnds = rtf.at(p) == '\r' || rtf.at(p) == '\n';
+        if (d != last + 1 && !lineEnds)
             finish();
         run += rtf.at(d);
         last = d;

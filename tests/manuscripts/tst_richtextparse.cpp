@@ -284,6 +284,9 @@ void tst_RichTextParse::deletions_data()
         << QByteArray("{\\rtf1 #\\'233 \\par}") << "#" << QByteArray("{\\rtf1 \\'233 \\par}");
     QTest::newRow("three") << QByteArray("{\\rtf1 ## x ## y \\'23\\'23 \\par}") << "#|#|\\'23"
                            << QByteArray("{\\rtf1 # x # y \\'23 \\par}");
+    // Line ends inside an escape stay; its other bytes go.
+    QTest::newRow("escape with a line end") << QByteArray("{\\rtf1 \\'2\r\n3#1 \\par}") << "\\'2|3"
+                                            << QByteArray("{\\rtf1 \r\n#1 \\par}");
     QTest::newRow("in a skipped group") << QByteArray("{\\rtf1 {\\info ##1 }x\\par}") << ""
                                         << QByteArray("{\\rtf1 {\\info ##1 }x\\par}");
 }
