@@ -36,6 +36,7 @@ private slots:
     void marks_data();
     void marks();
     void withoutUids();
+    void clipboardMarksReadBack();
     void run();
 
 private:
@@ -148,6 +149,34 @@ void tst_TeXTextParse::withoutUids()
     TeXTextParse none(QStringLiteral("Papers"), nullptr, text);
     QCOMPARE(none.parse(), 0);
     QCOMPARE(none.recordPositions().size(), 1);
+}
+
+void tst_TeXTextParse::clipboardMarksReadBack()
+{
+    // The TeX marks the clipboard writer makes with a data-file name read back as that
+    // file's record, pasted into a sentence.
+    const QString table = QString::fromUtf8(
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("citationmarks/marks.tsv"))));
+    int checked = 0;
+    for (const QString& row : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('\t'));
+        if (row.startsWith(QLatin1Char('#')) || f.size() != 8
+            || !f.at(7).startsWith(QStringLiteral("~\\cite{"))
+            || !f.at(7).contains(QLatin1Char(':')))
+            continue;
+        const QString text = QStringLiteral("As shown") + f.at(7) + QStringLiteral(", and so on.");
+        TeXTextParse scanner(&model, text);
+        QCOMPARE(scanner.parse(), 0);
+        const QVector<tagRecordPosition> found = scanner.recordPositions();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).recordNumber, f.at(1).toInt());
+        QCOMPARE(scanner.dataFileList().at(found.at(0).fileIndex), f.at(0));
+        QCOMPARE(
+            text.mid(found.at(0).startOffset, found.at(0).endOffset - found.at(0).startOffset + 1),
+            f.at(7));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
 }
 
 void tst_TeXTextParse::run()
