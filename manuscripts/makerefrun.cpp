@@ -2,6 +2,8 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "richtextparse.h"
+#include "textextparse.h"
 
 #include <QFile>
 
@@ -16,9 +18,22 @@ MakeRefRun::MakeRefRun(DataModel* model, int manuscriptKind, int codecIndex)
 
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
-    // Rich text and TeX manuscripts have scanners of their own.
-    if (manuscriptKind == RichText || manuscriptKind == TeX)
-        return {};
+    if (manuscriptKind == RichText) {
+        RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
+        if (scanner.parse() != 0)
+            return {};
+        dataFileNames = scanner.dataFileList();
+        deletePositions = scanner.deletePositions();
+        return scanner.recordPositions();
+    }
+    if (manuscriptKind == TeX) {
+        // TeX has no escapes: every "#" stays.
+        TeXTextParse scanner(dataFileNames.value(0), model, manuscriptText);
+        scanner.parse();
+        dataFileNames = scanner.dataFileList();
+        deletePositions.clear();
+        return scanner.recordPositions();
+    }
     TextParse scanner(dataFileNames.value(0), manuscriptText, manuscriptKind == Html);
     if (scanner.parse() != 0)
         return {};

@@ -1,0 +1,144 @@
+// Feeds arbitrary bytes to the citation-mark scanner of RTF manuscripts and checks what it
+// must never do: crash, hang, report marks outside the file, out of order or overlapping,
+// with a group or file index it did not give, a deletion that is not one whole "#", or
+// ranges whose replacement (with the braces they held net) leaves a file the reader no
+// longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer target.
+#include "characters.h"
+#include "richtextparse.h"
+
+#include <QByteArray>
+#include <QTextCodec>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "rtfmanuscriptfuzz: %s\n", what);
+    std::abort();
+}
+
+bool startsMark(const QByteArray& rtf, int at)
+{
+    const char first = rtf.at(at);
+    if (first == '[' || first == '#')
+        return true;
+    const QByteArray escape = rtf.mid(at, 4).toLower();
+    return escape == "\\'5b" || escape == "\\'23";
+}
+
+void checkDeletions(const QByteArray& rtf, const QVector<int>& deletions)
+{
+    QByteArray run;
+    int last = -2;
+    auto finish = [&]() {
+        if (last >= 0 && run != "#" && run.toLower() != "\\'23")
+            fail("a deletion that is not one whole \"#\"");
+        run.clear();
+    };
+    for (int d : deletions) {
+        if (d <= last || d >= rtf.size())
+            fail("a deletion position out of order or outside the file");
+        // An escape may hold line ends, which stay.
+        bool lineEnds = last >= 0 && d > last + 1;
+        for (int p = last + 1; lineEnds && p < d; ++p)
+            lineEnds = rtf.at(p) == '\r' || rtf.at(p) == '\n';
+        if (d != last + 1 && !lineEnds)
+            finish();
+        run += rtf.at(d);
+        last = d;
+    }
+    finish();
+}
+
+QByteArray replaced(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
+{
+    QByteArray out;
+    int position = 0;
+    for (int i = 0; i < marks.size();) {
+        int last = i;
+        while (last + 1 < marks.size() && marks.at(last + 1).groupIndex > 0)
+            ++last;
+        const int start = marks.at(i).startOffset;
+        const int end = marks.at(last).endOffset;
+        out += rtf.mid(position, start - position) + "(1)";
+        out += RichTextParse::bracesHeldNet(rtf, start, end);
+        position = end + 1;
+        i = last + 1;
+    }
+    return out + rtf.mid(position);
+}
+
+QByteArray withoutDeletions(const QByteArray& rtf, const QVector<int>& deletions)
+{
+    QByteArray kept;
+    int d = 0;
+    for (int p = 0; p < rtf.size(); ++p) {
+        if (d < deletions.size() && deletions.at(d) == p)
+            ++d;
+        else
+            kept += rtf.at(p);
+    }
+    return kept;
+}
+
+void check(const QByteArray& rtf)
+{
+    static QTextCodec* const codec = codecForCode(CodeShiftJis);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, codec);
+    const int result = scanner.parse();
+    if (result > 0 || result < RichTextParse::TooDeep)
+        fail("a result outside the known ones");
+    const QVector<tagRecordPosition> marks = scanner.recordPositions();
+    const QStringList files = scanner.dataFileList();
+    if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
+        fail("entry 0 of the data-file list changed");
+    if (result != 0) {
+        if (!marks.isEmpty() || !scanner.deletePositions().isEmpty() || files.size() != 1)
+            fail("a failed parse with marks");
+        return;
+    }
+    int last = -1;
+    for (const tagRecordPosition& mark : marks) {
+        if (mark.startOffset <= last || mark.endOffset < mark.startOffset
+            || mark.endOffset >= rtf.size())
+            fail("a mark outside the file or overlapping another");
+        last = mark.endOffset;
+        if (mark.groupIndex < 0 || mark.fileIndex < 0 || mark.fileIndex >= files.size())
+            fail("a group or file index out of range");
+        if (mark.recordNumber < -1 || mark.listIndex != 0)
+            fail("a record number or list index out of range");
+        if (!startsMark(rtf, mark.startOffset))
+            fail("a mark that begins with neither \"#\" nor \"[\"");
+    }
+    checkDeletions(rtf, scanner.deletePositions());
+
+    RichTextParse again(QStringLiteral("Papers"), replaced(rtf, marks), codec);
+    if (again.parse() != 0)
+        fail("replacing the marks broke the file");
+    RichTextParse copy(
+        QStringLiteral("Papers"), withoutDeletions(rtf, scanner.deletePositions()), codec);
+    if (copy.parse() != 0)
+        fail("dropping the escapes broke the file");
+
+    // Any range at all: no crash, and only braces come back.
+    const int size = int(rtf.size());
+    for (int from = 0; from < size; from += 1 + size / 7) {
+        const QByteArray net = RichTextParse::bracesHeldNet(rtf, from, size - 1 - from / 2);
+        for (const char c : net) {
+            if (c != '{' && c != '}')
+                fail("braces held net hold something else");
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    check(bytes);
+    // The same body inside a document group, so short inputs reach the mark automaton.
+    check("{\\rtf1 " + bytes + "}");
+    return 0;
+}

@@ -1,0 +1,758 @@
+#include "richtextparse.h"
+
+#include "characters.h"
+#include "datamodel.h"
+
+#include <QTextCodec>
+#include <climits>
+#include <cstring>
+
+namespace
+{
+bool isLetter(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int hexDigitValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isTrailByte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfc);
+}
+
+enum Property {
+    PropBold,
+    PropUnderline,
+    PropItalic,
+    PropLeftIndent,
+    PropRightIndent,
+    PropFirstIndent,
+    PropColumns,
+    PropSectionBreak,
+    PropPageNumberX,
+    PropPageNumberY,
+    PropPageNumberFormat,
+    PropJustify,
+    PropPaperWidth,
+    PropPaperHeight,
+    PropMarginLeft,
+    PropMarginRight,
+    PropMarginTop,
+    PropMarginBottom,
+    PropPageStart,
+    PropFacing,
+    PropLandscape,
+};
+} // namespace
+
+// Looked up in this order, case-sensitive; the two empty character entries never match.
+const RichTextParse::Keyword RichTextParse::keywords[] = {
+    { "par", 0, false, CharacterKind, '\n' },
+    { "tab", 0, false, CharacterKind, '\t' },
+    { "ldblquote", 0, false, CharacterKind, '"' },
+    { "rdblquote", 0, false, CharacterKind, '"' },
+    { "{", 0, false, CharacterKind, '{' },
+    { "}", 0, false, CharacterKind, '}' },
+    { "\\", 0, false, CharacterKind, '\\' },
+    { "", 0, false, CharacterKind, 0 },
+    { "", 0, false, CharacterKind, 0 },
+    { "author", 0, false, DestinationKind, 0 },
+    { "buptim", 0, false, DestinationKind, 0 },
+    { "colortbl", 0, false, DestinationKind, 0 },
+    { "comment", 0, false, DestinationKind, 0 },
+    { "creatim", 0, false, DestinationKind, 0 },
+    { "doccomm", 0, false, DestinationKind, 0 },
+    { "fonttbl", 0, false, DestinationKind, 0 },
+    { "footer", 0, false, DestinationKind, 0 },
+    { "footerf", 0, false, DestinationKind, 0 },
+    { "footerl", 0, false, DestinationKind, 0 },
+    { "footerr", 0, false, DestinationKind, 0 },
+    { "footnote", 0, false, DestinationKind, 0 },
+    { "ftncn", 0, false, DestinationKind, 0 },
+    { "ftnsep", 0, false, DestinationKind, 0 },
+    { "ftnsepc", 0, false, DestinationKind, 0 },
+    { "header", 0, false, DestinationKind, 0 },
+    { "headerf", 0, false, DestinationKind, 0 },
+    { "headerl", 0, false, DestinationKind, 0 },
+    { "headerr", 0, false, DestinationKind, 0 },
+    { "info", 0, false, DestinationKind, 0 },
+    { "keywords", 0, false, DestinationKind, 0 },
+    { "operator", 0, false, DestinationKind, 0 },
+    { "pict", 0, false, DestinationKind, 0 },
+    { "printim", 0, false, DestinationKind, 0 },
+    { "private1", 0, false, DestinationKind, 0 },
+    { "revtim", 0, false, DestinationKind, 0 },
+    { "rxe", 0, false, DestinationKind, 0 },
+    { "stylesheet", 0, false, DestinationKind, 0 },
+    { "subject", 0, false, DestinationKind, 0 },
+    { "tc", 0, false, DestinationKind, 0 },
+    { "title", 0, false, DestinationKind, 0 },
+    { "txe", 0, false, DestinationKind, 0 },
+    { "xe", 0, false, DestinationKind, 0 },
+    { "bin", 0, false, SpecialKind, SpecialBinary },
+    { "*", 0, false, SpecialKind, SpecialSkip },
+    { "'", 0, false, SpecialKind, SpecialHex },
+    { "b", 1, false, PropertyKind, PropBold },
+    { "u", 1, false, PropertyKind, PropUnderline },
+    { "i", 1, false, PropertyKind, PropItalic },
+    { "li", 0, false, PropertyKind, PropLeftIndent },
+    { "ri", 0, false, PropertyKind, PropRightIndent },
+    { "fi", 0, false, PropertyKind, PropFirstIndent },
+    { "cols", 1, false, PropertyKind, PropColumns },
+    { "sbknone", 0, true, PropertyKind, PropSectionBreak },
+    { "sbkcol", 1, true, PropertyKind, PropSectionBreak },
+    { "sbkeven", 2, true, PropertyKind, PropSectionBreak },
+    { "sbkodd", 3, true, PropertyKind, PropSectionBreak },
+    { "sbkpage", 4, true, PropertyKind, PropSectionBreak },
+    { "pgnx", 0, false, PropertyKind, PropPageNumberX },
+    { "pgny", 0, false, PropertyKind, PropPageNumberY },
+    { "pgndec", 0, true, PropertyKind, PropPageNumberFormat },
+    { "pgnucrm", 1, true, PropertyKind, PropPageNumberFormat },
+    { "pgnlcrm", 2, true, PropertyKind, PropPageNumberFormat },
+    { "pgnucltr", 3, true, PropertyKind, PropPageNumberFormat },
+    { "pgnlcltr", 4, true, PropertyKind, PropPageNumberFormat },
+    { "qc", 1, true, PropertyKind, PropJustify },
+    { "ql", 0, true, PropertyKind, PropJustify },
+    { "qr", 2, true, PropertyKind, PropJustify },
+    { "qj", 3, true, PropertyKind, PropJustify },
+    { "paperw", 12240, false, PropertyKind, PropPaperWidth },
+    { "paperh", 15480, false, PropertyKind, PropPaperHeight },
+    { "margl", 1800, false, PropertyKind, PropMarginLeft },
+    { "margr", 1800, false, PropertyKind, PropMarginRight },
+    { "margt", 1440, false, PropertyKind, PropMarginTop },
+    { "margb", 1440, false, PropertyKind, PropMarginBottom },
+    { "pgnstart", 1, true, PropertyKind, PropPageStart },
+    { "facingp", 1, true, PropertyKind, PropFacing },
+    { "landscape", 1, true, PropertyKind, PropLandscape },
+};
+
+RichTextParse::RichTextParse(DataModel* model, const QByteArray& rtf, QTextCodec* codec)
+    : RichTextParse(model ? strippedNode(model->databaseFileName()) : QString(), rtf, codec)
+{
+}
+
+RichTextParse::RichTextParse(const QString& dataFileName, const QByteArray& rtf, QTextCodec* codec)
+    : dataFiles { dataFileName }
+    , codec(codec)
+    , data(rtf)
+{
+}
+
+int RichTextParse::parse()
+{
+    initialize();
+    const int result = run(-1);
+    if (result != Parsed) {
+        marks.clear();
+        deletions.clear();
+        dataFiles = dataFiles.mid(0, 1);
+    }
+    return result;
+}
+
+void RichTextParse::initialize()
+{
+    depth = 0;
+    lowestDepth = 0;
+    saved.clear();
+    destination = NormalDestination;
+    internal = NormalState;
+    skipIfUnknown = false;
+    binaryCount = 0;
+    parameter = 0;
+    hexValue = 0;
+    hexDigits = 0;
+    readPosition = 0;
+    pairing = true;
+    pageCodec = nullptr;
+    states = { Outside };
+    groupCounter = 0;
+    pendingLead = 0;
+    previous = 0;
+    previousCount = 0;
+    recposClear();
+    marks.clear();
+    deletions.clear();
+}
+
+int RichTextParse::readChar()
+{
+    if (readPosition >= data.size())
+        return -1;
+    return static_cast<unsigned char>(data.at(readPosition++));
+}
+
+void RichTextParse::readBack()
+{
+    if (readPosition > 0)
+        --readPosition;
+}
+
+int RichTextParse::run(int stopAfter)
+{
+    for (;;) {
+        if (stopAfter >= 0 && readPosition > stopAfter)
+            return Parsed;
+        const int ch = readChar();
+        if (ch < 0)
+            break;
+        const int pos = readPosition - 1;
+        if (internal == BinaryState) {
+            if (--binaryCount <= 0)
+                internal = NormalState;
+            // Binary data is never text: it ends what the automaton reads, as any other
+            // character would, but no mark begins or ends inside it.
+            if (!structureOnly && destination == NormalDestination && depth > 0) {
+                opaque = true;
+                deliver(0, pos, pos);
+                opaque = false;
+            }
+            continue;
+        }
+        // An escape's two digits come before anything else but line ends.
+        if (internal == HexState && (ch == '\\' || ch == '{' || ch == '}'))
+            return BadHex;
+        int result = 0;
+        switch (ch) {
+        case '\\':
+            result = parseRtfKeyword();
+            break;
+        case '{':
+            result = pushRtfState();
+            break;
+        case '}':
+            result = popRtfState();
+            break;
+        case '\r':
+        case '\n':
+            break;
+        default:
+            if (internal == HexState) {
+                const int value = hexDigitValue(ch);
+                if (value < 0)
+                    return BadHex;
+                hexDigitPositions[hexDigits++] = pos;
+                hexValue = hexValue * 16 + value;
+                if (hexDigits == 2) {
+                    internal = NormalState;
+                    hexDigits = 0;
+                    byteCount = 4;
+                    bytePositions[0] = hexStart;
+                    bytePositions[1] = hexStart + 1;
+                    bytePositions[2] = hexDigitPositions[0];
+                    bytePositions[3] = hexDigitPositions[1];
+                    const int value = hexValue;
+                    hexValue = 0;
+                    parseChar(static_cast<unsigned char>(value), hexStart, pos);
+                }
+            } else {
+                byteCount = 1;
+                bytePositions[0] = pos;
+                parseChar(static_cast<unsigned char>(ch), pos, pos);
+            }
+            break;
+        }
+        if (result < 0)
+            return result;
+    }
+    if (!structureOnly && depth > 0)
+        return UnclosedGroup;
+    return Parsed;
+}
+
+int RichTextParse::parseRtfKeyword()
+{
+    const int start = readPosition - 1;
+    int c = readChar();
+    if (c < 0)
+        return EndInControlWord;
+    if (!isLetter(c))
+        return translateKeyword(QByteArray(1, char(c)), 0, false, start);
+
+    // Words and parameters longer than any RTF writer uses are read whole and cut.
+    QByteArray word(1, char(c));
+    while ((c = readChar()) >= 0 && isLetter(c)) {
+        if (word.size() < MaxKeywordLength)
+            word += char(c);
+    }
+    if (c < 0)
+        return EndInControlWord;
+    if (c == '-') {
+        c = readChar();
+        if (c < 0)
+            return EndInControlWord;
+    }
+    bool hasParam = false;
+    qint64 value = 0;
+    int digits = 0;
+    while (c >= '0' && c <= '9') {
+        hasParam = true;
+        if (digits++ < MaxParameterDigits)
+            value = value <= (LLONG_MAX - 9) / 10 ? value * 10 + (c - '0') : LLONG_MAX;
+        c = readChar();
+        if (c < 0)
+            return EndInControlWord;
+    }
+    if (c != ' ')
+        readBack();
+    return translateKeyword(word, value, hasParam, start);
+}
+
+void RichTextParse::noteCodePage(const QByteArray& keyword, qint64 param, bool hasParam)
+{
+    if (keyword != "ansicpg" || !hasParam || destination != NormalDestination)
+        return;
+    // Only a Japanese page (or none) holds Shift-JIS pairs; names in another page are
+    // decoded with that page's table where the toolkit has one.
+    pairing = param == 932;
+    pageCodec = nullptr;
+    if (!pairing && param < 100000) {
+        const QByteArray name
+            = param == 65001 ? QByteArray("UTF-8") : "windows-" + QByteArray::number(param);
+        pageCodec = QTextCodec::codecForName(name);
+    }
+}
+
+int RichTextParse::translateKeyword(
+    const QByteArray& keyword, qint64 param, bool hasParam, int start)
+{
+    static_assert(sizeof(keywords) / sizeof(keywords[0]) == 77, "77 keywords");
+    parameter = param;
+    if (!structureOnly)
+        noteCodePage(keyword, param, hasParam);
+    const Keyword* found = nullptr;
+    for (const Keyword& entry : keywords) {
+        const int length = int(qstrlen(entry.keyword));
+        if (length > 0 && length == keyword.size()
+            && std::memcmp(entry.keyword, keyword.constData(), size_t(length)) == 0) {
+            found = &entry;
+            break;
+        }
+    }
+    const bool skipUnknown = skipIfUnknown;
+    skipIfUnknown = false;
+    if (!found) {
+        if (skipUnknown)
+            destination = SkipDestination;
+        return 0;
+    }
+    switch (found->kind) {
+    case CharacterKind:
+        byteCount = 0;
+        parseChar(static_cast<unsigned char>(found->index), start, readPosition - 1);
+        return 0;
+    case DestinationKind:
+        changeDest();
+        return 0;
+    case PropertyKind:
+        return 0;
+    case SpecialKind:
+        return parseSpecialKeyword(found->index, param, start);
+    }
+    return BadTable;
+}
+
+int RichTextParse::parseSpecialKeyword(int which, qint64 param, int start)
+{
+    if (destination == SkipDestination && which != SpecialBinary)
+        return 0;
+    switch (which) {
+    case SpecialBinary:
+        if (param > 0) {
+            internal = BinaryState;
+            binaryCount = param;
+        }
+        return 0;
+    case SpecialHex:
+        // Escapes hold no braces: the structure alone does not read them.
+        if (structureOnly)
+            return 0;
+        internal = HexState;
+        hexValue = 0;
+        hexDigits = 0;
+        hexStart = start;
+        return 0;
+    case SpecialSkip:
+        skipIfUnknown = true;
+        return 0;
+    default:
+        return BadTable;
+    }
+}
+
+void RichTextParse::changeDest()
+{
+    destination = SkipDestination;
+}
+
+int RichTextParse::pushRtfState()
+{
+    if (depth >= MaxGroupDepth)
+        return TooDeep;
+    saved.append({ destination, internal });
+    internal = NormalState;
+    ++depth;
+    return 0;
+}
+
+int RichTextParse::popRtfState()
+{
+    if (saved.isEmpty()) {
+        if (!structureOnly)
+            return UnmatchedClose;
+        // A group opened before the range: its state is not known and does not matter.
+        destination = NormalDestination;
+        internal = NormalState;
+    } else {
+        const SavedState state = saved.takeLast();
+        destination = state.destination;
+        internal = state.internal;
+    }
+    --depth;
+    lowestDepth = qMin(lowestDepth, depth);
+    return 0;
+}
+
+void RichTextParse::parseChar(unsigned char ch, int start, int end)
+{
+    // Text outside the document's group (before its "{" or after its "}") is no body
+    // text: nothing there is read as a mark.
+    if (structureOnly || destination != NormalDestination || depth < 1)
+        return;
+    deliver(ch, start, end);
+}
+
+// ---------------------------------------------------------------- mark automaton
+
+void RichTextParse::deliver(unsigned char ch, int start, int end)
+{
+    if (pendingLead) {
+        const unsigned char lead = pendingLead;
+        pendingLead = 0;
+        if (!opaque && isTrailByte(ch)) {
+            analyzePair(lead, ch);
+            return;
+        }
+        // A lead byte without a trail byte is a character of its own.
+        const int keepCount = byteCount;
+        byteCount = 0;
+        analyzeChar(lead, leadStart, leadEnd);
+        byteCount = keepCount;
+    }
+    if (pairing && !opaque && iskanji(ch)) {
+        pendingLead = ch;
+        leadStart = start;
+        leadEnd = end;
+        return;
+    }
+    analyzeChar(ch, start, end);
+}
+
+bool RichTextParse::checkGroupCharacter(unsigned char ch) const
+{
+    return !opaque
+        && (ch == ' ' || ch == ',' || ch == ';' || ch == '(' || ch == ')' || ch == openBrace
+            || ch == closeBrace);
+}
+
+void RichTextParse::recposClear()
+{
+    markBytes.clear();
+    fileNameBytes.clear();
+    numberDigits.clear();
+    fileName = QString();
+    current = tagRecordPosition();
+    numberTaken = false;
+}
+
+void RichTextParse::toOutside()
+{
+    states.resize(1);
+}
+
+void RichTextParse::beginMark(unsigned char ch, int start)
+{
+    recposClear();
+    current.startOffset = start;
+    markBytes = QByteArray(1, char(ch));
+}
+
+void RichTextParse::checkCharacter(unsigned char ch, int start, int end)
+{
+    if (opaque) {
+        groupCounter = 0;
+    } else if (ch == openBracket) {
+        states.append(Bracket);
+        beginMark(ch, start);
+    } else if (ch == '#') {
+        states.append(Number);
+        beginMark(ch, start);
+        lastDigitPosition = end;
+    } else if (!checkGroupCharacter(ch)) {
+        groupCounter = 0;
+    }
+}
+
+void RichTextParse::takeNumber()
+{
+    qint64 value = 0;
+    for (const char digit : qAsConst(numberDigits)) {
+        value = value * 10 + (digit - '0');
+        if (value > INT_MAX) {
+            value = 0;
+            break;
+        }
+    }
+    current.recordNumber = int(value);
+    numberTaken = true;
+}
+
+QString RichTextParse::decode(const QByteArray& bytes) const
+{
+    QTextCodec* decoder = pageCodec ? pageCodec : codec;
+    return decoder ? decoder->toUnicode(bytes) : QString::fromLatin1(bytes);
+}
+
+int RichTextParse::setFileName(const QString& name)
+{
+    const int found = int(dataFiles.indexOf(name));
+    if (found >= 0)
+        return found;
+    dataFiles << name;
+    return int(dataFiles.size()) - 1;
+}
+
+int RichTextParse::setCharacter(unsigned char ch, int end)
+{
+    switch (states.last()) {
+    case Bracket:
+        if (previous == openBracket && !previousOpaque) {
+            // Once the bracket has its number, a further "[#" or "[<" is comment.
+            if ((ch == '#' || ch == '<') && numberTaken && !opaque)
+                return 0;
+            if (ch == '#' && !opaque) {
+                states.append(Number);
+                lastDigitPosition = end;
+                return 0;
+            }
+            if (ch == '<' && !opaque) {
+                states.append(FileName);
+                return 0;
+            }
+            toOutside();
+            recposClear();
+            return -1;
+        }
+        if (previous == '>' && !previousOpaque) {
+            if (ch == '#' && !opaque) {
+                if (!numberTaken) {
+                    states.append(Number);
+                    lastDigitPosition = end;
+                }
+                return 0;
+            }
+            toOutside();
+            recposClear();
+            return -1;
+        }
+        if (ch == closeBracket && !opaque) {
+            states.removeLast();
+            current.endOffset = end;
+            return 1;
+        }
+        return 0;
+    case FileName:
+        if (ch == '>' && !opaque) {
+            // The name joins the list only with a mark recorded: an abandoned one never
+            // makes the run look for a data file.
+            fileName = decode(fileNameBytes);
+            states.removeLast();
+        } else if (!opaque) {
+            fileNameBytes += char(ch);
+        }
+        return 0;
+    case Number:
+        break;
+    default:
+        return 0;
+    }
+
+    if (!opaque) {
+        if (previous == '#' && !previousOpaque) {
+            if (ch == '#') {
+                toOutside();
+                return 4;
+            }
+            if (ch == '?') {
+                current.recordNumber = -1;
+                current.endOffset = end;
+                toOutside();
+                return 1;
+            }
+        }
+        if (ch >= '0' && ch <= '9') {
+            numberDigits += char(ch);
+            lastDigitPosition = end;
+            return 0;
+        }
+        if (ch == '#') {
+            takeNumber();
+            current.endOffset = lastDigitPosition;
+            return 3;
+        }
+        if (ch == openBracket) {
+            states.removeLast();
+            takeNumber();
+            if (states.last() == Outside) {
+                current.endOffset = lastDigitPosition;
+                return 2;
+            }
+            return 0;
+        }
+        if (ch == closeBracket) {
+            const bool opened = states.size() >= 2 && states.at(states.size() - 2) == Bracket;
+            takeNumber();
+            toOutside();
+            current.endOffset = opened ? end : lastDigitPosition;
+            return 1;
+        }
+    }
+    states.removeLast();
+    takeNumber();
+    if (states.last() != Outside)
+        return 0;
+    if (current.recordNumber > 0) {
+        current.endOffset = lastDigitPosition;
+        return 1;
+    }
+    recposClear();
+    return 0;
+}
+
+void RichTextParse::record()
+{
+    current.groupIndex = groupCounter++;
+    if (!fileName.isNull())
+        current.fileIndex = setFileName(fileName);
+    current.markText = decode(markBytes);
+    marks.append(current);
+    recposClear();
+}
+
+void RichTextParse::notePrevious(unsigned char ch)
+{
+    previous = ch;
+    previousOpaque = opaque;
+    previousCount = byteCount;
+    for (int i = 0; i < byteCount; ++i)
+        previousPositions[i] = bytePositions[i];
+}
+
+void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
+{
+    if (states.last() == Outside) {
+        checkCharacter(ch, start, end);
+        notePrevious(ch);
+        return;
+    }
+    const int result = setCharacter(ch, end);
+    if (result != -1 && !opaque)
+        markBytes += char(ch);
+    switch (result) {
+    case 1:
+        record();
+        break;
+    case 2:
+        record();
+        states.append(Bracket);
+        current.startOffset = start;
+        markBytes = QByteArray(1, char(ch));
+        break;
+    case 3:
+        record();
+        current.startOffset = start;
+        markBytes = QByteArray(1, char(ch));
+        lastDigitPosition = end;
+        break;
+    case 4:
+        // Every byte of the first "#", so an escaped one goes whole.
+        for (int i = 0; i < previousCount; ++i)
+            deletions.append(previousPositions[i]);
+        recposClear();
+        break;
+    default:
+        break;
+    }
+    notePrevious(ch);
+}
+
+void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
+{
+    const char pair[2] = { char(lead), char(trail) };
+    // A double-byte character is one character that is no digit, no group character and
+    // no mark character: it can never be a bracket, however its second byte reads.
+    switch (states.last()) {
+    case Outside:
+        groupCounter = 0;
+        break;
+    case Bracket:
+        if ((previous == openBracket || previous == '>') && !previousOpaque) {
+            toOutside();
+            recposClear();
+        } else {
+            markBytes.append(pair, 2);
+        }
+        break;
+    case FileName:
+        fileNameBytes.append(pair, 2);
+        markBytes.append(pair, 2);
+        break;
+    case Number:
+        states.removeLast();
+        takeNumber();
+        if (states.last() != Outside) {
+            markBytes.append(pair, 2);
+            break;
+        }
+        // A top-level mark ends at its last digit, without the character.
+        if (current.recordNumber > 0) {
+            current.endOffset = lastDigitPosition;
+            record();
+        } else {
+            recposClear();
+        }
+        groupCounter = 0;
+        break;
+    default:
+        break;
+    }
+    previous = 0;
+    previousOpaque = false;
+    previousCount = 0;
+}
+
+// ---------------------------------------------------------------- braces of a range
+
+QByteArray RichTextParse::bracesHeldNet(const QByteArray& rtf, int from, int to)
+{
+    if (from < 0 || to < from || to >= rtf.size())
+        return QByteArray();
+    RichTextParse reader(QString(), rtf, nullptr);
+    reader.initialize();
+    reader.structureOnly = true;
+    reader.readPosition = from;
+    reader.run(to);
+    const int closes = -reader.lowestDepth;
+    const int opens = reader.depth - reader.lowestDepth;
+    return QByteArray(closes, '}') + QByteArray(opens, '{');
+}

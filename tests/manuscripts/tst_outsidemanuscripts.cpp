@@ -1,0 +1,111 @@
+#include "characters.h"
+#include "richtextparse.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// RTF manuscripts with their citation groups replaced the way the reference-list run does
+// (a text, then the braces the range held net, the escapes' bytes dropped), read back by
+// LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh installs it.
+class tst_OutsideManuscripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replacedOpensInWriter_data();
+    void replacedOpensInWriter();
+};
+
+void tst_OutsideManuscripts::replacedOpensInWriter_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("LibreOffice letter")
+        << "libreoffice-letter.rtf" << 6
+        << QString::fromUtf8("café workers were reported early CITED and confirmed later CITED."
+                             "|binds CITED as shown in 日本 by CITED.|Item #6 is a literal");
+    QTest::newRow("LibreOffice note")
+        << "libreoffice-note.rtf" << 3
+        << QString::fromUtf8("citing CITED and CITED.|Greek α and β"
+                             "|Pages CITED in one group; the sign # stays");
+    QTest::newRow("Word style") << "word-style.rtf" << 5
+                                << QString::fromUtf8("Café staff were studied CITED. Bold claim"
+                                                     "|see CITED|price £CITED");
+    QTest::newRow("hex marks") << "hex-marks.rtf" << 5
+                               << QString::fromUtf8(
+                                      "日本語の文献CITEDを参照。|Escaped #4 stays one sign"
+                                      "|CITED and CITED、CITED.");
+    QTest::newRow("group crossing")
+        << "group-crossing.rtf" << 3 << QStringLiteral("CITED and see CITED and CITED.");
+    QTest::newRow("Shift-JIS name")
+        << "shiftjis-name.rtf" << 4 << QString::fromUtf8("CITED and CITED ゾCITED");
+}
+
+void tst_OutsideManuscripts::replacedOpensInWriter()
+{
+    QFETCH(QString, file);
+    QFETCH(int, groups);
+    QFETCH(QString, texts);
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice is not installed");
+    const QByteArray rtf
+        = TestSupport::readAll(TestSupport::dataPath(QStringLiteral("manuscripts/") + file));
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, codecForCode(CodeShiftJis));
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> marks = scanner.recordPositions();
+    const QVector<int> deletions = scanner.deletePositions();
+
+    // Fragments between the groups, without the escapes' bytes, as the run copies them.
+    QByteArray out;
+    int d = 0;
+    auto fragment = [&](int from, int to) {
+        for (int p = from; p < to; ++p) {
+            while (d < deletions.size() && deletions.at(d) < p)
+                ++d;
+            if (d < deletions.size() && deletions.at(d) == p)
+                continue;
+            out += rtf.at(p);
+        }
+    };
+    int position = 0;
+    int count = 0;
+    for (int i = 0; i < marks.size();) {
+        int last = i;
+        while (last + 1 < marks.size() && marks.at(last + 1).groupIndex > 0)
+            ++last;
+        fragment(position, marks.at(i).startOffset);
+        out += "CITED"
+            + RichTextParse::bracesHeldNet(rtf, marks.at(i).startOffset, marks.at(last).endOffset);
+        position = marks.at(last).endOffset + 1;
+        i = last + 1;
+        ++count;
+    }
+    fragment(position, int(rtf.size()));
+    QCOMPARE(count, groups);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("result.rtf"));
+    QVERIFY(TestSupport::writeAll(path, out));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(soffice,
+        { QStringLiteral("-env:UserInstallation=file://") + folder.filePath("profile"),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), folder.path(),
+            path });
+    QVERIFY(process.waitForFinished(180000));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("result.txt"))));
+    QVERIFY2(!text.isEmpty(), process.readAll().constData());
+    QCOMPARE(int(text.count(QStringLiteral("CITED"))), groups);
+    for (const QString& expected : texts.split(QLatin1Char('|')))
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+}
+
+VORN_TEST_MAIN(tst_OutsideManuscripts)
+#include "tst_outsidemanuscripts.moc"

@@ -1,0 +1,486 @@
+#include "characters.h"
+#include "datamodel.h"
+#include "makerefrun.h"
+#include "richtextparse.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+namespace
+{
+QTextCodec* rtfShiftJis()
+{
+    return codecForCode(CodeShiftJis);
+}
+
+// Marks as "number/group/file=bytes of the range", joined by "|".
+QString rtfDescribe(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
+{
+    QStringList parts;
+    for (const tagRecordPosition& m : marks) {
+        parts << QString::number(m.recordNumber) + QLatin1Char('/') + QString::number(m.groupIndex)
+                + QLatin1Char('/') + QString::number(m.fileIndex) + QLatin1Char('=')
+                + QString::fromLatin1(rtf.mid(m.startOffset, m.endOffset - m.startOffset + 1));
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+// The bytes at the deletion positions, runs of adjacent positions joined.
+QString rtfDeleted(const QByteArray& rtf, const QVector<int>& positions)
+{
+    QStringList runs;
+    int last = -2;
+    for (int p : positions) {
+        if (p != last + 1)
+            runs << QString();
+        runs.last() += QLatin1Char(rtf.at(p));
+        last = p;
+    }
+    return runs.join(QLatin1Char('|'));
+}
+
+// What the run does with the marks: each citation group's range replaced by a text and
+// the braces the range held net.
+QByteArray rtfReplaced(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
+{
+    QByteArray out;
+    int position = 0;
+    for (int i = 0; i < marks.size();) {
+        int last = i;
+        while (last + 1 < marks.size() && marks.at(last + 1).groupIndex > 0)
+            ++last;
+        const int start = marks.at(i).startOffset;
+        const int end = marks.at(last).endOffset;
+        out += rtf.mid(position, start - position);
+        out += "(cite)";
+        out += RichTextParse::bracesHeldNet(rtf, start, end);
+        position = end + 1;
+        i = last + 1;
+    }
+    return out + rtf.mid(position);
+}
+
+QByteArray rtfWithoutDeletions(const QByteArray& rtf, const QVector<int>& deletions)
+{
+    QByteArray kept;
+    int d = 0;
+    for (int p = 0; p < rtf.size(); ++p) {
+        if (d < deletions.size() && deletions.at(d) == p) {
+            ++d;
+            continue;
+        }
+        kept += rtf.at(p);
+    }
+    return kept;
+}
+
+int rtfBraceBalance(const QByteArray& rtf)
+{
+    int depth = 0;
+    for (int i = 0; i < rtf.size(); ++i) {
+        if (rtf.at(i) == '\\') {
+            ++i;
+            continue;
+        }
+        if (rtf.at(i) == '{')
+            ++depth;
+        else if (rtf.at(i) == '}' && --depth < 0)
+            return -1;
+    }
+    return depth;
+}
+} // namespace
+
+// The citation-mark scanner of RTF manuscripts.
+class tst_RichTextParse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void marks_data();
+    void marks();
+    void offsets();
+    void failures_data();
+    void failures();
+    void deletions_data();
+    void deletions();
+    void braces_data();
+    void braces();
+    void shiftJis();
+    void fixtures_data();
+    void fixtures();
+    void run();
+};
+
+void tst_RichTextParse::marks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("files"); // after "Papers"
+
+    auto row = [](const char* name, const QByteArray& rtf, const char* marks,
+                   const char* texts = nullptr, const char* files = "") {
+        QTest::newRow(name) << rtf << QString::fromUtf8(marks)
+                            << (texts ? QString::fromUtf8(texts) : QString())
+                            << QString::fromUtf8(files);
+    };
+    row("two marks", "{\\rtf1 See #12 and [#13].\\par}", "12/0/0=#12|13/0/0=[#13]", "#12 |[#13]");
+    row("skipped destinations",
+        "{\\rtf1{\\fonttbl{\\f0 Times #1;}}{\\colortbl;\\red0 #2;}{\\stylesheet{\\s0 #3;}}"
+        "{\\info{\\title #4 }{\\author #5 }}{\\*\\generator Writer #6 ;}{\\*\\unknown #7 }"
+        "{\\header #8 }{\\footnote #9 }{\\pict\\bin3 #10 }#11 \\par}",
+        "11/0/0=#11");
+    row("field result found",
+        "{\\rtf1 {\\field{\\*\\fldinst {HYPERLINK \"x#9\"}}{\\fldrslt {[#7 Smith]}}}\\par}",
+        "7/0/0=[#7 Smith]");
+    row("unknown group without star", "{\\rtf1 {\\xyz [#8]}\\par}", "8/0/0=[#8]");
+    row("star before a known destination", "{\\rtf1 {\\*\\fonttbl #1 }#2 \\par}", "2/0/0=#2");
+    row("hex-written mark", "{\\rtf1 \\'5b\\'23\\'31\\'5d\\par}", "1/0/0=\\'5b\\'23\\'31\\'5d",
+        "[#1]");
+    row("hex digits in upper case", "{\\rtf1 \\'5B\\'2345\\'5D\\par}", "45/0/0=\\'5B\\'2345\\'5D",
+        "[#45]");
+    row("par ends a number", "{\\rtf1 #1\\par}", "1/0/0=#1", "#1\n");
+    row("tab and quotes", "{\\rtf1 [#3 \\ldblquote A\\rdblquote\\tab x]\\par}",
+        "3/0/0=[#3 \\ldblquote A\\rdblquote\\tab x]", "[#3 \"A\"\tx]");
+    row("escaped brace in comment", "{\\rtf1 [#4 a\\{b\\}]\\par}", "4/0/0=[#4 a\\{b\\}]",
+        "[#4 a{b}]");
+    row("file name", "{\\rtf1 [<Other>#3 x] [<Other>#4] [<other>#5]\\par}",
+        "3/0/1=[<Other>#3 x]|4/1/1=[<Other>#4]|5/2/2=[<other>#5]", nullptr, "Other,other");
+    // The bracket is abandoned at the x; "#3" is then read on its own.
+    row("name then x", "{\\rtf1 [<name>x#3]\\par}", "3/0/0=#3");
+    // A name joins the data-file list only with a recorded mark.
+    row("name of an abandoned mark", "{\\rtf1 [<a>x [<b>#1 [<c> #2\\par}", "2/0/0=#2");
+    row("greater-than in comment", "{\\rtf1 [#3 a>b] #4 \\par}", "4/0/0=#4");
+    row("undefined", "{\\rtf1 [#?] #? \\par}", "-1/0/0=[#?|-1/0/0=#?");
+    row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
+    row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
+    row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
+    row("second number is comment", "{\\rtf1 [#12 x [#13]]\\par}", "12/0/0=[#12 x [#13]");
+    // A "#" without digits that "]" or "[" ends is a mark of that "#" alone.
+    row("hash without digits", "{\\rtf1 x#] #[#5]\\par}", "0/0/0=#|0/1/0=#|5/2/0=[#5]");
+    row("zero", "{\\rtf1 #0 [#0]\\par}", "0/0/0=[#0]");
+    row("beyond 32 bits", "{\\rtf1 #4294967296 [#4294967297]\\par}", "0/0/0=[#4294967297]");
+    row("mark at the end of a group's text", "{\\rtf1 See #12}", "");
+    // Bounded reading: long words and parameters are read whole and cut.
+    row("long control word",
+        "{\\rtf1 \\" + QByteArray(40, 'x') + " #12 \\" + QByteArray(3000, 'y') + "1 #13 \\par}",
+        "12/0/0=#12|13/1/0=#13");
+    row("long parameter", "{\\rtf1 \\fs" + QByteArray(30, '9') + " #12 \\par}", "12/0/0=#12");
+    row("negative parameter", "{\\rtf1 \\fi-360 #12 \\par}", "12/0/0=#12");
+    row("NUL is ordinary", QByteArray("{\\rtf1 a\0b #12 \\par}", 20), "12/0/0=#12");
+    // Binary data is never text, in the body or in a skipped destination.
+    row("binary in body", "{\\rtf1 \\bin3 #12#13 \\par}", "13/0/0=#13");
+    row("binary braces", "{\\rtf1 {\\pict\\bin4 }}}}}#5 \\par}", "5/0/0=#5");
+    row("binary inside a comment", "{\\rtf1 [#6 \\bin2 {{ y]\\par}", "6/0/0=[#6 \\bin2 {{ y]");
+    // Only the document's group holds body text.
+    row("after the last brace", "{\\rtf1 x}#12 [#13]", "");
+    row("before the first brace", "#12 [#13]{\\rtf1 x}", "");
+    row("two top-level groups", "{\\rtf1 a}{\\rtf1 #12 }", "12/0/0=#12");
+}
+
+void tst_RichTextParse::marks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, marks);
+    QFETCH(QString, texts);
+    QFETCH(QString, files);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
+    if (!texts.isNull()) {
+        QStringList found;
+        for (const tagRecordPosition& m : scanner.recordPositions())
+            found << m.markText;
+        QCOMPARE(found.join(QLatin1Char('|')), texts);
+    }
+    QStringList expectedFiles { QStringLiteral("Papers") };
+    if (!files.isEmpty())
+        expectedFiles += files.split(QLatin1Char(','));
+    QCOMPARE(scanner.dataFileList(), expectedFiles);
+}
+
+void tst_RichTextParse::offsets()
+{
+    const QByteArray rtf = "{\\rtf1 See #12 and [#13].\\par}";
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> found = scanner.recordPositions();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).startOffset, 11);
+    QCOMPARE(found.at(0).endOffset, 13); // its digit 2
+    QCOMPARE(found.at(1).startOffset, 19);
+    QCOMPARE(found.at(1).endOffset, 23); // its "]"
+    QCOMPARE(found.at(1).listIndex, 0);
+
+    // A hex-written mark starts at its first escape's backslash and ends at the last
+    // escape's second digit.
+    const QByteArray hex = "{\\rtf1 x\\'5b\\'23\\'31\\'5d y\\par}";
+    RichTextParse escapes(QStringLiteral("Papers"), hex, rtfShiftJis());
+    QCOMPARE(escapes.parse(), 0);
+    QCOMPARE(escapes.recordPositions().size(), 1);
+    QCOMPARE(escapes.recordPositions().at(0).startOffset, 8);
+    QCOMPARE(escapes.recordPositions().at(0).endOffset, 23);
+}
+
+void tst_RichTextParse::failures_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("result");
+    QTest::newRow("more opened") << QByteArray("{\\rtf1 #12 {\\b x}")
+                                 << int(RichTextParse::UnclosedGroup);
+    QTest::newRow("more closed") << QByteArray("{\\rtf1 #12 }}")
+                                 << int(RichTextParse::UnmatchedClose);
+    QTest::newRow("bad hex") << QByteArray("{\\rtf1 #12 \\'5x }") << int(RichTextParse::BadHex);
+    QTest::newRow("escape without digits")
+        << QByteArray("{\\rtf1 #12 \\'\\par }") << int(RichTextParse::BadHex);
+    QTest::newRow("escape cut by a group")
+        << QByteArray("{\\rtf1 #12 \\'4{1} }") << int(RichTextParse::BadHex);
+    QTest::newRow("end in a word")
+        << QByteArray("{\\rtf1 #12 \\par") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("end after backslash")
+        << QByteArray("{\\rtf1 #12 \\") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("end in a parameter")
+        << QByteArray("{\\rtf1 #12 \\fs2") << int(RichTextParse::EndInControlWord);
+    QTest::newRow("binary beyond the end")
+        << QByteArray("{\\rtf1 #12 \\bin99999999999999999999999 x}")
+        << int(RichTextParse::UnclosedGroup);
+    QTest::newRow("too deep") << QByteArray(RichTextParse::MaxGroupDepth + 1, '{') + "#12 "
+            + QByteArray(RichTextParse::MaxGroupDepth + 1, '}')
+                              << int(RichTextParse::TooDeep);
+}
+
+void tst_RichTextParse::failures()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, result);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), result);
+    QVERIFY(scanner.recordPositions().isEmpty());
+    QVERIFY(scanner.deletePositions().isEmpty());
+    QCOMPARE(scanner.dataFileList(), QStringList { QStringLiteral("Papers") });
+
+    // The group depth limit is not reached by a deep but allowed nesting.
+    const QByteArray deep = QByteArray(RichTextParse::MaxGroupDepth, '{') + "#12 "
+        + QByteArray(RichTextParse::MaxGroupDepth, '}');
+    RichTextParse allowed(QStringLiteral("Papers"), deep, rtfShiftJis());
+    QCOMPARE(allowed.parse(), 0);
+    QCOMPARE(allowed.recordPositions().size(), 1);
+}
+
+void tst_RichTextParse::deletions_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QByteArray>("copy");
+    QTest::newRow("plain") << QByteArray("{\\rtf1 ##1 \\par}") << "#"
+                           << QByteArray("{\\rtf1 #1 \\par}");
+    QTest::newRow("escaped pair") << QByteArray("{\\rtf1 a\\'23\\'2312 \\par}") << "\\'23"
+                                  << QByteArray("{\\rtf1 a\\'2312 \\par}");
+    QTest::newRow("escape then plain")
+        << QByteArray("{\\rtf1 \\'23#3 \\par}") << "\\'23" << QByteArray("{\\rtf1 #3 \\par}");
+    QTest::newRow("plain then escape")
+        << QByteArray("{\\rtf1 #\\'233 \\par}") << "#" << QByteArray("{\\rtf1 \\'233 \\par}");
+    QTest::newRow("three") << QByteArray("{\\rtf1 ## x ## y \\'23\\'23 \\par}") << "#|#|\\'23"
+                           << QByteArray("{\\rtf1 # x # y \\'23 \\par}");
+    // Line ends inside an escape stay; its other bytes go.
+    QTest::newRow("escape with a line end") << QByteArray("{\\rtf1 \\'2\r\n3#1 \\par}") << "\\'2|3"
+                                            << QByteArray("{\\rtf1 \r\n#1 \\par}");
+    QTest::newRow("in a skipped group") << QByteArray("{\\rtf1 {\\info ##1 }x\\par}") << ""
+                                        << QByteArray("{\\rtf1 {\\info ##1 }x\\par}");
+}
+
+void tst_RichTextParse::deletions()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, deleted);
+    QFETCH(QByteArray, copy);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(rtfDeleted(rtf, scanner.deletePositions()), deleted);
+    const QByteArray kept = rtfWithoutDeletions(rtf, scanner.deletePositions());
+    QCOMPARE(kept, copy);
+    RichTextParse again(QStringLiteral("Papers"), kept, rtfShiftJis());
+    QCOMPARE(again.parse(), 0);
+}
+
+void tst_RichTextParse::braces_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("net");
+    QTest::newRow("closes one") << QByteArray("{\\rtf1 {\\b [#12 Smith}, 2001]\\par}")
+                                << QByteArray("}");
+    QTest::newRow("opens one") << QByteArray("{\\rtf1 [#12 {\\i Smith, 2001]}\\par}")
+                               << QByteArray("{");
+    QTest::newRow("closes and opens")
+        << QByteArray("{\\rtf1 {\\b [#12 x}{\\i y]}\\par}") << QByteArray("}{");
+    QTest::newRow("pairs inside") << QByteArray("{\\rtf1 [#12 {\\i x} y]\\par}") << QByteArray();
+    QTest::newRow("escaped braces")
+        << QByteArray("{\\rtf1 [#12 \\{x\\} \\'7b y]\\par}") << QByteArray();
+    QTest::newRow("bookmark") << QByteArray("{\\rtf1 [#12 {\\*\\bkmkstart a}x]\\par}")
+                              << QByteArray();
+    QTest::newRow("binary braces") << QByteArray("{\\rtf1 [#12 \\bin2 {{ y]\\par}") << QByteArray();
+    QTest::newRow("group of two") << QByteArray("{\\rtf1 {\\b #1}, #2.\\par}") << QByteArray("}");
+    QTest::newRow("hex mark") << QByteArray("{\\rtf1 {\\b \\'5b\\'23\\'31}\\'5d\\par}")
+                              << QByteArray("}");
+}
+
+void tst_RichTextParse::braces()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, net);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> found = scanner.recordPositions();
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(
+        RichTextParse::bracesHeldNet(rtf, found.first().startOffset, found.last().endOffset), net);
+    // The replaced document stays balanced and reads again.
+    const QByteArray replaced = rtfReplaced(rtf, found);
+    QCOMPARE(rtfBraceBalance(replaced), 0);
+    RichTextParse again(QStringLiteral("Papers"), replaced, rtfShiftJis());
+    QCOMPARE(again.parse(), 0);
+    QVERIFY(again.recordPositions().isEmpty());
+
+    QCOMPARE(RichTextParse::bracesHeldNet(rtf, -1, 3), QByteArray());
+    QCOMPARE(RichTextParse::bracesHeldNet(rtf, 5, 4), QByteArray());
+    QCOMPARE(RichTextParse::bracesHeldNet(rtf, 0, int(rtf.size())), QByteArray());
+}
+
+void tst_RichTextParse::shiftJis()
+{
+    // A double-byte character right after a top-level mark's digits completes it; inside
+    // brackets it belongs to the comment; its second byte is never a bracket.
+    const QByteArray rtf = "{\\rtf1\\ansicpg932 #12\\'93\\'fa x [#13 \\'93\\'fa] [#14 \\'83\\'5d]"
+                           " \\'83\\'5d[#15]\\par}";
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QVERIFY(scanner.shiftJisPairs());
+    QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()),
+        QStringLiteral("12/0/0=#12|13/0/0=[#13 \\'93\\'fa]|14/1/0=[#14 \\'83\\'5d]|15/0/0=[#15]"));
+    QCOMPARE(scanner.recordPositions().at(0).markText, QStringLiteral("#12"));
+    QCOMPARE(scanner.recordPositions().at(1).markText, QString::fromUtf8("[#13 日]"));
+    QCOMPARE(scanner.recordPositions().at(2).markText, QString::fromUtf8("[#14 ゾ]"));
+
+    // A name in Shift-JIS bytes, escaped or raw, is decoded; its ">" is recognised.
+    QByteArray named = "{\\rtf1 [<\\'95\\'b6\\'8c\\'a3>#3] [<";
+    named += QByteArray::fromHex("95b68ca3") + ">#4]\\par}";
+    RichTextParse names(QStringLiteral("Papers"), named, rtfShiftJis());
+    QCOMPARE(names.parse(), 0);
+    QCOMPARE(names.recordPositions().size(), 2);
+    QCOMPARE(names.recordPositions().at(0).fileIndex, 1);
+    QCOMPARE(names.recordPositions().at(1).fileIndex, 1);
+    QCOMPARE(names.dataFileList(), QStringList({ "Papers", QString::fromUtf8("文献") }));
+
+    // A bracket right before a double-byte character is no mark: "[日本]" is text.
+    const QByteArray bracketed = "{\\rtf1 [\\'93\\'fa\\'96\\'7b] [#2]\\par}";
+    RichTextParse text(QStringLiteral("Papers"), bracketed, rtfShiftJis());
+    QCOMPARE(text.parse(), 0);
+    QCOMPARE(rtfDescribe(bracketed, text.recordPositions()), QStringLiteral("2/0/0=[#2]"));
+
+    // Pairs only where the text can be Shift-JIS: another code page reads every byte
+    // alone and decodes names with its own table.
+    const QByteArray western = "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9[#12] [<M\\'fcller>#3]\\par}";
+    RichTextParse latin(QStringLiteral("Papers"), western, rtfShiftJis());
+    QCOMPARE(latin.parse(), 0);
+    QVERIFY(!latin.shiftJisPairs());
+    QCOMPARE(rtfDescribe(western, latin.recordPositions()),
+        QStringLiteral("12/0/0=[#12]|3/1/1=[<M\\'fcller>#3]"));
+    QCOMPARE(latin.dataFileList().value(1), QString::fromUtf8("Müller"));
+    // Without a code page the same bytes pair: the "[" is the second byte of a character.
+    RichTextParse undeclared(
+        QStringLiteral("Papers"), "{\\rtf1 caf\\'e9[#12]\\par}", rtfShiftJis());
+    QCOMPARE(undeclared.parse(), 0);
+    QVERIFY(undeclared.shiftJisPairs());
+    QCOMPARE(undeclared.recordPositions().size(), 1);
+    QCOMPARE(undeclared.recordPositions().at(0).markText, QStringLiteral("#12]"));
+    // A lead byte followed by no valid second byte is a character of its own.
+    RichTextParse lone(QStringLiteral("Papers"), "{\\rtf1 \\'81#12 \\par}", rtfShiftJis());
+    QCOMPARE(lone.parse(), 0);
+    QCOMPARE(lone.recordPositions().size(), 1);
+    QCOMPARE(lone.recordPositions().at(0).recordNumber, 12);
+}
+
+void tst_RichTextParse::fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("numbers"); // record/group/file of each mark
+    QTest::addColumn<QString>("files");
+    QTest::newRow("LibreOffice letter") << "libreoffice-letter.rtf"
+                                        << "1/0/0 2/0/0 3/1/0 4/0/0 5/0/1 -1/0/0 7/0/0"
+                                        << "Papers,Other";
+    QTest::newRow("LibreOffice note") << "libreoffice-note.rtf"
+                                      << "11/0/0 12/0/0 13/0/0 14/1/0"
+                                      << "Papers";
+    QTest::newRow("Word style") << "word-style.rtf"
+                                << "21/0/0 22/0/0 23/1/0 25/0/0 27/0/0 5/0/0"
+                                << "Papers";
+    QTest::newRow("hex marks") << "hex-marks.rtf"
+                               << "31/0/0 32/0/0 33/0/0 34/0/0 35/0/0"
+                               << "Papers";
+    QTest::newRow("group crossing") << "group-crossing.rtf"
+                                    << "41/0/0 42/0/0 43/0/0 44/1/0"
+                                    << "Papers";
+    QTest::newRow("Shift-JIS name")
+        << "shiftjis-name.rtf"
+        << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0" << QString::fromUtf8("Papers,文献,RAW");
+}
+
+void tst_RichTextParse::fixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, numbers);
+    QFETCH(QString, files);
+    const QByteArray rtf
+        = TestSupport::readAll(TestSupport::dataPath(QStringLiteral("manuscripts/") + file));
+    QVERIFY(!rtf.isEmpty());
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QStringList found;
+    for (const tagRecordPosition& m : scanner.recordPositions()) {
+        found << QStringLiteral("%1/%2/%3").arg(m.recordNumber).arg(m.groupIndex).arg(m.fileIndex);
+        // Every range begins with its mark's first character, written or escaped.
+        const char first = rtf.at(m.startOffset);
+        QVERIFY(first == '[' || first == '#' || rtf.mid(m.startOffset, 4).toLower() == "\\'5b"
+            || rtf.mid(m.startOffset, 4) == "\\'23");
+    }
+    QCOMPARE(found.join(QLatin1Char(' ')), numbers);
+    QCOMPARE(scanner.dataFileList().join(QLatin1Char(',')), files);
+
+    // Replaced as the run does, with the escapes dropped: braces balance, no escape is
+    // broken, and the result reads again without marks.
+    const QByteArray replaced = rtfReplaced(rtf, scanner.recordPositions());
+    QCOMPARE(rtfBraceBalance(replaced), 0);
+    RichTextParse again(QStringLiteral("Papers"), replaced, rtfShiftJis());
+    QCOMPARE(again.parse(), 0);
+    QVERIFY(again.recordPositions().isEmpty());
+    const QByteArray unescaped = rtfWithoutDeletions(rtf, scanner.deletePositions());
+    RichTextParse copy(QStringLiteral("Papers"), unescaped, rtfShiftJis());
+    QCOMPARE(copy.parse(), 0);
+    QCOMPARE(rtfBraceBalance(unescaped), 0);
+}
+
+void tst_RichTextParse::run()
+{
+    QTemporaryDir folder;
+    DataModel model;
+    model.setDatabaseFileNames(folder.filePath(QStringLiteral("my.refs.ref")));
+    // The run reads an RTF manuscript as Shift-JIS whatever code was chosen.
+    MakeRefRun rich(&model, MakeRefRun::RichText, CodeUtf8);
+    rich.manuscriptBytes = "{\\rtf1 [<\\'95\\'b6\\'8c\\'a3>#5] [<my.refs>#6] ##7 \\'23\\'23\\par}";
+    const QVector<tagRecordPosition> found = rich.textParse();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(1).fileIndex, 0);
+    QCOMPARE(rich.dataFileNames, QStringList({ "my.refs", QString::fromUtf8("文献") }));
+    QCOMPARE(rich.deletePositions, QVector<int>({ 44, 48, 49, 50, 51 }));
+
+    // A manuscript the reader cannot read gives no marks and keeps the list.
+    MakeRefRun broken(&model, MakeRefRun::RichText, CodeShiftJis);
+    broken.manuscriptBytes = "{\\rtf1 #5 \\par";
+    QVERIFY(broken.textParse().isEmpty());
+    QCOMPARE(broken.dataFileNames, QStringList { QStringLiteral("my.refs") });
+}
+
+VORN_TEST_MAIN(tst_RichTextParse)
+#include "tst_richtextparse.moc"

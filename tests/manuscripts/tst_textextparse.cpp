@@ -1,0 +1,193 @@
+#include "../recordui/modelfixture.h"
+#include "characters.h"
+#include "makerefrun.h"
+#include "testsupport.h"
+#include "textextparse.h"
+
+namespace
+{
+// Marks as "start-end/file/number/text", joined by "|".
+QString texDescribe(const QVector<tagRecordPosition>& marks)
+{
+    QStringList parts;
+    for (const tagRecordPosition& m : marks) {
+        if (m.groupIndex != 0 || m.listIndex != 0)
+            return QStringLiteral("a mark with a group or list index");
+        parts << QStringLiteral("%1-%2/%3/%4/")
+                     .arg(m.startOffset)
+                     .arg(m.endOffset)
+                     .arg(m.fileIndex)
+                     .arg(m.recordNumber)
+                + m.markText;
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+const char* const texUids[] = { "ABC123", "A1", "B2", "12345678", "92345678" };
+} // namespace
+
+// The citation-mark scanner of TeX manuscripts.
+class tst_TeXTextParse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void marks_data();
+    void marks();
+    void withoutUids();
+    void clipboardMarksReadBack();
+    void run();
+
+private:
+    QTemporaryDir home;
+    DataModel model;
+    DataModel plainModel;
+};
+
+void tst_TeXTextParse::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(home));
+    const QString name
+        = ModelFixture::createFile(model, home.filePath(QStringLiteral("Papers.ref")),
+            { true, true, true, false, false, true }, 5, [](int k, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Author%1").arg(k);
+                record.item[2] = QStringLiteral("Title %1").arg(k);
+                record.item[4] = QStringLiteral("2010");
+                record.item[12] = QString::fromLatin1(texUids[k - 1]);
+            });
+    QVERIFY(!name.isEmpty());
+    QVERIFY(model.indexReady());
+    QVERIFY(model.useUID());
+    for (int k = 1; k <= 5; ++k)
+        QCOMPARE(model.physicalNumber(k), k);
+    const QString plain
+        = ModelFixture::createFile(plainModel, home.filePath(QStringLiteral("Plain.ref")),
+            { true, true, true, false, false, false }, 1, [](int, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Author");
+                record.item[12] = QStringLiteral("ABC123");
+            });
+    QVERIFY(!plain.isEmpty());
+    QVERIFY(!plainModel.useUID());
+}
+
+void tst_TeXTextParse::marks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("files"); // after "Papers"
+    QTest::addColumn<QString>("unresolved");
+
+    auto row = [](const char* name, const char* text, const char* marks, const char* files = "",
+                   const char* unresolved = "") {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(marks)
+                            << QString::fromUtf8(files) << QString::fromUtf8(unresolved);
+    };
+    row("UID", "~\\cite{ABC123}", "0-13/0/1/ABC123");
+    row("UID in any case", "see~\\cite{abc123}.", "3-16/0/1/abc123");
+    row("other data file", "See ~\\cite{refs: 12}.", "4-19/1/12/refs: 12", "refs");
+    row("open data file by name", "~\\cite{Papers: 12} ~\\cite{ refs :3}",
+        "0-17/0/12/Papers: 12|19-34/1/3/refs :3", "refs");
+    row("two keys", "~\\cite{A1,B2}", "0-9/0/2/A1|10-12/0/3/B2");
+    row("empty key dropped", "~\\cite{A1,,B2}", "0-10/0/2/A1|11-13/0/3/B2");
+    row("keys trimmed", "~\\cite{A1, B2 }", "0-9/0/2/A1|10-14/0/3/B2");
+    row("other commands", "\\cite{A1} \\nocite{A1} ~\\citep{A1} ~\\Cite{A1}", "");
+    row("no closing brace", "~\\cite{A1", "");
+    row("search goes on", "~\\cite{A1 ~\\cite{B2}", "10-19/0/3/B2");
+    row("at the start", "~\\cite{A1} and \\cite{x}~\\cite{B2}", "0-9/0/2/A1|23-32/0/3/B2");
+    row("three parts", "~\\cite{a:b:c}", "", "", "~\\cite{a:b:c}");
+    row("partly unresolved", "~\\cite{A1, ZZ} ~\\cite{B2}", "15-24/0/3/B2", "", "~\\cite{A1, ZZ}");
+    row("no number", "~\\cite{refs: x} ~\\cite{refs: -3} ~\\cite{refs: 99999999999}",
+        "0-14/1/0/refs: x|16-31/1/0/refs: -3|33-57/1/0/refs: 99999999999", "refs");
+    row("no file name", "~\\cite{ : 12}", "", "", "~\\cite{ : 12}");
+    row("no keys", "~\\cite{} ~\\cite{ , }", "");
+    // The index key of a UID drops its first character: UIDs that differ only there
+    // resolve by their full text.
+    row("UIDs sharing their index key", "~\\cite{92345678,12345678}",
+        "0-15/0/5/92345678|16-24/0/4/12345678");
+    row("UID sharing an index key, not there", "~\\cite{52345678}", "", "", "~\\cite{52345678}");
+    row("UID longer than any stored", "~\\cite{10.1000/journal.abc.2001-0002}", "", "",
+        "~\\cite{10.1000/journal.abc.2001-0002}");
+    row("every sign kept", "50\\% of \\#3 ~\\cite{A1} \\& ##", "12-21/0/2/A1");
+}
+
+void tst_TeXTextParse::marks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, marks);
+    QFETCH(QString, files);
+    QFETCH(QString, unresolved);
+    TeXTextParse scanner(&model, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(texDescribe(scanner.recordPositions()), marks);
+    QStringList expectedFiles { QStringLiteral("Papers") };
+    if (!files.isEmpty())
+        expectedFiles += files.split(QLatin1Char(','));
+    QCOMPARE(scanner.dataFileList(), expectedFiles);
+    QCOMPARE(scanner.unresolvedCommands().join(QLatin1Char('|')), unresolved);
+}
+
+void tst_TeXTextParse::withoutUids()
+{
+    // A data file that does not use UIDs, or no index, resolves no UID.
+    const QString text = QStringLiteral("~\\cite{ABC123} ~\\cite{Plain: 1}");
+    TeXTextParse plain(&plainModel, text);
+    QCOMPARE(plain.parse(), 0);
+    QCOMPARE(plain.dataFileList(), QStringList { QStringLiteral("Plain") });
+    QCOMPARE(texDescribe(plain.recordPositions()), QStringLiteral("15-30/0/1/Plain: 1"));
+    QCOMPARE(plain.unresolvedCommands(), QStringList { QStringLiteral("~\\cite{ABC123}") });
+
+    DataModel closed;
+    closed.setDatabaseFileNames(home.filePath(QStringLiteral("Papers.ref")));
+    QVERIFY(!closed.indexReady());
+    TeXTextParse unready(&closed, text);
+    QCOMPARE(unready.parse(), 0);
+    QCOMPARE(unready.recordPositions().size(), 1);
+    QCOMPARE(unready.dataFileList(), QStringList({ "Papers", "Plain" }));
+
+    TeXTextParse none(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(none.parse(), 0);
+    QCOMPARE(none.recordPositions().size(), 1);
+}
+
+void tst_TeXTextParse::clipboardMarksReadBack()
+{
+    // The TeX marks the clipboard writer makes with a data-file name read back as that
+    // file's record, pasted into a sentence.
+    const QString table = QString::fromUtf8(
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("citationmarks/marks.tsv"))));
+    int checked = 0;
+    for (const QString& row : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('\t'));
+        if (row.startsWith(QLatin1Char('#')) || f.size() != 8
+            || !f.at(7).startsWith(QStringLiteral("~\\cite{"))
+            || !f.at(7).contains(QLatin1Char(':')))
+            continue;
+        const QString text = QStringLiteral("As shown") + f.at(7) + QStringLiteral(", and so on.");
+        TeXTextParse scanner(&model, text);
+        QCOMPARE(scanner.parse(), 0);
+        const QVector<tagRecordPosition> found = scanner.recordPositions();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).recordNumber, f.at(1).toInt());
+        QCOMPARE(scanner.dataFileList().at(found.at(0).fileIndex), f.at(0));
+        QCOMPARE(
+            text.mid(found.at(0).startOffset, found.at(0).endOffset - found.at(0).startOffset + 1),
+            f.at(7));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
+}
+
+void tst_TeXTextParse::run()
+{
+    MakeRefRun run(&model, MakeRefRun::TeX, CodeUtf8);
+    run.manuscriptText = QStringLiteral("\\# ## ~\\cite{A1,Other: 4}");
+    const QVector<tagRecordPosition> found = run.textParse();
+    QCOMPARE(texDescribe(found), QStringLiteral("6-15/0/2/A1|16-24/1/4/Other: 4"));
+    QCOMPARE(run.dataFileNames, QStringList({ "Papers", "Other" }));
+    QVERIFY(run.deletePositions.isEmpty());
+}
+
+VORN_TEST_MAIN(tst_TeXTextParse)
+#include "tst_textextparse.moc"
