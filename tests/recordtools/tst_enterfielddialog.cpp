@@ -1,3 +1,4 @@
+#include "../store/limitedwrites.h"
 #include "enterfielddialog.h"
 #include "fieldfixture.h"
 #include "messages.h"
@@ -5,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
@@ -27,6 +29,7 @@ private slots:
     void overflowNoKeepsFilesAndDialog();
     void groupCodeChecked();
     void refusedStoresAreReported();
+    void fullDiskIsReported();
     void keywordIndexMatchesRebuild();
 
 private:
@@ -253,6 +256,38 @@ void tst_EnterFieldDialog::refusedStoresAreReported()
                        "3, 1."));
     QCOMPARE(set.bytes(), before);
     QCOMPARE(set.item(1, 11), QStringLiteral("n"));
+}
+
+void tst_EnterFieldDialog::fullDiskIsReported()
+{
+    // Long notes need overflow records; the overflow file cannot grow past the size the
+    // records file has now, so some stores fail part-way.
+    FieldFixture::DataSet set;
+    QVERIFY(
+        set.create(4, [](int k, tagDataItems& r) { r.item[2] = QStringLiteral("T%1").arg(k); }));
+    set.model.closeDatabase();
+    const qint64 limit = QFileInfo(set.path).size();
+    const QString note(4999, QLatin1Char('x'));
+    const int refused = runWithFileLimit(limit, [&] {
+        set.reopen(QIODevice::ReadWrite);
+        set.selectRows({ 1, 2, 3, 4 });
+        EnterFieldDialog dialog(&set.model);
+        enter(dialog, 11, note, true, false);
+        if (asked.size() != 1 || asked.at(0).kind != Messages::Warning
+            || !asked.at(0).text.contains(QStringLiteral("could not be stored")))
+            return 200;
+        return int(asked.at(0).text.section(QLatin1Char(' '), 0, 0).toInt());
+    });
+    QVERIFY2(refused >= 1 && refused <= 4, qPrintable(QString::number(refused)));
+    set.reopen(QIODevice::ReadWrite);
+    int unchanged = 0;
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(set.item(row, 2), QStringLiteral("T%1").arg(row));
+        const QString stored = set.item(row, 11);
+        QVERIFY(stored.isEmpty() || stored == note);
+        unchanged += stored.isEmpty() ? 1 : 0;
+    }
+    QCOMPARE(unchanged, refused);
 }
 
 void tst_EnterFieldDialog::keywordIndexMatchesRebuild()
