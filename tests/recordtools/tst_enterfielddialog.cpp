@@ -30,6 +30,7 @@ private slots:
     void groupCodeChecked();
     void refusedStoresAreReported();
     void fullDiskIsReported();
+    void unreadableRecordsAreReported();
     void keywordIndexMatchesRebuild();
 
 private:
@@ -288,6 +289,31 @@ void tst_EnterFieldDialog::fullDiskIsReported()
         unchanged += stored.isEmpty() ? 1 : 0;
     }
     QCOMPARE(unchanged, refused);
+}
+
+void tst_EnterFieldDialog::unreadableRecordsAreReported()
+{
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(3, [](int, tagDataItems& r) { r.item[2] = QStringLiteral("T"); }));
+    set.model.closeDatabase();
+    {
+        // The offset of record 2's title points back into its authors: a damaged record.
+        QFile file(set.path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(2 * 4096 + 14));
+        QCOMPARE(file.write(QByteArray(2, '\0')), qint64(2));
+    }
+    set.reopen(QIODevice::ReadWrite);
+    set.selectRows({ 3, 2, 1 });
+    EnterFieldDialog dialog(&set.model);
+    enter(dialog, 11, QStringLiteral("x"), true, false);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("1 of the selected records could not be read and were left unchanged: 2."));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(set.item(1, 11), QStringLiteral("x"));
+    QCOMPARE(set.item(3, 11), QStringLiteral("x"));
+    QCOMPARE(set.item(2, 11), QStringLiteral("<unreadable>"));
 }
 
 void tst_EnterFieldDialog::keywordIndexMatchesRebuild()
