@@ -1,15 +1,138 @@
 #include "enterfielddialog.h"
 
+#include "dataitems.h"
+#include "datamodel.h"
+#include "fieldbatch.h"
+#include "helpbrowser.h"
 #include "messages.h"
 
-EnterFieldDialog::EnterFieldDialog(DataModel*, QWidget* parent)
-    : QDialog(parent)
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+void Ui_EnterFieldDialog::setupUi(QDialog* dialog)
 {
+    label = new QLabel(dialog);
+    numberEdit = new QLineEdit(dialog);
+    numberEdit->setReadOnly(true);
+    numberEdit->setAlignment(Qt::AlignRight);
+    numberEdit->setMaximumWidth(80);
+    label->setBuddy(numberEdit);
+    label_2 = new QLabel(dialog);
+    fieldBox = new QComboBox(dialog);
+    label_2->setBuddy(fieldBox);
+    label_3 = new QLabel(dialog);
+    textEdit = new QLineEdit(dialog);
+    textEdit->setMinimumWidth(280);
+    label_3->setBuddy(textEdit);
+    auto* grid = new QGridLayout;
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(numberEdit, 0, 1, Qt::AlignLeft);
+    grid->addWidget(label_2, 1, 0);
+    grid->addWidget(fieldBox, 1, 1);
+    grid->addWidget(label_3, 2, 0);
+    grid->addWidget(textEdit, 2, 1);
+
+    groupBox_3 = new QGroupBox(dialog);
+    enterBeforeButton = new QRadioButton(groupBox_3);
+    enterAfterButton = new QRadioButton(groupBox_3);
+    auto* options = new QVBoxLayout(groupBox_3);
+    options->addWidget(enterBeforeButton);
+    options->addWidget(enterAfterButton);
+    addCommaBox = new QCheckBox(dialog);
+
+    okButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    cancelButton->setAutoDefault(false);
+    helpButton = new QPushButton(dialog);
+    helpButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(grid);
+    layout->addWidget(groupBox_3);
+    layout->addWidget(addCommaBox);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    retranslateUi(dialog);
 }
 
-int EnterFieldDialog::exec()
+void Ui_EnterFieldDialog::retranslateUi(QDialog* dialog)
 {
-    const QString title = windowTitle().isEmpty() ? tr("Vorn") : windowTitle();
-    Messages::information(parentWidget(), title, tr("This command is not available yet."));
-    return Rejected;
+    dialog->setWindowTitle(QDialog::tr("Enter string to a selected field"));
+    label->setText(QDialog::tr("Number of selected records"));
+    label_2->setText(QDialog::tr("Target field to enter string"));
+    label_3->setText(QDialog::tr("&String to enter"));
+    groupBox_3->setTitle(QDialog::tr("Option"));
+    enterBeforeButton->setText(QDialog::tr("Enter at the &head"));
+    enterAfterButton->setText(QDialog::tr("Enter at the &tail"));
+    addCommaBox->setText(QDialog::tr("Connect string with &comma"));
+    okButton->setText(QDialog::tr("OK"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+    helpButton->setText(QDialog::tr("&Help"));
+}
+
+EnterFieldDialog::EnterFieldDialog(DataModel* recordModel, QWidget* parent)
+    : QDialog(parent)
+    , model(recordModel)
+    , parentWindow(parent)
+{
+    setupUi(this);
+    for (const short n : model->selectedRecords()) {
+        // A selected record outside the list shown cannot be reached by its number.
+        if (n > 0)
+            records << n;
+    }
+    numberEdit->setText(QString::number(records.size()));
+    for (int item = 1; item < StoredItemCount; ++item)
+        fieldBox->addItem(model->itemHeader(item));
+    fieldBox->setCurrentIndex(0);
+    enterBeforeButton->setChecked(true);
+    enterAfterButton->setChecked(false);
+    connect(okButton, &QPushButton::clicked, this, &EnterFieldDialog::enterField);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &EnterFieldDialog::help);
+}
+
+QString EnterFieldDialog::joined(
+    const QString& present, const QString& entered, bool head, const QString& separator)
+{
+    if (present.isEmpty())
+        return entered;
+    return head ? entered + separator + present : present + separator + entered;
+}
+
+void EnterFieldDialog::enterField()
+{
+    const int item = fieldBox->currentIndex() + 1;
+    const QString text = textEdit->text();
+    const QString title = tr("Enter string to target field.");
+    if (text.isEmpty()) {
+        Messages::information(parentWindow, title, tr("Input text is empty."));
+        return;
+    }
+    const bool head = enterBeforeButton->isChecked();
+    const QString separator = addCommaBox->isChecked() ? QStringLiteral(", ") : QStringLiteral(" ");
+    FieldBatch batch(model, records, 1 << item, [&](tagDataItems& record) {
+        record.item[item] = joined(record.item[item], text, head, separator);
+    });
+    if (batch.run(parentWindow, title))
+        accept();
+}
+
+void EnterFieldDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("enterfielddialog.htm"));
 }

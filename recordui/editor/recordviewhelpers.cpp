@@ -3,6 +3,7 @@
 #include "confirmsavedialog.h"
 #include "convertletterdialog.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "dictionarydialog.h"
 #include "fieldseparatordialog.h"
 #include "keydefinitiondialog.h"
@@ -82,11 +83,11 @@ void RecordView::convertLetter()
         return;
     }
     ConvertLetterDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     QTextCursor cursor = editor->textCursor();
     QString selected = cursor.selectedText();
-    cursor.insertText(convertString(selected, ConvertLetterDialog::result()));
+    cursor.insertText(convertString(selected, dialog.result()));
 }
 
 QString RecordView::convertString(QString& text, int type)
@@ -142,7 +143,7 @@ void RecordView::dictionary()
                "available."));
         return;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.output().isEmpty())
+    if (DialogRunner::exec(dialog) != QDialog::Accepted || dialog.output().isEmpty())
         return;
     QApplication::clipboard()->setText(dialog.output());
     if (dialog.directedToSource())

@@ -1,0 +1,128 @@
+#include "fieldbatch.h"
+#include "fieldfixture.h"
+#include "messages.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+// The check made before a batch change writes anything: what fits, what is one over, what
+// is no group code.
+class tst_FieldBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void cutCheck_data();
+    void cutCheck();
+    void leftOutRecordsStayWhole();
+    void numberList_data();
+    void numberList();
+    void unchangedRecordsAreNotWritten();
+};
+
+void tst_FieldBatch::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_FieldBatch::cutCheck_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("year, at its maximum") << 4 << QString(19, QLatin1Char('1')) << true;
+    QTest::newRow("year, one over") << 4 << QString(20, QLatin1Char('1')) << false;
+    QTest::newRow("title, at its maximum") << 2 << QString(499, QLatin1Char('t')) << true;
+    QTest::newRow("title, one over") << 2 << QString(500, QLatin1Char('t')) << false;
+    QTest::newRow("note, at its maximum") << 11 << QString(4999, QChar(0x3042)) << true;
+    QTest::newRow("note, one over") << 11 << QString(5000, QChar(0x3042)) << false;
+    QTest::newRow("UID, one over") << 12 << QString(16, QLatin1Char('u')) << false;
+    QTest::newRow("remark, at its maximum") << 9 << QStringLiteral("abcdefghijk") << true;
+    QTest::newRow("surrogate pairs counted as units")
+        << 4 << QString::fromUtf8("𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷") << false;
+    QTest::newRow("group, other type") << 8 << QStringLiteral("ER") << true;
+    QTest::newRow("group, local language") << 8 << QStringLiteral("KB") << true;
+    QTest::newRow("group, user-defined") << 8 << QStringLiteral("E1") << true;
+    QTest::newRow("group, unknown letter") << 8 << QStringLiteral("EX") << false;
+    QTest::newRow("group, unknown mark") << 8 << QStringLiteral("XJ") << false;
+    QTest::newRow("group, lower case") << 8 << QStringLiteral("ej") << false;
+    QTest::newRow("group, empty") << 8 << QString() << false;
+    QTest::newRow("group, too long") << 8 << QStringLiteral("EJ ") << false;
+}
+
+void tst_FieldBatch::cutCheck()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(2, [](int, tagDataItems&) {}));
+    FieldBatch batch(
+        &set.model, { 2, 1 }, 1 << item, [&](tagDataItems& record) { record.item[item] = text; });
+    batch.plan();
+    QCOMPARE(batch.question().isEmpty(), fits);
+    QCOMPARE(batch.leftOut(), fits ? QList<int>() : QList<int>({ 2, 1 }));
+    batch.write();
+    QCOMPARE(batch.changedCount(), fits ? 2 : 0);
+    QCOMPARE(set.item(1, item) == text, fits);
+    QVERIFY(batch.report().isEmpty());
+}
+
+void tst_FieldBatch::leftOutRecordsStayWhole()
+{
+    // A change of two items: a record that cannot take one keeps both.
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(2, [](int k, tagDataItems& r) {
+        r.item[10] = QStringLiteral("memo");
+        r.item[12] = k == 1 ? QString(11, QLatin1Char('u')) : QStringLiteral("u");
+    }));
+    FieldBatch batch(&set.model, { 1, 2 }, (1 << 10) | (1 << 12), [](tagDataItems& record) {
+        record.item[12] = record.item[10] + QLatin1Char(' ') + record.item[12];
+        record.item[10].clear();
+    });
+    batch.plan();
+    QCOMPARE(batch.leftOut(), QList<int>({ 1 }));
+    QVERIFY(batch.question().contains(QStringLiteral("into UID (at most 15 characters): 1.")));
+    batch.write();
+    QCOMPARE(set.item(1, 10), QStringLiteral("memo"));
+    QCOMPARE(set.item(1, 12), QString(11, QLatin1Char('u')));
+    QCOMPARE(set.item(2, 10), QString());
+    QCOMPARE(set.item(2, 12), QStringLiteral("memo u"));
+}
+
+void tst_FieldBatch::numberList_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << 0 << "";
+    QTest::newRow("one") << 1 << "1";
+    QTest::newRow("ten") << 10 << "1, 2, 3, 4, 5, 6, 7, 8, 9, 10";
+    QTest::newRow("eleven") << 11 << QString::fromUtf8("1, 2, 3, 4, 5, 6, 7, 8, 9, 10, …");
+}
+
+void tst_FieldBatch::numberList()
+{
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QList<int> numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers << i;
+    QCOMPARE(FieldBatch::numberList(numbers), expected);
+}
+
+void tst_FieldBatch::unchangedRecordsAreNotWritten()
+{
+    // With the automatic date on, a record written would get today's date.
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(2, [](int, tagDataItems& r) { r.item[6] = QStringLiteral("same"); },
+        { true, true, true, false, true, false }));
+    const QByteArray before = set.bytes();
+    FieldBatch batch(&set.model, { 1, 2 }, 1 << 6, [](tagDataItems&) {});
+    QVERIFY(batch.run(nullptr, QStringLiteral("t")));
+    QCOMPARE(batch.changedCount(), 0);
+    QCOMPARE(set.bytes(), before);
+}
+
+VORN_TEST_MAIN(tst_FieldBatch)
+#include "tst_fieldbatch.moc"
