@@ -50,6 +50,7 @@ private slots:
     void failuresLeaveNoModel();
     void fileSizeLimit();
     void unavailableKinds();
+    void options();
 
 private:
     static void fillMakeRefRecord(int k, tagDataItems& record);
@@ -271,6 +272,9 @@ void tst_MakeRef::numbering_data()
         << QVector<int> { 1, 2, 3, 4, 5, 5, 2, 3, 0 } << QVector<int> { 0, 0, 0, 0, 0, 0, 1, 2, 0 }
         << 1 << "[1]|[2]|[3]|[4]|[5]|[5, 2, 3]|[6]"
         << "1:0 2:0 3:0 4:0 5:0 0:0";
+    QTest::newRow("sorted by title")
+        << QVector<int> { 3, 1, 2, 3 } << QVector<int> { 0, 0, 0, 0 } << 1 << "[3]|[1]|[2]|[3]"
+        << "1:0 2:0 3:0";
     QTest::newRow("deleted rows apart")
         << QVector<int> { -2, -2, 7 } << QVector<int> { 0, 0, 0 } << 0 << "[1]|[2]|[3]"
         << "-2:0 -2:0 7:0";
@@ -290,6 +294,10 @@ void tst_MakeRef::numbering()
     run.groupCitation = options & 2;
     run.repeatedCitation = (options & 4) || run.groupCitation;
     run.startNumber = 1;
+    tagSortOption* sort = SortDialog::listFormat();
+    sort->targets[0] = 2;
+    sort->targets[1] = sort->targets[2] = -1;
+    sort->reversed[0] = false;
     run.recordPositions = makeRefMarks(records, groups);
     run.recordTable = run.sortRecordPosition();
     QStringList table;
@@ -709,6 +717,27 @@ void tst_MakeRef::unavailableKinds()
     QString rtf = work + QStringLiteral("/a.rtf");
     MakeRefExecuteDialog rich(model, rtf, MakeRefRun::RichText, 2, true, window);
     QCOMPARE(rich.run().codecIndex, 1);
+}
+
+void tst_MakeRef::options()
+{
+    QString path = folder.filePath(QStringLiteral("options.txt"));
+    MakeRefExecuteDialog dialog(model, path, MakeRefRun::PlainText, 2, true, window);
+    QCOMPARE(dialog.windowTitle(),
+        QStringLiteral("Settings for reference citations and reference list"));
+    QCOMPARE(dialog.formatEdit->text(), QStringLiteral("default format"));
+    QVERIFY(dialog.progressBar->isHidden() && dialog.taskLabel->isHidden());
+    QString repeated = QStringLiteral("see #");
+    dialog.run().invalidForSortCount = 4;
+    // Group citation: repeated citation on, sorting off, so each heading precedes its group.
+    dialog.setOptions(repeated, { true, true, false, true, false });
+    QVERIFY(!dialog.run().sorting);
+    QVERIFY(dialog.run().repeatedCitation);
+    QVERIFY(dialog.run().citationByNumber && !dialog.run().listWithNumber);
+    QCOMPARE(dialog.run().invalidForSortCount, 0);
+    QCOMPARE(dialog.run().repeatedFormat, repeated);
+    dialog.setOptions(repeated, { true, false, true, false, false });
+    QVERIFY(dialog.run().sorting && !dialog.run().repeatedCitation);
 }
 
 VORN_TEST_MAIN(tst_MakeRef)
