@@ -541,6 +541,13 @@ void tst_MakeRef::wholeRun()
                                    "1. [record deleted]\n2. [record deleted]\n"),
         goneResult.constData());
 
+    // A manuscript with the suffix "log" makes a result named like the log: no log then.
+    const QString logged = work + QStringLiteral("/notes.log");
+    writeMakeRefFile(logged, "As #2 said.");
+    QCOMPARE(runDialog(logged, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/notes2.log")).startsWith("As [1] said.\n"));
+
     // No marks at all.
     messages.clear();
     const QString plainText = work + QStringLiteral("/none.txt");
