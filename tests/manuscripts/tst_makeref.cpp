@@ -38,6 +38,7 @@ private slots:
     void numbering_data();
     void numbering();
     void authorCitations();
+    void emptySortOrder();
     void listKinds();
     void richTextFonts();
     void groupHeadings();
@@ -341,6 +342,21 @@ void tst_MakeRef::authorCitations()
     QCOMPARE(cites.first().marksText, QStringLiteral("#1#2"));
     run.releaseModels();
     QCOMPARE(run.dataModels.size(), 1);
+}
+
+void tst_MakeRef::emptySortOrder()
+{
+    // Rows whose records cannot be read give no order: the order of first citation stays.
+    setFormats(3, false);
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
+    run.sorting = true;
+    run.citationByNumber = true;
+    run.startNumber = 1;
+    run.recordPositions = makeRefMarks({ 5, 2, 5 }, { 0, 0, 1 });
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(run.recordTable.size(), 2);
+    QCOMPARE(run.recordTable.at(0).record, short(5));
+    QCOMPARE(numbersOf(run.alignCitations()), QStringLiteral("[1]|[1, 2]"));
 }
 
 void tst_MakeRef::listKinds()
