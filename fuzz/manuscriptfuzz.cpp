@@ -1,11 +1,17 @@
 // Feeds arbitrary bytes, decoded as UTF-8 and as Latin-1, to the citation-mark scanner of
 // plain-text and HTML manuscripts, and checks what it must never do: crash, hang, or report
 // marks outside the text, out of order, overlapping, with a group or file index it did not
-// give, or a deletion position that is not the first "#" of a pair. Replayed by the plain
+// give, or a deletion position that is not the first "#" of a pair; then rewrites the text as
+// a reference-list run does and checks the result against its fragments. Replayed by the plain
 // driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+#include "characters.h"
+#include "fuzzsettings.h"
+#include "makerefrun.h"
 #include "textparse.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +54,61 @@ void check(const QString& text, bool html)
         previous = d + 1;
     }
 }
+FuzzEnvironment& manuscriptEnvironment()
+{
+    static FuzzEnvironment e("manuscriptfuzz");
+    return e;
+}
+
+// The run's writing of a plain-text manuscript: every citation group replaced by its text
+// and every escaping "#" dropped, nothing else changed, whatever the marks.
+void checkRewrite(const QString& text)
+{
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, CodeUtf16);
+    run.dataFileNames = QStringList { QStringLiteral("Papers") };
+    run.manuscriptText = text;
+    run.recordPositions = run.textParse();
+    run.dataModels.resize(run.dataFileNames.size());
+    run.citationByNumber = true;
+    run.recordTable = run.sortRecordPosition();
+    run.citePositions = run.alignCitations();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int position = 0;
+    QString expected;
+    const QSet<int> deletions(run.deletePositions.cbegin(), run.deletePositions.cend());
+    auto copy = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (!deletions.contains(i))
+                expected += text.at(i);
+        }
+    };
+    for (const tagCitePosition& cite : run.citePositions) {
+        if (cite.startOffset < position || cite.endOffset < cite.startOffset)
+            fail("citation groups out of order");
+        run.saveFragment(buffer, position, cite.startOffset);
+        copy(position, cite.startOffset);
+        MakeRefRun::save(
+            buffer, run.setOutputVariant(MakeRefRun::setCitePhrases(cite.citeText, false)));
+        expected += cite.citeText;
+        position = cite.endOffset + 1;
+    }
+    run.saveFragment(buffer, position, int(text.size()));
+    copy(position, int(text.size()));
+    if (decodeText(buffer.data(), CodeUtf16) != expected)
+        fail("the rewritten manuscript differs from its fragments and citations");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    manuscriptEnvironment();
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     for (const QString& text : { QString::fromUtf8(bytes), QString::fromLatin1(bytes) }) {
         check(text, false);
         check(text, true);
     }
+    if (size < 20000)
+        checkRewrite(QString::fromLatin1(bytes));
     return 0;
 }

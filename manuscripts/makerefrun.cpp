@@ -2,22 +2,327 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "messages.h"
+#include "numberformat.h"
+#include "numberformatdialog.h"
+#include "richtextfont.h"
 #include "richtextparse.h"
+#include "savefilecommit.h"
 #include "textextparse.h"
+#include "today.h"
 
-#include <QFile>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace
+{
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MakeRefExecuteDialog", text);
+}
+
+// The wait cursor for the life of a scope.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The code a byte-order mark at the start of the bytes names, or -1 when there is none.
+int markedCode(const QByteArray& head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return CodeUtf8Bom;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return CodeUtf16Bom;
+    return -1;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+bool MakeRefRun::theBibliographyOutput = false;
 
 MakeRefRun::MakeRefRun(DataModel* model, int manuscriptKind, int codecIndex)
     : model(model)
-    , codecIndex(manuscriptKind == RichText ? 1 : codecIndex)
     , manuscriptKind(manuscriptKind)
+    , codecIndex(manuscriptKind == RichText ? 1 : codecIndex)
     , dataFileNames { model ? strippedNode(model->databaseFileName()) : QString() }
     , dataModels { model }
 {
+    if (this->codecIndex != CodeUtf16 && this->codecIndex != CodeUtf16Bom)
+        codec = codecForCode(this->codecIndex);
+}
+
+MakeRefRun::~MakeRefRun()
+{
+    releaseModels();
+}
+
+bool MakeRefRun::scannerAvailable(int kind)
+{
+    // Rich text and TeX manuscripts need scanners of their own, not built yet.
+    return kind != RichText && kind != TeX;
+}
+
+void MakeRefRun::setManuscript(const QString& path)
+{
+    manuscriptPath = path;
+    const QFileInfo info(path);
+    manuscriptFolder = info.absolutePath();
+    const QString name = info.fileName();
+    const int first = name.indexOf(QLatin1Char('.'));
+    const int last = name.lastIndexOf(QLatin1Char('.'));
+    base = first < 0 ? name : name.left(first);
+    suffix = last < 0 ? QString() : name.mid(last + 1);
+    sourceName = base + QLatin1Char('.') + suffix;
+    targetName = base + QStringLiteral("2.") + suffix;
+    if (manuscriptKind == RichText)
+        return;
+    // A marked manuscript is read in its mark's code whatever was chosen, so the result
+    // and the log are written in that code too.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const int marked = markedCode(file.read(3));
+        if (marked >= 0) {
+            codecIndex = marked;
+            codec = marked == CodeUtf16Bom ? nullptr : codecForCode(marked);
+        }
+    }
+}
+
+QString MakeRefRun::resultPath() const
+{
+    return manuscriptFolder + QLatin1Char('/') + targetName;
+}
+
+QString MakeRefRun::logPath() const
+{
+    return manuscriptFolder + QLatin1Char('/') + base + QStringLiteral("2.log");
+}
+
+void MakeRefRun::openLog()
+{
+    const QString path = logPath();
+    // A result named like the log, or a log that is the manuscript, leaves the run
+    // without a log.
+    if (path == resultPath() || sameFile(path, manuscriptPath))
+        return;
+    logFile.setFileName(path);
+    if (!logFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate))
+        return;
+    writeLog(QStringLiteral("=====CITATION LOG=====\n"));
+    writeLog(QStringLiteral("//  European characters (such as German umlauts or French"));
+    writeLog(QStringLiteral("//  accents) cannot be correctly expressed and may cause"));
+    writeLog(QStringLiteral("//  character corruption.  This is harmless for the manuscript."));
+    writeLog(QStringLiteral("//"));
+    writeLog(QStringLiteral("//  When citation is done by numbers, the numbers in parentheses"));
+    writeLog(QStringLiteral("//  are rearranged so that smaller numbers appear earlier.\n "));
+    writeLog(QStringLiteral("[date]\n") + Today::date().toString(QStringLiteral("yyyy/MM/dd"))
+        + QLatin1Char('\n'));
+    writeLog(QStringLiteral("[source file]\n") + manuscriptFolder + QLatin1Char('/') + sourceName
+        + QLatin1Char('\n'));
+    writeLog(QStringLiteral("[target file]\n") + manuscriptFolder + QLatin1Char('/') + targetName
+        + QLatin1Char('\n'));
+}
+
+void MakeRefRun::writeLog(const QString& text)
+{
+    if (!logFile.isOpen())
+        return;
+    logFile.write(encodeText(text + QLatin1Char('\n'), codecIndex, false));
+    logFile.flush();
+}
+
+void MakeRefRun::setTask(const QString& text)
+{
+    if (taskLabel)
+        taskLabel->setText(text);
+}
+
+void MakeRefRun::setProgress(int value)
+{
+    if (progressBar)
+        progressBar->setValue(value);
+}
+
+void MakeRefRun::writeFailed(const QString& path)
+{
+    Messages::warning(parentWidget, tr("Making up references."),
+        tr("%1 could not be written; no result has been made.")
+            .replace(QLatin1String("%1"), QDir::toNativeSeparators(path)));
+}
+
+int MakeRefRun::executeMakeRef()
+{
+    if (progressBar)
+        progressBar->show();
+    if (taskLabel)
+        taskLabel->show();
+    setTask(QStringLiteral("[0/3]"));
+    int result = -1;
+    if (execute1() == 0) {
+        if (execute2() == 0) {
+            for (const tagCitePosition& cite : citePositions)
+                writeLog(cite.marksText + QStringLiteral(" => ") + cite.citeText);
+            result = execute3() == 0 ? 0 : -1;
+        }
+    }
+    releaseModels();
+    // Later exports switch to the fonts of the program's own font table again.
+    RichTextFont::resetFontNumbers();
+    return result;
+}
+
+int MakeRefRun::execute1()
+{
+    QFile file(manuscriptPath);
+    if (file.size() == 0)
+        return -1;
+    {
+        WaitCursor wait;
+        if (!file.open(QIODevice::ReadOnly))
+            return -2;
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (manuscriptKind == RichText)
+            manuscriptBytes = bytes;
+        else
+            manuscriptText = decodeText(bytes, codecIndex);
+    }
+    fontInsertOffset = 0;
+    listInsertOffset = 0;
+    if (manuscriptKind == RichText) {
+        fontInsertOffset = setRichTextFonts();
+        listInsertOffset = setListInsertOffset();
+        if (listInsertOffset == 0)
+            return -3;
+    } else if (manuscriptKind == TeX) {
+        listInsertOffset = setListInsertOffset();
+    }
+    return 0;
+}
+
+int MakeRefRun::execute2()
+{
+    const tagNumberFormat* numbers = NumberFormatDialog::format(QString());
+    startNumber = numbers && numbers->startNumber > 0 ? numbers->startNumber : 0;
+    QVector<tagRecordPosition> marks;
+    {
+        WaitCursor wait;
+        marks = textParse();
+    }
+    if (marks.isEmpty()) {
+        Messages::information(parentWidget, tr("Reading and locating citations in the manuscript"),
+            tr("No citations described in the text."));
+        return -1;
+    }
+    dataModels = setDataModels();
+    if (dataModels.isEmpty())
+        return -1;
+    writeLog(QStringLiteral("[data files]"));
+    for (DataModel* m : dataModels)
+        writeLog(m->databaseFileName());
+    writeLog(QStringLiteral("\n"));
+    if (!checkRecordPositions(marks))
+        return -1;
+    recordTable = sortRecordPosition();
+    setTask(QStringLiteral("[1/3]"));
+    citePositions = alignCitations();
+    return 0;
+}
+
+int MakeRefRun::execute3()
+{
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/vorn-makeref-XXXXXX"));
+    if (!temporary.open()) {
+        Messages::information(parentWidget, tr("Temporary file creation error"),
+            tr("Directory for temporary files doe not exist or is not functioning."));
+        return -1;
+    }
+    setTask(QStringLiteral("[2/3]"));
+    bool failed = false;
+    auto put = [&](int status) { failed = failed || status != 0; };
+
+    // One byte-order mark at the start of the result, for the codes that have one.
+    if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom)
+        put(save(temporary, encodeText(QString(), codecIndex, true)));
+    int position = 0;
+    if (manuscriptKind == RichText && fontInsertOffset > 0) {
+        put(saveFragment(temporary, 0, fontInsertOffset));
+        for (const QByteArray& entry : fontEntries)
+            put(save(temporary, entry));
+        position = fontInsertOffset;
+    }
+    {
+        WaitCursor wait;
+        setProgress(0);
+        const int n = int(citePositions.size());
+        const tagNumberFormat* numbers = NumberFormatDialog::format(QString());
+        const bool superscript = citationByNumber && numbers && numbers->superScript;
+        for (int i = 0; i < n; ++i) {
+            setProgress(100 * i / (n + 1));
+            const tagCitePosition& cite = citePositions.at(i);
+            put(saveFragment(temporary, position, cite.startOffset));
+            put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
+            position = cite.endOffset + 1;
+        }
+    }
+    const int length
+        = manuscriptKind == RichText ? int(manuscriptBytes.size()) : int(manuscriptText.size());
+    const bool atEnd = manuscriptKind == PlainText || manuscriptKind == Html;
+    put(saveFragment(temporary, position, atEnd ? length : listInsertOffset));
+    setProgress(100);
+    setTask(QStringLiteral("[3/3]"));
+    {
+        WaitCursor wait;
+        put(outputList(temporary));
+    }
+    if (manuscriptKind == RichText) {
+        put(saveFragment(temporary, listInsertOffset, length));
+        put(save(temporary, QByteArray("}")));
+    } else if (manuscriptKind == TeX) {
+        put(save(temporary, textConvert(QStringLiteral("\n"))));
+        put(saveFragment(temporary, listInsertOffset, length));
+    }
+    if (failed || !temporary.flush()) {
+        writeFailed(temporary.fileName());
+        return -1;
+    }
+
+    // The result is complete or not there at all; an older one stays until then.
+    const QString path = resultPath();
+    QSaveFile result(path);
+    if (!result.open(QIODevice::WriteOnly)) {
+        writeFailed(path);
+        return -1;
+    }
+    if (removeUnneededChar(temporary, result) == 0 || !commitSaveFile(result)) {
+        result.cancelWriting();
+        writeFailed(path);
+        return -1;
+    }
+    logFile.close();
+    return 0;
 }
 
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
+    if (!scannerAvailable(manuscriptKind))
+        return {};
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         if (scanner.parse() != 0)
@@ -42,8 +347,10 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     return scanner.recordPositions();
 }
 
-int MakeRefRun::removeUnneededChar(QFile& source, QFile& target)
+int MakeRefRun::removeUnneededChar(QFile& source, QFileDevice& target)
 {
+    // The escapes were dropped as the manuscript's fragments were written, so the
+    // finished manuscript is copied as it stands.
     if (!source.seek(0))
         return 0;
     char buffer[65536];

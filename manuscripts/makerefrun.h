@@ -1,48 +1,126 @@
 #ifndef MAKEREFRUN_H
 #define MAKEREFRUN_H
 
+#include "sortexecute.h"
 #include "textparse.h"
+#include "texttable.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 class DataModel;
-class QFile;
+class QFileDevice;
+class QLabel;
+class QProgressBar;
+class QTextCodec;
+class QWidget;
+struct tagListFormat;
 
-// The state of one reference-list run over one manuscript, apart from its dialog, so
-// that the steps can be driven and tested without the form.
+// One cited record of a citation group.
+struct tagCiteInformation {
+    int startOffset = 0;
+    int endOffset = 0;
+    DataModel* model = nullptr;
+    int listIndex = 0;
+    int recordNumber = 0;
+    QString markText;
+};
+
+// The replacement of one citation group.
+struct tagCitePosition {
+    int startOffset = 0;
+    int endOffset = 0;
+    QString citeText;
+    QString marksText;
+};
+
+// The state and the steps of one reference-list run over one manuscript, apart from its
+// dialog, so that the steps can be driven and tested without the form.
 class MakeRefRun
 {
 public:
     enum Kind { PlainText = 0, RichText = 1, Html = 2, TeX = 3 };
 
     MakeRefRun(DataModel* model, int manuscriptKind, int codecIndex);
+    ~MakeRefRun();
+    MakeRefRun(const MakeRefRun&) = delete;
+    MakeRefRun& operator=(const MakeRefRun&) = delete;
 
-    // Scans the manuscript read into manuscriptText (or manuscriptBytes) with the scanner
-    // of its kind; on success the data-file list becomes the scanner's and the escape
-    // positions are kept for the copy of the manuscript's fragments. Returns the marks.
+    // Whether manuscripts of a kind can be scanned in this build.
+    static bool scannerAvailable(int kind);
+
+    // Names, folder and code of a manuscript; a byte-order mark at its start decides the
+    // code of everything the run writes.
+    void setManuscript(const QString& path);
+    QString resultPath() const;
+    QString logPath() const;
+    // Empties and opens the log and writes its header; without a usable log the run goes
+    // on without one.
+    void openLog();
+    void writeLog(const QString& text);
+
+    // The run and its three steps; 0 success, anything else failure.
+    int executeMakeRef();
+    int execute1();
+    int execute2();
+    int execute3();
+    void releaseModels();
+
+    // Scanning.
     QVector<tagRecordPosition> textParse();
-    // Copies the finished manuscript from source into target byte for byte; 0 when a read
-    // or a write fails, 1 otherwise.
-    int removeUnneededChar(QFile& source, QFile& target);
+    int removeUnneededChar(QFile& source, QFileDevice& target);
+
+    // Cited data files and record checks.
+    QString findFile(const QString& folder, const QString& name);
+    DataModel* prepareModel(const QString& name);
+    QVector<DataModel*> setDataModels();
+    bool checkRecordPositions(QVector<tagRecordPosition> marks);
+    static QString setExceptionMessage(int code);
+
+    // Numbering and citation texts.
+    QVector<tagRecordTable> sortRecordPosition();
+    QVector<tagCitePosition> alignCitations();
+    tagCitePosition setCitations(const QVector<tagCiteInformation>& group, int groupNumber);
+    static QString setNumbers(QVector<int> values, int start, bool serial);
+    QString setEachCitation(const tagCiteInformation& information);
+    static QVector<tagTextTable> setCitePhrases(const QString& text, bool superscript);
+
+    // Writing.
+    int setListInsertOffset();
+    int setRichTextFonts();
+    QVariant textConvert(const QString& text) const;
+    static int save(QIODevice& file, const QVariant& value);
+    int saveFragment(QIODevice& file, int from, int to);
+    QVariant setOutputVariant(const QVector<tagTextTable>& runs) const;
+    QVariant setListVariant(
+        DataModel* model, tagListFormat* format, int row, int serial, int width, int repeatOf);
+    QVariant setExceptionVariant(
+        DataModel* model, tagListFormat* format, int row, int serial, int width, QString text);
+    int outputList(QIODevice& file);
+    // The kind handed to the output engine.
+    int outputKind() const;
 
     DataModel* model = nullptr;
-    int codecIndex = 0;
+    QTextCodec* codec = nullptr;
+    QString manuscriptPath;
     int manuscriptKind = PlainText;
-    QString manuscriptText;
-    QByteArray manuscriptBytes;
-    QStringList dataFileNames;
-    QVector<DataModel*> dataModels;
-    QVector<tagRecordPosition> recordPositions;
-    // Positions of the first "#" of each doubled "#" of the manuscript: the copy of its
-    // fragments drops them, nothing else does.
-    QVector<int> deletePositions;
-    int fontInsertOffset = 0;
-    QList<QByteArray> fontEntries;
-    int listInsertOffset = 0;
+    int codecIndex = 0;
+    bool listNumbered = true;
+    QWidget* parentWidget = nullptr;
+    // Parent of the run's question; the dialog when there is one.
+    QWidget* dialogWidget = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* taskLabel = nullptr;
+    QString manuscriptFolder;
+    QString sourceName;
+    QString targetName;
+    QFile logFile;
+    int invalidForSortCount = 0;
     bool sorting = false;
     bool citationByNumber = false;
     bool listWithNumber = false;
@@ -50,6 +128,28 @@ public:
     bool repeatedCitation = false;
     QString repeatedFormat;
     int startNumber = 0;
+    QString manuscriptText;
+    QByteArray manuscriptBytes;
+    QStringList dataFileNames;
+    QVector<DataModel*> dataModels;
+    QVector<tagRecordPosition> recordPositions;
+    QVector<tagRecordTable> recordTable;
+    QVector<tagCitePosition> citePositions;
+    // Positions of the first "#" of each doubled "#" of the manuscript: the copy of its
+    // fragments drops them, nothing else does.
+    QVector<int> deletePositions;
+    int fontInsertOffset = 0;
+    QList<QByteArray> fontEntries;
+    int listInsertOffset = 0;
+    // The user's last choice of the TeX bibliography environment, for the whole process.
+    static bool theBibliographyOutput;
+
+private:
+    void setTask(const QString& text);
+    void setProgress(int value);
+    void writeFailed(const QString& path);
+    QString base;
+    QString suffix;
 };
 
 #endif

@@ -1,0 +1,197 @@
+#include "authorformat.h"
+#include "authorformatdialog.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "makerefrun.h"
+#include "messages.h"
+#include "numberformat.h"
+#include "numberformatdialog.h"
+#include "sortdialog.h"
+#include "textoutput.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MakeRefExecuteDialog", text);
+}
+
+} // namespace
+
+QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
+{
+    for (const tagRecordPosition& mark : recordPositions) {
+        if (mark.recordNumber >= 1 || !sorting)
+            continue;
+        if (++invalidForSortCount == 1)
+            Messages::information(parentWidget, tr("Sorting cited records"),
+                tr("Cited records are not valid for sorting.\nRetry sorting after revising the "
+                   "text."));
+    }
+    if (invalidForSortCount > 0)
+        sorting = false;
+
+    QVector<tagRecordTable> rows;
+    // The first row of each cited record, by model and record number.
+    QHash<QPair<DataModel*, int>, int> firstRow;
+    for (tagRecordPosition& mark : recordPositions) {
+        DataModel* cited = dataModels.value(mark.fileIndex);
+        const QPair<DataModel*, int> key(cited, mark.recordNumber);
+        const auto found = mark.recordNumber >= 1 ? firstRow.constFind(key) : firstRow.constEnd();
+        tagRecordTable row;
+        row.model = cited;
+        row.record = short(mark.recordNumber);
+        if (found != firstRow.constEnd()) {
+            if (!groupCitation && !repeatedCitation) {
+                mark.listIndex = found.value();
+                continue;
+            }
+            row.repeatOf = short(found.value() + 1);
+        } else if (mark.recordNumber >= 1) {
+            firstRow.insert(key, int(rows.size()));
+        }
+        mark.listIndex = int(rows.size());
+        rows << row;
+    }
+
+    const int count = int(rows.size());
+    QVector<int> order;
+    if (sorting && count >= 2) {
+        tagSortOption* options = SortDialog::listFormat();
+        options->rangeStart = 0;
+        options->rangeEnd = count - 1;
+        const QVector<short> sorted = SortExecute(rows, options, progressBar).execSort();
+        // No order (a row that cannot be read) leaves the order of first citation.
+        if (sorted.size() >= count) {
+            for (int k = 0; k < count; ++k)
+                order << sorted.at(k);
+        }
+    }
+    if (order.size() != count) {
+        order.clear();
+        for (int k = 0; k < count; ++k)
+            order << k;
+    }
+    QVector<tagRecordTable> result;
+    QVector<int> positionOf(count, 0);
+    for (int k = 0; k < count; ++k) {
+        result << rows.at(order.at(k));
+        positionOf[order.at(k)] = k;
+    }
+    for (tagRecordPosition& mark : recordPositions)
+        mark.listIndex = positionOf.value(mark.listIndex);
+    return result;
+}
+
+QVector<tagCitePosition> MakeRefRun::alignCitations()
+{
+    QVector<tagCitePosition> result;
+    QVector<tagCiteInformation> group;
+    int previous = -1;
+    for (const tagRecordPosition& mark : recordPositions) {
+        if (!group.isEmpty() && mark.groupIndex <= previous) {
+            result << setCitations(group, int(result.size()));
+            group.clear();
+        }
+        previous = mark.groupIndex;
+        tagCiteInformation information;
+        information.startOffset = mark.startOffset;
+        information.endOffset = mark.endOffset;
+        information.model = dataModels.value(mark.fileIndex);
+        information.listIndex = mark.listIndex;
+        information.recordNumber = mark.recordNumber;
+        information.markText = mark.markText;
+        group << information;
+    }
+    if (!group.isEmpty())
+        result << setCitations(group, int(result.size()));
+    return result;
+}
+
+tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& group, int groupNumber)
+{
+    tagCitePosition position;
+    if (group.isEmpty())
+        return position;
+    position.startOffset = group.first().startOffset;
+    position.endOffset = group.last().endOffset;
+    QVector<int> values;
+    QStringList authors;
+    for (const tagCiteInformation& information : group) {
+        position.marksText += information.markText;
+        values << information.listIndex;
+        const QString author = setEachCitation(information);
+        if (!author.isEmpty())
+            authors << author;
+    }
+    if (!citationByNumber) {
+        const tagAuthorFormat* format = AuthorFormatDialog::format(QString());
+        if (!authors.isEmpty() && format)
+            position.citeText
+                = QString(format->citeEnclosure)
+                      .replace(QLatin1String("%1"), authors.join(QStringLiteral("; ")));
+        return position;
+    }
+    if (groupCitation)
+        values = { groupNumber };
+    else if (values.size() >= 2 && invalidForSortCount == 0)
+        std::sort(values.begin(), values.end());
+    const tagNumberFormat* format = NumberFormatDialog::format(QString());
+    static const char* const enclosures[] = { "", "%1", "(%1)", "[%1]", "{%1}" };
+    const int style = format ? format->formatNumber : 0;
+    const QString enclosure
+        = QString::fromLatin1(style >= 1 && style <= 4 ? enclosures[style] : enclosures[0]);
+    position.citeText = QString(enclosure).replace(
+        QLatin1String("%1"), setNumbers(values, startNumber, format && format->setSerialNumber));
+    return position;
+}
+
+QString MakeRefRun::setNumbers(QVector<int> values, int start, bool serial)
+{
+    QStringList parts;
+    int i = 0;
+    const int count = int(values.size());
+    while (i < count) {
+        int j = i + 1;
+        while (j < count && values.at(j) == values.at(j - 1) + 1)
+            ++j;
+        const int length = j - i;
+        if (length >= 3 && serial) {
+            parts << QString::number(qint64(values.at(i)) + start) + QLatin1Char('-')
+                    + QString::number(qint64(values.at(j - 1)) + start);
+        } else {
+            for (int k = i; k < j; ++k)
+                parts << QString::number(qint64(values.at(k)) + start);
+        }
+        i = j;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
+{
+    if (citationByNumber)
+        return QString();
+    if (information.recordNumber <= 0 || !information.model)
+        return setExceptionMessage(information.recordNumber);
+    TextOutput output(information.model, CodeUtf16, parentWidget);
+    output.startCitation(AuthorFormatDialog::format(QString()));
+    return output.cite(information.model->logicalNumber(information.recordNumber));
+}
+
+QVector<tagTextTable> MakeRefRun::setCitePhrases(const QString& text, bool superscript)
+{
+    QVector<tagTextTable> runs;
+    if (superscript)
+        runs.append({ 4, QStringLiteral("<sup>") });
+    runs.append({ -1, text });
+    if (superscript)
+        runs.append({ 9, QStringLiteral("</sup>") });
+    return runs;
+}

@@ -1,0 +1,124 @@
+#include "makerefexecutedialog.h"
+
+#include "helpbrowser.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+MakeRefExecuteDialog::MakeRefExecuteDialog(DataModel* model, QString& manuscriptPath,
+    int manuscriptKind, int codecIndex, bool listNumbered, QWidget* parent)
+    : QDialog(parent)
+    , state(model, manuscriptKind, codecIndex)
+{
+    setupUi(this);
+    state.listNumbered = listNumbered;
+    state.parentWidget = parent;
+    state.dialogWidget = this;
+    state.progressBar = progressBar;
+    state.taskLabel = taskLabel;
+    state.setManuscript(manuscriptPath);
+
+    formatEdit->setText(Settings()
+                            .read(QStringLiteral("format"), QStringLiteral("title"),
+                                QStringLiteral("default format"))
+                            .toString());
+    directoryEdit->setText(state.manuscriptFolder);
+    sourceEdit->setText(state.sourceName);
+    resultEdit->setText(state.targetName);
+    // A kind that cannot be scanned yet writes nothing, not even a log.
+    if (MakeRefRun::scannerAvailable(manuscriptKind))
+        state.openLog();
+    theBibliographyBox->setChecked(MakeRefRun::theBibliographyOutput);
+    theBibliographyBox->setVisible(manuscriptKind == MakeRefRun::TeX);
+    progressBar->hide();
+    taskLabel->hide();
+
+    connect(okButton, &QPushButton::clicked, this, &MakeRefExecuteDialog::startMakeRef);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &MakeRefExecuteDialog::help);
+}
+
+MakeRefExecuteDialog::~MakeRefExecuteDialog() = default;
+
+void MakeRefExecuteDialog::setOptions(QString& repeatedFormat, QVector<bool> options)
+{
+    options.resize(5);
+    state.repeatedFormat = repeatedFormat;
+    state.sorting = options.at(0);
+    state.citationByNumber = options.at(1);
+    state.listWithNumber = options.at(2);
+    state.groupCitation = options.at(3);
+    state.repeatedCitation = options.at(4) || state.groupCitation;
+    // Group headings stand before their groups only in the order of citation.
+    if (state.groupCitation)
+        state.sorting = false;
+    state.invalidForSortCount = 0;
+}
+
+int MakeRefExecuteDialog::executeMakeRef()
+{
+    return state.executeMakeRef();
+}
+
+int MakeRefExecuteDialog::execute1()
+{
+    return state.execute1();
+}
+
+int MakeRefExecuteDialog::execute2()
+{
+    return state.execute2();
+}
+
+int MakeRefExecuteDialog::execute3()
+{
+    return state.execute3();
+}
+
+void MakeRefExecuteDialog::releaseModels()
+{
+    state.releaseModels();
+}
+
+void MakeRefExecuteDialog::writeLog(QString text)
+{
+    state.writeLog(text);
+}
+
+void MakeRefExecuteDialog::startMakeRef()
+{
+    MakeRefRun::theBibliographyOutput = theBibliographyBox->isChecked();
+    const QString title = tr("Making up references.");
+    if (!MakeRefRun::scannerAvailable(state.manuscriptKind)) {
+        Messages::information(this, title, tr("This command is not available yet."));
+        reject();
+        return;
+    }
+    const QString result = state.resultPath();
+    const QFileInfo resultInfo(result);
+    if (resultInfo.exists()) {
+        if (resultInfo.canonicalFilePath() == QFileInfo(state.manuscriptPath).canonicalFilePath()) {
+            Messages::warning(this, title,
+                tr("%1 is the manuscript itself and is not written.")
+                    .replace(QLatin1String("%1"), QDir::toNativeSeparators(result)));
+            reject();
+            return;
+        }
+        // An existing result is replaced only when the user says so.
+        const QString text = tr("%1 already exists.\nDo you want to replace it?")
+                                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(result));
+        if (Messages::question(this, title, text) != QMessageBox::Ok)
+            return;
+    }
+    if (executeMakeRef() >= 0)
+        accept();
+    else
+        reject();
+}
+
+void MakeRefExecuteDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("makerefexecutedialog.htm"));
+}

@@ -1,0 +1,767 @@
+#include "../recordui/modelfixture.h"
+#include "../store/limitedwrites.h"
+#include "authorformat.h"
+#include "authorformatdialog.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "listformat.h"
+#include "listformatdialog.h"
+#include "makerefexecutedialog.h"
+#include "makerefrun.h"
+#include "messages.h"
+#include "numberformat.h"
+#include "numberformatdialog.h"
+#include "richtextfontdialog.h"
+#include "sortdialog.h"
+#include "testsupport.h"
+#include "textoutput.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+// The reference-list maker: cited data files, numbering, citation texts, the list and
+// whole runs over manuscripts in a temporary folder.
+class tst_MakeRef : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void setNumbers_data();
+    void setNumbers();
+    void findFile();
+    void numbering_data();
+    void numbering();
+    void authorCitations();
+    void emptySortOrder();
+    void listKinds();
+    void richTextFonts();
+    void groupHeadings();
+    void texInsertion_data();
+    void texInsertion();
+    void wholeRun();
+    void codes_data();
+    void codes();
+    void existingResult();
+    void failuresLeaveNoModel();
+    void fileSizeLimit();
+    void unavailableKinds();
+    void options();
+
+private:
+    static void fillMakeRefRecord(int k, tagDataItems& record);
+    static QByteArray readMakeRefFile(const QString& path);
+    static void writeMakeRefFile(const QString& path, const QByteArray& bytes);
+    static QVector<tagRecordPosition> makeRefMarks(
+        const QVector<int>& records, const QVector<int>& groups, const QVector<int>& files = {});
+    static QString numbersOf(const QVector<tagCitePosition>& cites);
+    // Runs the dialog's OK on a manuscript; the run's result code of the dialog.
+    int runDialog(const QString& path, int kind, int code, QVector<bool> options);
+    void setFormats(int numberStyle, bool serial);
+
+    QTemporaryDir folder;
+    DataModel* model = nullptr;
+    QWidget* window = nullptr;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+void tst_MakeRef::fillMakeRefRecord(int k, tagDataItems& record)
+{
+    static const char* const authors[] = { "Smith J, Brown A, Green B", "Jones K", "Adams L" };
+    record.item[1] = QString::fromLatin1(authors[k % 3]);
+    record.item[2] = k == 11 ? QStringLiteral("Hash ##") : QStringLiteral("Title %1").arg(k);
+    record.item[3] = QStringLiteral("J Test 1:%1").arg(k);
+    record.item[4] = QString::number(2000 + k);
+    record.item[8] = QStringLiteral("EJ");
+}
+
+QByteArray tst_MakeRef::readMakeRefFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void tst_MakeRef::writeMakeRefFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QVector<tagRecordPosition> tst_MakeRef::makeRefMarks(
+    const QVector<int>& records, const QVector<int>& groups, const QVector<int>& files)
+{
+    QVector<tagRecordPosition> marks;
+    for (int i = 0; i < records.size(); ++i) {
+        tagRecordPosition mark;
+        mark.startOffset = 10 * i;
+        mark.endOffset = 10 * i + 2;
+        mark.recordNumber = records.at(i);
+        mark.groupIndex = groups.value(i);
+        mark.fileIndex = files.value(i);
+        mark.markText = QLatin1Char('#') + QString::number(records.at(i));
+        marks << mark;
+    }
+    return marks;
+}
+
+QString tst_MakeRef::numbersOf(const QVector<tagCitePosition>& cites)
+{
+    QStringList texts;
+    for (const tagCitePosition& cite : cites)
+        texts << cite.citeText;
+    return texts.join(QLatin1Char('|'));
+}
+
+void tst_MakeRef::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    window = new QWidget;
+    model = new DataModel(this);
+    QDir().mkpath(folder.filePath(QStringLiteral("data")));
+    QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("data/papers.ref")),
+        QVector<bool>(8, false), 12, fillMakeRefRecord)
+                 .isEmpty());
+    // A further data file beside it, cited by name.
+    DataModel other;
+    QVERIFY(!ModelFixture::createFile(other, folder.filePath(QStringLiteral("data/other.ref")),
+        QVector<bool>(8, false), 3, [](int k, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Zimmer Q");
+            r.item[2] = QStringLiteral("Other %1").arg(k);
+            r.item[4] = QStringLiteral("1999");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    // Record 12 is deleted.
+    QCOMPARE(model->deleteRecords({ short(model->logicalNumber(12)) }, false, false) >= 0, true);
+    QVERIFY(model->logicalNumber(12) <= 0);
+}
+
+void tst_MakeRef::init()
+{
+    messages.clear();
+    answer = QMessageBox::Ok;
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request.title + QLatin1Char('/') + request.text;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
+    ListFormatDialog::resetFormats();
+    tagListFormat* list = ListFormatDialog::listFormat();
+    ListFormatDialog::setDefaultFormat(list);
+    list->listTitle = QStringLiteral("References");
+    list->formatCommand[0] = QStringLiteral("A: T");
+    list->jFormatCommand[0] = QStringLiteral("A: T");
+    list->numberFormat = 2;
+    list->startNumber = 1;
+    setFormats(3, true);
+    AuthorFormatDialog::resetFormat();
+    AuthorFormatDialog::setDefaultFormat();
+    AuthorFormatDialog::format(QString())->citeEnclosure = QStringLiteral("(%1)");
+    MakeRefRun::theBibliographyOutput = false;
+}
+
+void tst_MakeRef::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_MakeRef::setFormats(int numberStyle, bool serial)
+{
+    NumberFormatDialog::resetFormat();
+    NumberFormatDialog::setDefaultFormat();
+    tagNumberFormat* number = NumberFormatDialog::format(QString());
+    number->formatNumber = numberStyle;
+    number->startNumber = 1;
+    number->setSerialNumber = serial;
+    number->superScript = false;
+}
+
+void tst_MakeRef::setNumbers_data()
+{
+    QTest::addColumn<QVector<int>>("values");
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << QVector<int> { 0 } << true << "1";
+    QTest::newRow("two") << QVector<int> { 0, 1 } << true << "1, 2";
+    QTest::newRow("three serial") << QVector<int> { 0, 1, 2 } << true << "1-3";
+    QTest::newRow("three plain") << QVector<int> { 0, 1, 2 } << false << "1, 2, 3";
+    QTest::newRow("runs") << QVector<int> { 0, 1, 2, 3, 5, 6 } << true << "1-4, 6, 7";
+    QTest::newRow("gap") << QVector<int> { 0, 2, 3 } << true << "1, 3, 4";
+    QTest::newRow("same") << QVector<int> { 2, 2 } << true << "3, 3";
+    QTest::newRow("falling") << QVector<int> { 4, 1, 2 } << false << "5, 2, 3";
+    QTest::newRow("none") << QVector<int> {} << true << "";
+}
+
+void tst_MakeRef::setNumbers()
+{
+    QFETCH(QVector<int>, values);
+    QFETCH(bool, serial);
+    QFETCH(QString, text);
+    QCOMPARE(MakeRefRun::setNumbers(values, 1, serial), text);
+}
+
+void tst_MakeRef::findFile()
+{
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    auto touch = [&](const QString& relative) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + relative).path());
+        QFile file(root + QLatin1Char('/') + relative);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    touch(QStringLiteral("top/data/direct.ref"));
+    touch(QStringLiteral("top/data/sub/direct.ref"));
+    touch(QStringLiteral("top/data/sub/below.ref"));
+    touch(QStringLiteral("top/sibling/beside.ref"));
+    touch(QStringLiteral("top/data/sub/twice.ref"));
+    touch(QStringLiteral("top/sibling/twice.ref"));
+    touch(QStringLiteral("top/data/Mixed.ref"));
+    touch(QStringLiteral("top/data/sub/sub2/deep.ref"));
+    touch(QStringLiteral("elsewhere/linked.ref"));
+    touch(QStringLiteral("top/x.ref"));
+    touch(QStringLiteral("top/data/.hidden/secret.ref"));
+    QVERIFY(
+        QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/top/data/link")));
+
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
+    const QString data = root + QStringLiteral("/top/data");
+    QCOMPARE(run.findFile(data, QStringLiteral("direct")), data + QStringLiteral("/direct.ref"));
+    QCOMPARE(run.findFile(data, QStringLiteral("below")), data + QStringLiteral("/sub/below.ref"));
+    QCOMPARE(run.findFile(data, QStringLiteral("beside")),
+        root + QStringLiteral("/top/sibling/beside.ref"));
+    QCOMPARE(run.findFile(data, QStringLiteral("twice")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("mixed")), data + QStringLiteral("/Mixed.ref"));
+    QCOMPARE(run.findFile(data, QStringLiteral("deep")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("linked")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("secret")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("../x")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("sub/below")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("..")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("missing")), QString());
+}
+
+void tst_MakeRef::numbering_data()
+{
+    QTest::addColumn<QVector<int>>("records");
+    QTest::addColumn<QVector<int>>("groups");
+    QTest::addColumn<int>("options"); // 1 sorting, 2 group, 4 repeated
+    QTest::addColumn<QString>("cites");
+    QTest::addColumn<QString>("rows"); // record:repeatOf
+    QTest::newRow("A B A apart") << QVector<int> { 1, 2, 1 } << QVector<int> { 0, 0, 0 } << 0
+                                 << "[1]|[2]|[1]"
+                                 << "1:0 2:0";
+    QTest::newRow("A B A grouped")
+        << QVector<int> { 1, 2, 1 } << QVector<int> { 0, 1, 2 } << 0 << "[1, 1, 2]"
+        << "1:0 2:0";
+    QTest::newRow("A B A repeated")
+        << QVector<int> { 1, 2, 1 } << QVector<int> { 0, 0, 0 } << 4 << "[1]|[2]|[3]"
+        << "1:0 2:0 1:1";
+    QTest::newRow("group citation")
+        << QVector<int> { 3, 1, 3 } << QVector<int> { 0, 0, 1 } << 2 << "[1]|[2]"
+        << "3:0 1:0 3:1";
+    QTest::newRow("rising") << QVector<int> { 1, 2, 3, 4, 5, 5, 2, 3 }
+                            << QVector<int> { 0, 0, 0, 0, 0, 0, 1, 2 } << 0
+                            << "[1]|[2]|[3]|[4]|[5]|[2, 3, 5]"
+                            << "1:0 2:0 3:0 4:0 5:0";
+    QTest::newRow("unusable keeps order")
+        << QVector<int> { 1, 2, 3, 4, 5, 5, 2, 3, 0 } << QVector<int> { 0, 0, 0, 0, 0, 0, 1, 2, 0 }
+        << 1 << "[1]|[2]|[3]|[4]|[5]|[5, 2, 3]|[6]"
+        << "1:0 2:0 3:0 4:0 5:0 0:0";
+    QTest::newRow("sorted by title")
+        << QVector<int> { 3, 1, 2, 3 } << QVector<int> { 0, 0, 0, 0 } << 1 << "[3]|[1]|[2]|[3]"
+        << "1:0 2:0 3:0";
+    QTest::newRow("deleted rows apart")
+        << QVector<int> { -2, -2, 7 } << QVector<int> { 0, 0, 0 } << 0 << "[1]|[2]|[3]"
+        << "-2:0 -2:0 7:0";
+}
+
+void tst_MakeRef::numbering()
+{
+    QFETCH(QVector<int>, records);
+    QFETCH(QVector<int>, groups);
+    QFETCH(int, options);
+    QFETCH(QString, cites);
+    QFETCH(QString, rows);
+    setFormats(3, false);
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    run.citationByNumber = true;
+    run.sorting = options & 1;
+    run.groupCitation = options & 2;
+    run.repeatedCitation = (options & 4) || run.groupCitation;
+    run.startNumber = 1;
+    tagSortOption* sort = SortDialog::listFormat();
+    sort->targets[0] = 2;
+    sort->targets[1] = sort->targets[2] = -1;
+    sort->reversed[0] = false;
+    run.recordPositions = makeRefMarks(records, groups);
+    run.recordTable = run.sortRecordPosition();
+    QStringList table;
+    for (const tagRecordTable& row : run.recordTable)
+        table << QString::number(row.record) + QLatin1Char(':') + QString::number(row.repeatOf);
+    QCOMPARE(table.join(QLatin1Char(' ')), rows);
+    QCOMPARE(numbersOf(run.alignCitations()), cites);
+    QCOMPARE(messages.size(), options & 1 && records.contains(0) ? 1 : 0);
+    QCOMPARE(run.sorting, bool(options & 1) && !records.contains(0));
+
+    // No enclosure: the group is replaced by nothing.
+    setFormats(0, false);
+    run.recordPositions = makeRefMarks({ 1 }, { 0 });
+    QCOMPARE(numbersOf(run.alignCitations()), QString());
+}
+
+void tst_MakeRef::authorCitations()
+{
+    DataModel* other = nullptr;
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    run.dataFileNames << QStringLiteral("other");
+    run.dataModels = run.setDataModels();
+    QCOMPARE(run.dataModels.size(), 2);
+    other = run.dataModels.at(1);
+    run.recordPositions = makeRefMarks({ 1, 2, -2, 1 }, { 0, 1, 0, 0 }, { 0, 0, 0, 1 });
+    run.recordTable = run.sortRecordPosition();
+    const QVector<tagCitePosition> cites = run.alignCitations();
+    TextOutput output(model, CodeUtf16, nullptr);
+    output.startCitation(AuthorFormatDialog::format(QString()));
+    const QString first = output.cite(model->logicalNumber(1));
+    const QString second = output.cite(model->logicalNumber(2));
+    QVERIFY(first.contains(QStringLiteral("Jones")));
+    QVERIFY(second.contains(QStringLiteral("Adams")));
+    TextOutput otherOutput(other, CodeUtf16, nullptr);
+    otherOutput.startCitation(AuthorFormatDialog::format(QString()));
+    const QString third = otherOutput.cite(other->logicalNumber(1));
+    QVERIFY(third.contains(QStringLiteral("Zimmer")));
+    QCOMPARE(numbersOf(cites),
+        QStringLiteral("(") + first + QStringLiteral("; ") + second + QStringLiteral(")|")
+            + QStringLiteral("([record deleted])|(") + third + QStringLiteral(")"));
+    QCOMPARE(cites.first().marksText, QStringLiteral("#1#2"));
+    run.releaseModels();
+    QCOMPARE(run.dataModels.size(), 1);
+}
+
+void tst_MakeRef::emptySortOrder()
+{
+    // Rows whose records cannot be read give no order: the order of first citation stays.
+    setFormats(3, false);
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
+    run.sorting = true;
+    run.citationByNumber = true;
+    run.startNumber = 1;
+    run.recordPositions = makeRefMarks({ 5, 2, 5 }, { 0, 0, 1 });
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(run.recordTable.size(), 2);
+    QCOMPARE(run.recordTable.at(0).record, short(5));
+    QCOMPARE(numbersOf(run.alignCitations()), QStringLiteral("[1]|[1, 2]"));
+}
+
+void tst_MakeRef::listKinds()
+{
+    // Twelve rows: two digits, an indent of 560 twips at the default size of 12 points.
+    MakeRefRun rich(model, MakeRefRun::RichText, 2);
+    for (int r = 1; r <= 11; ++r)
+        rich.recordTable.append({ model, short(r), 0 });
+    rich.recordTable.append({ model, short(-2), 0 });
+    QBuffer richBuffer;
+    richBuffer.open(QIODevice::WriteOnly);
+    QCOMPARE(rich.outputList(richBuffer), 0);
+    const QByteArray rtf = richBuffer.data();
+    QVERIFY2(rtf.contains("{\\pard\\plain \\f0\\fs24 \\fi-560\\li560 "), rtf.constData());
+    const QList<QByteArray> richLines = rtf.split('\n');
+    bool exceptionEnds = false;
+    for (const QByteArray& line : richLines)
+        exceptionEnds
+            = exceptionEnds || (line.contains("record deleted]") && line.endsWith("\\par "));
+    QVERIFY2(exceptionEnds, rtf.constData());
+    QVERIFY(!rtf.contains("\\\\par"));
+
+    // Plain text: the title block, then the entries.
+    MakeRefRun plain(model, MakeRefRun::PlainText, 2);
+    plain.recordTable.append({ model, short(2), 0 });
+    plain.recordTable.append({ model, short(0), 0 });
+    plain.recordTable.append({ model, short(2), 1 });
+    QBuffer plainBuffer;
+    plainBuffer.open(QIODevice::WriteOnly);
+    QCOMPARE(plain.outputList(plainBuffer), 0);
+    const QString text = QString::fromUtf8(plainBuffer.data());
+    QVERIFY2(text.startsWith(QStringLiteral("\n\nReferences\n\n1. ")), qPrintable(text));
+    QVERIFY(text.section(QLatin1Char('\n'), 4, 4).contains(QStringLiteral("Title 2")));
+    QVERIFY2(text.contains(QStringLiteral("2. [record out of range]\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("3. duplicated record: see 1")), qPrintable(text));
+
+    // HTML: markup stays markup, the title's text is escaped.
+    ListFormatDialog::listFormat()->listTitle = QStringLiteral("R&D <refs>");
+    MakeRefRun html(model, MakeRefRun::Html, 2);
+    html.recordTable.append({ model, short(2), 0 });
+    QBuffer htmlBuffer;
+    htmlBuffer.open(QIODevice::WriteOnly);
+    QCOMPARE(html.outputList(htmlBuffer), 0);
+    QVERIFY2(htmlBuffer.data().startsWith("<br><br>R&amp;D &lt;refs&gt;<br><br>"),
+        htmlBuffer.data().constData());
+    const QVariant cite
+        = html.setOutputVariant(MakeRefRun::setCitePhrases(QStringLiteral("1<2"), true));
+    QCOMPARE(cite.toByteArray(), QByteArray("<sup>1&lt;2</sup>"));
+
+    // TeX, both environments.
+    for (const bool bibliography : { false, true }) {
+        MakeRefRun::theBibliographyOutput = bibliography;
+        MakeRefRun tex(model, MakeRefRun::TeX, 2);
+        tex.recordTable.append({ model, short(3), 0 });
+        QBuffer texBuffer;
+        texBuffer.open(QIODevice::WriteOnly);
+        QCOMPARE(tex.outputList(texBuffer), 0);
+        const QByteArray bytes = texBuffer.data();
+        if (bibliography) {
+            QVERIFY(bytes.contains("\n\\begin{thebibliography}{9}\n\\bibitem{papers:"));
+            QVERIFY(bytes.endsWith("\\end{thebibliography}"));
+        } else {
+            QVERIFY2(bytes.contains("\n\\begin{list}{}{}\n\\item["), bytes.constData());
+            QVERIFY(bytes.endsWith("\\end{list}"));
+        }
+    }
+}
+
+void tst_MakeRef::richTextFonts()
+{
+    MakeRefRun run(model, MakeRefRun::RichText, 2);
+    run.manuscriptBytes = QByteArray("{\\rtf1{\\fonttbl{\\f0\\froman\\fcharset0 Times;}"
+                                     "{\\f1\\fnil\\fcharset128 Mincho;}}Text #1.\\par }");
+    const int offset = run.setRichTextFonts();
+    QCOMPARE(offset, int(run.manuscriptBytes.indexOf("}}Text")) + 1);
+    QCOMPARE(run.fontEntries.size(), 1);
+    QVERIFY(run.fontEntries.first().contains("\\fcharset161"));
+    QCOMPARE(run.setListInsertOffset(), int(run.manuscriptBytes.size()) - 1);
+
+    run.manuscriptBytes = QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset128 B;}"
+                                     "{\\f2\\fcharset161 C;}}x}");
+    QCOMPARE(run.setRichTextFonts(), 0);
+    QVERIFY(run.fontEntries.isEmpty());
+    run.manuscriptBytes = QByteArray("}abc");
+    QCOMPARE(run.setListInsertOffset(), 0);
+}
+
+void tst_MakeRef::groupHeadings()
+{
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    run.citationByNumber = true;
+    run.groupCitation = run.repeatedCitation = true;
+    run.recordPositions = makeRefMarks({ 1, 2, 3 }, { 0, 1, 0 });
+    run.recordTable = run.sortRecordPosition();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(run.outputList(buffer), 0);
+    const QStringList lines = QString::fromUtf8(buffer.data()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.mid(0, 5), QStringList({ "", "", "References", "", "[group 1]" }));
+    QVERIFY(lines.at(5).contains(QStringLiteral("Title 1")) && !lines.at(5).at(0).isDigit());
+    QVERIFY(lines.at(6).contains(QStringLiteral("Title 2")));
+    QCOMPARE(lines.at(7), QStringLiteral("[group 2]"));
+    QVERIFY(lines.at(8).contains(QStringLiteral("Title 3")));
+    // The list format keeps its numbering off afterwards.
+    QCOMPARE(ListFormatDialog::listFormat()->numberFormat, 0);
+}
+
+void tst_MakeRef::texInsertion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("end") << "a\n\\end{document}\n" << 2;
+    QTest::newRow("none") << "abc" << 3;
+    QTest::newRow("commented") << "% \\end{document}\nx\n\\end{document}" << 19;
+    QTest::newRow("escaped percent") << "50\\% \\end{document}" << 5;
+    QTest::newRow("at start") << "\\end{document}" << 0;
+}
+
+void tst_MakeRef::texInsertion()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    MakeRefRun run(model, MakeRefRun::TeX, 2);
+    run.manuscriptText = text;
+    QCOMPARE(run.setListInsertOffset(), offset);
+}
+
+int tst_MakeRef::runDialog(const QString& path, int kind, int code, QVector<bool> options)
+{
+    QString manuscript = path;
+    MakeRefExecuteDialog dialog(model, manuscript, kind, code, true, window);
+    QString repeated;
+    dialog.setOptions(repeated, options);
+    dialog.startMakeRef();
+    return dialog.result();
+}
+
+void tst_MakeRef::wholeRun()
+{
+    const QString work = folder.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/paper.txt");
+    const QByteArray original("See #1, #2. Price ##3 and ##4, ##5; #11.");
+    writeMakeRefFile(paper, original);
+    QCOMPARE(runDialog(paper, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = readMakeRefFile(work + QStringLiteral("/paper2.txt"));
+    QVERIFY2(result.startsWith("See [1, 2]. Price #3 and #4, #5; [3].\n\nReferences\n\n1. "),
+        result.constData());
+    QCOMPARE(readMakeRefFile(paper), original);
+    const QString log = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/paper2.log")));
+    QVERIFY2(log.startsWith(QStringLiteral("=====CITATION LOG=====\n\n//  European characters")),
+        qPrintable(log));
+    QVERIFY2(
+        log.contains(QStringLiteral("are rearranged so that smaller numbers appear earlier.\n \n"
+                                    "[date]\n2024/05/10\n\n[source file]\n")
+            + work + QStringLiteral("/paper.txt\n\n[target file]\n") + work
+            + QStringLiteral("/paper2.txt\n\n[data files]\n") + model->databaseFileName()
+            + QStringLiteral("\n\n\n#1,#2. => [1, 2]\n#11. => [3]\n")),
+        qPrintable(log));
+    QVERIFY(messages.isEmpty());
+
+    // A record title holding "##" keeps it: only the manuscript's three escapes go.
+    QVERIFY(result.contains("3. Hash ##") || result.contains(": Hash ##"));
+    QCOMPARE(result.count('#'), original.count('#') - 3 - 3 + 2);
+
+    // Cancel leaves a log with its header only; a name with several points.
+    const QString part = work + QStringLiteral("/paper.part1.tex");
+    writeMakeRefFile(part, "x");
+    {
+        QString manuscript = part;
+        MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+        QCOMPARE(dialog.resultEdit->text(), QStringLiteral("paper2.tex"));
+        QCOMPARE(dialog.sourceEdit->text(), QStringLiteral("paper.tex"));
+        QVERIFY(dialog.theBibliographyBox->isHidden());
+        dialog.cancelButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/paper2.log")).endsWith("paper2.tex\n\n"));
+    QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.tex")));
+
+    // An empty manuscript closes silently; marks of deleted records still succeed.
+    const QString empty = work + QStringLiteral("/empty.txt");
+    writeMakeRefFile(empty, QByteArray());
+    QCOMPARE(runDialog(empty, MakeRefRun::PlainText, 2, { true, true, true, false, false }),
+        int(QDialog::Rejected));
+    QVERIFY(messages.isEmpty());
+    const QString gone = work + QStringLiteral("/gone.txt");
+    writeMakeRefFile(gone, "A #12 and #12.");
+    QCOMPARE(runDialog(gone, MakeRefRun::PlainText, 2, { true, false, true, false, false }),
+        int(QDialog::Accepted));
+    QCOMPARE(messages.size(), 3);
+    QVERIFY(messages.at(0).endsWith(QStringLiteral("Record id = 12 is deleted from the file.")));
+    QVERIFY(messages.at(2).endsWith(QStringLiteral("Retry sorting after revising the text.")));
+    const QByteArray goneResult = readMakeRefFile(work + QStringLiteral("/gone2.txt"));
+    QVERIFY2(goneResult.startsWith("A ([record deleted]) and ([record deleted]).\n\nReferences\n\n"
+                                   "1. [record deleted]\n2. [record deleted]\n"),
+        goneResult.constData());
+
+    // A manuscript with the suffix "log" makes a result named like the log: no log then.
+    const QString logged = work + QStringLiteral("/notes.log");
+    writeMakeRefFile(logged, "As #2 said.");
+    QCOMPARE(runDialog(logged, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/notes2.log")).startsWith("As [1] said.\n"));
+
+    // No marks at all.
+    messages.clear();
+    const QString plainText = work + QStringLiteral("/none.txt");
+    writeMakeRefFile(plainText, "Nothing cited.");
+    QCOMPARE(runDialog(plainText, MakeRefRun::PlainText, 2, { true, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Reading and locating citations in the manuscript/No "
+                                     "citations described in the text.") });
+}
+
+void tst_MakeRef::codes_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code = 0; code <= 6; ++code)
+        QTest::newRow(qPrintable(getCodecNames().at(code))) << code;
+}
+
+void tst_MakeRef::codes()
+{
+    QFETCH(int, code);
+    const QString work = folder.filePath(QStringLiteral("codes"));
+    QDir().mkpath(work);
+    const QString path = work + QStringLiteral("/text%1.txt").arg(code);
+    const QString text = QStringLiteral("\u00e9 \u65e5\u672c\u8a9e \u03a9 #1.");
+    writeMakeRefFile(path, encodeText(text, code, true));
+    QCOMPARE(runDialog(path, MakeRefRun::PlainText, code, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result
+        = readMakeRefFile(work + QStringLiteral("/text%1").arg(code) + QStringLiteral("2.txt"));
+    const QString expected = decodeText(
+        encodeText(QStringLiteral("\u00e9 \u65e5\u672c\u8a9e \u03a9 [1]."), code, false), code);
+    QVERIFY2(decodeText(result, code).startsWith(expected + QStringLiteral("\n\nReferences")),
+        qPrintable(decodeText(result, code)));
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QByteArray utf16Mark("\xFF\xFE");
+    const bool marked = code == CodeUtf8Bom || code == CodeUtf16Bom;
+    const QByteArray mark = code == CodeUtf8Bom ? utf8Mark : utf16Mark;
+    QCOMPARE(result.startsWith(mark), marked);
+    if (marked)
+        QVERIFY(!result.mid(mark.size()).contains(mark));
+
+    // A marked manuscript chosen as Shift-JIS is read and written in its mark's code.
+    if (code == CodeUtf8Bom) {
+        const QString chosen = work + QStringLiteral("/chosen.txt");
+        writeMakeRefFile(chosen, encodeText(text, CodeUtf8Bom, true));
+        QCOMPARE(runDialog(chosen, MakeRefRun::PlainText, CodeShiftJis,
+                     { false, true, true, false, false }),
+            int(QDialog::Accepted));
+        const QByteArray out = readMakeRefFile(work + QStringLiteral("/chosen2.txt"));
+        QVERIFY(out.startsWith(utf8Mark + QStringLiteral("\u00e9 ").toUtf8()));
+    }
+}
+
+void tst_MakeRef::existingResult()
+{
+    const QString work = folder.filePath(QStringLiteral("existing"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/paper.txt");
+    writeMakeRefFile(paper, "See #1.");
+    const QString result = work + QStringLiteral("/paper2.txt");
+    writeMakeRefFile(result, "old");
+    answer = QMessageBox::No;
+    QString manuscript = paper;
+    {
+        MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(
+            QStringLiteral("already exists.\nDo you want to replace it?")));
+        QCOMPARE(readMakeRefFile(result), QByteArray("old"));
+        answer = QMessageBox::Ok;
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(readMakeRefFile(result).startsWith("See [1]."));
+
+    // A result that is the manuscript itself is never written.
+    const QString twin = work + QStringLiteral("/twin.txt");
+    writeMakeRefFile(twin, "See #1.");
+    QVERIFY(QFile::link(twin, work + QStringLiteral("/twin2.txt")));
+    messages.clear();
+    QCOMPARE(runDialog(twin, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(readMakeRefFile(twin), QByteArray("See #1."));
+    QVERIFY(messages.last().contains(QStringLiteral("is the manuscript itself")));
+}
+
+void tst_MakeRef::failuresLeaveNoModel()
+{
+    const QString work = folder.filePath(QStringLiteral("failures"));
+    QDir().mkpath(work);
+    const QString path = work + QStringLiteral("/cites.txt");
+    // The second further file is missing: the first is closed again, the third never sought.
+    writeMakeRefFile(path, "[<other>#1] [<absent>#1] [<third>#1]");
+    const auto modelsAlive = [this] { return window->findChildren<DataModel*>().size(); };
+    QCOMPARE(modelsAlive(), 0);
+    QCOMPARE(runDialog(path, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(messages,
+        QStringList { QStringLiteral(
+            "Opening data files/Data file [absent] does not exist within the scope.") });
+    QCOMPARE(modelsAlive(), 0);
+
+    // Abort at a number above the total.
+    messages.clear();
+    answer = QMessageBox::Abort;
+    writeMakeRefFile(path, "See #999 and [<other>#1].");
+    QVERIFY2(runDialog(path, MakeRefRun::PlainText, 2, { false, true, true, false, false })
+            == QDialog::Rejected,
+        qPrintable(messages.join("@") + readMakeRefFile(work + "/cites2.txt")));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(QStringLiteral("Verifying record number in file papers/")));
+    QCOMPARE(modelsAlive(), 0);
+    QVERIFY(!QFile::exists(work + QStringLiteral("/cites2.txt")));
+
+    // A successful run with a further file closes it as well; OK at the question goes on.
+    answer = QMessageBox::Ok;
+    QCOMPARE(runDialog(path, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QCOMPARE(modelsAlive(), 0);
+    QVERIFY(
+        readMakeRefFile(work + QStringLiteral("/cites2.txt")).contains("[record out of range]"));
+}
+
+void tst_MakeRef::fileSizeLimit()
+{
+    const QString work = folder.filePath(QStringLiteral("limit"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/big.txt");
+    writeMakeRefFile(paper, QByteArray(20000, 'x') + " #1.");
+    const QString result = work + QStringLiteral("/big2.txt");
+    writeMakeRefFile(result, "old");
+    const int code = runWithFileLimit(8192, [&] {
+        QStringList seen;
+        Messages::setHandler([&seen](const Messages::Request& request) {
+            seen << request.text;
+            return QMessageBox::Ok;
+        });
+        const int r
+            = runDialog(paper, MakeRefRun::PlainText, 2, { false, true, true, false, false });
+        return r == QDialog::Rejected && seen.size() == 2
+                && seen.last().contains(QStringLiteral("could not be written"))
+            ? 0
+            : 1;
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(readMakeRefFile(result), QByteArray("old"));
+}
+
+void tst_MakeRef::unavailableKinds()
+{
+    const QString work = folder.filePath(QStringLiteral("kinds"));
+    QDir().mkpath(work);
+    for (const int kind : { int(MakeRefRun::RichText), int(MakeRefRun::TeX) }) {
+        const QString path = work
+            + (kind == MakeRefRun::TeX ? QStringLiteral("/a.tex") : QStringLiteral("/a.rtf"));
+        writeMakeRefFile(path, "{\\rtf1 #1}");
+        messages.clear();
+        QCOMPARE(
+            runDialog(path, kind, 2, { false, true, true, false, false }), int(QDialog::Rejected));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().endsWith(QStringLiteral("This command is not available yet.")));
+    }
+    QCOMPARE(QDir(work).entryList(QDir::Files).size(), 2);
+    QString tex = work + QStringLiteral("/a.tex");
+    MakeRefRun::theBibliographyOutput = true;
+    MakeRefExecuteDialog dialog(model, tex, MakeRefRun::TeX, 2, true, window);
+    QVERIFY(!dialog.theBibliographyBox->isHidden());
+    QVERIFY(dialog.theBibliographyBox->isChecked());
+    QString rtf = work + QStringLiteral("/a.rtf");
+    MakeRefExecuteDialog rich(model, rtf, MakeRefRun::RichText, 2, true, window);
+    QCOMPARE(rich.run().codecIndex, 1);
+}
+
+void tst_MakeRef::options()
+{
+    QString path = folder.filePath(QStringLiteral("options.txt"));
+    MakeRefExecuteDialog dialog(model, path, MakeRefRun::PlainText, 2, true, window);
+    QCOMPARE(dialog.windowTitle(),
+        QStringLiteral("Settings for reference citations and reference list"));
+    QCOMPARE(dialog.formatEdit->text(), QStringLiteral("default format"));
+    QVERIFY(dialog.progressBar->isHidden() && dialog.taskLabel->isHidden());
+    QString repeated = QStringLiteral("see #");
+    dialog.run().invalidForSortCount = 4;
+    // Group citation: repeated citation on, sorting off, so each heading precedes its group.
+    dialog.setOptions(repeated, { true, true, false, true, false });
+    QVERIFY(!dialog.run().sorting);
+    QVERIFY(dialog.run().repeatedCitation);
+    QVERIFY(dialog.run().citationByNumber && !dialog.run().listWithNumber);
+    QCOMPARE(dialog.run().invalidForSortCount, 0);
+    QCOMPARE(dialog.run().repeatedFormat, repeated);
+    dialog.setOptions(repeated, { true, false, true, false, false });
+    QVERIFY(dialog.run().sorting && !dialog.run().repeatedCitation);
+}
+
+VORN_TEST_MAIN(tst_MakeRef)
+#include "tst_makeref.moc"
