@@ -1,3 +1,4 @@
+#include "../store/limitedwrites.h"
 #include "authorformatdialog.h"
 #include "filechooser.h"
 #include "listformatdialog.h"
@@ -34,6 +35,7 @@ private slots:
     void exportNames_data();
     void exportNames();
     void exportAsksBeforeOtherExistingFile();
+    void exportFailureKeepsOldFile();
     void importReadsSetAndCancelPutsItBack();
     void copyTakesTextExportFormat();
     void chooserFolders();
@@ -308,6 +310,27 @@ void tst_MakeRefDialog::exportAsksBeforeOtherExistingFile()
     QCOMPARE(written.value("other/kept").toInt(), 1);
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("refs.fmt") });
+}
+
+void tst_MakeRefDialog::exportFailureKeepsOldFile()
+{
+    QTemporaryDir target;
+    const QString existing = target.filePath("kept.fmt");
+    const QByteArray old = "[keep]\nme=1\n";
+    QVERIFY(TestSupport::writeAll(existing, old));
+    auto dialog = openDialog();
+    answerChooser(existing);
+    // A disk that takes no more than a few bytes per file.
+    const int child = runWithFileLimit(40, [&]() {
+        dialog->exportButton->click();
+        const bool warned = asked.size() == 1 && asked.at(0).kind == Messages::Warning
+            && asked.at(0).text.contains(existing);
+        return warned ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(existing), old);
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("kept.fmt") });
 }
 
 void tst_MakeRefDialog::importReadsSetAndCancelPutsItBack()
