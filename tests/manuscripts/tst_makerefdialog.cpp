@@ -1,5 +1,7 @@
+#include "../recordui/modelfixture.h"
 #include "../store/limitedwrites.h"
 #include "authorformatdialog.h"
+#include "dialogrunner.h"
 #include "filechooser.h"
 #include "listformatdialog.h"
 #include "makerefdialog.h"
@@ -39,6 +41,7 @@ private slots:
     void importReadsSetAndCancelPutsItBack();
     void copyTakesTextExportFormat();
     void chooserFolders();
+    void detailEditorsFollowChoices();
 
 private:
     std::unique_ptr<MakeRefDialog> openDialog();
@@ -73,6 +76,7 @@ void tst_MakeRefDialog::cleanup()
 {
     Messages::setHandler(nullptr);
     FileChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
 }
 
 std::unique_ptr<MakeRefDialog> tst_MakeRefDialog::openDialog()
@@ -406,6 +410,37 @@ void tst_MakeRefDialog::chooserFolders()
     answerChooser(QString());
     again->exportButton->click();
     QCOMPARE(chooserRequests.at(0).folder, source.path());
+}
+
+void tst_MakeRefDialog::detailEditorsFollowChoices()
+{
+    ModelFixture::setUpProgram();
+    QTemporaryDir data;
+    DataModel model;
+    QVERIFY(!ModelFixture::createFile(model, data.filePath("refs.ref"), QVector<bool>(8, false),
+        2,
+        [](int k, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Author%1 A").arg(k);
+            r.item[4] = QStringLiteral("2001");
+            r.item[8] = QStringLiteral("EJ");
+        })
+                 .isEmpty());
+    MakeRefDialog dialog(settingsFolder);
+    dialog.startMakeRef(&model, 1);
+    QStringList opened;
+    DialogRunner::setRunner([&](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    dialog.sortDetailButton->click();
+    dialog.citeDetailButton->click();
+    dialog.byAuthorButton->click();
+    dialog.citeDetailButton->click();
+    dialog.listDetailButton->click();
+    QCOMPARE(opened,
+        QStringList({ "SortDialog", "NumberFormatDialog", "AuthorFormatDialog", "ListFormatDialog" }));
+    QCOMPARE(dialog.options().at(1), false);
 }
 
 VORN_TEST_MAIN(tst_MakeRefDialog)
