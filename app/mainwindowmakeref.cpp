@@ -31,8 +31,8 @@ int makeRefKind(const QString& path)
     return 0;
 }
 
-bool runMakeRefExecution(DataModel*, QString&, int, int, bool, QString&, const QVector<bool>&,
-    QWidget* parent)
+bool runMakeRefExecution(
+    DataModel*, QString&, int, int, bool, QString&, const QVector<bool>&, QWidget* parent)
 {
     Messages::information(parent, QObject::tr("Making up references."),
         QObject::tr("This command is not available yet."));
@@ -60,9 +60,9 @@ QString MainWindow::getMakeRefFile(int* kind, int* codecIndex)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QFileInfo(dataFilePath).absolutePath();
     QString caption = tr("Enter the manuscript file name to make citations.");
-    QStringList types = { QStringLiteral("Text file (*.txt)"),
-        QStringLiteral("Rich text file (*.rtf)"), QStringLiteral("HTML text file (*.htm)"),
-        QStringLiteral("TeX source file (*.tex)") };
+    QStringList types
+        = { QStringLiteral("Text file (*.txt)"), QStringLiteral("Rich text file (*.rtf)"),
+              QStringLiteral("HTML text file (*.htm)"), QStringLiteral("TeX source file (*.tex)") };
     GetReadFileDialog chooser(folder, caption, types, filterIndex, code, this);
     if (DialogRunner::exec(chooser) != QDialog::Accepted || chooser.fileName().isEmpty())
         return QString();

@@ -100,8 +100,9 @@ void MakeRefDialog::getFormat(QString file)
         auto flag = [&](const char* key, bool byDefault) {
             return settings.read(formatGroup, QLatin1String(key), byDefault).toBool();
         };
-        title = settings.read(formatGroup, QStringLiteral("title"), QStringLiteral("default format"))
-                    .toString();
+        title
+            = settings.read(formatGroup, QStringLiteral("title"), QStringLiteral("default format"))
+                  .toString();
         sorting = flag("sorting", true);
         citationByNumber = flag("citationByNumber", true);
         listWithNumber = flag("listWithNumber", true) || citationByNumber;
@@ -276,8 +277,8 @@ void MakeRefDialog::storeFolderSettings(const QString& chosenFile)
 void MakeRefDialog::importFormat()
 {
     const QString caption = tr("Open format file for making up references");
-    const QString file = FileChooser::getOpenFileName(
-        this, caption, chooserFolder(), tr("Format files (*.fmt)"));
+    const QString file
+        = FileChooser::getOpenFileName(this, caption, chooserFolder(), tr("Format files (*.fmt)"));
     if (file.isEmpty())
         return;
     if (!readableMakeRefFile(file)) {
@@ -307,8 +308,8 @@ void MakeRefDialog::copyFormat()
 void MakeRefDialog::exportFormat()
 {
     const QString caption = tr("Save format file for making up references");
-    const QString chosen = FileChooser::getSaveFileName(
-        this, caption, chooserFolder(), tr("Format files (*.fmt)"));
+    const QString chosen
+        = FileChooser::getSaveFileName(this, caption, chooserFolder(), tr("Format files (*.fmt)"));
     if (chosen.isEmpty())
         return;
     const QString chosenPath = QFileInfo(chosen).absoluteFilePath();

@@ -92,12 +92,12 @@ public:
         groupBox = choiceBox(dialog, "groupBox", sortingButton, "sortingButton", noSortingButton,
             "noSortingButton", label_2, "label_2", sortDetailButton, "sortDetailButton");
         sortDetailButton->setIcon(QIcon(QStringLiteral(":/images/sort.png")));
-        groupBox_2 = choiceBox(dialog, "groupBox_2", byNumberButton, "byNumberButton",
-            byAuthorButton, "byAuthorButton", label_4, "label_4", citeDetailButton,
-            "citeDetailButton");
+        groupBox_2
+            = choiceBox(dialog, "groupBox_2", byNumberButton, "byNumberButton", byAuthorButton,
+                "byAuthorButton", label_4, "label_4", citeDetailButton, "citeDetailButton");
         groupBox_3 = choiceBox(dialog, "groupBox_3", withNumberingButton, "withNumberingButton",
-            withoutNumberingButton, "withoutNumberingButton", label_5, "label_5",
-            listDetailButton, "listDetailButton");
+            withoutNumberingButton, "withoutNumberingButton", label_5, "label_5", listDetailButton,
+            "listDetailButton");
         choices->addWidget(groupBox);
         choices->addWidget(groupBox_2);
         choices->addWidget(groupBox_3);
@@ -148,7 +148,8 @@ public:
         copyButton->setToolTip(tr("Copy from text export formats"));
         exportButton->setText(tr("&Export"));
         exportButton->setToolTip(tr("Export the current format to files"));
-        programDataBox->setText(tr("Use the directory of &program data for import, copy and export"));
+        programDataBox->setText(
+            tr("Use the directory of &program data for import, copy and export"));
         groupBox->setTitle(tr("Sorting"));
         sortingButton->setText(tr("&Perform sorting"));
         noSortingButton->setText(tr("&No sorting"));
@@ -168,8 +169,7 @@ public:
         listDetailButton->setText(tr("..."));
         listDetailButton->setToolTip(tr("Detail for reference list"));
         optionBox->setTitle(tr("Citation options"));
-        standardCitationButton->setText(
-            tr("Standard citation (cancel atypical citation options)"));
+        standardCitationButton->setText(tr("Standard citation (cancel atypical citation options)"));
         groupCitationButton->setText(tr("Cite multiple records as one group"));
         repeatedCitationButton->setText(tr("Cite the same records repeatedly"));
         label_3->setText(tr("Format for repeated citations"));

@@ -94,8 +94,7 @@ int tst_MakeRefCommands::pickManuscript(QDialog& d, const QString& name, int typ
         return QDialog::Rejected;
     chooser->fileTypeBox->setCurrentIndex(type);
     chooser->codeBox->setCurrentIndex(code);
-    const QList<QTreeWidgetItem*> items
-        = chooser->treeWidget->findItems(name, Qt::MatchExactly, 0);
+    const QList<QTreeWidgetItem*> items = chooser->treeWidget->findItems(name, Qt::MatchExactly, 0);
     if (items.size() != 1)
         return QDialog::Rejected;
     chooser->treeWidget->setCurrentItem(items.at(0));

@@ -234,8 +234,8 @@ void tst_MakeRefDialog::repeatedFormatWrittenOnlyWithRepeatedCitation()
     dialog->okButton->click();
     QCOMPARE(MakeRefDialog::formatForRepeatedCitation(), QStringLiteral("see %1"));
     QCOMPARE(dialog->options(), QVector<bool>({ false, true, true, false, true }));
-    QCOMPARE(Settings().read("format", "fomatForRepeatedRecord").toString(),
-        QStringLiteral("see %1"));
+    QCOMPARE(
+        Settings().read("format", "fomatForRepeatedRecord").toString(), QStringLiteral("see %1"));
 
     auto second = openDialog();
     QVERIFY(second->repeatedCitationButton->isChecked());
@@ -248,7 +248,8 @@ void tst_MakeRefDialog::repeatedFormatWrittenOnlyWithRepeatedCitation()
     QCOMPARE(MakeRefDialog::formatForRepeatedCitation(), QStringLiteral("see %1"));
     Settings settings;
     QCOMPARE(settings.read("format", "repeatedCitation").toBool(), false);
-    QCOMPARE(settings.read("format", "fomatForRepeatedRecord").toString(), QStringLiteral("see %1"));
+    QCOMPARE(
+        settings.read("format", "fomatForRepeatedRecord").toString(), QStringLiteral("see %1"));
 }
 
 void tst_MakeRefDialog::exportNames_data()
@@ -271,8 +272,8 @@ void tst_MakeRefDialog::exportNames()
     dialog->exportButton->click();
     QCOMPARE(chooserRequests.size(), 1);
     QCOMPARE(chooserRequests.at(0).mode, FileChooser::SaveFile);
-    QCOMPARE(chooserRequests.at(0).caption,
-        QStringLiteral("Save format file for making up references"));
+    QCOMPARE(
+        chooserRequests.at(0).caption, QStringLiteral("Save format file for making up references"));
     QCOMPARE(chooserRequests.at(0).filter, QStringLiteral("Format files (*.fmt)"));
     QVERIFY(asked.isEmpty());
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
@@ -350,8 +351,8 @@ void tst_MakeRefDialog::importReadsSetAndCancelPutsItBack()
     QVERIFY(startBefore != 7);
     answerChooser(file);
     dialog->importButton->click();
-    QCOMPARE(chooserRequests.at(0).caption,
-        QStringLiteral("Open format file for making up references"));
+    QCOMPARE(
+        chooserRequests.at(0).caption, QStringLiteral("Open format file for making up references"));
     QCOMPARE(dialog->currentFormatEdit->text(), QStringLiteral("Grouped"));
     QCOMPARE(checkedChoices(*dialog), QVector<bool>({ false, false, false, false, true, false }));
     QCOMPARE(NumberFormatDialog::format(QString())->startNumber, 7);
@@ -417,14 +418,12 @@ void tst_MakeRefDialog::detailEditorsFollowChoices()
     ModelFixture::setUpProgram();
     QTemporaryDir data;
     DataModel model;
-    QVERIFY(!ModelFixture::createFile(model, data.filePath("refs.ref"), QVector<bool>(8, false),
-        2,
-        [](int k, tagDataItems& r) {
+    QVERIFY(!ModelFixture::createFile(
+        model, data.filePath("refs.ref"), QVector<bool>(8, false), 2, [](int k, tagDataItems& r) {
             r.item[1] = QStringLiteral("Author%1 A").arg(k);
             r.item[4] = QStringLiteral("2001");
             r.item[8] = QStringLiteral("EJ");
-        })
-                 .isEmpty());
+        }).isEmpty());
     MakeRefDialog dialog(settingsFolder);
     dialog.startMakeRef(&model, 1);
     QStringList opened;
@@ -439,7 +438,8 @@ void tst_MakeRefDialog::detailEditorsFollowChoices()
     dialog.citeDetailButton->click();
     dialog.listDetailButton->click();
     QCOMPARE(opened,
-        QStringList({ "SortDialog", "NumberFormatDialog", "AuthorFormatDialog", "ListFormatDialog" }));
+        QStringList(
+            { "SortDialog", "NumberFormatDialog", "AuthorFormatDialog", "ListFormatDialog" }));
     QCOMPARE(dialog.options().at(1), false);
 }
 
