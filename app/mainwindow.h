@@ -89,6 +89,9 @@ public:
     QVector<bool> addinStartUpdate();
     QVector<int> indexListupSetting();
     QVector<bool> setMakeRef();
+    // The manuscript of a reference-list run with its kind and character code
+    // (app/mainwindowmakeref.cpp); empty when the chooser was cancelled.
+    QString getMakeRefFile(int* kind, int* codecIndex);
     int printSetting(int currentNumber);
     tagPlugin selectPlugin(QString kind, int mask);
     void pluginEdit(tagPlugin plugin);

@@ -30,7 +30,6 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "windowplacement.h"
-#include "makerefdialog.h"
 #include "messages.h"
 #include "movefielddialog.h"
 #include "moverecorddialog.h"
@@ -648,16 +647,6 @@ void MainWindow::clearFindResult()
     renewDisplay(listView->currentIndex());
 }
 
-void MainWindow::writeNumber()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::writeSelNumbers()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::reverseSelect()
 {
     QVector<short> rows { 0 };
@@ -965,13 +954,6 @@ QVector<int> MainWindow::indexListupSetting()
                                                            : QVector<int>();
 }
 
-QVector<bool> MainWindow::setMakeRef()
-{
-    MakeRefDialog dialog(settingsFolder, this);
-    dialog.startMakeRef(model, listView->currentIndex().row() + 1);
-    return dialog.exec() == QDialog::Accepted ? dialog.options() : QVector<bool>();
-}
-
 int MainWindow::printSetting(int currentNumber)
 {
     PrintFormatDialog dialog(model, currentNumber, this);
@@ -1018,12 +1000,6 @@ void MainWindow::printData()
     }
     Messages::information(this, title,
         tr("%1 records have been sent to printer.").arg(rows.size()));
-}
-
-void MainWindow::makeRef()
-{
-    if (!setMakeRef().isEmpty())
-        commandNotAvailable();
 }
 
 void MainWindow::indexList()
@@ -1316,7 +1292,7 @@ void MainWindow::combineSelMemory()
 void MainWindow::writeNumberFormat()
 {
     WriteNumberFormatDialog dialog(selectWhenWritten, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     selectWhenWritten = dialog.selectWhenWritten();
     writeNumberAct->setIcon(QIcon(selectWhenWritten ? QStringLiteral(":/images/writeonselect.png")
