@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "makerefcommand.h"
 #include "makerefdialog.h"
+#include "makerefexecutedialog.h"
 #include "messages.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -210,7 +211,7 @@ void tst_MakeRefCommands::makeRefGathersChoicesThenRuns()
 {
     auto window = openWindow();
     QVERIFY(window);
-    QVERIFY(TestSupport::writeAll(folder->filePath("paper.TEX"), "See~\\cite{records: 1}."));
+    QVERIFY(TestSupport::writeAll(folder->filePath("paper.txt"), "See #1."));
     QStringList shown;
     DialogRunner::setRunner([&](QDialog& d) {
         if (auto* method = qobject_cast<MakeRefDialog*>(&d)) {
@@ -218,15 +219,23 @@ void tst_MakeRefCommands::makeRefGathersChoicesThenRuns()
             method->okButton->click();
             return method->result();
         }
+        if (auto* run = qobject_cast<MakeRefExecuteDialog*>(&d)) {
+            shown << QStringLiteral("run");
+            run->okButton->click();
+            return run->result();
+        }
         shown << QStringLiteral("chooser");
-        return pickManuscript(d, "paper.TEX", 3, 2);
+        return pickManuscript(d, "paper.txt", 0, 2);
     });
     window->makeRef();
-    QCOMPARE(shown, QStringList({ "method", "chooser" }));
-    // The run is not there yet: it says so, and no success is reported.
-    QCOMPARE(texts(), QStringList({ "This command is not available yet." }));
+    QCOMPARE(shown, QStringList({ "method", "chooser", "run" }));
+    QCOMPARE(texts().value(texts().size() - 1),
+        QStringLiteral("The manuscript has been successfully prepared and saved."));
+    const QByteArray result = TestSupport::readAll(folder->filePath("paper2.txt"));
+    QVERIFY2(result.startsWith("See [1]."), result.constData());
+    QCOMPARE(TestSupport::readAll(folder->filePath("paper.txt")), QByteArray("See #1."));
     Settings settings;
-    QCOMPARE(settings.read("makeRef", "selectedFilter").toInt(), 3);
+    QCOMPARE(settings.read("makeRef", "selectedFilter").toInt(), 0);
     QCOMPARE(settings.read("format", "title").toString(), QStringLiteral("default format"));
 }
 
