@@ -19,7 +19,7 @@ namespace
 tagTaggedTextFormat defFmt;
 bool ready = false;
 
-const QString formatGroup = QStringLiteral("taggedTextFormat");
+const QString taggedFormatGroup = QStringLiteral("taggedTextFormat");
 
 // The slots that can hold a tag, with their keys and defaults, in the order of the file.
 struct TagKey {
@@ -41,17 +41,17 @@ const char* const defaultSeparator = "-|:";
 bool writeFormat(const QString& path)
 {
     Settings s(path);
-    s.write(formatGroup, QStringLiteral("formatTitle"), defFmt.formatTitle);
+    s.write(taggedFormatGroup, QStringLiteral("formatTitle"), defFmt.formatTitle);
     for (const TagKey& t : tagKeys)
-        s.write(formatGroup, QLatin1String(t.key), defFmt.tag[t.slot]);
-    s.write(formatGroup, QStringLiteral("dataSeparator"), defFmt.dataSeparator);
-    s.write(formatGroup, QStringLiteral("authorInOneLine"), defFmt.authorInOneLine);
-    s.write(formatGroup, QStringLiteral("removePunctuation"), defFmt.removePunctuation);
-    s.write(formatGroup, QStringLiteral("changeAuthorName"), defFmt.changeAuthorName);
-    s.write(formatGroup, QStringLiteral("journalShorten"), defFmt.journalShorten);
-    s.write(formatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
-    s.write(formatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
-    s.write(formatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
+        s.write(taggedFormatGroup, QLatin1String(t.key), defFmt.tag[t.slot]);
+    s.write(taggedFormatGroup, QStringLiteral("dataSeparator"), defFmt.dataSeparator);
+    s.write(taggedFormatGroup, QStringLiteral("authorInOneLine"), defFmt.authorInOneLine);
+    s.write(taggedFormatGroup, QStringLiteral("removePunctuation"), defFmt.removePunctuation);
+    s.write(taggedFormatGroup, QStringLiteral("changeAuthorName"), defFmt.changeAuthorName);
+    s.write(taggedFormatGroup, QStringLiteral("journalShorten"), defFmt.journalShorten);
+    s.write(taggedFormatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
+    s.write(taggedFormatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
+    s.write(taggedFormatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
     s.sync();
     return s.status() == QSettings::NoError;
 }
@@ -102,9 +102,9 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     {
         Settings s;
         formatFolder
-            = s.read(formatGroup, QStringLiteral("formatFolder"), programDataFolder).toString();
+            = s.read(taggedFormatGroup, QStringLiteral("formatFolder"), programDataFolder).toString();
         programDataBox->setChecked(
-            s.read(formatGroup, QStringLiteral("useProgramData"), true).toBool());
+            s.read(taggedFormatGroup, QStringLiteral("useProgramData"), true).toBool());
     }
     initializeFormat();
 }
@@ -197,8 +197,8 @@ QString TaggedTextDialog::startFolder() const
 void TaggedTextDialog::writeFolderSettings()
 {
     Settings s;
-    s.write(formatGroup, QStringLiteral("formatFolder"), formatFolder);
-    s.write(formatGroup, QStringLiteral("useProgramData"), programDataBox->isChecked());
+    s.write(taggedFormatGroup, QStringLiteral("formatFolder"), formatFolder);
+    s.write(taggedFormatGroup, QStringLiteral("useProgramData"), programDataBox->isChecked());
 }
 
 void TaggedTextDialog::importFormat()
@@ -280,14 +280,14 @@ void TaggedTextDialog::readSettings(const QString& file)
         return;
     Settings s(file);
     auto text = [&](const char* key, const char* def) {
-        const QVariant value = s.read(formatGroup, QLatin1String(key), QString::fromLatin1(def));
+        const QVariant value = s.read(taggedFormatGroup, QLatin1String(key), QString::fromLatin1(def));
         // An unquoted value with commas, as a hand-edited file may hold, reads as a list.
         if (value.userType() == QMetaType::QStringList)
             return value.toStringList().join(QLatin1Char(','));
         return value.toString();
     };
     auto flag
-        = [&](const char* key) { return s.read(formatGroup, QLatin1String(key), false).toBool(); };
+        = [&](const char* key) { return s.read(taggedFormatGroup, QLatin1String(key), false).toBool(); };
     tagTaggedTextFormat loaded;
     loaded.formatTitle = text("formatTitle", defaultTitle);
     for (const TagKey& t : tagKeys)
@@ -299,7 +299,7 @@ void TaggedTextDialog::readSettings(const QString& file)
     loaded.journalShorten = flag("journalShorten");
     loaded.removeInUID = text("removeInUID", "");
     loaded.dataExtraction = flag("dataExtraction");
-    loaded.neglectSpace = s.read(formatGroup, QStringLiteral("neglectSpace"), 0).toInt();
+    loaded.neglectSpace = s.read(taggedFormatGroup, QStringLiteral("neglectSpace"), 0).toInt();
     defFmt = loaded;
     ready = true;
 }

@@ -68,10 +68,24 @@ function(vorn_add_tests dir)
     return()
   endif()
   string(REPLACE "/" "_" program tests_${dir})
-  add_executable(${program} ${tests} ${CMAKE_CURRENT_SOURCE_DIR}/support/testmain.cpp)
+  # A test file's own .moc comes from moc run without include paths: its classes need
+  # nothing from the headers, and following them (as automoc does) costs seconds a file.
+  set(mocdir ${CMAKE_CURRENT_BINARY_DIR}/${program}_moc)
+  set(mocs)
+  foreach(src ${tests})
+    get_filename_component(t ${src} NAME_WE)
+    add_custom_command(OUTPUT ${mocdir}/${t}.moc
+      COMMAND Qt6::moc ${src} -o ${mocdir}/${t}.moc
+      DEPENDS ${src} Qt6::moc VERBATIM)
+    list(APPEND mocs ${mocdir}/${t}.moc)
+  endforeach()
+  set_source_files_properties(${tests} PROPERTIES SKIP_AUTOMOC ON)
+  add_executable(${program} ${tests} ${mocs} ${CMAKE_CURRENT_SOURCE_DIR}/support/testmain.cpp)
+  target_include_directories(${program} PRIVATE ${mocdir})
   target_link_libraries(${program} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
   target_precompile_headers(${program} REUSE_FROM vorntestsupport)
-  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    AUTOMOC OFF)
   foreach(src ${tests})
     get_filename_component(t ${src} NAME_WE)
     add_test(NAME ${t}

@@ -23,7 +23,7 @@
 
 namespace
 {
-const char* const richText = "Rich text file (*.rtf)";
+const char* const richTextWriteFilter = "Rich text file (*.rtf)";
 }
 
 void Ui_GetWriteFileDialog::setupUi(QDialog* dialog)
@@ -109,7 +109,7 @@ GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStrin
 
     fileTypeBox->addItems(fileTypes);
     fileTypeBox->setCurrentIndex(fileType >= 0 && fileType < fileTypes.size() ? fileType : 0);
-    if (fileTypeBox->currentText() == QLatin1String(richText))
+    if (fileTypeBox->currentText() == QLatin1String(richTextWriteFilter))
         codeBox->setEnabled(false);
     codeBox->addItems(getCodecNames());
     // RTF carries its own escapes; for it the box only shows code 1.
@@ -211,7 +211,7 @@ bool GetWriteFileDialog::mayWrite(const QString& path)
 
 void GetWriteFileDialog::filterChanged(int)
 {
-    codeBox->setEnabled(fileTypeBox->currentText() != QLatin1String(richText));
+    codeBox->setEnabled(fileTypeBox->currentText() != QLatin1String(richTextWriteFilter));
     refill(currentFolder);
 }
 

@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
+#include "formatchoices.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -19,8 +20,7 @@
 
 namespace
 {
-
-const int groupRows = 10;
+using namespace FormatChoices;
 
 // The font of the previews: the program's display font.
 QFont previewFont()
@@ -33,29 +33,6 @@ QFont previewFont()
     if (value.typeId() == QMetaType::QString && font.fromString(value.toString()))
         return font;
     return QFont();
-}
-
-// Checks the button of a stored choice; a value outside the buttons checks none.
-void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
-{
-    int i = 0;
-    for (QAbstractButton* b : buttons)
-        b->setChecked(i++ == value);
-}
-
-int checkedChoice(QAbstractButton* first, QAbstractButton* second)
-{
-    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
-}
-
-void takeEntryZero(QStringList& list, const QString& text)
-{
-    if (list.isEmpty()) {
-        if (!text.isEmpty())
-            list << text;
-    } else if (list.at(0) != text) {
-        list[0] = text;
-    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
+#include "formatchoices.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@
 
 namespace
 {
+using namespace FormatChoices;
 
 tagPageFormat pageFmt;
 tagListFormat defFmt;
@@ -28,11 +30,11 @@ int exportMethod = 0;
 bool ready = false;
 
 const QString pageGroup = QStringLiteral("printFormat/pageSetting");
-const QString standardGroup = QStringLiteral("printFormat/standard");
-const QString exceptionGroup = QStringLiteral("printFormat/exception");
-const QString author1Group = QStringLiteral("printFormat/author1");
-const QString author2Group = QStringLiteral("printFormat/author2");
-const QString sourceGroup = QStringLiteral("printFormat/source");
+const QString printStandardGroup = QStringLiteral("printFormat/standard");
+const QString printExceptionGroup = QStringLiteral("printFormat/exception");
+const QString printAuthor1Group = QStringLiteral("printFormat/author1");
+const QString printAuthor2Group = QStringLiteral("printFormat/author2");
+const QString printSourceGroup = QStringLiteral("printFormat/source");
 
 QStringList padded(QStringList commands)
 {
@@ -102,34 +104,34 @@ void PrintFormatDialog::readSettings()
         pageFmt.printEnd = 0;
     }
 
-    defFmt.listTitle = text(standardGroup, "listTitle", "References");
-    defFmt.numberFormat = integer(standardGroup, "numberFormat", 2);
-    defFmt.startNumber = integer(standardGroup, "startNumber", 1);
-    defFmt.formatCommand = padded(s.read(standardGroup, QStringLiteral("formatCommand"),
+    defFmt.listTitle = text(printStandardGroup, "listTitle", "References");
+    defFmt.numberFormat = integer(printStandardGroup, "numberFormat", 2);
+    defFmt.startNumber = integer(printStandardGroup, "startNumber", 1);
+    defFmt.formatCommand = padded(s.read(printStandardGroup, QStringLiteral("formatCommand"),
                                        ListFormatDialog::defaultCommands(false))
                                       .toStringList());
-    defFmt.jFormatCommand = padded(s.read(standardGroup, QStringLiteral("jFormatCommand"),
+    defFmt.jFormatCommand = padded(s.read(printStandardGroup, QStringLiteral("jFormatCommand"),
                                         ListFormatDialog::defaultCommands(true))
                                        .toStringList());
-    defFmt.alphabetical = flag(exceptionGroup, "alphabetical", true);
-    defFmt.maxAuthor = integer(author1Group, "maxAuthor", 0);
-    defFmt.leadingNumber = integer(author1Group, "leadingNumber", 0);
-    defFmt.etal = text(author1Group, "etal", "et al");
-    defFmt.jetal = text(author1Group, "jetal", "et al");
-    defFmt.separator = text(author1Group, "separator", ",");
-    defFmt.jseparator = text(author1Group, "jseparator", ",");
-    defFmt.auSeparator = integer(author1Group, "auSeparator", 0);
-    defFmt.addCommaBefore = flag(author1Group, "addCommaBefore", false);
-    defFmt.auPunctuation = integer(author2Group, "auPunctuation", 0);
-    defFmt.abbreviateAuthor = flag(author2Group, "abbreviateAuthor", false);
-    defFmt.addSpaces = flag(author2Group, "addSpaces", false);
-    defFmt.familyOnly = flag(author2Group, "familyOnly", false);
-    defFmt.exchangeNames = flag(author2Group, "exchangeNames", false);
-    defFmt.howToExchangeNames = integer(author2Group, "howToExchangeNames", 0);
-    defFmt.noSpaceInName = flag(author2Group, "noSpaceInName", false);
-    defFmt.soPunctuation = integer(sourceGroup, "soPunctuation", 0);
-    defFmt.pageAbbreviate = flag(sourceGroup, "pageAbbreviate", false);
-    defFmt.useStartPageOnly = flag(sourceGroup, "useStartPageOnly", false);
+    defFmt.alphabetical = flag(printExceptionGroup, "alphabetical", true);
+    defFmt.maxAuthor = integer(printAuthor1Group, "maxAuthor", 0);
+    defFmt.leadingNumber = integer(printAuthor1Group, "leadingNumber", 0);
+    defFmt.etal = text(printAuthor1Group, "etal", "et al");
+    defFmt.jetal = text(printAuthor1Group, "jetal", "et al");
+    defFmt.separator = text(printAuthor1Group, "separator", ",");
+    defFmt.jseparator = text(printAuthor1Group, "jseparator", ",");
+    defFmt.auSeparator = integer(printAuthor1Group, "auSeparator", 0);
+    defFmt.addCommaBefore = flag(printAuthor1Group, "addCommaBefore", false);
+    defFmt.auPunctuation = integer(printAuthor2Group, "auPunctuation", 0);
+    defFmt.abbreviateAuthor = flag(printAuthor2Group, "abbreviateAuthor", false);
+    defFmt.addSpaces = flag(printAuthor2Group, "addSpaces", false);
+    defFmt.familyOnly = flag(printAuthor2Group, "familyOnly", false);
+    defFmt.exchangeNames = flag(printAuthor2Group, "exchangeNames", false);
+    defFmt.howToExchangeNames = integer(printAuthor2Group, "howToExchangeNames", 0);
+    defFmt.noSpaceInName = flag(printAuthor2Group, "noSpaceInName", false);
+    defFmt.soPunctuation = integer(printSourceGroup, "soPunctuation", 0);
+    defFmt.pageAbbreviate = flag(printSourceGroup, "pageAbbreviate", false);
+    defFmt.useStartPageOnly = flag(printSourceGroup, "useStartPageOnly", false);
     defFmt.loaded = true;
     ready = true;
 }
@@ -151,30 +153,30 @@ void PrintFormatDialog::writeSettings(const QString& file)
     s.write(pageGroup, QStringLiteral("printAllPages"), pageFmt.printAllPages);
     s.write(pageGroup, QStringLiteral("printStart"), pageFmt.printStart);
     s.write(pageGroup, QStringLiteral("printEnd"), pageFmt.printEnd);
-    s.write(standardGroup, QStringLiteral("listTitle"), defFmt.listTitle);
-    s.write(standardGroup, QStringLiteral("numberFormat"), defFmt.numberFormat);
-    s.write(standardGroup, QStringLiteral("startNumber"), defFmt.startNumber);
-    s.write(standardGroup, QStringLiteral("formatCommand"), defFmt.formatCommand);
-    s.write(standardGroup, QStringLiteral("jFormatCommand"), defFmt.jFormatCommand);
-    s.write(exceptionGroup, QStringLiteral("alphabetical"), defFmt.alphabetical);
-    s.write(author1Group, QStringLiteral("maxAuthor"), defFmt.maxAuthor);
-    s.write(author1Group, QStringLiteral("leadingNumber"), defFmt.leadingNumber);
-    s.write(author1Group, QStringLiteral("etal"), defFmt.etal);
-    s.write(author1Group, QStringLiteral("jetal"), defFmt.jetal);
-    s.write(author1Group, QStringLiteral("separator"), defFmt.separator);
-    s.write(author1Group, QStringLiteral("jseparator"), defFmt.jseparator);
-    s.write(author1Group, QStringLiteral("auSeparator"), defFmt.auSeparator);
-    s.write(author1Group, QStringLiteral("addCommaBefore"), defFmt.addCommaBefore);
-    s.write(author2Group, QStringLiteral("auPunctuation"), defFmt.auPunctuation);
-    s.write(author2Group, QStringLiteral("abbreviateAuthor"), defFmt.abbreviateAuthor);
-    s.write(author2Group, QStringLiteral("addSpaces"), defFmt.addSpaces);
-    s.write(author2Group, QStringLiteral("familyOnly"), defFmt.familyOnly);
-    s.write(author2Group, QStringLiteral("exchangeNames"), defFmt.exchangeNames);
-    s.write(author2Group, QStringLiteral("howToExchangeNames"), defFmt.howToExchangeNames);
-    s.write(author2Group, QStringLiteral("noSpaceInName"), defFmt.noSpaceInName);
-    s.write(sourceGroup, QStringLiteral("soPunctuation"), defFmt.soPunctuation);
-    s.write(sourceGroup, QStringLiteral("pageAbbreviate"), defFmt.pageAbbreviate);
-    s.write(sourceGroup, QStringLiteral("useStartPageOnly"), defFmt.useStartPageOnly);
+    s.write(printStandardGroup, QStringLiteral("listTitle"), defFmt.listTitle);
+    s.write(printStandardGroup, QStringLiteral("numberFormat"), defFmt.numberFormat);
+    s.write(printStandardGroup, QStringLiteral("startNumber"), defFmt.startNumber);
+    s.write(printStandardGroup, QStringLiteral("formatCommand"), defFmt.formatCommand);
+    s.write(printStandardGroup, QStringLiteral("jFormatCommand"), defFmt.jFormatCommand);
+    s.write(printExceptionGroup, QStringLiteral("alphabetical"), defFmt.alphabetical);
+    s.write(printAuthor1Group, QStringLiteral("maxAuthor"), defFmt.maxAuthor);
+    s.write(printAuthor1Group, QStringLiteral("leadingNumber"), defFmt.leadingNumber);
+    s.write(printAuthor1Group, QStringLiteral("etal"), defFmt.etal);
+    s.write(printAuthor1Group, QStringLiteral("jetal"), defFmt.jetal);
+    s.write(printAuthor1Group, QStringLiteral("separator"), defFmt.separator);
+    s.write(printAuthor1Group, QStringLiteral("jseparator"), defFmt.jseparator);
+    s.write(printAuthor1Group, QStringLiteral("auSeparator"), defFmt.auSeparator);
+    s.write(printAuthor1Group, QStringLiteral("addCommaBefore"), defFmt.addCommaBefore);
+    s.write(printAuthor2Group, QStringLiteral("auPunctuation"), defFmt.auPunctuation);
+    s.write(printAuthor2Group, QStringLiteral("abbreviateAuthor"), defFmt.abbreviateAuthor);
+    s.write(printAuthor2Group, QStringLiteral("addSpaces"), defFmt.addSpaces);
+    s.write(printAuthor2Group, QStringLiteral("familyOnly"), defFmt.familyOnly);
+    s.write(printAuthor2Group, QStringLiteral("exchangeNames"), defFmt.exchangeNames);
+    s.write(printAuthor2Group, QStringLiteral("howToExchangeNames"), defFmt.howToExchangeNames);
+    s.write(printAuthor2Group, QStringLiteral("noSpaceInName"), defFmt.noSpaceInName);
+    s.write(printSourceGroup, QStringLiteral("soPunctuation"), defFmt.soPunctuation);
+    s.write(printSourceGroup, QStringLiteral("pageAbbreviate"), defFmt.pageAbbreviate);
+    s.write(printSourceGroup, QStringLiteral("useStartPageOnly"), defFmt.useStartPageOnly);
 }
 
 void PrintFormatDialog::setDefaultFormat()
@@ -214,31 +216,6 @@ void PrintFormatDialog::resetFormat()
 
 namespace
 {
-
-const int groupRows = 10;
-
-// Checks the button of a choice; a value outside the buttons checks none.
-void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
-{
-    int i = 0;
-    for (QAbstractButton* b : buttons)
-        b->setChecked(i++ == value);
-}
-
-int checkedChoice(QAbstractButton* first, QAbstractButton* second)
-{
-    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
-}
-
-void takeEntryZero(QStringList& list, const QString& text)
-{
-    if (list.isEmpty()) {
-        if (!text.isEmpty())
-            list << text;
-    } else {
-        list[0] = text;
-    }
-}
 
 } // namespace
 

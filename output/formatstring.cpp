@@ -8,7 +8,7 @@
 
 namespace {
 
-const QStringList tagNames { QStringLiteral("br"), QStringLiteral("b"), QStringLiteral("i"),
+const QStringList formatTagNames { QStringLiteral("br"), QStringLiteral("b"), QStringLiteral("i"),
     QStringLiteral("u"), QStringLiteral("sup"), QStringLiteral("sub") };
 
 } // namespace
@@ -162,7 +162,7 @@ int FormatString::getTag(QString& text)
         if (name.endsWith(QLatin1Char('>')))
             name.chop(1);
     }
-    const int tag = tagNames.indexOf(name.toLower());
+    const int tag = formatTagNames.indexOf(name.toLower());
     if (tag < 0)
         return -1;
     return closing ? tag + 128 : tag;

@@ -4,6 +4,7 @@
 #include "dataitems.h"
 #include "datamodel.h"
 #include "savefilecommit.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,16 +17,6 @@
 namespace {
 
 int progressDelay = 1000;
-
-// The wait cursor for the length of a run, popped on every way out.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Window-modal, shown only for runs longer than a second, no cancel button; closing it
 // cancels the run.

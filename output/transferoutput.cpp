@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "savefilecommit.h"
 #include "transferformatdialog.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,14 +13,6 @@
 
 namespace
 {
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const QString deletedMark = QStringLiteral("[deleted]");
 } // namespace

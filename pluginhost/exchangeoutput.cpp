@@ -6,6 +6,7 @@
 #include "plugininterfaces.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,15 +19,6 @@
 namespace
 {
 int progressDelay = 1000;
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const QString bitsGroup = QStringLiteral("export/plugin");
 } // namespace

@@ -22,7 +22,7 @@ QStringList splitNames(const QString& text, int item, QChar mark)
         text, getDelimiter(text, item, mark), QLatin1Char('"'), QLatin1Char('"'), false);
 }
 
-QChar markOf(const tagDataItems& items)
+QChar languageMarkOf(const tagDataItems& items)
 {
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
@@ -320,7 +320,7 @@ void DataBase::fullRead(tagAccessData* slot)
     buffer->dataFileName = strippedNode(refFile.fileName());
     for (int item = StoredItemCount; item < ItemCount; ++item)
         buffer->item[item] = setEachItem(buffer, item);
-    const QChar mark = markOf(*buffer);
+    const QChar mark = languageMarkOf(*buffer);
     buffer->keySeparator = keySeparatorText;
     buffer->authorList
         = connectStrings(splitNames(setDupFirst(buffer->item[1], 1), 1, mark), keySeparatorText);

@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "waitcursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -71,27 +72,6 @@ void salvageItems(const tagRefData& image, int validBytes, tagDataItems* items)
         previousStart = start;
     }
 }
-
-// The wait cursor, where there is a screen to show it on.
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            shown = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool shown = false;
-};
 
 } // namespace
 

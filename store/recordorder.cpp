@@ -1,4 +1,5 @@
 #include "recordorder.h"
+#include "waitcursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -17,25 +18,6 @@ template <typename T> void growTo(QVector<T>& v, int size)
         v.resize(size);
 }
 
-// The wait cursor, where there is a screen to show it on.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool shown;
-};
 } // namespace
 
 RecordOrder::RecordOrder(QObject* parent)

@@ -249,7 +249,7 @@ QByteArray encodeWithCodec(QTextCodec* codec, const QString& text)
     return codec->fromUnicode(mapped);
 }
 
-static QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
+QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         *markLength = 3;

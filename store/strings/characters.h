@@ -51,6 +51,9 @@ QString decodeText(const QByteArray& bytes, int code);
 bool readTextFile(const QString& path, int code, QString* text);
 // The toolkit encoder of a code (ISO 8859-1 for code 0), null for an unknown code.
 QTextCodec* codecForCode(int code);
+// The codec a byte-order mark at the start of bytes names (UTF-8, UTF-16LE or UTF-16BE)
+// and the mark's length, or null and 0 without a mark.
+QTextCodec* codecForMark(const QByteArray& bytes, int* markLength);
 // Encodes with a code's encoder; before the Japanese tables, characters they lack are
 // replaced by the twins they hold (U+301C by U+FF5E and so on).
 QByteArray encodeWithCodec(QTextCodec* codec, const QString& text);

@@ -1,37 +1,17 @@
 #include "linereader.h"
 
+#include "characters.h"
+
 #include <QIODevice>
 #include <QTextCodec>
 
 namespace
 {
-QTextCodec* codecForCode(int code)
+// An unknown code reads as UTF-8.
+QTextCodec* readerCodec(int code)
 {
-    // Code 0 is read as ISO 8859-1: one character per byte, nothing lost.
-    static const char* const names[]
-        = { "ISO-8859-1", "Shift_JIS", "UTF-8", "UTF-8", "UTF-16LE", "UTF-16LE", "EUC-JP" };
-    QTextCodec* codec = nullptr;
-    if (code >= 0 && code < int(sizeof(names) / sizeof(names[0])))
-        codec = QTextCodec::codecForName(names[code]);
+    QTextCodec* codec = codecForCode(code);
     return codec ? codec : QTextCodec::codecForName("UTF-8");
-}
-
-QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        *markLength = 3;
-        return QTextCodec::codecForName("UTF-8");
-    }
-    if (bytes.startsWith("\xFF\xFE")) {
-        *markLength = 2;
-        return QTextCodec::codecForName("UTF-16LE");
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        *markLength = 2;
-        return QTextCodec::codecForName("UTF-16BE");
-    }
-    *markLength = 0;
-    return nullptr;
 }
 
 const QChar byteOrderMark(0xFEFF);
@@ -60,7 +40,7 @@ void LineReader::start(const QByteArray& firstPiece)
     int mark = 0;
     QTextCodec* codec = codecForMark(firstPiece, &mark);
     if (!codec)
-        codec = codecForCode(code);
+        codec = readerCodec(code);
     decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
     buffer = decoder->toUnicode(firstPiece.constData() + mark, firstPiece.size() - mark);
     if (buffer.startsWith(byteOrderMark))

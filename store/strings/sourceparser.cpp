@@ -10,12 +10,12 @@ namespace
 {
 
 enum {
-    LocationItem = 17,
-    JournalItem = 18,
-    VolumeItem = 19,
-    IssueItem = 20,
-    PageItem = 21,
-    IdentifierItem = 22
+    LocationSlot = 17,
+    JournalSlot = 18,
+    VolumeSlot = 19,
+    IssueSlot = 20,
+    PageSlot = 21,
+    IdentifierSlot = 22
 };
 
 // Position of the ']' that closes the first '[' (nested brackets counted), or -1.
@@ -131,8 +131,8 @@ JournalWords journalWords(const QString& text)
 
 // Items 17 to 22 of one source, read in one pass.
 struct SourceItems {
-    QString item[IdentifierItem - LocationItem + 1];
-    QString& operator[](int n) { return item[n - LocationItem]; }
+    QString item[IdentifierSlot - LocationSlot + 1];
+    QString& operator[](int n) { return item[n - LocationSlot]; }
 };
 
 SourceItems readSource(const QString& source, bool colonPages)
@@ -140,22 +140,22 @@ SourceItems readSource(const QString& source, bool colonPages)
     SourceItems items;
     // Every tag begins with '<'; most sources hold none and need no stripping.
     const QString t = source.contains(QLatin1Char('<')) ? removeTags(source) : source;
-    items[IdentifierItem] = getIdentifier(t);
+    items[IdentifierSlot] = getIdentifier(t);
     const QString s = withoutIdentifier(t);
-    items[LocationItem] = getLocationString(s);
-    items[PageItem] = getPageString(s);
+    items[LocationSlot] = getLocationString(s);
+    items[PageSlot] = getPageString(s);
     const QString journalPart = setDupFirst(s, SourceSeparatorKind);
     const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (pieces.size() < 2) {
-        items[JournalItem] = journalPart;
+        items[JournalSlot] = journalPart;
         return items;
     }
     JournalWords words = journalWords(pieces.at(0));
-    items[JournalItem] = words.journal;
-    items[VolumeItem] = words.volume;
-    items[IssueItem] = words.issue;
-    if (items[PageItem].isEmpty() && colonPages)
-        items[PageItem] = setPageString(pieces.at(1));
+    items[JournalSlot] = words.journal;
+    items[VolumeSlot] = words.volume;
+    items[IssueSlot] = words.issue;
+    if (items[PageSlot].isEmpty() && colonPages)
+        items[PageSlot] = setPageString(pieces.at(1));
     return items;
 }
 
@@ -165,11 +165,11 @@ QString splitJournalVolumeIssue(const QString& journalPart, int item)
 {
     const JournalWords words = journalWords(journalPart);
     switch (item) {
-    case JournalItem:
+    case JournalSlot:
         return words.journal;
-    case VolumeItem:
+    case VolumeSlot:
         return words.volume;
-    case IssueItem:
+    case IssueSlot:
         return words.issue;
     default:
         return QString();
@@ -178,7 +178,7 @@ QString splitJournalVolumeIssue(const QString& journalPart, int item)
 
 QString getNameVolPage(const QString& source, int item, QChar groupType)
 {
-    if (item < LocationItem || item > IdentifierItem)
+    if (item < LocationSlot || item > IdentifierSlot)
         return QString();
     // A full read asks for the six items of one source in turn: read it once.
     struct Cache {

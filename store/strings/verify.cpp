@@ -11,7 +11,7 @@ namespace
 {
 
 enum { AuthorsItem = 1, TitleItem = 2, SourceItem = 3, YearItem = 4 };
-enum { GroupItem = 8, UidItem = 12, VolumeItem = 19, PageItem = 21 };
+enum { GroupField = 8, UidField = 12, VolumeField = 19, PageField = 21 };
 
 bool isKeySymbol(QChar c)
 {
@@ -57,7 +57,7 @@ QString leftPart(const QString& text, int count)
 QString firstAuthor(const tagDataItems* record)
 {
     const QString& authors = record->item[AuthorsItem];
-    const QString& group = record->item[GroupItem];
+    const QString& group = record->item[GroupField];
     const QChar mark = group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
     const QChar quote = QLatin1Char('"');
     const QStringList names
@@ -84,7 +84,7 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
 {
     if (!record)
         return QString();
-    const QString& uid = record->item[UidItem];
+    const QString& uid = record->item[UidField];
     if (useUID && !uid.isEmpty())
         return QStringLiteral("!UID") + removeSymbols(uid);
 
@@ -99,11 +99,11 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
     if (src.isEmpty()) {
         key = QStringLiteral("!_") + yy + leftPart(authors, length - 4);
     } else {
-        const QString& group = record->item[GroupItem];
+        const QString& group = record->item[GroupField];
         // A group item without a type letter reads as a journal record.
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
-        const QString volume = getNameVolPage(src, VolumeItem, type);
-        const QString page = setPageString(getNameVolPage(src, PageItem, type));
+        const QString volume = getNameVolPage(src, VolumeField, type);
+        const QString page = setPageString(getNameVolPage(src, PageField, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
             key = QLatin1Char('!') + src.left(1) + yy + volume + QLatin1Char('_') + page;
         } else {

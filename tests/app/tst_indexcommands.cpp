@@ -20,7 +20,7 @@
 namespace
 {
 
-bool createFile(const QString& path, const QStringList& keywords, QVector<bool> options)
+bool createFileInIndexcommands(const QString& path, const QStringList& keywords, QVector<bool> options)
 {
     DataModel model;
     model.setDatabaseFileNames(path);
@@ -112,7 +112,7 @@ std::unique_ptr<MainWindow> tst_IndexCommands::openWindow(
     const QStringList& keywords, QVector<bool> options)
 {
     QString path = folder->filePath("records.ref");
-    if (!createFile(path, keywords, options))
+    if (!createFileInIndexcommands(path, keywords, options))
         return nullptr;
     auto window = std::make_unique<MainWindow>(0, false, true);
     if (window->openDataFiles(path, true, 0) != 0)

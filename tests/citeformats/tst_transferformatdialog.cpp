@@ -23,7 +23,7 @@ QStringList rows(QListWidget* list)
     return texts;
 }
 
-void store(int separator, bool neglect, bool exportFirst, bool exportDeleted)
+void storeInTransferformatdialog(int separator, bool neglect, bool exportFirst, bool exportDeleted)
 {
     Settings s;
     const QString group = QStringLiteral("formattedText");
@@ -125,7 +125,7 @@ void tst_TransferFormatDialog::modes()
     QFETCH(bool, boxChecked);
     QFETCH(bool, deletedAfterOpening);
     QFETCH(bool, flagAfterOk);
-    store(separator, mode == 0 && storedFlag, mode != 0 && storedFlag, storedDeleted);
+    storeInTransferformatdialog(separator, mode == 0 && storedFlag, mode != 0 && storedFlag, storedDeleted);
 
     TransferFormatDialog dialog(nullptr, mode, partial);
     QCOMPARE(dialog.neglectFirstLineBox->isVisibleTo(&dialog), visible.contains('n'));
@@ -154,7 +154,7 @@ void tst_TransferFormatDialog::modes()
 
 void tst_TransferFormatDialog::separatorSwitching()
 {
-    store(1, true, false, false);
+    storeInTransferformatdialog(1, true, false, false);
     TransferFormatDialog dialog(nullptr, 0, false);
     QVERIFY(dialog.neglectFirstLineBox->isEnabled());
     dialog.commaButton->setChecked(true);
@@ -177,7 +177,7 @@ void tst_TransferFormatDialog::separatorSwitching()
 
 void tst_TransferFormatDialog::addWithoutRepeats()
 {
-    store(0, false, false, false);
+    storeInTransferformatdialog(0, false, false, false);
     TransferFormatDialog dialog(nullptr, 1, false);
     dialog.leftWidget->setCurrentRow(4);
     dialog.addButton->click();
@@ -191,7 +191,7 @@ void tst_TransferFormatDialog::addWithoutRepeats()
 
 void tst_TransferFormatDialog::removeAndDeleteKey()
 {
-    store(0, false, false, false);
+    storeInTransferformatdialog(0, false, false, false);
     TransferFormatDialog dialog(nullptr, 1, false);
     dialog.rightWidget->setCurrentRow(0);
     dialog.removeButton->click();
@@ -207,7 +207,7 @@ void tst_TransferFormatDialog::removeAndDeleteKey()
 
 void tst_TransferFormatDialog::defaultThenCancel()
 {
-    store(3, false, true, false);
+    storeInTransferformatdialog(3, false, true, false);
     const QByteArray before = TestSupport::readAll(Settings::programFilePath());
     TransferFormatDialog::format(nullptr);
     for (int how = 0; how < 3; ++how) {
@@ -238,7 +238,7 @@ void tst_TransferFormatDialog::defaultThenCancel()
 
 void tst_TransferFormatDialog::emptySequenceRefused()
 {
-    store(0, false, false, false);
+    storeInTransferformatdialog(0, false, false, false);
     const QByteArray before = TestSupport::readAll(Settings::programFilePath());
     TransferFormatDialog dialog(nullptr, 0, false);
     dialog.rightWidget->clear();

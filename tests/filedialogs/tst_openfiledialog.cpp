@@ -35,7 +35,7 @@ QByteArray headerBytes(
     return header.toByteArray();
 }
 
-QStringList column(QTreeWidget* tree, int n)
+QStringList columnInOpenfiledialog(QTreeWidget* tree, int n)
 {
     QStringList texts;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -117,9 +117,9 @@ void tst_OpenFileDialog::listsDataFilesThenFolders()
     QString start = folder->path();
     dialog.prepareOpenFile(nullptr, start);
     QTreeWidget* tree = dialog.treeWidget;
-    QCOMPARE(column(tree, 0), QStringList({ "Zeta.ref", "alpha.ref", "Another", "sub" }));
-    QCOMPARE(column(tree, 1), QStringList({ "10 ", "0 ", "", "" }));
-    QCOMPARE(column(tree, 2), QStringList({ "last one", "first", "", "" }));
+    QCOMPARE(columnInOpenfiledialog(tree, 0), QStringList({ "Zeta.ref", "alpha.ref", "Another", "sub" }));
+    QCOMPARE(columnInOpenfiledialog(tree, 1), QStringList({ "10 ", "0 ", "", "" }));
+    QCOMPARE(columnInOpenfiledialog(tree, 2), QStringList({ "last one", "first", "", "" }));
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     QVERIFY(tree->currentItem()->isSelected());
     QCOMPARE(dialog.directoryEdit->text(), folder->path());
@@ -184,7 +184,7 @@ void tst_OpenFileDialog::pipeIsNotProbed()
     QCOMPARE(dialog.validate(pipe), -1);
     QString start = folder->path();
     dialog.prepareOpenFile(nullptr, start);
-    QCOMPARE(column(dialog.treeWidget, 0), QStringList({ "real.ref" }));
+    QCOMPARE(columnInOpenfiledialog(dialog.treeWidget, 0), QStringList({ "real.ref" }));
 }
 
 void tst_OpenFileDialog::startFolder_data()
@@ -232,7 +232,7 @@ void tst_OpenFileDialog::browsing()
     emit tree->itemDoubleClicked(tree->topLevelItem(1), 2);
     QCOMPARE(dialog.currentDirectory(), folder->filePath("sub"));
     QCOMPARE(dialog.directoryEdit->text(), folder->filePath("sub"));
-    QCOMPARE(column(tree, 0), QStringList({ "inner.ref", "empty" }));
+    QCOMPARE(columnInOpenfiledialog(tree, 0), QStringList({ "inner.ref", "empty" }));
     QCOMPARE(tree->currentItem()->text(0), QStringLiteral("inner.ref"));
 
     // A folder without data files leaves no entry current.
@@ -244,7 +244,7 @@ void tst_OpenFileDialog::browsing()
     dialog.goUpButton->click();
     dialog.goUpButton->click();
     QCOMPARE(dialog.currentDirectory(), folder->path());
-    QCOMPARE(column(tree, 0), QStringList({ "top.ref", "sub" }));
+    QCOMPARE(columnInOpenfiledialog(tree, 0), QStringList({ "top.ref", "sub" }));
     QVERIFY(dialog.result() != QDialog::Accepted);
 
     // Going up at the root stays there.
@@ -281,7 +281,7 @@ void tst_OpenFileDialog::otherFolderThroughChooser()
     QCOMPARE(requests[0].folder, folder->path());
     QCOMPARE(requests[0].options, FileChooser::ShowDirsOnly | FileChooser::DontResolveSymlinks);
     QCOMPARE(dialog.currentDirectory(), answer);
-    QCOMPARE(column(dialog.treeWidget, 0), QStringList({ "x.ref" }));
+    QCOMPARE(columnInOpenfiledialog(dialog.treeWidget, 0), QStringList({ "x.ref" }));
 
     answer.clear();
     dialog.directoryButton->click();
@@ -341,7 +341,7 @@ void tst_OpenFileDialog::storedWidths()
     if (!widths.isEmpty())
         Settings().write("openFile", "itemWidth", widths);
     OpenFileDialog dialog(0);
-    // A width of 0 is as narrow as the header lets a column be.
+    // A width of 0 is as narrow as the header lets a columnInOpenfiledialog be.
     first = qMax(first, dialog.treeWidget->header()->minimumSectionSize());
     QCOMPARE(dialog.treeWidget->columnWidth(0), first);
     QCOMPARE(dialog.treeWidget->columnWidth(1), second);

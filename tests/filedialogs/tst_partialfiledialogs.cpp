@@ -18,7 +18,7 @@
 
 namespace
 {
-QString makeDataFile(const QString& path, int records)
+QString makeDataFileInPartialfiledialogs(const QString& path, int records)
 {
     DataModel model;
     const QString file = model.setDatabaseFileNames(path);
@@ -124,7 +124,7 @@ void tst_PartialFileDialogs::cleanup()
 
 void tst_PartialFileDialogs::openModel(int records, QIODevice::OpenMode mode)
 {
-    dataFile = makeDataFile(path("refs.ref"), records);
+    dataFile = makeDataFileInPartialfiledialogs(path("refs.ref"), records);
     QVERIFY(!dataFile.isEmpty());
     model = new DataModel;
     model->setDatabaseFileNames(dataFile);

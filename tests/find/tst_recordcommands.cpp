@@ -16,7 +16,7 @@ namespace
 {
 
 // Marks the given list numbers as a stored find result and shows it.
-void markFound(DataModel* model, const QList<int>& rows)
+void markFoundInRecordcommands(DataModel* model, const QList<int>& rows)
 {
     model->prepareFind();
     model->setFound(0);
@@ -157,7 +157,7 @@ void tst_RecordCommands::deleteCurrent()
     QVERIFY(window);
     DataModel* model = window->recordModel();
     if (!marked.isEmpty())
-        markFound(model, marked);
+        markFoundInRecordcommands(model, marked);
     window->jump(2);
     answer = reply;
     window->delrecord();
@@ -259,7 +259,7 @@ void tst_RecordCommands::deleteSelected()
     model->select(4);
     model->select(3);
     // Only the third in selection order is marked.
-    markFound(model, { 3, 6 });
+    markFoundInRecordcommands(model, { 3, 6 });
     window->jump(5);
     window->delManyRec();
     QCOMPARE(asked.size(), 1);
@@ -292,7 +292,7 @@ void tst_RecordCommands::restoreInsertsBeforeCurrent()
     window->jump(2);
     window->delrecord();
     QCOMPARE(titles(model), (QList<int> { 1, 3, 4, 5 }));
-    markFound(model, { 1 });
+    markFoundInRecordcommands(model, { 1 });
     window->jump(4);
     asked.clear();
     window->restoreRec();

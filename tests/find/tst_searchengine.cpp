@@ -47,7 +47,7 @@ private:
 namespace
 {
 
-const QVector<FindFixture::Row> Rows = {
+const QVector<FindFixture::Row> RowsSearchengine = {
     { "Smith J", "Cell growth in yeast", "1998", "cancer; cell" }, // 1
     { "Smithson K", "Tumour markers", "2001", "tumour" }, // 2
     { "Jones A\nSmith J", "Growth factors", "2003", "growth; cancer" }, // 3
@@ -105,7 +105,7 @@ void tst_SearchEngine::cleanup()
 
 bool tst_SearchEngine::open(DataModel& model, const QString& name)
 {
-    return FindFixture::createFile(model, folder->filePath(name), Rows);
+    return FindFixture::createFile(model, folder->filePath(name), RowsSearchengine);
 }
 
 QByteArray tst_SearchEngine::fileBytes(const QString& name) const

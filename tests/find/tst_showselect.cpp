@@ -73,7 +73,7 @@ int rightmostDark(const QImage& image, const QRect& rect)
     return right;
 }
 
-QList<int> selection(DataModel& model)
+QList<int> selectionInShowselect(DataModel& model)
 {
     const QVector<short> rows = model.selectedRecords();
     return QList<int>(rows.cbegin(), rows.cend());
@@ -192,7 +192,7 @@ void tst_ShowSelect::moves()
     ShowSelectProxyModel proxy;
     prepare(dialog, proxy, model);
     emit dialog.recordView->exchangeSelected(from, to);
-    QCOMPARE(selection(model), expected);
+    QCOMPARE(selectionInShowselect(model), expected);
     QCOMPARE(serials(proxy), expected);
     QCOMPARE(model.selectedNumber(), 3);
     model.closeDatabase();
@@ -215,7 +215,7 @@ void tst_ShowSelect::deleteTakesRecordOut()
     QCOMPARE(dialog.selectedNumberEdit->text(), QStringLiteral("2"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
-    QCOMPARE(selection(model), QList<int>({ 1, 3 }));
+    QCOMPARE(selectionInShowselect(model), QList<int>({ 1, 3 }));
     // The row goes when the record model is reset, as the main window does.
     QCOMPARE(proxy.rowCount(), 3);
     model.invalidate();
@@ -245,7 +245,7 @@ void tst_ShowSelect::activation()
     ShowSelectDialog dialog;
     ShowSelectProxyModel proxy;
     prepare(dialog, proxy, model);
-    // Column 0 takes the record out of the selection.
+    // Column 0 takes the record out of the selectionInShowselect.
     emit dialog.recordView->activated(proxy.index(0, 0));
     QCOMPARE(model.selectedNumber(), 1);
     QCOMPARE(dialog.result(), 0);
@@ -326,9 +326,9 @@ void tst_ShowSelect::sort()
     prepare(dialog, proxy, model);
     dialog.sortButton->click();
     QCOMPARE(shown, 1);
-    QCOMPARE(selection(model), expected);
+    QCOMPARE(selectionInShowselect(model), expected);
     QCOMPARE(serials(proxy), expected);
-    // The selection's own choice was used; the data sort's is untouched.
+    // The selectionInShowselect's own choice was used; the data sort's is untouched.
     QCOMPARE(SortDialog::selectFormat()->targets[0], accept ? 4 : 25);
     QCOMPARE(SortDialog::routineFormat()->targets[0], 25);
     QVERIFY(told.isEmpty());
@@ -435,7 +435,7 @@ void tst_ShowSelect::mainWindowShowSelected()
     QCOMPARE(shownRows, 21);
     QCOMPARE(window.recordList()->currentIndex().row(), 0);
     QCOMPARE(model->selectedNumber(), 1);
-    // The selection-first order is off again.
+    // The selectionInShowselect-first order is off again.
     QCOMPARE(model->data(model->index(0, 0), DataModel::SelectionLinkRole).toInt(), 0);
     QVERIFY(told.isEmpty());
     QVERIFY(window.close());

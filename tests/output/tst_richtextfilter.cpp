@@ -30,7 +30,7 @@ bool balanced(const QByteArray& bytes)
     return depth == 0;
 }
 
-QVector<tagTextTable> plain(const QString& text)
+QVector<tagTextTable> plainInRichtextfilter(const QString& text)
 {
     return { { -1, text } };
 }
@@ -125,7 +125,7 @@ void tst_RichTextFilter::plainText()
     QFETCH(QString, text);
     QFETCH(QByteArray, rtf);
     RichTextFilter filter;
-    QCOMPARE(filter.output(plain(text)), rtf);
+    QCOMPARE(filter.output(plainInRichtextfilter(text)), rtf);
 }
 
 void tst_RichTextFilter::tagRuns_data()
@@ -214,10 +214,10 @@ void tst_RichTextFilter::documentBalances()
     QString title = QStringLiteral("Refs {draft} \\ ~ ^");
     QByteArray document = filter.setHeader(title, 12, 2).toByteArray();
     const QVector<QVector<tagTextTable>> entries {
-        plain(QStringLiteral("\\ { } ~ ^ % # _ $ &")),
+        plainInRichtextfilter(QStringLiteral("\\ { } ~ ^ % # _ $ &")),
         { { TagBoldOff, {} }, { -1, "}" }, { TagSuperscriptOn, {} }, { -1, "{" } },
         { { TagItalicOn, {} }, { TagSubscriptOn, {} }, { TagItalicOff, {} }, { -1, "x" } },
-        plain(QStringLiteral("Dvo\u0159\u00E1k \u03B1 \u65E5\u672C H\u2082O")),
+        plainInRichtextfilter(QStringLiteral("Dvo\u0159\u00E1k \u03B1 \u65E5\u672C H\u2082O")),
     };
     for (const QVector<tagTextTable>& entry : entries) {
         const QByteArray bytes = filter.output(entry);
@@ -332,14 +332,14 @@ void tst_RichTextFilter::numbersReachWriters()
                            "{\\f6\\fcharset161 G;}}x}");
     {
         RichTextFilter filter;
-        QCOMPARE(filter.output(plain(QStringLiteral("a\u03B1\u00E9"))),
+        QCOMPARE(filter.output(plainInRichtextfilter(QStringLiteral("a\u03B1\u00E9"))),
             QByteArray("{\\loch\\f4 a}{\\loch\\af\\dbch\\af\\hich\\f6 \\'e1}{\\hich\\f4 \\'e9}"));
         // The writer's own font table still declares 0, 28 and 33.
         QVERIFY(filter.header().contains("{\\f28\\fmodern\\fcharset128"));
     }
     RichTextFont::resetFontNumbers();
     RichTextFilter filter;
-    QCOMPARE(filter.output(plain(QStringLiteral("a"))), QByteArray("{\\loch\\f0 a}"));
+    QCOMPARE(filter.output(plainInRichtextfilter(QStringLiteral("a"))), QByteArray("{\\loch\\f0 a}"));
 }
 
 VORN_TEST_MAIN(tst_RichTextFilter)

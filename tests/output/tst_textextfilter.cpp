@@ -17,7 +17,7 @@ tagTextTable text(const QString& value)
     return { -1, value };
 }
 
-bool balanced(const QString& tex)
+bool balancedInTextextfilter(const QString& tex)
 {
     int depth = 0;
     int dollars = 0;
@@ -97,7 +97,7 @@ void tst_TeXTextFilter::runs()
     QFETCH(QString, tex);
     TeXTextFilter filter;
     QCOMPARE(filter.output(input), tex);
-    QVERIFY(balanced(tex));
+    QVERIFY(balancedInTextextfilter(tex));
 }
 
 void tst_TeXTextFilter::entriesBalance()
@@ -111,7 +111,7 @@ void tst_TeXTextFilter::entriesBalance()
     };
     for (const Runs& entry : entries) {
         const QString tex = filter.output(entry);
-        QVERIFY2(balanced(tex), qPrintable(tex));
+        QVERIFY2(balancedInTextextfilter(tex), qPrintable(tex));
     }
 }
 

@@ -33,7 +33,7 @@ QString runTexts(const QVector<tagTextTable>& runs)
     return texts.join(QStringLiteral(" / "));
 }
 
-tagListFormat defaultFormat()
+tagListFormat defaultFormatInTextoutput()
 {
     tagListFormat f;
     ListFormatDialog::setDefaultFormat(&f);
@@ -41,7 +41,7 @@ tagListFormat defaultFormat()
 }
 
 // Record k of the fixture file.
-void fillRecord(int k, tagDataItems& r)
+void fillRecordInTextoutput(int k, tagDataItems& r)
 {
     switch (k) {
     case 1:
@@ -118,7 +118,7 @@ void tst_TextOutput::initTestCase()
     setFieldSeparators(QStringList());
     model = new DataModel(this);
     const QString name = ModelFixture::createFile(*model,
-        folder.filePath(QStringLiteral("refs.ref")), QVector<bool>(8, false), 12, fillRecord);
+        folder.filePath(QStringLiteral("refs.ref")), QVector<bool>(8, false), 12, fillRecordInTextoutput);
     QVERIFY(!name.isEmpty());
 }
 
@@ -145,7 +145,7 @@ void tst_TextOutput::compile()
 {
     QFETCH(QString, command);
     QFETCH(QString, expected);
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QList<tagFormatTemplate> list;
@@ -158,7 +158,7 @@ void tst_TextOutput::compile()
 
 void tst_TextOutput::templateFallbacks()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.formatCommand[5].clear();
     f.formatCommand[9] = QStringLiteral("T");
     for (QString& c : f.jFormatCommand)
@@ -176,7 +176,7 @@ void tst_TextOutput::templateFallbacks()
     QCOMPARE(out.ftemplate(99), out.ftemplate(0));
 
     // A local-language group without a command of its own takes the local standard one.
-    tagListFormat g = defaultFormat();
+    tagListFormat g = defaultFormatInTextoutput();
     g.jFormatCommand[0] = QStringLiteral("A");
     g.jFormatCommand[3].clear();
     TextOutput local(model, CodeUtf8, nullptr);
@@ -192,7 +192,7 @@ void tst_TextOutput::templateFallbacks()
 
 void tst_TextOutput::startNumberAndPatterns()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     {
         TextOutput out(model, CodeUtf8, nullptr);
         out.startList(&f, 5, 12);
@@ -231,7 +231,7 @@ void tst_TextOutput::splitString()
 {
     QFETCH(QString, text);
     QFETCH(QString, runs);
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QCOMPARE(runTexts(out.splitString(text)), runs);
@@ -260,7 +260,7 @@ void tst_TextOutput::pages()
     QFETCH(bool, startOnly);
     QFETCH(QString, pages);
     QFETCH(QString, expected);
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.pageAbbreviate = abbreviate;
     f.useStartPageOnly = startOnly;
     TextOutput out(model, CodeUtf8, nullptr);
@@ -288,7 +288,7 @@ void tst_TextOutput::journals()
     QFETCH(bool, upper);
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.soPunctuation = punctuation;
     f.sourceUpper = upper;
     TextOutput out(model, CodeUtf8, nullptr);
@@ -298,7 +298,7 @@ void tst_TextOutput::journals()
 
 void tst_TextOutput::sources()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.soPunctuation = 1;
     f.pageAbbreviate = true;
     TextOutput out(model, CodeUtf8, nullptr);
@@ -315,7 +315,7 @@ void tst_TextOutput::sources()
     r.item[8] = QStringLiteral("EB");
     QCOMPARE(out.setSourceString(&r, 3), QStringLiteral("Publisher, Tokyo"));
 
-    tagListFormat g = defaultFormat();
+    tagListFormat g = defaultFormatInTextoutput();
     g.sourceUpper = true;
     TextOutput upper(model, CodeUtf8, nullptr);
     upper.startList(&g, 0, 12);
@@ -326,7 +326,7 @@ void tst_TextOutput::sources()
 
 void tst_TextOutput::authorsAndEditors()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.formatCommand[0] = QStringLiteral("A{|}E{|}T{|}B");
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
@@ -339,7 +339,7 @@ void tst_TextOutput::authorsAndEditors()
 
 void tst_TextOutput::numberStrings()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QCOMPARE(out.setNumberString(1, 0, 2), QStringLiteral(" 1."));
@@ -355,7 +355,7 @@ void tst_TextOutput::numberStrings()
     QCOMPARE(none.setNumberString(12, 0, 3), QStringLiteral("[12]"));
 
     // Start number 0 writes 1; the blanks count the digits of the serial alone.
-    tagListFormat g = defaultFormat();
+    tagListFormat g = defaultFormatInTextoutput();
     g.startNumber = 0;
     TextOutput zero(model, CodeUtf8, nullptr);
     zero.startList(&g, 0, 12);
@@ -364,7 +364,7 @@ void tst_TextOutput::numberStrings()
 
 void tst_TextOutput::plainEntries()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QCOMPARE(out.list(1, 0, 1, TextOutput::PlainText, 0, QString()).toByteArray(),
@@ -408,7 +408,7 @@ void tst_TextOutput::plainEntries()
 
 void tst_TextOutput::htmlEntries()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QCOMPARE(out.list(1, 0, 1, TextOutput::Html, 0, QString()).toByteArray(),
@@ -424,7 +424,7 @@ void tst_TextOutput::htmlEntries()
 
 void tst_TextOutput::duplicatesAndExceptions()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     QCOMPARE(out.list(2, 0, 1, TextOutput::PlainText, 3, QString()).toByteArray(),
@@ -447,7 +447,7 @@ void tst_TextOutput::duplicatesAndExceptions()
 
 void tst_TextOutput::headersAndFooters()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     TextOutput utf16Bom(model, CodeUtf16Bom, nullptr);
     utf16Bom.startList(&f, 0, 12);
     QCOMPARE(utf16Bom.header(TextOutput::PlainText, 3).toString(),
@@ -488,7 +488,7 @@ void tst_TextOutput::headersAndFooters()
 
 void tst_TextOutput::userTextUnchanged()
 {
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.formatCommand[0] = QStringLiteral("A: T");
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
@@ -510,7 +510,7 @@ void tst_TextOutput::japaneseTwins()
 {
     // Characters typed elsewhere that the Japanese tables lack come out as their twins.
     const QString typed = QString::fromUtf8("\u301C\u2016\u2212\u2014\u00A2\u00A3\u00AC\u65E5");
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     for (int code : { int(CodeShiftJis), int(CodeEucJp) }) {
         TextOutput out(model, code, nullptr);
         out.startList(&f, 0, 12);
@@ -546,7 +546,7 @@ void tst_TextOutput::citeNumbers()
     fresh.setCiteNumberFormat();
     QCOMPARE(fresh.setCiteNumbers({ 3, 5, 12 }), QStringLiteral("3, 5, 12"));
 
-    tagListFormat f = defaultFormat();
+    tagListFormat f = defaultFormatInTextoutput();
     f.numberFormat = 8;
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);

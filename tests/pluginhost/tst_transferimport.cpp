@@ -15,7 +15,7 @@ namespace
 {
 // The items whose bits are set, as "i=text", then "deleted" for a record received as
 // deleted: enough to compare a record with a line of a table.
-QString describe(const tagDataItems& record)
+QString describeInTransferimport(const tagDataItems& record)
 {
     QStringList parts;
     for (int i = 0; i < StoredItemCount; ++i) {
@@ -44,7 +44,7 @@ QString described(const QString& prefix, int count = StoredItemCount)
     return parts.join(QLatin1Char(';'));
 }
 
-struct Reading {
+struct ReadingTransferimport {
     QList<int> answers;
     QStringList records;
     QList<tagDataItems> buffers;
@@ -52,16 +52,16 @@ struct Reading {
 
 // Drives a source as the import run does: start, then read after every answer that has
 // bit 0 and not bit 1.
-Reading readAll(ImportSource& source, DataModel& model, QString input, int code = CodeUtf8)
+ReadingTransferimport readAllInTransferimport(ImportSource& source, DataModel& model, QString input, int code = CodeUtf8)
 {
-    Reading reading;
+    ReadingTransferimport reading;
     tagDataItems record;
     model.clearItems(&record, 0);
     int answer = source.startImport(input, &record, code);
     for (int guard = 0; guard < 100000; ++guard) {
         reading.answers << answer;
         if (answer > 0 && (answer & ImportRecord)) {
-            reading.records << describe(record);
+            reading.records << describeInTransferimport(record);
             reading.buffers << record;
         }
         if (answer <= 0 || (answer & ImportEnd))
@@ -109,7 +109,7 @@ QString exportLine(
 }
 } // namespace
 
-// Reading transfer text from files and the clipboard in every layout of the transfer
+// ReadingTransferimport transfer text from files and the clipboard in every layout of the transfer
 // format.
 class tst_TransferImport : public QObject
 {
@@ -289,7 +289,7 @@ void tst_TransferImport::layouts()
         file = folder->filePath(QStringLiteral("input.txt"));
         QVERIFY(TestSupport::writeAll(file, input.toUtf8()));
     }
-    const Reading reading = readAll(source, model, file);
+    const ReadingTransferimport reading = readAllInTransferimport(source, model, file);
     QCOMPARE(reading.records, records);
     QCOMPARE(reading.answers.last(), last);
     // Every answer but the last has bit 0 and not bit 1; no answer is 0.
@@ -335,7 +335,7 @@ void tst_TransferImport::characterCodes()
     TransferImport source(&model, nullptr);
     const QString file = folder->filePath(QStringLiteral("coded.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
-    const Reading reading = readAll(source, model, file, code);
+    const ReadingTransferimport reading = readAllInTransferimport(source, model, file, code);
     QCOMPARE(reading.records, QStringList { QStringLiteral("1=Tolvan JD;2=日本語の題名") });
 }
 
@@ -360,7 +360,7 @@ void tst_TransferImport::recordListRoundTrip()
     QGuiApplication::clipboard()->setText(text);
     DataModel model;
     TransferImport source(&model, nullptr);
-    const Reading reading = readAll(source, model, QString());
+    const ReadingTransferimport reading = readAllInTransferimport(source, model, QString());
     QCOMPARE(reading.buffers.size(), 2);
     for (int r = 0; r < 2; ++r) {
         for (int i = 0; i < StoredItemCount; ++i)
@@ -418,7 +418,7 @@ void tst_TransferImport::separatedRoundTrip()
 
     DataModel model;
     TransferImport source(&model, nullptr);
-    const Reading reading = readAll(source, model, file);
+    const ReadingTransferimport reading = readAllInTransferimport(source, model, file);
     QCOMPARE(reading.buffers.size(), 3);
     for (int r = 0; r < 3; ++r) {
         for (int i = 0; i < StoredItemCount; ++i) {
@@ -445,7 +445,7 @@ void tst_TransferImport::hugeAndBinaryInput()
         QVERIFY(TestSupport::writeAll(file, bytes));
         DataModel model;
         TransferImport source(&model, nullptr);
-        const Reading reading = readAll(source, model, file, CodeShiftJis);
+        const ReadingTransferimport reading = readAllInTransferimport(source, model, file, CodeShiftJis);
         QVERIFY(!reading.answers.isEmpty());
         QVERIFY(reading.answers.last() & ImportEnd);
         for (const tagDataItems& record : reading.buffers) {

@@ -60,6 +60,16 @@ ReaderRun runLines(Reader& reader, const QByteArray& bytes, int code = CodeUtf8)
     return run;
 }
 
+// A fresh reader with the given option bits over the given bytes.
+template <typename Reader>
+ReaderRun runBytesWith(const QByteArray& bytes, int bits, int code = CodeUtf8)
+{
+    Reader reader;
+    reader.setOptionBits(bits);
+    reader.importSetup();
+    return runLines(reader, bytes, code);
+}
+
 template <typename Reader>
 ReaderRun runText(const QString& text, int bits = 0)
 {

@@ -35,7 +35,7 @@ QString ciniiFixture()
                           "%R 10.1000/no-prefix");
 }
 
-QList<Items> plainRecords()
+QList<Items> plainRecordsInCiniireader()
 {
     return {
         items({ "26/01/02", "山田 太郎, 佐藤 花子", "心筋細胞のカルシウム輸送",
@@ -47,13 +47,6 @@ QList<Items> plainRecords()
     };
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code)
-{
-    CiniiReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
 } // namespace
 
 class TestCiniiReader : public QObject
@@ -93,10 +86,10 @@ void TestCiniiReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<ItemChange>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInCiniireader();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    QCOMPARE(runBytes(ciniiFixture().toUtf8(), bits, CodeUtf8).records, expected);
+    QCOMPARE(runBytesWith<CiniiReader>(ciniiFixture().toUtf8(), bits, CodeUtf8).records, expected);
 }
 
 void TestCiniiReader::codes_data()
@@ -115,8 +108,8 @@ void TestCiniiReader::codes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    QCOMPARE(runBytes(bytes, 0x7, code).records, runBytes(ciniiFixture().toUtf8(), 0x7, CodeUtf8).records);
-    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+    QCOMPARE(runBytesWith<CiniiReader>(bytes, 0x7, code).records, runBytesWith<CiniiReader>(ciniiFixture().toUtf8(), 0x7, CodeUtf8).records);
+    QCOMPARE(runBytesWith<CiniiReader>(bytes, 0, code).records, plainRecordsInCiniireader());
 }
 
 void TestCiniiReader::edgeCases_data()

@@ -10,14 +10,6 @@ QByteArray fixture()
     return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("endnote/three-records.enw")));
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
-{
-    EndNoteReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
-
 // The fixture read with bits 0.
 QList<Items> plainRecords()
 {
@@ -91,7 +83,7 @@ void TestEndNoteReader::fixtureRecords()
     QList<Items> expected = plainRecords();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    const ReaderRun run = runBytes(fixture(), bits);
+    const ReaderRun run = runBytesWith<EndNoteReader>(fixture(), bits);
     QCOMPARE(run.records.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(run.records.at(i), expected.at(i));
@@ -120,7 +112,7 @@ void TestEndNoteReader::lineEndsAndCodes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    const ReaderRun run = runBytes(bytes, 0, code);
+    const ReaderRun run = runBytesWith<EndNoteReader>(bytes, 0, code);
     QCOMPARE(run.records, plainRecords());
 }
 
@@ -208,7 +200,7 @@ void TestEndNoteReader::hostileInput()
     for (int i = 0; i < 2000; ++i)
         bytes += "more title text\n%A Name" + QByteArray::number(i) + " X\n%K k" + QByteArray::number(i) + "\n";
     bytes += QByteArray("%P ") + QByteArray(100000, '9') + "-1\n%V " + QByteArray(100000, '1') + "\n";
-    const ReaderRun run = runBytes(bytes, EndNoteReader::AllOptions);
+    const ReaderRun run = runBytesWith<EndNoteReader>(bytes, EndNoteReader::AllOptions);
     QCOMPARE(run.records.size(), 1);
     const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i)
@@ -217,7 +209,7 @@ void TestEndNoteReader::hostileInput()
     QByteArray junk;
     for (int i = 0; i < 5000; ++i)
         junk += char((i * 7919) % 256);
-    runBytes(junk, EndNoteReader::AllOptions);
+    runBytesWith<EndNoteReader>(junk, EndNoteReader::AllOptions);
 }
 
 VORN_TEST_GUILESS_MAIN(TestEndNoteReader)

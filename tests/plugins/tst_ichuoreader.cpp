@@ -33,7 +33,7 @@ QString ichuoFixture()
                           "PT:総説");
 }
 
-QList<Items> plainRecords()
+QList<Items> plainRecordsInIchuoreader()
 {
     return {
         items({ "26/01/02", "山田太郎(東京大学 医学部), 佐藤花子", "心筋細胞のカルシウム輸送",
@@ -43,13 +43,6 @@ QList<Items> plainRecords()
     };
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code)
-{
-    IchuoReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
 } // namespace
 
 class TestIchuoReader : public QObject
@@ -85,10 +78,10 @@ void TestIchuoReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<ItemChange>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInIchuoreader();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    QCOMPARE(runBytes(ichuoFixture().toUtf8(), bits, CodeUtf8).records, expected);
+    QCOMPARE(runBytesWith<IchuoReader>(ichuoFixture().toUtf8(), bits, CodeUtf8).records, expected);
 }
 
 void TestIchuoReader::codes_data()
@@ -106,7 +99,7 @@ void TestIchuoReader::codes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+    QCOMPARE(runBytesWith<IchuoReader>(bytes, 0, code).records, plainRecordsInIchuoreader());
 }
 
 void TestIchuoReader::types_data()

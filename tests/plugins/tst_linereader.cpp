@@ -1,5 +1,6 @@
 #include "characters.h"
 #include "linereader.h"
+#include "readerrun.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -20,10 +21,6 @@ QStringList readAllLines(const QByteArray& bytes, int code, int pieceSize)
     return lines;
 }
 
-QByteArray encoded(const QString& text, const char* codecName)
-{
-    return QTextCodec::codecForName(codecName)->fromUnicode(text);
-}
 } // namespace
 
 class TestLineReader : public QObject

@@ -34,7 +34,7 @@ const char* const ovidFixture = "<1>\n"
                                 "TI  - 心筋細胞\n"
                                 "AS  - 日本生理学雑誌2015;70:10-8\n";
 
-QList<Items> plainRecords()
+QList<Items> plainRecordsInOvidreader()
 {
     return {
         items({ "26/01/02", "Smith JR, Doe J", "Calcium transport in adult rat cardiomyocytes.",
@@ -48,13 +48,6 @@ QList<Items> plainRecords()
     };
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
-{
-    OvidReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
 } // namespace
 
 class TestOvidReader : public QObject
@@ -95,10 +88,10 @@ void TestOvidReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<ItemChange>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInOvidreader();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    QCOMPARE(runBytes(ovidFixture, bits).records, expected);
+    QCOMPARE(runBytesWith<OvidReader>(ovidFixture, bits).records, expected);
 }
 
 void TestOvidReader::lineEnds_data()
@@ -119,7 +112,7 @@ void TestOvidReader::lineEnds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+    QCOMPARE(runBytesWith<OvidReader>(bytes, 0, code).records, plainRecordsInOvidreader());
 }
 
 void TestOvidReader::sources_data()
@@ -195,7 +188,7 @@ void TestOvidReader::setupStartsClean()
     const ReaderRun first = runLines(reader, QByteArray(ovidFixture));
     reader.importSetup();
     const ReaderRun second = runLines(reader, QByteArray(ovidFixture));
-    QCOMPARE(first.records, plainRecords());
+    QCOMPARE(first.records, plainRecordsInOvidreader());
     QCOMPARE(second.records, first.records);
 }
 

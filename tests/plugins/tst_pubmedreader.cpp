@@ -2,6 +2,7 @@
 #include "dataitems.h"
 #include "linereader.h"
 #include "pubmedreader.h"
+#include "readerrun.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -9,22 +10,12 @@
 
 namespace
 {
-using Items = QStringList; // items 0-12 of one record
-
 struct Run {
     QList<Items> records;
     QList<int> answers; // every answer that was not 0, in order
     int lines = 0;
     QStringList messages;
 };
-
-Items storedItems(const tagDataItems& record)
-{
-    Items items;
-    for (int i = 0; i < StoredItemCount; ++i)
-        items << record.item[i];
-    return items;
-}
 
 // Feeds bytes to a reader the way the host does: line by line, a cleared buffer for each
 // record, one empty line at the end; stops at a negative answer.
@@ -65,7 +56,7 @@ Run runReader(const QByteArray& bytes, int bits)
     return runReader(reader, bytes);
 }
 
-QByteArray fixture()
+QByteArray fixtureInPubmedreader()
 {
     return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")));
 }
@@ -76,8 +67,8 @@ const char* const abstract1 = "Calcium uptake was measured in isolated mitochond
                               "results show a steady rise after stimulation.";
 const char* const address1 = "Department of Physiology, Example University, Springfield, USA.";
 
-// The fixture read with bits 0.
-QList<Items> plainRecords()
+// The fixtureInPubmedreader read with bits 0.
+QList<Items> plainRecordsInPubmedreader()
 {
     return {
         { "26/01/02", "Smith JR, Doe J", title1, "J Biol Chem 284:1234-1240", "2009", "", abstract1,
@@ -177,10 +168,10 @@ void TestPubMedReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<Change>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInPubmedreader();
     for (const Change& change : changes)
         expected[change.record][change.item] = change.text;
-    const Run run = runReader(fixture(), bits);
+    const Run run = runReader(fixtureInPubmedreader(), bits);
     QCOMPARE(run.records.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(run.records.at(i), expected.at(i));
@@ -192,12 +183,12 @@ void TestPubMedReader::fixtureRecords()
 void TestPubMedReader::lineEndsAndMarks_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QByteArray lf = fixture();
+    QByteArray lf = fixtureInPubmedreader();
     lf.replace("\r\n", "\n");
-    QTest::newRow("CRLF") << fixture();
+    QTest::newRow("CRLF") << fixtureInPubmedreader();
     QTest::newRow("LF") << lf;
     QTest::newRow("LF and a final line end") << lf + "\n";
-    QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixture();
+    QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixtureInPubmedreader();
     QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE")
             + TestSupport::utf16le(QString::fromUtf8(lf));
 }
@@ -206,7 +197,7 @@ void TestPubMedReader::lineEndsAndMarks()
 {
     QFETCH(QByteArray, bytes);
     const Run run = runReader(bytes, 0);
-    QCOMPARE(run.records, plainRecords());
+    QCOMPARE(run.records, plainRecordsInPubmedreader());
 }
 
 void TestPubMedReader::exampleRecord()

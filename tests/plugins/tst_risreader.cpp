@@ -5,21 +5,13 @@
 
 namespace
 {
-QByteArray fixture()
+QByteArray fixtureInRisreader()
 {
     return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("ris/three-records.ris")));
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
-{
-    RisReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
-
-// The fixture read with bits 0.
-QList<Items> plainRecords()
+// The fixtureInRisreader read with bits 0.
+QList<Items> plainRecordsInRisreader()
 {
     return {
         items({ "26/01/02", "Smith, John R.; Doe, Jane;",
@@ -70,10 +62,10 @@ void TestRisReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<ItemChange>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInRisreader();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    const ReaderRun run = runBytes(fixture(), bits);
+    const ReaderRun run = runBytesWith<RisReader>(fixtureInRisreader(), bits);
     QCOMPARE(run.records.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(run.records.at(i), expected.at(i));
@@ -83,7 +75,7 @@ void TestRisReader::lineEndsAndCodes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("code");
-    const QByteArray lf = fixture();
+    const QByteArray lf = fixtureInRisreader();
     QByteArray crlf = lf;
     crlf.replace("\n", "\r\n");
     const QString text = QString::fromUtf8(lf);
@@ -100,7 +92,7 @@ void TestRisReader::lineEndsAndCodes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+    QCOMPARE(runBytesWith<RisReader>(bytes, 0, code).records, plainRecordsInRisreader());
 }
 
 void TestRisReader::edgeCases_data()
@@ -180,7 +172,7 @@ void TestRisReader::hostileInput()
         bytes += "AU  - Name" + QByteArray::number(i) + ", X\nKW  - k\nAB  - "
             + QByteArray(2000, 'a') + "\n";
     bytes += "SP  - " + QByteArray(200000, '9') + "\nEP  - 1\n";
-    const ReaderRun run = runBytes(bytes, RisReader::AllOptions);
+    const ReaderRun run = runBytesWith<RisReader>(bytes, RisReader::AllOptions);
     QCOMPARE(run.records.size(), 1);
     const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i)

@@ -46,7 +46,7 @@ const char* const wosFixture = "FN Clarivate Analytics Web of Science\n"
                                "\n"
                                "EF\n";
 
-QList<Items> plainRecords()
+QList<Items> plainRecordsInWebofsciencereader()
 {
     return {
         items({ "26/01/02", "Smith, JR; Doe, J;", "Calcium transport in adult rat cardiomyocytes",
@@ -57,13 +57,6 @@ QList<Items> plainRecords()
     };
 }
 
-ReaderRun runBytes(const QByteArray& bytes, int bits, int code = CodeUtf8)
-{
-    WebOfScienceReader reader;
-    reader.setOptionBits(bits);
-    reader.importSetup();
-    return runLines(reader, bytes, code);
-}
 } // namespace
 
 class TestWebOfScienceReader : public QObject
@@ -107,10 +100,10 @@ void TestWebOfScienceReader::fixtureRecords()
 {
     QFETCH(int, bits);
     QFETCH(QList<ItemChange>, changes);
-    QList<Items> expected = plainRecords();
+    QList<Items> expected = plainRecordsInWebofsciencereader();
     for (const ItemChange& change : changes)
         expected[change.record][change.item] = change.text;
-    QCOMPARE(runBytes(wosFixture, bits).records, expected);
+    QCOMPARE(runBytesWith<WebOfScienceReader>(wosFixture, bits).records, expected);
 }
 
 void TestWebOfScienceReader::lineEnds_data()
@@ -131,7 +124,7 @@ void TestWebOfScienceReader::lineEnds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
-    QCOMPARE(runBytes(bytes, 0, code).records, plainRecords());
+    QCOMPARE(runBytesWith<WebOfScienceReader>(bytes, 0, code).records, plainRecordsInWebofsciencereader());
 }
 
 void TestWebOfScienceReader::edgeCases_data()

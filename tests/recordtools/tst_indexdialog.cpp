@@ -17,7 +17,7 @@ namespace
 {
 
 // One record per entry of keywords ("," between a record's keywords), keywords indexed.
-bool createFile(DataModel& model, const QString& path, const QStringList& keywords)
+bool createFileInIndexdialog(DataModel& model, const QString& path, const QStringList& keywords)
 {
     model.setDatabaseFileNames(path);
     if (model.createDatabase({ false, true, false, false, false, false }, QStringLiteral("k")) != 0)
@@ -118,7 +118,7 @@ void tst_IndexDialog::cleanup()
 void tst_IndexDialog::listsFromThreeCharacters()
 {
     DataModel model;
-    QVERIFY(createFile(model, folder->filePath("a.ref"),
+    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"),
         { "Smith J,alpha", "SMITH J", "smithers", "Smyth", "zzz", "ZZZ,Smith J" }));
     IndexDialog dialog;
     QVERIFY(dialog.prepareIndex(&model));
@@ -162,7 +162,7 @@ void tst_IndexDialog::listsFromThreeCharacters()
 void tst_IndexDialog::recordsOutsideListNotCounted()
 {
     DataModel model;
-    QVERIFY(createFile(model, folder->filePath("a.ref"), { "gene", "cell", "gene,lonely" }));
+    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"), { "gene", "cell", "gene,lonely" }));
     // The last record leaves the list.
     model.setRecordNumber(2);
     model.setRecordAlignment();
@@ -205,7 +205,7 @@ void tst_IndexDialog::keyLimit()
     // A key beyond the prefix and one whose record is outside the list change nothing.
     keywords << QStringLiteral("abdz") << QStringLiteral("abcdz");
     DataModel model;
-    QVERIFY(createFile(model, folder->filePath("a.ref"), keywords));
+    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"), keywords));
     model.setRecordNumber(keywords.size() - 1);
     model.setRecordAlignment();
     IndexDialog dialog;
@@ -229,7 +229,7 @@ void tst_IndexDialog::keyLimit()
 void tst_IndexDialog::findCountsEachRecordOnce()
 {
     DataModel model;
-    QVERIFY(createFile(
+    QVERIFY(createFileInIndexdialog(
         model, folder->filePath("a.ref"), { "genA,genB", "genA", "GENB", "other", "genA,genB" }));
     // Record 5 is outside the list.
     model.setRecordNumber(4);
@@ -257,7 +257,7 @@ void tst_IndexDialog::findCountsEachRecordOnce()
 void tst_IndexDialog::okWithNothingPicked()
 {
     DataModel model;
-    QVERIFY(createFile(model, folder->filePath("a.ref"), { "cell" }));
+    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"), { "cell" }));
     IndexDialog dialog;
     QVERIFY(dialog.prepareIndex(&model));
     dialog.commandEdit->setText("cel");

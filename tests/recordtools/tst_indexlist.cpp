@@ -18,7 +18,7 @@ namespace
 {
 
 // 250 records; keywords only on a few of them.
-bool createFile(DataModel& model, const QString& path, QVector<bool> options,
+bool createFileInIndexlist(DataModel& model, const QString& path, QVector<bool> options,
     const QMap<int, QString>& keywords)
 {
     model.setDatabaseFileNames(path);
@@ -47,7 +47,7 @@ bool createFile(DataModel& model, const QString& path, QVector<bool> options,
 
 const QVector<bool> keywordsOnly { false, true, false, false, false, false };
 
-QByteArray bytesOf(const QString& path)
+QByteArray bytesOfInIndexlist(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -145,7 +145,7 @@ void tst_IndexList::goldenText()
     QFETCH(bool, logical);
     QFETCH(QString, blocks);
     DataModel model;
-    QVERIFY(createFile(model, path("a.ref"), keywordsOnly,
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly,
         { { 7, "Smith,alpha" }, { 12, "SMITH,alpha" }, { 250, "alpha" } }));
     // Record 250 leaves the list: its list number is 0; 249 rows give three digits.
     model.setRecordNumber(249);
@@ -157,7 +157,7 @@ void tst_IndexList::goldenText()
         + "\nIndexed fields = keywords\nDate = 24/05/10\n\nTotal number of keywords and "
           "entries is written at the end.\n\n"
         + blocks + "\n\nTotal number of keywords = 3\nTotal number of entries  = 5\n\n";
-    QCOMPARE(QString::fromUtf8(bytesOf(path("list.txt"))), expected);
+    QCOMPARE(QString::fromUtf8(bytesOfInIndexlist(path("list.txt"))), expected);
 }
 
 void tst_IndexList::bytesPerCode_data()
@@ -182,10 +182,10 @@ void tst_IndexList::bytesPerCode()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, keyword);
     DataModel model;
-    QVERIFY(createFile(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("café日") } }));
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("café日") } }));
     IndexList list(&model, { 1, 0, 0, code });
     QCOMPARE(list.listup(path("a.ref"), path("list.txt")), 1);
-    const QByteArray bytes = bytesOf(path("list.txt"));
+    const QByteArray bytes = bytesOfInIndexlist(path("list.txt"));
     QVERIFY2(bytes.startsWith(start), bytes.left(8).toHex().constData());
     QVERIFY(bytes.contains(keyword));
     // A mark stands only at the start.
@@ -198,11 +198,11 @@ void tst_IndexList::bytesPerCode()
 void tst_IndexList::onlyDuplicateKeys()
 {
     DataModel model;
-    QVERIFY(createFile(model, path("a.ref"), { false, false, true, false, false, false }, {}));
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), { false, false, true, false, false, false }, {}));
     IndexList list(&model, { 1, 0, 0, CodeUtf8 });
     QCOMPARE(list.listup(path("a.ref"), path("list.txt")), 0);
     QCOMPARE(list.failure(), IndexList::NoEntry);
-    const QString text = QString::fromUtf8(bytesOf(path("list.txt")));
+    const QString text = QString::fromUtf8(bytesOfInIndexlist(path("list.txt")));
     QVERIFY(text.startsWith("Data File = "));
     QVERIFY(text.contains("Indexed fields = \n"));
     QVERIFY(text.endsWith("written at the end.\n\n\n\nTotal number of keywords = 0\n"
@@ -212,7 +212,7 @@ void tst_IndexList::onlyDuplicateKeys()
 void tst_IndexList::emptyIndexKeepsOldFile()
 {
     DataModel model;
-    QVERIFY(createFile(model, path("a.ref"), QVector<bool>(6, false), {}));
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), QVector<bool>(6, false), {}));
     QFile old(path("list.txt"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older listing");
@@ -220,16 +220,16 @@ void tst_IndexList::emptyIndexKeepsOldFile()
     IndexList list(&model, { 1, 0, 0, CodeUtf8 });
     QCOMPARE(list.listup(path("a.ref"), path("list.txt")), -1);
     QCOMPARE(list.failure(), IndexList::NoEntry);
-    QCOMPARE(bytesOf(path("list.txt")), QByteArray("an older listing"));
+    QCOMPARE(bytesOfInIndexlist(path("list.txt")), QByteArray("an older listing"));
     // A longer old file is replaced whole by a shorter listing.
     DataModel other;
-    QVERIFY(createFile(other, path("b.ref"), keywordsOnly, { { 1, "one" } }));
+    QVERIFY(createFileInIndexlist(other, path("b.ref"), keywordsOnly, { { 1, "one" } }));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(100000, 'x'));
     old.close();
     IndexList second(&other, { 1, 0, 0, CodeUtf8 });
     QCOMPARE(second.listup(path("b.ref"), path("list.txt")), 1);
-    QVERIFY(!bytesOf(path("list.txt")).contains(QByteArray(100, 'x')));
+    QVERIFY(!bytesOfInIndexlist(path("list.txt")).contains(QByteArray(100, 'x')));
     // A folder that cannot hold the file.
     IndexList third(&other, { 1, 0, 0, CodeUtf8 });
     QCOMPARE(third.listup(path("b.ref"), path("missing/list.txt")), -1);
@@ -239,7 +239,7 @@ void tst_IndexList::emptyIndexKeepsOldFile()
 void tst_IndexList::clipboardGetsUnicode()
 {
     DataModel model;
-    QVERIFY(createFile(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("日本") } }));
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("日本") } }));
     QApplication::clipboard()->setText("before");
     IndexList list(&model, { 1, 1, 1, CodeAscii });
     QCOMPARE(list.listup(path("a.ref"), QString()), 1);

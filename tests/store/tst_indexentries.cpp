@@ -27,7 +27,7 @@ std::unique_ptr<DataBase> createSet(const QString& path, const QVector<bool>& se
 }
 
 // Every (key, record) pair of the index, in key order.
-QList<Entry> entries(DataBase* db)
+QList<Entry> entriesInIndexentries(DataBase* db)
 {
     QList<Entry> all;
     db->clearIndexKey(QString());
@@ -44,7 +44,7 @@ QList<Entry> sorted(QList<Entry> list)
     return list;
 }
 
-int storeNew(DataBase* db, const QString& authors, const QString& keywords,
+int storeNewInIndexentries(DataBase* db, const QString& authors, const QString& keywords,
     const QString& title = QStringLiteral("A title"))
 {
     tagDataItems buffer;
@@ -154,23 +154,23 @@ void TestIndexEntries::authorKeysReplaced()
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("a.ref")), authorsOnly);
     QVERIFY(db);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QString()), 1);
-    QCOMPARE(entries(db.get()), QList<Entry>({ Entry("Brown K", 1), Entry("Smith J", 1) }));
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QString()), 1);
+    QCOMPARE(entriesInIndexentries(db.get()), QList<Entry>({ Entry("Brown K", 1), Entry("Smith J", 1) }));
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
-    QCOMPARE(entries(db.get()), QList<Entry>({ Entry("Green P", 1), Entry("Smith J", 1) }));
+    QCOMPARE(entriesInIndexentries(db.get()), QList<Entry>({ Entry("Green P", 1), Entry("Smith J", 1) }));
 
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith, J."), QString()), 1);
-    QCOMPARE(storeNew(db.get(), QString(30, QLatin1Char('n')), QString()), 1);
-    const QList<Entry> before = entries(db.get());
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith, J."), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QString(30, QLatin1Char('n')), QString()), 1);
+    const QList<Entry> before = entriesInIndexentries(db.get());
     QCOMPARE(before.size(), 4);
     QVERIFY(before.contains(Entry("Smith J", 2)));
     QVERIFY(before.contains(Entry(QString(25, QLatin1Char('n')), 3)));
     QCOMPARE(edit(db.get(), 2, 2, QStringLiteral("new title")), 0);
     QCOMPARE(edit(db.get(), 3, 1, QString(30, QLatin1Char('n'))), 0);
-    QCOMPARE(entries(db.get()), before);
+    QCOMPARE(entriesInIndexentries(db.get()), before);
 
     QCOMPARE(removeRecord(db.get(), 2), 0);
-    QCOMPARE(entries(db.get()),
+    QCOMPARE(entriesInIndexentries(db.get()),
         QList<Entry>(
             { Entry("Green P", 1), Entry(QString(25, QLatin1Char('n')), 3), Entry("Smith J", 1) }));
 }
@@ -182,37 +182,37 @@ void TestIndexEntries::sharedTextIndexedOnce()
         dir.filePath(QStringLiteral("s.ref")), { true, true, false, false, false, false });
     // An author that is also a keyword, and a keyword given twice in different case.
     QCOMPARE(
-        storeNew(db.get(), QStringLiteral("Smith J"), QStringLiteral("smith j, Cells, cells")), 1);
-    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+        storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QStringLiteral("smith j, Cells, cells")), 1);
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
     // Dropping the keyword keeps the author's entry.
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("cells")), 0);
-    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
     // Dropping the author while the keyword stays keeps it too.
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("SMITH J")), 0);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Doe K")), 0);
-    QCOMPARE(sorted(entries(db.get())), sorted({ Entry("Doe K", 1), Entry("SMITH J", 1) }));
-    // Deleting the record removes its entries once each.
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("Doe K", 1), Entry("SMITH J", 1) }));
+    // Deleting the record removes its entriesInIndexentries once each.
     QCOMPARE(removeRecord(db.get(), 1), 0);
-    QVERIFY(entries(db.get()).isEmpty());
+    QVERIFY(entriesInIndexentries(db.get()).isEmpty());
 }
 
 void TestIndexEntries::missingEntryDoesNotBlockEdits()
 {
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("m.ref")), allKeys);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells")), 1);
-    // An index that lost entries of the record.
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells")), 1);
+    // An index that lost entriesInIndexentries of the record.
     QCOMPARE(db->deleteKeywords({ QStringLiteral("Brown K"), QStringLiteral("cells") }, 1), 0);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J")), 0);
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("growth")), 0);
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("growth, size")), 0);
-    const QList<Entry> now = entries(db.get());
+    const QList<Entry> now = entriesInIndexentries(db.get());
     QVERIFY(now.contains(Entry("Smith J", 1)));
     QVERIFY(now.contains(Entry("growth", 1)));
     QVERIFY(now.contains(Entry("size", 1)));
     QVERIFY(!now.contains(Entry("Brown K", 1)));
     QCOMPARE(removeRecord(db.get(), 1), 0);
-    QVERIFY(entries(db.get()).isEmpty());
+    QVERIFY(entriesInIndexentries(db.get()).isEmpty());
 }
 
 void TestIndexEntries::unchangedKeyWritesNothing()
@@ -220,15 +220,15 @@ void TestIndexEntries::unchangedKeyWritesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("u.ref"));
     auto db = createSet(path, allKeys);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
     const QString idx = dir.filePath(QStringLiteral("u.idx"));
     const QByteArray before = TestSupport::readAll(idx);
     QCOMPARE(edit(db.get(), 1, 9, QStringLiteral("remark")), 0);
     QCOMPARE(TestSupport::readAll(idx), before);
     // A changed year changes the duplicate-check key.
     QCOMPARE(edit(db.get(), 1, 4, QStringLiteral("2003")), 0);
-    QVERIFY(entries(db.get()).contains(Entry("!N03405_12", 1)));
-    QVERIFY(!entries(db.get()).contains(Entry("!N99405_12", 1)));
+    QVERIFY(entriesInIndexentries(db.get()).contains(Entry("!N03405_12", 1)));
+    QVERIFY(!entriesInIndexentries(db.get()).contains(Entry("!N99405_12", 1)));
 }
 
 void TestIndexEntries::noIndexNoEntries()
@@ -243,7 +243,7 @@ void TestIndexEntries::noIndexNoEntries()
     db.adjustRecordNumber(db.expandVectors(0));
     db.initializeloc();
     QVERIFY(!db.indexReady());
-    QCOMPARE(storeNew(&db, QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
+    QCOMPARE(storeNewInIndexentries(&db, QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
     tagDataItems buffer;
     db.clearItems(&buffer, FullAccess);
     QCOMPARE(db.getData(1, &buffer), 0);
@@ -257,9 +257,9 @@ void TestIndexEntries::noIndexNoEntries()
     QCOMPARE(db.renewIndexFile({ false, true, false, false, false, true }), 0);
     QVERIFY(db.indexReady());
     QCOMPARE(db.indexSettings(), QVector<bool>({ false, true, false, false, false, true }));
-    QVERIFY(entries(&db).isEmpty());
+    QVERIFY(entriesInIndexentries(&db).isEmpty());
     QCOMPARE(db.putIndex(1, &buffer, true), 0);
-    QCOMPARE(entries(&db), QList<Entry>({ Entry("cells", 1) }));
+    QCOMPARE(entriesInIndexentries(&db), QList<Entry>({ Entry("cells", 1) }));
 }
 
 void TestIndexEntries::keyCursor()
@@ -268,9 +268,9 @@ void TestIndexEntries::keyCursor()
     auto db = createSet(dir.filePath(QStringLiteral("c.ref")), authorsOnly);
     QCOMPARE(db->nextKey(), 0);
     QCOMPARE(db->findKey(QStringLiteral("x")), 0);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Adams A"), QString()), 1);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Baker B"), QString()), 1);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Carter C"), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Adams A"), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Baker B"), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Carter C"), QString()), 1);
 
     QCOMPARE(db->findKey(QStringLiteral("baker b")), 2);
     QCOMPARE(db->foundKey(), QStringLiteral("Baker B"));
@@ -299,9 +299,9 @@ void TestIndexEntries::duplicateSearch()
 {
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("d.ref")), allKeys);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QString()), 1);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith J"), QString(), QStringLiteral("Other")), 1);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Smith, J."), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QString()), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QString(), QStringLiteral("Other")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith, J."), QString()), 1);
     tagDataItems probe;
     probe.item[1] = QStringLiteral("Smith J");
     probe.item[2] = QStringLiteral("A title");
@@ -340,13 +340,13 @@ void TestIndexEntries::entriesOnDiskWhenStoreReturns()
         other.setDatabaseFileNames(path);
         if (other.openDatabase(QIODevice::ReadOnly) != 0)
             return false;
-        return entries(&other) == entries(db.get());
+        return entriesInIndexentries(&other) == entriesInIndexentries(db.get());
     };
     for (int i = 0; i < 400; ++i) {
         const QString authors = QStringLiteral("Author%1 A, Author%2 B, Shared C")
                                     .arg(i % 37, 3, 10, QChar('0'))
                                     .arg(i, 4, 10, QChar('0'));
-        QCOMPARE(storeNew(db.get(), authors, QStringLiteral("k%1, common").arg(i % 11)), 1);
+        QCOMPARE(storeNewInIndexentries(db.get(), authors, QStringLiteral("k%1, common").arg(i % 11)), 1);
         if (i % 50 == 49)
             QVERIFY2(sameOnDisk(), qPrintable(QString::number(i)));
     }
@@ -367,11 +367,11 @@ void TestIndexEntries::storeRestoreDeleteMatchRenewal()
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("r.ref")), allKeys);
     QCOMPARE(
-        storeNew(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells, growth")), 1);
+        storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells, growth")), 1);
     QCOMPARE(
-        storeNew(db.get(), QStringLiteral("Brown K; \"WHO Group\""), QStringLiteral("brown k")), 1);
-    QCOMPARE(storeNew(db.get(), QStringLiteral("Doe K"), QStringLiteral("Growth, size")), 1);
-    QCOMPARE(storeNew(db.get(), QString(40, 'L'), QString(), QStringLiteral("Long")), 1);
+        storeNewInIndexentries(db.get(), QStringLiteral("Brown K; \"WHO Group\""), QStringLiteral("brown k")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Doe K"), QStringLiteral("Growth, size")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QString(40, 'L'), QString(), QStringLiteral("Long")), 1);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
     QCOMPARE(edit(db.get(), 2, 5, QStringLiteral("size, cells")), 0);
     QCOMPARE(edit(db.get(), 3, 4, QStringLiteral("2005")), 0);
@@ -388,10 +388,10 @@ void TestIndexEntries::storeRestoreDeleteMatchRenewal()
     QCOMPARE(removeRecord(db.get(), 2), 0);
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("cells, Green P")), 0);
 
-    const QList<Entry> kept = sorted(entries(db.get()));
+    const QList<Entry> kept = sorted(entriesInIndexentries(db.get()));
     QVERIFY(!kept.isEmpty());
     QCOMPARE(db->renewIndexFile(db->indexSettings()), 0);
-    QVERIFY(entries(db.get()).isEmpty());
+    QVERIFY(entriesInIndexentries(db.get()).isEmpty());
     for (int n = 1; n <= db->recordNumber(); ++n) {
         tagDataItems buffer;
         db->clearItems(&buffer, FullAccess);
@@ -399,7 +399,7 @@ void TestIndexEntries::storeRestoreDeleteMatchRenewal()
         buffer.modifiedItems = (1 << 1) | (1 << 5);
         QCOMPARE(db->putIndex(buffer.physicalNumber, &buffer, true), 0);
     }
-    QCOMPARE(sorted(entries(db.get())), kept);
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), kept);
 }
 
 VORN_TEST_GUILESS_MAIN(TestIndexEntries)

@@ -41,16 +41,16 @@ std::vector<ushort> folded(const QString& text)
     return out;
 }
 
-struct Entry {
+struct EntryIndexfile {
     std::vector<ushort> key;
     int record;
-    bool operator<(const Entry& o) const { return key != o.key ? key < o.key : record < o.record; }
-    bool operator==(const Entry& o) const { return key == o.key && record == o.record; }
+    bool operator<(const EntryIndexfile& o) const { return key != o.key ? key < o.key : record < o.record; }
+    bool operator==(const EntryIndexfile& o) const { return key == o.key && record == o.record; }
 };
 
-Entry entry(const QString& text, int record)
+EntryIndexfile entry(const QString& text, int record)
 {
-    return Entry { folded(text), record };
+    return EntryIndexfile { folded(text), record };
 }
 
 struct RawItem {
@@ -98,7 +98,7 @@ struct TreeCheck {
     QString error;
     QSet<int> seen;
     int leafDepth = -1;
-    std::vector<Entry> entries;
+    std::vector<EntryIndexfile> entries;
     int pages = 0;
 
     explicit TreeCheck(IndexFile& file)
@@ -140,7 +140,7 @@ struct TreeCheck {
         for (const RawItem& item : p.items) {
             if ((item.child == 0) != leaf)
                 return fail(QString("page %1 mixes leaf and inner items").arg(page));
-            const Entry e = entry(item.key, item.record);
+            const EntryIndexfile e = entry(item.key, item.record);
             if (!entries.empty() && !(entries.back() < e))
                 return fail(QString("order broken at \"%1\" %2").arg(item.key).arg(item.record));
             entries.push_back(e);
@@ -176,9 +176,9 @@ struct TreeCheck {
 };
 
 // The whole index through the cursor, forwards or backwards.
-std::vector<Entry> walkCursor(IndexFile& f, bool forward)
+std::vector<EntryIndexfile> walkCursor(IndexFile& f, bool forward)
 {
-    std::vector<Entry> out;
+    std::vector<EntryIndexfile> out;
     Key k;
     f.clearkey();
     for (int guard = 0; guard < 1000000; ++guard) {
@@ -436,7 +436,7 @@ void TestIndexFile::deletionRebalances()
         QCOMPARE(right.count, rightAfter);
         QCOMPARE(root.items[0].key, word(leftAfter + 1)); // one key below it was deleted
     }
-    std::vector<Entry> expected;
+    std::vector<EntryIndexfile> expected;
     for (int i = 0; i < keys; ++i) {
         if (i != victim)
             expected.push_back(entry(word(i), i + 1));
@@ -452,7 +452,7 @@ void TestIndexFile::deletingInnerKeys()
     const int n = 600;
     for (int i = 0; i < n; ++i)
         QVERIFY(idx.addkey(Key(QString("K%1").arg(i, 4, 10, QLatin1Char('0'))).data(), i + 1) >= 0);
-    std::set<Entry> oracle;
+    std::set<EntryIndexfile> oracle;
     for (int i = 0; i < n; ++i)
         oracle.insert(entry(QString("K%1").arg(i, 4, 10, QLatin1Char('0')), i + 1));
     for (int round = 0; round < 60 && idx.rootPage() != 0; ++round) {
@@ -466,7 +466,7 @@ void TestIndexFile::deletingInnerKeys()
         oracle.erase(entry(victim.key, victim.record));
         TreeCheck check(idx);
         QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
-        QVERIFY(check.entries == std::vector<Entry>(oracle.begin(), oracle.end()));
+        QVERIFY(check.entries == std::vector<EntryIndexfile>(oracle.begin(), oracle.end()));
     }
 }
 
@@ -523,7 +523,7 @@ void TestIndexFile::cursorEnds()
     for (int i = 39; i >= 1; --i)
         QCOMPARE(idx.prevkey(k.data()), i);
     QCOMPARE(idx.prevkey(k.data()), 0);
-    std::vector<Entry> all;
+    std::vector<EntryIndexfile> all;
     for (int i = 0; i < n; ++i)
         all.push_back(entry(word(i), i + 1));
     QVERIFY(walkCursor(idx, true) == all);
@@ -592,7 +592,7 @@ void TestIndexFile::randomAgainstOracle()
         return v;
     };
 
-    std::set<Entry> oracle;
+    std::set<EntryIndexfile> oracle;
     std::vector<std::pair<QString, int>> live; // for picking entries to delete
     int checks = 0;
     int maxPages = 0;
@@ -601,7 +601,7 @@ void TestIndexFile::randomAgainstOracle()
         if (grow || live.empty()) {
             const QString key = variant(pool.at(rng.bounded(pool.size())));
             const int record = 1 + rng.bounded(3000);
-            const Entry e = entry(key, record);
+            const EntryIndexfile e = entry(key, record);
             const int r = idx.addkey(Key(key).data(), record);
             QVERIFY2(r == 0 || r == 1, qPrintable(QString("addkey gave %1 at %2").arg(r).arg(op)));
             if (oracle.insert(e).second)
@@ -625,7 +625,7 @@ void TestIndexFile::randomAgainstOracle()
             TreeCheck check(idx);
             QVERIFY2(
                 check.error.isEmpty(), qPrintable(QString("%1 at %2").arg(check.error).arg(op)));
-            const std::vector<Entry> expected(oracle.begin(), oracle.end());
+            const std::vector<EntryIndexfile> expected(oracle.begin(), oracle.end());
             QVERIFY(check.entries == expected);
             maxPages = qMax(maxPages, check.pages);
             if (op % 3000 == 0) {
@@ -635,7 +635,7 @@ void TestIndexFile::randomAgainstOracle()
             // findkey gives the lowest record of an equal key, or 0.
             for (int i = 0; i < 20; ++i) {
                 const QString probe = variant(pool.at(rng.bounded(pool.size())));
-                const auto it = oracle.lower_bound(Entry { folded(probe), 0 });
+                const auto it = oracle.lower_bound(EntryIndexfile { folded(probe), 0 });
                 const int want = it != oracle.end() && it->key == folded(probe) ? it->record : 0;
                 Key k(probe);
                 QCOMPARE(idx.findkey(k.data()), want);
@@ -663,7 +663,7 @@ void TestIndexFile::orderedKeysFillPages()
     QFETCH(int, shape);
     create(QString("ordered%1.idx").arg(shape));
     const int count = 12000;
-    std::set<Entry> oracle;
+    std::set<EntryIndexfile> oracle;
     std::vector<std::pair<QString, int>> added;
     for (int i = 0; i < count; ++i) {
         QString key;
@@ -691,7 +691,7 @@ void TestIndexFile::orderedKeysFillPages()
     }
     TreeCheck check(idx);
     QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
-    const std::vector<Entry> expected(oracle.begin(), oracle.end());
+    const std::vector<EntryIndexfile> expected(oracle.begin(), oracle.end());
     QVERIFY(check.entries == expected);
     QVERIFY(walkCursor(idx, true) == expected);
     // Half-full pages would need one page per 8 or 9 keys.
@@ -709,13 +709,13 @@ void TestIndexFile::orderedKeysFillPages()
     }
     TreeCheck after(idx);
     QVERIFY2(after.error.isEmpty(), qPrintable(after.error));
-    QVERIFY(after.entries == std::vector<Entry>(oracle.begin(), oracle.end()));
+    QVERIFY(after.entries == std::vector<EntryIndexfile>(oracle.begin(), oracle.end()));
 }
 
 void TestIndexFile::reopenKeepsTree()
 {
     create("reopen.idx");
-    std::vector<Entry> expected;
+    std::vector<EntryIndexfile> expected;
     for (int i = 0; i < 1500; ++i) {
         const QString key = QString("w%1").arg((i * 7919) % 1500);
         QVERIFY(idx.addkey(Key(key).data(), 1 + i % 7) >= 0);

@@ -80,7 +80,7 @@ bool openOrder(Order& o, const QString& path)
 }
 
 // A sound file of n live records with the given ones deleted, in that order.
-bool makeFile(const QString& path, int n, const QVector<int>& deleted = {})
+bool makeFileInRecordorder(const QString& path, int n, const QVector<int>& deleted = {})
 {
     DataFile f;
     f.setFileName(path);
@@ -140,7 +140,7 @@ private:
 
 void TestRecordOrder::emptyFile()
 {
-    QVERIFY(makeFile(path("empty"), 0));
+    QVERIFY(makeFileInRecordorder(path("empty"), 0));
     Order o;
     QSignalSpy registered(&o, &RecordOrder::recordRegistered);
     QVERIFY(openOrder(o, path("empty")));
@@ -199,7 +199,7 @@ void TestRecordOrder::fullFileOpens()
 
 void TestRecordOrder::physicalOrderSkipsDeleted()
 {
-    QVERIFY(makeFile(path("six"), 6, { 2, 5 }));
+    QVERIFY(makeFileInRecordorder(path("six"), 6, { 2, 5 }));
     Order o;
     QSignalSpy registered(&o, &RecordOrder::recordRegistered);
     QVERIFY(openOrder(o, path("six")));
@@ -339,7 +339,7 @@ void TestRecordOrder::moveRecord()
 
 void TestRecordOrder::insertRecords()
 {
-    QVERIFY(makeFile(path("insert"), 8));
+    QVERIFY(makeFileInRecordorder(path("insert"), 8));
     Order o;
     QVERIFY(openOrder(o, path("insert")));
     o.setRecordNumber(2);
@@ -373,7 +373,7 @@ void TestRecordOrder::insertRecords()
 
 void TestRecordOrder::insertRecordsRefusesBadNumbers()
 {
-    QVERIFY(makeFile(path("insertbad"), 6, { 4, 5 }));
+    QVERIFY(makeFileInRecordorder(path("insertbad"), 6, { 4, 5 }));
     Order o;
     QVERIFY(openOrder(o, path("insertbad")));
     QCOMPARE(orderOf(o), QVector<short>({ 1, 2, 3, 6 }));
@@ -426,7 +426,7 @@ void TestRecordOrder::deleteRecords()
 
 void TestRecordOrder::deleteAndRestoreInFile()
 {
-    QVERIFY(makeFile(path("chain"), 10));
+    QVERIFY(makeFileInRecordorder(path("chain"), 10));
     Order o;
     QVERIFY(openOrder(o, path("chain")));
     QCOMPARE(o.undeleteRecord(0), -1);
@@ -488,7 +488,7 @@ void TestRecordOrder::deletedChainRejectsDamage()
 
 void TestRecordOrder::validRecord()
 {
-    QVERIFY(makeFile(path("valid"), 4, { 3 }));
+    QVERIFY(makeFileInRecordorder(path("valid"), 4, { 3 }));
     Order o;
     QVERIFY(openOrder(o, path("valid")));
     QCOMPARE(o.isValidRecord(4), 3);
@@ -500,7 +500,7 @@ void TestRecordOrder::validRecord()
 
 void TestRecordOrder::sortOptionsInHeader()
 {
-    QVERIFY(makeFile(path("sortopt"), 3));
+    QVERIFY(makeFileInRecordorder(path("sortopt"), 3));
     Order o;
     QVERIFY(openOrder(o, path("sortopt")));
     QVERIFY(o.moveRecord(3, 1));
@@ -542,7 +542,7 @@ void TestRecordOrder::sortOptionsInHeader()
 
 void TestRecordOrder::sortLinks()
 {
-    QVERIFY(makeFile(path("links"), 3));
+    QVERIFY(makeFileInRecordorder(path("links"), 3));
     Order o;
     QVERIFY(openOrder(o, path("links")));
     short links[3] = { 2, -1, 0 };
@@ -573,7 +573,7 @@ void TestRecordOrder::sortLinks()
 
 void TestRecordOrder::restoreStoredOrder()
 {
-    QVERIFY(makeFile(path("stored"), 5, { 2 }));
+    QVERIFY(makeFileInRecordorder(path("stored"), 5, { 2 }));
     Order o;
     QVERIFY(openOrder(o, path("stored")));
     // Store 4, 1, 5 as the sort dialog does; record 3 came after the order was stored.
@@ -636,7 +636,7 @@ void TestRecordOrder::damagedSortChainFallsBack()
 
 void TestRecordOrder::clearSort()
 {
-    QVERIFY(makeFile(path("clear"), 2));
+    QVERIFY(makeFileInRecordorder(path("clear"), 2));
     Order o;
     QVERIFY(openOrder(o, path("clear")));
     QCOMPARE(o.setSortOptions(nullptr), 0);
@@ -659,7 +659,7 @@ void TestRecordOrder::clearSort()
 
 void TestRecordOrder::fileOptions()
 {
-    QVERIFY(makeFile(path("options"), 2));
+    QVERIFY(makeFileInRecordorder(path("options"), 2));
     Order o;
     QVERIFY(openOrder(o, path("options")));
     QCOMPARE(o.setSortOptions(nullptr), 0);
@@ -702,7 +702,7 @@ void TestRecordOrder::fileOptions()
 void TestRecordOrder::commentAndDate()
 {
     Today::set(QDate(2024, 3, 9));
-    QVERIFY(makeFile(path("comment"), 1));
+    QVERIFY(makeFileInRecordorder(path("comment"), 1));
     Today::set(QDate());
     Order o;
     QVERIFY(openOrder(o, path("comment")));
@@ -739,7 +739,7 @@ void TestRecordOrder::commentAndDate()
 
 void TestRecordOrder::indexSettingsWithoutIndex()
 {
-    QVERIFY(makeFile(path("uid"), 1));
+    QVERIFY(makeFileInRecordorder(path("uid"), 1));
     Order o;
     QVERIFY(openOrder(o, path("uid")));
     QCOMPARE(o.useUID(), 0);

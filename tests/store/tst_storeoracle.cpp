@@ -17,18 +17,18 @@ namespace
 {
 
 // Authors, keywords and duplicate-check keys indexed, the UID taking part in the latter.
-const QVector<bool> allKeys = { true, true, true, false, false, true };
+const QVector<bool> allKeysInStoreoracle = { true, true, true, false, false, true };
 const QStringList extensions
     = { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") };
 
 // Opens or creates the set at base + ".ref" and builds its order as the record model does.
-std::unique_ptr<DataBase> openSet(
+std::unique_ptr<DataBase> openSetInStoreoracle(
     const QString& base, bool create, QIODevice::OpenMode mode = QIODevice::ReadWrite)
 {
     std::unique_ptr<DataBase> db(new DataBase);
     db->setDatabaseFileNames(base + QStringLiteral(".ref"));
     const int r
-        = create ? db->createDatabase(allKeys, QStringLiteral("oracle")) : db->openDatabase(mode);
+        = create ? db->createDatabase(allKeysInStoreoracle, QStringLiteral("oracle")) : db->openDatabase(mode);
     if (r != 0)
         return nullptr;
     db->adjustRecordNumber(db->expandVectors(0));
@@ -37,7 +37,7 @@ std::unique_ptr<DataBase> openSet(
     return db;
 }
 
-QList<QByteArray> fileBytes(const QString& base)
+QList<QByteArray> fileBytesInStoreoracle(const QString& base)
 {
     QList<QByteArray> files;
     for (const QString& ext : extensions)
@@ -81,7 +81,7 @@ QStringList rebuiltWalk(const QString& base, const QString& folder, int count)
             return {};
         }
     }
-    auto db = openSet(copy, false);
+    auto db = openSetInStoreoracle(copy, false);
     if (!db || db->recordNumber() != count || db->renewIndexFile(db->indexSettings()) != 0
         || !db->indexReady() || !keyWalk(db.get()).isEmpty()) {
         QTest::qFail("cannot renew the index of the copy", __FILE__, __LINE__);
@@ -347,7 +347,7 @@ void TestStoreOracle::incrementalIndexMatchesRebuild()
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("oracle"));
-    auto db = openSet(base, true);
+    auto db = openSetInStoreoracle(base, true);
     QVERIFY(db && db->indexReady());
     Contents gen(20261214);
     log.clear();
@@ -379,7 +379,7 @@ void TestStoreOracle::incrementalIndexMatchesRebuild()
     // The index kept over the session is the one found after a reopen.
     const QStringList kept = keyWalk(db.get());
     db.reset();
-    db = openSet(base, false);
+    db = openSetInStoreoracle(base, false);
     QVERIFY(db && db->indexReady());
     QCOMPARE(keyWalk(db.get()), kept);
     compareWithRebuild(db.get(), base, dir.path());
@@ -389,7 +389,7 @@ void TestStoreOracle::recordsSurviveReopen()
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("reopen"));
-    auto db = openSet(base, true);
+    auto db = openSetInStoreoracle(base, true);
     QVERIFY(db);
 
     auto record = [](QChar fillChar = QLatin1Char('c')) {
@@ -483,10 +483,10 @@ void TestStoreOracle::recordsSurviveReopen()
     }
     const QVector<short> order = { db->getloc(1), db->getloc(2), db->getloc(3) };
     db.reset();
-    const QList<QByteArray> closed = fileBytes(base);
+    const QList<QByteArray> closed = fileBytesInStoreoracle(base);
 
     for (QIODevice::OpenMode mode : { QIODevice::ReadWrite, QIODevice::ReadOnly }) {
-        db = openSet(base, false, mode);
+        db = openSetInStoreoracle(base, false, mode);
         QVERIFY(db);
         QCOMPARE(db->recordNumber(), int(records.size()));
         QCOMPARE(db->deletedNumber(), 1);
@@ -510,7 +510,7 @@ void TestStoreOracle::recordsSurviveReopen()
         QCOMPARE(deleted.item[6], QString(2048 - imageUnits(record()) + 1, QLatin1Char('c')));
         db.reset();
         // Opening, building the order, reading and closing write nothing.
-        const QList<QByteArray> after = fileBytes(base);
+        const QList<QByteArray> after = fileBytesInStoreoracle(base);
         for (int f = 0; f < 3; ++f)
             QVERIFY2(after.at(f) == closed.at(f), qPrintable(extensions.at(f)));
     }

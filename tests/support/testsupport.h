@@ -33,7 +33,7 @@ QMap<QString, TestRunner> registeredTests();
 // by its first argument.
 #define VORN_TEST_RUNNER(TestObject, ...)                                                \
     namespace {                                                                          \
-    int vornRunTest(int argc, char* argv[])                                              \
+    int vornRunTest_##TestObject(int argc, char* argv[])                                              \
     {                                                                                    \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();               \
         __VA_ARGS__                                                                      \
@@ -41,7 +41,7 @@ QMap<QString, TestRunner> registeredTests();
         QTEST_SET_MAIN_SOURCE_PATH                                                       \
         return QTest::qExec(&tc, argc, argv);                                            \
     }                                                                                    \
-    const bool vornTestRegistered = TestSupport::registerTest(__FILE__, vornRunTest);    \
+    const bool vornTestRegistered_##TestObject = TestSupport::registerTest(__FILE__, vornRunTest_##TestObject);    \
     }
 #define VORN_TEST_MAIN(TestObject) VORN_TEST_RUNNER(TestObject, QTEST_MAIN_SETUP())
 #define VORN_TEST_GUILESS_MAIN(TestObject)                                               \

@@ -19,7 +19,7 @@
 
 namespace
 {
-int runUntilDone(TextImportDialog& dialog)
+int runUntilDoneInTextimportkinds(TextImportDialog& dialog)
 {
     dialog.loop();
     QElapsedTimer clock;
@@ -81,7 +81,7 @@ void tst_TextImportKinds::initTestCase()
         asked << request;
         return QMessageBox::StandardButton(answer);
     });
-    TextImportDialog::setRunHandler(runUntilDone);
+    TextImportDialog::setRunHandler(runUntilDoneInTextimportkinds);
 }
 
 void tst_TextImportKinds::cleanupTestCase()
