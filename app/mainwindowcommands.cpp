@@ -533,11 +533,6 @@ void MainWindow::checkDatabase()
     renewDisplay(index);
 }
 
-void MainWindow::addinImport()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::displayFont()
 {
     FontDialog dialog(commonFont, this);
@@ -762,16 +757,6 @@ void MainWindow::showLink()
     commandNotAvailable();
 }
 
-void MainWindow::addinShow()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::addinUpdate()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::rowActivated(const QModelIndex& index)
 {
     if (!index.isValid() || index.row() + 1 > model->recordNumber())
@@ -955,7 +940,7 @@ QVector<int> MainWindow::exportSetting(int current)
 QVector<bool> MainWindow::addinStartUpdate()
 {
     AddinUpdateDialog dialog(this);
-    return dialog.exec() == QDialog::Accepted ? dialog.options() : QVector<bool>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.options() : QVector<bool>();
 }
 
 QVector<int> MainWindow::indexListupSetting()
@@ -1095,7 +1080,7 @@ void MainWindow::otherPlugin()
 void MainWindow::setProxy()
 {
     SetProxyDialog dialog(this);
-    dialog.exec();
+    DialogRunner::exec(dialog);
 }
 
 void MainWindow::linkOption()
