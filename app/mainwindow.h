@@ -87,6 +87,10 @@ public:
         int characterCode, int duplicates, bool restart);
     QVector<int> exportSetting(int current);
     QVector<bool> addinStartUpdate();
+    // The update add-in's reply for the query record, or an empty text; the reply read into
+    // the record editor (app/mainwindowaddin.cpp).
+    QString addinReadUpdate(tagDataItems* record, bool useUID);
+    void addinSetUpdate(QString& text, QVector<bool> options);
     QVector<int> indexListupSetting();
     QVector<bool> setMakeRef();
     // The manuscript of a reference-list run with its kind and character code

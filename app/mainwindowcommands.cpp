@@ -532,11 +532,6 @@ void MainWindow::checkDatabase()
     renewDisplay(index);
 }
 
-void MainWindow::addinImport()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::displayFont()
 {
     FontDialog dialog(commonFont, this);
@@ -751,16 +746,6 @@ void MainWindow::showLink()
     commandNotAvailable();
 }
 
-void MainWindow::addinShow()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::addinUpdate()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::rowActivated(const QModelIndex& index)
 {
     if (!index.isValid() || index.row() + 1 > model->recordNumber())
@@ -944,7 +929,7 @@ QVector<int> MainWindow::exportSetting(int current)
 QVector<bool> MainWindow::addinStartUpdate()
 {
     AddinUpdateDialog dialog(this);
-    return dialog.exec() == QDialog::Accepted ? dialog.options() : QVector<bool>();
+    return DialogRunner::exec(dialog) == QDialog::Accepted ? dialog.options() : QVector<bool>();
 }
 
 QVector<int> MainWindow::indexListupSetting()
@@ -1071,7 +1056,7 @@ void MainWindow::otherPlugin()
 void MainWindow::setProxy()
 {
     SetProxyDialog dialog(this);
-    dialog.exec();
+    DialogRunner::exec(dialog);
 }
 
 void MainWindow::linkOption()

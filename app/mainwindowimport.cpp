@@ -1,5 +1,8 @@
 // The Import command: the import dialog, the plug-in chooser, the file, and the run.
+#include "addin.h"
+#include "addinimportdialog.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "filechooser.h"
 #include "getreadfiledialog.h"
 #include "importdialog.h"
@@ -8,11 +11,13 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
+#include "pluginaccess.h"
 #include "settings.h"
 #include "textimportdialog.h"
 #include "transferformatdialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace
@@ -225,4 +230,62 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         return written > 0 ? written : -1;
     }
     return written;
+}
+
+void MainWindow::addinImport()
+{
+    updateRecord();
+    const tagAddin addin = Addin::addinRecord(QStringLiteral("import"));
+    AddinImportDialog dialog(this);
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    QString file = dialog.importFile();
+    const QVector<bool> options = dialog.result();
+    const bool clipboard = options.value(0);
+    const bool avoidTestRead = options.value(1);
+    const bool deleteFile = options.value(3);
+    const int duplicates = dialog.autoExclude();
+    const int characterCode = dialog.characterCode();
+    const QString addinTitle = tr("Addin import");
+    if (!clipboard && file.isEmpty()) {
+        Messages::information(this, addinTitle, tr("File name to import is empty."));
+        return;
+    }
+    const int before = model->recordNumber();
+    const int method = avoidTestRead ? ImportRun::Continuous : ImportRun::TestRead;
+
+    tagPlugin plugin;
+    // The reader stays inside PlugIns/import, whatever the add-in's setting says.
+    plugin.path = PluginAccess::readerPath(addin.setting, QFileInfo(addin.path).suffix());
+    plugin.showOption = options.value(2);
+    if (plugin.path.isEmpty()) {
+        Messages::information(this, addinTitle,
+            tr("The add-in names no usable import plugin inside the plugin folder:\n%1")
+                .arg(addin.setting));
+        return;
+    }
+
+    int result = startImport(file, &plugin, TextImportDialog::PluginFile, method, 0,
+        characterCode, duplicates, false);
+    if (method == ImportRun::TestRead && result == 0
+        && lastImport().ending == ImportRun::InputEnded) {
+        if (Messages::question(this, tr("Import"), tr("Do you want to restart import?"))
+            == QMessageBox::Ok) {
+            plugin.showOption = false;
+            result = startImport(file, &plugin, TextImportDialog::PluginFile,
+                ImportRun::Continuous, 0, characterCode, duplicates, true);
+        } else {
+            result = 0;
+        }
+    }
+    if (result > 0)
+        model->adjustData(result, before, before, 1);
+    // A run that stopped has said why; its file stays for another try.
+    if (result <= 0 || lastImport().ending != ImportRun::InputEnded)
+        return;
+    Messages::information(
+        this, tr("Data import"), tr("%1 records have been imported successfully.").arg(result));
+    if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
+        Messages::information(this, addinTitle,
+            tr("The downloaded file could not be deleted:\n%1").arg(file));
 }

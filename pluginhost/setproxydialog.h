@@ -4,16 +4,60 @@
 #include <QDialog>
 #include <QString>
 
-// The network settings of group "network". Until it is written, running it tells the
-// user that the command is not available yet.
-class SetProxyDialog : public QDialog
+class QCommandLinkButton;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class Ui_SetProxyDialog
+{
+public:
+    QVBoxLayout* vboxLayout = nullptr;
+    QLabel* label = nullptr;
+    QGroupBox* groupBox = nullptr;
+    QLabel* label_2 = nullptr;
+    QLineEdit* proxyEdit = nullptr;
+    QLabel* label_3 = nullptr;
+    QLineEdit* portEdit = nullptr;
+    QCommandLinkButton* authenticationButton = nullptr;
+    QLabel* label_6 = nullptr;
+    QGroupBox* authenticationBox = nullptr;
+    QLabel* label_4 = nullptr;
+    QLineEdit* userNameEdit = nullptr;
+    QLabel* label_5 = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    // Shown when no secret store answers: the password then lasts only for this run.
+    QLabel* sessionOnlyLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* helpButton = nullptr;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class SetProxyDialog : public Ui_SetProxyDialog
+{
+};
+} // namespace Ui
+
+// The proxy of the network add-ins, group "network": host, port, user name and password.
+// The password goes to the desktop's secret store through Settings, never into the file.
+class SetProxyDialog : public QDialog, public Ui::SetProxyDialog
 {
     Q_OBJECT
 
 public:
     SetProxyDialog(QWidget* parent = nullptr);
 
-    int exec() override;
+public slots:
+    void setProxy();
+    void authenticate();
+    void help();
 };
 
 #endif

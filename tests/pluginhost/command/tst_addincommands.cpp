@@ -1,0 +1,567 @@
+#include "addin.h"
+#include "addinimportdialog.h"
+#include "addinupdatedialog.h"
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+#include "recordviewform.h"
+#include "secretstore.h"
+#include "settings.h"
+#include "sourceparser.h"
+#include "testsupport.h"
+#include "textimportdialog.h"
+#include "today.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace
+{
+// A secret store that never answers: the password lives in the process.
+class AddinCommandSecretStore : public SecretStore
+{
+public:
+    Result read(const QString&, QString*) override { return Unavailable; }
+    Result write(const QString&, const QString&) override { return Unavailable; }
+    Result remove(const QString&) override { return Unavailable; }
+};
+
+// Drives an import dialog to its end, or aborts it after its first record.
+bool addinCommandAbort = false;
+int addinCommandRun(TextImportDialog& dialog)
+{
+    if (addinCommandAbort) {
+        dialog.abortImport();
+        return dialog.result();
+    }
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return dialog.result();
+}
+} // namespace
+
+class TestAddinCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void importCleanRunDeletesFile();
+    void importFailedRemovalReported();
+    void importTestReadThenRestart();
+    void importKeepsFileAfterStop_data();
+    void importKeepsFileAfterStop();
+    void importClipboardWithFileName();
+    void importRefusesReaderOutside();
+    void importEmptyFileName();
+    void updateReadsReplyIntoEditor();
+    void updateProxyArguments_data();
+    void updateProxyArguments();
+    void updateNothingFound();
+    void updateReaderFailures_data();
+    void updateReaderFailures();
+    void showUsesFileSettingAndUnloads();
+
+private:
+    void makeBundle(const QString& reader);
+    QString createFile();
+    std::unique_ptr<MainWindow> openWindow();
+    RecordView* editRecord(MainWindow& window);
+    QStringList logLines() const;
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTemporaryDir> bundle;
+    QString realPlugins;
+    QString updatePath;
+    QString showPath;
+    QList<Messages::Request> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<void(QDialog&)> fillDialog;
+    AddinCommandSecretStore store;
+};
+
+void TestAddinCommands::initTestCase()
+{
+    Today::set(QDate(2026, 1, 2));
+    realPlugins = BundlePaths::pluginsFolder();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
+    TextImportDialog::setRunHandler(addinCommandRun);
+    DialogRunner::setRunner([this](QDialog& dialog) {
+        if (fillDialog)
+            fillDialog(dialog);
+        return dialog.result();
+    });
+    SecretStore::setCurrent(&store);
+}
+
+void TestAddinCommands::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    Settings::setInitialDir(folder->filePath(QStringLiteral(".vorn")), folder->path());
+    asked.clear();
+    answer = QMessageBox::Ok;
+    fillDialog = nullptr;
+    addinCommandAbort = false;
+    qputenv("VORN_FIXTURE_ADDIN_LOG", folder->filePath(QStringLiteral("calls.log")).toLocal8Bit());
+}
+
+void TestAddinCommands::cleanup()
+{
+    Addin::clear();
+    BundlePaths::setExecutableFolder(QString());
+    for (const char* name :
+        { "VORN_FIXTURE_ADDIN_READER", "VORN_FIXTURE_ADDIN_START", "VORN_FIXTURE_REPLY",
+            "VORN_FIXTURE_ERROR_LINE", "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ADDIN_LOG" })
+        qunsetenv(name);
+}
+
+// Three fixture add-ins with icons, the fixture reader and the real MEDLINE reader, in a
+// bundle of their own; the add-ins name the reader given.
+void TestAddinCommands::makeBundle(const QString& reader)
+{
+    bundle = std::make_unique<QTemporaryDir>();
+    const QString plugins = bundle->filePath(QStringLiteral("PlugIns"));
+    QDir().mkpath(plugins + QStringLiteral("/addin/images"));
+    QDir().mkpath(plugins + QStringLiteral("/import"));
+    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
+    for (const char* name : { "fixtureaddinimport", "fixtureaddin", "fixtureaddinshow" }) {
+        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + name + ".so",
+            plugins + QStringLiteral("/addin/lib") + name + ".so");
+        TestSupport::writeAll(plugins + QStringLiteral("/addin/images/") + name + ".png", "png");
+    }
+    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
+        plugins + QStringLiteral("/import/libfixtureimport.so"));
+    QFile::copy(realPlugins + QStringLiteral("/import/libpubmed.so"),
+        plugins + QStringLiteral("/import/libpubmed.so"));
+    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
+    qputenv("VORN_FIXTURE_ADDIN_READER", reader.toLocal8Bit());
+    Addin::clear();
+    {
+        Addin registration(nullptr);
+    }
+    updatePath = Addin::addinRecord(QStringLiteral("update")).path;
+    showPath = Addin::addinRecord(QStringLiteral("show")).path;
+    QVERIFY(!updatePath.isEmpty() && !showPath.isEmpty());
+}
+
+QString TestAddinCommands::createFile()
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.closeDatabase();
+    return path;
+}
+
+std::unique_ptr<MainWindow> TestAddinCommands::openWindow()
+{
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QString path = createFile();
+    if (window->openDataFiles(path, true, 0) != 0)
+        return nullptr;
+    window->show();
+    return window;
+}
+
+// A new record in the editor with a source, year, UID and old keywords and notes.
+RecordView* TestAddinCommands::editRecord(MainWindow& window)
+{
+    window.newRecord();
+    RecordView* editor = window.recordEditor();
+    if (!editor)
+        return nullptr;
+    QTest::keyClicks(editor->titleEdit, QStringLiteral("Old title"));
+    QTest::keyClicks(editor->sourceEdit, QStringLiteral("J Test 12:345-350"));
+    QTest::keyClicks(editor->yearEdit, QStringLiteral("2001"));
+    QTest::keyClicks(editor->uidEdit, QStringLiteral("123456"));
+    QTest::keyClicks(editor->keywordsEdit, QStringLiteral("old key"));
+    QTest::keyClicks(editor->noteEdit, QStringLiteral("old note"));
+    return editor;
+}
+
+QStringList TestAddinCommands::logLines() const
+{
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(folder->filePath(QStringLiteral("calls.log"))));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestAddinCommands::importCleanRunDeletesFile()
+{
+    makeBundle(QStringLiteral("import/libpubmed"));
+    const QString file = folder->filePath(QStringLiteral("pubmed.txt"));
+    QVERIFY(QFile::copy(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")), file));
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.avoidTestReadBox->setChecked(true);
+        addin.deleteDownloadedFileBox->setChecked(true);
+        addin.noExcludeButton->setChecked(true);
+        addin.codeBox->setCurrentIndex(CodeUtf8);
+        addin.okButton->click();
+    };
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
+    QCOMPARE(asked.at(0).text, QStringLiteral("3 records have been imported successfully."));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestAddinCommands::importFailedRemovalReported()
+{
+    const QString locked = folder->filePath(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    const QString probe = locked + QStringLiteral("/probe");
+    TestSupport::writeAll(probe, "x");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile::remove(probe)) {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSKIP("Permissions do not stop a removal here (running as root)");
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = locked + QStringLiteral("/pubmed.txt");
+    QVERIFY(QFile::copy(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")), file));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    makeBundle(QStringLiteral("import/libpubmed"));
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.avoidTestReadBox->setChecked(true);
+        addin.deleteDownloadedFileBox->setChecked(true);
+        addin.codeBox->setCurrentIndex(CodeUtf8);
+        addin.okButton->click();
+    };
+    window->addinImport();
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).title, QStringLiteral("Addin import"));
+    QVERIFY(asked.at(1).text.contains(file));
+}
+
+void TestAddinCommands::importTestReadThenRestart()
+{
+    makeBundle(QStringLiteral("import/libpubmed"));
+    const QString file = folder->filePath(QStringLiteral("pubmed.txt"));
+    QVERIFY(QFile::copy(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")), file));
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.avoidTestReadBox->setChecked(false);
+        addin.noExcludeButton->setChecked(true);
+        addin.codeBox->setCurrentIndex(CodeUtf8);
+        addin.okButton->click();
+    };
+    answer = QMessageBox::No;
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Do you want to restart import?"));
+    asked.clear();
+    answer = QMessageBox::Ok;
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).text, QStringLiteral("3 records have been imported successfully."));
+    QVERIFY(QFile::exists(file));
+}
+
+void TestAddinCommands::importKeepsFileAfterStop_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("format error") << false;
+    QTest::newRow("abort") << true;
+}
+
+void TestAddinCommands::importKeepsFileAfterStop()
+{
+    QFETCH(bool, abort);
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    const QString file = folder->filePath(QStringLiteral("download.txt"));
+    TestSupport::writeAll(file, "a\n\nb\n\nc\n\nd\n");
+    if (!abort)
+        qputenv("VORN_FIXTURE_ERROR_LINE", "5");
+    addinCommandAbort = abort;
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.avoidTestReadBox->setChecked(true);
+        addin.deleteDownloadedFileBox->setChecked(true);
+        addin.noExcludeButton->setChecked(true);
+        addin.okButton->click();
+    };
+    window->addinImport();
+    QVERIFY(QFile::exists(file));
+    for (const Messages::Request& request : asked)
+        QVERIFY2(!request.text.contains(QStringLiteral("successfully")), qPrintable(request.text));
+    if (!abort) {
+        QCOMPARE(window->recordModel()->recordNumber(), 2);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.at(0).text.endsWith(QStringLiteral("Records written before it stopped: 2")));
+    }
+}
+
+void TestAddinCommands::importClipboardWithFileName()
+{
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    const QString file = folder->filePath(QStringLiteral("download.txt"));
+    TestSupport::writeAll(file, "from the file\n");
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip one\n\nclip two\n"));
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.readFromClipboardBox->setChecked(true);
+        addin.avoidTestReadBox->setChecked(true);
+        addin.deleteDownloadedFileBox->setChecked(true);
+        addin.noExcludeButton->setChecked(true);
+        addin.okButton->click();
+    };
+    window->addinImport();
+    if (window->recordModel()->recordNumber() == 0)
+        QSKIP("No clipboard on this platform plugin");
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+    QVERIFY(QFile::exists(file));
+    QVERIFY(Settings().read("addinImport", "downloadFile", "x").toString().isEmpty());
+}
+
+void TestAddinCommands::importRefusesReaderOutside()
+{
+    makeBundle(QStringLiteral("import/../../x"));
+    const QString file = folder->filePath(QStringLiteral("download.txt"));
+    TestSupport::writeAll(file, "a\n\n");
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [file](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        addin.avoidTestReadBox->setChecked(true);
+        addin.okButton->click();
+    };
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Addin import"));
+    QVERIFY(asked.at(0).text.contains(QStringLiteral("import/../../x")));
+    QVERIFY(QFile::exists(file));
+}
+
+void TestAddinCommands::importEmptyFileName()
+{
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = [](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->clear();
+        addin.okButton->click();
+    };
+    window->addinImport();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Addin import"));
+    QCOMPARE(asked.at(0).text, QStringLiteral("File name to import is empty."));
+    // Cancel ends quietly.
+    asked.clear();
+    fillDialog = [](QDialog& dialog) { dialog.reject(); };
+    window->addinImport();
+    QVERIFY(asked.isEmpty());
+}
+
+void TestAddinCommands::updateReadsReplyIntoEditor()
+{
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    qputenv("VORN_FIXTURE_REPLY", "New title\nsecond line\n");
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = editRecord(*window);
+    QVERIFY(editor);
+    fillDialog = [](QDialog& dialog) {
+        auto& update = static_cast<AddinUpdateDialog&>(dialog);
+        update.useUIDButton->setChecked(true);
+        update.preserveKeywordsBox->setChecked(true);
+        update.preserveNoteBox->setChecked(false);
+        update.okButton->click();
+    };
+    window->addinUpdate();
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("New title second line"));
+    QCOMPARE(editor->keywordsEdit->toSimpleHtml(), QStringLiteral("old key"));
+    QVERIFY(editor->noteEdit->toSimpleHtml().startsWith(QStringLiteral("bits=")));
+    QVERIFY(!editor->noteEdit->toSimpleHtml().contains(QStringLiteral("old note")));
+
+    const QStringList calls = logLines();
+    QCOMPARE(calls.size(), 2);
+    const QStringList start = calls.at(0).split(QLatin1Char('|'));
+    const QString source = QStringLiteral("J Test 12:345-350");
+    const QChar journal = window->recordModel()->groupTypeChar(0);
+    QCOMPARE(start,
+        (QStringList { "start", "FixtureAddin", "uid", "123456",
+            getNameVolPage(source, 18, journal), getNameVolPage(source, 19, journal),
+            getNameVolPage(source, 21, journal), "2001" }));
+    QCOMPARE(calls.at(1), QStringLiteral("reply"));
+    // The update add-in stays loaded.
+    QVERIFY(QPluginLoader(updatePath).isLoaded());
+}
+
+void TestAddinCommands::updateProxyArguments_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expected"); // empty: no setProxy call
+    QTest::newRow("no proxy") << ""
+                              << "alice"
+                              << "";
+    QTest::newRow("no user") << "proxy.test"
+                             << ""
+                             << "setProxy|proxy.test|3128||";
+    QTest::newRow("user") << "proxy.test"
+                          << "alice"
+                          << "setProxy|proxy.test|3128|alice|pw";
+}
+
+void TestAddinCommands::updateProxyArguments()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, expected);
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    qputenv("VORN_FIXTURE_ADDIN_START", "2");
+    {
+        Settings settings;
+        settings.write("network", "proxy", host);
+        settings.write("network", "port", "3128");
+        settings.write("network", "user", user);
+        settings.write("network", "password", "pw");
+    }
+    auto window = openWindow();
+    QVERIFY(window);
+    tagDataItems query;
+    window->recordModel()->clearItems(&query, 0);
+    QVERIFY(window->addinReadUpdate(&query, false).isEmpty());
+    // An answer other than 0 or 1 ends quietly.
+    QVERIFY(asked.isEmpty());
+    const QStringList calls = logLines();
+    QCOMPARE(calls.size(), expected.isEmpty() ? 1 : 2);
+    if (!expected.isEmpty())
+        QCOMPARE(calls.at(0), expected);
+    QVERIFY(calls.last().startsWith(QStringLiteral("start|")));
+}
+
+void TestAddinCommands::updateNothingFound()
+{
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    qputenv("VORN_FIXTURE_ADDIN_START", "0");
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = editRecord(*window);
+    QVERIFY(editor);
+    fillDialog = [](QDialog& dialog) { static_cast<AddinUpdateDialog&>(dialog).okButton->click(); };
+    window->addinUpdate();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Updating current record by retrieving database."));
+    QCOMPARE(asked.at(0).text, QStringLiteral("No corresponding record found in the database."));
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
+    QVERIFY(!logLines().contains(QStringLiteral("reply")));
+
+    // Cancelling the options ends before the add-in is asked.
+    asked.clear();
+    QFile::remove(folder->filePath(QStringLiteral("calls.log")));
+    fillDialog = [](QDialog& dialog) { dialog.reject(); };
+    window->addinUpdate();
+    QVERIFY(asked.isEmpty());
+    QVERIFY(logLines().isEmpty());
+}
+
+void TestAddinCommands::updateReaderFailures_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("errorLine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("reader missing") << "import/libgone" << QByteArray()
+                                    << "Updating failure (Plugin is not installed properly.";
+    QTest::newRow("reader outside") << "import/../../x" << QByteArray()
+                                    << "Updating failure (Plugin is not installed properly.";
+    QTest::newRow("options cancelled") << "import/libfixtureimport" << QByteArray("opt")
+                                       << "Updating failure (Plugin is not installed properly.";
+    QTest::newRow("reader fails") << "import/libfixtureimport" << QByteArray("1")
+                                  << "Updating falure";
+}
+
+void TestAddinCommands::updateReaderFailures()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, errorLine);
+    QFETCH(QString, message);
+    makeBundle(reader);
+    if (errorLine == "opt")
+        qputenv("VORN_FIXTURE_OPTION", "-1");
+    else if (!errorLine.isEmpty())
+        qputenv("VORN_FIXTURE_ERROR_LINE", errorLine);
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = editRecord(*window);
+    QVERIFY(editor);
+    QString text = QStringLiteral("New title\n");
+    window->addinSetUpdate(text, QVector<bool>(6, false));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Updating the current record."));
+    QCOMPARE(asked.at(0).text, message);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
+}
+
+void TestAddinCommands::showUsesFileSettingAndUnloads()
+{
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    {
+        Settings settings;
+        settings.write("network", "proxy", "proxy.test");
+    }
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(editRecord(*window));
+    const bool fileUID = window->recordModel()->useUID();
+    // A dialog would say the opposite; the show command never asks one.
+    Settings().write("addinUpdate", "useUID", !fileUID);
+    fillDialog = [](QDialog&) { QFAIL("no dialog expected"); };
+    window->addinShow();
+    const QStringList calls = logLines();
+    QCOMPARE(calls.size(), 1);
+    const QStringList start = calls.at(0).split(QLatin1Char('|'));
+    QCOMPARE(start.value(1), QStringLiteral("FixtureAddinShow"));
+    QCOMPARE(start.value(2), fileUID ? QStringLiteral("uid") : QStringLiteral("other"));
+    QCOMPARE(start.value(3), QStringLiteral("123456"));
+    QVERIFY(!QPluginLoader(showPath).isLoaded());
+    QVERIFY(asked.isEmpty());
+}
+
+VORN_TEST_MAIN(TestAddinCommands)
+#include "tst_addincommands.moc"
