@@ -1,7 +1,7 @@
 #include "receiverecorddialog.h"
 
-#include "datamodel.h"
 #include "database.h"
+#include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
@@ -313,8 +313,9 @@ bool ReceiveRecordDialog::saveData()
 
 void ReceiveRecordDialog::expand(int logicalNumber)
 {
-    verifyLabel->setText(receiveFilled(
-        tr("<b>The record %1 is similar to the received record!</b>"), QString::number(logicalNumber)));
+    verifyLabel->setText(
+        receiveFilled(tr("<b>The record %1 is similar to the received record!</b>"),
+            QString::number(logicalNumber)));
     verifyLabel->show();
     verifyEdit->show();
     showImport(verifyEdit, &similarRecord);
@@ -384,8 +385,7 @@ void ReceiveRecordDialog::finishText()
 {
     runOver = true;
     if (readCount < announced) {
-        failureText = receiveFilled(
-            tr("The received text announced %1 records but held only %2."),
+        failureText = receiveFilled(tr("The received text announced %1 records but held only %2."),
             QString::number(announced), QString::number(readCount));
         Messages::information(this, tr("Receiving records"), failureText);
     }
