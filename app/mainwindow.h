@@ -24,6 +24,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QUrl;
 class RecordView;
 struct tagPlugin;
 
@@ -100,6 +101,8 @@ public:
     tagPlugin selectPlugin(QString kind, int mask);
     void pluginEdit(tagPlugin plugin);
     void enterLink(QString& path);
+    // A drop whose drag started at source (null: in another program); mainwindowreceive.cpp.
+    void receiveDrop(QDropEvent* event, QObject* source);
 
     // Read by tests and by the other command files.
     DataModel* recordModel() const { return model; }
@@ -290,6 +293,11 @@ private:
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);
     void commandNotAvailable();
+    // Receiving records and drops (mainwindowreceive.cpp).
+    int applyReceivedOrder(const QVector<short>& order);
+    bool moveDroppedRecord(const QString& text, int target);
+    int receiveDroppedRecord(QString& text, int target, bool onRow);
+    int openDroppedFile(const QUrl& url);
     bool deletedRecordsExist();
     int deletedRecordCount();
     int storedFindCount();

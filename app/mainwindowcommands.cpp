@@ -409,12 +409,6 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
     acceptDrag(event);
 }
 
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    event->ignore();
-    commandNotAvailable();
-}
-
 // ---- Commands whose subsystems are still to come ----
 
 QString MainWindow::getNewFileName(QString const& folder)
@@ -602,11 +596,6 @@ void MainWindow::newRecord()
     listView->setCurrentIndex(model->index(model->recordNumber(), 1));
     listView->setDisplayFont(commonFont);
     createRecordView(listView->currentIndex());
-}
-
-void MainWindow::receiveRecord()
-{
-    commandNotAvailable();
 }
 
 void MainWindow::nextFound()

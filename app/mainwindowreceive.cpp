@@ -1,0 +1,208 @@
+// Receiving records sent by another window, from the clipboard or in a drop, moving a
+// record dragged within the own list, and files dropped on the window.
+
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "folderbrowsing.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "receiverecorddialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+namespace
+{
+void refuseReadOnlyReceive(QWidget* window)
+{
+    Messages::information(window, MainWindow::tr("Data file is read only"),
+        MainWindow::tr("Receiving data failed (file writing is prohibited)."));
+}
+} // namespace
+
+// The list takes the order given, and the shown partial file follows it at once.
+int MainWindow::applyReceivedOrder(const QVector<short>& order)
+{
+    const int oldCount = model->recordNumber();
+    model->setRecordNumber(int(order.size()));
+    for (int i = 0; i < order.size(); ++i)
+        model->setRecordLocation(i + 1, order.at(i));
+    model->setRecordAlignment();
+    rewritePartialFile(partialFileComment);
+    return int(order.size()) - oldCount;
+}
+
+void MainWindow::receiveRecord()
+{
+    if (!model->databaseWritable()) {
+        refuseReadOnlyReceive(this);
+        return;
+    }
+    updateRecord();
+    const int oldCount = model->recordNumber();
+    QString text = QApplication::clipboard()->text();
+    QString base = strippedNode(dataFilePath);
+    int added = 0;
+    {
+        ReceiveRecordDialog dialog(model, this);
+        const int answer = dialog.examineText(base, text, false);
+        if (answer == ReceiveRecordDialog::OwnFile && fileState == 2) {
+            added = applyReceivedOrder(dialog.recPos(oldCount + 1));
+        } else if (answer == ReceiveRecordDialog::OwnFile) {
+            Messages::information(this, tr("Data received are from the same data file"),
+                tr("Data from the identical file or from files with the same file name are "
+                   "not accepted."));
+        } else if (answer == ReceiveRecordDialog::Accepted) {
+            DialogRunner::exec(dialog);
+            // Records stored before an abort or a failed store stay, and so do their rows.
+            added = dialog.finalResult();
+        }
+    }
+    if (added > 0) {
+        model->adjustData(added, oldCount, oldCount + 1, 0);
+        model->invalidate();
+        jump(oldCount + 1);
+    }
+    updateStatusBar();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    receiveDrop(event, event->source());
+}
+
+// source is the widget where the drag started, when it started in this program.
+void MainWindow::receiveDrop(QDropEvent* event, QObject* source)
+{
+    // Through the screen: before a data file is shown the list is not inside the window.
+    const QPoint at = listView->viewport()->mapFromGlobal(mapToGlobal(event->position().toPoint()));
+    const int oldCount = model->recordNumber();
+    const int row = listView->rowAt(at.y());
+    const bool onRow = row >= 0 && row < oldCount;
+    int target = onRow ? row + 1 : oldCount;
+    bool accepted = false;
+    const QMimeData* data = event->mimeData();
+
+    QString text = data->hasText() ? data->text() : QString();
+    auto* sourceWidget = qobject_cast<QWidget*>(source);
+    const bool ownList = sourceWidget != nullptr
+        && (sourceWidget == listView || listView->isAncestorOf(sourceWidget));
+    // File managers spell dropped files out as text too: such a drop is taken as files.
+    if (data->hasText()
+        && (ownList || text.startsWith(transferFile(), Qt::CaseSensitive) || !data->hasUrls())) {
+        if (ownList) {
+            accepted = moveDroppedRecord(text, target);
+        } else if (text.startsWith(transferFile(), Qt::CaseSensitive)) {
+            accepted = true;
+            if (!model->databaseWritable()) {
+                refuseReadOnlyReceive(this);
+            } else {
+                target = receiveDroppedRecord(text, target, onRow);
+            }
+        }
+        jump(target);
+        updateStatusBar();
+        if (accepted) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        if (viewState != 0) {
+            // Dropped files become links of the current record once links are built.
+            Messages::information(
+                this, tr("Register link/URL"), tr("This command is not available yet."));
+        } else if (!urls.isEmpty()) {
+            target = openDroppedFile(urls.first());
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    jump(target);
+    updateStatusBar();
+}
+
+// A record dragged within the list moves to the drop row.
+bool MainWindow::moveDroppedRecord(const QString& text, int target)
+{
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() < 15)
+        return false;
+    const QStringList fields = parts.first().split(QLatin1Char(' '));
+    if (fields.size() < 3 || fields.at(1) != QLatin1String("1"))
+        return false;
+    bool ok = false;
+    const int p = fields.at(2).toInt(&ok);
+    const int from
+        = ok && p >= 1 && p <= model->totalPhysicalRecordNumber() ? model->logicalNumber(p) : 0;
+    // Only a record the list holds moves: the text may be stale or made up.
+    if (from < 1 || from > model->recordNumber())
+        return false;
+    if (!model->databaseWritable()) {
+        refuseReadOnlyReceive(this);
+        return true;
+    }
+    updateRecord();
+    if (model->moveRecord(from, target)) {
+        if (fileState == 2)
+            rewritePartialFile(partialFileComment);
+        model->invalidate();
+    }
+    return true;
+}
+
+// One record dropped from another window; gives the row to show.
+int MainWindow::receiveDroppedRecord(QString& text, int target, bool onRow)
+{
+    updateRecord();
+    const int oldCount = model->recordNumber();
+    QString base = strippedNode(dataFilePath);
+    ReceiveRecordDialog dialog(model, this);
+    const int answer = dialog.examineText(base, text, true);
+    if (answer == ReceiveRecordDialog::Accepted) {
+        dialog.read();
+        const int written = dialog.finalResult();
+        if (written == 0 && dialog.failure().isEmpty()) {
+            Messages::information(this, tr("Dropped data is already registered"),
+                tr("Same data exists. Drop was not accepted."));
+        } else if (written > 0) {
+            model->adjustData(written, oldCount, target, 0);
+        }
+    } else if (answer == ReceiveRecordDialog::OwnFile && fileState == 2) {
+        const int added = applyReceivedOrder(dialog.recPos(onRow ? target : oldCount + 1));
+        if (added > 0)
+            listView->setRowCountChanged(model->recordNumber() + 1, added);
+    }
+    model->invalidate();
+    return target;
+}
+
+// A window that never showed a data file opens a dropped one; anything that is not a
+// data file is refused before the store sees it.
+int MainWindow::openDroppedFile(const QUrl& url)
+{
+    QString path = url.toLocalFile();
+    QString comment;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || probeDataFile(path, &comment) < 0) {
+        QString text = tr("%1 is not a data file and was not opened.");
+        text.replace(QStringLiteral("%1"), path.isEmpty() ? url.toString() : path);
+        Messages::information(this, tr("Opening data files"), text);
+        return 0;
+    }
+    if (openDataFiles(path, true, 0) != 0)
+        return 0;
+    showOpenedFile(0);
+    return 1;
+}

@@ -1,0 +1,319 @@
+#include "datafilefixture.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "openpartialfiledialog.h"
+#include "receiverecorddialog.h"
+#include "savepartialfiledialog.h"
+#include "testsupport.h"
+#include "transfertext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+#include <functional>
+
+namespace
+{
+QVector<short> receiveShownList(DataModel* model)
+{
+    QVector<short> list;
+    for (int i = 1; i <= model->recordNumber(); ++i)
+        list << short(model->physicalNumber(i));
+    return list;
+}
+
+tagDataItems receiveForeignRecord(int i)
+{
+    tagDataItems record;
+    record.item[1] = QStringLiteral("Foreign%1 F").arg(i);
+    record.item[2] = QStringLiteral("Foreign title %1").arg(i);
+    record.item[3] = QStringLiteral("J Other 2:%1-3").arg(i);
+    record.item[4] = QStringLiteral("1998");
+    record.item[8] = QStringLiteral("EJ");
+    return record;
+}
+} // namespace
+
+// The receive command and drops on the main window: records from another window, a record
+// dragged within the own list, own records added to a partial list, and dropped files.
+class tst_ReceiveCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void ownListMoveToRow3();
+    void malformedOwnListTextIsIgnored();
+    void foreignRecordDroppedOnRow2();
+    void twoRecordDropIsIgnored();
+    void ownRecordsJoinThePartialList();
+    void clipboardReceiveAppends();
+    void dataFileDroppedOnEmptyWindow();
+    void otherFileDroppedOnEmptyWindow();
+
+private:
+    QString path(const QString& name) const { return folder->filePath(name); }
+    // Drops data on the list row (0-based) of window; -1 drops below the last row.
+    bool drop(MainWindow& window, QMimeData* data, int row, QObject* source);
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    std::function<int(QDialog&)> runner;
+};
+
+void tst_ReceiveCommands::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+    DialogRunner::setRunner([this](QDialog& dialog) { return runner ? runner(dialog) : 0; });
+}
+
+void tst_ReceiveCommands::cleanupTestCase()
+{
+    Messages::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+}
+
+void tst_ReceiveCommands::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    asked.clear();
+    runner = nullptr;
+    ReceiveRecordDialog::autoExclude = true;
+}
+
+void tst_ReceiveCommands::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+bool tst_ReceiveCommands::drop(MainWindow& window, QMimeData* data, int row, QObject* source)
+{
+    // The list became the central widget when the file opened; let the layout place it.
+    QCoreApplication::processEvents();
+    ListView* list = window.recordList();
+    QPoint at;
+    if (row >= 0) {
+        const QRect rect = list->visualRect(window.recordModel()->index(row, 1));
+        at = window.mapFromGlobal(list->viewport()->mapToGlobal(rect.center()));
+    } else {
+        at = window.mapFromGlobal(
+            list->viewport()->mapToGlobal(QPoint(5, list->viewport()->height() - 2)));
+    }
+    QDropEvent event(
+        QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    window.receiveDrop(&event, source);
+    return event.isAccepted();
+}
+
+void tst_ReceiveCommands::ownListMoveToRow3()
+{
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    window.recordList()->setCurrentIndex(model->index(0, 1));
+    QMimeData data;
+    data.setText(window.recordList()->dragText());
+    QVERIFY(drop(window, &data, 2, window.recordList()));
+    QCOMPARE(receiveShownList(model), QVector<short>({ 2, 3, 1, 4, 5 }));
+    // Below the last row: to the end.
+    window.recordList()->setCurrentIndex(model->index(0, 1));
+    data.setText(window.recordList()->dragText());
+    QVERIFY(drop(window, &data, -1, window.recordList()));
+    QCOMPARE(receiveShownList(model), QVector<short>({ 3, 1, 4, 5, 2 }));
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::malformedOwnListTextIsIgnored()
+{
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    const QStringList texts = {
+        QStringLiteral("TransferFile 1 1 refs 1\nonly a few\nlines\n"),
+        // A number the list does not hold, and one beyond 16 bits.
+        QStringLiteral("TransferFile 1 9 refs 9\n") + TransferText::recordBlock(tagDataItems()),
+        QStringLiteral("TransferFile 1 70000 refs 70000\n")
+            + TransferText::recordBlock(tagDataItems()),
+        QStringLiteral("TransferFile 2 1 refs 1 2\n") + TransferText::recordBlock(tagDataItems())
+            + TransferText::recordBlock(tagDataItems()),
+    };
+    for (const QString& text : texts) {
+        QMimeData data;
+        data.setText(text);
+        QVERIFY2(!drop(window, &data, 2, window.recordList()), qPrintable(text.left(30)));
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+    }
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::foreignRecordDroppedOnRow2()
+{
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    QMimeData data;
+    data.setText(TransferText::firstLine(4, QStringLiteral("other"), { 4 })
+        + TransferText::recordBlock(receiveForeignRecord(1)));
+    QVERIFY(drop(window, &data, 1, nullptr));
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 6, 2, 3, 4, 5 }));
+    QVERIFY(asked.isEmpty());
+    // The same record again is already registered.
+    QVERIFY(drop(window, &data, 1, nullptr));
+    QCOMPARE(model->recordNumber(), 6);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().title, QStringLiteral("Dropped data is already registered"));
+}
+
+void tst_ReceiveCommands::twoRecordDropIsIgnored()
+{
+    QString file = createListedDataFile(path("refs.ref"), 3);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QMimeData data;
+    data.setText(TransferText::firstLine(4, QStringLiteral("other"), { 4, 5 })
+        + TransferText::recordBlock(receiveForeignRecord(1))
+        + TransferText::recordBlock(receiveForeignRecord(2)));
+    drop(window, &data, 0, nullptr);
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::ownRecordsJoinThePartialList()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QString base = QStringLiteral("refs");
+    QString prt = path("refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 5, 1 }, false), 0);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    window.openPrt();
+    DataModel* model = window.recordModel();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 5, 1 }));
+    // A drop of an own record at row 2 joins the list there.
+    QMimeData data;
+    data.setText(TransferText::firstLine(3, base, { 3 })
+        + TransferText::recordBlock(receiveForeignRecord(3)));
+    QVERIFY(drop(window, &data, 1, nullptr));
+    QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1 }));
+    // From the clipboard, appended: 1 is listed already, 40 is no record.
+    QApplication::clipboard()->setText(TransferText::firstLine(2, base, { 2, 1, 40 })
+        + TransferText::recordBlock(receiveForeignRecord(2))
+        + TransferText::recordBlock(receiveForeignRecord(1))
+        + TransferText::recordBlock(receiveForeignRecord(9)));
+    window.receiveRecord();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1, 2 }));
+    QCOMPARE(model->totalPhysicalRecordNumber(), 6);
+    QString read;
+    const QVector<short> stored = OpenPartialFileDialog::readFile(model, prt, read);
+    QCOMPARE(stored.mid(1), QVector<short>({ 5, 3, 1, 2 }));
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::clipboardReceiveAppends()
+{
+    QString file = createListedDataFile(path("refs.ref"), 3);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    // From the same data file: refused with a message.
+    QApplication::clipboard()->setText(TransferText::firstLine(1, QStringLiteral("refs"), { 1 })
+        + TransferText::recordBlock(receiveForeignRecord(1)));
+    window.receiveRecord();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().title, QStringLiteral("Data received are from the same data file"));
+    QCOMPARE(model->recordNumber(), 3);
+
+    QApplication::clipboard()->setText(TransferText::firstLine(1, QStringLiteral("other"), { 1, 2 })
+        + TransferText::recordBlock(receiveForeignRecord(1))
+        + TransferText::recordBlock(receiveForeignRecord(2)));
+    runner = [](QDialog& dialog) {
+        auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
+        receive->okButton->click();
+        receive->okButton->click();
+        return receive->result();
+    };
+    window.receiveRecord();
+    QCOMPARE(model->recordNumber(), 5);
+    QCOMPARE(window.recordList()->currentIndex().row(), 3);
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+}
+
+void tst_ReceiveCommands::dataFileDroppedOnEmptyWindow()
+{
+    QString file = createListedDataFile(path("refs.ref"), 4);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.currentViewState(), 0);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(file) });
+    QVERIFY(drop(window, &data, -1, nullptr));
+    QCOMPARE(window.currentDataFile(), QFileInfo(file).absoluteFilePath());
+    QCOMPARE(window.recordModel()->recordNumber(), 4);
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::otherFileDroppedOnEmptyWindow()
+{
+    QFile other(path("notes.ref"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(QByteArray(400, 'x'));
+    other.close();
+    MainWindow window(0, false, false);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(other.fileName()) });
+    drop(window, &data, -1, nullptr);
+    QVERIFY(window.currentDataFile().isEmpty());
+    QCOMPARE(window.currentViewState(), 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().text.contains(QStringLiteral("notes.ref")));
+}
+
+VORN_TEST_MAIN(tst_ReceiveCommands)
+#include "tst_receivecommands.moc"

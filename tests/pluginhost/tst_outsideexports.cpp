@@ -1,0 +1,260 @@
+#include "../recordui/modelfixture.h"
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "exchangeoutput.h"
+#include "pluginaccess.h"
+#include "plugininterfaces.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+// Records with accented letters and every character that BibTeX, TeX or a spreadsheet
+// treats specially; no CJK text, which pdflatex cannot set without extra packages.
+void fillOutsideRecord(int k, tagDataItems& r)
+{
+    if (k == 1) {
+        r.item[1] = QString::fromUtf8("Müller J, Dvořák A");
+        r.item[2] = QString::fromUtf8(
+            "All of \\ { } $ & # ^ _ ~ % \"quoted\", H<sub>2</sub>O & CO<sup>2</sup> and a<b");
+        r.item[3] = QStringLiteral("J Chem Phys 12:1-9");
+        r.item[4] = QStringLiteral("2001");
+        r.item[6] = QStringLiteral("\\input{x} and 100% more");
+        r.item[8] = QStringLiteral("EJ");
+    } else if (k == 2) {
+        r.item[1] = QStringLiteral("World Health Organization and Partners");
+        r.item[2] = QString::fromUtf8("Guide with é, à, ñ, ü and an unclosed { brace");
+        r.item[4] = QStringLiteral("2002");
+        r.item[8] = QStringLiteral("KB");
+    } else {
+        r.item[1] = QStringLiteral("Doe A");
+        r.item[2] = QStringLiteral("A lone } brace, <sup>open and a\ttab");
+        r.item[3] = QStringLiteral("Ann Phys 3:4-5");
+        r.item[4] = QStringLiteral("1999");
+        r.item[8] = QStringLiteral("EJ");
+    }
+}
+
+// Values a spreadsheet would take for formulas or numbers if they were not kept as text.
+void fillSpreadsheetRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    if (k == 1) {
+        r.item[1] = QStringLiteral("=1+1");
+        r.item[2] = QStringLiteral("a \"b,c\" d");
+        r.item[4] = QStringLiteral("2001");
+    } else if (k == 2) {
+        r.item[1] = QStringLiteral("-5");
+        r.item[2] = QStringLiteral("+SUM(A1:A2)");
+        r.item[6] = QStringLiteral("@cmd");
+    } else {
+        r.item[1] = QString::fromUtf8("Müller J, Doe A");
+        r.item[2] = QStringLiteral("=HYPERLINK(\"http://127.0.0.1/\")");
+        r.item[6] = QStringLiteral("plain, with comma");
+    }
+}
+
+bool runTool(const QString& program, const QStringList& arguments, const QString& folder,
+    QByteArray* output, bool warningsOk = false)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000))
+        return false;
+    *output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return false;
+    // bibtex answers 1 for warnings (an empty field a style expects) and 2 for errors.
+    return process.exitCode() == 0 || (warningsOk && process.exitCode() == 1);
+}
+
+QString exportPlugin(const QString& name)
+{
+    return PluginAccess::kindFolder(QStringLiteral("export")) + QStringLiteral("/lib") + name
+        + QStringLiteral(".so");
+}
+} // namespace
+
+// The BibTeX and CSV export read back by the tools people use them with: bibtex, biber
+// and pdflatex, and LibreOffice Calc. Skipped where a tool is missing;
+// scripts/outside-tools.sh installs them.
+class TestOutsideExports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void bibtexReadsTheDatabase();
+    void biberParsesEveryEntry();
+    void pdflatexSetsTheBibliography();
+    void calcKeepsFormulasAsText();
+
+private:
+    QString exportFile(const QString& plugin, const QString& name,
+        const std::function<void(int, tagDataItems&)>& fill);
+    bool runBibtex(QByteArray* log);
+
+    QTemporaryDir folder;
+    QString bib;
+};
+
+void TestOutsideExports::initTestCase()
+{
+    BundlePaths::setExecutableFolder(QString());
+    QVERIFY(folder.isValid());
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    ExchangeOutput::setProgressDelay(0);
+    bib = exportFile(QStringLiteral("bibtex"), QStringLiteral("refs.bib"), fillOutsideRecord);
+    QVERIFY(!bib.isEmpty());
+}
+
+QString TestOutsideExports::exportFile(
+    const QString& plugin, const QString& name, const std::function<void(int, tagDataItems&)>& fill)
+{
+    DataModel model;
+    if (ModelFixture::createFile(
+            model, folder.filePath(name + QStringLiteral(".ref")), QVector<bool>(8, false), 3, fill)
+            .isEmpty())
+        return QString();
+    tagPlugin chosen;
+    chosen.path = exportPlugin(plugin);
+    QString path = folder.filePath(name);
+    ExchangeOutput output(&model, nullptr);
+    if (output.output(path, chosen, { 1, 2, 3 }, CodeUtf8) != 3)
+        return QString();
+    return path;
+}
+
+bool TestOutsideExports::runBibtex(QByteArray* log)
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (!TestSupport::writeAll(folder.filePath(QStringLiteral("hand.aux")),
+            "\\relax\n\\citation{*}\n\\bibstyle{plain}\n\\bibdata{refs}\n"))
+        return false;
+    return runTool(bibtex, { QStringLiteral("hand") }, folder.path(), log, true);
+}
+
+void TestOutsideExports::bibtexReadsTheDatabase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bibtex")).isEmpty())
+        QSKIP("bibtex is not installed");
+    QByteArray log;
+    QVERIFY2(runBibtex(&log), log.constData());
+    const QString blg
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("hand.blg"))));
+    QVERIFY2(!blg.contains(QStringLiteral("error message")), qPrintable(blg));
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("hand.bbl"))));
+    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), 3);
+    // The corporate author stays one name.
+    QVERIFY2(
+        bbl.contains(QStringLiteral("World Health Organization and Partners")), qPrintable(bbl));
+}
+
+void TestOutsideExports::biberParsesEveryEntry()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--output-file=checked.bib"),
+                     QStringLiteral("refs.bib") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR"), log.constData());
+    const QString checked
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("checked.bib"))));
+    QCOMPARE(checked.count(QRegularExpression(
+                 QStringLiteral("^@\\w+\\{"), QRegularExpression::MultilineOption)),
+        3);
+    QVERIFY2(checked.contains(QString::fromUtf8("Müller")), qPrintable(checked));
+}
+
+void TestOutsideExports::pdflatexSetsTheBibliography()
+{
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("bibtex")).isEmpty())
+        QSKIP("pdflatex or bibtex is not installed");
+    QByteArray log;
+    QVERIFY2(runBibtex(&log), log.constData());
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+                                "\\begin{document}\nReferences follow.\n\\input{hand.bbl}\n"
+                                "\\end{document}\n";
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("paper.tex")), document));
+    QVERIFY2(runTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("paper.tex") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("paper.pdf"))).size() > 0);
+}
+
+void TestOutsideExports::calcKeepsFormulasAsText()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice is not installed");
+    const QString csv
+        = exportFile(QStringLiteral("csv"), QStringLiteral("sheet.csv"), fillSpreadsheetRecord);
+    QVERIFY(!csv.isEmpty());
+    const QString profile
+        = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("lo"));
+    // Comma, double quote, UTF-8, from line 1, formulas evaluated on import.
+    const QString filter
+        = QStringLiteral("CSV:44,34,76,1,,1033,false,false,false,false,false,-1,true");
+    QByteArray log;
+    QVERIFY2(runTool(soffice,
+                 { profile, QStringLiteral("--headless"), QStringLiteral("--infilter=") + filter,
+                     QStringLiteral("--convert-to"), QStringLiteral("fods"),
+                     QStringLiteral("--outdir"), folder.path(), csv },
+                 folder.path(), &log),
+        log.constData());
+    const QString sheet
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("sheet.fods"))));
+    QVERIFY2(sheet.contains(QStringLiteral("<table:table-cell")), qPrintable(sheet.left(2000)));
+    QVERIFY2(!sheet.contains(QStringLiteral("table:formula")), "a cell holds a formula");
+    QVERIFY2(!sheet.contains(QStringLiteral("office:value=\"2\""))
+            && !sheet.contains(QStringLiteral("office:value=\"-5\"")),
+        "a cell holds a value computed from the text");
+    for (const QString& text : { QStringLiteral("=1+1"), QStringLiteral("-5"),
+             QStringLiteral("+SUM(A1:A2)"), QStringLiteral("@cmd"),
+             QStringLiteral("plain, with comma"), QString::fromUtf8("Müller J, Doe A") })
+        QVERIFY2(sheet.contains(text), qPrintable(text));
+    QVERIFY(sheet.contains(QStringLiteral("a &quot;b,c&quot; d"))
+        || sheet.contains(QStringLiteral("a \"b,c\" d")));
+
+    // Read back as text, tab-separated (Calc leaves out empty cells at a row's end): the
+    // authors in the second column, formula-like ones still with their "'".
+    QVERIFY2(runTool(soffice,
+                 { profile, QStringLiteral("--headless"), QStringLiteral("--infilter=") + filter,
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("txt:Text - txt - csv (StarCalc):9,34,76"),
+                     QStringLiteral("--outdir"), folder.filePath(QStringLiteral("tabs")), csv },
+                 folder.path(), &log),
+        log.constData());
+    const QStringList rows
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("tabs/sheet.txt"))))
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3);
+    const QStringList authors
+        = { QStringLiteral("'=1+1"), QStringLiteral("'-5"), QString::fromUtf8("Müller J, Doe A") };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList cells = rows.at(i).split(QLatin1Char('\t'));
+        QVERIFY2(cells.size() >= 8 && cells.size() <= 12, qPrintable(rows.at(i)));
+        QCOMPARE(cells.at(1), authors.at(i));
+    }
+}
+
+VORN_TEST_MAIN(TestOutsideExports)
+#include "tst_outsideexports.moc"
