@@ -93,6 +93,8 @@ public:
     tagPlugin selectPlugin(QString kind, int mask);
     void pluginEdit(tagPlugin plugin);
     void enterLink(QString& path);
+    void registerLink(const QString& path, int logical, const QString& message);
+    bool storeMemoLine(const QString& line, int logical);
 
     // Read by tests and by the other command files.
     DataModel* recordModel() const { return model; }

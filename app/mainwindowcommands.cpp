@@ -752,16 +752,6 @@ void MainWindow::clearSort()
     model->invalidate();
 }
 
-void MainWindow::enterLink()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::showLink()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::addinShow()
 {
     commandNotAvailable();
@@ -848,10 +838,8 @@ void MainWindow::connectRecordView()
     connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
     connect(recordView, &RecordView::select, this, &MainWindow::select);
     connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
-    connect(recordView, &RecordView::enterLink, this, [this](QString&) {
-        Messages::information(
-            this, tr("Register link/URL"), tr("This command is not available yet."));
-    });
+    connect(recordView, &RecordView::enterLink, this,
+        QOverload<QString&>::of(&MainWindow::enterLink));
     connect(recordView, &RecordView::recordModified, this, &MainWindow::recordModify);
     connect(recordView, &RecordView::addinShow, this, &MainWindow::addinShow);
     connect(recordView, &RecordView::addinUpdate, this, &MainWindow::addinUpdate);
@@ -1095,12 +1083,6 @@ void MainWindow::otherPlugin()
 void MainWindow::setProxy()
 {
     SetProxyDialog dialog(this);
-    dialog.exec();
-}
-
-void MainWindow::linkOption()
-{
-    LinkOptionDialog dialog(dataFilePath, this);
     dialog.exec();
 }
 
