@@ -103,6 +103,8 @@ public:
     void enterLink(QString& path);
     // A drop whose drag started at source (null: in another program); mainwindowreceive.cpp.
     void receiveDrop(QDropEvent* event, QObject* source);
+    void registerLink(const QString& path, int logical, const QString& message);
+    bool storeMemoLine(const QString& line, int logical);
 
     // Read by tests and by the other command files.
     DataModel* recordModel() const { return model; }

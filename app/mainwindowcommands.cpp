@@ -725,16 +725,6 @@ void MainWindow::clearSort()
     model->invalidate();
 }
 
-void MainWindow::enterLink()
-{
-    commandNotAvailable();
-}
-
-void MainWindow::showLink()
-{
-    commandNotAvailable();
-}
-
 void MainWindow::rowActivated(const QModelIndex& index)
 {
     if (!index.isValid() || index.row() + 1 > model->recordNumber())
@@ -811,10 +801,8 @@ void MainWindow::connectRecordView()
     connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
     connect(recordView, &RecordView::select, this, &MainWindow::select);
     connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
-    connect(recordView, &RecordView::enterLink, this, [this](QString&) {
-        Messages::information(
-            this, tr("Register link/URL"), tr("This command is not available yet."));
-    });
+    connect(recordView, &RecordView::enterLink, this,
+        QOverload<QString&>::of(&MainWindow::enterLink));
     connect(recordView, &RecordView::recordModified, this, &MainWindow::recordModify);
     connect(recordView, &RecordView::addinShow, this, &MainWindow::addinShow);
     connect(recordView, &RecordView::addinUpdate, this, &MainWindow::addinUpdate);
@@ -1046,12 +1034,6 @@ void MainWindow::setProxy()
 {
     SetProxyDialog dialog(this);
     DialogRunner::exec(dialog);
-}
-
-void MainWindow::linkOption()
-{
-    LinkOptionDialog dialog(dataFilePath, this);
-    dialog.exec();
 }
 
 void MainWindow::listSettings()

@@ -121,9 +121,11 @@ void MainWindow::receiveDrop(QDropEvent* event, QObject* source)
     if (data->hasUrls()) {
         const QList<QUrl> urls = data->urls();
         if (viewState != 0) {
-            // Dropped files become links of the current record once links are built.
-            Messages::information(
-                this, tr("Register link/URL"), tr("This command is not available yet."));
+            // Dropped files and addresses become links of the current record.
+            for (const QUrl& url : urls) {
+                QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+                enterLink(path);
+            }
         } else if (!urls.isEmpty()) {
             target = openDroppedFile(urls.first());
         }

@@ -2,6 +2,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "messages.h"
 #include "recorddelegate.h"
@@ -65,14 +66,9 @@ void RecordView::updateRecordView(int logical)
     showLinkAct->setEnabled(linked);
 }
 
-// The set's folder is named by the data file's name less its final extension, so that
-// "my.refs.ref" keeps its links in "my.refs/link".
 QString RecordView::linkFolder() const
 {
-    const QFileInfo file(model->databaseFileName());
-    const QString set = strippedNode(file.filePath());
-    return file.path() + QLatin1Char('/') + set + QStringLiteral("/link/") + set
-        + QStringLiteral("%1").arg(currentPhysical, 5, 10, QLatin1Char('0'));
+    return LinkFolders::recordFolder(model->databaseFileName(), currentPhysical);
 }
 
 QString RecordView::groupCode()

@@ -35,7 +35,7 @@ foreach(t tests_pluginhost tests_pluginhost_command)
 endforeach()
 foreach(t tests_pluginhost tests_pluginhost_command)
   foreach(p medlineimport endnoteimport risimport scholarimport wosimport ovidimport
-      ciniiimport ichushiimport sourcedotadd sourcedotdrop pagereform titledotadd titledotdrop initialsmaker nameswap punctadd punctdrop
+      ciniiimport ichushiimport sourcedotadd sourcedotdrop pagereform titledotadd titledotdrop initialsmaker nameswap punctadd punctdrop linkrefresh
       bibtexexport csvexport)
     if(TARGET ${t} AND TARGET ${p})
       add_dependencies(${t} ${p})

@@ -40,6 +40,8 @@ const Delivered delivered[] = {
     { "edit", "libauthornameexchange.so", 2, "Exchange the first and the last aurthor names" },
     { "edit", "libauthoraddpunct.so", 2, "Add punctuations in author names" },
     { "edit", "libauthorremovepunct.so", 2, "Remove periods in initials" },
+    { "edit", "liblinkupdate.so", 0x400,
+        "Update link registrations to the current standard (default) mode" },
     { "export", "libbibtex.so", 0, "Export records to build a BibTeX database" },
     { "export", "libcsv.so", 0, "Export records to a CSV-format file" },
 };

@@ -1,0 +1,127 @@
+// The main window's link commands: registering a link for the current record, showing
+// and deleting its links, and the link options.
+#include "characters.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "enterlinkdialog.h"
+#include "linkfolders.h"
+#include "linkoptiondialog.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+#include "showlinkdialog.h"
+
+#include <QFileInfo>
+
+namespace
+{
+QString fillLinkText(const QString& text, const QString& value)
+{
+    QString filled = text;
+    return filled.replace(QLatin1String("%1"), value);
+}
+} // namespace
+
+void MainWindow::enterLink()
+{
+    if (!model->databaseWritable()) {
+        Messages::information(this, tr("Data file is read only"),
+            tr("Receiving data failed (file writing is prohibited)."));
+        return;
+    }
+    updateRecord();
+    const int logical = listView->currentIndex().row() + 1;
+    EnterLinkDialog dialog(this);
+    dialog.startEnterLink(QFileInfo(dataFilePath).absolutePath());
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    registerLink(dialog.link(), logical, tr("Link has been established to %1."));
+}
+
+void MainWindow::enterLink(QString& path)
+{
+    if (!model->databaseWritable()) {
+        Messages::information(this, tr("Data file is read only"),
+            tr("Receiving data failed (file writing is prohibited)."));
+        return;
+    }
+    registerLink(path, listView->currentIndex().row() + 1,
+        tr("Link has been registered as:\n\t[%1]."));
+}
+
+void MainWindow::registerLink(const QString& path, int logical, const QString& message)
+{
+    const QString line = EnterLinkDialog::setLink(model, this, dataFilePath, path, logical);
+    if (line.isEmpty()) {
+        if (recordView != nullptr)
+            recordView->updateRecordView(logical);
+        return;
+    }
+    QStringList lines { line };
+    if (viewState == 2 && recordView != nullptr) {
+        recordView->setMemo(lines, true, 0);
+        return;
+    }
+    if (!storeMemoLine(line, logical))
+        return;
+    Messages::information(this, tr("Link"), fillLinkText(message, line));
+}
+
+// The line goes at the top of the stored record's Memo, for a window without the editor.
+bool MainWindow::storeMemoLine(const QString& line, int logical)
+{
+    if (logical < 1 || logical > model->recordNumber())
+        return false;
+    tagDataItems record;
+    model->clearItems(&record, 3);
+    if (model->getRecord(logical, &record) != 0)
+        return false;
+    QString text = line;
+    if (text.endsWith(QChar(0x2028)))
+        text.chop(1);
+    QString& memo = record.item[10];
+    memo = memo.isEmpty() ? text : text + QLatin1String("<br>") + memo;
+    record.modifiedItems |= 1 << 10;
+    const int stored = model->putRecord(logical, &record);
+    return stored == 0 || stored == 1;
+}
+
+void MainWindow::showLink()
+{
+    updateRecord();
+    const QString title = tr("Showing linked file to the data file");
+    const QString none = tr("Link is not defined in this record.");
+    const int row = listView->currentIndex().row();
+    // The new-record row has no physical number and no stored Memo.
+    if (row < 0 || row + 1 > model->recordNumber()) {
+        Messages::information(this, title, none);
+        return;
+    }
+    const QModelIndex memoIndex = model->index(row, 10);
+    if (recordView != nullptr) {
+        recordView->memoChanged();
+        model->saveData();
+    }
+    QString associated = LinkFolders::associatedFolder(dataFilePath);
+    QString base = LinkFolders::setName(dataFilePath);
+    QString memo = model->data(memoIndex, Qt::EditRole).toString();
+    ShowLinkDialog dialog(this);
+    if (!dialog.start(associated, base, model->physicalNumber(row + 1), memo)) {
+        Messages::information(this, title, none);
+        return;
+    }
+    DialogRunner::exec(dialog);
+    QStringList deleted = dialog.getDeletedLinks();
+    if (!deleted.isEmpty() && recordView != nullptr)
+        recordView->setMemo(deleted, false, 0);
+}
+
+void MainWindow::linkOption()
+{
+    const QString folder = dataFilePath.isEmpty() ? QStringLiteral(".") : strippedPath(dataFilePath);
+    LinkOptionDialog dialog(folder + QLatin1Char('/') + LinkFolders::setName(dataFilePath), this);
+    DialogRunner::exec(dialog);
+    if (viewState == 2 && recordView != nullptr)
+        updateRecord(listView->currentIndex());
+}

@@ -1,0 +1,39 @@
+#ifndef LINKUPDATE_H
+#define LINKUPDATE_H
+
+#include "plugininterfaces.h"
+
+#include <QObject>
+#include <QString>
+
+// Moves the files named by "Link:" lines of the Memo into the record's own link folder
+// and drops the lines that were brought over.
+class LinkUpdate : public QObject, public EditInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_INTERFACES(EditInterface)
+
+public:
+    explicit LinkUpdate(QObject* parent = nullptr);
+
+    int pluginInformation(QString& name, QString& function, int qtVersion) override;
+    QString pluginSetting(QString& dataFile, QString& settingsFolder) override;
+    int pluginOption(bool showDialog, int optionBits, QWidget* parent) override;
+    QString edit(tagDataItems* record) override;
+
+    QString isLinkedFile(const QString& line) const;
+    bool setEachLinkItem(const QString& path, const QString& linkFolder,
+        const QString& recordFolder);
+    static bool copyLink(const QString& source, const QString& folder, const QString& name,
+        bool move, const QString& entry = QString());
+    static bool makeDirectory(const QString& folder);
+    static QString parentDirectory(const QString& path);
+
+private:
+    QString dataFolder;
+    QString dataName;
+    QString linkPath;
+};
+
+#endif

@@ -1,0 +1,329 @@
+#include "enterlinkdialog.h"
+
+#include "datafileutilities.h"
+#include "datamodel.h"
+#include "fadingdialog.h"
+#include "filechooser.h"
+#include "helpbrowser.h"
+#include "linkfolders.h"
+#include "linkoptiondialog.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString registeringTitle()
+{
+    return EnterLinkDialog::tr("Registering linked directories/files");
+}
+
+// Present as an entry of its folder, a dangling symbolic link included.
+bool linkPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The path with trailing separators dropped, so that "scans/" names the folder "scans".
+QString cleanSource(const QString& path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    return clean;
+}
+
+void showProtected(QWidget* parent, const QString& path)
+{
+    QString text = EnterLinkDialog::tr(
+        "Existing target [%1] is protected and impossible to be overwritten.");
+    text.replace(QLatin1String("%1"), path);
+    Messages::information(parent, EnterLinkDialog::tr("Entering links failed."), text);
+}
+
+// Copies a file next to the target first, so that a failed copy leaves an old target whole.
+bool replaceFile(const QString& source, const QString& target)
+{
+    const QString temporary = target + QStringLiteral(".vorn-copy");
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary))
+        return false;
+    if (linkPresent(target) && !QFile::remove(target)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!QFile::rename(temporary, target)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void Ui_EnterLinkDialog::setupUi(QDialog* dialog)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    label = new QLabel(dialog);
+    layout->addWidget(label);
+    auto* fileRow = new QHBoxLayout;
+    fileEdit = new QLineEdit(dialog);
+    fileEdit->setMinimumWidth(360);
+    fileButton = new QToolButton(dialog);
+    fileRow->addWidget(fileEdit);
+    fileRow->addWidget(fileButton);
+    layout->addLayout(fileRow);
+    label->setBuddy(fileEdit);
+
+    fileGroupBox = new QGroupBox(dialog);
+    auto* file = new QHBoxLayout(fileGroupBox);
+    preserveButton = new QRadioButton(fileGroupBox);
+    deleteButton = new QRadioButton(fileGroupBox);
+    confirmButton = new QRadioButton(fileGroupBox);
+    file->addWidget(preserveButton);
+    file->addWidget(deleteButton);
+    file->addWidget(confirmButton);
+    layout->addWidget(fileGroupBox);
+
+    nameGroupBox = new QGroupBox(dialog);
+    auto* name = new QHBoxLayout(nameGroupBox);
+    uniqueNameButton = new QRadioButton(nameGroupBox);
+    sameNameButton = new QRadioButton(nameGroupBox);
+    name->addWidget(uniqueNameButton);
+    name->addWidget(sameNameButton);
+    layout->addWidget(nameGroupBox);
+
+    auto* buttons = new QHBoxLayout;
+    okButton = new QPushButton(dialog);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    retranslateUi(dialog);
+}
+
+void Ui_EnterLinkDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(
+        EnterLinkDialog::tr("Enter file (folder) name or URL to link to the current record"));
+    label->setText(EnterLinkDialog::tr("File (Folder)/URL to link to the current record"));
+    fileButton->setText(QStringLiteral("..."));
+    fileGroupBox->setTitle(EnterLinkDialog::tr("Original file"));
+    preserveButton->setText(EnterLinkDialog::tr("P&reserve"));
+    deleteButton->setText(EnterLinkDialog::tr("&Delete"));
+    confirmButton->setText(EnterLinkDialog::tr("Confirm &every time"));
+    nameGroupBox->setTitle(EnterLinkDialog::tr("Name of linked file"));
+    uniqueNameButton->setText(EnterLinkDialog::tr("New &unique file name"));
+    sameNameButton->setText(EnterLinkDialog::tr("Same as &original name"));
+    okButton->setText(EnterLinkDialog::tr("OK"));
+    cancelButton->setText(EnterLinkDialog::tr("Cancel"));
+    helpButton->setText(EnterLinkDialog::tr("&Help"));
+}
+
+EnterLinkDialog::EnterLinkDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    Settings settings;
+    const QString group = QStringLiteral("link");
+    const bool standard = settings.read(group, QStringLiteral("defaultRegistration"), true)
+                              .toBool();
+    const int deleteFile = settings.read(group, QStringLiteral("deleteFile"), 0).toInt();
+    const bool uniqueName = settings.read(group, QStringLiteral("uniqueName"), true).toBool();
+    preserveButton->setChecked(deleteFile <= 0);
+    deleteButton->setChecked(deleteFile == 1);
+    confirmButton->setChecked(deleteFile >= 2);
+    uniqueNameButton->setChecked(uniqueName);
+    sameNameButton->setChecked(!uniqueName);
+    nameGroupBox->setVisible(!standard);
+    connect(fileButton, &QToolButton::clicked, this, &EnterLinkDialog::getFileName);
+    connect(okButton, &QPushButton::clicked, this, &EnterLinkDialog::enterLink);
+    connect(cancelButton, &QPushButton::clicked, this, &EnterLinkDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &EnterLinkDialog::help);
+}
+
+void EnterLinkDialog::startEnterLink(const QString& folder)
+{
+    startFolder = folder + QLatin1Char('/');
+}
+
+void EnterLinkDialog::getFileName()
+{
+    fileEdit->setText(FileChooser::getOpenFileName(this,
+        tr("Select a file to link to the current record"), startFolder,
+        tr("File to link (*.*)")));
+}
+
+void EnterLinkDialog::enterLink()
+{
+    linkText = fileEdit->text();
+    Settings settings;
+    const QString group = QStringLiteral("link");
+    settings.write(group, QStringLiteral("deleteFile"),
+        deleteButton->isChecked() ? 1 : confirmButton->isChecked() ? 2 : 0);
+    settings.write(group, QStringLiteral("uniqueName"), uniqueNameButton->isChecked());
+    accept();
+}
+
+void EnterLinkDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("enterlinkdialog.htm"));
+}
+
+QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QString& dataFile,
+    const QString& path, int logicalNumber)
+{
+    if (LinkFolders::isWebAddress(path))
+        return path;
+    // An empty text names no source: nothing to register, and no folder is made for it.
+    if (path.trimmed().isEmpty())
+        return QString();
+    // The new-record row has no physical number, so no folder of its own yet.
+    if (logicalNumber < 1 || logicalNumber > model->recordNumber()) {
+        Messages::information(
+            parent, registeringTitle(), tr("Save the new record before linking files to it."));
+        return QString();
+    }
+    const QString number = QString::number(model->physicalNumber(logicalNumber));
+    bool made = false;
+    const QString text = LinkOptionDialog::compatibleMode()
+        ? setCompatibleLink(parent, dataFile, path, number, &made)
+        : setStandardLink(parent, dataFile, path, number, &made);
+    // The source goes only when its copy was made, and a source folder always stays.
+    const QFileInfo source(path);
+    if (!made || source.isDir())
+        return text;
+    const int stored = LinkOptionDialog::deleteLinkedFile();
+    const int option = stored < 0 ? 0 : stored > 2 ? 1 : stored;
+    bool remove = option == 1;
+    if (option == 2)
+        remove = Messages::question(parent, registeringTitle(),
+                     tr("Delete the original file to link?"))
+            == QMessageBox::Ok;
+    if (remove)
+        QFile::remove(path);
+    return text;
+}
+
+QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFile,
+    const QString& path, const QString& number, bool* made)
+{
+    if (made)
+        *made = false;
+    const QString source = cleanSource(path);
+    const QString name = QFileInfo(source).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    const QString linkFolder = LinkFolders::linkFolder(dataFile);
+    const QString uniqueFolder = LinkFolders::recordFolder(dataFile, number.toInt());
+    if (!QDir().mkpath(linkFolder) || !QDir().mkpath(uniqueFolder))
+        return QString();
+    if (copyLinks(parent, source, uniqueFolder + QLatin1Char('/') + name)) {
+        if (made)
+            *made = true;
+        FadingDialog::notify(tr("Link registration is done"), parent);
+    }
+    return QString();
+}
+
+QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataFile,
+    const QString& path, const QString& number, bool* made)
+{
+    if (made)
+        *made = false;
+    const QFileInfo source(path);
+    if (source.isDir()) {
+        Messages::information(
+            parent, registeringTitle(), tr("Directory is not accepted in the current mode!"));
+        return QString();
+    }
+    const QString linkFolder = LinkFolders::linkFolder(dataFile);
+    QString name;
+    if (LinkOptionDialog::setUniqueName()) {
+        name = LinkFolders::recordFolderName(LinkFolders::setName(dataFile), number.toInt())
+            + QLatin1Char('.') + source.suffix();
+        while (linkPresent(linkFolder + QLatin1Char('/') + name))
+            name = nextName(name);
+    } else {
+        name = source.fileName();
+    }
+    if (name.isEmpty() || !source.isFile())
+        return QString();
+    if (!QDir().mkpath(linkFolder))
+        return QString();
+    const QString target = linkFolder + QLatin1Char('/') + name;
+    // Nothing is overwritten in this mode.
+    if (linkPresent(target) || !QFile::copy(path, target))
+        return QString();
+    if (made)
+        *made = true;
+    return QStringLiteral("Link:") + name + QChar(0x2028);
+}
+
+bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QString& target)
+{
+    const QFileInfo from(source);
+    if (!from.exists())
+        return false;
+    // A source that already is the target (or holds it) is never copied onto itself.
+    const QString canonicalSource = from.canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+    if (!canonicalTarget.isEmpty() && canonicalTarget == canonicalSource)
+        return false;
+    if (linkPresent(target)
+        && Messages::question(parent, registeringTitle(),
+               tr("The same directory/file exists.  Overwrite?"))
+            != QMessageBox::Ok)
+        return false;
+    if (from.isDir()) {
+        if (LinkFolders::isInside(QFileInfo(target).absolutePath(), source, true)
+            || QFileInfo(target).isSymLink()) {
+            showProtected(parent, target);
+            return false;
+        }
+        const QString stopped = backupDir(source, target);
+        if (!stopped.isEmpty()) {
+            showProtected(parent, stopped);
+            return false;
+        }
+        return true;
+    }
+    const QFileInfo existing(target);
+    if ((existing.isDir() && !existing.isSymLink())
+        || (linkPresent(target) && !QFileInfo(existing.absolutePath()).isWritable())) {
+        showProtected(parent, target);
+        return false;
+    }
+    return replaceFile(source, target);
+}
+
+QString EnterLinkDialog::nextName(const QString& name)
+{
+    const int firstPoint = name.indexOf(QLatin1Char('.'));
+    const int lastPoint = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = firstPoint < 0 ? name : name.left(firstPoint);
+    const QString suffix = lastPoint < 0 ? QString() : name.mid(lastPoint + 1);
+    const int dash = stem.lastIndexOf(QLatin1Char('-'));
+    if (dash >= 0) {
+        bool ok = false;
+        const qint64 counter = stem.mid(dash + 1).toInt(&ok);
+        return stem.left(dash) + QLatin1Char('-') + QString::number((ok ? counter : 0) + 1)
+            + QLatin1Char('.') + suffix;
+    }
+    return stem + QStringLiteral("-1.") + suffix;
+}

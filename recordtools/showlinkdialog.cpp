@@ -1,0 +1,442 @@
+#include "showlinkdialog.h"
+
+#include "datafileutilities.h"
+#include "desktop.h"
+#include "filewidget.h"
+#include "helpbrowser.h"
+#include "linkfolders.h"
+#include "linkoptiondialog.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString showLinkGroup = QStringLiteral("showLink");
+
+QString fillIn(const QString& text, const QString& value)
+{
+    QString filled = text;
+    return filled.replace(QLatin1String("%1"), value);
+}
+
+QString showingTitle()
+{
+    return ShowLinkDialog::tr("Showing linked file");
+}
+
+// The entry at path may be removed: it lies directly or deeper inside folder, judged by
+// the real folder that holds it, so a symbolic link is removed as a link.
+bool removableInside(const QString& path, const QString& folder)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return LinkFolders::isInside(info.absolutePath(), folder, true);
+}
+} // namespace
+
+void Ui_ShowLinkDialog::setupUi(QDialog* dialog)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    fileTreeWidgetTitle = new QLabel(dialog);
+    fileTreeWidgetTitle->setTextFormat(Qt::RichText);
+    fileTreeWidget = new FileWidget(dialog);
+    fileTreeWidgetTitle->setBuddy(fileTreeWidget);
+    linkedFileWidgetTitle = new QLabel(dialog);
+    linkedFileWidgetTitle->setTextFormat(Qt::RichText);
+    linkedFileWidget = new QListWidget(dialog);
+    linkedFileWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    linkedFileWidgetTitle->setBuddy(linkedFileWidget);
+    layout->addWidget(fileTreeWidgetTitle);
+    layout->addWidget(fileTreeWidget);
+    layout->addWidget(linkedFileWidgetTitle);
+    layout->addWidget(linkedFileWidget);
+    auto* buttons = new QHBoxLayout;
+    okButton = new QPushButton(dialog);
+    cancelButton = new QPushButton(dialog);
+    helpButton = new QPushButton(dialog);
+    okButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+    layout->addLayout(buttons);
+    QWidget::setTabOrder(fileTreeWidget, linkedFileWidget);
+    QWidget::setTabOrder(linkedFileWidget, okButton);
+    QWidget::setTabOrder(okButton, cancelButton);
+    QWidget::setTabOrder(cancelButton, helpButton);
+    retranslateUi(dialog);
+}
+
+void Ui_ShowLinkDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(ShowLinkDialog::tr("Show linked files / URLs"));
+    fileTreeWidgetTitle->setText(
+        ShowLinkDialog::tr("Linked files registered in the <b>unique folder</b>"));
+    fileTreeWidget->setHeaderLabels({ ShowLinkDialog::tr("File name"), ShowLinkDialog::tr("Size"),
+        ShowLinkDialog::tr("Last updated") });
+    linkedFileWidgetTitle->setText(
+        ShowLinkDialog::tr("Linked files/URLs registered in <b>Memo</b> field"));
+    okButton->setText(ShowLinkDialog::tr("&Show"));
+    cancelButton->setText(ShowLinkDialog::tr("&Close"));
+    helpButton->setText(ShowLinkDialog::tr("&Help"));
+}
+
+ShowLinkDialog::ShowLinkDialog(QWidget* parent)
+    : QDialog(parent)
+    , fileManager(QStringLiteral("open"))
+{
+    setupUi(this);
+    Settings settings;
+    resize(settings.read(showLinkGroup, QStringLiteral("dialogSize"), QSize(400, 270)).toSize());
+    const QStringList widths = settings
+                                   .read(showLinkGroup, QStringLiteral("itemWidth"),
+                                       QStringList { QStringLiteral("200"), QStringLiteral("100") })
+                                   .toStringList();
+    const int defaults[2] = { 200, 100 };
+    for (int column = 0; column < 2; ++column) {
+        const int width = column < widths.size() ? qMax(0, widths.at(column).toInt()) : defaults[column];
+        fileTreeWidget->setColumnWidth(column, qMin(width, 10000));
+    }
+    fileTreeWidget->installEventFilter(this);
+    linkedFileWidget->installEventFilter(this);
+    connect(fileTreeWidget, &FileWidget::accepted, this, &ShowLinkDialog::fileTreeSelected);
+    connect(linkedFileWidget, &QListWidget::itemActivated, this, &ShowLinkDialog::fileListSelected);
+    connect(okButton, &QPushButton::clicked, this, &ShowLinkDialog::linkSelected);
+    connect(cancelButton, &QPushButton::clicked, this, &ShowLinkDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &ShowLinkDialog::help);
+}
+
+QString ShowLinkDialog::uniqueFolder() const
+{
+    return linkFolder + QLatin1Char('/') + uniqueFolderName;
+}
+
+bool ShowLinkDialog::start(
+    QString& associatedFolder, QString& baseName, int physicalNumber, QString& memo)
+{
+    associated = associatedFolder;
+    deletedLinks.clear();
+    fileCount = 0;
+    linkedFileWidget->clear();
+    if (!memo.isEmpty()) {
+        // Each list entry keeps its Memo line as it stood, so that deleting it removes
+        // exactly that line.
+        const QStringList lines = memo.split(
+            QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n|<br>"),
+                QRegularExpression::CaseInsensitiveOption),
+            Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QString text = toFileOrUrl(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            if (text.isEmpty())
+                continue;
+            auto* item = new QListWidgetItem(text, linkedFileWidget);
+            item->setData(Qt::UserRole, line);
+        }
+        memo.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        memo.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+        memo.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+        memo.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    }
+    if (linkedFileWidget->count() == 0) {
+        linkedFileWidgetTitle->hide();
+        linkedFileWidget->hide();
+    } else {
+        linkedFileWidget->setCurrentRow(0);
+        linkedFileWidget->item(0)->setSelected(true);
+    }
+    uniqueFolderName = LinkFolders::recordFolderName(baseName, physicalNumber);
+    linkFolder = associated + QStringLiteral("/link");
+    // A unique folder that is a symbolic link, or leads out of the link folder, is not shown.
+    int files = 0;
+    const QString unique = uniqueFolder();
+    if (!QFileInfo(unique).isSymLink() && LinkFolders::isInside(unique, linkFolder))
+        files = fileTreeWidget->start(unique, QStringLiteral("*.*"));
+    else
+        fileTreeWidget->clear();
+    if (files == 0) {
+        focused = 1;
+        fileTreeWidgetTitle->hide();
+        fileTreeWidget->hide();
+    } else {
+        focused = 0;
+    }
+    fileCount = files;
+    return linkedFileWidget->count() > 0 || files > 0;
+}
+
+QString ShowLinkDialog::toFileOrUrl(QString line)
+{
+    if (LinkFolders::isWebAddress(line))
+        return line;
+    if (!line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
+        return QString();
+    const QString text = line.mid(5).trimmed();
+    if (text.size() > 2 && text.at(1) == QLatin1Char(':'))
+        return QString();
+    return text;
+}
+
+QStringList ShowLinkDialog::searchFolders() const
+{
+    QStringList folders { linkFolder };
+    if (!associated.isEmpty())
+        folders << associated;
+    folders << LinkFolders::linkPathFolders(LinkOptionDialog::linkPath());
+    return folders;
+}
+
+ShowLinkDialog::Located ShowLinkDialog::locate(const QString& text) const
+{
+    Located found;
+    const QStringList folders = searchFolders();
+    if (QDir::isAbsolutePath(text)) {
+        for (const QString& folder : folders) {
+            if (LinkFolders::isInside(text, folder)) {
+                found.path = text;
+                found.folder = folder;
+                return found;
+            }
+        }
+        found.outside = QFileInfo::exists(text);
+        return found;
+    }
+    if (!LinkFolders::isPlainRelative(text))
+        return found;
+    for (const QString& folder : folders) {
+        const QString path = folder + QLatin1Char('/') + text;
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        // The first folder that holds the name decides; a name there that leads out of
+        // it is refused, not looked for further.
+        found.path = path;
+        found.folder = folder;
+        found.outside = !LinkFolders::isInside(path, folder);
+        return found;
+    }
+    return found;
+}
+
+QString ShowLinkDialog::locateLinkedItem(const QString& text) const
+{
+    const Located found = locate(text);
+    if (found.path.isEmpty() || found.outside)
+        return QString();
+    return QFileInfo(found.path).canonicalFilePath();
+}
+
+bool ShowLinkDialog::showLink(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!web && !(url.isLocalFile() && LinkFolders::isOpenableFile(url.toLocalFile()))) {
+        Messages::information(this, showingTitle(),
+            fillIn(tr("[%1] is not a document and has not been opened."),
+                url.isLocalFile() ? url.toLocalFile() : url.toString()));
+        return false;
+    }
+    Desktop::openUrl(url);
+    Settings settings;
+    settings.write(showLinkGroup, QStringLiteral("dialogSize"), size());
+    settings.write(showLinkGroup, QStringLiteral("itemWidth"),
+        QStringList { QString::number(fileTreeWidget->columnWidth(0)),
+            QString::number(fileTreeWidget->columnWidth(1)) });
+    return true;
+}
+
+int ShowLinkDialog::showLinkedItems(const QStringList& texts)
+{
+    int opened = 0;
+    for (const QString& text : texts) {
+        QUrl url;
+        if (LinkFolders::isWebAddress(text)) {
+            url = QUrl(text);
+        } else {
+            const QString path = locateLinkedItem(text);
+            if (path.isEmpty()) {
+                const bool outside = locate(text).outside;
+                Messages::information(this, showingTitle(),
+                    fillIn(outside ? tr("The linked file [%1] lies outside the data file's "
+                                        "link folders and has not been opened.")
+                                   : tr("Cannot locate defined link file [%1]"),
+                        text));
+                continue;
+            }
+            url = QUrl::fromLocalFile(path);
+        }
+        if (url.isValid() && showLink(url))
+            ++opened;
+    }
+    if (opened > 0)
+        accept();
+    return opened;
+}
+
+void ShowLinkDialog::fileTreeSelected()
+{
+    int opened = 0;
+    const QString unique = uniqueFolder();
+    for (const QString& path : fileTreeWidget->result()) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            Messages::information(this, showingTitle(), fillIn(tr("[%1] is a directory"), path));
+            continue;
+        }
+        // A symbolic link in the unique folder opens only what lies inside it.
+        if (!LinkFolders::isInside(path, unique)) {
+            Messages::information(this, showingTitle(),
+                fillIn(tr("The linked file [%1] lies outside the data file's link folders and "
+                          "has not been opened."),
+                    path));
+            continue;
+        }
+        if (showLink(QUrl::fromLocalFile(info.canonicalFilePath())))
+            ++opened;
+    }
+    if (opened > 0)
+        accept();
+}
+
+void ShowLinkDialog::fileListSelected(QListWidgetItem*)
+{
+    QStringList texts;
+    for (QListWidgetItem* item : linkedFileWidget->selectedItems())
+        texts << item->text();
+    showLinkedItems(texts);
+}
+
+void ShowLinkDialog::linkSelected()
+{
+    if (focused == 1 && linkedFileWidget->count() > 0)
+        fileListSelected(nullptr);
+    else if (focused == 0 && fileTreeWidget->topLevelItemCount() > 0)
+        fileTreeSelected();
+}
+
+void ShowLinkDialog::removeItem()
+{
+    if (focused == 1)
+        removeMemoLink();
+    else
+        removeTreeEntry();
+}
+
+void ShowLinkDialog::removeMemoLink()
+{
+    QListWidgetItem* item = linkedFileWidget->currentItem();
+    if (!item)
+        return;
+    const QString text = item->text();
+    if (Messages::question(this, tr("Vorn data file"), fillIn(tr("Delete the link [%1]?"), text))
+        != QMessageBox::Ok)
+        return;
+    const QString line = item->data(Qt::UserRole).toString();
+    delete item;
+    deletedLinks << line;
+    if (LinkFolders::isWebAddress(text))
+        return;
+    const Located found = locate(text);
+    if (found.path.isEmpty())
+        return;
+    const QFileInfo info(found.path);
+    // Only a file (or a link, as a link) inside the link folder is deleted.
+    if (!(info.isDir() && !info.isSymLink()) && removableInside(found.path, linkFolder)) {
+        QFile::remove(found.path);
+        return;
+    }
+    Messages::information(this, showingTitle(),
+        fillIn(tr("The link has been deleted from the Memo field; the file [%1] is not in the "
+                  "link folder and has not been deleted."),
+            found.path));
+}
+
+void ShowLinkDialog::removeTreeEntry()
+{
+    const QList<QTreeWidgetItem*> selected = fileTreeWidget->selectedItems();
+    if (selected.size() > 1) {
+        Messages::information(
+            this, tr("Removing multiple links"), tr("Deletion of single link is accepted."));
+        return;
+    }
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem* item = selected.first();
+    if (Messages::question(
+            this, tr("Vorn data file"), fillIn(tr("Delete the link [%1]?"), item->text(0)))
+        != QMessageBox::Ok)
+        return;
+    const QString path = fileTreeWidget->getFileName(item);
+    if (!removableInside(path, uniqueFolder()) || !removableInside(path, linkFolder))
+        return;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        eraseDir(path);
+    else
+        QFile::remove(path);
+    delete item;
+}
+
+void ShowLinkDialog::showUniqueFolder()
+{
+    const QString unique = uniqueFolder();
+    if (QFileInfo(unique).isSymLink() || !LinkFolders::isInside(unique, linkFolder))
+        return;
+    Desktop::openUrl(QUrl::fromLocalFile(unique));
+}
+
+void ShowLinkDialog::finish(int, QProcess::ExitStatus)
+{
+}
+
+void ShowLinkDialog::help()
+{
+    HelpBrowser::showPage(QStringLiteral("showlinkdialog.htm"));
+}
+
+bool ShowLinkDialog::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (object == fileTreeWidget)
+            focused = 0;
+        else if (object == linkedFileWidget)
+            focused = 1;
+    }
+    return QDialog::eventFilter(object, event);
+}
+
+void ShowLinkDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        removeItem();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowLinkDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* remove = menu.addAction(tr("Delete current link"));
+    remove->setStatusTip(tr("Delete current link"));
+    connect(remove, &QAction::triggered, this, &ShowLinkDialog::removeItem);
+    if (fileCount > 0) {
+        QAction* show = menu.addAction(tr("Show the unique folder"));
+        show->setStatusTip(tr("Show folder unique to the current record"));
+        connect(show, &QAction::triggered, this, &ShowLinkDialog::showUniqueFolder);
+    }
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,93 @@
+#ifndef SHOWLINKDIALOG_H
+#define SHOWLINKDIALOG_H
+
+#include <QDialog>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class FileWidget;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+class Ui_ShowLinkDialog
+{
+public:
+    QLabel* fileTreeWidgetTitle;
+    FileWidget* fileTreeWidget;
+    QLabel* linkedFileWidgetTitle;
+    QListWidget* linkedFileWidget;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+namespace Ui
+{
+class ShowLinkDialog : public Ui_ShowLinkDialog
+{
+};
+} // namespace Ui
+
+// Shows what one record links to: the files of its own folder in the link folder and the
+// file links and web addresses of its Memo. Files are opened, and deleted, only inside
+// the folders the record's links belong to.
+class ShowLinkDialog : public QDialog, public Ui::ShowLinkDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ShowLinkDialog(QWidget* parent = nullptr);
+
+    bool start(QString& associatedFolder, QString& baseName, int physicalNumber, QString& memo);
+    // The Memo lines of the links deleted in this run, as they stood in the Memo.
+    QStringList getDeletedLinks() const { return deletedLinks; }
+
+    bool showLink(const QUrl& url);
+    QString locateLinkedItem(const QString& text) const;
+    int showLinkedItems(const QStringList& texts);
+    int focusedList() const { return focused; }
+    QString uniqueFolder() const;
+
+public slots:
+    QString toFileOrUrl(QString line);
+    void removeItem();
+    void fileTreeSelected();
+    void fileListSelected(QListWidgetItem* item = nullptr);
+    void linkSelected();
+    void showUniqueFolder();
+    void finish(int exitCode, QProcess::ExitStatus status);
+    void help();
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct Located {
+        QString path; // as found, a symbolic link left unresolved
+        QString folder; // the folder it was found in
+        bool outside = false; // an absolute path outside every link folder
+    };
+    Located locate(const QString& text) const;
+    QStringList searchFolders() const;
+    void removeMemoLink();
+    void removeTreeEntry();
+
+    int fileCount = 0;
+    int focused = 0;
+    QString fileManager;
+    QString associated;
+    QString uniqueFolderName;
+    QString linkFolder;
+    QStringList deletedLinks;
+};
+
+#endif

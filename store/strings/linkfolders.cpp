@@ -1,0 +1,95 @@
+#include "linkfolders.h"
+
+#include "characters.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace LinkFolders
+{
+
+QString setName(const QString& dataFile)
+{
+    return strippedNode(dataFile);
+}
+
+QString associatedFolder(const QString& dataFile)
+{
+    return strippedPath(dataFile) + QLatin1Char('/') + setName(dataFile);
+}
+
+QString linkFolder(const QString& dataFile)
+{
+    return associatedFolder(dataFile) + QStringLiteral("/link");
+}
+
+QString recordFolderName(const QString& setName, int physicalNumber)
+{
+    return setName + QStringLiteral("%1").arg(physicalNumber, 5, 10, QLatin1Char('0'));
+}
+
+QString recordFolder(const QString& dataFile, int physicalNumber)
+{
+    return linkFolder(dataFile) + QLatin1Char('/')
+        + recordFolderName(setName(dataFile), physicalNumber);
+}
+
+bool isWebAddress(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+QStringList linkPathFolders(const QString& linkPath)
+{
+    QStringList folders;
+    for (QString folder : linkPath.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folders;
+}
+
+bool isPlainRelative(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(path))
+        return false;
+    const QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                  .split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+bool isInside(const QString& path, const QString& folder, bool allowSelf)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonical.isEmpty())
+        return false;
+    if (canonical == canonicalFolder)
+        return allowSelf;
+    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/'))
+        ? canonicalFolder
+        : canonicalFolder + QLatin1Char('/');
+    return canonical.startsWith(prefix);
+}
+
+QString confinedPath(const QString& folder, const QString& relative)
+{
+    if (folder.isEmpty() || !isPlainRelative(relative))
+        return QString();
+    const QString path = folder + QLatin1Char('/') + relative;
+    if (!isInside(path, folder))
+        return QString();
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool isOpenableFile(const QString& path)
+{
+    const QFileInfo info(QFileInfo(path).canonicalFilePath());
+    if (info.filePath().isEmpty() || !info.isFile())
+        return false;
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
+        return false;
+    const QFile::Permissions run
+        = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    return (info.permissions() & run) == 0;
+}
+
+} // namespace LinkFolders

@@ -1,0 +1,47 @@
+#ifndef LINKFOLDERS_H
+#define LINKFOLDERS_H
+
+#include <QString>
+#include <QStringList>
+
+// Where a data file keeps the files linked to its records, and the checks every use of a
+// path named by record text goes through. The set is named by the data file's name less
+// its final extension: "my.refs.ref" keeps its links in "my.refs/link/my.refs00123".
+namespace LinkFolders
+{
+
+// "my.refs" for ".../my.refs.ref".
+QString setName(const QString& dataFile);
+// The data file's absolute folder, "/", the set name.
+QString associatedFolder(const QString& dataFile);
+// The associated folder, "/link".
+QString linkFolder(const QString& dataFile);
+// The set name followed by the physical number in five digits ("papers00123").
+QString recordFolderName(const QString& setName, int physicalNumber);
+// The link folder, "/", the record folder name.
+QString recordFolder(const QString& dataFile, int physicalNumber);
+
+// True for text beginning with "http://" or "https://" (case-sensitive).
+bool isWebAddress(const QString& text);
+
+// The folders of the outside link path ("a:b"), empty parts dropped, "\" as "/".
+QStringList linkPathFolders(const QString& linkPath);
+
+// True when path is relative and none of its components is "..".
+bool isPlainRelative(const QString& path);
+
+// The canonical path of folder/relative when it exists and, with every symbolic link
+// resolved, still lies inside folder; empty otherwise (also for a path with "..").
+QString confinedPath(const QString& folder, const QString& relative);
+
+// True when the existing path, with every symbolic link resolved, lies inside folder (or
+// is the folder itself when allowSelf).
+bool isInside(const QString& path, const QString& folder, bool allowSelf = false);
+
+// True for a regular file the desktop may open: no executable bit, no ".desktop" entry.
+// A symbolic link counts as what it leads to.
+bool isOpenableFile(const QString& path);
+
+} // namespace LinkFolders
+
+#endif

@@ -1,0 +1,217 @@
+#include "bundlepaths.h"
+#include "dataitems.h"
+#include "pluginaccess.h"
+#include "plugininterfaces.h"
+#include "pluginsettings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPluginLoader>
+#include <QTemporaryDir>
+
+// The link-update plug-in, loaded from the build tree's PlugIns/edit: "Link:" lines of
+// the Memo become files in the record's own folder, and nothing outside is touched.
+class TestLinkUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void memo_data();
+    void memo();
+    void linkPathCopies();
+    void replacesSameName();
+
+private:
+    static bool makeFile(const QString& path, const QByteArray& bytes = "x");
+    static QByteArray contents(const QString& path);
+    QString run(const QString& memo, int number = 42);
+
+    QPluginLoader* loader = nullptr;
+    EditInterface* plugin = nullptr;
+    QTemporaryDir* dir = nullptr;
+    QString root;
+    QString settingsFolder;
+};
+
+bool TestLinkUpdate::makeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray TestLinkUpdate::contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString TestLinkUpdate::run(const QString& memo, int number)
+{
+    QString dataFile = root + QStringLiteral("/d/refs.ref");
+    QString folder = settingsFolder;
+    plugin->pluginSetting(dataFile, folder);
+    tagDataItems record;
+    record.physicalNumber = number;
+    record.item[10] = memo;
+    return plugin->edit(&record);
+}
+
+void TestLinkUpdate::initTestCase()
+{
+    BundlePaths::setExecutableFolder(QString());
+    const QString path = PluginAccess::kindFolder(QStringLiteral("edit"))
+        + QStringLiteral("/liblinkupdate.so");
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    loader = new QPluginLoader(path);
+    plugin = qobject_cast<EditInterface*>(loader->instance());
+    QVERIFY(plugin);
+    QString name;
+    QString function;
+    QCOMPARE(plugin->pluginInformation(name, function, PluginVersion), 0x400);
+    QCOMPARE(name, QStringLiteral("LinkUpdate"));
+    QCOMPARE(function,
+        QStringLiteral("Update link registrations to the current standard (default) mode"));
+    QCOMPARE(plugin->pluginOption(false, 0, nullptr), 0);
+    QString empty;
+    QCOMPARE(plugin->pluginSetting(empty, empty), QStringLiteral(""));
+}
+
+void TestLinkUpdate::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    root = QDir(dir->path()).canonicalPath();
+    settingsFolder = root + QStringLiteral("/settings");
+    QVERIFY(QDir().mkpath(root + "/d/refs/link"));
+}
+
+void TestLinkUpdate::cleanup()
+{
+    delete dir;
+    dir = nullptr;
+}
+
+void TestLinkUpdate::cleanupTestCase()
+{
+    if (loader)
+        loader->unload();
+    delete loader;
+}
+
+void TestLinkUpdate::memo_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("files"); // made below root first
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("present"); // below root afterwards
+    QTest::addColumn<QStringList>("absent");
+    const QString placed = "d/refs/link/refs00042/paper.pdf";
+    QTest::newRow("in the link folder: moved")
+        << "Link: paper.pdf" << QStringList { "d/refs/link/paper.pdf" } << ""
+        << QStringList { placed } << QStringList { "d/refs/link/paper.pdf" };
+    QTest::newRow("beside the data file: moved")
+        << "Link: paper.pdf" << QStringList { "d/paper.pdf" } << ""
+        << QStringList { placed } << QStringList { "d/paper.pdf" };
+    QTest::newRow("in the set's folder: moved")
+        << "Link:sub\\paper.pdf" << QStringList { "d/refs/sub/paper.pdf" } << ""
+        << QStringList { placed } << QStringList { "d/refs/sub/paper.pdf" };
+    QTest::newRow("absolute inside the data folder: copied")
+        << "Note<br>Link: %root/d/x/paper.pdf<br>See also" << QStringList { "d/x/paper.pdf" }
+        << "Note<br>See also" << QStringList { placed, "d/x/paper.pdf" } << QStringList {};
+    QTest::newRow("absolute elsewhere: stays")
+        << "Link: %root/elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
+        << "Link: %root/elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
+        << QStringList { placed };
+    QTest::newRow("capitals") << "LINK:paper.pdf" << QStringList { "d/paper.pdf" } << ""
+                              << QStringList { placed } << QStringList {};
+    QTest::newRow("blank before Link")
+        << " Link:paper.pdf" << QStringList { "d/paper.pdf" } << " Link:paper.pdf"
+        << QStringList { "d/paper.pdf" } << QStringList { placed };
+    QTest::newRow("drive letter") << "Link: C:\\papers\\x.pdf" << QStringList {}
+                                  << "Link: C:/papers/x.pdf" << QStringList {} << QStringList {};
+    QTest::newRow("web addresses")
+        << "Link: http://x.org/a.pdf<br>Link: https://x.org/b.pdf" << QStringList {}
+        << "Link: http://x.org/a.pdf<br>Link: https://x.org/b.pdf" << QStringList {}
+        << QStringList { "d/refs/link/refs00042" };
+    QTest::newRow("missing file") << "Link:none.pdf" << QStringList {} << "Link:none.pdf"
+                                  << QStringList {} << QStringList {};
+    QTest::newRow("no links normalised")
+        << "a<br><br>b\r\nc\\d" << QStringList {} << "a<br>b<br>c\\d" << QStringList {}
+        << QStringList { "d/refs/link/refs00042" };
+    QTest::newRow("empty memo") << "" << QStringList {} << "" << QStringList {}
+                                << QStringList { "d/refs/link/refs00042" };
+    QTest::newRow("climbs out")
+        << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
+        << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
+        << QStringList { placed };
+    QTest::newRow("already in place")
+        << "Link:refs00042/paper.pdf" << QStringList { placed } << "" << QStringList { placed }
+        << QStringList {};
+}
+
+void TestLinkUpdate::memo()
+{
+    QFETCH(QString, memo);
+    QFETCH(QStringList, files);
+    QFETCH(QString, result);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    memo.replace(QLatin1String("%root"), root);
+    result.replace(QLatin1String("%root"), root);
+    for (const QString& file : files)
+        QVERIFY(makeFile(root + QLatin1Char('/') + file, file.toUtf8()));
+    QCOMPARE(run(memo), result);
+    for (const QString& file : present)
+        QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + file), qPrintable(file));
+    for (const QString& file : absent)
+        QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + file), qPrintable(file));
+    if (files.size() == 1 && present.contains(QStringLiteral("d/refs/link/refs00042/paper.pdf")))
+        QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), files.first().toUtf8());
+}
+
+void TestLinkUpdate::linkPathCopies()
+{
+    {
+        PluginSettings settings(settingsFolder);
+        settings.write(QStringLiteral("link"), QStringLiteral("linkPath"),
+            root + QStringLiteral("/a::") + root + QStringLiteral("/b"));
+    }
+    QVERIFY(makeFile(root + "/b/paper.pdf", "b"));
+    QCOMPARE(run(QStringLiteral("Link:paper.pdf"), 7), QString());
+    QCOMPARE(contents(root + "/d/refs/link/refs00007/paper.pdf"), QByteArray("b"));
+    QVERIFY(QFileInfo::exists(root + "/b/paper.pdf"));
+    QVERIFY(makeFile(root + "/a/paper.pdf", "a"));
+    QCOMPARE(run(QStringLiteral("Link:paper.pdf"), 7), QString());
+    QCOMPARE(contents(root + "/d/refs/link/refs00007/paper.pdf"), QByteArray("a"));
+
+    // A symbolic link that leads out of a searched folder is not followed.
+    QVERIFY(makeFile(root + "/private/secret.pdf", "secret"));
+    QVERIFY(QFile::link(root + "/private/secret.pdf", root + "/d/refs/link/secret.pdf"));
+    QVERIFY(QFile::link(root + "/private", root + "/a/private"));
+    QCOMPARE(run(QStringLiteral("Link:secret.pdf<br>Link:private/secret.pdf"), 12345),
+        QStringLiteral("Link:secret.pdf<br>Link:private/secret.pdf"));
+    QVERIFY(!QFileInfo::exists(root + "/d/refs/link/refs12345/secret.pdf"));
+    QCOMPARE(contents(root + "/private/secret.pdf"), QByteArray("secret"));
+}
+
+void TestLinkUpdate::replacesSameName()
+{
+    QVERIFY(makeFile(root + "/d/refs/link/refs00042/paper.pdf", "old"));
+    QVERIFY(makeFile(root + "/d/refs/link/paper.pdf", "new"));
+    QCOMPARE(run(QStringLiteral("Link:paper.pdf<br>Other")), QStringLiteral("Other"));
+    QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(root + "/d/refs/link/paper.pdf"));
+    // No temporary copy is left behind.
+    QCOMPARE(QDir(root + "/d/refs/link/refs00042")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "paper.pdf" });
+}
+
+VORN_TEST_MAIN(TestLinkUpdate)
+#include "tst_linkupdate.moc"

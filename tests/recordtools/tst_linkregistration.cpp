@@ -1,0 +1,359 @@
+#include "datamodel.h"
+#include "enterlinkdialog.h"
+#include "fadingdialog.h"
+#include "filechooser.h"
+#include "messages.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+// Registering links: the folders and names a link is filed under, what happens to the
+// source, and the questions on the way.
+class TestLinkRegistration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void nextName_data();
+    void nextName();
+    void registration_data();
+    void registration();
+    void overwriteAnswers();
+    void folderMerge();
+    void sourceRemoval_data();
+    void sourceRemoval();
+    void newRecordRefused();
+    void copyOntoItself();
+    void dialogPresetsAndStores();
+
+private:
+    static bool makeFile(const QString& path, const QByteArray& bytes = "x");
+    static QByteArray bytes(const QString& path);
+    void setOptions(bool standard, bool uniqueName, int deleteFile);
+    QString link(const QString& path, int logical = 1);
+
+    QTemporaryDir* dir = nullptr;
+    DataModel* model = nullptr;
+    QString root;
+    QString dataFile;
+    QStringList asked;
+    QStringList notices;
+    QList<QMessageBox::StandardButton> answers;
+};
+
+bool TestLinkRegistration::makeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray TestLinkRegistration::bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestLinkRegistration::setOptions(bool standard, bool uniqueName, int deleteFile)
+{
+    Settings settings;
+    settings.write(QStringLiteral("link"), QStringLiteral("defaultRegistration"), standard);
+    settings.write(QStringLiteral("link"), QStringLiteral("uniqueName"), uniqueName);
+    settings.write(QStringLiteral("link"), QStringLiteral("deleteFile"), deleteFile);
+}
+
+QString TestLinkRegistration::link(const QString& path, int logical)
+{
+    return EnterLinkDialog::setLink(model, nullptr, dataFile, path, logical);
+}
+
+void TestLinkRegistration::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    root = QDir(dir->path()).canonicalPath();
+    dataFile = root + QStringLiteral("/papers.ref");
+    model = new DataModel;
+    model->setDatabaseFileNames(dataFile);
+    QCOMPARE(model->createDatabase({ true, true, true, false, false, false }, QString()), 0);
+    model->initializeDatabase();
+    for (int n = 1; n <= 2; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, 0);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        record.item[1] = QStringLiteral("Author A");
+        record.item[2] = QStringLiteral("Title %1").arg(n);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        QCOMPARE(model->putRecord(n, &record), 1);
+    }
+    model->setRecordAlignment();
+    asked.clear();
+    notices.clear();
+    answers.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request.text;
+        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+    });
+    FadingDialog::setHandler([this](const QString& text) { notices << text; });
+    setOptions(true, true, 0);
+}
+
+void TestLinkRegistration::cleanup()
+{
+    Messages::setHandler(nullptr);
+    FadingDialog::setHandler(nullptr);
+    FileChooser::setHandler(nullptr);
+    delete model;
+    model = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+void TestLinkRegistration::nextName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("first") << "papers00123.pdf" << "papers00123-1.pdf";
+    QTest::newRow("second") << "papers00123-1.pdf" << "papers00123-2.pdf";
+    QTest::newRow("bare suffix") << "papers00123." << "papers00123-1.";
+    QTest::newRow("dash in set name") << "my-papers00123.pdf" << "my-1.pdf";
+    QTest::newRow("huge counter") << "a-2147483647.pdf" << "a-2147483648.pdf";
+    QTest::newRow("inner points") << "a.b.pdf" << "a-1.pdf";
+}
+
+void TestLinkRegistration::nextName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, next);
+    QCOMPARE(EnterLinkDialog::nextName(name), next);
+}
+
+void TestLinkRegistration::registration_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<bool>("uniqueName");
+    QTest::addColumn<QStringList>("sources"); // registered in turn, made first
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QStringList>("present"); // below root after the run
+    QTest::addColumn<QStringList>("absent");
+    const QString sep = QString(QChar(0x2028));
+    QTest::newRow("standard file")
+        << true << true << QStringList { "in/a.pdf" } << QStringList { "" }
+        << QStringList { "papers/link/papers00001/a.pdf", "in/a.pdf" } << QStringList {};
+    QTest::newRow("standard folder with hidden entries")
+        << true << true << QStringList { "in/scans/p1.png", "in/scans/deep/p2.png",
+               "in/scans/.hidden" }
+        << QStringList { "", "", "" }
+        << QStringList { "papers/link/papers00001/scans/p1.png",
+               "papers/link/papers00001/scans/deep/p2.png" }
+        << QStringList { "papers/link/papers00001/scans/.hidden" };
+    QTest::newRow("compatible unique names")
+        << false << true << QStringList { "in/x.pdf", "in/y.pdf", "in/z.pdf" }
+        << QStringList { "Link:papers00001.pdf" + sep, "Link:papers00001-1.pdf" + sep,
+               "Link:papers00001-2.pdf" + sep }
+        << QStringList { "papers/link/papers00001.pdf", "papers/link/papers00001-1.pdf",
+               "papers/link/papers00001-2.pdf" }
+        << QStringList { "papers/link/papers00001" };
+    QTest::newRow("compatible bare suffix")
+        << false << true << QStringList { "in/notes", "in2/notes" }
+        << QStringList { "Link:papers00001." + sep, "Link:papers00001-1." + sep }
+        << QStringList { "papers/link/papers00001.", "papers/link/papers00001-1." }
+        << QStringList {};
+    QTest::newRow("compatible same name taken")
+        << false << false << QStringList { "in/a.pdf", "in2/a.pdf" }
+        << QStringList { "Link:a.pdf" + sep, "" } << QStringList { "papers/link/a.pdf" }
+        << QStringList {};
+    QTest::newRow("capital scheme is a path")
+        << true << true << QStringList { "HTTPS://example.org/a.pdf" } << QStringList { "" }
+        << QStringList {} << QStringList { "papers/link/papers00001/a.pdf" };
+}
+
+void TestLinkRegistration::registration()
+{
+    QFETCH(bool, standard);
+    QFETCH(bool, uniqueName);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, results);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    setOptions(standard, uniqueName, 0);
+    for (const QString& source : sources) {
+        if (!source.contains(QLatin1String("://")))
+            QVERIFY(makeFile(root + QLatin1Char('/') + source, source.toUtf8()));
+    }
+    for (int i = 0; i < sources.size(); ++i) {
+        QString path = sources.at(i);
+        if (!path.contains(QLatin1String("://")))
+            path = root + QLatin1Char('/') + path;
+        if (path.contains(QLatin1String("/scans/")))
+            path = root + QStringLiteral("/in/scans");
+        QCOMPARE(link(path), results.at(i));
+    }
+    for (const QString& name : present)
+        QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString& name : absent)
+        QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+    // The copy holds the source's bytes.
+    if (standard && sources.first() == QLatin1String("in/a.pdf"))
+        QCOMPARE(bytes(root + "/papers/link/papers00001/a.pdf"), QByteArray("in/a.pdf"));
+}
+
+void TestLinkRegistration::overwriteAnswers()
+{
+    QVERIFY(makeFile(root + "/in/a.pdf", "first"));
+    QCOMPARE(link(root + "/in/a.pdf"), QString());
+    QCOMPARE(notices, QStringList { "Link registration is done" });
+    QVERIFY(makeFile(root + "/in/a.pdf", "second"));
+    answers << QMessageBox::No;
+    QCOMPARE(link(root + "/in/a.pdf"), QString());
+    QCOMPARE(asked, QStringList { "The same directory/file exists.  Overwrite?" });
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(bytes(root + "/papers/link/papers00001/a.pdf"), QByteArray("first"));
+    answers << QMessageBox::Ok;
+    QCOMPARE(link(root + "/in/a.pdf"), QString());
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(bytes(root + "/papers/link/papers00001/a.pdf"), QByteArray("second"));
+
+    // Web addresses and empty text make no folder at all.
+    QVERIFY(QDir(root + "/papers").removeRecursively());
+    QCOMPARE(link(QStringLiteral("https://example.org/x?a=1&b")),
+        QStringLiteral("https://example.org/x?a=1&b"));
+    QCOMPARE(link(QStringLiteral("http://example.org")), QStringLiteral("http://example.org"));
+    QCOMPARE(link(QString()), QString());
+    setOptions(false, true, 0);
+    QCOMPARE(link(QStringLiteral("   ")), QString());
+    QVERIFY(!QFileInfo::exists(root + "/papers"));
+}
+
+void TestLinkRegistration::folderMerge()
+{
+    QVERIFY(makeFile(root + "/in/scans/keep.png", "old"));
+    QVERIFY(makeFile(root + "/in/scans/same.png", "old"));
+    QCOMPARE(link(root + "/in/scans/"), QString());
+    QVERIFY(QFile::remove(root + "/in/scans/keep.png"));
+    QVERIFY(makeFile(root + "/in/scans/same.png", "new"));
+    QVERIFY(makeFile(root + "/in/scans/added.png", "new"));
+    QCOMPARE(link(root + "/in/scans"), QString());
+    const QString unique = root + "/papers/link/papers00001/scans/";
+    QCOMPARE(bytes(unique + "keep.png"), QByteArray("old"));
+    QCOMPARE(bytes(unique + "same.png"), QByteArray("new"));
+    QCOMPARE(bytes(unique + "added.png"), QByteArray("new"));
+
+    // A folder is refused in compatible mode.
+    setOptions(false, true, 1);
+    asked.clear();
+    QCOMPARE(link(root + "/in/scans"), QString());
+    QCOMPARE(asked, QStringList { "Directory is not accepted in the current mode!" });
+    QVERIFY(QFileInfo::exists(root + "/in/scans/added.png"));
+}
+
+void TestLinkRegistration::sourceRemoval_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("preserve") << 0 << QMessageBox::Ok << false;
+    QTest::newRow("delete") << 1 << QMessageBox::Ok << true;
+    QTest::newRow("confirm ok") << 2 << QMessageBox::Ok << true;
+    QTest::newRow("confirm no") << 2 << QMessageBox::No << false;
+    QTest::newRow("above range deletes") << 7 << QMessageBox::Ok << true;
+    QTest::newRow("below range keeps") << -3 << QMessageBox::Ok << false;
+}
+
+void TestLinkRegistration::sourceRemoval()
+{
+    QFETCH(int, option);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, removed);
+    setOptions(true, true, option);
+    QVERIFY(makeFile(root + "/in/a.pdf"));
+    answers << answer;
+    QCOMPARE(link(root + "/in/a.pdf"), QString());
+    QVERIFY(QFileInfo::exists(root + "/papers/link/papers00001/a.pdf"));
+    QCOMPARE(!QFileInfo::exists(root + "/in/a.pdf"), removed);
+
+    // A source whose copy was not made always stays: here a folder of its name is in the
+    // way and cannot be replaced by a file.
+    QVERIFY(makeFile(root + "/in/b.pdf"));
+    QVERIFY(makeFile(root + "/papers/link/papers00001/b.pdf/inner"));
+    answers.clear();
+    asked.clear();
+    QCOMPARE(link(root + "/in/b.pdf"), QString());
+    QVERIFY(QFileInfo::exists(root + "/in/b.pdf"));
+    QVERIFY(asked.last().startsWith("Existing target ["));
+
+    // A folder source stays whatever the option says.
+    QVERIFY(makeFile(root + "/in/folder/f.txt"));
+    answers.clear();
+    QCOMPARE(link(root + "/in/folder"), QString());
+    QVERIFY(QFileInfo::exists(root + "/in/folder/f.txt"));
+    QVERIFY(QFileInfo::exists(root + "/papers/link/papers00001/folder/f.txt"));
+}
+
+void TestLinkRegistration::newRecordRefused()
+{
+    QVERIFY(makeFile(root + "/in/a.pdf"));
+    setOptions(true, true, 1);
+    QCOMPARE(link(root + "/in/a.pdf", 3), QString());
+    QCOMPARE(asked, QStringList { "Save the new record before linking files to it." });
+    QVERIFY(QFileInfo::exists(root + "/in/a.pdf"));
+    QVERIFY(!QFileInfo::exists(root + "/papers"));
+    // Web addresses need no record folder.
+    QCOMPARE(link(QStringLiteral("https://example.org"), 3), QStringLiteral("https://example.org"));
+}
+
+void TestLinkRegistration::copyOntoItself()
+{
+    setOptions(true, true, 1);
+    QVERIFY(makeFile(root + "/papers/link/papers00002/a.pdf", "kept"));
+    QCOMPARE(link(root + "/papers/link/papers00002/a.pdf", 2), QString());
+    QCOMPARE(bytes(root + "/papers/link/papers00002/a.pdf"), QByteArray("kept"));
+    // Nor is a folder copied into itself.
+    QCOMPARE(link(root + "/papers/link", 2), QString());
+    QVERIFY(!QFileInfo::exists(root + "/papers/link/papers00002/link"));
+}
+
+void TestLinkRegistration::dialogPresetsAndStores()
+{
+    setOptions(false, false, 2);
+    EnterLinkDialog dialog;
+    QVERIFY(dialog.confirmButton->isChecked());
+    QVERIFY(dialog.sameNameButton->isChecked());
+    QVERIFY(!dialog.nameGroupBox->isHidden());
+    QVERIFY(dialog.link().isEmpty());
+    dialog.startEnterLink(root);
+    QStringList folders;
+    FileChooser::setHandler([&folders](const FileChooser::Request& request) {
+        folders << request.folder;
+        return QStringList();
+    });
+    dialog.fileEdit->setText(QStringLiteral("typed"));
+    dialog.getFileName();
+    QCOMPARE(folders, QStringList { root + "/" });
+    QVERIFY(dialog.fileEdit->text().isEmpty());
+    dialog.fileEdit->setText(QStringLiteral("https://example.org"));
+    dialog.deleteButton->setChecked(true);
+    dialog.uniqueNameButton->setChecked(true);
+    dialog.enterLink();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.link(), QStringLiteral("https://example.org"));
+    Settings settings;
+    QCOMPARE(settings.read("link", "deleteFile", 0).toInt(), 1);
+    QCOMPARE(settings.read("link", "uniqueName", false).toBool(), true);
+    setOptions(true, true, 0);
+    EnterLinkDialog standard;
+    QVERIFY(standard.nameGroupBox->isHidden());
+    QVERIFY(standard.preserveButton->isChecked());
+}
+
+VORN_TEST_MAIN(TestLinkRegistration)
+#include "tst_linkregistration.moc"

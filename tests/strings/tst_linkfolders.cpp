@@ -1,0 +1,166 @@
+#include "linkfolders.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The associated, link and record folders of a data file, and the confinement checks
+// every path named by record text goes through.
+class TestLinkFolders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void names_data();
+    void names();
+    void plainRelative_data();
+    void plainRelative();
+    void confined_data();
+    void confined();
+    void openable_data();
+    void openable();
+    void linkPath();
+
+private:
+    static bool touch(const QString& path, QFile::Permissions permissions = QFile::ReadOwner
+            | QFile::WriteOwner);
+    QTemporaryDir dir;
+    QString root;
+};
+
+bool TestLinkFolders::touch(const QString& path, QFile::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        return false;
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+void TestLinkFolders::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    root = QDir(dir.path()).canonicalPath();
+    // root/papers/link/{a.pdf, sub/b.pdf, out -> root/outside, loop -> ., up -> ..,
+    //   back -> a.pdf, run.sh (executable), x.desktop}; root/outside/secret.txt
+    QVERIFY(QDir().mkpath(root + "/papers/link/sub"));
+    QVERIFY(QDir().mkpath(root + "/outside"));
+    QVERIFY(touch(root + "/papers/link/a.pdf"));
+    QVERIFY(touch(root + "/papers/link/sub/b.pdf"));
+    QVERIFY(touch(root + "/outside/secret.txt"));
+    QVERIFY(touch(root + "/papers/link/run.sh",
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(touch(root + "/papers/link/x.desktop"));
+    QVERIFY(touch(root + "/papers/link/name with ; and $(x)"));
+    QVERIFY(QFile::link(root + "/outside", root + "/papers/link/out"));
+    QVERIFY(QFile::link(root + "/outside/secret.txt", root + "/papers/link/secret.txt"));
+    QVERIFY(QFile::link(root + "/papers/link", root + "/papers/link/sub/loop"));
+    QVERIFY(QFile::link(root + "/papers/link/a.pdf", root + "/papers/link/back.pdf"));
+}
+
+void TestLinkFolders::names_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("record");
+    QTest::newRow("plain") << "/d/papers.ref" << 123 << "/d/papers/link/papers00123";
+    QTest::newRow("set name keeps inner points")
+        << "/d/my.refs.ref" << 123 << "/d/my.refs/link/my.refs00123";
+    QTest::newRow("seven") << "/d/papers.ref" << 7 << "/d/papers/link/papers00007";
+    QTest::newRow("largest") << "/d/papers.ref" << 30000 << "/d/papers/link/papers30000";
+    QTest::newRow("blank and dash") << "/d/my papers-1.ref" << 42
+                                    << "/d/my papers-1/link/my papers-100042";
+}
+
+void TestLinkFolders::names()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(int, number);
+    QFETCH(QString, record);
+    QCOMPARE(LinkFolders::recordFolder(dataFile, number), record);
+    const QString set = LinkFolders::setName(dataFile);
+    QCOMPARE(LinkFolders::associatedFolder(dataFile), QStringLiteral("/d/") + set);
+    QCOMPARE(LinkFolders::linkFolder(dataFile), QStringLiteral("/d/") + set + "/link");
+}
+
+void TestLinkFolders::plainRelative_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("name") << "a.pdf" << true;
+    QTest::newRow("sub") << "sub/b.pdf" << true;
+    QTest::newRow("dots in name") << "a..b.pdf" << true;
+    QTest::newRow("parent") << "../outside.txt" << false;
+    QTest::newRow("deep parent") << "sub/../../outside.txt" << false;
+    QTest::newRow("backslash parent") << "sub\\..\\..\\x" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestLinkFolders::plainRelative()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plain);
+    QCOMPARE(LinkFolders::isPlainRelative(path), plain);
+}
+
+void TestLinkFolders::confined_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("expected"); // below root, or empty
+    QTest::newRow("file") << "a.pdf" << "/papers/link/a.pdf";
+    QTest::newRow("sub-folder") << "sub/b.pdf" << "/papers/link/sub/b.pdf";
+    QTest::newRow("odd name") << "name with ; and $(x)" << "/papers/link/name with ; and $(x)";
+    QTest::newRow("link inside") << "back.pdf" << "/papers/link/a.pdf";
+    QTest::newRow("loop stays inside") << "sub/loop/a.pdf" << "/papers/link/a.pdf";
+    QTest::newRow("dot dot") << "../../outside/secret.txt" << "";
+    QTest::newRow("folder link out") << "out/secret.txt" << "";
+    QTest::newRow("file link out") << "secret.txt" << "";
+    QTest::newRow("missing") << "none.pdf" << "";
+    QTest::newRow("the folder itself") << "." << "";
+}
+
+void TestLinkFolders::confined()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, expected);
+    const QString found = LinkFolders::confinedPath(root + "/papers/link", relative);
+    QCOMPARE(found, expected.isEmpty() ? QString() : root + expected);
+    if (!expected.isEmpty())
+        QVERIFY(LinkFolders::isInside(found, root + "/papers/link"));
+}
+
+void TestLinkFolders::openable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("openable");
+    QTest::newRow("document") << "/papers/link/a.pdf" << true;
+    QTest::newRow("link to document") << "/papers/link/back.pdf" << true;
+    QTest::newRow("executable") << "/papers/link/run.sh" << false;
+    QTest::newRow("desktop entry") << "/papers/link/x.desktop" << false;
+    QTest::newRow("folder") << "/papers/link/sub" << false;
+    QTest::newRow("missing") << "/papers/link/none.pdf" << false;
+}
+
+void TestLinkFolders::openable()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, openable);
+    QCOMPARE(LinkFolders::isOpenableFile(root + path), openable);
+}
+
+void TestLinkFolders::linkPath()
+{
+    QCOMPARE(LinkFolders::linkPathFolders(QStringLiteral("/a::/b")),
+        QStringList({ "/a", "/b" }));
+    QCOMPARE(LinkFolders::linkPathFolders(QStringLiteral("C\\x")), QStringList({ "C/x" }));
+    QVERIFY(LinkFolders::linkPathFolders(QString()).isEmpty());
+    QVERIFY(LinkFolders::isWebAddress(QStringLiteral("https://example.org")));
+    QVERIFY(!LinkFolders::isWebAddress(QStringLiteral("HTTPS://example.org")));
+    QVERIFY(!LinkFolders::isWebAddress(QStringLiteral(" http://example.org")));
+}
+
+VORN_TEST_GUILESS_MAIN(TestLinkFolders)
+#include "tst_linkfolders.moc"
