@@ -27,9 +27,7 @@ MakeRefExecuteDialog::MakeRefExecuteDialog(DataModel* model, QString& manuscript
     directoryEdit->setText(state.manuscriptFolder);
     sourceEdit->setText(state.sourceName);
     resultEdit->setText(state.targetName);
-    // A kind that cannot be scanned yet writes nothing, not even a log.
-    if (MakeRefRun::scannerAvailable(manuscriptKind))
-        state.openLog();
+    state.openLog();
     theBibliographyBox->setChecked(MakeRefRun::theBibliographyOutput);
     theBibliographyBox->setVisible(manuscriptKind == MakeRefRun::TeX);
     progressBar->hide();
@@ -91,11 +89,6 @@ void MakeRefExecuteDialog::startMakeRef()
 {
     MakeRefRun::theBibliographyOutput = theBibliographyBox->isChecked();
     const QString title = tr("Making up references.");
-    if (!MakeRefRun::scannerAvailable(state.manuscriptKind)) {
-        Messages::information(this, title, tr("This command is not available yet."));
-        reject();
-        return;
-    }
     const QString result = state.resultPath();
     const QFileInfo resultInfo(result);
     if (resultInfo.exists()) {

@@ -42,7 +42,17 @@ int MakeRefRun::outputKind() const
 int MakeRefRun::setListInsertOffset()
 {
     if (manuscriptKind == RichText) {
-        const int last = int(manuscriptBytes.lastIndexOf('}'));
+        // An escaped "\}" is text: the list never goes between its two bytes.
+        int last = int(manuscriptBytes.lastIndexOf('}'));
+        while (last > 0) {
+            int backslashes = 0;
+            while (
+                last - backslashes - 1 >= 0 && manuscriptBytes.at(last - backslashes - 1) == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                break;
+            last = int(manuscriptBytes.lastIndexOf('}', last - 1));
+        }
         return last > 0 ? last : 0;
     }
     if (manuscriptKind == TeX) {

@@ -72,12 +72,6 @@ MakeRefRun::~MakeRefRun()
     releaseModels();
 }
 
-bool MakeRefRun::scannerAvailable(int kind)
-{
-    // Rich text and TeX manuscripts need scanners of their own, not built yet.
-    return kind != RichText && kind != TeX;
-}
-
 void MakeRefRun::setManuscript(const QString& path)
 {
     manuscriptPath = path;
@@ -223,7 +217,13 @@ int MakeRefRun::execute2()
     QVector<tagRecordPosition> marks;
     {
         WaitCursor wait;
-        marks = textParse();
+        marks = marksBeforeList(textParse());
+    }
+    if (!unresolvedCommands.isEmpty()) {
+        writeLog(QStringLiteral("[unresolved citations]"));
+        for (const QString& command : qAsConst(unresolvedCommands))
+            writeLog(command);
+        writeLog(QString());
     }
     if (marks.isEmpty()) {
         Messages::information(parentWidget, tr("Reading and locating citations in the manuscript"),
@@ -261,7 +261,10 @@ int MakeRefRun::execute3()
     if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom)
         put(save(temporary, encodeText(QString(), codecIndex, true)));
     int position = 0;
-    if (manuscriptKind == RichText && fontInsertOffset > 0) {
+    // A font table after the first citation gets no entries: the copy never runs backwards.
+    const bool fontsFirst
+        = citePositions.isEmpty() || fontInsertOffset <= citePositions.first().startOffset;
+    if (manuscriptKind == RichText && fontInsertOffset > 0 && fontsFirst) {
         put(saveFragment(temporary, 0, fontInsertOffset));
         for (const QByteArray& entry : fontEntries)
             put(save(temporary, entry));
@@ -278,6 +281,12 @@ int MakeRefRun::execute3()
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
+            // A citation group that began and ended at different group depths gives back
+            // the braces it held, so the document stays balanced.
+            if (manuscriptKind == RichText)
+                put(save(temporary,
+                    RichTextParse::bracesHeldNet(
+                        manuscriptBytes, cite.startOffset, cite.endOffset)));
             position = cite.endOffset + 1;
         }
     }
@@ -292,8 +301,10 @@ int MakeRefRun::execute3()
         put(outputList(temporary));
     }
     if (manuscriptKind == RichText) {
-        put(saveFragment(temporary, listInsertOffset, length));
+        // The list's group closes before the document's last "}", so whatever follows
+        // that brace stays outside the document as it was.
         put(save(temporary, QByteArray("}")));
+        put(saveFragment(temporary, listInsertOffset, length));
     } else if (manuscriptKind == TeX) {
         put(save(temporary, textConvert(QStringLiteral("\n"))));
         put(saveFragment(temporary, listInsertOffset, length));
@@ -321,8 +332,7 @@ int MakeRefRun::execute3()
 
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
-    if (!scannerAvailable(manuscriptKind))
-        return {};
+    unresolvedCommands.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         if (scanner.parse() != 0)
@@ -336,6 +346,7 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
         TeXTextParse scanner(dataFileNames.value(0), model, manuscriptText);
         scanner.parse();
         dataFileNames = scanner.dataFileList();
+        unresolvedCommands = scanner.unresolvedCommands();
         deletePositions.clear();
         return scanner.recordPositions();
     }
@@ -345,6 +356,21 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     dataFileNames = scanner.dataFileList();
     deletePositions = scanner.deletePositions();
     return scanner.recordPositions();
+}
+
+QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
+    const QVector<tagRecordPosition>& marks) const
+{
+    if (manuscriptKind != RichText && manuscriptKind != TeX)
+        return marks;
+    // Marks are in order: the first that reaches the list's place ends the citations.
+    QVector<tagRecordPosition> kept;
+    for (const tagRecordPosition& mark : marks) {
+        if (mark.endOffset >= listInsertOffset)
+            break;
+        kept << mark;
+    }
+    return kept;
 }
 
 int MakeRefRun::removeUnneededChar(QFile& source, QFileDevice& target)

@@ -51,9 +51,6 @@ public:
     MakeRefRun(const MakeRefRun&) = delete;
     MakeRefRun& operator=(const MakeRefRun&) = delete;
 
-    // Whether manuscripts of a kind can be scanned in this build.
-    static bool scannerAvailable(int kind);
-
     // Names, folder and code of a manuscript; a byte-order mark at its start decides the
     // code of everything the run writes.
     void setManuscript(const QString& path);
@@ -73,6 +70,8 @@ public:
 
     // Scanning.
     QVector<tagRecordPosition> textParse();
+    // The marks that lie before the list's place; later ones stay as written.
+    QVector<tagRecordPosition> marksBeforeList(const QVector<tagRecordPosition>& marks) const;
     int removeUnneededChar(QFile& source, QFileDevice& target);
 
     // Cited data files and record checks.
@@ -135,9 +134,11 @@ public:
     QVector<tagRecordPosition> recordPositions;
     QVector<tagRecordTable> recordTable;
     QVector<tagCitePosition> citePositions;
-    // Positions of the first "#" of each doubled "#" of the manuscript: the copy of its
-    // fragments drops them, nothing else does.
+    // Positions the copy of the manuscript's fragments drops: the first "#" of each doubled
+    // "#" (every byte of it in RTF, where it may be written as an escape).
     QVector<int> deletePositions;
+    // TeX cite commands left as written because a key did not resolve.
+    QStringList unresolvedCommands;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;

@@ -50,7 +50,7 @@ private slots:
     void existingResult();
     void failuresLeaveNoModel();
     void fileSizeLimit();
-    void unavailableKinds();
+    void richTextAndTeXKinds();
     void options();
 
 private:
@@ -717,21 +717,31 @@ void tst_MakeRef::fileSizeLimit()
     QCOMPARE(readMakeRefFile(result), QByteArray("old"));
 }
 
-void tst_MakeRef::unavailableKinds()
+void tst_MakeRef::richTextAndTeXKinds()
 {
     const QString work = folder.filePath(QStringLiteral("kinds"));
     QDir().mkpath(work);
+    // Both kinds run now: RTF replaces its mark, TeX finds no cite command in it.
     for (const int kind : { int(MakeRefRun::RichText), int(MakeRefRun::TeX) }) {
         const QString path = work
             + (kind == MakeRefRun::TeX ? QStringLiteral("/a.tex") : QStringLiteral("/a.rtf"));
-        writeMakeRefFile(path, "{\\rtf1 #1}");
+        writeMakeRefFile(path, "{\\rtf1 #1 }");
         messages.clear();
-        QCOMPARE(
-            runDialog(path, kind, 2, { false, true, true, false, false }), int(QDialog::Rejected));
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().endsWith(QStringLiteral("This command is not available yet.")));
+        QVERIFY2(runDialog(path, kind, 2, { false, true, true, false, false })
+                == int(kind == MakeRefRun::TeX ? QDialog::Rejected : QDialog::Accepted),
+            qPrintable(messages.join(QLatin1Char('\n'))));
+        if (kind == MakeRefRun::TeX) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(
+                messages.first().endsWith(QStringLiteral("No citations described in the text.")));
+        } else {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+            QVERIFY(readMakeRefFile(work + QStringLiteral("/a2.rtf"))
+                        .startsWith("{\\rtf1 {\\loch\\f0 [1]} "));
+        }
     }
-    QCOMPARE(QDir(work).entryList(QDir::Files).size(), 2);
+    // The two manuscripts, their one log name and the RTF result.
+    QCOMPARE(QDir(work).entryList(QDir::Files).size(), 4);
     QString tex = work + QStringLiteral("/a.tex");
     MakeRefRun::theBibliographyOutput = true;
     MakeRefExecuteDialog dialog(model, tex, MakeRefRun::TeX, 2, true, window);

@@ -1,0 +1,262 @@
+#include "characters.h"
+#include "makerefmanuscripts.h"
+#include "messages.h"
+#include "richtextparse.h"
+#include "testsupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+// Whole reference-list runs over RTF and TeX manuscripts: the scanners' marks replaced,
+// the list written into the document, and the document still whole.
+class tst_MakeRefManuscripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void richTextFixtures_data();
+    void richTextFixtures();
+    void richTextCases_data();
+    void richTextCases();
+    void texManuscripts_data();
+    void texManuscripts();
+    void texAfterTheEnd();
+
+private:
+    QString work(const QString& name) const
+    {
+        return folder.filePath(QStringLiteral("work/") + name);
+    }
+
+    QTemporaryDir folder;
+    DataModel model;
+    QStringList messages;
+};
+
+void tst_MakeRefManuscripts::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    QVERIFY(MakeRefManuscripts::createDataFiles(folder.filePath(QStringLiteral("data")), model));
+    QDir().mkpath(folder.filePath(QStringLiteral("work")));
+}
+
+void tst_MakeRefManuscripts::init()
+{
+    messages.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request.title + QLatin1Char('/') + request.text;
+        return QMessageBox::Ok;
+    });
+    MakeRefManuscripts::setFormats();
+}
+
+void tst_MakeRefManuscripts::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_MakeRefManuscripts::richTextFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : MakeRefManuscripts::richTextFixtures())
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void tst_MakeRefManuscripts::richTextFixtures()
+{
+    QFETCH(QString, file);
+    const QByteArray original
+        = TestSupport::readAll(TestSupport::dataPath(QStringLiteral("manuscripts/") + file));
+    QVERIFY(!original.isEmpty());
+    const QString path = work(file);
+    QVERIFY(TestSupport::writeAll(path, original));
+    RichTextParse marks(QStringLiteral("Papers"), original, codecForCode(CodeShiftJis));
+    QCOMPARE(marks.parse(), 0);
+    int groups = 0;
+    for (const tagRecordPosition& mark : marks.recordPositions())
+        groups += mark.groupIndex == 0 ? 1 : 0;
+
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::RichText, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QCOMPARE(TestSupport::readAll(path), original);
+    const QByteArray result = TestSupport::readAll(work(file.chopped(4) + QStringLiteral("2.rtf")));
+
+    // Balanced, every escape whole, and read again by the scanner.
+    QCOMPARE(RichTextParse::bracesHeldNet(result, 0, int(result.size()) - 1), QByteArray());
+    QVERIFY(MakeRefManuscripts::escapesWhole(result));
+    RichTextParse again(QStringLiteral("Papers"), result, codecForCode(CodeShiftJis));
+    QCOMPARE(again.parse(), 0);
+
+    // One citation per group in the text, no mark left before the list, which holds an
+    // entry for every cited record.
+    const int title = int(result.lastIndexOf("References"));
+    QVERIFY(title > 0);
+    // Before the list only the "#" that escapes left in the text can read as marks again.
+    int escapes = 0;
+    const QVector<int> deleted = marks.deletePositions();
+    for (int i = 0; i < deleted.size(); ++i)
+        escapes += i == 0 || deleted.at(i - 1) != deleted.at(i) - 1 ? 1 : 0;
+    int left = 0;
+    for (const tagRecordPosition& mark : again.recordPositions()) {
+        if (mark.startOffset > title)
+            continue;
+        QVERIFY2(!mark.markText.startsWith(QLatin1Char('[')), qPrintable(mark.markText));
+        ++left;
+    }
+    QVERIFY(left <= escapes);
+    static const QRegularExpression citation(QStringLiteral("\\[\\d+(?:(?:, |-)\\d+)*\\]"));
+    QCOMPARE(int(QString::fromLatin1(result.left(title)).count(citation)), groups);
+    const QByteArray list = result.mid(title);
+    const QStringList files = marks.dataFileList();
+    for (const tagRecordPosition& mark : marks.recordPositions()) {
+        const QString word
+            = mark.fileIndex == 0 ? QStringLiteral("Paper") : files.at(mark.fileIndex);
+        // Names beyond ASCII are written as escapes.
+        if (mark.recordNumber < 1 || word.toLatin1() != word.toUtf8())
+            continue;
+        const QByteArray entry
+            = word.toLatin1() + ' ' + QByteArray::number(mark.recordNumber) + ' ';
+        QVERIFY2(list.contains(entry), entry.constData());
+    }
+}
+
+void tst_MakeRefManuscripts::richTextCases_data()
+{
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("absent");
+    QTest::newRow("mark across a group")
+        << QByteArray("{\\rtf1 {\\b [#1 Smith}, 2001] end.\\par}")
+        << QByteArray("{\\rtf1 {\\b {\\loch\\f0 [1]}} end.\\par") << QByteArray();
+    QTest::newRow("group across marks")
+        << QByteArray("{\\rtf1 See {\\i #1}, #2 here.\\par}")
+        << QByteArray("{\\rtf1 See {\\i {\\loch\\f0 [1, 2]}} here.\\par") << QByteArray();
+    QTest::newRow("escaped signs")
+        << QByteArray("{\\rtf1 Price \\'23\\'231, ##2 and #1.\\par}")
+        << QByteArray("{\\rtf1 Price \\'231, #2 and {\\loch\\f0 [1]}.\\par") << QByteArray("##");
+    QTest::newRow("hex-written mark")
+        << QByteArray("{\\rtf1 A \\'5b\\'23\\'31\\'5d b.\\par}")
+        << QByteArray("{\\rtf1 A {\\loch\\f0 [1]} b.\\par") << QByteArray("\\'5d");
+    QTest::newRow("font table first")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0 Times;}} #1\\par}")
+        << QByteArray("\\fcharset161") << QByteArray();
+    // A font table after the first citation is left alone.
+    QTest::newRow("font table after a mark")
+        << QByteArray("{\\rtf1 #1 {\\fonttbl{\\f0\\fcharset0 Times;}}\\par}")
+        << QByteArray("{\\rtf1 {\\loch\\f0 [1]} {\\fonttbl{\\f0\\fcharset0 Times;}}\\par")
+        << QByteArray("\\fcharset161");
+    // Whatever follows the document's last brace stays after it.
+    QTest::newRow("after the last brace") << QByteArray("{\\rtf1 #1\\par}\r\n#2 ")
+                                          << QByteArray("}}\r\n#2 ") << QByteArray("Paper 2 ");
+    QTest::newRow("escaped brace after the document")
+        << QByteArray("{\\rtf1 #1\\par}\\}") << QByteArray("}}\\}") << QByteArray();
+}
+
+void tst_MakeRefManuscripts::richTextCases()
+{
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, absent);
+    const QString path = work(QStringLiteral("case.rtf"));
+    QFile::remove(work(QStringLiteral("case2.rtf")));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::RichText, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("case2.rtf")));
+    QVERIFY2(result.contains(expected), result.constData());
+    QVERIFY2(absent.isEmpty() || !result.contains(absent), result.constData());
+    QVERIFY2(result.contains("Paper 1 plain"), result.constData());
+    QCOMPARE(RichTextParse::bracesHeldNet(result, 0, int(result.size()) - 1), QByteArray());
+    QVERIFY(MakeRefManuscripts::escapesWhole(result));
+    RichTextParse again(QStringLiteral("Papers"), result, codecForCode(CodeShiftJis));
+    QCOMPARE(again.parse(), 0);
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_MakeRefManuscripts::texManuscripts_data()
+{
+    QTest::addColumn<bool>("bibliography");
+    QTest::addColumn<bool>("byNumber");
+    QTest::addColumn<QString>("citations");
+    const QString numbers = QStringLiteral("See[1] and[2][3]; also[4].");
+    QTest::newRow("list, numbers") << false << true << numbers;
+    QTest::newRow("thebibliography, numbers") << true << true << numbers;
+    QTest::newRow("list, authors")
+        << false << false
+        << QStringLiteral("See(Jones K, 2001) and(M\u00FCller L, 2002)(Smith J and Brown A, 2003); "
+                          "also(Jones K, 2004).");
+    QTest::newRow("thebibliography, authors")
+        << true << false
+        << QStringLiteral("See(Jones K, 2001) and(M\u00FCller L, 2002)(Smith J and Brown A, 2003); "
+                          "also(Jones K, 2004).");
+}
+
+void tst_MakeRefManuscripts::texManuscripts()
+{
+    QFETCH(bool, bibliography);
+    QFETCH(bool, byNumber);
+    QFETCH(QString, citations);
+    const QString path = work(QStringLiteral("paper.tex"));
+    QFile::remove(work(QStringLiteral("paper2.tex")));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texManuscript()));
+    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                 { false, byNumber, true, false, false }, bibliography),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2.tex"))));
+    QVERIFY2(result.contains(citations), qPrintable(result));
+    QVERIFY2(result.contains(QStringLiteral("Partly unknown~\\cite{A1, B2} stays.\n")),
+        qPrintable(result));
+    QVERIFY(result.startsWith(QStringLiteral("\\documentclass{article}\n% \\end{document} written "
+                                             "in a comment of the preamble\n\\begin{document}\n")));
+
+    // The list sits inside the document, before its end, and every brace closes.
+    const QString begin = bibliography ? QStringLiteral("\\begin{thebibliography}{9}\n")
+                                       : QStringLiteral("\\begin{list}{}{}\n");
+    const QString end = bibliography ? QStringLiteral("\\end{thebibliography}\n\\end{document}\n")
+                                     : QStringLiteral("\\end{list}\n\\end{document}\n");
+    const int opening = int(result.indexOf(begin));
+    QVERIFY2(opening > result.indexOf(QStringLiteral("stays.\n")), qPrintable(result));
+    QVERIFY2(result.endsWith(end + QStringLiteral("After the end~\\cite{A1} stays too.\n")),
+        qPrintable(result));
+    QCOMPARE(MakeRefManuscripts::texBraceDepth(result), 0);
+    const QString list = result.mid(opening);
+    for (const char* text :
+        { "Paper 1 plain", "Paper 2 plain", "Paper 3 holds", "Paper 4 caf\u00E9" })
+        QVERIFY2(list.contains(QString::fromUtf8(text)), text);
+    QCOMPARE(
+        int(list.count(bibliography ? QStringLiteral("\\bibitem") : QStringLiteral("\\item"))), 4);
+    // The specials of record 3 are written as TeX text, never as commands.
+    for (const char* sign : { "\\&", "\\%", "\\$", "\\#", "\\_", "\\{", "\\}" })
+        QVERIFY2(list.contains(QLatin1String(sign)), sign);
+
+    // The command left as written is named in the log.
+    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2.log"))));
+    QVERIFY2(
+        log.contains(QStringLiteral("[unresolved citations]\n~\\cite{A1, B2}\n")), qPrintable(log));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+}
+
+void tst_MakeRefManuscripts::texAfterTheEnd()
+{
+    // Only marks after the end of the document: none are citations.
+    const QString path = work(QStringLiteral("late.tex"));
+    QVERIFY(
+        TestSupport::writeAll(path, "\\begin{document}\nText.\n\\end{document}\n~\\cite{A1}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Reading and locating citations in the manuscript/No "
+                                     "citations described in the text.") });
+    QVERIFY(!QFile::exists(work(QStringLiteral("late2.tex"))));
+}
+
+VORN_TEST_MAIN(tst_MakeRefManuscripts)
+#include "tst_makerefmanuscripts.moc"

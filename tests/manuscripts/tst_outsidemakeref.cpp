@@ -1,0 +1,155 @@
+#include "characters.h"
+#include "makerefmanuscripts.h"
+#include "messages.h"
+#include "richtextparse.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Results of whole reference-list runs read by outside tools: LibreOffice shows the RTF
+// results' citations and lists, pdflatex compiles the TeX results. Skipped when the tool
+// is missing; scripts/outside-tools.sh installs both.
+class tst_OutsideMakeRef : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void richTextInWriter_data();
+    void richTextInWriter();
+    void texCompiles_data();
+    void texCompiles();
+
+private:
+    static bool runOutsideTool(const QString& program, const QStringList& arguments,
+        const QString& workFolder, QByteArray* output);
+
+    QTemporaryDir folder;
+    DataModel model;
+};
+
+bool tst_OutsideMakeRef::runOutsideTool(const QString& program, const QStringList& arguments,
+    const QString& workFolder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(workFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(300000);
+    *output = process.readAll();
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void tst_OutsideMakeRef::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    QVERIFY(MakeRefManuscripts::createDataFiles(folder.filePath(QStringLiteral("data")), model));
+}
+
+void tst_OutsideMakeRef::init()
+{
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    MakeRefManuscripts::setFormats();
+}
+
+void tst_OutsideMakeRef::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_OutsideMakeRef::richTextInWriter_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : MakeRefManuscripts::richTextFixtures())
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void tst_OutsideMakeRef::richTextInWriter()
+{
+    QFETCH(QString, file);
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice is not installed");
+    QTemporaryDir work;
+    const QByteArray original
+        = TestSupport::readAll(TestSupport::dataPath(QStringLiteral("manuscripts/") + file));
+    const QString path = work.filePath(QStringLiteral("paper.rtf"));
+    QVERIFY(TestSupport::writeAll(path, original));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::RichText, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+
+    QByteArray output;
+    QVERIFY2(runOutsideTool(soffice,
+                 { QStringLiteral("-env:UserInstallation=file://") + work.filePath("profile"),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                     work.path(), work.filePath(QStringLiteral("paper2.rtf")) },
+                 work.path(), &output),
+        output.constData());
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("paper2.txt"))));
+    QVERIFY2(!text.isEmpty(), output.constData());
+
+    // One citation per group before the list title, then an entry per cited record.
+    RichTextParse marks(QStringLiteral("Papers"), original, codecForCode(CodeShiftJis));
+    QCOMPARE(marks.parse(), 0);
+    int groups = 0;
+    for (const tagRecordPosition& mark : marks.recordPositions())
+        groups += mark.groupIndex == 0 ? 1 : 0;
+    const int title = int(text.lastIndexOf(QStringLiteral("References")));
+    QVERIFY2(title > 0, qPrintable(text));
+    static const QRegularExpression citation(QStringLiteral("\\[\\d+(?:(?:, |-)\\d+)*\\]"));
+    QCOMPARE(int(text.left(title).count(citation)), groups);
+    const QString list = text.mid(title);
+    const QStringList files = marks.dataFileList();
+    for (const tagRecordPosition& mark : marks.recordPositions()) {
+        if (mark.recordNumber < 1)
+            continue;
+        const QString word
+            = mark.fileIndex == 0 ? QStringLiteral("Paper") : files.at(mark.fileIndex);
+        const QString entry = MakeRefManuscripts::recordTitle(word, mark.recordNumber);
+        QVERIFY2(list.contains(entry), qPrintable(entry + QStringLiteral(" in ") + list));
+    }
+}
+
+void tst_OutsideMakeRef::texCompiles_data()
+{
+    QTest::addColumn<bool>("bibliography");
+    QTest::addColumn<bool>("byNumber");
+    QTest::newRow("list, numbers") << false << true;
+    QTest::newRow("thebibliography, numbers") << true << true;
+    QTest::newRow("list, authors") << false << false;
+    QTest::newRow("thebibliography, authors") << true << false;
+}
+
+void tst_OutsideMakeRef::texCompiles()
+{
+    QFETCH(bool, bibliography);
+    QFETCH(bool, byNumber);
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed");
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("paper.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texManuscript()));
+    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                 { false, byNumber, true, false, false }, bibliography),
+        int(QDialog::Accepted));
+    QByteArray log;
+    QVERIFY2(runOutsideTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("paper2.tex") },
+                 work.path(), &log),
+        log.constData());
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("paper2.pdf"))));
+}
+
+VORN_TEST_MAIN(tst_OutsideMakeRef)
+#include "tst_outsidemakeref.moc"
