@@ -8,6 +8,7 @@
 #include "numberformatdialog.h"
 #include "sortdialog.h"
 #include "textoutput.h"
+#include "makereftext.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -17,10 +18,7 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MakeRefExecuteDialog", text);
-}
+using MakeRefText::tr;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "datamodel.h"
 #include "makerefrun.h"
 #include "messages.h"
+#include "makereftext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +11,7 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MakeRefExecuteDialog", text);
-}
+using MakeRefText::tr;
 
 QString filled(QString text, const QString& value)
 {

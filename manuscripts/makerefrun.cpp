@@ -10,6 +10,7 @@
 #include "savefilecommit.h"
 #include "textextparse.h"
 #include "today.h"
+#include "makereftext.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,10 +24,7 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MakeRefExecuteDialog", text);
-}
+using MakeRefText::tr;
 
 // The wait cursor for the life of a scope.
 struct WaitCursor {

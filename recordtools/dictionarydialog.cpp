@@ -17,7 +17,7 @@
 
 namespace
 {
-const QString group = QStringLiteral("dictionary");
+const QString dictionaryGroup = QStringLiteral("dictionary");
 } // namespace
 
 void Ui_DictionaryDialog::setupUi(QDialog* dialog)
@@ -99,10 +99,10 @@ DictionaryDialog::DictionaryDialog(QWidget* parent)
     entryWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     {
         Settings settings;
-        showFullName = settings.read(group, QStringLiteral("fullName"), true).toBool();
-        outputFullText = settings.read(group, QStringLiteral("fullText"), false).toBool();
+        showFullName = settings.read(dictionaryGroup, QStringLiteral("fullName"), true).toBool();
+        outputFullText = settings.read(dictionaryGroup, QStringLiteral("fullText"), false).toBool();
         toSourceBox->setChecked(
-            settings.read(group, QStringLiteral("exportToSource"), true).toBool());
+            settings.read(dictionaryGroup, QStringLiteral("exportToSource"), true).toBool());
     }
     (showFullName ? fullNameButton : abbreviatedNameButton)->setChecked(true);
     (outputFullText ? fullTextButton : abbreviatedTextButton)->setChecked(true);
@@ -202,9 +202,9 @@ void DictionaryDialog::selectItem(QListWidgetItem* item)
 void DictionaryDialog::setParameters()
 {
     Settings settings;
-    settings.write(group, QStringLiteral("fullName"), showFullName);
-    settings.write(group, QStringLiteral("fullText"), outputFullText);
-    settings.write(group, QStringLiteral("exportToSource"), toSourceBox->isChecked());
+    settings.write(dictionaryGroup, QStringLiteral("fullName"), showFullName);
+    settings.write(dictionaryGroup, QStringLiteral("fullText"), outputFullText);
+    settings.write(dictionaryGroup, QStringLiteral("exportToSource"), toSourceBox->isChecked());
 }
 
 void DictionaryDialog::help()

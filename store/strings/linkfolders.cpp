@@ -8,14 +8,14 @@
 namespace LinkFolders
 {
 
-QString setName(const QString& dataFile)
+QString linkSetName(const QString& dataFile)
 {
     return strippedNode(dataFile);
 }
 
 QString associatedFolder(const QString& dataFile)
 {
-    return strippedPath(dataFile) + QLatin1Char('/') + setName(dataFile);
+    return strippedPath(dataFile) + QLatin1Char('/') + linkSetName(dataFile);
 }
 
 QString linkFolder(const QString& dataFile)
@@ -23,15 +23,15 @@ QString linkFolder(const QString& dataFile)
     return associatedFolder(dataFile) + QStringLiteral("/link");
 }
 
-QString recordFolderName(const QString& setName, int physicalNumber)
+QString recordFolderName(const QString& linkSetName, int physicalNumber)
 {
-    return setName + QStringLiteral("%1").arg(physicalNumber, 5, 10, QLatin1Char('0'));
+    return linkSetName + QStringLiteral("%1").arg(physicalNumber, 5, 10, QLatin1Char('0'));
 }
 
 QString recordFolder(const QString& dataFile, int physicalNumber)
 {
     return linkFolder(dataFile) + QLatin1Char('/')
-        + recordFolderName(setName(dataFile), physicalNumber);
+        + recordFolderName(linkSetName(dataFile), physicalNumber);
 }
 
 bool isWebAddress(const QString& text)
