@@ -143,7 +143,8 @@ int IndexFile::flushPages()
         dirtyPages.end());
     std::sort(dirtyPages.begin(), dirtyPages.end());
     bool failed = false;
-    std::vector<char> bytes;
+    // Kept between calls: every byte of a run is packed, so it needs no zeros first.
+    std::vector<char>& bytes = flushBytes;
     size_t i = 0;
     while (i < dirtyPages.size() && !failed) {
         const int first = dirtyPages[i];
@@ -157,7 +158,8 @@ int IndexFile::flushPages()
                 break;
             last = dirtyPages[j++];
         }
-        bytes.resize(size_t(last - first + 1) * PageBytes);
+        if (bytes.size() < size_t(last - first + 1) * PageBytes)
+            bytes.resize(size_t(last - first + 1) * PageBytes);
         bool whole = true;
         for (int q = first; q <= last && whole; ++q) {
             const dbpage* pg = (q < int(copied.size()) && copied[q]) ? &copies[q] : nullptr;
@@ -203,6 +205,8 @@ void IndexFile::dropCopies()
     dirty.clear();
     dirtyPages.clear();
     written.clear();
+    flushBytes.clear();
+    flushBytes.shrink_to_fit();
 }
 
 // Page as the file holds it: from the copy kept of every page read or written since the
@@ -242,17 +246,25 @@ void IndexFile::keepCopy(int page, const dbpage& pg)
 
 void IndexFile::pack(const dbpage& pg, char* bytes)
 {
-    std::memset(bytes, 0, PageBytes);
     putWord(bytes, 0, 0);
     putWord(bytes, 2, pg.count);
     putWord(bytes, 4, pg.leftmost);
-    for (int i = 0; i < pg.count; ++i) {
+    const int count = qBound(0, pg.count, int(PageItems));
+    for (int i = 0; i < count; ++i) {
         char* at = bytes + 6 + i * ItemBytes;
         putWord(at, 0, pg.items[i].record);
         putWord(at, 2, pg.items[i].child);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Keys are stored as the little-endian units they are in memory here.
+        static_assert(sizeof pg.items[i].key == 2 * KeyUnits, "keys are 16-bit units");
+        std::memcpy(at + 4, pg.items[i].key, 2 * KeyUnits);
+#else
         for (int k = 0; k < KeyUnits; ++k)
             qToLittleEndian<quint16>(pg.items[i].key[k].unicode(), at + 4 + 2 * k);
+#endif
     }
+    // Only the unused items need zeros: the rest is written above.
+    std::memset(bytes + 6 + count * ItemBytes, 0, size_t(PageBytes - 6 - count * ItemBytes));
 }
 
 // A page from disk is taken only when every count and page number in it is usable.

@@ -124,6 +124,7 @@ private:
     std::vector<bool> dirty;
     std::vector<int> dirtyPages;
     std::vector<bool> written; // pages whose bytes on disk this object wrote
+    std::vector<char> flushBytes; // flushPages' buffer
 
     int recency[CacheSlots] = {}; // least recently used first
     Level cursor[MaxLevels];
