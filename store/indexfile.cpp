@@ -19,8 +19,6 @@ constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
 IndexFile::IndexFile()
     : DataFile(IdxRecordLength)
 {
-    for (int i = 0; i < CacheSlots; ++i)
-        recency[i] = i;
 }
 
 IndexFile::~IndexFile() = default;
@@ -101,22 +99,8 @@ int IndexFile::compareKeys(const QChar* a, const QChar* b)
 
 // ---- page cache ----
 
-void IndexFile::last(int slot)
+void IndexFile::dropCopy(int page)
 {
-    int at = 0;
-    while (at < CacheSlots && recency[at] != slot)
-        ++at;
-    for (int i = at; i < CacheSlots - 1; ++i)
-        recency[i] = recency[i + 1];
-    recency[CacheSlots - 1] = slot;
-}
-
-void IndexFile::dropSlot(int page)
-{
-    for (int i = 0; i < CacheSlots; ++i) {
-        if (slotPage[i] == page)
-            slotPage[i] = 0;
-    }
     if (page > 0 && page < int(copied.size()))
         copied[page] = false;
     // A freed page keeps only the link its deletion wrote.
@@ -194,10 +178,6 @@ void IndexFile::markWritten(int page)
 
 void IndexFile::dropCopies()
 {
-    for (int i = 0; i < CacheSlots; ++i) {
-        slotPage[i] = 0;
-        recency[i] = i;
-    }
     copies.clear();
     copies.shrink_to_fit();
     copied.clear();
@@ -296,42 +276,20 @@ bool IndexFile::unpack(const char* bytes, int page, dbpage& pg) const
     return true;
 }
 
-int IndexFile::getpage(int page)
-{
-    if (!validRecord(page))
-        return -1;
-    for (int i = 0; i < CacheSlots; ++i) {
-        if (slotPage[i] == page) {
-            last(i);
-            return i;
-        }
-    }
-    const int slot = recency[0];
-    slotPage[slot] = 0;
-    const dbpage* copy = copyOf(page);
-    if (!copy)
-        return -1;
-    pageSlots[slot] = *copy;
-    slotPage[slot] = page;
-    last(slot);
-    return slot;
-}
-
 bool IndexFile::loadPage(int page, dbpage& pg)
 {
-    const int slot = getpage(page);
-    if (slot < 0)
+    const dbpage* copy = pageAt(page);
+    if (!copy)
         return false;
-    pg = pageSlots[slot];
+    pg = *copy;
     return true;
 }
 
-// The cached page itself, valid until the next page is loaded; nullptr when it cannot be
-// read.
+// The kept copy of the page, valid until the page changes or is freed; nullptr when it
+// cannot be read.
 const IndexFile::dbpage* IndexFile::pageAt(int page)
 {
-    const int slot = getpage(page);
-    return slot < 0 ? nullptr : &pageSlots[slot];
+    return validRecord(page) ? copyOf(page) : nullptr;
 }
 
 int IndexFile::newpage()
@@ -339,7 +297,7 @@ int IndexFile::newpage()
     const int page = newRec(true);
     if (page <= 0)
         return WriteFailure;
-    dropSlot(page);
+    dropCopy(page);
     return page;
 }
 
@@ -353,7 +311,7 @@ int IndexFile::deletepage(int page)
             return WriteFailure;
         dirty[page] = false;
     }
-    dropSlot(page);
+    dropCopy(page);
     return deleteRec(page) == 0 ? 0 : WriteFailure;
 }
 
@@ -372,22 +330,12 @@ int IndexFile::updatepage(int page, const dbpage& pg)
         char bytes[PageBytes];
         pack(pg, bytes);
         if (putRec(bytes, PageBytes, page) != 0) {
-            dropSlot(page);
+            dropCopy(page);
             return UnwrittenPage;
         }
         keepCopy(page, pg);
         markWritten(page);
     }
-    int slot = -1;
-    for (int i = 0; i < CacheSlots && slot < 0; ++i) {
-        if (slotPage[i] == page)
-            slot = i;
-    }
-    if (slot < 0)
-        slot = recency[0];
-    pageSlots[slot] = pg;
-    slotPage[slot] = page;
-    last(slot);
     if (root != header().rootPage) {
         header().rootPage = qint16(root);
         if (writeHeader() != 0)
