@@ -457,11 +457,13 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
 int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
 {
     const int c = e == 0 ? pg.leftmost : pg.items[e - 1].child;
-    dbpage pc;
-    if (!loadPage(c, pc))
+    // Most children have room: they are only looked at, not copied.
+    const dbpage* child = pageAt(c);
+    if (!child)
         return ReadFailure;
-    if (pc.count < PageItems)
+    if (child->count < PageItems)
         return 0;
+    dbpage pc = *child;
     if (e > 0) {
         const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
         dbpage pl;
