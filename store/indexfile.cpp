@@ -14,6 +14,7 @@ constexpr int PairExists = -5;
 // A page write that failed before anything else was written (updatepage only).
 constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
+constexpr int MaxPages = 32767;
 } // namespace
 
 IndexFile::IndexFile()
@@ -194,10 +195,10 @@ void IndexFile::dropCopies()
 const IndexFile::dbpage* IndexFile::copyOf(int page)
 {
     if (page >= int(copied.size())) {
-        // Room for every page a file can have, so that growing never moves the copies;
-        // only the pages used take memory.
+        // Room for every page a header can count (16 bits), so that growing never moves
+        // the copies that pageAt hands out; only the pages used take memory.
         if (copies.capacity() == 0)
-            copies.reserve(RefMaxRecords + 1);
+            copies.reserve(MaxPages + 1);
         copied.resize(page + 1, false);
         copies.resize(page + 1);
     }
@@ -213,10 +214,10 @@ const IndexFile::dbpage* IndexFile::copyOf(int page)
 void IndexFile::keepCopy(int page, const dbpage& pg)
 {
     if (page >= int(copied.size())) {
-        // Room for every page a file can have, so that growing never moves the copies;
-        // only the pages used take memory.
+        // Room for every page a header can count (16 bits), so that growing never moves
+        // the copies that pageAt hands out; only the pages used take memory.
         if (copies.capacity() == 0)
-            copies.reserve(RefMaxRecords + 1);
+            copies.reserve(MaxPages + 1);
         copied.resize(page + 1, false);
         copies.resize(page + 1);
     }
