@@ -14,7 +14,8 @@
 namespace
 {
 
-const int recordCount = 30000;
+// 30,000, or the count given as the first argument (smaller runs for a profiler).
+int recordCount = 30000;
 
 void fill(tagDataItems* buffer, int i)
 {
@@ -64,6 +65,8 @@ double peakMemory()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]).toInt() > 0)
+        recordCount = QString::fromLocal8Bit(argv[1]).toInt();
     setFieldSeparators({});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.ref"));

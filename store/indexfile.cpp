@@ -14,13 +14,12 @@ constexpr int PairExists = -5;
 // A page write that failed before anything else was written (updatepage only).
 constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
+constexpr int MaxPages = 32767;
 } // namespace
 
 IndexFile::IndexFile()
     : DataFile(IdxRecordLength)
 {
-    for (int i = 0; i < CacheSlots; ++i)
-        recency[i] = i;
 }
 
 IndexFile::~IndexFile() = default;
@@ -101,22 +100,8 @@ int IndexFile::compareKeys(const QChar* a, const QChar* b)
 
 // ---- page cache ----
 
-void IndexFile::last(int slot)
+void IndexFile::dropCopy(int page)
 {
-    int at = 0;
-    while (at < CacheSlots && recency[at] != slot)
-        ++at;
-    for (int i = at; i < CacheSlots - 1; ++i)
-        recency[i] = recency[i + 1];
-    recency[CacheSlots - 1] = slot;
-}
-
-void IndexFile::dropSlot(int page)
-{
-    for (int i = 0; i < CacheSlots; ++i) {
-        if (slotPage[i] == page)
-            slotPage[i] = 0;
-    }
     if (page > 0 && page < int(copied.size()))
         copied[page] = false;
     // A freed page keeps only the link its deletion wrote.
@@ -143,7 +128,8 @@ int IndexFile::flushPages()
         dirtyPages.end());
     std::sort(dirtyPages.begin(), dirtyPages.end());
     bool failed = false;
-    std::vector<char> bytes;
+    // Kept between calls: every byte of a run is packed, so it needs no zeros first.
+    std::vector<char>& bytes = flushBytes;
     size_t i = 0;
     while (i < dirtyPages.size() && !failed) {
         const int first = dirtyPages[i];
@@ -157,7 +143,8 @@ int IndexFile::flushPages()
                 break;
             last = dirtyPages[j++];
         }
-        bytes.resize(size_t(last - first + 1) * PageBytes);
+        if (bytes.size() < size_t(last - first + 1) * PageBytes)
+            bytes.resize(size_t(last - first + 1) * PageBytes);
         bool whole = true;
         for (int q = first; q <= last && whole; ++q) {
             const dbpage* pg = (q < int(copied.size()) && copied[q]) ? &copies[q] : nullptr;
@@ -192,10 +179,6 @@ void IndexFile::markWritten(int page)
 
 void IndexFile::dropCopies()
 {
-    for (int i = 0; i < CacheSlots; ++i) {
-        slotPage[i] = 0;
-        recency[i] = i;
-    }
     copies.clear();
     copies.shrink_to_fit();
     copied.clear();
@@ -203,6 +186,8 @@ void IndexFile::dropCopies()
     dirty.clear();
     dirtyPages.clear();
     written.clear();
+    flushBytes.clear();
+    flushBytes.shrink_to_fit();
 }
 
 // Page as the file holds it: from the copy kept of every page read or written since the
@@ -210,10 +195,10 @@ void IndexFile::dropCopies()
 const IndexFile::dbpage* IndexFile::copyOf(int page)
 {
     if (page >= int(copied.size())) {
-        // Room for every page a file can have, so that growing never moves the copies;
-        // only the pages used take memory.
+        // Room for every page a header can count (16 bits), so that growing never moves
+        // the copies that pageAt hands out; only the pages used take memory.
         if (copies.capacity() == 0)
-            copies.reserve(RefMaxRecords + 1);
+            copies.reserve(MaxPages + 1);
         copied.resize(page + 1, false);
         copies.resize(page + 1);
     }
@@ -229,10 +214,10 @@ const IndexFile::dbpage* IndexFile::copyOf(int page)
 void IndexFile::keepCopy(int page, const dbpage& pg)
 {
     if (page >= int(copied.size())) {
-        // Room for every page a file can have, so that growing never moves the copies;
-        // only the pages used take memory.
+        // Room for every page a header can count (16 bits), so that growing never moves
+        // the copies that pageAt hands out; only the pages used take memory.
         if (copies.capacity() == 0)
-            copies.reserve(RefMaxRecords + 1);
+            copies.reserve(MaxPages + 1);
         copied.resize(page + 1, false);
         copies.resize(page + 1);
     }
@@ -242,17 +227,25 @@ void IndexFile::keepCopy(int page, const dbpage& pg)
 
 void IndexFile::pack(const dbpage& pg, char* bytes)
 {
-    std::memset(bytes, 0, PageBytes);
     putWord(bytes, 0, 0);
     putWord(bytes, 2, pg.count);
     putWord(bytes, 4, pg.leftmost);
-    for (int i = 0; i < pg.count; ++i) {
+    const int count = qBound(0, pg.count, int(PageItems));
+    for (int i = 0; i < count; ++i) {
         char* at = bytes + 6 + i * ItemBytes;
         putWord(at, 0, pg.items[i].record);
         putWord(at, 2, pg.items[i].child);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Keys are stored as the little-endian units they are in memory here.
+        static_assert(sizeof pg.items[i].key == 2 * KeyUnits, "keys are 16-bit units");
+        std::memcpy(at + 4, pg.items[i].key, 2 * KeyUnits);
+#else
         for (int k = 0; k < KeyUnits; ++k)
             qToLittleEndian<quint16>(pg.items[i].key[k].unicode(), at + 4 + 2 * k);
+#endif
     }
+    // Only the unused items need zeros: the rest is written above.
+    std::memset(bytes + 6 + count * ItemBytes, 0, size_t(PageBytes - 6 - count * ItemBytes));
 }
 
 // A page from disk is taken only when every count and page number in it is usable.
@@ -284,42 +277,20 @@ bool IndexFile::unpack(const char* bytes, int page, dbpage& pg) const
     return true;
 }
 
-int IndexFile::getpage(int page)
-{
-    if (!validRecord(page))
-        return -1;
-    for (int i = 0; i < CacheSlots; ++i) {
-        if (slotPage[i] == page) {
-            last(i);
-            return i;
-        }
-    }
-    const int slot = recency[0];
-    slotPage[slot] = 0;
-    const dbpage* copy = copyOf(page);
-    if (!copy)
-        return -1;
-    pageSlots[slot] = *copy;
-    slotPage[slot] = page;
-    last(slot);
-    return slot;
-}
-
 bool IndexFile::loadPage(int page, dbpage& pg)
 {
-    const int slot = getpage(page);
-    if (slot < 0)
+    const dbpage* copy = pageAt(page);
+    if (!copy)
         return false;
-    pg = pageSlots[slot];
+    pg = *copy;
     return true;
 }
 
-// The cached page itself, valid until the next page is loaded; nullptr when it cannot be
-// read.
+// The kept copy of the page, valid until the page changes or is freed; nullptr when it
+// cannot be read.
 const IndexFile::dbpage* IndexFile::pageAt(int page)
 {
-    const int slot = getpage(page);
-    return slot < 0 ? nullptr : &pageSlots[slot];
+    return validRecord(page) ? copyOf(page) : nullptr;
 }
 
 int IndexFile::newpage()
@@ -327,7 +298,7 @@ int IndexFile::newpage()
     const int page = newRec(true);
     if (page <= 0)
         return WriteFailure;
-    dropSlot(page);
+    dropCopy(page);
     return page;
 }
 
@@ -341,7 +312,7 @@ int IndexFile::deletepage(int page)
             return WriteFailure;
         dirty[page] = false;
     }
-    dropSlot(page);
+    dropCopy(page);
     return deleteRec(page) == 0 ? 0 : WriteFailure;
 }
 
@@ -360,22 +331,12 @@ int IndexFile::updatepage(int page, const dbpage& pg)
         char bytes[PageBytes];
         pack(pg, bytes);
         if (putRec(bytes, PageBytes, page) != 0) {
-            dropSlot(page);
+            dropCopy(page);
             return UnwrittenPage;
         }
         keepCopy(page, pg);
         markWritten(page);
     }
-    int slot = -1;
-    for (int i = 0; i < CacheSlots && slot < 0; ++i) {
-        if (slotPage[i] == page)
-            slot = i;
-    }
-    if (slot < 0)
-        slot = recency[0];
-    pageSlots[slot] = pg;
-    slotPage[slot] = page;
-    last(slot);
     if (root != header().rootPage) {
         header().rootPage = qint16(root);
         if (writeHeader() != 0)
@@ -497,11 +458,13 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
 int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
 {
     const int c = e == 0 ? pg.leftmost : pg.items[e - 1].child;
-    dbpage pc;
-    if (!loadPage(c, pc))
+    // Most children have room: they are only looked at, not copied.
+    const dbpage* child = pageAt(c);
+    if (!child)
         return ReadFailure;
-    if (pc.count < PageItems)
+    if (child->count < PageItems)
         return 0;
+    dbpage pc = *child;
     if (e > 0) {
         const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
         dbpage pl;

@@ -9,8 +9,8 @@
 // The ".idx" file: a B-tree of short keys, each pointing to one record number. Pages of
 // 8 to 16 items (the root may hold fewer) are the file's records; equal keys are ordered
 // by record number. Keys compare by 16-bit value after upper-casing each character.
-// Every changed page is written at once; 32 pages stay cached for reading, and a copy of
-// every page read or written is kept, so that a page is read from the file only once.
+// Every changed page is written at once, and a copy of every page read or written is kept,
+// so that a page is read from the file only once.
 //
 // Key buffers are NUL-terminated; at most the first 25 units are used (a surrogate pair
 // is never split). Functions that copy a key back need a buffer of IndexKeyLength units.
@@ -22,7 +22,6 @@ public:
     static constexpr int KeyUnits = IndexKeyLength;
     static constexpr int ItemBytes = 4 + 2 * KeyUnits; // 56
     static constexpr int PageBytes = 6 + PageItems * ItemBytes; // 902
-    static constexpr int CacheSlots = 32;
     static constexpr int MaxLevels = 6;
 
     struct dbitem {
@@ -89,12 +88,10 @@ private:
         int index = -1;
     };
 
-    int getpage(int page);
     int newpage();
     int deletepage(int page);
     int updatepage(int page, const dbpage& pg);
-    void last(int slot);
-    void dropSlot(int page);
+    void dropCopy(int page);
     static void pack(const dbpage& pg, char* bytes);
     bool unpack(const char* bytes, int page, dbpage& pg) const;
     bool loadPage(int page, dbpage& pg);
@@ -116,16 +113,14 @@ private:
     int descendRight(int page);
     int copyOut(QChar* key);
 
-    dbpage pageSlots[CacheSlots];
-    int slotPage[CacheSlots] = {}; // 0: empty
     std::vector<dbpage> copies; // by page number
     std::vector<bool> copied;
     bool deferring = false;
     std::vector<bool> dirty;
     std::vector<int> dirtyPages;
     std::vector<bool> written; // pages whose bytes on disk this object wrote
+    std::vector<char> flushBytes; // flushPages' buffer
 
-    int recency[CacheSlots] = {}; // least recently used first
     Level cursor[MaxLevels];
     int depth = 0;
     bool between = false; // after getkey: the cursor lies after its top item, not on it

@@ -24,9 +24,13 @@ int putText(tagRefData* image, int unit, const QString& text, int capacity)
     int n = qMin(int(text.size()), capacity - 1);
     if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
         --n;
-    const ushort* units = text.utf16();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::memcpy(image->bytes + 2 * unit, text.constData(), size_t(n) * 2);
+#else
+    const QChar* units = text.constData();
     for (int i = 0; i < n; ++i)
-        image->setUnit(unit + i, units[i]);
+        image->setUnit(unit + i, units[i].unicode());
+#endif
     image->setUnit(unit + n, 0);
     return n + 1;
 }
@@ -43,9 +47,14 @@ bool getText(const tagRefData& image, int unit, int validUnits, QString* text, i
     if (n >= validUnits)
         return false;
     QString s(n - unit, Qt::Uninitialized);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The image's units are the string's own here.
+    std::memcpy(s.data(), image.bytes + 2 * unit, size_t(n - unit) * 2);
+#else
     QChar* out = s.data();
     for (int i = unit; i < n; ++i)
         *out++ = QChar(image.unit(i));
+#endif
     *text = s;
     if (end)
         *end = n;

@@ -89,12 +89,17 @@ QChar localLanguageCharacter(bool local)
 
 QStringList fragments(const QString& text, QChar separator)
 {
-    QStringList parts = text.split(QChar(0x3001), Qt::SkipEmptyParts);
-    if (parts.size() < 2)
+    // A split at a character the text lacks gives at most one part, which the next rule
+    // replaces: such splits are left out.
+    QStringList parts;
+    if (text.contains(QChar(0x3001)))
+        parts = text.split(QChar(0x3001), Qt::SkipEmptyParts);
+    if (parts.size() < 2 && text.contains(QChar(0xff0c)))
         parts = text.split(QChar(0xff0c), Qt::SkipEmptyParts);
     if (parts.size() <= 1)
         parts = text.split(separator, Qt::SkipEmptyParts);
     QStringList result;
+    result.reserve(parts.size());
     for (const QString& part : parts) {
         const QString trimmed = part.trimmed();
         if (!trimmed.isEmpty())

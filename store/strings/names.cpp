@@ -18,9 +18,17 @@ Separators& separators()
 
 // An empty separator divides nothing: searching for it would match at every position
 // and empty the first part of every field.
+// Where separator (not empty) first occurs in text, or -1. The search starts at the first
+// occurrence of its first character, which is cheap to find and usually absent.
+qsizetype findSeparator(const QString& text, const QString& separator)
+{
+    const qsizetype first = text.indexOf(separator.at(0));
+    return first < 0 ? -1 : text.indexOf(separator, first);
+}
+
 bool holds(const QString& text, const QString& separator)
 {
-    return !separator.isEmpty() && text.contains(separator);
+    return !separator.isEmpty() && findSeparator(text, separator) >= 0;
 }
 
 // Words separated by runs of white space.
@@ -166,7 +174,7 @@ QString setDupFirst(const QString& text, int kind)
     const QString separator = fieldSeparator(kind);
     QString candidate = text;
     if (!separator.isEmpty()) {
-        const int pos = text.indexOf(separator);
+        const int pos = int(findSeparator(text, separator));
         if (pos == 0)
             candidate.clear();
         else if (pos > 0)
@@ -174,7 +182,7 @@ QString setDupFirst(const QString& text, int kind)
     }
     const QString general = fieldSeparator(AnySeparatorKind);
     if (!general.isEmpty()) {
-        const int pos = candidate.indexOf(general);
+        const int pos = int(findSeparator(candidate, general));
         if (pos == 0)
             return QString();
         if (pos > 0)

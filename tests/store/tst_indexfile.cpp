@@ -644,7 +644,7 @@ void TestIndexFile::randomAgainstOracle()
         }
     }
     QCOMPARE(checks, 60);
-    QVERIFY2(maxPages > 4 * IndexFile::CacheSlots, "tree too small to evict from the cache");
+    QVERIFY2(maxPages > 128, "tree too small to span many pages");
 }
 
 // Keys that arrive in order (a data file's keys as its records are added) fill pages well
