@@ -8,14 +8,14 @@
 namespace LinkFolders
 {
 
-QString linkSetName(const QString& dataFile)
+QString setName(const QString& dataFile)
 {
     return strippedNode(dataFile);
 }
 
 QString associatedFolder(const QString& dataFile)
 {
-    return strippedPath(dataFile) + QLatin1Char('/') + linkSetName(dataFile);
+    return strippedPath(dataFile) + QLatin1Char('/') + setName(dataFile);
 }
 
 QString linkFolder(const QString& dataFile)
@@ -23,15 +23,15 @@ QString linkFolder(const QString& dataFile)
     return associatedFolder(dataFile) + QStringLiteral("/link");
 }
 
-QString recordFolderName(const QString& linkSetName, int physicalNumber)
+QString recordFolderName(const QString& setName, int physicalNumber)
 {
-    return linkSetName + QStringLiteral("%1").arg(physicalNumber, 5, 10, QLatin1Char('0'));
+    return setName + QStringLiteral("%1").arg(physicalNumber, 5, 10, QLatin1Char('0'));
 }
 
 QString recordFolder(const QString& dataFile, int physicalNumber)
 {
     return linkFolder(dataFile) + QLatin1Char('/')
-        + recordFolderName(linkSetName(dataFile), physicalNumber);
+        + recordFolderName(setName(dataFile), physicalNumber);
 }
 
 bool isWebAddress(const QString& text)
