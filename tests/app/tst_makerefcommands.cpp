@@ -232,7 +232,9 @@ void tst_MakeRefCommands::makeRefGathersChoicesThenRuns()
     QCOMPARE(texts().value(texts().size() - 1),
         QStringLiteral("The manuscript has been successfully prepared and saved."));
     const QByteArray result = TestSupport::readAll(folder->filePath("paper2.txt"));
-    QVERIFY2(result.startsWith("See [1]."), result.constData());
+    // The default citation style numbers in parentheses; the list follows the text.
+    QVERIFY2(result.startsWith("See (1)."), result.constData());
+    QVERIFY2(result.contains("References"), result.constData());
     QCOMPARE(TestSupport::readAll(folder->filePath("paper.txt")), QByteArray("See #1."));
     Settings settings;
     QCOMPARE(settings.read("makeRef", "selectedFilter").toInt(), 0);
