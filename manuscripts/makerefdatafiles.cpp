@@ -20,15 +20,28 @@ QString filled(QString text, const QString& value)
 
 // The data file of the name directly inside the folder: the exact name, else the one
 // file whose name differs from it only in letter case.
+// A file of the folder; a symbolic link counts only when it leads to a file inside it.
+bool insideFolder(const QFileInfo& file, const QString& folder)
+{
+    if (!file.isFile())
+        return false;
+    if (!file.isSymLink())
+        return true;
+    const QString target = file.canonicalFilePath();
+    const QString scope = QFileInfo(folder).canonicalFilePath();
+    return !target.isEmpty() && !scope.isEmpty() && target.startsWith(scope + QLatin1Char('/'));
+}
+
 QString dataFileIn(const QString& folder, const QString& fileName)
 {
     const QString exact = combineFileName(folder, fileName, QString());
-    if (QFileInfo(exact).isFile())
+    if (insideFolder(QFileInfo(exact), folder))
         return exact;
     QString hit;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
     for (const QFileInfo& file : files) {
-        if (file.fileName().compare(fileName, Qt::CaseInsensitive) != 0)
+        if (file.fileName().compare(fileName, Qt::CaseInsensitive) != 0
+            || !insideFolder(file, folder))
             continue;
         if (!hit.isEmpty())
             return QString();

@@ -113,8 +113,13 @@ void MakeRefRun::openLog()
     // without a log.
     if (path == resultPath() || sameFile(path, manuscriptPath))
         return;
+    // The log is always a new file of its own: emptying an old one in place would empty
+    // whatever it is linked to (another name of the manuscript, a data file).
+    const QFileInfo old(path);
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(path))
+        return;
     logFile.setFileName(path);
-    if (!logFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate))
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
     writeLog(QStringLiteral("=====CITATION LOG=====\n"));
     writeLog(QStringLiteral("//  European characters (such as German umlauts or French"));

@@ -70,8 +70,10 @@ bool FieldBatch::fits(const tagDataItems& after, int differing, int record, bool
             continue;
         // The store would turn anything else into the first group silently.
         const bool group = item == 8;
+        // The store ends an item at a NUL, so a text holding one would be cut there.
         const bool ok = group ? isGroupCode(model, after.item[item])
-                              : after.item[item].size() <= storedMaximum(item);
+                              : after.item[item].size() <= storedMaximum(item)
+                && !after.item[item].contains(QChar(0));
         if (!ok && note)
             noteMisfit(item, group, record);
         all = all && ok;

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <unistd.h>
+
 // The reference-list maker: cited data files, numbering, citation texts, the list and
 // whole runs over manuscripts in a temporary folder.
 class tst_MakeRef : public QObject
@@ -48,6 +50,7 @@ private slots:
     void codes_data();
     void codes();
     void existingResult();
+    void logThroughLinks();
     void failuresLeaveNoModel();
     void fileSizeLimit();
     void richTextAndTeXKinds();
@@ -228,6 +231,11 @@ void tst_MakeRef::findFile()
     touch(QStringLiteral("top/data/.hidden/secret.ref"));
     QVERIFY(
         QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/top/data/link")));
+    // A data file that is a link counts only when it leads to a file of its own folder.
+    QVERIFY(QFile::link(root + QStringLiteral("/elsewhere/linked.ref"),
+        root + QStringLiteral("/top/data/outward.ref")));
+    QVERIFY(QFile::link(root + QStringLiteral("/top/data/direct.ref"),
+        root + QStringLiteral("/top/data/inward.ref")));
 
     MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
     const QString data = root + QStringLiteral("/top/data");
@@ -244,6 +252,8 @@ void tst_MakeRef::findFile()
     QCOMPARE(run.findFile(data, QStringLiteral("sub/below")), QString());
     QCOMPARE(run.findFile(data, QStringLiteral("..")), QString());
     QCOMPARE(run.findFile(data, QStringLiteral("missing")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("outward")), QString());
+    QCOMPARE(run.findFile(data, QStringLiteral("inward")), data + QStringLiteral("/inward.ref"));
 }
 
 void tst_MakeRef::numbering_data()
@@ -653,6 +663,33 @@ void tst_MakeRef::existingResult()
         int(QDialog::Rejected));
     QCOMPARE(readMakeRefFile(twin), QByteArray("See #1."));
     QVERIFY(messages.last().contains(QStringLiteral("is the manuscript itself")));
+}
+
+void tst_MakeRef::logThroughLinks()
+{
+    // The log starts when the dialog opens; an old log that is another name of a file
+    // (a hard link) or leads to one (a symbolic link) is replaced, never emptied in place.
+    const QString work = folder.filePath(QStringLiteral("loglinks"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/hm.txt");
+    writeMakeRefFile(paper, "My manuscript #1 text.");
+    QVERIFY(::link(QFile::encodeName(paper).constData(),
+                QFile::encodeName(work + QStringLiteral("/hm2.log")).constData())
+        == 0);
+    const QString other = work + QStringLiteral("/other.ref");
+    writeMakeRefFile(other, "kept");
+    const QString second = work + QStringLiteral("/q.txt");
+    writeMakeRefFile(second, "See #1.");
+    QVERIFY(QFile::link(other, work + QStringLiteral("/q2.log")));
+    for (const QString& path : { paper, second }) {
+        QString manuscript = path;
+        MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+    }
+    QCOMPARE(readMakeRefFile(paper), QByteArray("My manuscript #1 text."));
+    QCOMPARE(readMakeRefFile(other), QByteArray("kept"));
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/hm2.log")).startsWith("=====CITATION LOG"));
+    QVERIFY(!QFileInfo(work + QStringLiteral("/q2.log")).isSymLink());
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/q2.log")).startsWith("=====CITATION LOG"));
 }
 
 void tst_MakeRef::failuresLeaveNoModel()

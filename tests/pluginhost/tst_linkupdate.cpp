@@ -150,6 +150,17 @@ void TestLinkUpdate::memo_data()
         << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
         << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
         << QStringList { placed };
+    QTest::newRow("the data file and its index stay")
+        << "Link: refs.ref<br>Link: refs.idx<br>Link: other.REF"
+        << QStringList { "d/refs.ref", "d/refs.idx", "d/other.REF" }
+        << "Link: refs.ref<br>Link: refs.idx<br>Link: other.REF"
+        << QStringList { "d/refs.ref", "d/refs.idx", "d/other.REF" }
+        << QStringList { "d/refs/link/refs00042/refs.ref" };
+    QTest::newRow("another record's file stays")
+        << "Link: refs/link/refs00001/paper.pdf"
+        << QStringList { "d/refs/link/refs00001/paper.pdf" }
+        << "Link: refs/link/refs00001/paper.pdf"
+        << QStringList { "d/refs/link/refs00001/paper.pdf" } << QStringList { placed };
     QTest::newRow("already in place")
         << "Link:refs00042/paper.pdf" << QStringList { placed } << "" << QStringList { placed }
         << QStringList {};

@@ -41,6 +41,8 @@ void tst_FieldBatch::cutCheck_data()
     QTest::newRow("remark, at its maximum") << 9 << QStringLiteral("abcdefghijk") << true;
     QTest::newRow("surrogate pairs counted as units")
         << 4 << QString::fromUtf8("𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷") << false;
+    QTest::newRow("title holding a NUL, cut there by the store")
+        << 2 << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << false;
     QTest::newRow("group, other type") << 8 << QStringLiteral("ER") << true;
     QTest::newRow("group, local language") << 8 << QStringLiteral("KB") << true;
     QTest::newRow("group, user-defined") << 8 << QStringLiteral("E1") << true;

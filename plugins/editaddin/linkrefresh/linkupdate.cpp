@@ -11,6 +11,23 @@
 #include <QFileInfo>
 #include <cstdio>
 
+namespace
+{
+// Files a Memo line may never take away: the files of a data-file set (this one or
+// another), and what a sub-folder of the link folder (another record's folder) holds.
+bool linkFileTakeable(const QString& file, const QString& linkFolder, const QString& recordFolder)
+{
+    static const QStringList setSuffixes { QStringLiteral("ref"), QStringLiteral("ovf"),
+        QStringLiteral("idx"), QStringLiteral("prt") };
+    const QFileInfo info(file);
+    if (setSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
+        return false;
+    if (!LinkFolders::isInside(file, linkFolder) || LinkFolders::isInside(file, recordFolder))
+        return true;
+    return QFileInfo(info.canonicalPath()) == QFileInfo(QFileInfo(linkFolder).canonicalFilePath());
+}
+} // namespace
+
 LinkUpdate::LinkUpdate(QObject* parent)
     : QObject(parent)
 {
@@ -88,6 +105,8 @@ bool LinkUpdate::setEachLinkItem(
             const QString found = LinkFolders::confinedPath(place.folder, path);
             if (found.isEmpty())
                 continue;
+            if (!linkFileTakeable(found, linkFolder, recordFolder))
+                return false;
             return copyLink(found, recordFolder, name, place.move,
                 place.folder + QLatin1Char('/') + path);
         }
@@ -97,8 +116,11 @@ bool LinkUpdate::setEachLinkItem(
     QStringList allowed { dataFolder };
     allowed << LinkFolders::linkPathFolders(linkPath);
     for (const QString& folder : allowed) {
-        if (!folder.isEmpty() && LinkFolders::isInside(path, folder))
+        if (!folder.isEmpty() && LinkFolders::isInside(path, folder)) {
+            if (!linkFileTakeable(path, linkFolder, recordFolder))
+                return false;
             return copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false);
+        }
     }
     return false;
 }
