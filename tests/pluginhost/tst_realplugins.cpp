@@ -42,6 +42,9 @@ const Delivered delivered[] = {
     { "edit", "libauthorremovepunct.so", 2, "Remove periods in initials" },
     { "export", "libbibtex.so", 0, "Export records to build a BibTeX database" },
     { "export", "libcsv.so", 0, "Export records to a CSV-format file" },
+    { "addin", "libpubmedupdate.so", 0, "update" },
+    { "addin", "libpubmedshow.so", 0, "show" },
+    { "addin", "libpubmedimport.so", 0, "import" },
 };
 
 QString pubmedPath()
