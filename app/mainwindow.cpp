@@ -93,6 +93,10 @@ MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // The dock hides while the window is torn down; its save must not reach a list
+    // that is gone.
+    if (recordDock)
+        recordDock->disconnect(this);
     delete model;
     model = nullptr;
     delete listView;

@@ -1,3 +1,4 @@
+#include "bundlepaths.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
@@ -43,6 +44,7 @@ class tst_MainWindow : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { BundlePaths::setExecutableFolder(QString()); }
     void init();
     void cleanup();
 
@@ -80,12 +82,24 @@ private:
     static void answerChooser(std::function<void(OpenFileDialog*)> answer);
 
     QTemporaryDir* folder = nullptr;
+    // The delivered program less its add-ins: these tests count the bare window's bars.
+    QTemporaryDir noAddins;
     QList<Messages::Request> asked;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 void tst_MainWindow::initTestCase()
 {
+    const QString real = QDir(BundlePaths::pluginsFolder() + QStringLiteral("/..")).absolutePath();
+    QDir().mkpath(noAddins.filePath(QStringLiteral("bin")));
+    QDir().mkpath(noAddins.filePath(QStringLiteral("PlugIns/addin")));
+    QVERIFY(QFile::link(
+        real + QStringLiteral("/Resources"), noAddins.filePath(QStringLiteral("Resources"))));
+    for (const char* kind : { "import", "export", "edit", "download" }) {
+        QFile::link(real + QStringLiteral("/PlugIns/") + kind,
+            noAddins.filePath(QStringLiteral("PlugIns/") + kind));
+    }
+    BundlePaths::setExecutableFolder(noAddins.filePath(QStringLiteral("bin")));
     Today::set(QDate(2024, 5, 10));
     Settings::setNumberColor(QColor(0, 128, 0));
     Messages::setHandler([this](const Messages::Request& request) {
@@ -749,7 +763,6 @@ void tst_MainWindow::selectTogglesCurrentRecord()
     QCOMPARE(window.recordModel()->selectedNumber(), 0);
 }
 
-
 void tst_MainWindow::newAndOpenThroughChooser()
 {
     MainWindow window(0, false, false, nullptr);
@@ -768,7 +781,7 @@ void tst_MainWindow::newAndOpenThroughChooser()
     });
     window.newFile();
     QCOMPARE(window.currentDataFile(), folder->filePath(QStringLiteral("fresh.ref")));
-    for (const char* suffix : {"fresh.ref", "fresh.ovf", "fresh.idx"})
+    for (const char* suffix : { "fresh.ref", "fresh.ovf", "fresh.idx" })
         QVERIFY(QFileInfo::exists(folder->filePath(QLatin1String(suffix))));
     QCOMPARE(window.recordModel()->recordNumber(), 0);
 

@@ -36,7 +36,7 @@ endforeach()
 foreach(t tests_pluginhost tests_pluginhost_command)
   foreach(p medlineimport endnoteimport risimport scholarimport wosimport ovidimport
       ciniiimport ichushiimport sourcedotadd sourcedotdrop pagereform titledotadd titledotdrop initialsmaker nameswap punctadd punctdrop linkrefresh
-      bibtexexport csvexport)
+      bibtexexport csvexport pubmedupdate pubmedshow pubmedimport)
     if(TARGET ${t} AND TARGET ${p})
       add_dependencies(${t} ${p})
     endif()

@@ -44,6 +44,9 @@ const Delivered delivered[] = {
         "Update link registrations to the current standard (default) mode" },
     { "export", "libbibtex.so", 0, "Export records to build a BibTeX database" },
     { "export", "libcsv.so", 0, "Export records to a CSV-format file" },
+    { "addin", "libpubmedupdate.so", 0, "update" },
+    { "addin", "libpubmedshow.so", 0, "show" },
+    { "addin", "libpubmedimport.so", 0, "import" },
 };
 
 QString pubmedPath()

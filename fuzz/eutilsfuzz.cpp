@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes to the PubMed answer reading: the decoding of an answer and the
+// search result taken from it, and a record's items to the search terms. Checks that the
+// result list always holds three entries, that a count is never negative, and that a term
+// never holds a character that could end its query value.
+#include "dataitems.h"
+#include "eutilsanswer.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "eutilsfuzz: %s\n", what);
+    std::abort();
+}
+
+void checkTerm(const QByteArray& term)
+{
+    for (char c : term) {
+        if (c == '&' || c == '#' || c == '=' || c == ' ' || c == '"' || uchar(c) > 0x7e)
+            fail("a term holds a character that is not encoded");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = Eutils::decodeAnswer(bytes);
+    if (text.contains(QChar(0)))
+        fail("a zero byte survived the decoding");
+    const Eutils::SearchAnswer answer = Eutils::parseSearchAnswer(text);
+    if (answer.result.size() != 3)
+        fail("the search result does not hold three entries");
+    if (answer.count < 0)
+        fail("a negative count");
+
+    // The answer's lines as the items the terms are made of.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    tagDataItems record;
+    const int items[] = { 4, 12, 18, 19, 21 };
+    for (int i = 0; i < 5; ++i)
+        record.item[items[i]] = lines.value(i);
+    for (bool useUID : { false, true }) {
+        checkTerm(Eutils::updateTerm(record, useUID));
+        checkTerm(Eutils::showTerm(record, useUID));
+    }
+    return 0;
+}

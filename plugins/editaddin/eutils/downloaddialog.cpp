@@ -1,0 +1,210 @@
+#include "downloaddialog.h"
+
+#include "eutilsanswer.h"
+#include "query.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void Ui_DownloadDialog::setupUi(QDialog* dialog)
+{
+    dialog->setObjectName(QStringLiteral("DownloadDialog"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* top = new QHBoxLayout;
+    label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("label"));
+    label->setPixmap(QPixmap(QStringLiteral(":/images/pubmed.png")));
+    label_2 = new QLabel(dialog);
+    label_2->setObjectName(QStringLiteral("label_2"));
+    label_2->setTextFormat(Qt::PlainText);
+    top->addWidget(label);
+    top->addWidget(label_2, 1);
+    layout->addLayout(top);
+    update_label = new QLabel(dialog);
+    update_label->setObjectName(QStringLiteral("update_label"));
+    layout->addWidget(update_label);
+    progressBar = new QProgressBar(dialog);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setMaximumHeight(10);
+    progressBar->setTextVisible(false);
+    layout->addWidget(progressBar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    okButton = new QPushButton(dialog);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(dialog);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+    retranslateUi(dialog);
+}
+
+void Ui_DownloadDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QDialog::tr("Updating current record"));
+    update_label->setText(QDialog::tr("Push start button to update the record"));
+    okButton->setText(QDialog::tr("&Start update"));
+    cancelButton->setText(QDialog::tr("Cancel"));
+}
+
+DownloadDialog::DownloadDialog(QNetworkAccessManager* manager, QStringList& searchResult,
+    QWidget* parent, const EutilsConfig& config)
+    : QDialog(parent)
+    , manager(manager)
+    , searchResult(searchResult)
+    , parentWidget(parent)
+    , config(config)
+{
+    setupUi(this);
+    label_2->setText(QDialog::tr("Download from ") + config.fetchAddress);
+    progressBar->setValue(0);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(okButton, &QPushButton::clicked, this, &DownloadDialog::startRead);
+    connect(cancelButton, &QPushButton::clicked, this, &DownloadDialog::reject);
+}
+
+DownloadDialog::~DownloadDialog()
+{
+    endReply();
+    restoreCursor();
+}
+
+void DownloadDialog::startRead()
+{
+    if (reply)
+        return;
+    text.clear();
+    bytes.clear();
+    if (searchResult.size() < 3) {
+        fail(QDialog::tr("There is no search result to download."));
+        return;
+    }
+    QString why;
+    QUrl url = EutilsConfig::checkedAddress(config.fetchAddress, &why);
+    if (!url.isValid()) {
+        fail(why);
+        return;
+    }
+    const QByteArray query = "rettype=MEDLINE&retmode=text&retstart=0&retmax="
+        + QUrl::toPercentEncoding(searchResult.at(0))
+        + "&db=Pubmed&query_key=" + QUrl::toPercentEncoding(searchResult.at(1))
+        + "&WebEnv=" + QUrl::toPercentEncoding(searchResult.at(2));
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "PubMed-Search");
+    request.setTransferTimeout(config.timeoutSeconds * 1000);
+    if (!cursorShown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorShown = true;
+    }
+    okButton->setEnabled(false);
+    received = 0;
+    announced = -1;
+    reply = manager->get(request);
+    reply->setReadBufferSize(Eutils::ChunkBytes);
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadDialog::readResult);
+    connect(reply, &QNetworkReply::finished, this, &DownloadDialog::setResult);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::showProgress);
+}
+
+void DownloadDialog::readResult()
+{
+    if (!reply)
+        return;
+    for (;;) {
+        const QByteArray chunk = reply->read(Eutils::ChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > Eutils::MaxAnswerBytes) {
+            fail(Eutils::tooLargeText());
+            return;
+        }
+    }
+}
+
+void DownloadDialog::setResult()
+{
+    if (!reply)
+        return;
+    readResult();
+    if (!reply)
+        return;
+    QNetworkReply::NetworkError code = reply->error();
+    // A connection closed before the announced size arrived is no finished download,
+    // whatever the reply says.
+    if (code == QNetworkReply::NoError && announced > 0 && received < announced)
+        code = QNetworkReply::RemoteHostClosedError;
+    if (code != QNetworkReply::NoError) {
+        fail(code == QNetworkReply::OperationCanceledError
+                ? Eutils::timeoutText(config.timeoutSeconds)
+                : Eutils::errorText(code));
+        return;
+    }
+    endReply();
+    text = Eutils::decodeAnswer(bytes) + QLatin1Char('\n');
+    bytes.clear();
+    restoreCursor();
+    accept();
+}
+
+void DownloadDialog::showProgress(qint64 received, qint64 total)
+{
+    this->received = received;
+    announced = total;
+    if (total > 0)
+        progressBar->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
+}
+
+void DownloadDialog::reject()
+{
+    endReply();
+    restoreCursor();
+    text.clear();
+    QDialog::reject();
+}
+
+void DownloadDialog::fail(const QString& message)
+{
+    endReply();
+    restoreCursor();
+    text.clear();
+    bytes.clear();
+    if (messages)
+        messages(Eutils::networkErrorTitle(), message);
+    else
+        Eutils::showBox(parentWidget ? parentWidget : this, Eutils::networkErrorTitle(), message);
+    QDialog::reject();
+}
+
+void DownloadDialog::endReply()
+{
+    if (!reply)
+        return;
+    QNetworkReply* r = reply;
+    reply = nullptr;
+    r->disconnect(this);
+    // A reply that reported an error is ending already; aborting it again upsets it.
+    if (r->isRunning() && r->error() == QNetworkReply::NoError)
+        r->abort();
+    r->deleteLater();
+}
+
+void DownloadDialog::restoreCursor()
+{
+    if (cursorShown) {
+        QApplication::restoreOverrideCursor();
+        cursorShown = false;
+    }
+}

@@ -1,0 +1,74 @@
+#ifndef DOWNLOADDIALOG_H
+#define DOWNLOADDIALOG_H
+
+#include "eutilsconfig.h"
+#include "pluginframe.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QNetworkAccessManager;
+class QProgressBar;
+class QPushButton;
+
+class Ui_DownloadDialog
+{
+public:
+    QLabel* label;
+    QLabel* label_2;
+    QLabel* update_label;
+    QProgressBar* progressBar;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+// The fetch of the found records as MEDLINE text: Start sends the request, a progress bar
+// follows it, and the dialog is accepted with the whole text once it has arrived. A failed
+// or refused transfer shows why and rejects the dialog; Cancel stops the transfer.
+class DownloadDialog : public QDialog, private Ui_DownloadDialog
+{
+    Q_OBJECT
+
+public:
+    DownloadDialog(QNetworkAccessManager* manager, QStringList& searchResult, QWidget* parent,
+        const EutilsConfig& config = EutilsConfig::load());
+    ~DownloadDialog() override;
+
+    // The downloaded text, ending with "\n"; empty unless the download finished.
+    QString result() const { return text; }
+
+    void setMessageHandler(PluginFrame::MessageHandler handler) { messages = std::move(handler); }
+
+public slots:
+    void startRead();
+    void readResult();
+    void setResult();
+    void showProgress(qint64 received, qint64 total);
+    void reject() override;
+
+private:
+    void fail(const QString& message);
+    void endReply();
+    void restoreCursor();
+
+    QNetworkAccessManager* manager;
+    QStringList searchResult;
+    QWidget* parentWidget;
+    QString text;
+    QByteArray bytes;
+    QPointer<QNetworkReply> reply;
+    EutilsConfig config;
+    PluginFrame::MessageHandler messages;
+    bool cursorShown = false;
+    qint64 received = 0;
+    qint64 announced = -1;
+};
+
+#endif

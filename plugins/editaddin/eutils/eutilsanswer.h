@@ -1,0 +1,41 @@
+#ifndef EUTILSANSWER_H
+#define EUTILSANSWER_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct tagDataItems;
+
+namespace Eutils
+{
+
+// Largest answer the search or the fetch accepts.
+constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
+// Size of one read from a reply.
+constexpr qint64 ChunkBytes = 51200;
+
+// An answer's text: all its bytes decoded as UTF-8 at once, so that a character split
+// between two reads stays whole; zero bytes are dropped, not the text after them.
+QString decodeAnswer(QByteArray bytes);
+
+// The search answer: the texts of the first <Count>, <QueryKey> and <WebEnv> tags (empty
+// when a tag is missing), in that order, and the count as a number (0 when it is none).
+struct SearchAnswer {
+    QStringList result;
+    int count = 0;
+};
+SearchAnswer parseSearchAnswer(const QString& text);
+
+// The first page of a page range: the text before the first hyphen.
+QString firstPage(const QString& page);
+
+// Search terms, already encoded as a URL query value: blanks become "+", every other
+// character that is not plain is percent-encoded (a "+" of the record becomes "%2B"), so
+// nothing from the record can end the value or add a query item.
+QByteArray updateTerm(const tagDataItems& record, bool useUID);
+QByteArray showTerm(const tagDataItems& record, bool useUID);
+
+} // namespace Eutils
+
+#endif

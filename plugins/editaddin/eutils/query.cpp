@@ -1,0 +1,199 @@
+#include "query.h"
+
+#include "eutilsanswer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace Eutils
+{
+QString errorText(QNetworkReply::NetworkError code)
+{
+    if (code == QNetworkReply::UnknownNetworkError) {
+        return QCoreApplication::translate("Query",
+            "It is most likely that proxy has not been properly set.\nPlease enter current "
+            "proxy and port number.");
+    }
+    return QCoreApplication::translate(
+        "Query", "Internet connection error [QNetworkReply::NetworkError %1]")
+        .arg(int(code));
+}
+
+QString timeoutText(int seconds)
+{
+    return QCoreApplication::translate("Query", "The server did not answer within %1 seconds.")
+        .arg(seconds);
+}
+
+QString tooLargeText()
+{
+    return QCoreApplication::translate(
+        "Query", "The answer is larger than 16 MB; the transfer was stopped.");
+}
+
+QString networkErrorTitle()
+{
+    return QCoreApplication::translate("Query", "Network error");
+}
+
+void showBox(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text);
+}
+} // namespace Eutils
+
+Query::Query(
+    QNetworkAccessManager* manager, QString& term, QWidget* parent, const EutilsConfig& config)
+    : QEventLoop(parent)
+    , manager(manager)
+    , term(term)
+    , parentWidget(parent)
+    , timer(new QTimer(this))
+    , config(config)
+{
+    connect(timer, &QTimer::timeout, this, &Query::start);
+    timer->start(100);
+}
+
+Query::~Query()
+{
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    restoreCursor();
+}
+
+void Query::start()
+{
+    timer->stop();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!isRunning()) {
+        timer->start(100);
+        return;
+    }
+    if (started)
+        return;
+    started = true;
+
+    QString why;
+    QUrl url = EutilsConfig::checkedAddress(config.searchAddress, &why);
+    if (!url.isValid()) {
+        fail(why);
+        return;
+    }
+    // The term arrives encoded: its "+" stand for blanks and stay as they are.
+    const QByteArray query = "db=Pubmed&tool=Vorn&email=" + QUrl::toPercentEncoding(config.email)
+        + "&retmax=1&usehistory=y&term=" + term.toLatin1();
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "PubMed-Search");
+    request.setTransferTimeout(config.timeoutSeconds * 1000);
+    showCursor();
+    answer.clear();
+    reply = manager->get(request);
+    reply->setReadBufferSize(Eutils::ChunkBytes);
+    connect(reply, &QNetworkReply::readyRead, this, &Query::readQuery);
+    connect(reply, &QNetworkReply::finished, this, &Query::setQuery);
+    connect(reply, &QNetworkReply::errorOccurred, this, &Query::slotError);
+    received = 0;
+    announced = -1;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 bytes, qint64 total) {
+        received = bytes;
+        announced = total;
+    });
+}
+
+void Query::readQuery()
+{
+    if (!reply)
+        return;
+    for (;;) {
+        const QByteArray chunk = reply->read(Eutils::ChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        answer += chunk;
+        if (answer.size() > Eutils::MaxAnswerBytes) {
+            fail(Eutils::tooLargeText());
+            return;
+        }
+    }
+}
+
+void Query::setQuery()
+{
+    if (!reply)
+        return;
+    readQuery();
+    if (!reply)
+        return;
+    QNetworkReply::NetworkError code = reply->error();
+    // A connection closed before the announced size arrived is no answer.
+    if (code == QNetworkReply::NoError && announced > 0 && received < announced)
+        code = QNetworkReply::RemoteHostClosedError;
+    if (code != QNetworkReply::NoError) {
+        slotError(code);
+        return;
+    }
+    const Eutils::SearchAnswer parsed = Eutils::parseSearchAnswer(Eutils::decodeAnswer(answer));
+    count = parsed.count;
+    searchResult = parsed.result;
+    endReply();
+    restoreCursor();
+    exit(0);
+}
+
+void Query::slotError(QNetworkReply::NetworkError code)
+{
+    if (!reply)
+        return;
+    // A transfer timeout aborts the reply as if cancelled.
+    const bool timedOut = code == QNetworkReply::OperationCanceledError;
+    fail(timedOut ? Eutils::timeoutText(config.timeoutSeconds) : Eutils::errorText(code));
+}
+
+void Query::fail(const QString& text)
+{
+    endReply();
+    restoreCursor();
+    if (messages)
+        messages(Eutils::networkErrorTitle(), text);
+    else
+        Eutils::showBox(parentWidget, Eutils::networkErrorTitle(), text);
+    exit(1);
+}
+
+void Query::endReply()
+{
+    if (!reply)
+        return;
+    QNetworkReply* r = reply;
+    reply = nullptr;
+    r->disconnect(this);
+    // A reply that reported an error is ending already; aborting it again upsets it.
+    if (r->isRunning() && r->error() == QNetworkReply::NoError)
+        r->abort();
+    r->deleteLater();
+}
+
+void Query::showCursor()
+{
+    if (!cursorShown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorShown = true;
+    }
+}
+
+void Query::restoreCursor()
+{
+    if (cursorShown) {
+        QApplication::restoreOverrideCursor();
+        cursorShown = false;
+    }
+}

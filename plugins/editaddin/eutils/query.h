@@ -1,0 +1,74 @@
+#ifndef QUERY_H
+#define QUERY_H
+
+#include "eutilsconfig.h"
+#include "pluginframe.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QTimer;
+class QWidget;
+
+// The PubMed search: a local event loop that sends its request from a timer once the loop
+// runs, so that the reply's signals are handled inside it. exec() answers 0 when the
+// answer was read, 1 when the search failed (its message shown).
+class Query : public QEventLoop
+{
+    Q_OBJECT
+
+public:
+    Query(QNetworkAccessManager* manager, QString& term, QWidget* parent,
+        const EutilsConfig& config = EutilsConfig::load());
+    ~Query() override;
+
+    int result() const { return count; }
+    QStringList queryList() const { return searchResult; }
+
+    // Where messages go; by default an information box over the parent.
+    void setMessageHandler(PluginFrame::MessageHandler handler) { messages = std::move(handler); }
+
+public slots:
+    void start();
+    void readQuery();
+    void setQuery();
+    void slotError(QNetworkReply::NetworkError code);
+
+private:
+    void fail(const QString& text);
+    void endReply();
+    void showCursor();
+    void restoreCursor();
+
+    QNetworkAccessManager* manager;
+    QString term;
+    QByteArray answer;
+    QWidget* parentWidget;
+    bool started = false;
+    bool cursorShown = false;
+    qint64 received = 0;
+    qint64 announced = -1;
+    int count = 0;
+    QStringList searchResult;
+    QTimer* timer;
+    QPointer<QNetworkReply> reply;
+    EutilsConfig config;
+    PluginFrame::MessageHandler messages;
+};
+
+namespace Eutils
+{
+// The messages of a failed request; the timeout and size texts name their limits.
+QString errorText(QNetworkReply::NetworkError code);
+QString timeoutText(int seconds);
+QString tooLargeText();
+QString networkErrorTitle();
+// The standard message box, used when no handler is set.
+void showBox(QWidget* parent, const QString& title, const QString& text);
+} // namespace Eutils
+
+#endif

@@ -1,0 +1,515 @@
+#include "dataitems.h"
+#include "downloaddialog.h"
+#include "eutilsanswer.h"
+#include "eutilsconfig.h"
+#include "query.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+// A one-shot web server on 127.0.0.1: keeps every request's head and answers each with
+// the next of its scripted answers. An empty answer never answers; "CLOSE:" + bytes sends
+// the bytes and closes the connection.
+class QueryTestServer : public QObject
+{
+public:
+    QueryTestServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                sockets.append(socket);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    void serve(QTcpSocket* socket)
+    {
+        buffer[socket] += socket->readAll();
+        const qsizetype end = buffer[socket].indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        heads.append(buffer[socket].left(end));
+        buffer[socket].remove(0, end + 4);
+        QByteArray answer = answers.isEmpty() ? QByteArray() : answers.takeFirst();
+        if (answer.isEmpty())
+            return;
+        const bool close = answer.startsWith("CLOSE:");
+        if (close)
+            answer.remove(0, 6);
+        socket->write(answer);
+        socket->flush();
+        if (close)
+            socket->disconnectFromHost();
+    }
+    static QByteArray ok(const QByteArray& body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    QTcpServer server;
+    QList<QTcpSocket*> sockets;
+    QHash<QTcpSocket*, QByteArray> buffer;
+    QList<QByteArray> heads;
+    QList<QByteArray> answers;
+};
+
+EutilsConfig queryTestConfig(const QString& base, int timeout = 5)
+{
+    EutilsConfig config = EutilsConfig::defaults();
+    config.searchAddress = base + QStringLiteral("/entrez/eutils/esearch.fcgi");
+    config.fetchAddress = base + QStringLiteral("/entrez/eutils/efetch.fcgi");
+    config.email = QStringLiteral("me@example.org");
+    config.timeoutSeconds = timeout;
+    return config;
+}
+
+struct QueryTestMessages {
+    QStringList texts;
+    PluginFrame::MessageHandler handler()
+    {
+        return [this](const QString& title, const QString& text) {
+            QCOMPARE(title, QStringLiteral("Network error"));
+            texts.append(text);
+        };
+    }
+};
+
+// MEDLINE text of more than two reads, with a three-byte character across each read
+// boundary and a zero byte that must vanish without taking the text after it.
+QByteArray queryTestMedline()
+{
+    QByteArray text = "PMID- 1\nAU  - M\xc3\xbcller H\nTI  - \xe6\x97\xa5\xe6\x9c\xac\n";
+    while (text.size() < Eutils::ChunkBytes - 1)
+        text += "AB  - filler text\n";
+    text.truncate(Eutils::ChunkBytes - 1);
+    text += "\xe6\x97\xa5"; // split across the first boundary
+    while (text.size() < 2 * Eutils::ChunkBytes - 2)
+        text += 'x';
+    text += "\xe6\x9c\xac";
+    text += QByteArray("\0tail M\xc3\xbcller\n", 15);
+    return text;
+}
+} // namespace
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void searchAndFetch();
+    void searchAnswers_data();
+    void searchAnswers();
+    void searchErrors();
+    void searchTimeout();
+    void refusedAddresses_data();
+    void refusedAddresses();
+    void fetchFailsMidway();
+    void fetchCancel();
+    void fetchTooLarge();
+    void proxyAuthentication();
+    void terms_data();
+    void terms();
+    void configuration();
+};
+
+void TestQuery::searchAndFetch()
+{
+    QueryTestServer server;
+    server.answers.append(QueryTestServer::ok(
+        "<eSearchResult><Count>2</Count><RetMax>1</RetMax><QueryKey>1</QueryKey>"
+        "<WebEnv>abc</WebEnv><Count>9</Count></eSearchResult>"));
+    const QByteArray medline = queryTestMedline();
+    QVERIFY(medline.size() > 2 * Eutils::ChunkBytes && medline.size() < 3 * Eutils::ChunkBytes);
+    server.answers.append(QueryTestServer::ok(medline));
+
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("%22J+Biol+Chem%22%5Bta%5D+AND+284%5Bvi%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, queryTestConfig(server.base()));
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(QEventLoop::ExcludeUserInputEvents), 0);
+    QCOMPARE(query.result(), 2);
+    QCOMPARE(query.queryList(), QStringList({ "2", "1", "abc" }));
+    QVERIFY(messages.texts.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+
+    QCOMPARE(server.heads.size(), 1);
+    const QList<QByteArray> searchHead = server.heads.at(0).split('\n');
+    QCOMPARE(searchHead.at(0).trimmed(),
+        QByteArray("GET /entrez/eutils/esearch.fcgi?db=Pubmed&tool=Vorn&email=me%40example.org"
+                   "&retmax=1&usehistory=y&term=%22J+Biol+Chem%22%5Bta%5D+AND+284%5Bvi%5D "
+                   "HTTP/1.1"));
+    QVERIFY(server.heads.at(0).contains("\r\nUser-Agent: PubMed-Search"));
+
+    QStringList result = query.queryList();
+    DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base()));
+    dialog.setMessageHandler(messages.handler());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Updating current record"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.startRead();
+    QVERIFY(QApplication::overrideCursor());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+    QVERIFY(messages.texts.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QByteArray expected = medline;
+    expected.replace('\0', QByteArray());
+    QCOMPARE(dialog.result(), QString::fromUtf8(expected) + QLatin1Char('\n'));
+    QVERIFY(dialog.result().contains(QStringLiteral("M\u00fcller")));
+    QVERIFY(dialog.result().contains(QStringLiteral("tail M\u00fcller")));
+    QCOMPARE(dialog.findChild<QProgressBar*>("progressBar")->value(), 100);
+
+    QCOMPARE(server.heads.size(), 2);
+    QCOMPARE(server.heads.at(1).split('\n').at(0).trimmed(),
+        QByteArray("GET /entrez/eutils/efetch.fcgi?rettype=MEDLINE&retmode=text&retstart=0"
+                   "&retmax=2&db=Pubmed&query_key=1&WebEnv=abc HTTP/1.1"));
+    QVERIFY(server.heads.at(1).contains("\r\nUser-Agent: PubMed-Search"));
+}
+
+void TestQuery::searchAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("no count") << QByteArray("<eSearchResult><QueryKey>1</QueryKey></eSearchResult>")
+                              << 0 << QStringList({ "", "1", "" });
+    QTest::newRow("not a number") << QByteArray("<Count>two</Count>") << 0
+                                  << QStringList({ "two", "", "" });
+    QTest::newRow("unclosed") << QByteArray("<Count>3") << 0 << QStringList({ "", "", "" });
+    QTest::newRow("negative") << QByteArray("<Count>-4</Count>") << 0
+                              << QStringList({ "-4", "", "" });
+    QTest::newRow("empty") << QByteArray() << 0 << QStringList({ "", "", "" });
+    QTest::newRow("zero byte") << QByteArray("<Co\0unt>5</Count>", 17) << 5
+                               << QStringList({ "5", "", "" });
+}
+
+void TestQuery::searchAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, count);
+    QFETCH(QStringList, list);
+    const Eutils::SearchAnswer parsed = Eutils::parseSearchAnswer(Eutils::decodeAnswer(answer));
+    QCOMPARE(parsed.count, count);
+    QCOMPARE(parsed.result, list);
+
+    // The same through the network.
+    QueryTestServer server;
+    server.answers.append(QueryTestServer::ok(answer));
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, queryTestConfig(server.base()));
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(), 0);
+    QCOMPARE(query.result(), count);
+    QCOMPARE(query.queryList(), list);
+}
+
+void TestQuery::searchErrors()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, queryTestConfig(base));
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(), 1);
+    QCOMPARE(
+        messages.texts, QStringList("Internet connection error [QNetworkReply::NetworkError 1]"));
+    QVERIFY(query.queryList().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+
+    QCOMPARE(Eutils::errorText(QNetworkReply::UnknownNetworkError),
+        QStringLiteral("It is most likely that proxy has not been properly set.\nPlease enter "
+                       "current proxy and port number."));
+    QCOMPARE(Eutils::errorText(QNetworkReply::HostNotFoundError),
+        QStringLiteral("Internet connection error [QNetworkReply::NetworkError 3]"));
+
+    // A server error page is no answer.
+    QueryTestServer server;
+    server.answers.append("HTTP/1.1 500 Oops\r\nContent-Length: 17\r\nConnection: close\r\n\r\n"
+                          "<Count>5</Count>x");
+    Query failed(&manager, term, nullptr, queryTestConfig(server.base()));
+    QueryTestMessages second;
+    failed.setMessageHandler(second.handler());
+    QCOMPARE(failed.exec(), 1);
+    QCOMPARE(second.texts.size(), 1);
+    QVERIFY(second.texts.at(0).startsWith("Internet connection error"));
+}
+
+void TestQuery::searchTimeout()
+{
+    QueryTestServer server; // takes the request and never answers
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, queryTestConfig(server.base(), 1));
+    query.setMessageHandler(messages.handler());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(query.exec(QEventLoop::ExcludeUserInputEvents), 1);
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(messages.texts, QStringList("The server did not answer within 1 seconds."));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(server.heads.size(), 1);
+}
+
+void TestQuery::refusedAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https") << "https://eutils.test/x" << true;
+    QTest::newRow("http loopback") << "http://127.0.0.1:1/x" << true;
+    QTest::newRow("http localhost") << "http://LocalHost:1/x" << true;
+    QTest::newRow("http elsewhere") << "http://eutils.ncbi.nlm.nih.gov/x" << false;
+    QTest::newRow("http lookalike") << "http://127.0.0.1.example.org/x" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/x" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("no scheme") << "eutils.test/x" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestQuery::refusedAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, allowed);
+    QString why;
+    QCOMPARE(EutilsConfig::checkedAddress(address, &why).isValid(), allowed);
+    QCOMPARE(why.isEmpty(), allowed);
+    if (allowed)
+        return;
+    QVERIFY(why.contains(address));
+
+    // Neither request is sent to a refused address.
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    EutilsConfig config = EutilsConfig::defaults();
+    config.searchAddress = address;
+    config.fetchAddress = address;
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, config);
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(), 1);
+    QCOMPARE(messages.texts, QStringList(why));
+    QStringList result { "1", "1", "abc" };
+    DownloadDialog dialog(&manager, result, nullptr, config);
+    dialog.setMessageHandler(messages.handler());
+    dialog.startRead();
+    QCOMPARE(dialog.result(), QString());
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+    QCOMPARE(messages.texts, QStringList({ why, why }));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::fetchFailsMidway()
+{
+    QueryTestServer server;
+    server.answers.append(
+        "CLOSE:HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + QByteArray(60000, 'a'));
+    QNetworkAccessManager manager;
+    QStringList result { "1", "1", "abc" };
+    QueryTestMessages messages;
+    DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base()));
+    dialog.setMessageHandler(messages.handler());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.startRead();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), QString());
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(
+        messages.texts.at(0).startsWith("Internet connection error [QNetworkReply::NetworkError "));
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A search answer cut short is no answer either, though its first tags arrived.
+    server.answers.append("CLOSE:HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"
+                          "<eSearchResult><Count>2</Count><QueryKey>1</QueryKey>");
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    Query query(&manager, term, nullptr, queryTestConfig(server.base()));
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(), 1);
+    QCOMPARE(messages.texts.size(), 2);
+    QCOMPARE(query.result(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::fetchCancel()
+{
+    QueryTestServer server; // never answers
+    QNetworkAccessManager manager;
+    QStringList result { "1", "1", "abc" };
+    QueryTestMessages messages;
+    DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base()));
+    dialog.setMessageHandler(messages.handler());
+    dialog.startRead();
+    QTRY_COMPARE(server.heads.size(), 1);
+    QVERIFY(QApplication::overrideCursor());
+    dialog.findChild<QPushButton*>("cancelButton")->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), QString());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(messages.texts.isEmpty());
+    // The request is dropped: the server sees its connection closed.
+    QTRY_COMPARE(server.sockets.at(0)->state(), QAbstractSocket::UnconnectedState);
+
+    // Without a download under way Cancel only closes.
+    DownloadDialog idle(&manager, result, nullptr, queryTestConfig(server.base()));
+    idle.findChild<QPushButton*>("cancelButton")->click();
+    QCOMPARE(idle.QDialog::result(), int(QDialog::Rejected));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::fetchTooLarge()
+{
+    QueryTestServer server;
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: "
+        + QByteArray::number(Eutils::MaxAnswerBytes + 2 * Eutils::ChunkBytes) + "\r\n\r\n";
+    server.answers.append(head + QByteArray(Eutils::MaxAnswerBytes + 2 * Eutils::ChunkBytes, 'b'));
+    QNetworkAccessManager manager;
+    QStringList result { "1", "1", "abc" };
+    QueryTestMessages messages;
+    DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base()));
+    dialog.setMessageHandler(messages.handler());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.startRead();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(dialog.result(), QString());
+    QCOMPARE(messages.texts, QStringList(Eutils::tooLargeText()));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::proxyAuthentication()
+{
+    // A proxy that wants credentials: the first CONNECT gets 407, the second must carry
+    // the user's Basic credentials; then it refuses, which is reported as a network error.
+    QueryTestServer proxy;
+    proxy.answers.append("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                         "Proxy-Authenticate: Basic realm=\"test\"\r\nContent-Length: 0\r\n\r\n");
+    proxy.answers.append("CLOSE:HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+        proxy.server.serverPort(), QStringLiteral("ann"), QStringLiteral("secret")));
+    EutilsConfig config = queryTestConfig(QStringLiteral("https://eutils.test"));
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, config);
+    query.setMessageHandler(messages.handler());
+    QCOMPARE(query.exec(), 1);
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(proxy.heads.size() >= 2);
+    QVERIFY(proxy.heads.at(0).startsWith("CONNECT eutils.test:443 HTTP/1.1"));
+    const QByteArray last = proxy.heads.last();
+    QVERIFY(last.startsWith("CONNECT eutils.test:443 HTTP/1.1"));
+    QVERIFY2(last.contains("Proxy-Authorization: Basic " + QByteArray("ann:secret").toBase64()),
+        last.constData());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::terms_data()
+{
+    QTest::addColumn<bool>("useUID");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("update");
+    QTest::addColumn<QByteArray>("show");
+    QTest::newRow("uid") << true << "12345678"
+                         << "J Biol Chem"
+                         << "1234-40" << QByteArray("12345678[pmid]")
+                         << QByteArray("12345678[pmid]");
+    QTest::newRow("uid unused") << false << "12345678"
+                                << "J Biol Chem"
+                                << "1234-40"
+                                << QByteArray("\"J+Biol+Chem\"[ta]+AND+284[vi]+AND+1234[pg]")
+                                << QByteArray(
+                                       "\"J+Biol+Chem\"[ta]+AND+284[vi]+AND+1234[pg]+AND+2009[dp]");
+    QTest::newRow("empty uid") << true << ""
+                               << "  J  Biol Chem "
+                               << "1234-40"
+                               << QByteArray("\"J+Biol+Chem\"[ta]+AND+284[vi]+AND+1234[pg]")
+                               << QByteArray(
+                                      "\"J+Biol+Chem\"[ta]+AND+284[vi]+AND+1234[pg]+AND+2009[dp]");
+    QTest::newRow("no hyphen") << false << ""
+                               << "J"
+                               << "e123" << QByteArray("\"J\"[ta]+AND+284[vi]+AND+e123[pg]")
+                               << QByteArray("\"J\"[ta]+AND+284[vi]+AND+e123[pg]+AND+2009[dp]");
+    QTest::newRow("empty page") << false << ""
+                                << "J"
+                                << "" << QByteArray("\"J\"[ta]+AND+284[vi]+AND+[pg]")
+                                << QByteArray("\"J\"[ta]+AND+284[vi]+AND+[pg]+AND+2009[dp]");
+    QTest::newRow("leading hyphen") << false << ""
+                                    << "J"
+                                    << "-5" << QByteArray("\"J\"[ta]+AND+284[vi]+AND+[pg]")
+                                    << QByteArray("\"J\"[ta]+AND+284[vi]+AND+[pg]+AND+2009[dp]");
+}
+
+void TestQuery::terms()
+{
+    QFETCH(bool, useUID);
+    QFETCH(QString, uid);
+    QFETCH(QString, journal);
+    QFETCH(QString, page);
+    QFETCH(QByteArray, update);
+    QFETCH(QByteArray, show);
+    tagDataItems record;
+    record.item[4] = QStringLiteral("2009");
+    record.item[12] = uid;
+    record.item[18] = journal;
+    record.item[19] = QStringLiteral("284");
+    record.item[21] = page;
+    QCOMPARE(QByteArray::fromPercentEncoding(Eutils::updateTerm(record, useUID)), update);
+    QCOMPARE(QByteArray::fromPercentEncoding(Eutils::showTerm(record, useUID)), show);
+
+    // Characters of the record never end the value: "&", "#", "=" and "+" are encoded,
+    // only the joining "+" stay.
+    record.item[18] = QStringLiteral("A&B #C=D+E");
+    const QByteArray term = Eutils::showTerm(record, false);
+    QVERIFY(term.startsWith("%22A%26B+%23C%3DD%2BE%22%5Bta%5D+AND+"));
+    for (char c : QByteArray("&#= \""))
+        QVERIFY(!term.contains(c));
+}
+
+void TestQuery::configuration()
+{
+    const EutilsConfig defaults = EutilsConfig::load(QDir::homePath() + "/none");
+    QCOMPARE(defaults.searchAddress,
+        QStringLiteral("https://eutils.ncbi.nlm.nih.gov/entrez/eutils/esearch.fcgi"));
+    QCOMPARE(defaults.fetchAddress,
+        QStringLiteral("https://eutils.ncbi.nlm.nih.gov/entrez/eutils/efetch.fcgi"));
+    QVERIFY(defaults.showAddress.startsWith("https://"));
+    QCOMPARE(defaults.email, QString());
+    QCOMPARE(defaults.timeoutSeconds, 30);
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + "/none"));
+
+    QTemporaryDir folder;
+    {
+        QSettings ini(folder.path() + "/vorn.ini", QSettings::IniFormat);
+        ini.setValue("pubmed/searchAddress", "http://127.0.0.1:9/s");
+        ini.setValue("pubmed/email", "me@example.org");
+        ini.setValue("pubmed/timeout", "0");
+    }
+    const EutilsConfig stored = EutilsConfig::load(folder.path());
+    QCOMPARE(stored.searchAddress, QStringLiteral("http://127.0.0.1:9/s"));
+    QCOMPARE(stored.fetchAddress, defaults.fetchAddress);
+    QCOMPARE(stored.email, QStringLiteral("me@example.org"));
+    QCOMPARE(stored.timeoutSeconds, 30);
+}
+
+VORN_TEST_MAIN(TestQuery)
+#include "tst_query.moc"

@@ -1,0 +1,279 @@
+#include "addin.h"
+#include "addinupdatedialog.h"
+#include "bundlepaths.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "recordview.h"
+#include "recordviewform.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+namespace
+{
+// A web server on 127.0.0.1 that answers each request with the next scripted answer and
+// keeps the request lines.
+class PubMedAddinServer : public QObject
+{
+public:
+    PubMedAddinServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    buffer[socket] += socket->readAll();
+                    const qsizetype end = buffer[socket].indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    lines.append(buffer[socket].left(buffer[socket].indexOf("\r\n")));
+                    buffer[socket].clear();
+                    const QByteArray body = answers.isEmpty() ? QByteArray() : answers.takeFirst();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> buffer;
+    QList<QByteArray> lines;
+    QList<QByteArray> answers;
+};
+
+// Presses Start in the download dialog once it shows.
+void pubMedAddinPressStart()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->inherits("DownloadDialog")) {
+        modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        return;
+    }
+    QTimer::singleShot(20, pubMedAddinPressStart);
+}
+} // namespace
+
+class TestPubMedAddins : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void init();
+    void cleanup();
+    void registryListsAll();
+    void updateFillsEditor();
+    void updateNothingFound();
+    void showOpensSearch_data();
+    void showOpensSearch();
+    void openUrl(const QUrl& url) { opened.append(url); }
+
+private:
+    void writeConfig(const QString& base, const QString& show = QString());
+    std::unique_ptr<MainWindow> openWindow();
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTemporaryDir> bundle;
+    QString realPlugins;
+    QList<Messages::Request> asked;
+    QList<QUrl> opened;
+};
+
+void TestPubMedAddins::initTestCase()
+{
+    Today::set(QDate(2026, 1, 2));
+    realPlugins = BundlePaths::pluginsFolder();
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+    DialogRunner::setRunner([](QDialog& dialog) {
+        if (auto* update = qobject_cast<AddinUpdateDialog*>(&dialog)) {
+            update->useUIDButton->setChecked(true);
+            update->okButton->click();
+        }
+        return dialog.result();
+    });
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+}
+
+void TestPubMedAddins::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    Settings::setInitialDir(folder->filePath(QStringLiteral(".vorn")), folder->path());
+    asked.clear();
+    opened.clear();
+
+    // The real add-ins and MEDLINE reader as the build lays them out.
+    bundle = std::make_unique<QTemporaryDir>();
+    const QString plugins = bundle->filePath(QStringLiteral("PlugIns"));
+    QDir().mkpath(plugins + QStringLiteral("/addin/images"));
+    QDir().mkpath(plugins + QStringLiteral("/import"));
+    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
+    for (const char* name : { "pubmedupdate", "pubmedshow", "pubmedimport" }) {
+        const QString lib = QStringLiteral("/addin/lib") + name + ".so";
+        const QString icon = QStringLiteral("/addin/images/") + name + ".png";
+        QVERIFY(QFile::copy(realPlugins + lib, plugins + lib));
+        QVERIFY(QFile::copy(realPlugins + icon, plugins + icon));
+        QVERIFY(QImage(plugins + icon).width() > 0);
+    }
+    QVERIFY(QFile::copy(realPlugins + QStringLiteral("/import/libpubmed.so"),
+        plugins + QStringLiteral("/import/libpubmed.so")));
+    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
+    Addin::clear();
+}
+
+void TestPubMedAddins::cleanup()
+{
+    Addin::clear();
+    BundlePaths::setExecutableFolder(QString());
+    QFile::remove(QDir::homePath() + QStringLiteral("/.vorn/vorn.ini"));
+}
+
+// The add-ins read their addresses from the user's settings file.
+void TestPubMedAddins::writeConfig(const QString& base, const QString& show)
+{
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.vorn"));
+    QSettings ini(QDir::homePath() + QStringLiteral("/.vorn/vorn.ini"), QSettings::IniFormat);
+    ini.setValue("pubmed/searchAddress", base + "/entrez/eutils/esearch.fcgi");
+    ini.setValue("pubmed/fetchAddress", base + "/entrez/eutils/efetch.fcgi");
+    if (!show.isEmpty())
+        ini.setValue("pubmed/showAddress", show);
+    ini.setValue("pubmed/timeout", 5);
+}
+
+std::unique_ptr<MainWindow> TestPubMedAddins::openWindow()
+{
+    {
+        Addin registration(nullptr);
+    }
+    DataModel model;
+    QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return nullptr;
+    model.closeDatabase();
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    if (window->openDataFiles(path, true, 0) != 0)
+        return nullptr;
+    window->show();
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    if (!editor)
+        return nullptr;
+    QTest::keyClicks(editor->titleEdit, QStringLiteral("Old title"));
+    QTest::keyClicks(editor->sourceEdit, QStringLiteral("J Biol Chem 284:1234-40"));
+    QTest::keyClicks(editor->yearEdit, QStringLiteral("2009"));
+    QTest::keyClicks(editor->uidEdit, QStringLiteral("12345678"));
+    return window;
+}
+
+void TestPubMedAddins::registryListsAll()
+{
+    QCOMPARE(Addin::setAddin({ "import", "update", "show" }, nullptr), 7);
+    QCOMPARE(QFileInfo(Addin::addinRecord("update").path).fileName(),
+        QStringLiteral("libpubmedupdate.so"));
+    QCOMPARE(
+        QFileInfo(Addin::addinRecord("show").path).fileName(), QStringLiteral("libpubmedshow.so"));
+    QCOMPARE(QFileInfo(Addin::addinRecord("import").path).fileName(),
+        QStringLiteral("libpubmedimport.so"));
+    QCOMPARE(Addin::addinRecord("update").setting, QStringLiteral("import/libpubmed"));
+    QCOMPARE(Addin::addinRecord("import").setting, QStringLiteral("import/libpubmed"));
+    QCOMPARE(Addin::addinRecord("show").setting, QString());
+    // Each add-in's help page is beside it.
+    for (const char* name : { "pubmedupdate", "pubmedshow", "pubmedimport" })
+        QVERIFY(QFileInfo::exists(realPlugins + "/addin/doc/" + name + ".htm"));
+}
+
+void TestPubMedAddins::updateFillsEditor()
+{
+    PubMedAddinServer server;
+    server.answers.append("<eSearchResult><Count>1</Count><QueryKey>7</QueryKey>"
+                          "<WebEnv>env1</WebEnv></eSearchResult>");
+    server.answers.append(
+        "PMID- 12345678\nTI  - New title from M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac\n"
+        "AU  - M\xc3\xbcller H\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
+        "DP  - 2009 Jan\n");
+    writeConfig(server.base());
+    auto window = openWindow();
+    QVERIFY(window);
+    QTimer::singleShot(0, pubMedAddinPressStart);
+    window->addinUpdate();
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
+    RecordView* editor = window->recordEditor();
+    QCOMPARE(editor->titleEdit->toSimpleHtml(),
+        QStringLiteral("New title from M\u00fcller \u65e5\u672c"));
+    QVERIFY(editor->authorEdit->toSimpleHtml().contains(QStringLiteral("M\u00fcller")));
+    QCOMPARE(server.lines.size(), 2);
+    QVERIFY(server.lines.at(0).contains("&term=12345678%5Bpmid%5D "));
+    QVERIFY(server.lines.at(1).contains("&retmax=1&db=Pubmed&query_key=7&WebEnv=env1 "));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestPubMedAddins::updateNothingFound()
+{
+    PubMedAddinServer server;
+    server.answers.append("<eSearchResult><Count>0</Count></eSearchResult>");
+    writeConfig(server.base());
+    auto window = openWindow();
+    QVERIFY(window);
+    window->addinUpdate();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text, QStringLiteral("No corresponding record found in the database."));
+    QCOMPARE(window->recordEditor()->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
+    QCOMPARE(server.lines.size(), 1);
+}
+
+void TestPubMedAddins::showOpensSearch_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("term");
+    QTest::newRow("plain") << "J Biol Chem 284:1234-40"
+                           << QByteArray(
+                                  "%22J+Biol+Chem%22%5Bta%5D+AND+284%5Bvi%5D+AND+1234%5Bpg%5D"
+                                  "+AND+2009%5Bdp%5D");
+    QTest::newRow("odd journal")
+        << "A&B #C=D+E 284:1234-40"
+        << QByteArray("%22A%26B+%23C%3DD%2BE%22%5Bta%5D+AND+284%5Bvi%5D+AND+1234%5Bpg%5D"
+                      "+AND+2009%5Bdp%5D");
+}
+
+void TestPubMedAddins::showOpensSearch()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, term);
+    writeConfig(
+        QStringLiteral("https://unused.test"), QStringLiteral("https://pubmed.test/sites/entrez"));
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = window->recordEditor();
+    editor->sourceEdit->clear();
+    QTest::keyClicks(editor->sourceEdit, source);
+    const bool fileUID = window->recordModel()->useUID();
+    window->addinShow();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(opened.size(), 1);
+    const QByteArray expected
+        = "https://pubmed.test/sites/entrez?orig_db=Pubmed&db=Pubmed&cmd=Search&term="
+        + (fileUID ? QByteArray("12345678%5Bpmid%5D") : term);
+    QCOMPARE(opened.at(0).toEncoded(), expected);
+    QVERIFY(!QPluginLoader(Addin::addinRecord("show").path).isLoaded());
+}
+
+VORN_TEST_MAIN(TestPubMedAddins)
+#include "tst_pubmedaddins.moc"
