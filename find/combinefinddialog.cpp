@@ -1,6 +1,7 @@
 #include "combinefinddialog.h"
 
 #include "datamodel.h"
+#include "findform.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "storedlisttable.h"
@@ -9,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,28 +17,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace
-{
-
-QLineEdit* combineFindNumberEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedSize(50, 24);
-    return edit;
-}
-
-QToolButton* combineFindPickButton(QWidget* parent, const char* name)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QStringLiteral(":/images/downarrow.png")));
-    return button;
-}
-
-} // namespace
 
 void Ui_CombineFindDialog::setupUi(QDialog* dialog)
 {
@@ -59,15 +37,15 @@ void Ui_CombineFindDialog::setupUi(QDialog* dialog)
     groupBox = named(new QGroupBox(dialog), "groupBox");
     auto* grid = new QGridLayout(groupBox);
     label = named(new QLabel(groupBox), "label");
-    search1Button = combineFindPickButton(groupBox, "search1Button");
-    search1Edit = combineFindNumberEdit(groupBox, "search1Edit");
+    search1Button = FindForm::combinationPickButton(groupBox, "search1Button");
+    search1Edit = FindForm::combinationEdit(groupBox, "search1Edit");
     label_3 = named(new QLabel(groupBox), "label_3");
     andButton = named(new QPushButton(groupBox), "andButton");
     orButton = named(new QPushButton(groupBox), "orButton");
     notButton = named(new QPushButton(groupBox), "notButton");
     label_2 = named(new QLabel(groupBox), "label_2");
-    search2Button = combineFindPickButton(groupBox, "search2Button");
-    search2Edit = combineFindNumberEdit(groupBox, "search2Edit");
+    search2Button = FindForm::combinationPickButton(groupBox, "search2Button");
+    search2Edit = FindForm::combinationEdit(groupBox, "search2Edit");
     grid->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);
     grid->addWidget(label_3, 0, 2, Qt::AlignCenter);
     grid->addWidget(label_2, 0, 3, 1, 2, Qt::AlignCenter);
@@ -163,9 +141,7 @@ void CombineFindDialog::showFound()
 
 void CombineFindDialog::setButtons()
 {
-    andButton->setChecked(logic == 0);
-    orButton->setChecked(logic == 1);
-    notButton->setChecked(logic == 2);
+    FindForm::showConnector(andButton, orButton, notButton, logic);
 }
 
 void CombineFindDialog::setAnd()
@@ -188,12 +164,7 @@ void CombineFindDialog::setNot()
 
 void CombineFindDialog::pick(QLineEdit* edit, const QLineEdit* other)
 {
-    const int row = tableWidget->currentRow();
-    if (row < 0)
-        return;
-    const QString number = StoredListTable::text(tableWidget, row, 0);
-    if (!number.isEmpty() && number != other->text())
-        edit->setText(number);
+    FindForm::pickCombination(tableWidget, edit, other);
 }
 
 void CombineFindDialog::setSearch1()

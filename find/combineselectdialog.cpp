@@ -1,6 +1,7 @@
 #include "combineselectdialog.h"
 
 #include "datamodel.h"
+#include "findform.h"
 #include "helpbrowser.h"
 #include "memorytable.h"
 #include "messages.h"
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,23 +27,6 @@ namespace
 QSet<short> combineSelectSet(const QVector<short>& records)
 {
     return QSet<short>(records.cbegin(), records.cend());
-}
-
-QLineEdit* combineSelectLetterEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedSize(50, 24);
-    return edit;
-}
-
-QToolButton* combineSelectPickButton(QWidget* parent, const char* name)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QStringLiteral(":/images/downarrow.png")));
-    return button;
 }
 
 } // namespace
@@ -101,15 +84,15 @@ void Ui_CombineSelectDialog::setupUi(QDialog* dialog)
     groupBox = named(new QGroupBox(dialog), "groupBox");
     auto* grid = new QGridLayout(groupBox);
     label = named(new QLabel(groupBox), "label");
-    memory1Button = combineSelectPickButton(groupBox, "memory1Button");
-    memory1Edit = combineSelectLetterEdit(groupBox, "memory1Edit");
+    memory1Button = FindForm::combinationPickButton(groupBox, "memory1Button");
+    memory1Edit = FindForm::combinationEdit(groupBox, "memory1Edit");
     label_3 = named(new QLabel(groupBox), "label_3");
     andButton = named(new QPushButton(groupBox), "andButton");
     orButton = named(new QPushButton(groupBox), "orButton");
     notButton = named(new QPushButton(groupBox), "notButton");
     label_2 = named(new QLabel(groupBox), "label_2");
-    memory2Button = combineSelectPickButton(groupBox, "memory2Button");
-    memory2Edit = combineSelectLetterEdit(groupBox, "memory2Edit");
+    memory2Button = FindForm::combinationPickButton(groupBox, "memory2Button");
+    memory2Edit = FindForm::combinationEdit(groupBox, "memory2Edit");
     grid->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);
     grid->addWidget(label_3, 0, 2, Qt::AlignCenter);
     grid->addWidget(label_2, 0, 3, 1, 2, Qt::AlignCenter);
@@ -194,9 +177,7 @@ void CombineSelectDialog::showSelections()
 
 void CombineSelectDialog::setButtons()
 {
-    andButton->setChecked(logic == 0);
-    orButton->setChecked(logic == 1);
-    notButton->setChecked(logic == 2);
+    FindForm::showConnector(andButton, orButton, notButton, logic);
 }
 
 void CombineSelectDialog::setAnd()
@@ -219,12 +200,7 @@ void CombineSelectDialog::setNot()
 
 void CombineSelectDialog::pick(QLineEdit* edit, const QLineEdit* other)
 {
-    const int row = tableWidget->currentRow();
-    if (row < 0)
-        return;
-    const QString letter = StoredListTable::text(tableWidget, row, 0);
-    if (!letter.isEmpty() && letter != other->text())
-        edit->setText(letter);
+    FindForm::pickCombination(tableWidget, edit, other);
 }
 
 void CombineSelectDialog::setMemory1()

@@ -2,6 +2,7 @@
 
 #include "datamodel.h"
 #include "findcommand.h"
+#include "findform.h"
 #include "helpbrowser.h"
 #include "messages.h"
 #include "search.h"
@@ -102,9 +103,7 @@ GuidedFindDialog::GuidedFindDialog(DataModel* dataModel, QWidget* parent)
 
 void GuidedFindDialog::setButtons()
 {
-    andButton->setChecked(connector == 0);
-    orButton->setChecked(connector == 1);
-    notButton->setChecked(connector == 2);
+    FindForm::showConnector(andButton, orButton, notButton, connector);
 }
 
 QString GuidedFindDialog::setCommand(
@@ -149,30 +148,13 @@ void GuidedFindDialog::setNot()
 
 void GuidedFindDialog::wordBoxChanged(int state)
 {
-    const bool on = state != Qt::Unchecked;
-    if (on) {
-        logic1Box->setCurrentIndex(0);
-        logic2Box->setCurrentIndex(0);
-        regularExpressionBox->setChecked(false);
-    }
-    logic1Box->setEnabled(!on);
-    logic2Box->setEnabled(!on);
-    regularExpressionBox->setEnabled(!on);
+    FindForm::wordSearchChanged(state != Qt::Unchecked, logic1Box, logic2Box, regularExpressionBox);
 }
 
 void GuidedFindDialog::regularExpressionBoxChanged(int state)
 {
-    const bool on = state != Qt::Unchecked;
-    if (on) {
-        logic1Box->setCurrentIndex(0);
-        logic2Box->setCurrentIndex(0);
-        caseBox->setChecked(false);
-        wordBox->setChecked(false);
-    }
-    logic1Box->setEnabled(!on);
-    logic2Box->setEnabled(!on);
-    caseBox->setEnabled(!on);
-    wordBox->setEnabled(!on);
+    FindForm::regularExpressionChanged(
+        state != Qt::Unchecked, logic1Box, logic2Box, caseBox, wordBox);
 }
 
 void GuidedFindDialog::startFind()

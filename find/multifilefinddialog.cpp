@@ -2,6 +2,7 @@
 
 #include "datamodel.h"
 #include "findcommand.h"
+#include "findform.h"
 #include "helpbrowser.h"
 #include "lineedit.h"
 #include "messages.h"
@@ -253,9 +254,7 @@ MultifileFindDialog::MultifileFindDialog(DataModel* dataModel, QString dataFile,
 
 void MultifileFindDialog::setButtons()
 {
-    andButton->setChecked(connector == 0);
-    orButton->setChecked(connector == 1);
-    notButton->setChecked(connector == 2);
+    FindForm::showConnector(andButton, orButton, notButton, connector);
 }
 
 void MultifileFindDialog::commandTextChanged(const QString& text)
@@ -293,30 +292,13 @@ void MultifileFindDialog::setNot()
 
 void MultifileFindDialog::wordBoxChanged(int state)
 {
-    const bool on = state != Qt::Unchecked;
-    if (on) {
-        logic1Box->setCurrentIndex(0);
-        logic2Box->setCurrentIndex(0);
-        regularExpressionBox->setChecked(false);
-    }
-    logic1Box->setEnabled(!on);
-    logic2Box->setEnabled(!on);
-    regularExpressionBox->setEnabled(!on);
+    FindForm::wordSearchChanged(state != Qt::Unchecked, logic1Box, logic2Box, regularExpressionBox);
 }
 
 void MultifileFindDialog::regularExpressionBoxChanged(int state)
 {
-    const bool on = state != Qt::Unchecked;
-    if (on) {
-        logic1Box->setCurrentIndex(0);
-        logic2Box->setCurrentIndex(0);
-        caseBox->setChecked(false);
-        wordBox->setChecked(false);
-    }
-    logic1Box->setEnabled(!on);
-    logic2Box->setEnabled(!on);
-    caseBox->setEnabled(!on);
-    wordBox->setEnabled(!on);
+    FindForm::regularExpressionChanged(
+        state != Qt::Unchecked, logic1Box, logic2Box, caseBox, wordBox);
 }
 
 QString MultifileFindDialog::setCommand(QString& value1, QString& value2, QString& connectorWord)

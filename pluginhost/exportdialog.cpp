@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
+#include "namedbutton.h"
 #include "settings.h"
 #include "transferformatdialog.h"
 
@@ -87,18 +88,12 @@ void Ui_ExportDialog::setupUi(QDialog* dialog)
     vboxLayout->addWidget(groupBox_3);
 
     auto* buttons = new QHBoxLayout();
-    auto push = [dialog, buttons](const char* name) {
-        auto* button = new QPushButton(dialog);
-        button->setObjectName(QLatin1String(name));
-        buttons->addWidget(button);
-        return button;
-    };
-    okButton = push("okButton");
+    okButton = addNamedButton(dialog, buttons, "okButton");
     okButton->setDefault(true);
     buttons->addStretch();
-    cancelButton = push("cancelButton");
+    cancelButton = addNamedButton(dialog, buttons, "cancelButton");
     buttons->addStretch();
-    helpButton = push("helpButton");
+    helpButton = addNamedButton(dialog, buttons, "helpButton");
     vboxLayout->addLayout(buttons);
     retranslateUi(dialog);
 }

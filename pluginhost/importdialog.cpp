@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "namedbutton.h"
 #include "settings.h"
 #include "taggedtextdialog.h"
 #include "transferformatdialog.h"
@@ -107,17 +108,11 @@ void Ui_ImportDialog::setupUi(QDialog* dialog)
     vboxLayout->addWidget(optionBox);
 
     auto* buttons = new QHBoxLayout();
-    auto push = [dialog, buttons](const char* name) {
-        auto* button = new QPushButton(dialog);
-        button->setObjectName(QLatin1String(name));
-        buttons->addWidget(button);
-        return button;
-    };
-    okButton = push("okButton");
+    okButton = addNamedButton(dialog, buttons, "okButton");
     okButton->setDefault(true);
-    optionButton = push("optionButton");
-    cancelButton = push("cancelButton");
-    helpButton = push("helpButton");
+    optionButton = addNamedButton(dialog, buttons, "optionButton");
+    cancelButton = addNamedButton(dialog, buttons, "cancelButton");
+    helpButton = addNamedButton(dialog, buttons, "helpButton");
     vboxLayout->addLayout(buttons);
     retranslateUi(dialog);
 }

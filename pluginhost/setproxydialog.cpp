@@ -2,6 +2,7 @@
 
 #include "helpbrowser.h"
 #include "messages.h"
+#include "namedbutton.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -108,16 +109,10 @@ void Ui_SetProxyDialog::setupUi(QDialog* dialog)
     vboxLayout->addWidget(authenticationBox);
 
     auto* buttons = new QHBoxLayout();
-    auto push = [dialog, buttons](const char* name) {
-        auto* button = new QPushButton(dialog);
-        button->setObjectName(QLatin1String(name));
-        buttons->addWidget(button);
-        return button;
-    };
-    okButton = push("okButton");
+    okButton = addNamedButton(dialog, buttons, "okButton");
     okButton->setDefault(true);
-    cancelButton = push("cancelButton");
-    helpButton = push("helpButton");
+    cancelButton = addNamedButton(dialog, buttons, "cancelButton");
+    helpButton = addNamedButton(dialog, buttons, "helpButton");
     vboxLayout->addLayout(buttons);
     retranslateUi(dialog);
 }

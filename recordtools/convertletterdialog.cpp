@@ -1,5 +1,6 @@
 #include "convertletterdialog.h"
 
+#include "buttonrow.h"
 #include "helpbrowser.h"
 
 #include <QGroupBox>
@@ -44,17 +45,7 @@ void Ui_ConvertLetterDialog::setupUi(QDialog* dialog)
     methods->addWidget(label_3);
     addIndented(methods, exchangeButton);
 
-    okButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(dialog);
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(dialog);
-    helpButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    auto* buttons = okCancelHelpRow(dialog, okButton, cancelButton, helpButton, true);
 
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(groupBox);

@@ -1,5 +1,6 @@
 #include "dictionarydialog.h"
 
+#include "buttonrow.h"
 #include "dictionary.h"
 #include "helpbrowser.h"
 #include "lineedit.h"
@@ -52,17 +53,7 @@ void Ui_DictionaryDialog::setupUi(QDialog* dialog)
 
     toSourceBox = new QCheckBox(dialog);
 
-    okButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(dialog);
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(dialog);
-    helpButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    auto* buttons = okCancelHelpRow(dialog, okButton, cancelButton, helpButton, true);
 
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(input);

@@ -1,5 +1,6 @@
 #include "enterlinkdialog.h"
 
+#include "buttonrow.h"
 #include "datafileutilities.h"
 #include "datamodel.h"
 #include "fadingdialog.h"
@@ -103,15 +104,7 @@ void Ui_EnterLinkDialog::setupUi(QDialog* dialog)
     name->addWidget(sameNameButton);
     layout->addWidget(nameGroupBox);
 
-    auto* buttons = new QHBoxLayout;
-    okButton = new QPushButton(dialog);
-    cancelButton = new QPushButton(dialog);
-    helpButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    auto* buttons = okCancelHelpRow(dialog, okButton, cancelButton, helpButton);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     retranslateUi(dialog);

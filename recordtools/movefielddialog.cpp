@@ -1,5 +1,6 @@
 #include "movefielddialog.h"
 
+#include "buttonrow.h"
 #include "dataitems.h"
 #include "datamodel.h"
 #include "fieldbatch.h"
@@ -58,17 +59,7 @@ void Ui_MoveFieldDialog::setupUi(QDialog* dialog)
     options->addWidget(deleteBox);
     options->addWidget(addCommaBox);
 
-    okButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(dialog);
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(dialog);
-    helpButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    auto* buttons = okCancelHelpRow(dialog, okButton, cancelButton, helpButton, true);
 
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(count);

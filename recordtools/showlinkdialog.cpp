@@ -1,5 +1,6 @@
 #include "showlinkdialog.h"
 
+#include "buttonrow.h"
 #include "datafileutilities.h"
 #include "desktop.h"
 #include "filewidget.h"
@@ -64,15 +65,7 @@ void Ui_ShowLinkDialog::setupUi(QDialog* dialog)
     layout->addWidget(fileTreeWidget);
     layout->addWidget(linkedFileWidgetTitle);
     layout->addWidget(linkedFileWidget);
-    auto* buttons = new QHBoxLayout;
-    okButton = new QPushButton(dialog);
-    cancelButton = new QPushButton(dialog);
-    helpButton = new QPushButton(dialog);
-    okButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    auto* buttons = okCancelHelpRow(dialog, okButton, cancelButton, helpButton);
     layout->addLayout(buttons);
     QWidget::setTabOrder(fileTreeWidget, linkedFileWidget);
     QWidget::setTabOrder(linkedFileWidget, okButton);

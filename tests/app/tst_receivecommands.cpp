@@ -69,6 +69,8 @@ private:
     QString path(const QString& name) const { return folder->filePath(name); }
     // Drops data on the list row (0-based) of window; -1 drops below the last row.
     bool drop(MainWindow& window, QMimeData* data, int row, QObject* source);
+    // Shows window and opens file in it: openDataFiles' answer, -1 when the window never shows.
+    static int showAndOpen(MainWindow& window, QString& file);
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
     std::function<int(QDialog&)> runner;
@@ -104,6 +106,15 @@ void tst_ReceiveCommands::cleanup()
     folder = nullptr;
 }
 
+int tst_ReceiveCommands::showAndOpen(MainWindow& window, QString& file)
+{
+    window.resize(800, 600);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return -1;
+    return window.openDataFiles(file, true, 0);
+}
+
 bool tst_ReceiveCommands::drop(MainWindow& window, QMimeData* data, int row, QObject* source)
 {
     // The list became the central widget when the file opened; let the layout place it.
@@ -128,10 +139,7 @@ void tst_ReceiveCommands::ownListMoveToRow3()
 {
     QString file = createListedDataFile(path("refs.ref"), 5);
     MainWindow window(0, false, false);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(showAndOpen(window, file), 0);
     DataModel* model = window.recordModel();
     window.recordList()->setCurrentIndex(model->index(0, 1));
     QMimeData data;
@@ -150,10 +158,7 @@ void tst_ReceiveCommands::malformedOwnListTextIsIgnored()
 {
     QString file = createListedDataFile(path("refs.ref"), 5);
     MainWindow window(0, false, false);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(showAndOpen(window, file), 0);
     DataModel* model = window.recordModel();
     const QStringList texts = {
         QStringLiteral("TransferFile 1 1 refs 1\nonly a few\nlines\n"),
@@ -177,10 +182,7 @@ void tst_ReceiveCommands::foreignRecordDroppedOnRow2()
 {
     QString file = createListedDataFile(path("refs.ref"), 5);
     MainWindow window(0, false, false);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(showAndOpen(window, file), 0);
     DataModel* model = window.recordModel();
     QMimeData data;
     data.setText(TransferText::firstLine(4, QStringLiteral("other"), { 4 })
@@ -199,10 +201,7 @@ void tst_ReceiveCommands::twoRecordDropIsIgnored()
 {
     QString file = createListedDataFile(path("refs.ref"), 3);
     MainWindow window(0, false, false);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(showAndOpen(window, file), 0);
     QMimeData data;
     data.setText(TransferText::firstLine(4, QStringLiteral("other"), { 4, 5 })
         + TransferText::recordBlock(receiveForeignRecord(1))
@@ -221,10 +220,7 @@ void tst_ReceiveCommands::ownRecordsJoinThePartialList()
     QString comment = QStringLiteral("c");
     QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 5, 1 }, false), 0);
     MainWindow window(0, false, false);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(showAndOpen(window, file), 0);
     runner = [](QDialog& dialog) {
         auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
         return open != nullptr

@@ -84,6 +84,16 @@ private:
     std::unique_ptr<MainWindow> openWindow();
     RecordView* editRecord(MainWindow& window);
     QStringList logLines() const;
+    // What importFill ticks besides the file name; the other boxes keep their state.
+    enum ImportChoice {
+        FromClipboard = 1,
+        DeleteFile = 2,
+        NoExclude = 4,
+        Utf8 = 8,
+    };
+    // Fills the import dialog with file and choices, avoidTestRead as given, and presses OK.
+    static std::function<void(QDialog&)> importFill(
+        const QString& file, bool avoidTestRead, int choices);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<QTemporaryDir> bundle;
@@ -206,6 +216,25 @@ QStringList TestAddinCommands::logLines() const
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+std::function<void(QDialog&)> TestAddinCommands::importFill(
+    const QString& file, bool avoidTestRead, int choices)
+{
+    return [file, avoidTestRead, choices](QDialog& dialog) {
+        auto& addin = static_cast<AddinImportDialog&>(dialog);
+        addin.fileEdit->setText(file);
+        if (choices & FromClipboard)
+            addin.readFromClipboardBox->setChecked(true);
+        addin.avoidTestReadBox->setChecked(avoidTestRead);
+        if (choices & DeleteFile)
+            addin.deleteDownloadedFileBox->setChecked(true);
+        if (choices & NoExclude)
+            addin.noExcludeButton->setChecked(true);
+        if (choices & Utf8)
+            addin.codeBox->setCurrentIndex(CodeUtf8);
+        addin.okButton->click();
+    };
+}
+
 void TestAddinCommands::importCleanRunDeletesFile()
 {
     makeBundle(QStringLiteral("import/libpubmed"));
@@ -213,15 +242,7 @@ void TestAddinCommands::importCleanRunDeletesFile()
     QVERIFY(QFile::copy(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")), file));
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.avoidTestReadBox->setChecked(true);
-        addin.deleteDownloadedFileBox->setChecked(true);
-        addin.noExcludeButton->setChecked(true);
-        addin.codeBox->setCurrentIndex(CodeUtf8);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, true, DeleteFile | NoExclude | Utf8);
     window->addinImport();
     QCOMPARE(window->recordModel()->recordNumber(), 3);
     QCOMPARE(asked.size(), 1);
@@ -248,14 +269,7 @@ void TestAddinCommands::importFailedRemovalReported()
     makeBundle(QStringLiteral("import/libpubmed"));
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.avoidTestReadBox->setChecked(true);
-        addin.deleteDownloadedFileBox->setChecked(true);
-        addin.codeBox->setCurrentIndex(CodeUtf8);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, true, DeleteFile | Utf8);
     window->addinImport();
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(asked.size(), 2);
@@ -270,14 +284,7 @@ void TestAddinCommands::importTestReadThenRestart()
     QVERIFY(QFile::copy(TestSupport::dataPath(QStringLiteral("medline/three-records.txt")), file));
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.avoidTestReadBox->setChecked(false);
-        addin.noExcludeButton->setChecked(true);
-        addin.codeBox->setCurrentIndex(CodeUtf8);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, false, NoExclude | Utf8);
     answer = QMessageBox::No;
     window->addinImport();
     QCOMPARE(window->recordModel()->recordNumber(), 0);
@@ -310,14 +317,7 @@ void TestAddinCommands::importKeepsFileAfterStop()
     addinCommandAbort = abort;
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.avoidTestReadBox->setChecked(true);
-        addin.deleteDownloadedFileBox->setChecked(true);
-        addin.noExcludeButton->setChecked(true);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, true, DeleteFile | NoExclude);
     window->addinImport();
     QVERIFY(QFile::exists(file));
     for (const Messages::Request& request : asked)
@@ -337,15 +337,7 @@ void TestAddinCommands::importClipboardWithFileName()
     QGuiApplication::clipboard()->setText(QStringLiteral("clip one\n\nclip two\n"));
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.readFromClipboardBox->setChecked(true);
-        addin.avoidTestReadBox->setChecked(true);
-        addin.deleteDownloadedFileBox->setChecked(true);
-        addin.noExcludeButton->setChecked(true);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, true, FromClipboard | DeleteFile | NoExclude);
     window->addinImport();
     if (window->recordModel()->recordNumber() == 0)
         QSKIP("No clipboard on this platform plugin");
@@ -361,12 +353,7 @@ void TestAddinCommands::importRefusesReaderOutside()
     TestSupport::writeAll(file, "a\n\n");
     auto window = openWindow();
     QVERIFY(window);
-    fillDialog = [file](QDialog& dialog) {
-        auto& addin = static_cast<AddinImportDialog&>(dialog);
-        addin.fileEdit->setText(file);
-        addin.avoidTestReadBox->setChecked(true);
-        addin.okButton->click();
-    };
+    fillDialog = importFill(file, true, 0);
     window->addinImport();
     QCOMPARE(window->recordModel()->recordNumber(), 0);
     QCOMPARE(asked.size(), 1);
