@@ -24,7 +24,13 @@ bool startsMark(const QByteArray& rtf, int at)
     const char first = rtf.at(at);
     if (first == '[' || first == '#')
         return true;
-    const QByteArray escape = rtf.mid(at, 4).toLower();
+    // Line ends inside an escape are skipped, as readers of the format do.
+    QByteArray escape;
+    for (int i = at; i < rtf.size() && escape.size() < 4; ++i) {
+        if (rtf.at(i) != '\r' && rtf.at(i) != '\n')
+            escape += rtf.at(i);
+    }
+    escape = escape.toLower();
     return escape == "\\'5b" || escape == "\\'23";
 }
 
