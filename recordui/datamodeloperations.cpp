@@ -126,11 +126,16 @@ namespace
 {
 
 // Element 0 stays a placeholder; the rest are the physical numbers of the given rows.
+// Only rows of the list reach the selection: 0 and numbers beyond the list are left out.
 QVector<short> physicalRows(DataModel* model, const QVector<short>& rows)
 {
     QVector<short> records(1, 0);
-    for (int i = 1; i < rows.size(); ++i)
-        records << short(model->physicalNumber(rows.at(i)));
+    const int last = model->recordNumber();
+    for (int i = 1; i < rows.size(); ++i) {
+        const int row = rows.at(i);
+        if (row >= 1 && row <= last)
+            records << short(model->physicalNumber(row));
+    }
     return records;
 }
 

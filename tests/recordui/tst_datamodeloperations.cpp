@@ -265,6 +265,11 @@ void tst_DataModelOperations::selectionHelpers()
     QCOMPARE(model.selectedRecords(), QVector<short>({ 3, 5, 1 }));
     model.multiDeselect({ 0, 3 });
     QCOMPARE(model.selectedRecords(), QVector<short>({ 5, 1 }));
+    // Rows outside the list never reach the selection: 0, beyond the last, negative.
+    QCOMPARE(model.multiSelect({ 0, 0, 7, -2, 32767, 2 }), 3);
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 5, 1, 2 }));
+    model.multiDeselect({ 0, 0, 9, -1 });
+    QCOMPARE(model.selectedRecords(), QVector<short>({ 5, 1, 2 }));
     model.clearSelect();
     QCOMPARE(model.selectedNumber(), 0);
 }
