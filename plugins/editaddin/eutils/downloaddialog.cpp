@@ -122,16 +122,8 @@ void DownloadDialog::readResult()
 {
     if (!reply)
         return;
-    for (;;) {
-        const QByteArray chunk = reply->read(Eutils::ChunkBytes);
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-        if (bytes.size() > Eutils::MaxAnswerBytes) {
-            fail(Eutils::tooLargeText());
-            return;
-        }
-    }
+    if (!Eutils::readAvailable(reply, bytes))
+        fail(Eutils::tooLargeText());
 }
 
 void DownloadDialog::setResult()
@@ -141,11 +133,7 @@ void DownloadDialog::setResult()
     readResult();
     if (!reply)
         return;
-    QNetworkReply::NetworkError code = reply->error();
-    // A connection closed before the announced size arrived is no finished download,
-    // whatever the reply says.
-    if (code == QNetworkReply::NoError && announced > 0 && received < announced)
-        code = QNetworkReply::RemoteHostClosedError;
+    const QNetworkReply::NetworkError code = Eutils::finishedError(reply, announced, received);
     if (code != QNetworkReply::NoError) {
         fail(code == QNetworkReply::OperationCanceledError
                 ? Eutils::timeoutText(config.timeoutSeconds)

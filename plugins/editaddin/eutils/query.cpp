@@ -40,6 +40,28 @@ QString networkErrorTitle()
     return QCoreApplication::translate("Query", "Network error");
 }
 
+bool readAvailable(QNetworkReply* reply, QByteArray& into)
+{
+    for (;;) {
+        const QByteArray chunk = reply->read(ChunkBytes);
+        if (chunk.isEmpty())
+            return true;
+        into += chunk;
+        if (into.size() > MaxAnswerBytes)
+            return false;
+    }
+}
+
+QNetworkReply::NetworkError finishedError(QNetworkReply* reply, qint64 announced, qint64 received)
+{
+    const QNetworkReply::NetworkError code = reply->error();
+    // A connection closed before the announced size arrived is no finished transfer,
+    // whatever the reply says.
+    if (code == QNetworkReply::NoError && announced > 0 && received < announced)
+        return QNetworkReply::RemoteHostClosedError;
+    return code;
+}
+
 void showBox(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox::information(parent, title, text);
@@ -114,16 +136,8 @@ void Query::readQuery()
 {
     if (!reply)
         return;
-    for (;;) {
-        const QByteArray chunk = reply->read(Eutils::ChunkBytes);
-        if (chunk.isEmpty())
-            break;
-        answer += chunk;
-        if (answer.size() > Eutils::MaxAnswerBytes) {
-            fail(Eutils::tooLargeText());
-            return;
-        }
-    }
+    if (!Eutils::readAvailable(reply, answer))
+        fail(Eutils::tooLargeText());
 }
 
 void Query::setQuery()
@@ -133,10 +147,7 @@ void Query::setQuery()
     readQuery();
     if (!reply)
         return;
-    QNetworkReply::NetworkError code = reply->error();
-    // A connection closed before the announced size arrived is no answer.
-    if (code == QNetworkReply::NoError && announced > 0 && received < announced)
-        code = QNetworkReply::RemoteHostClosedError;
+    const QNetworkReply::NetworkError code = Eutils::finishedError(reply, announced, received);
     if (code != QNetworkReply::NoError) {
         slotError(code);
         return;

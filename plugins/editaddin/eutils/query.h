@@ -69,6 +69,10 @@ QString tooLargeText();
 QString networkErrorTitle();
 // The standard message box, used when no handler is set.
 void showBox(QWidget* parent, const QString& title, const QString& text);
+// Appends what the reply has ready to into; false once into holds more than the cap.
+bool readAvailable(QNetworkReply* reply, QByteArray& into);
+// The reply's error, counting a connection closed before the announced size as one.
+QNetworkReply::NetworkError finishedError(QNetworkReply* reply, qint64 announced, qint64 received);
 } // namespace Eutils
 
 #endif
