@@ -191,9 +191,10 @@ void TestKilledImport::killedAtAnyPoint()
     for (quint32 seed = 1; seed <= 24; ++seed) {
         const QString tag = QStringLiteral("seed %1").arg(seed);
         QRandomGenerator random(seed);
-        // A count of records to wait for, then a moment into the next ones.
-        const int waitFor = random.bounded(InputRecords - 10);
-        const int pause = random.bounded(3000);
+        // A count of records to wait for, then a moment into the next ones; at least forty
+        // records stay to be written, so a fast store still has work when the kill comes.
+        const int waitFor = random.bounded(InputRecords - 40);
+        const int pause = random.bounded(1000);
         const QString path = freshSet(QStringLiteral("killed%1").arg(seed));
         QVERIFY(!path.isEmpty());
         const QString log = folder.filePath(QStringLiteral("killed%1.log").arg(seed));
