@@ -10,6 +10,7 @@
 #include "savefilecommit.h"
 #include "textextparse.h"
 #include "today.h"
+#include "waitcursor.h"
 #include "makereftext.h"
 
 #include <QApplication>
@@ -25,14 +26,6 @@ namespace
 {
 
 using MakeRefText::tr;
-
-// The wait cursor for the life of a scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The code a byte-order mark at the start of the bytes names, or -1 when there is none.
 int markedCode(const QByteArray& head)
