@@ -72,18 +72,22 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("bench.ref"));
     QElapsedTimer timer;
 
-    {
+    // Batched into the set that is read below, then one at a time into another.
+    for (const bool batched : { true, false }) {
         DataBase db;
-        db.setDatabaseFileNames(path);
+        const QString name = batched ? path : dir.filePath(QStringLiteral("single.ref"));
+        db.setDatabaseFileNames(name);
         // Authors, keywords and duplicate-check keys indexed, the UID taking part.
         if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0) {
-            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(name));
             return 1;
         }
         db.adjustRecordNumber(db.expandVectors(0));
         db.initializeloc();
         db.setxloc();
         timer.start();
+        if (batched)
+            db.beginBatch();
         tagDataItems buffer;
         db.clearItems(&buffer, PlainAccess);
         for (int i = 0; i < recordCount; ++i) {
@@ -95,9 +99,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "record %d: store result %d\n", i + 1, result);
                 return 1;
             }
+            if (batched && (i + 1) % 1000 == 0 && db.commitBatch() != 0) {
+                std::fprintf(stderr, "record %d: commit failed\n", i + 1);
+                return 1;
+            }
         }
-        std::printf("store %d records:          %6.2f s  %8.0f records/s  (target 1.0 s)\n",
-            recordCount, seconds(timer), perSecond(recordCount, timer));
+        if (batched && db.endBatch() != 0)
+            return 1;
+        if (batched)
+            std::printf(
+                "store %d records, batches of 1000: %6.2f s  %8.0f records/s  (target 1.0 s)\n",
+                recordCount, seconds(timer), perSecond(recordCount, timer));
+        else
+            std::printf("store %d records one at a time: %6.2f s  %8.0f records/s\n", recordCount,
+                seconds(timer), perSecond(recordCount, timer));
     }
 
     DataBase db;
@@ -128,17 +143,30 @@ int main(int argc, char** argv)
             seconds(timer), perSecond(db.recordNumber(), timer), failed);
     }
 
-    tagDataItems buffer;
-    db.clearItems(&buffer, EditAccess);
-    timer.start();
-    for (int n = 1; n <= 1000; ++n) {
-        db.getData(n, &buffer);
-        buffer.item[5] += QStringLiteral(", edited");
-        buffer.modifiedItems = 1 << 5;
-        db.putData(n, &buffer);
+    for (const bool batched : { false, true }) {
+        tagDataItems buffer;
+        db.clearItems(&buffer, EditAccess);
+        timer.start();
+        if (batched)
+            db.beginBatch();
+        // Other records each time, so that both add their index entries.
+        const int first = batched ? 1 : 1001;
+        for (int n = first; n < first + 1000; ++n) {
+            db.getData(n, &buffer);
+            buffer.item[5] += QStringLiteral(", edited");
+            buffer.modifiedItems = 1 << 5;
+            db.putData(n, &buffer);
+        }
+        if (batched && db.endBatch() != 0)
+            return 1;
+        if (batched)
+            std::printf("edit and store 1000 records in a batch: %6.3f s  %8.0f records/s  (target "
+                        "0.03 s)\n",
+                seconds(timer), perSecond(1000, timer));
+        else
+            std::printf("edit and store 1000 records one at a time: %6.3f s  %8.0f records/s\n",
+                seconds(timer), perSecond(1000, timer));
     }
-    std::printf("edit and store 1000 records:  %6.2f s  %8.0f records/s  (target 0.03 s)\n",
-        seconds(timer), perSecond(1000, timer));
     std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());
     return 0;
 }

@@ -13,6 +13,20 @@ ImportRun::ImportRun(DataModel* model, ImportSource* source)
 {
 }
 
+namespace
+{
+// A batch goes to the file after so many records (batchRecords) or bytes, or this long
+// after the last one: a program killed mid-run loses at most that much, none of it
+// reported written.
+constexpr qint64 BatchBytes = 8 << 20;
+constexpr qint64 BatchMilliseconds = 250;
+} // namespace
+
+ImportRun::~ImportRun()
+{
+    finishWrites();
+}
+
 void ImportRun::clearPending()
 {
     if (model)
@@ -27,8 +41,10 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
 {
     readMethod = method;
     duplicates = duplicateHandling;
+    finishWrites();
     reads = 0;
     written = 0;
+    unflushed = 0;
     endOfInput = false;
     end = Running;
     // Without duplicate-check keys in the index there is nothing to compare with.
@@ -39,6 +55,11 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
         return -1;
     source->prepare(dataFile, settingsFolder);
     const int answer = take(source->startImport(input, &record, codecIndex));
+    if (answer >= 0 && (answer & ImportRecord) && method == Continuous && model) {
+        model->beginBatch();
+        batching = true;
+        sinceCommit.start();
+    }
     if (answer < 0)
         return -1;
     if (answer & ImportRecord)
@@ -102,8 +123,12 @@ ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumb
     storeTime += clock.nsecsElapsed();
     if (*similarNumber <= 0)
         return writePending() ? Written : Failed;
-    if (duplicates == Confirm)
+    if (duplicates == Confirm) {
+        // The user may take a while to answer: what is written so far goes to the file.
+        if (!commitWrites())
+            return Failed;
         return Similar;
+    }
     dropPending();
     return Excluded;
 }
@@ -126,14 +151,49 @@ bool ImportRun::writePending()
     }
     if (result == DataBase::PutIndexFailed)
         indexFailed = true;
-    ++written;
+    if (batching)
+        ++unflushed;
+    else
+        ++written;
     if (record.itemMask == -1) {
         // Received as deleted: stored, then deleted at once; it stays counted.
         record.itemMask = 0;
         model->deleteRecords(QVector<short> { short(row) }, false, false);
     }
     clearPending();
+    if (batching
+        && (unflushed >= batchRecords || model->batchBytes() >= BatchBytes
+            || sinceCommit.elapsed() >= BatchMilliseconds))
+        return commitWrites();
     return true;
+}
+
+bool ImportRun::commitWrites()
+{
+    if (!batching)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = model->commitBatch() == 0;
+    storeTime += clock.nsecsElapsed();
+    sinceCommit.start();
+    if (ok) {
+        written += unflushed;
+    } else if (end == Running || end == InputEnded) {
+        end = WriteFailed;
+    }
+    unflushed = 0;
+    return ok;
+}
+
+bool ImportRun::finishWrites()
+{
+    if (!batching)
+        return true;
+    const bool ok = commitWrites();
+    batching = false;
+    model->endBatch();
+    return ok;
 }
 
 void ImportRun::dropPending()

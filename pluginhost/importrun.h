@@ -3,6 +3,7 @@
 
 #include "dataitems.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class DataModel;
@@ -29,6 +30,9 @@ public:
     enum Check { Written, Excluded, Similar, Failed };
 
     ImportRun(DataModel* model, ImportSource* source);
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
 
     // Starts the source (after handing it the data file and the settings folder) and
     // reads the first record: 1 a record is pending, 2 the input holds no record, -1 the
@@ -46,6 +50,11 @@ public:
     bool writePending();
     void dropPending();
     void abort();
+    // A continuous run writes its records in batches: a record counts as written once its
+    // batch is in the file. Ends the batching; false when the last batch failed.
+    bool finishWrites();
+    // Records a batch holds at most (1000; tests use fewer).
+    void setBatchRecords(int count) { batchRecords = qMax(1, count); }
 
     bool hasPending() const { return record.modifiedItems != 0; }
     const tagDataItems& pending() const { return record; }
@@ -68,6 +77,7 @@ public:
 private:
     void clearPending();
     int take(int answer);
+    bool commitWrites();
 
     DataModel* model;
     ImportSource* source;
@@ -79,6 +89,10 @@ private:
     bool endOfInput = false;
     bool noDuplicateKeys = false;
     bool indexFailed = false;
+    bool batching = false;
+    int unflushed = 0; // written into the batch, not yet into the file
+    int batchRecords = 1000;
+    QElapsedTimer sinceCommit;
     Ending end = Running;
     qint64 storeTime = 0;
 };

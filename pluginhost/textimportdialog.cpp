@@ -260,6 +260,10 @@ void TextImportDialog::finish(bool accepted)
     if (finished)
         return;
     finished = true;
+    // Records count as written once they are in the file; a last batch that cannot be
+    // written ends the run as a failure.
+    if (!importRun->finishWrites())
+        accepted = false;
     // The counts skipped while drawing waited for the screen.
     readNumberEdit->setText(QString::number(importRun->readCount()));
     writtenNumberEdit->setText(QString::number(importRun->writtenCount()));

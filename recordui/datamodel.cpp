@@ -535,6 +535,26 @@ int DataModel::putRecord(int row, tagDataItems* record)
     return store->putData(row, record);
 }
 
+void DataModel::beginBatch()
+{
+    store->beginBatch();
+}
+
+qint64 DataModel::batchBytes() const
+{
+    return store->batchBytes();
+}
+
+int DataModel::commitBatch()
+{
+    return store->commitBatch();
+}
+
+int DataModel::endBatch()
+{
+    return store->endBatch();
+}
+
 bool DataModel::databaseWritable()
 {
     return store->databaseWritable();

@@ -82,6 +82,11 @@ public:
     int getRecord(int row, tagDataItems* record);
     int getRawRecord(int record, tagDataItems* buffer);
     int putRecord(int row, tagDataItems* record);
+    // Stores of a long run held in memory and written in batches (DataBase::beginBatch).
+    void beginBatch();
+    qint64 batchBytes() const;
+    int commitBatch();
+    int endBatch();
     bool databaseWritable();
     int createDatabase(QVector<bool> options, QString comment);
     int openDatabase(QIODevice::OpenMode mode);

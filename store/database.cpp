@@ -224,6 +224,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
 
 void DataBase::closeDataBase()
 {
+    endBatch();
     refFile.closeFile();
     ovfFile.closeFile();
     index->closeindex();
@@ -234,11 +235,86 @@ void DataBase::closeDataBase()
 
 int DataBase::flushDataBase()
 {
+    if (inBatch && commitBatch() != 0)
+        return -1;
     const int ref = refFile.flushFile();
     const int ovf = ovfFile.flushFile();
     if (ref < 0 || ovf < 0)
         return -1;
     return index->indexready() ? index->flushFile() : 0;
+}
+
+// ---------------------------------------------------------------- batches
+
+void DataBase::beginBatch()
+{
+    if (inBatch || !databaseWritable())
+        return;
+    inBatch = true;
+    refFile.holdWrites();
+    ovfFile.holdWrites();
+    if (index->indexready() && index->isWritable()) {
+        index->holdWrites();
+        index->holdPages(true);
+    }
+    batchLogical = logicalCount;
+    batchPhysical = physicalCount;
+    batchLoc = loc;
+    batchXloc = xloc;
+}
+
+qint64 DataBase::batchBytes() const
+{
+    return refFile.heldBytes() + ovfFile.heldBytes() + index->heldBytes();
+}
+
+// The files grow first, all three, so that a full disk stops the commit before anything
+// already in them has changed; then the changes within them, the headers last.
+int DataBase::commitBatch()
+{
+    if (!inBatch)
+        return 0;
+    const bool indexed = index->holdingWrites();
+    bool grown = !indexed || index->writeHeldPages() == 0;
+    grown = grown && ovfFile.writeHeldGrowth() == 0 && refFile.writeHeldGrowth() == 0
+        && (!indexed || index->writeHeldGrowth() == 0);
+    if (!grown) {
+        ovfFile.dropHeld();
+        refFile.dropHeld();
+        if (indexed)
+            index->dropHeldPages();
+        logicalCount = batchLogical;
+        physicalCount = batchPhysical;
+        loc = batchLoc;
+        xloc = batchXloc;
+        return -1;
+    }
+    bool ok = ovfFile.writeHeldChanges() == 0;
+    ok = refFile.writeHeldChanges() == 0 && ok;
+    ok = (!indexed || index->writeHeldChanges() == 0) && ok;
+    ok = ovfFile.writeHeldHeader() == 0 && ok;
+    ok = (!indexed || index->writeHeldHeader() == 0) && ok;
+    ok = refFile.writeHeldHeader() == 0 && ok;
+    batchLogical = logicalCount;
+    batchPhysical = physicalCount;
+    batchLoc = loc;
+    batchXloc = xloc;
+    return ok ? 0 : -1;
+}
+
+int DataBase::endBatch()
+{
+    if (!inBatch)
+        return 0;
+    const int result = commitBatch();
+    inBatch = false;
+    index->holdPages(false);
+    refFile.releaseWrites();
+    ovfFile.releaseWrites();
+    index->releaseWrites();
+    batchLoc.clear();
+    batchXloc.clear();
+    return result;
 }
 
 bool DataBase::databaseWritable()

@@ -89,6 +89,18 @@ public:
     int verifyData(tagDataItems* buffer, int skip);
     int putData(int n, tagDataItems* buffer);
 
+    // Batches (imports): from beginBatch on, stores change memory only and reads see them;
+    // commitBatch hands them to the operating system in few writes. A store reported
+    // before a successful commit is lost if the program ends first. When a commit fails,
+    // nothing since the last commit is in the files, which are then as at that commit
+    // (so are the list's rows): -1. Closing the data file commits.
+    void beginBatch();
+    bool batching() const { return inBatch; }
+    qint64 batchBytes() const;
+    int commitBatch();
+    // commitBatch, and stores are written at once again.
+    int endBatch();
+
     // Index entries of records.
     int putIndex(int p, tagDataItems* buffer, bool isNew);
     int deleteIndex(int p, tagDataItems* buffer);
@@ -128,6 +140,12 @@ private:
     tagAccessData commonSlot;
     // Reads made inside the store (duplicate candidates, old keys) bind no caller's slot.
     tagAccessData scratchSlot;
+    // The order as at the last commit of a batch.
+    bool inBatch = false;
+    int batchLogical = 0;
+    int batchPhysical = 0;
+    QVector<short> batchLoc;
+    QVector<short> batchXloc;
     std::unique_ptr<tagRefData> image;
     QStringList groupNames;
     QString typeLetters;

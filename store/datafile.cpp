@@ -4,8 +4,10 @@
 #include "today.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,36 @@ bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
         buffer += n;
         length -= n;
         offset += n;
+    }
+    return true;
+}
+
+// The parts one after another from offset: one system call while the kernel takes them
+// whole.
+bool writePartsAt(int fd, const std::vector<iovec>& parts, qint64 total, qint64 offset)
+{
+    ssize_t n = 0;
+    do
+        n = ::pwritev(fd, parts.data(), int(parts.size()), offset);
+    while (n < 0 && errno == EINTR);
+    if (n == total)
+        return true;
+    if (n < 0)
+        return false;
+    // A short write: the rest part by part, which reports why it stops.
+    qint64 done = n;
+    for (const iovec& part : parts) {
+        const qint64 length = qint64(part.iov_len);
+        if (done >= length) {
+            done -= length;
+            offset += length;
+            continue;
+        }
+        if (!writeAt(
+                fd, static_cast<const char*>(part.iov_base) + done, length - done, offset + done))
+            return false;
+        offset += length;
+        done = 0;
     }
     return true;
 }
@@ -141,6 +173,8 @@ DataFile::DataFile(int fixedRecordLength)
 
 DataFile::~DataFile()
 {
+    if (holding)
+        releaseWrites();
     {
         QMutexLocker lock(&aheadLock);
         aheadOf.erase(this);
@@ -190,7 +224,7 @@ int DataFile::readHeader()
 {
     char bytes[RefHeaderLength];
     headerOnDisk = false;
-    if (!dataFile.isOpen() || !readAt(dataFile.handle(), bytes, RefHeaderLength, 0))
+    if (!dataFile.isOpen() || !readBytes(bytes, RefHeaderLength, 0))
         return -1;
     fileHeader = RefHeader::fromBytes(bytes);
     std::memcpy(diskHeader, bytes, RefHeaderLength);
@@ -258,6 +292,8 @@ int DataFile::createFile(RefHeader& header, int recordLength)
 
 int DataFile::openFile(QIODevice::OpenMode openMode)
 {
+    if (holding)
+        releaseWrites();
     if (!exists())
         return -1;
     knownSize = -1;
@@ -283,6 +319,8 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
 
 int DataFile::openFileToRead()
 {
+    if (holding)
+        releaseWrites();
     if (!exists())
         return -1;
     knownSize = -1;
@@ -303,6 +341,8 @@ int DataFile::openFileToRead()
 
 int DataFile::closeFile()
 {
+    if (holding)
+        releaseWrites();
     dropAhead(this);
     headerOnDisk = false;
     knownSize = -1;
@@ -316,14 +356,20 @@ int DataFile::flushFile()
 {
     if (!dataFile.isOpen())
         return -1;
+    // What is held goes to the file first; holding goes on after.
+    if (holding && writeHeld() != 0)
+        return -1;
     const QIODevice::OpenMode reopen = mode;
     knownSize = -1;
     dropAhead(this);
     dataFile.close();
     if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
+        holding = false;
         return -1;
     }
+    if (holding)
+        knownSize = dataFile.size();
     return 0;
 }
 
@@ -337,6 +383,8 @@ int DataFile::getRec(char* buffer, int length, int n)
     // Records past the header's count, or short ones, would overlap what is not there.
     if (!buffer || length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return -1;
+    if (!heldSlots.empty())
+        return readBytes(buffer, length, qint64(n) * length) ? 0 : -1;
     if (readAhead(this, dataFile.handle(), recordCount(), buffer, length, n))
         return 0;
     return readAt(dataFile.handle(), buffer, length, qint64(n) * length) ? 0 : -1;
@@ -352,6 +400,8 @@ qint64 DataFile::fileSize()
 bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
     dropAhead(this);
+    if (holding)
+        return holdBytes(buffer, length, offset);
     if (!writeAt(dataFile.handle(), buffer, length, offset)) {
         knownSize = -1; // a part may have been written
         return false;
@@ -396,7 +446,7 @@ bool DataFile::readWord(int n, int offset, qint16* value)
     if (!dataFile.isOpen() || (n != 0 && !validRecord(n)) || addressLength() < RefHeaderLength)
         return false;
     char bytes[2];
-    if (!readAt(dataFile.handle(), bytes, 2, recordOffset(n) + offset))
+    if (!readBytes(bytes, 2, recordOffset(n) + offset))
         return false;
     *value = getWord(bytes, 0);
     return true;
@@ -503,11 +553,7 @@ int DataFile::undoNewRec(int n)
     if (writeHeader(headerBeforeNew) != 0)
         return -1;
     // A write that failed half-way, or one that is taken back, may have lengthened the file.
-    knownSize = -1;
-    dropAhead(this);
-    if (dataFile.size() > sizeBeforeNew && !dataFile.resize(sizeBeforeNew))
-        return -1;
-    return 0;
+    return cutTo(sizeBeforeNew);
 }
 
 int DataFile::restoreHeader(const RefHeader& h, qint64 size)
@@ -515,8 +561,38 @@ int DataFile::restoreHeader(const RefHeader& h, qint64 size)
     lastNew = 0;
     if (size < qint64(h.recordCount + 1) * addressLength() || writeHeader(h) != 0)
         return -1;
-    knownSize = -1;
-    return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
+    return cutTo(size);
+}
+
+int DataFile::cutTo(qint64 size)
+{
+    dropAhead(this);
+    if (!holding) {
+        knownSize = -1;
+        return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
+    }
+    qint64 end = qMin(heldFrom, size);
+    for (auto it = heldSlots.begin(); it != heldSlots.end();) {
+        const qint64 start = it->first * slotLength;
+        if (start >= size) {
+            it = heldSlots.erase(it);
+            continue;
+        }
+        int& valid = heldEnds[it->second];
+        valid = int(qMin<qint64>(valid, size - start));
+        end = qMax(end, start + valid);
+        ++it;
+    }
+    knownSize = end;
+    if (heldFrom <= size)
+        return 0;
+    // Cutting into what is written already cannot wait.
+    if (!dataFile.resize(size)) {
+        knownSize = -1;
+        return -1;
+    }
+    heldFrom = size;
+    return 0;
 }
 
 int DataFile::addRec(const char* buffer, int length, bool reuse)
@@ -603,6 +679,210 @@ int DataFile::undeleteRec()
     fileHeader.freeHead = link;
     fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
     return writeHeader() == 0 ? head : -1;
+}
+
+// ---------------------------------------------------------------- held writes
+
+void DataFile::holdWrites()
+{
+    if (holding || !isWritable() || addressLength() < RefHeaderLength)
+        return;
+    const qint64 size = dataFile.size();
+    if (size < 0)
+        return;
+    dropAhead(this);
+    slotLength = addressLength();
+    knownSize = size;
+    heldFrom = size;
+    heldHeader = fileHeader;
+    holding = true;
+}
+
+// The held copy of slot, made from the file's bytes when there is none yet (unless the
+// whole slot is about to be written); its index in found. Null when the file cannot be read.
+char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
+{
+    const auto it = heldSlots.find(slot);
+    if (it != heldSlots.end()) {
+        *found = it->second;
+        return heldData.data() + it->second * size_t(slotLength);
+    }
+    const size_t index = heldEnds.size();
+    heldData.resize((index + 1) * size_t(slotLength), '\0');
+    char* bytes = heldData.data() + index * size_t(slotLength);
+    const qint64 start = slot * slotLength;
+    const int present = int(qBound<qint64>(0, heldFrom - start, qint64(slotLength)));
+    // A write of the whole slot needs nothing of the file's bytes.
+    if (present > 0 && !whole && !readAt(dataFile.handle(), bytes, present, start)) {
+        heldData.resize(index * size_t(slotLength));
+        return nullptr;
+    }
+    heldEnds.push_back(present);
+    heldSlots.emplace(slot, index);
+    *found = index;
+    return bytes;
+}
+
+bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
+{
+    qint64 at = offset;
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 slot = at / slotLength;
+        const int within = int(at % slotLength);
+        const int n = int(qMin<qint64>(left, slotLength - within));
+        size_t index = 0;
+        char* bytes = heldSlot(slot, n == slotLength, &index);
+        if (!bytes)
+            return false;
+        std::memcpy(bytes + within, buffer, size_t(n));
+        int& valid = heldEnds[index];
+        valid = qMax(valid, within + n);
+        buffer += n;
+        at += n;
+        left -= n;
+    }
+    if (knownSize >= 0)
+        knownSize = qMax(knownSize, offset + length);
+    return true;
+}
+
+// A read sees the held bytes over the file's; bytes neither holds fail as a short read.
+bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
+{
+    if (heldSlots.empty())
+        return readAt(dataFile.handle(), buffer, length, offset);
+    qint64 at = offset;
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 slot = at / slotLength;
+        const int within = int(at % slotLength);
+        const int n = int(qMin<qint64>(left, slotLength - within));
+        const auto it = heldSlots.find(slot);
+        if (it != heldSlots.end()) {
+            if (within + n > heldEnds[it->second])
+                return false;
+            std::memcpy(
+                buffer, heldData.data() + it->second * size_t(slotLength) + within, size_t(n));
+        } else if (!readAt(dataFile.handle(), buffer, n, at)) {
+            return false;
+        }
+        buffer += n;
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Held slots that grow the file (growth) or lie within it, header aside; consecutive
+// whole slots go out in one write, straight from where they are held.
+bool DataFile::writeSlots(bool growth)
+{
+    std::vector<qint64> due;
+    for (const auto& held : heldSlots) {
+        const bool grows = held.first * slotLength + heldEnds[held.second] > heldFrom;
+        if (grows == growth && (growth || held.first != 0))
+            due.push_back(held.first);
+    }
+    std::sort(due.begin(), due.end());
+    constexpr size_t MaxParts = 512;
+    std::vector<iovec> parts;
+    size_t i = 0;
+    while (i < due.size()) {
+        parts.clear();
+        qint64 total = 0;
+        size_t j = i;
+        for (;;) {
+            const size_t index = heldSlots.at(due[j]);
+            parts.push_back(
+                { heldData.data() + index * size_t(slotLength), size_t(heldEnds[index]) });
+            total += heldEnds[index];
+            if (j + 1 >= due.size() || due[j + 1] != due[j] + 1 || heldEnds[index] != slotLength
+                || parts.size() >= MaxParts)
+                break;
+            ++j;
+        }
+        if (!writePartsAt(dataFile.handle(), parts, total, due[i] * slotLength))
+            return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+int DataFile::writeHeldGrowth()
+{
+    if (!holding || heldSlots.empty())
+        return 0;
+    return writeSlots(true) ? 0 : -1;
+}
+
+int DataFile::writeHeldChanges()
+{
+    if (!holding || heldSlots.empty())
+        return 0;
+    return writeSlots(false) ? 0 : -1;
+}
+
+int DataFile::writeHeldHeader()
+{
+    if (!holding)
+        return 0;
+    bool ok = true;
+    const auto it = heldSlots.find(0);
+    if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom)
+        ok = writeAt(dataFile.handle(), heldData.data() + it->second * size_t(slotLength),
+            heldEnds[it->second], 0);
+    heldSlots.clear();
+    heldData.clear();
+    heldEnds.clear();
+    if (!ok) {
+        // What the file holds is no longer known exactly.
+        headerOnDisk = false;
+        knownSize = -1;
+    }
+    heldFrom = fileSize();
+    heldHeader = fileHeader;
+    return ok ? 0 : -1;
+}
+
+int DataFile::writeHeld()
+{
+    if (!holding)
+        return 0;
+    if (writeHeldGrowth() != 0) {
+        dropHeld();
+        return -1;
+    }
+    const bool changes = writeHeldChanges() == 0;
+    const bool header = writeHeldHeader() == 0;
+    return changes && header ? 0 : -1;
+}
+
+int DataFile::dropHeld()
+{
+    if (!holding)
+        return 0;
+    dropAhead(this);
+    heldSlots.clear();
+    heldData.clear();
+    heldEnds.clear();
+    fileHeader = heldHeader;
+    headerOnDisk = false;
+    lastNew = 0;
+    knownSize = -1;
+    // A growth write that failed part-way may have lengthened the file.
+    const qint64 size = dataFile.size();
+    if (size > heldFrom && !dataFile.resize(heldFrom))
+        return -1;
+    knownSize = heldFrom;
+    return 0;
+}
+
+int DataFile::releaseWrites()
+{
+    const int result = writeHeld();
+    holding = false;
+    return result;
 }
 
 int DataFile::fixLink(int length)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <unordered_map>
+#include <vector>
 
 // One file of fixed-length records behind the common header: the records, overflow or
 // index file of a data-file set. Record n starts at byte n × record length; record 0 holds
@@ -78,6 +80,25 @@ public:
     int deleteRec(int n);
     int undeleteRec(int n);
     int undeleteRec();
+    // Holding: until the held writes are written, writes change only memory, which reads
+    // see; the writes then reach the file in few system calls. The file's owner writes them
+    // in three phases so that a failure leaves the file as it was at the last write: what
+    // grows the file (a failure cuts it back), then the changes within it, then the header.
+    void holdWrites();
+    bool holdingWrites() const { return holding; }
+    qint64 heldBytes() const { return qint64(heldSlots.size()) * slotLength; }
+    // Phase 1, 2, 3: 0, or -1 when a write failed. The third ends what was held.
+    int writeHeldGrowth();
+    int writeHeldChanges();
+    int writeHeldHeader();
+    // All three phases.
+    int writeHeld();
+    // Forgets what is held and puts the file and the in-memory header back as they were at
+    // the last write of what was held: 0, or -1 when the file could not be cut back.
+    int dropHeld();
+    // Writes what is held (on failure, drops it) and stops holding: 0 or -1.
+    int releaseWrites();
+
     // 1 when header and free chain were sound, 0 when repaired, -1 when a read or write
     // failed (the in-memory header then stays as it was). A recordLength of 0 means the
     // length of the file's kind, or the header's own for a file of no fixed kind.
@@ -98,6 +119,11 @@ protected:
 private:
     bool openDevice(QIODevice::OpenMode openMode);
     bool writeBytes(const char* buffer, qint64 length, qint64 offset);
+    bool readBytes(char* buffer, qint64 length, qint64 offset);
+    bool holdBytes(const char* buffer, qint64 length, qint64 offset);
+    char* heldSlot(qint64 slot, bool whole, size_t* found);
+    bool writeSlots(bool growth);
+    int cutTo(qint64 size);
     int repairLinks(int recordLength);
 
     QFile dataFile;
@@ -112,6 +138,15 @@ private:
     char diskHeader[RefHeaderLength] = {};
     bool headerOnDisk = false;
     qint64 knownSize = -1;
+    // Held writes: whole slots of the record length, the bytes of slot k at
+    // heldData[index * slotLength], valid to heldEnds[index].
+    bool holding = false;
+    int slotLength = 0;
+    std::unordered_map<qint64, size_t> heldSlots;
+    std::vector<char> heldData;
+    std::vector<int> heldEnds;
+    qint64 heldFrom = 0; // the file's size when holding began or last wrote
+    RefHeader heldHeader; // the header then
 };
 
 #endif

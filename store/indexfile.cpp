@@ -50,6 +50,10 @@ int IndexFile::closeindex()
 
 int IndexFile::closeFile()
 {
+    if (holdingPages) {
+        writeHeldPages();
+        holdingPages = false;
+    }
     ready = false;
     depth = 0;
     dropCopies();
@@ -120,6 +124,8 @@ void IndexFile::deferWrites()
 // rewritten unchanged: only pages this object wrote itself, whose bytes it knows exactly.
 int IndexFile::flushPages()
 {
+    if (holdingPages)
+        return 0;
     deferring = false;
     constexpr int MaxGap = 16;
     // Pages freed since they changed are no longer written.
@@ -168,6 +174,26 @@ int IndexFile::flushPages()
         return WriteFailure;
     }
     return 0;
+}
+
+int IndexFile::writeHeldPages()
+{
+    const bool hold = holdingPages;
+    holdingPages = false;
+    const int result = flushPages();
+    holdingPages = hold;
+    if (hold)
+        deferring = true;
+    return result;
+}
+
+void IndexFile::dropHeldPages()
+{
+    dropHeld();
+    dropCopies();
+    root = header().rootPage;
+    depth = 0;
+    between = false;
 }
 
 void IndexFile::markWritten(int page)
@@ -318,7 +344,7 @@ int IndexFile::deletepage(int page)
 
 int IndexFile::updatepage(int page, const dbpage& pg)
 {
-    if (deferring) {
+    if (deferring || holdingPages) {
         // Written by flushPages, once however often it changes until then.
         keepCopy(page, pg);
         if (page >= int(dirty.size()))

@@ -74,6 +74,12 @@ public:
     // header still at once). flushPages: 0, or below -1 when a page cannot be written.
     void deferWrites();
     int flushPages();
+    // While pages are held, flushPages leaves changed pages in memory; writeHeldPages hands
+    // them to the file (itself holding writes) at the end of a batch.
+    void holdPages(bool hold) { holdingPages = hold; }
+    int writeHeldPages();
+    // After the file's held writes were dropped: forgets the pages changed since.
+    void dropHeldPages();
 
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
@@ -116,6 +122,7 @@ private:
     std::vector<dbpage> copies; // by page number
     std::vector<bool> copied;
     bool deferring = false;
+    bool holdingPages = false;
     std::vector<bool> dirty;
     std::vector<int> dirtyPages;
     std::vector<bool> written; // pages whose bytes on disk this object wrote

@@ -107,8 +107,8 @@ QString TestKilledImport::freshSet(const QString& name)
     const QString path = folder.filePath(name + QStringLiteral(".ref"));
     DataModel model;
     model.setDatabaseFileNames(path);
-    if (model.createDatabase(QVector<bool> { true, true, true, false, false, false },
-            QStringLiteral("import"))
+    if (model.createDatabase(
+            QVector<bool> { true, true, true, false, false, false }, QStringLiteral("import"))
         != 0)
         return QString();
     model.closeDatabase();
@@ -121,26 +121,39 @@ int TestKilledImport::import(DataModel& model, int logFd)
     if (!source.isReady())
         return -1;
     ImportRun run(&model, &source);
+    // Small batches, so that kills and a full disk meet the run between and inside commits.
+    run.setBatchRecords(5);
     QString file = input;
     QString dataFile = model.databaseFileName();
     QString settingsFolder = folder.path();
-    int answer = run.start(file, dataFile, settingsFolder, ImportRun::Continuous, CodeUtf8,
-        ImportRun::JustImport);
+    int answer = run.start(
+        file, dataFile, settingsFolder, ImportRun::Continuous, CodeUtf8, ImportRun::JustImport);
+    // A record is logged once the run counts it written: its batch is in the file.
+    QStringList unlogged;
+    int logged = 0;
+    auto logWritten = [&]() {
+        for (; logged < run.writtenCount() && !unlogged.isEmpty(); ++logged) {
+            const QByteArray line = unlogged.takeFirst().toUtf8() + '\n';
+            if (logFd >= 0 && ::write(logFd, line.constData(), size_t(line.size())) != line.size())
+                return false;
+        }
+        return true;
+    };
     while (answer > 0) {
         if (run.hasPending()) {
-            const QString uid = run.pending().item[12];
+            unlogged << run.pending().item[12];
             if (!run.writePending())
                 break;
-            if (logFd >= 0) {
-                const QByteArray line = uid.toUtf8() + '\n';
-                if (::write(logFd, line.constData(), size_t(line.size())) != line.size())
-                    return -1;
-            }
+            if (!logWritten())
+                return -1;
         }
         if (run.inputEnded())
             break;
         answer = run.readNext();
     }
+    run.finishWrites();
+    if (!logWritten())
+        return -1;
     return run.ending() == ImportRun::Running || run.ending() == ImportRun::InputEnded
         ? run.writtenCount()
         : -int(run.ending());
@@ -198,7 +211,8 @@ void TestKilledImport::killedAtAnyPoint()
         const QString path = freshSet(QStringLiteral("killed%1").arg(seed));
         QVERIFY(!path.isEmpty());
         const QString log = folder.filePath(QStringLiteral("killed%1.log").arg(seed));
-        const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int logFd
+            = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QVERIFY(logFd >= 0);
 
         std::fflush(nullptr);
@@ -274,7 +288,8 @@ void TestKilledImport::fullDiskImport()
     const QString path = freshSet(QStringLiteral("fulldisk"));
     QVERIFY(!path.isEmpty());
     const QString log = folder.filePath(QStringLiteral("fulldisk.log"));
-    const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int logFd
+        = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QVERIFY(logFd >= 0);
     const qint64 limit = QFileInfo(path).size() + 12 * RefRecordLength;
     const int child = runWithFileLimit(limit, [&]() {

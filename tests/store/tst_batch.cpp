@@ -1,0 +1,290 @@
+#include "database.h"
+#include "limitedwrites.h"
+#include "names.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+const QVector<bool> batchIndexKinds = { true, true, true, false, false, true };
+const QStringList batchSetFiles
+    = { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") };
+
+std::unique_ptr<DataBase> openBatchSet(const QString& path, bool create)
+{
+    std::unique_ptr<DataBase> db(new DataBase);
+    db->setDatabaseFileNames(path);
+    const int r = create ? db->createDatabase(batchIndexKinds, QStringLiteral("batch"))
+                         : db->openDatabase(QIODevice::ReadWrite);
+    if (r != 0)
+        return nullptr;
+    db->adjustRecordNumber(db->expandVectors(0));
+    db->initializeloc();
+    db->setxloc();
+    return db;
+}
+
+// Record i of the sequence: every fifth with an overflow chain, authors shared among
+// records so that index pages fill, split and change in place.
+void fillBatchRecord(tagDataItems* buffer, int i)
+{
+    static const char* const names[] = { "Smith J", "Tanaka H", "Müller K", "Lee A", "Rossi P" };
+    buffer->item[1] = QStringLiteral("%1, %2, Author%3 B")
+                          .arg(QString::fromUtf8(names[i % 5]), QString::fromUtf8(names[i / 5 % 5]))
+                          .arg(i);
+    buffer->item[2] = QStringLiteral("Title of record %1").arg(i);
+    buffer->item[3] = QStringLiteral("J Test %1:%2-%3").arg(i % 40).arg(i).arg(i + 9);
+    buffer->item[4] = QString::number(1990 + i % 30);
+    buffer->item[5] = QStringLiteral("keyword%1, shared").arg(i % 7);
+    buffer->item[6] = i % 5 == 0 ? QString(2500 + i, QLatin1Char('m')) : QStringLiteral("memo");
+    buffer->item[8] = QStringLiteral("EJ");
+    buffer->item[12] = QStringLiteral("PM%1").arg(100 + i);
+    buffer->modifiedItems = StoredItemMask;
+}
+
+int storeBatchRecord(DataBase* db, int i)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, PlainAccess);
+    const int n = db->recordNumber() + 1;
+    db->getData(n, &buffer);
+    fillBatchRecord(&buffer, i);
+    return db->putData(n, &buffer);
+}
+
+// Edits row n: a longer or shorter memo (overflow grows or is freed) and another keyword.
+int editBatchRecord(DataBase* db, int n, int variant)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    if (db->getData(n, &buffer) != 0)
+        return -100;
+    buffer.item[5] += QStringLiteral(", edited%1").arg(variant);
+    buffer.item[6] = variant % 2 ? QString(4000, QLatin1Char('e')) : QStringLiteral("short");
+    buffer.modifiedItems = (1 << 5) | (1 << 6);
+    return db->putData(n, &buffer);
+}
+
+// The same work, one store at a time or in batches: stores, edits, a deletion.
+// commitAt lists the steps after which a batch is committed; empty: no batch at all.
+bool runBatchSequence(DataBase* db, const QList<int>& commitAt)
+{
+    const bool batched = !commitAt.isEmpty();
+    if (batched)
+        db->beginBatch();
+    int step = 0;
+    auto next = [&]() {
+        ++step;
+        return !batched || !commitAt.contains(step) || db->commitBatch() == 0;
+    };
+    for (int i = 0; i < 120; ++i) {
+        if (storeBatchRecord(db, i) != DataBase::PutNew || !next())
+            return false;
+    }
+    for (int n : { 3, 10, 50, 51, 115, 10 }) {
+        if (editBatchRecord(db, n, n) != DataBase::PutExisting || !next())
+            return false;
+    }
+    if (db->deleteRecord(7) != 0 || !next())
+        return false;
+    return !batched || db->endBatch() == 0;
+}
+
+QByteArrayList setBytes(const QString& base)
+{
+    QByteArrayList bytes;
+    for (const QString& ext : batchSetFiles)
+        bytes << TestSupport::readAll(base + ext);
+    return bytes;
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setFieldSeparators({}); }
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup() { Today::set(QDate()); }
+
+    void sameBytesAsOneByOne_data();
+    void sameBytesAsOneByOne();
+    void readsSeeHeldStores();
+    void failedCommitKeepsLastCommit();
+    void closingCommits();
+};
+
+void TestBatch::sameBytesAsOneByOne_data()
+{
+    QTest::addColumn<QList<int>>("commitAt");
+    QTest::newRow("one batch") << QList<int> { 1000 };
+    QTest::newRow("commit after every store") << [] {
+        QList<int> all;
+        for (int i = 1; i <= 127; ++i)
+            all << i;
+        return all;
+    }();
+    QTest::newRow("commits among stores and edits") << QList<int> { 1, 40, 41, 119, 123, 126 };
+}
+
+// A batch writes exactly the bytes the same stores write one at a time.
+void TestBatch::sameBytesAsOneByOne()
+{
+    QFETCH(QList<int>, commitAt);
+    QTemporaryDir dir;
+    const QString single = dir.filePath(QStringLiteral("single"));
+    const QString batched = dir.filePath(QStringLiteral("batched"));
+    {
+        auto db = openBatchSet(single + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        QVERIFY(runBatchSequence(db.get(), {}));
+    }
+    {
+        auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        QVERIFY(runBatchSequence(db.get(), commitAt));
+        QVERIFY(!db->batching());
+    }
+    const QByteArrayList a = setBytes(single);
+    const QByteArrayList b = setBytes(batched);
+    for (int i = 0; i < batchSetFiles.size(); ++i) {
+        QVERIFY(!a.at(i).isEmpty());
+        QVERIFY2(a.at(i) == b.at(i), qPrintable(batchSetFiles.at(i)));
+    }
+}
+
+// Before a commit the held stores are read back, found in the index and checked for
+// duplicates, while another reader of the files sees only what was committed.
+void TestBatch::readsSeeHeldStores()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.ref"));
+    auto db = openBatchSet(path, true);
+    QVERIFY(db);
+    QCOMPARE(storeBatchRecord(db.get(), 0), int(DataBase::PutNew));
+    db->beginBatch();
+    QVERIFY(db->batching());
+    for (int i = 1; i <= 30; ++i)
+        QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+    QVERIFY(db->batchBytes() > 30 * RefRecordLength);
+    QCOMPARE(editBatchRecord(db.get(), 12, 1), int(DataBase::PutExisting));
+
+    tagDataItems read;
+    db->clearItems(&read, FullAccess);
+    QCOMPARE(db->getData(26, &read), 0);
+    QCOMPARE(read.item[2], QStringLiteral("Title of record 25"));
+    QCOMPARE(read.item[6].size(), 2525);
+    QCOMPARE(db->getData(12, &read), 0);
+    QVERIFY(read.item[5].endsWith(QStringLiteral("edited1")));
+    QCOMPARE(read.item[6], QString(4000, QLatin1Char('e')));
+    QCOMPARE(db->findKey(QStringLiteral("Author25 B")), 26);
+
+    tagDataItems twin;
+    db->clearItems(&twin, FullAccess);
+    fillBatchRecord(&twin, 20);
+    QCOMPARE(db->verifyData(&twin, 0), 21);
+
+    {
+        auto other = openBatchSet(path, false);
+        QVERIFY(other);
+        QCOMPARE(other->recordNumber(), 1);
+    }
+    QCOMPARE(db->commitBatch(), 0);
+    QCOMPARE(db->batchBytes(), qint64(0));
+    {
+        auto other = openBatchSet(path, false);
+        QVERIFY(other);
+        QCOMPARE(other->recordNumber(), 31);
+        tagDataItems again;
+        other->clearItems(&again, FullAccess);
+        QCOMPARE(other->getData(12, &again), 0);
+        QCOMPARE(again.item[6], QString(4000, QLatin1Char('e')));
+        QCOMPARE(other->findKey(QStringLiteral("Author30 B")), 31);
+    }
+}
+
+// A commit that finds the disk full loses only what it holds: the files stay exactly as
+// the last commit left them, and so does the list.
+void TestBatch::failedCommitKeepsLastCommit()
+{
+    QTemporaryDir dir;
+    const QString expected = dir.filePath(QStringLiteral("expected"));
+    const QString path = dir.filePath(QStringLiteral("full"));
+    for (const QString& base : { expected, path }) {
+        auto db = openBatchSet(base + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+    }
+    {
+        auto db = openBatchSet(expected + QStringLiteral(".ref"), false);
+        for (int i = 6; i < 9; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        QCOMPARE(editBatchRecord(db.get(), 2, 1), int(DataBase::PutExisting));
+    }
+    // Room for three more records in the records file, not for eight.
+    const qint64 limit = QFileInfo(path + QStringLiteral(".ref")).size() + 3 * RefRecordLength;
+    const int child = runWithFileLimit(limit, [&]() {
+        auto db = openBatchSet(path + QStringLiteral(".ref"), false);
+        if (!db)
+            return 1;
+        db->beginBatch();
+        for (int i = 6; i < 9; ++i) {
+            if (storeBatchRecord(db.get(), i) != DataBase::PutNew)
+                return 2;
+        }
+        if (editBatchRecord(db.get(), 2, 1) != DataBase::PutExisting || db->commitBatch() != 0)
+            return 3;
+        for (int i = 9; i < 14; ++i) {
+            if (storeBatchRecord(db.get(), i) != DataBase::PutNew)
+                return 4;
+        }
+        if (editBatchRecord(db.get(), 3, 1) != DataBase::PutExisting)
+            return 5;
+        if (db->commitBatch() != -1 || db->recordNumber() != 9)
+            return 6;
+        tagDataItems read;
+        db->clearItems(&read, FullAccess);
+        // Row 10 is the new record's again.
+        if (db->getData(10, &read) != 0 || !read.item[2].isEmpty())
+            return 7;
+        if (db->getData(4, &read) != 0 || read.item[6] != QStringLiteral("memo"))
+            return 8;
+        if (db->findKey(QStringLiteral("Author10 B")) > 0)
+            return 9;
+        return db->endBatch() == 0 ? 0 : 10;
+    });
+    QCOMPARE(child, 0);
+    const QByteArrayList want = setBytes(expected);
+    const QByteArrayList got = setBytes(path);
+    for (int i = 0; i < batchSetFiles.size(); ++i)
+        QVERIFY2(want.at(i) == got.at(i), qPrintable(batchSetFiles.at(i)));
+}
+
+void TestBatch::closingCommits()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("close.ref"));
+    {
+        auto db = openBatchSet(path, true);
+        QVERIFY(db);
+        db->beginBatch();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+    }
+    auto db = openBatchSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->recordNumber(), 5);
+    QCOMPARE(db->findKey(QStringLiteral("Author4 B")), 5);
+}
+
+VORN_TEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"
