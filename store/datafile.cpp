@@ -705,17 +705,20 @@ char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
     const auto it = heldSlots.find(slot);
     if (it != heldSlots.end()) {
         *found = it->second;
-        return heldData.data() + it->second * size_t(slotLength);
+        return heldBytesAt(it->second);
     }
     const size_t index = heldEnds.size();
-    heldData.resize((index + 1) * size_t(slotLength), '\0');
-    char* bytes = heldData.data() + index * size_t(slotLength);
+    // Slots live in chunks kept from batch to batch: growing never moves them.
+    if (index / ChunkSlots >= heldChunks.size())
+        heldChunks.emplace_back(new char[ChunkSlots * size_t(slotLength)]);
+    char* bytes = heldBytesAt(index);
     const qint64 start = slot * slotLength;
     const int present = int(qBound<qint64>(0, heldFrom - start, qint64(slotLength)));
     // A write of the whole slot needs nothing of the file's bytes.
-    if (present > 0 && !whole && !readAt(dataFile.handle(), bytes, present, start)) {
-        heldData.resize(index * size_t(slotLength));
-        return nullptr;
+    if (!whole) {
+        std::memset(bytes, 0, size_t(slotLength));
+        if (present > 0 && !readAt(dataFile.handle(), bytes, present, start))
+            return nullptr;
     }
     heldEnds.push_back(present);
     heldSlots.emplace(slot, index);
@@ -763,7 +766,7 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
             if (within + n > heldEnds[it->second])
                 return false;
             std::memcpy(
-                buffer, heldData.data() + it->second * size_t(slotLength) + within, size_t(n));
+                buffer, heldBytesAt(it->second) + within, size_t(n));
         } else if (!readAt(dataFile.handle(), buffer, n, at)) {
             return false;
         }
@@ -795,7 +798,7 @@ bool DataFile::writeSlots(bool growth)
         for (;;) {
             const size_t index = heldSlots.at(due[j]);
             parts.push_back(
-                { heldData.data() + index * size_t(slotLength), size_t(heldEnds[index]) });
+                { heldBytesAt(index), size_t(heldEnds[index]) });
             total += heldEnds[index];
             if (j + 1 >= due.size() || due[j + 1] != due[j] + 1 || heldEnds[index] != slotLength
                 || parts.size() >= MaxParts)
@@ -830,10 +833,9 @@ int DataFile::writeHeldHeader()
     bool ok = true;
     const auto it = heldSlots.find(0);
     if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom)
-        ok = writeAt(dataFile.handle(), heldData.data() + it->second * size_t(slotLength),
+        ok = writeAt(dataFile.handle(), heldBytesAt(it->second),
             heldEnds[it->second], 0);
     heldSlots.clear();
-    heldData.clear();
     heldEnds.clear();
     if (!ok) {
         // What the file holds is no longer known exactly.
@@ -864,7 +866,6 @@ int DataFile::dropHeld()
         return 0;
     dropAhead(this);
     heldSlots.clear();
-    heldData.clear();
     heldEnds.clear();
     fileHeader = heldHeader;
     headerOnDisk = false;
@@ -882,6 +883,7 @@ int DataFile::releaseWrites()
 {
     const int result = writeHeld();
     holding = false;
+    heldChunks.clear();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -139,11 +140,16 @@ private:
     bool headerOnDisk = false;
     qint64 knownSize = -1;
     // Held writes: whole slots of the record length, the bytes of slot k at
-    // heldData[index * slotLength], valid to heldEnds[index].
+    // heldBytesAt(heldSlots[k]), valid to heldEnds of that index.
+    static constexpr size_t ChunkSlots = 64;
+    char* heldBytesAt(size_t index) const
+    {
+        return heldChunks[index / ChunkSlots].get() + (index % ChunkSlots) * size_t(slotLength);
+    }
     bool holding = false;
     int slotLength = 0;
     std::unordered_map<qint64, size_t> heldSlots;
-    std::vector<char> heldData;
+    std::vector<std::unique_ptr<char[]>> heldChunks;
     std::vector<int> heldEnds;
     qint64 heldFrom = 0; // the file's size when holding began or last wrote
     RefHeader heldHeader; // the header then

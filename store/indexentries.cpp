@@ -7,8 +7,9 @@
 #include "verify.h"
 
 #include <QFile>
-#include <QMap>
 #include <QSet>
+#include <algorithm>
+#include <vector>
 
 QChar foundKeyword[IndexKeyLength] = {};
 
@@ -20,16 +21,36 @@ QChar markOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
+// Folded key and spelling, in the order of the folded keys.
+using DistinctKeys = std::vector<std::pair<QString, QString>>;
+
 // Keys that are equal without regard to case count once; the last spelling stays.
-QMap<QString, QString> distinctKeys(const QStringList& keys)
+DistinctKeys distinctKeys(const QStringList& keys)
 {
-    QMap<QString, QString> distinct;
+    DistinctKeys all;
+    all.reserve(size_t(keys.size()));
     for (const QString& key : keys) {
-        const QString cut = cutIndexKey(key);
+        QString cut = cutIndexKey(key);
         if (!cut.isEmpty())
-            distinct.insert(foldIndexKey(cut), cut);
+            all.emplace_back(foldIndexKey(cut), std::move(cut));
+    }
+    std::stable_sort(all.begin(), all.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    DistinctKeys distinct;
+    distinct.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size() && all[i + 1].first == all[i].first)
+            continue;
+        distinct.push_back(std::move(all[i]));
     }
     return distinct;
+}
+
+bool hasKey(const DistinctKeys& keys, const QString& folded)
+{
+    const auto it = std::lower_bound(keys.begin(), keys.end(), folded,
+        [](const auto& entry, const QString& key) { return entry.first < key; });
+    return it != keys.end() && it->first == folded;
 }
 
 } // namespace
@@ -47,8 +68,16 @@ QString cutIndexKey(const QString& key, int length)
 QString foldIndexKey(const QString& key)
 {
     QString folded(key.size(), Qt::Uninitialized);
-    for (int i = 0; i < key.size(); ++i)
-        folded[i] = key.at(i).toUpper();
+    QChar* out = folded.data();
+    const QChar* in = key.constData();
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const ushort u = in[i].unicode();
+        // Most keys are ASCII, which needs no table.
+        if (u < 0x80)
+            out[i] = QChar(u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u);
+        else
+            out[i] = in[i].toUpper();
+    }
     return folded;
 }
 
@@ -159,21 +188,21 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
 {
     if (!index->indexready())
         return 0;
-    const QMap<QString, QString> added = distinctKeys(newKeys);
-    const QMap<QString, QString> removed = distinctKeys(oldKeys);
+    const DistinctKeys added = distinctKeys(newKeys);
+    const DistinctKeys removed = distinctKeys(oldKeys);
     bool changed = false;
     int result = 0;
     // Pages that several keys change are written once, before this store returns.
     index->deferWrites();
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
-        if (!removed.contains(it.key())) {
-            result = addKey(it.value(), p);
+        if (!hasKey(removed, it->first)) {
+            result = addKey(it->second, p);
             changed = true;
         }
     }
     for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
-        if (!added.contains(it.key())) {
-            result = removeKey(it.value(), p);
+        if (!hasKey(added, it->first)) {
+            result = removeKey(it->second, p);
             changed = true;
         }
     }
@@ -236,14 +265,14 @@ int DataBase::deleteKeywords(QStringList keys, int p)
 {
     if (!index->indexready())
         return 0;
-    const QMap<QString, QString> distinct = distinctKeys(keys);
+    const DistinctKeys distinct = distinctKeys(keys);
     int result = 0;
     index->deferWrites();
     for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
-        result = removeKey(it.value(), p);
+        result = removeKey(it->second, p);
     if (index->flushPages() < 0)
         result = -1;
-    if (!distinct.isEmpty() && index->writeHeader() < 0)
+    if (!distinct.empty() && index->writeHeader() < 0)
         result = -1;
     return result;
 }

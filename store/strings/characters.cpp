@@ -87,24 +87,56 @@ QChar localLanguageCharacter(bool local)
     return local ? QLatin1Char('K') : QLatin1Char('E');
 }
 
-QStringList fragments(const QString& text, QChar separator)
+namespace
+{
+
+// The number of parts a split of text at separator gives, empty ones left out; stops
+// counting at two, which is all the choice of separator needs to know.
+int partsUpToTwo(QStringView text, QChar separator)
+{
+    int parts = 0;
+    qsizetype from = 0;
+    while (parts < 2) {
+        const qsizetype at = text.indexOf(separator, from);
+        const qsizetype end = at < 0 ? text.size() : at;
+        if (end > from)
+            ++parts;
+        if (at < 0)
+            break;
+        from = at + 1;
+    }
+    return parts;
+}
+
+// Appends the trimmed parts of text between separators, blank ones left out.
+void appendFragments(QStringView text, QChar separator, QStringList& out)
 {
     // A split at a character the text lacks gives at most one part, which the next rule
     // replaces: such splits are left out.
-    QStringList parts;
-    if (text.contains(QChar(0x3001)))
-        parts = text.split(QChar(0x3001), Qt::SkipEmptyParts);
-    if (parts.size() < 2 && text.contains(QChar(0xff0c)))
-        parts = text.split(QChar(0xff0c), Qt::SkipEmptyParts);
-    if (parts.size() <= 1)
-        parts = text.split(separator, Qt::SkipEmptyParts);
-    QStringList result;
-    result.reserve(parts.size());
-    for (const QString& part : parts) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            result << trimmed;
+    QChar chosen = separator;
+    if (partsUpToTwo(text, QChar(0x3001)) >= 2)
+        chosen = QChar(0x3001);
+    else if (partsUpToTwo(text, QChar(0xff0c)) >= 2)
+        chosen = QChar(0xff0c);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(chosen, from);
+        const QStringView part
+            = text.mid(from, (at < 0 ? text.size() : at) - from).trimmed();
+        if (!part.isEmpty())
+            out << part.toString();
+        if (at < 0)
+            return;
+        from = at + 1;
     }
+}
+
+} // namespace
+
+QStringList fragments(const QString& text, QChar separator)
+{
+    QStringList result;
+    appendFragments(text, separator, result);
     return result;
 }
 
@@ -112,18 +144,18 @@ QStringList splitText(const QString& text, QChar separator, QChar open, QChar cl
                       bool keepQuotes)
 {
     QStringList result;
-    QString rest = text;
+    QStringView rest = text;
     // Iterative form of the recursion over the tail: any number of quoted parts.
     for (;;) {
-        const int start = rest.indexOf(open);
+        const qsizetype start = rest.indexOf(open);
         if (start < 0) {
-            result << fragments(rest, separator);
+            appendFragments(rest, separator, result);
             return result;
         }
-        result << fragments(rest.left(start), separator);
-        const QString after = rest.mid(start + 1);
-        const int end = after.indexOf(close);
-        QString quoted;
+        appendFragments(rest.left(start), separator, result);
+        const QStringView after = rest.mid(start + 1);
+        const qsizetype end = after.indexOf(close);
+        QStringView quoted;
         if (end >= 0) {
             quoted = after.left(end);
             rest = after.mid(end + 1);
@@ -131,7 +163,8 @@ QStringList splitText(const QString& text, QChar separator, QChar open, QChar cl
             rest = after;
         }
         if (!quoted.isEmpty())
-            result << (keepQuotes ? QString(open) + quoted + QString(close) : quoted);
+            result << (keepQuotes ? QString(open) + quoted.toString() + QString(close)
+                                  : quoted.toString());
     }
 }
 
