@@ -160,11 +160,11 @@ int main(int argc, char** argv)
         if (batched && db.endBatch() != 0)
             return 1;
         if (batched)
-            std::printf("edit and store 1000 records in a batch: %6.3f s  %8.0f records/s  (target "
-                        "0.03 s)\n",
+            std::printf("edit and store 1000 records in a batch: %6.3f s  %8.0f records/s\n",
                 seconds(timer), perSecond(1000, timer));
         else
-            std::printf("edit and store 1000 records one at a time: %6.3f s  %8.0f records/s\n",
+            std::printf("edit and store 1000 records one at a time: %6.3f s  %8.0f records/s  "
+                        "(target 0.03 s)\n",
                 seconds(timer), perSecond(1000, timer));
     }
     std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());

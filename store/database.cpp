@@ -287,6 +287,7 @@ int DataBase::commitBatch()
         physicalCount = batchPhysical;
         loc = batchLoc;
         xloc = batchXloc;
+        emit recordRegistered(logicalCount > 1);
         return -1;
     }
     bool ok = ovfFile.writeHeldChanges() == 0;
