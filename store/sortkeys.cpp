@@ -1,5 +1,12 @@
 #include "sortkeys.h"
 
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace
 {
 
@@ -16,14 +23,298 @@ bool before(const QString& a, const QString& b, int descending)
     return descending ? c > 0 : c < 0;
 }
 
+// Rows compared column by column in a cheaper way than localeAwareCompare: by UTF-16 code
+// units (what the C locale does) or by collation keys. A column of few distinct keys is
+// ranked once among those keys; another keeps its first four code units as a number.
+// The leading columns are packed into one number per row, which settles most comparisons.
+class FastRows
+{
+public:
+    FastRows(
+        const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending, bool collate)
+        : columns(columns)
+        , descending(descending)
+        , collate(collate)
+        , parts(columns.size())
+    {
+        for (int c = 0; c < columns.size(); ++c)
+            prepare(columns.at(c), &parts[c]);
+        pack();
+    }
+
+    // Three-way comparison of rows a and b.
+    int compare(int a, int b) const
+    {
+        if (packed[a] != packed[b])
+            return packed[a] < packed[b] ? -1 : 1;
+        return compareFrom(tieStart, a, b);
+    }
+
+    quint64 packedKey(int row) const { return packed[row]; }
+
+    // Comparison of rows whose packed numbers are equal.
+    int compareTie(int a, int b) const { return compareFrom(tieStart, a, b); }
+
+private:
+    struct Part {
+        std::vector<int> ranks;
+        int rankCount = 0;
+        std::vector<quint64> prefixes;
+        std::vector<QCollatorSortKey> collationKeys;
+    };
+
+    int compareFrom(int first, int a, int b) const
+    {
+        for (int c = first; c < columns.size(); ++c) {
+            const Part& part = parts[c];
+            int r = 0;
+            if (!part.ranks.empty()) {
+                r = part.ranks[a] == part.ranks[b] ? 0 : part.ranks[a] < part.ranks[b] ? -1 : 1;
+            } else if (!collate && part.prefixes[a] != part.prefixes[b]) {
+                r = part.prefixes[a] < part.prefixes[b] ? -1 : 1;
+            } else {
+                const QCollatorSortKey* keyA = collate ? &part.collationKeys[a] : nullptr;
+                const QCollatorSortKey* keyB = collate ? &part.collationKeys[b] : nullptr;
+                r = compareKeys(columns.at(c).at(a), columns.at(c).at(b), keyA, keyB);
+            }
+            if (r != 0)
+                return descending.at(c) ? -r : r;
+        }
+        return 0;
+    }
+
+    int compareKeys(QStringView x, QStringView y, const QCollatorSortKey* keyX,
+        const QCollatorSortKey* keyY) const
+    {
+        if (!collate)
+            return x.compare(y);
+        // An empty string goes first even before one of ignorable characters only.
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() == y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
+        return keyX->compare(*keyY);
+    }
+
+    void prepare(const SortKeys::KeyColumn& column, Part* part)
+    {
+        const int count = column.size();
+        // Distinct keys, given up when they are more than a quarter of the rows.
+        QHash<QStringView, int> numbers;
+        QVector<QStringView> values;
+        std::vector<int> valueOfRow(count);
+        for (int row = 0; row < count && values.size() <= count / 4; ++row) {
+            auto found = numbers.constFind(column.at(row));
+            if (found == numbers.constEnd()) {
+                found = numbers.insert(column.at(row), int(values.size()));
+                values.append(column.at(row));
+            }
+            valueOfRow[row] = found.value();
+        }
+        if (values.size() <= count / 4) {
+            std::vector<QCollatorSortKey> keys;
+            if (collate) {
+                keys.reserve(values.size());
+                for (QStringView value : values)
+                    keys.push_back(QCollator::defaultSortKey(value));
+            }
+            const auto compareValues = [this, &values, &keys](int a, int b) {
+                return compareKeys(values.at(a), values.at(b), collate ? &keys[a] : nullptr,
+                    collate ? &keys[b] : nullptr);
+            };
+            std::vector<int> order(values.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(),
+                [&compareValues](int a, int b) { return compareValues(a, b) < 0; });
+            std::vector<int> rankOfValue(values.size());
+            int rank = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && compareValues(order[i - 1], order[i]) < 0)
+                    ++rank;
+                rankOfValue[order[i]] = rank;
+            }
+            part->ranks.resize(count);
+            for (int row = 0; row < count; ++row)
+                part->ranks[row] = rankOfValue[valueOfRow[row]];
+            part->rankCount = rank + 1;
+            return;
+        }
+        if (collate) {
+            part->collationKeys.reserve(count);
+            for (QStringView key : column)
+                part->collationKeys.push_back(QCollator::defaultSortKey(key));
+            return;
+        }
+        part->prefixes.resize(count);
+        for (int row = 0; row < count; ++row)
+            part->prefixes[row] = unitPrefix(column.at(row));
+    }
+
+    // The leading ranked columns side by side in as many bits as each needs; else the first
+    // column's code-unit prefix, which leaves that column to be compared on a tie.
+    void pack()
+    {
+        const int count = columns.isEmpty() ? 0 : columns.first().size();
+        packed.assign(count, 0);
+        int bits = 0;
+        int c = 0;
+        for (; c < columns.size() && !parts[c].ranks.empty(); ++c) {
+            int width = 1;
+            while (width < 32 && (1 << width) < parts[c].rankCount)
+                ++width;
+            if (bits + width > 64)
+                break;
+            const Part& part = parts[c];
+            for (int row = 0; row < count; ++row) {
+                const int rank
+                    = descending.at(c) ? part.rankCount - 1 - part.ranks[row] : part.ranks[row];
+                packed[row] = (packed[row] << width) | quint64(rank);
+            }
+            bits += width;
+        }
+        tieStart = c;
+        if (c == 0 && !columns.isEmpty() && !parts[0].prefixes.empty()) {
+            for (int row = 0; row < count; ++row)
+                packed[row] = descending.at(0) ? ~parts[0].prefixes[row] : parts[0].prefixes[row];
+        }
+    }
+
+    // The first four code units, the first in the highest bits; a shorter string is padded
+    // with zeros, which keeps it before its longer continuations.
+    static quint64 unitPrefix(QStringView key)
+    {
+        quint64 prefix = 0;
+        for (int i = 0; i < 4; ++i)
+            prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
+        return prefix;
+    }
+
+    const QVector<SortKeys::KeyColumn>& columns;
+    const QVector<bool>& descending;
+    const bool collate;
+    std::vector<Part> parts;
+    std::vector<quint64> packed;
+    int tieStart = 0;
+};
+
+// The answer of the comparison the ranks stand for.
+int exactCompare(
+    const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending, int a, int b)
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        const QStringView x = columns.at(c).at(a);
+        const QStringView y = columns.at(c).at(b);
+        // Identical strings are equal in every collation.
+        const int r = x == y ? 0 : QString::localeAwareCompare(x, y);
+        if (r != 0)
+            return descending.at(c) ? -r : r;
+    }
+    return 0;
+}
+
+// Ranks from the order of the cheaper comparison, if every pair of neighbours in it compares
+// alike with the exact one: both being total preorders, agreement of the neighbours means
+// agreement of every pair.
+bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
+    bool collate, QVector<int>* ranks)
+{
+    const int count = ranks->size();
+    const FastRows fast(columns, descending, collate);
+    struct Entry {
+        quint64 key;
+        int row;
+    };
+    std::vector<Entry> order(count);
+    for (int row = 0; row < count; ++row)
+        order[row] = { fast.packedKey(row), row };
+    std::sort(order.begin(), order.end(), [&fast](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return fast.compareTie(a.row, b.row) < 0;
+    });
+    int rank = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            const Entry& a = order[i - 1];
+            const Entry& b = order[i];
+            const int cheap = a.key != b.key ? -1 : fast.compareTie(a.row, b.row);
+            const int exact = exactCompare(columns, descending, a.row, b.row);
+            if ((cheap < 0) != (exact < 0) || (cheap == 0) != (exact == 0))
+                return false;
+            if (cheap < 0)
+                ++rank;
+        }
+        (*ranks)[order[i].row] = rank;
+    }
+    return true;
+}
+
 } // namespace
+
+QVector<int> SortKeys::localeRanks(
+    const QVector<KeyColumn>& columns, const QVector<bool>& descending)
+{
+    if (columns.isEmpty() || descending.size() != columns.size())
+        return QVector<int>();
+    const int count = columns.first().size();
+    for (const KeyColumn& column : columns) {
+        if (column.size() != count)
+            return QVector<int>();
+    }
+    QVector<int> ranks(count);
+    // The C locale compares code units; others collate. Either guess is checked.
+    const bool plain = QCollator().locale().language() == QLocale::C;
+    if (ranksByFastOrder(columns, descending, !plain, &ranks)
+        || ranksByFastOrder(columns, descending, plain, &ranks))
+        return ranks;
+    return QVector<int>();
+}
+
+QVector<int> SortKeys::localeRanks(const QStringList& keys)
+{
+    KeyColumn column;
+    column.reserve(keys.size());
+    for (const QString& key : keys)
+        column.append(key);
+    return localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
+}
+
+QString SortKeys::upperCased(QString text)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    bool lower = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80)
+            return std::move(text).toUpper();
+        lower = lower || (units[i] >= u'a' && units[i] <= u'z');
+    }
+    if (!lower)
+        return text;
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = out[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            out[i] = QChar(c - (u'a' - u'A'));
+    }
+    return text;
+}
 
 void SortKeys::sort(
     const QStringList* keys, QVector<short>& order, int low, int high, int descending)
 {
     if (keys == nullptr)
         return;
-    partitionSort(order, low, high, [keys, descending](short a, short b) {
-        return before(keyOf(*keys, a), keyOf(*keys, b), descending);
+    // A record beyond the keys sorts as an empty key: rank an empty string after the keys.
+    const QVector<int> ranks = localeRanks(*keys + QStringList(QString()));
+    if (ranks.isEmpty()) {
+        partitionSort(order, low, high, [keys, descending](short a, short b) {
+            return before(keyOf(*keys, a), keyOf(*keys, b), descending);
+        });
+        return;
+    }
+    const int none = ranks.size() - 1;
+    partitionSort(order, low, high, [&ranks, none, descending](short a, short b) {
+        const int rankA = ranks.at(a >= 0 && a < none ? a : none);
+        const int rankB = ranks.at(b >= 0 && b < none ? b : none);
+        return descending ? rankA > rankB : rankA < rankB;
     });
 }
