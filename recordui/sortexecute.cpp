@@ -35,17 +35,15 @@ QVector<short> SortExecute::execSort()
             complete = false;
             break;
         }
+        // Without regard to letter case every key is compared upper-cased: convert each
+        // once, while it is at hand, instead of at every comparison.
+        if (option->caseSensitive == 0) {
+            for (QString& key : keys[i].key)
+                key = SortKeys::upperCased(std::move(key));
+        }
     }
     if (complete && n > 0) {
-        // Without regard to letter case every key is compared upper-cased: convert each
-        // once instead of at every comparison.
-        if (option->caseSensitive == 0) {
-            for (tagSortString& rowKeys : keys) {
-                for (QString& key : rowKeys.key)
-                    key = SortKeys::upperCased(std::move(key));
-            }
-            keysUpperCased = true;
-        }
+        keysUpperCased = option->caseSensitive == 0;
         if (!sortByRanks(keys, result, n))
             sort(keys, result, 0, n - 1);
         keysUpperCased = false;

@@ -52,6 +52,17 @@ public:
 
     quint64 packedKey(int row) const { return packed[row]; }
 
+    // Whether the packed numbers are the first column's code units; they then go on with
+    // chunkOf, four units at a time.
+    bool unitsLead() const { return tieStart == 0 && !parts.empty() && !parts[0].prefixes.empty(); }
+    int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
+    quint64 chunkOf(int row, int offset) const
+    {
+        const quint64 chunk
+            = unitPrefix(columns.at(0).at(row).mid(qMin(offset, leadingLength(row))));
+        return descending.at(0) ? ~chunk : chunk;
+    }
+
     // Comparison of rows whose packed numbers are equal.
     int compareTie(int a, int b) const { return compareFrom(tieStart, a, b); }
 
@@ -171,9 +182,17 @@ private:
             bits += width;
         }
         tieStart = c;
-        if (c == 0 && !columns.isEmpty() && !parts[0].prefixes.empty()) {
-            for (int row = 0; row < count; ++row)
-                packed[row] = descending.at(0) ? ~parts[0].prefixes[row] : parts[0].prefixes[row];
+        // The next column's first code units fill what bits are left; a tie on them
+        // compares that column again from its start.
+        const int units = (64 - bits) / 16;
+        if (c < columns.size() && !parts[c].prefixes.empty() && units > 0) {
+            const int unused = 16 * (4 - units);
+            const quint64 mask = units == 4 ? ~quint64(0) : (quint64(1) << (16 * units)) - 1;
+            for (int row = 0; row < count; ++row) {
+                const quint64 field = parts[c].prefixes[row] >> unused;
+                packed[row] = units == 4 ? 0 : packed[row] << (16 * units);
+                packed[row] |= descending.at(c) ? ~field & mask : field;
+            }
         }
     }
 
@@ -210,36 +229,78 @@ int exactCompare(
     return 0;
 }
 
-// Ranks from the order of the cheaper comparison, if every pair of neighbours in it compares
-// alike with the exact one: both being total preorders, agreement of the neighbours means
-// agreement of every pair.
+struct RankEntry {
+    quint64 key;
+    int row;
+};
+
+// Sorts entries whose keys are the leading column's first code units: each run of equal
+// keys is sorted again by the next four units, as numbers, until it is short or its
+// strings end, and then by comparing the rows.
+void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
+{
+    const auto byKey = [](const RankEntry& a, const RankEntry& b) { return a.key < b.key; };
+    const auto byRows = [&fast](const RankEntry& a, const RankEntry& b) {
+        return fast.compareTie(a.row, b.row) < 0;
+    };
+    struct Run {
+        size_t begin;
+        size_t end;
+        int offset;
+    };
+    std::sort(entries.begin(), entries.end(), byKey);
+    std::vector<Run> runs { { 0, entries.size(), 0 } };
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (size_t b = run.begin; b < run.end;) {
+            size_t e = b + 1;
+            while (e < run.end && entries[e].key == entries[b].key)
+                ++e;
+            const int offset = run.offset + 4;
+            bool longer = false;
+            for (size_t i = b; i < e && !longer; ++i)
+                longer = fast.leadingLength(entries[i].row) > offset;
+            if (e - b > 1 && (e - b <= 8 || !longer)) {
+                std::sort(entries.begin() + b, entries.begin() + e, byRows);
+            } else if (e - b > 1) {
+                for (size_t i = b; i < e; ++i)
+                    entries[i].key = fast.chunkOf(entries[i].row, offset);
+                std::sort(entries.begin() + b, entries.begin() + e, byKey);
+                runs.push_back({ b, e, offset });
+            }
+            b = e;
+        }
+    }
+}
+
+// Ranks from the order of the cheaper comparison, if each row in it compares with the
+// exact comparison as not going before the row ahead of it: the order is then one of the
+// exact comparison as well (a total preorder), and the ranks count its steps up.
 bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
     bool collate, QVector<int>* ranks)
 {
     const int count = ranks->size();
     const FastRows fast(columns, descending, collate);
-    struct Entry {
-        quint64 key;
-        int row;
-    };
-    std::vector<Entry> order(count);
+    std::vector<RankEntry> order(count);
     for (int row = 0; row < count; ++row)
         order[row] = { fast.packedKey(row), row };
-    std::sort(order.begin(), order.end(), [&fast](const Entry& a, const Entry& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return fast.compareTie(a.row, b.row) < 0;
-    });
+    if (fast.unitsLead()) {
+        sortByUnits(fast, order);
+    } else {
+        std::sort(order.begin(), order.end(), [&fast](const RankEntry& a, const RankEntry& b) {
+            if (a.key != b.key)
+                return a.key < b.key;
+            return fast.compareTie(a.row, b.row) < 0;
+        });
+    }
     int rank = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
-            const Entry& a = order[i - 1];
-            const Entry& b = order[i];
-            const int cheap = a.key != b.key ? -1 : fast.compareTie(a.row, b.row);
-            const int exact = exactCompare(columns, descending, a.row, b.row);
-            if ((cheap < 0) != (exact < 0) || (cheap == 0) != (exact == 0))
+            const int exact = exactCompare(columns, descending, order[i - 1].row, order[i].row);
+            if (exact > 0)
                 return false;
-            if (cheap < 0)
+            if (exact < 0)
                 ++rank;
         }
         (*ranks)[order[i].row] = rank;
