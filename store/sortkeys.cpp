@@ -365,7 +365,12 @@ void SortKeys::sort(
     if (keys == nullptr)
         return;
     // A record beyond the keys sorts as an empty key: rank an empty string after the keys.
-    const QVector<int> ranks = localeRanks(*keys + QStringList(QString()));
+    KeyColumn column;
+    column.reserve(keys->size() + 1);
+    for (const QString& key : *keys)
+        column.append(key);
+    column.append(QStringView());
+    const QVector<int> ranks = localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
     if (ranks.isEmpty()) {
         partitionSort(order, low, high, [keys, descending](short a, short b) {
             return before(keyOf(*keys, a), keyOf(*keys, b), descending);
