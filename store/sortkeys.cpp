@@ -30,11 +30,12 @@ bool before(const QString& a, const QString& b, int descending)
 class FastRows
 {
 public:
-    FastRows(
-        const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending, bool collate)
+    FastRows(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
+        bool collate, bool guessLetters)
         : columns(columns)
         , descending(descending)
         , collate(collate)
+        , guessLetters(guessLetters)
         , parts(columns.size())
     {
         for (int c = 0; c < columns.size(); ++c)
@@ -58,13 +59,19 @@ public:
     int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
     quint64 chunkOf(int row, int offset) const
     {
-        const quint64 chunk
-            = unitPrefix(columns.at(0).at(row).mid(qMin(offset, leadingLength(row))));
+        const QStringView rest = columns.at(0).at(row).mid(qMin(offset, leadingLength(row)));
+        const quint64 chunk = parts[0].letters ? letterPrefix(rest) : unitPrefix(rest);
         return descending.at(0) ? ~chunk : chunk;
     }
 
     // Comparison of rows whose packed numbers are equal.
     int compareTie(int a, int b) const { return compareFrom(tieStart, a, b); }
+
+    // Whether a column was compared by lettersCollate.
+    bool usedLetters() const
+    {
+        return std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.letters; });
+    }
 
 private:
     struct Part {
@@ -72,6 +79,7 @@ private:
         int rankCount = 0;
         std::vector<quint64> prefixes;
         std::vector<QCollatorSortKey> collationKeys;
+        bool letters = false;
     };
 
     int compareFrom(int first, int a, int b) const
@@ -81,11 +89,12 @@ private:
             int r = 0;
             if (!part.ranks.empty()) {
                 r = part.ranks[a] == part.ranks[b] ? 0 : part.ranks[a] < part.ranks[b] ? -1 : 1;
-            } else if (!collate && part.prefixes[a] != part.prefixes[b]) {
+            } else if (!part.prefixes.empty() && part.prefixes[a] != part.prefixes[b]) {
                 r = part.prefixes[a] < part.prefixes[b] ? -1 : 1;
             } else {
-                const QCollatorSortKey* keyA = collate ? &part.collationKeys[a] : nullptr;
-                const QCollatorSortKey* keyB = collate ? &part.collationKeys[b] : nullptr;
+                const bool keys = collate && !part.letters;
+                const QCollatorSortKey* keyA = keys ? &part.collationKeys[a] : nullptr;
+                const QCollatorSortKey* keyB = keys ? &part.collationKeys[b] : nullptr;
                 r = compareKeys(columns.at(c).at(a), columns.at(c).at(b), keyA, keyB);
             }
             if (r != 0)
@@ -99,15 +108,68 @@ private:
     {
         if (!collate)
             return x.compare(y);
+        if (!keyX || !keyY)
+            return lettersCollate(x, y);
         // An empty string goes first even before one of ignorable characters only.
         if (x.isEmpty() || y.isEmpty())
             return x.isEmpty() == y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
         return keyX->compare(*keyY);
     }
 
+    // A guess at collation for keys of ASCII letters, digits and spaces only, as the root
+    // collation orders them: space, digits, then letters whatever their case; on a tie,
+    // the first letter differing in case only goes lower case first.
+    static int lettersCollate(QStringView x, QStringView y)
+    {
+        const qsizetype n = qMin(x.size(), y.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const int px = primaryOf(x.at(i).unicode());
+            const int py = primaryOf(y.at(i).unicode());
+            if (px != py)
+                return px < py ? -1 : 1;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (x.at(i) != y.at(i))
+                return x.at(i).unicode() >= u'a' ? -1 : 1;
+        }
+        return 0;
+    }
+
+    static int primaryOf(char16_t c)
+    {
+        return c == u' ' ? 1 : c <= u'9' ? 2 + (c - u'0') : 12 + ((c | 0x20) - u'a');
+    }
+
+    // The primary weights of the first four characters, as unitPrefix keeps code units.
+    static quint64 letterPrefix(QStringView key)
+    {
+        quint64 prefix = 0;
+        for (int i = 0; i < 4; ++i)
+            prefix
+                = (prefix << 16) | (i < key.size() ? quint64(primaryOf(key.at(i).unicode())) : 0u);
+        return prefix;
+    }
+
+    static bool lettersOnly(const SortKeys::KeyColumn& column)
+    {
+        for (QStringView key : column) {
+            for (QChar ch : key) {
+                const char16_t c = ch.unicode();
+                if (!(c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')
+                        || (c >= u'A' && c <= u'Z')))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     void prepare(const SortKeys::KeyColumn& column, Part* part)
     {
         const int count = column.size();
+        part->letters = collate && guessLetters && lettersOnly(column);
+        const bool keyed = collate && !part->letters;
         // Distinct keys, given up when they are more than a quarter of the rows.
         QHash<QStringView, int> numbers;
         QVector<QStringView> values;
@@ -122,14 +184,14 @@ private:
         }
         if (values.size() <= count / 4) {
             std::vector<QCollatorSortKey> keys;
-            if (collate) {
+            if (keyed) {
                 keys.reserve(values.size());
                 for (QStringView value : values)
                     keys.push_back(QCollator::defaultSortKey(value));
             }
-            const auto compareValues = [this, &values, &keys](int a, int b) {
-                return compareKeys(values.at(a), values.at(b), collate ? &keys[a] : nullptr,
-                    collate ? &keys[b] : nullptr);
+            const auto compareValues = [this, &values, &keys, keyed](int a, int b) {
+                return compareKeys(values.at(a), values.at(b), keyed ? &keys[a] : nullptr,
+                    keyed ? &keys[b] : nullptr);
             };
             std::vector<int> order(values.size());
             std::iota(order.begin(), order.end(), 0);
@@ -146,6 +208,12 @@ private:
             for (int row = 0; row < count; ++row)
                 part->ranks[row] = rankOfValue[valueOfRow[row]];
             part->rankCount = rank + 1;
+            return;
+        }
+        if (part->letters) {
+            part->prefixes.resize(count);
+            for (int row = 0; row < count; ++row)
+                part->prefixes[row] = letterPrefix(column.at(row));
             return;
         }
         if (collate) {
@@ -209,6 +277,7 @@ private:
     const QVector<SortKeys::KeyColumn>& columns;
     const QVector<bool>& descending;
     const bool collate;
+    const bool guessLetters;
     std::vector<Part> parts;
     std::vector<quint64> packed;
     int tieStart = 0;
@@ -278,10 +347,12 @@ void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
 // exact comparison as not going before the row ahead of it: the order is then one of the
 // exact comparison as well (a total preorder), and the ranks count its steps up.
 bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
-    bool collate, QVector<int>* ranks)
+    bool collate, bool guessLetters, QVector<int>* ranks, bool* usedLetters = nullptr)
 {
     const int count = ranks->size();
-    const FastRows fast(columns, descending, collate);
+    const FastRows fast(columns, descending, collate, guessLetters);
+    if (usedLetters)
+        *usedLetters = fast.usedLetters();
     std::vector<RankEntry> order(count);
     for (int row = 0; row < count; ++row)
         order[row] = { fast.packedKey(row), row };
@@ -321,10 +392,17 @@ QVector<int> SortKeys::localeRanks(
             return QVector<int>();
     }
     QVector<int> ranks(count);
-    // The C locale compares code units; others collate. Either guess is checked.
+    // The C locale compares code units; others collate, which for keys of plain letters is
+    // first guessed without collation keys. Every guess is checked.
     const bool plain = QCollator().locale().language() == QLocale::C;
-    if (ranksByFastOrder(columns, descending, !plain, &ranks)
-        || ranksByFastOrder(columns, descending, plain, &ranks))
+    if (plain && ranksByFastOrder(columns, descending, false, false, &ranks))
+        return ranks;
+    bool usedLetters = false;
+    if (ranksByFastOrder(columns, descending, true, true, &ranks, &usedLetters))
+        return ranks;
+    if (usedLetters && ranksByFastOrder(columns, descending, true, false, &ranks))
+        return ranks;
+    if (!plain && ranksByFastOrder(columns, descending, false, false, &ranks))
         return ranks;
     return QVector<int>();
 }
@@ -362,14 +440,22 @@ QString SortKeys::upperCased(QString text)
 void SortKeys::sort(
     const QStringList* keys, QVector<short>& order, int low, int high, int descending)
 {
-    if (keys == nullptr)
+    if (keys == nullptr || low < 0 || high >= order.size() || low >= high)
         return;
-    // A record beyond the keys sorts as an empty key: rank an empty string after the keys.
+    // Only the records in order[low..high] are ranked; one beyond the keys sorts as an
+    // empty key, ranked in the slot after them.
+    const int none = int(keys->size());
+    const auto slotOf
+        = [none](short record) { return record >= 0 && record < none ? record : none; };
+    std::vector<int> entryOfSlot(size_t(none) + 1, -1);
     KeyColumn column;
-    column.reserve(keys->size() + 1);
-    for (const QString& key : *keys)
-        column.append(key);
-    column.append(QStringView());
+    for (int i = low; i <= high; ++i) {
+        const int slot = slotOf(order.at(i));
+        if (entryOfSlot[slot] < 0) {
+            entryOfSlot[slot] = int(column.size());
+            column.append(slot < none ? QStringView(keys->at(slot)) : QStringView());
+        }
+    }
     const QVector<int> ranks = localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
     if (ranks.isEmpty()) {
         partitionSort(order, low, high, [keys, descending](short a, short b) {
@@ -377,10 +463,9 @@ void SortKeys::sort(
         });
         return;
     }
-    const int none = ranks.size() - 1;
-    partitionSort(order, low, high, [&ranks, none, descending](short a, short b) {
-        const int rankA = ranks.at(a >= 0 && a < none ? a : none);
-        const int rankB = ranks.at(b >= 0 && b < none ? b : none);
+    partitionSort(order, low, high, [&](short a, short b) {
+        const int rankA = ranks.at(entryOfSlot[slotOf(a)]);
+        const int rankB = ranks.at(entryOfSlot[slotOf(b)]);
         return descending ? rankA > rankB : rankA < rankB;
     });
 }

@@ -38,6 +38,8 @@ private slots:
     void ranksAgreeWithLocaleAwareCompare();
     void columnRanksAgree_data();
     void columnRanksAgree();
+    void plainLetterKeys_data();
+    void plainLetterKeys();
     void upperCasedAsToUpper();
 
 private:
@@ -276,6 +278,71 @@ void tst_SortKeys::columnRanksAgree()
     QCOMPARE(ranks.size(), count);
     QCOMPARE(comparedOrder(count, [&ranks](int a, int b) { return ranks.at(a) - ranks.at(b); }),
         expected);
+}
+
+void tst_SortKeys::plainLetterKeys_data()
+{
+    QTest::addColumn<QString>("locale");
+    // Locales whose collation treats some plain letters apart: contractions (aa, ch, ll),
+    // letters sorted elsewhere (y, w, z) and the dotted and dotless i.
+    for (const char* name : { "C", "en_US", "de_DE", "da_DK", "cs_CZ", "lt_LT", "et_EE", "es_ES",
+             "tr_TR", "ja_JP", "sv_SE", "hu_HU" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Keys of ASCII letters, digits and spaces only, which may be ordered without collation
+// keys: the order is still the one localeAwareCompare gives, for one and several columns.
+void tst_SortKeys::plainLetterKeys()
+{
+    QFETCH(QString, locale);
+    static const char* const pieces[] = { "a", "A", "aa", "Aa", "b", "ch", "Ch", "c", "h", "ll",
+        "l", "y", "Y", "i", "I", "w", "v", "z", "Z", "s", "cs", "dz", "o", "1", "2", "10", " ",
+        "  ", "0", "9", "smith", "Smith", "SMITH", "cell", "Cell" };
+    const int pieceCount = int(sizeof pieces / sizeof pieces[0]);
+    quint32 seed = 3;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int(seed >> 16) % range;
+    };
+    QStringList texts[2];
+    for (QStringList& keys : texts) {
+        for (int i = 0; i < 3000; ++i) {
+            QString key = next(3) == 0 && !keys.isEmpty() ? keys.at(next(keys.size())) : QString();
+            for (int n = next(5); n >= 0; --n)
+                key += QLatin1String(pieces[next(pieceCount)]);
+            keys << (next(20) == 0 ? QString() : key);
+        }
+    }
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QVector<int> ranks = SortKeys::localeRanks(texts[0]);
+    const QVector<short> expected = comparedOrder(texts[0].size(), [&texts](int a, int b) {
+        return QString::localeAwareCompare(texts[0].at(a), texts[0].at(b));
+    });
+    QVector<SortKeys::KeyColumn> columns(2);
+    for (int c = 0; c < 2; ++c) {
+        for (const QString& key : texts[c])
+            columns[c] << QStringView(key);
+    }
+    const QVector<bool> descending { true, false };
+    const QVector<int> rowRanks = SortKeys::localeRanks(columns, descending);
+    const QVector<short> expectedRows = comparedOrder(texts[0].size(), [&](int a, int b) {
+        for (int c = 0; c < 2; ++c) {
+            const int r = QString::localeAwareCompare(texts[c].at(a), texts[c].at(b));
+            if (r != 0)
+                return descending.at(c) ? -r : r;
+        }
+        return 0;
+    });
+    QLocale::setDefault(before);
+    QCOMPARE(ranks.size(), texts[0].size());
+    QCOMPARE(
+        comparedOrder(ranks.size(), [&ranks](int a, int b) { return ranks.at(a) - ranks.at(b); }),
+        expected);
+    QCOMPARE(rowRanks.size(), texts[0].size());
+    QCOMPARE(comparedOrder(rowRanks.size(),
+                 [&rowRanks](int a, int b) { return rowRanks.at(a) - rowRanks.at(b); }),
+        expectedRows);
 }
 
 void tst_SortKeys::upperCasedAsToUpper()
