@@ -24,8 +24,9 @@ bool before(const QString& a, const QString& b, int descending)
 }
 
 // Rows compared column by column in a cheaper way than localeAwareCompare: by UTF-16 code
-// units (what the C locale does) or by collation keys. A column of few distinct keys is
-// ranked once among those keys; another keeps its first four code units as a number.
+// units (what the C locale does), by collation keys, or, for a column of plain letters, by
+// a guess at their collation. A column of few distinct keys is ranked once among those
+// keys; another keeps its first four code units (or letter weights) as a number.
 // The leading columns are packed into one number per row, which settles most comparisons.
 class FastRows
 {
@@ -53,8 +54,8 @@ public:
 
     quint64 packedKey(int row) const { return packed[row]; }
 
-    // Whether the packed numbers are the first column's code units; they then go on with
-    // chunkOf, four units at a time.
+    // Whether the packed numbers are the first column's code units (or letter weights); they
+    // then go on with chunkOf, four at a time.
     bool unitsLead() const { return tieStart == 0 && !parts.empty() && !parts[0].prefixes.empty(); }
     int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
     quint64 chunkOf(int row, int offset) const
