@@ -36,8 +36,10 @@ QVector<short> SortExecute::execSort()
             break;
         }
         // Without regard to letter case every key is compared upper-cased: convert each
-        // once, while it is at hand, instead of at every comparison.
+        // once, while it is at hand, instead of at every comparison. The record's items are
+        // let go first, so that keys sharing their text are converted in place.
         if (option->caseSensitive == 0) {
+            table.at(i).model->clearItems(&record, PlainAccess);
             for (QString& key : keys[i].key)
                 key = SortKeys::upperCased(std::move(key));
         }
