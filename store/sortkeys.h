@@ -48,9 +48,10 @@ template <class Less> void partitionSort(QVector<short>& order, int low, int hig
 // Ranks of rows whose keys stand in columns of one length: rank a < rank b exactly when row
 // a goes before row b comparing the columns in turn with QString::localeAwareCompare, each
 // column reversed where descending says; equal ranks when every column compares equal.
-// The order is found by a cheaper comparison (code units or collation keys) and each pair
-// of neighbours in it is checked with localeAwareCompare, which proves the two orders the
-// same; empty when the check fails, so that the caller compares the strings themselves.
+// The order is found by a cheaper comparison (code units, collation keys or, for plain
+// letters, their collation weights guessed) and each pair of neighbours in it is checked
+// with localeAwareCompare, which proves the two orders the same; empty when the check
+// fails, so that the caller compares the strings themselves.
 typedef QVector<QStringView> KeyColumn;
 QVector<int> localeRanks(const QVector<KeyColumn>& columns, const QVector<bool>& descending);
 
