@@ -296,10 +296,8 @@ QString DataModel::getItemString(int item, tagDataItems* record, int row) const
     }
     if (item == 4)
         return record->item[4].left(4);
-    QStringList groups;
-    for (int type = 0; type < 10; ++type)
-        groups << store->getGroup(type);
-    return modifyString(record, item, groups, store->groupTypeLetters());
+    // Only the first ten names are ever looked up, and a missing one reads as empty.
+    return modifyString(record, item, store->groupStrings(), store->groupTypeLetters());
 }
 
 void DataModel::resetListItems()

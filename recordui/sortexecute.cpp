@@ -26,26 +26,28 @@ QVector<short> SortExecute::execSort()
     const int range = option->rangeEnd - option->rangeStart;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool complete = true;
+    tagDataItems record;
     for (int i = 0; i < n; ++i) {
         if (i % 10 == 0)
             progressBarSetValue(range == 0 ? 0 : 100 * i / range);
         result[i] = static_cast<short>(i);
-        if (!setSortString(table.at(i), &keys[i])) {
+        if (!readSortKeys(table.at(i), &record, &keys[i])) {
             complete = false;
             break;
         }
+        // Without regard to letter case every key is compared upper-cased: convert each
+        // once, while it is at hand, instead of at every comparison. The record's items are
+        // let go first, so that keys sharing their text are converted in place.
+        if (option->caseSensitive == 0) {
+            table.at(i).model->clearItems(&record, PlainAccess);
+            for (QString& key : keys[i].key)
+                key = SortKeys::upperCased(std::move(key));
+        }
     }
     if (complete && n > 0) {
-        // Without regard to letter case every key is compared upper-cased: convert each
-        // once instead of at every comparison.
-        if (option->caseSensitive == 0) {
-            for (tagSortString& rowKeys : keys) {
-                for (QString& key : rowKeys.key)
-                    key = key.toUpper();
-            }
-            keysUpperCased = true;
-        }
-        sort(keys, result, 0, n - 1);
+        keysUpperCased = option->caseSensitive == 0;
+        if (!sortByRanks(keys, result, n))
+            sort(keys, result, 0, n - 1);
         keysUpperCased = false;
     }
     progressBarSetValue(100);
@@ -55,9 +57,16 @@ QVector<short> SortExecute::execSort()
 
 bool SortExecute::setSortString(tagRecordTable const& row, tagSortString* keys)
 {
+    tagDataItems record;
+    return readSortKeys(row, &record, keys);
+}
+
+bool SortExecute::readSortKeys(tagRecordTable const& row, tagDataItems* buffer, tagSortString* keys)
+{
     if (row.model == nullptr || keys == nullptr)
         return false;
-    tagDataItems record;
+    // Cleared here as a new buffer would be, so reusing one changes nothing read.
+    tagDataItems& record = *buffer;
     row.model->clearItems(&record, PlainAccess);
     if (row.model->getRawRecord(row.record, &record) != 0)
         return false;
@@ -113,6 +122,32 @@ void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int 
 {
     SortKeys::partitionSort(
         order, low, high, [this, &keys](short a, short b) { return before(keys[a], keys[b]); });
+}
+
+bool SortExecute::sortByRanks(const QVector<tagSortString>& keys, QVector<short>& order, int n)
+{
+    // Each row compared by its rank among all rows: the same answers as comparing the
+    // keys, found with one sort instead of at every step.
+    QVector<SortKeys::KeyColumn> columns;
+    QVector<bool> descending;
+    for (int k = 0; k < KeyCount; ++k) {
+        if (option->targets[k] < 0)
+            continue;
+        SortKeys::KeyColumn column;
+        column.reserve(n);
+        for (int i = 0; i < n; ++i)
+            column.append(keys.at(i).key[k]);
+        columns.append(column);
+        descending.append(option->reversed[k]);
+    }
+    if (columns.isEmpty())
+        return false;
+    const QVector<int> ranks = SortKeys::localeRanks(columns, descending);
+    if (ranks.size() != n)
+        return false;
+    SortKeys::partitionSort(
+        order, 0, n - 1, [&ranks](short a, short b) { return ranks.at(a) < ranks.at(b); });
+    return true;
 }
 
 void SortExecute::progressBarSetValue(int value)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class DataModel;
+struct tagDataItems;
 class QProgressBar;
 
 // One row to sort: the record model of the data file that holds the record and the
@@ -49,6 +50,8 @@ public:
 
 private:
     bool before(tagSortString& a, tagSortString& b);
+    bool readSortKeys(tagRecordTable const& row, tagDataItems* buffer, tagSortString* keys);
+    bool sortByRanks(const QVector<tagSortString>& keys, QVector<short>& order, int n);
 
     QVector<tagRecordTable> table;
     tagSortOption* option;

@@ -3,6 +3,7 @@
 #include "datafile.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -35,15 +36,32 @@ int putText(tagRefData* image, int unit, const QString& text, int capacity)
     return n + 1;
 }
 
+// The first unit from unit on below validUnits that is 0, or validUnits. Four units are
+// looked at together while they lie wholly below validUnits.
+int nulUnit(const tagRefData& image, int unit, int validUnits)
+{
+    int n = unit;
+    for (; n + 4 <= validUnits; n += 4) {
+        quint64 word;
+        std::memcpy(&word, image.bytes + 2 * n, sizeof word);
+        // A unit is 0 exactly when its bytes are; the test marks some lane when any is.
+        const quint64 ones = 0x0001000100010001ull;
+        const quint64 highs = 0x8000800080008000ull;
+        if (((word - ones) & ~word & highs) != 0)
+            break;
+    }
+    while (n < validUnits && image.unit(n) != 0)
+        ++n;
+    return n;
+}
+
 // The NUL-terminated text at unit; false when unit lies outside the valid units or the
 // text runs past them. end receives the unit of its NUL.
 bool getText(const tagRefData& image, int unit, int validUnits, QString* text, int* end)
 {
     if (unit < 0 || unit >= validUnits)
         return false;
-    int n = unit;
-    while (n < validUnits && image.unit(n) != 0)
-        ++n;
+    const int n = nulUnit(image, unit, validUnits);
     if (n >= validUnits)
         return false;
     QString s(n - unit, Qt::Uninitialized);
@@ -55,7 +73,7 @@ bool getText(const tagRefData& image, int unit, int validUnits, QString* text, i
     for (int i = unit; i < n; ++i)
         *out++ = QChar(image.unit(i));
 #endif
-    *text = s;
+    *text = std::move(s);
     if (end)
         *end = n;
     return true;
@@ -111,9 +129,10 @@ QString groupItemFromWord(quint16 word, const QString& letters)
             break;
         }
     }
-    QString item;
-    item += (word & 1) ? QLatin1Char('K') : QLatin1Char('E');
-    item += type < letters.size() ? letters.at(type) : QLatin1Char('J');
+    // Two letters, written into one allocation.
+    QString item(2, Qt::Uninitialized);
+    item[0] = (word & 1) ? QLatin1Char('K') : QLatin1Char('E');
+    item[1] = type < letters.size() ? letters.at(type) : QChar(QLatin1Char('J'));
     return item;
 }
 
@@ -190,7 +209,7 @@ int decodeImage(
     }
     for (int i = 0; i < StoredItemCount; ++i) {
         if (i != 8)
-            items->item[i] = text[i];
+            items->item[i] = std::move(text[i]);
     }
     items->item[8] = groupItemFromWord(image.unit(UnitGroupWord), letters);
     return ImageOk;

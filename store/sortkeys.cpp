@@ -1,5 +1,12 @@
 #include "sortkeys.h"
 
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace
 {
 
@@ -16,14 +23,450 @@ bool before(const QString& a, const QString& b, int descending)
     return descending ? c > 0 : c < 0;
 }
 
+// Rows compared column by column in a cheaper way than localeAwareCompare: by UTF-16 code
+// units (what the C locale does), by collation keys, or, for a column of plain letters, by
+// a guess at their collation. A column of few distinct keys is ranked once among those
+// keys; another keeps its first four code units (or letter weights) as a number.
+// The leading columns are packed into one number per row, which settles most comparisons.
+class FastRows
+{
+public:
+    FastRows(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
+        bool collate, bool guessLetters)
+        : columns(columns)
+        , descending(descending)
+        , collate(collate)
+        , guessLetters(guessLetters)
+        , parts(columns.size())
+    {
+        for (int c = 0; c < columns.size(); ++c)
+            prepare(columns.at(c), &parts[c]);
+        pack();
+    }
+
+    // Three-way comparison of rows a and b.
+    int compare(int a, int b) const
+    {
+        if (packed[a] != packed[b])
+            return packed[a] < packed[b] ? -1 : 1;
+        return compareFrom(tieStart, a, b);
+    }
+
+    quint64 packedKey(int row) const { return packed[row]; }
+
+    // Whether the packed numbers are the first column's code units (or letter weights); they
+    // then go on with chunkOf, four at a time.
+    bool unitsLead() const { return tieStart == 0 && !parts.empty() && !parts[0].prefixes.empty(); }
+    int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
+    quint64 chunkOf(int row, int offset) const
+    {
+        const QStringView rest = columns.at(0).at(row).mid(qMin(offset, leadingLength(row)));
+        const quint64 chunk = parts[0].letters ? letterPrefix(rest) : unitPrefix(rest);
+        return descending.at(0) ? ~chunk : chunk;
+    }
+
+    // Comparison of rows whose packed numbers are equal.
+    int compareTie(int a, int b) const { return compareFrom(tieStart, a, b); }
+
+    // Whether a column was compared by lettersCollate.
+    bool usedLetters() const
+    {
+        return std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.letters; });
+    }
+
+private:
+    struct Part {
+        std::vector<int> ranks;
+        int rankCount = 0;
+        std::vector<quint64> prefixes;
+        std::vector<QCollatorSortKey> collationKeys;
+        bool letters = false;
+    };
+
+    int compareFrom(int first, int a, int b) const
+    {
+        for (int c = first; c < columns.size(); ++c) {
+            const Part& part = parts[c];
+            int r = 0;
+            if (!part.ranks.empty()) {
+                r = part.ranks[a] == part.ranks[b] ? 0 : part.ranks[a] < part.ranks[b] ? -1 : 1;
+            } else if (!part.prefixes.empty() && part.prefixes[a] != part.prefixes[b]) {
+                r = part.prefixes[a] < part.prefixes[b] ? -1 : 1;
+            } else {
+                const bool keys = collate && !part.letters;
+                const QCollatorSortKey* keyA = keys ? &part.collationKeys[a] : nullptr;
+                const QCollatorSortKey* keyB = keys ? &part.collationKeys[b] : nullptr;
+                r = compareKeys(columns.at(c).at(a), columns.at(c).at(b), keyA, keyB);
+            }
+            if (r != 0)
+                return descending.at(c) ? -r : r;
+        }
+        return 0;
+    }
+
+    int compareKeys(QStringView x, QStringView y, const QCollatorSortKey* keyX,
+        const QCollatorSortKey* keyY) const
+    {
+        if (!collate)
+            return x.compare(y);
+        if (!keyX || !keyY)
+            return lettersCollate(x, y);
+        // An empty string goes first even before one of ignorable characters only.
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() == y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
+        return keyX->compare(*keyY);
+    }
+
+    // A guess at collation for keys of ASCII letters, digits and spaces only, as the root
+    // collation orders them: space, digits, then letters whatever their case; on a tie,
+    // the first letter differing in case only goes lower case first.
+    static int lettersCollate(QStringView x, QStringView y)
+    {
+        const qsizetype n = qMin(x.size(), y.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const int px = primaryOf(x.at(i).unicode());
+            const int py = primaryOf(y.at(i).unicode());
+            if (px != py)
+                return px < py ? -1 : 1;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (x.at(i) != y.at(i))
+                return x.at(i).unicode() >= u'a' ? -1 : 1;
+        }
+        return 0;
+    }
+
+    static int primaryOf(char16_t c)
+    {
+        return c == u' ' ? 1 : c <= u'9' ? 2 + (c - u'0') : 12 + ((c | 0x20) - u'a');
+    }
+
+    // The primary weights of the first four characters, as unitPrefix keeps code units.
+    static quint64 letterPrefix(QStringView key)
+    {
+        quint64 prefix = 0;
+        for (int i = 0; i < 4; ++i)
+            prefix
+                = (prefix << 16) | (i < key.size() ? quint64(primaryOf(key.at(i).unicode())) : 0u);
+        return prefix;
+    }
+
+    static bool lettersOnly(const SortKeys::KeyColumn& column)
+    {
+        for (QStringView key : column) {
+            for (QChar ch : key) {
+                const char16_t c = ch.unicode();
+                if (!(c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')
+                        || (c >= u'A' && c <= u'Z')))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void prepare(const SortKeys::KeyColumn& column, Part* part)
+    {
+        const int count = column.size();
+        part->letters = collate && guessLetters && lettersOnly(column);
+        const bool keyed = collate && !part->letters;
+        // Distinct keys, given up when they are more than a quarter of the rows.
+        QHash<QStringView, int> numbers;
+        QVector<QStringView> values;
+        std::vector<int> valueOfRow(count);
+        for (int row = 0; row < count && values.size() <= count / 4; ++row) {
+            auto found = numbers.constFind(column.at(row));
+            if (found == numbers.constEnd()) {
+                found = numbers.insert(column.at(row), int(values.size()));
+                values.append(column.at(row));
+            }
+            valueOfRow[row] = found.value();
+        }
+        if (values.size() <= count / 4) {
+            std::vector<QCollatorSortKey> keys;
+            if (keyed) {
+                keys.reserve(values.size());
+                for (QStringView value : values)
+                    keys.push_back(QCollator::defaultSortKey(value));
+            }
+            const auto compareValues = [this, &values, &keys, keyed](int a, int b) {
+                return compareKeys(values.at(a), values.at(b), keyed ? &keys[a] : nullptr,
+                    keyed ? &keys[b] : nullptr);
+            };
+            std::vector<int> order(values.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(),
+                [&compareValues](int a, int b) { return compareValues(a, b) < 0; });
+            std::vector<int> rankOfValue(values.size());
+            int rank = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && compareValues(order[i - 1], order[i]) < 0)
+                    ++rank;
+                rankOfValue[order[i]] = rank;
+            }
+            part->ranks.resize(count);
+            for (int row = 0; row < count; ++row)
+                part->ranks[row] = rankOfValue[valueOfRow[row]];
+            part->rankCount = rank + 1;
+            return;
+        }
+        if (part->letters) {
+            part->prefixes.resize(count);
+            for (int row = 0; row < count; ++row)
+                part->prefixes[row] = letterPrefix(column.at(row));
+            return;
+        }
+        if (collate) {
+            part->collationKeys.reserve(count);
+            for (QStringView key : column)
+                part->collationKeys.push_back(QCollator::defaultSortKey(key));
+            return;
+        }
+        part->prefixes.resize(count);
+        for (int row = 0; row < count; ++row)
+            part->prefixes[row] = unitPrefix(column.at(row));
+    }
+
+    // The leading ranked columns side by side in as many bits as each needs; else the first
+    // column's code-unit prefix, which leaves that column to be compared on a tie.
+    void pack()
+    {
+        const int count = columns.isEmpty() ? 0 : columns.first().size();
+        packed.assign(count, 0);
+        int bits = 0;
+        int c = 0;
+        for (; c < columns.size() && !parts[c].ranks.empty(); ++c) {
+            int width = 1;
+            while (width < 32 && (1 << width) < parts[c].rankCount)
+                ++width;
+            if (bits + width > 64)
+                break;
+            const Part& part = parts[c];
+            for (int row = 0; row < count; ++row) {
+                const int rank
+                    = descending.at(c) ? part.rankCount - 1 - part.ranks[row] : part.ranks[row];
+                packed[row] = (packed[row] << width) | quint64(rank);
+            }
+            bits += width;
+        }
+        tieStart = c;
+        // The next column's first code units fill what bits are left; a tie on them
+        // compares that column again from its start.
+        const int units = (64 - bits) / 16;
+        if (c < columns.size() && !parts[c].prefixes.empty() && units > 0) {
+            const int unused = 16 * (4 - units);
+            const quint64 mask = units == 4 ? ~quint64(0) : (quint64(1) << (16 * units)) - 1;
+            for (int row = 0; row < count; ++row) {
+                const quint64 field = parts[c].prefixes[row] >> unused;
+                packed[row] = units == 4 ? 0 : packed[row] << (16 * units);
+                packed[row] |= descending.at(c) ? ~field & mask : field;
+            }
+        }
+    }
+
+    // The first four code units, the first in the highest bits; a shorter string is padded
+    // with zeros, which keeps it before its longer continuations.
+    static quint64 unitPrefix(QStringView key)
+    {
+        quint64 prefix = 0;
+        for (int i = 0; i < 4; ++i)
+            prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
+        return prefix;
+    }
+
+    const QVector<SortKeys::KeyColumn>& columns;
+    const QVector<bool>& descending;
+    const bool collate;
+    const bool guessLetters;
+    std::vector<Part> parts;
+    std::vector<quint64> packed;
+    int tieStart = 0;
+};
+
+// The answer of the comparison the ranks stand for.
+int exactCompare(
+    const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending, int a, int b)
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        const QStringView x = columns.at(c).at(a);
+        const QStringView y = columns.at(c).at(b);
+        // Identical strings are equal in every collation.
+        const int r = x == y ? 0 : QString::localeAwareCompare(x, y);
+        if (r != 0)
+            return descending.at(c) ? -r : r;
+    }
+    return 0;
+}
+
+struct RankEntry {
+    quint64 key;
+    int row;
+};
+
+// Sorts entries whose keys are the leading column's first code units: each run of equal
+// keys is sorted again by the next four units, as numbers, until it is short or its
+// strings end, and then by comparing the rows.
+void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
+{
+    const auto byKey = [](const RankEntry& a, const RankEntry& b) { return a.key < b.key; };
+    const auto byRows = [&fast](const RankEntry& a, const RankEntry& b) {
+        return fast.compareTie(a.row, b.row) < 0;
+    };
+    struct Run {
+        size_t begin;
+        size_t end;
+        int offset;
+    };
+    std::sort(entries.begin(), entries.end(), byKey);
+    std::vector<Run> runs { { 0, entries.size(), 0 } };
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (size_t b = run.begin; b < run.end;) {
+            size_t e = b + 1;
+            while (e < run.end && entries[e].key == entries[b].key)
+                ++e;
+            const int offset = run.offset + 4;
+            bool longer = false;
+            for (size_t i = b; i < e && !longer; ++i)
+                longer = fast.leadingLength(entries[i].row) > offset;
+            if (e - b > 1 && (e - b <= 8 || !longer)) {
+                std::sort(entries.begin() + b, entries.begin() + e, byRows);
+            } else if (e - b > 1) {
+                for (size_t i = b; i < e; ++i)
+                    entries[i].key = fast.chunkOf(entries[i].row, offset);
+                std::sort(entries.begin() + b, entries.begin() + e, byKey);
+                runs.push_back({ b, e, offset });
+            }
+            b = e;
+        }
+    }
+}
+
+// Ranks from the order of the cheaper comparison, if each row in it compares with the
+// exact comparison as not going before the row ahead of it: the order is then one of the
+// exact comparison as well (a total preorder), and the ranks count its steps up.
+bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
+    bool collate, bool guessLetters, QVector<int>* ranks, bool* usedLetters = nullptr)
+{
+    const int count = ranks->size();
+    const FastRows fast(columns, descending, collate, guessLetters);
+    if (usedLetters)
+        *usedLetters = fast.usedLetters();
+    std::vector<RankEntry> order(count);
+    for (int row = 0; row < count; ++row)
+        order[row] = { fast.packedKey(row), row };
+    if (fast.unitsLead()) {
+        sortByUnits(fast, order);
+    } else {
+        std::sort(order.begin(), order.end(), [&fast](const RankEntry& a, const RankEntry& b) {
+            if (a.key != b.key)
+                return a.key < b.key;
+            return fast.compareTie(a.row, b.row) < 0;
+        });
+    }
+    int rank = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            const int exact = exactCompare(columns, descending, order[i - 1].row, order[i].row);
+            if (exact > 0)
+                return false;
+            if (exact < 0)
+                ++rank;
+        }
+        (*ranks)[order[i].row] = rank;
+    }
+    return true;
+}
+
 } // namespace
+
+QVector<int> SortKeys::localeRanks(
+    const QVector<KeyColumn>& columns, const QVector<bool>& descending)
+{
+    if (columns.isEmpty() || descending.size() != columns.size())
+        return QVector<int>();
+    const int count = columns.first().size();
+    for (const KeyColumn& column : columns) {
+        if (column.size() != count)
+            return QVector<int>();
+    }
+    QVector<int> ranks(count);
+    // The C locale compares code units; others collate, which for keys of plain letters is
+    // first guessed without collation keys. Every guess is checked.
+    const bool plain = QCollator().locale().language() == QLocale::C;
+    if (plain && ranksByFastOrder(columns, descending, false, false, &ranks))
+        return ranks;
+    bool usedLetters = false;
+    if (ranksByFastOrder(columns, descending, true, true, &ranks, &usedLetters))
+        return ranks;
+    if (usedLetters && ranksByFastOrder(columns, descending, true, false, &ranks))
+        return ranks;
+    if (!plain && ranksByFastOrder(columns, descending, false, false, &ranks))
+        return ranks;
+    return QVector<int>();
+}
+
+QVector<int> SortKeys::localeRanks(const QStringList& keys)
+{
+    KeyColumn column;
+    column.reserve(keys.size());
+    for (const QString& key : keys)
+        column.append(key);
+    return localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
+}
+
+QString SortKeys::upperCased(QString text)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    bool lower = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80)
+            return std::move(text).toUpper();
+        lower = lower || (units[i] >= u'a' && units[i] <= u'z');
+    }
+    if (!lower)
+        return text;
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = out[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            out[i] = QChar(c - (u'a' - u'A'));
+    }
+    return text;
+}
 
 void SortKeys::sort(
     const QStringList* keys, QVector<short>& order, int low, int high, int descending)
 {
-    if (keys == nullptr)
+    if (keys == nullptr || low < 0 || high >= order.size() || low >= high)
         return;
-    partitionSort(order, low, high, [keys, descending](short a, short b) {
-        return before(keyOf(*keys, a), keyOf(*keys, b), descending);
+    // Only the records in order[low..high] are ranked; one beyond the keys sorts as an
+    // empty key, ranked in the slot after them.
+    const int none = int(keys->size());
+    const auto slotOf
+        = [none](short record) { return record >= 0 && record < none ? record : none; };
+    std::vector<int> entryOfSlot(size_t(none) + 1, -1);
+    KeyColumn column;
+    for (int i = low; i <= high; ++i) {
+        const int slot = slotOf(order.at(i));
+        if (entryOfSlot[slot] < 0) {
+            entryOfSlot[slot] = int(column.size());
+            column.append(slot < none ? QStringView(keys->at(slot)) : QStringView());
+        }
+    }
+    const QVector<int> ranks = localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
+    if (ranks.isEmpty()) {
+        partitionSort(order, low, high, [keys, descending](short a, short b) {
+            return before(keyOf(*keys, a), keyOf(*keys, b), descending);
+        });
+        return;
+    }
+    partitionSort(order, low, high, [&](short a, short b) {
+        const int rankA = ranks.at(entryOfSlot[slotOf(a)]);
+        const int rankB = ranks.at(entryOfSlot[slotOf(b)]);
+        return descending ? rankA > rankB : rankA < rankB;
     });
 }

@@ -45,6 +45,22 @@ template <class Less> void partitionSort(QVector<short>& order, int low, int hig
     }
 }
 
+// Ranks of rows whose keys stand in columns of one length: rank a < rank b exactly when row
+// a goes before row b comparing the columns in turn with QString::localeAwareCompare, each
+// column reversed where descending says; equal ranks when every column compares equal.
+// The order is found by a cheaper comparison (code units, collation keys or, for plain
+// letters, their collation weights guessed) and each pair of neighbours in it is checked
+// with localeAwareCompare, which proves the two orders the same; empty when the check
+// fails, so that the caller compares the strings themselves.
+typedef QVector<QStringView> KeyColumn;
+QVector<int> localeRanks(const QVector<KeyColumn>& columns, const QVector<bool>& descending);
+
+// The same for one column in ascending order.
+QVector<int> localeRanks(const QStringList& keys);
+
+// text.toUpper(), quicker for plain ASCII, where only a-z change (and then one for one).
+QString upperCased(QString text);
+
 // Partition sort of order[low..high] (physical numbers) by keys[physical number],
 // locale-aware and as the keys stand; descending when descending is non-zero.
 // A physical number without a key sorts as an empty key.

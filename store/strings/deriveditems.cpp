@@ -5,6 +5,8 @@
 #include "sourceparser.h"
 #include "today.h"
 
+#include <QHash>
+
 namespace
 {
 
@@ -46,36 +48,43 @@ QChar groupType(const tagDataItems* buffer)
 // The first or last name of the names before the editor separator, without quotes.
 QString nameOfList(const QString& text, QChar mark, bool last)
 {
-    // A full read asks for the first and the last name of one list in turn: split it once.
-    struct Cache {
-        bool valid = false;
-        QString text;
-        QChar mark;
-        QString authorSeparator;
-        QString anySeparator;
+    // A full read asks for the first and the last name of one list in turn, and a sort asks
+    // again for lists it met before: keep the names of recent lists while the separators
+    // stay as they were.
+    struct Names {
         QString first;
         QString last;
+    };
+    struct Cache {
+        QString authorSeparator;
+        QString anySeparator;
+        QHash<QChar, QHash<QString, Names>> lists;
     };
     thread_local Cache cache;
     const QString authorSeparator = fieldSeparator(AuthorSeparatorKind);
     const QString anySeparator = fieldSeparator(AnySeparatorKind);
-    if (!cache.valid || cache.mark != mark || cache.text != text
-        || cache.authorSeparator != authorSeparator || cache.anySeparator != anySeparator) {
+    if (cache.authorSeparator != authorSeparator || cache.anySeparator != anySeparator) {
+        cache.lists.clear();
+        cache.authorSeparator = authorSeparator;
+        cache.anySeparator = anySeparator;
+    }
+    QHash<QString, Names>& lists = cache.lists[mark];
+    auto found = lists.constFind(text);
+    if (found == lists.constEnd()) {
         const QString names = setDupFirst(text, AuthorSeparatorKind);
         const QChar quote = QLatin1Char('"');
         const QStringList entries
             = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
-        cache.first = entries.isEmpty() ? QString() : entries.first();
-        cache.last = entries.isEmpty() ? QString() : entries.last();
-        cache.first.remove(quote);
-        cache.last.remove(quote);
-        cache.text = text;
-        cache.mark = mark;
-        cache.authorSeparator = authorSeparator;
-        cache.anySeparator = anySeparator;
-        cache.valid = true;
+        Names result;
+        result.first = entries.isEmpty() ? QString() : entries.first();
+        result.last = entries.isEmpty() ? QString() : entries.last();
+        result.first.remove(quote);
+        result.last.remove(quote);
+        if (lists.size() >= 4096)
+            lists.clear();
+        found = lists.insert(text, result);
     }
-    return last ? cache.last : cache.first;
+    return last ? found->last : found->first;
 }
 
 // The stored date 'yy/MM/dd' with its century: dates after today are of the last century.

@@ -2,13 +2,13 @@
 #include "listsettingdialog.h"
 #include "settings.h"
 #include "sortexecute.h"
+#include "testsupport.h"
 
 #include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "testsupport.h"
 
 class tst_SortExecute : public QObject
 {
@@ -23,6 +23,8 @@ private slots:
     void oneRow();
     void unreadableRow();
     void progressValues();
+    void sameOrderAsComparingKeys_data();
+    void sameOrderAsComparingKeys();
 
 private:
     QString createFile(DataModel& model, const QString& name, const QList<QStringList>& records);
@@ -213,6 +215,86 @@ void tst_SortExecute::progressValues()
     for (const QList<QVariant>& v : values)
         seen << v.first().toInt();
     QCOMPARE(seen, (QList<int> { 0, 40, 80, 100 }));
+}
+
+void tst_SortExecute::sameOrderAsComparingKeys_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QVector<int>>("targets");
+    QTest::addColumn<QVector<int>>("descending");
+    QTest::addColumn<int>("caseSensitive");
+    const QVector<int> usual { 23, 4, 2 };
+    QTest::newRow("C, author, year down, title") << "C" << usual << QVector<int> { 0, 1, 0 } << 0;
+    QTest::newRow("C, letter case counts") << "C" << usual << QVector<int> { 0, 1, 0 } << 1;
+    QTest::newRow("en_US, author, year down, title")
+        << "en_US" << usual << QVector<int> { 0, 1, 0 } << 0;
+    QTest::newRow("en_US, all down, case counts")
+        << "en_US" << usual << QVector<int> { 1, 1, 1 } << 1;
+    QTest::newRow("ja_JP, title, authors")
+        << "ja_JP" << QVector<int> { 2, 1, -1 } << QVector<int> { 0, 1, 0 } << 0;
+    QTest::newRow("de_DE, year, key off, record")
+        << "de_DE" << QVector<int> { 4, -1, 0 } << QVector<int> { 0, 0, 1 } << 0;
+    QTest::newRow("sv_SE, last author")
+        << "sv_SE" << QVector<int> { 24, -1, -1 } << QVector<int> { 1, 0, 0 } << 0;
+}
+
+// Records with names and titles in several scripts and letter cases, many alike: the sort
+// gives the order that comparing the keys at every step gives.
+void tst_SortExecute::sameOrderAsComparingKeys()
+{
+    QFETCH(QString, locale);
+    QFETCH(QVector<int>, targets);
+    QFETCH(QVector<int>, descending);
+    QFETCH(int, caseSensitive);
+    static const char16_t* const names[] = { u"Smith J", u"smith j", u"SMITH J", u"Sm\u00edth J",
+        u"M\u00fcller K", u"Mueller K", u"Muller K", u"\u7530\u4e2d \u592a\u90ce",
+        u"\u305f\u306a\u304b", u"\u30bf\u30ca\u30ab", u"\uff34anaka", u"O'Brien P", u"Obrien P",
+        u"\u00c5berg L", u"Aberg L", u"Zhou Y", u"", u"\u0130nce A", u"ince A" };
+    static const char16_t* const words[]
+        = { u"cell", u"Cell", u"c\u00e9ll", u"2 cells", u"10 cells", u"-cell", u"\u7d30\u80de",
+              u"\u3055\u3044\u307c\u3046", u"", u"(cell)", u"cell,", u"\U0001f600" };
+    const int nameCount = int(sizeof names / sizeof names[0]);
+    const int wordCount = int(sizeof words / sizeof words[0]);
+    QList<QStringList> records;
+    quint32 seed = 11;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int(seed >> 16) % range;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const QString authors = QString::fromUtf16(names[next(nameCount)]) + QStringLiteral("<br>")
+            + QString::fromUtf16(names[next(nameCount)]);
+        QString title;
+        for (int w = next(4); w >= 0; --w)
+            title += QString::fromUtf16(words[next(wordCount)]) + QLatin1Char(' ');
+        const QString year = next(6) == 0 ? QString() : QString::number(1995 + next(8));
+        records.append({ "24/01/01", authors, title, "", year });
+    }
+    DataModel model;
+    QVERIFY(!createFile(model,
+        QStringLiteral("mixed%1.ref").arg(qHash(QByteArray(QTest::currentDataTag()))), records)
+                 .isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, records.size());
+    tagSortOption option;
+    for (int k = 0; k < 3; ++k) {
+        option.targets[k] = targets.at(k);
+        option.reversed[k] = descending.at(k) != 0;
+    }
+    option.caseSensitive = caseSensitive;
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QVector<short> order = sorted(rows, option);
+    // The keys compared at every step, letter case set aside there when asked.
+    SortExecute engine(rows, &option, nullptr);
+    QVector<tagSortString> keys(rows.size() + 1);
+    QVector<short> expected(rows.size() + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        QVERIFY(engine.setSortString(rows.at(i), &keys[i]));
+        expected[i] = short(i);
+    }
+    engine.sort(keys, expected, 0, rows.size() - 1);
+    QLocale::setDefault(before);
+    QCOMPARE(order, expected);
 }
 
 VORN_TEST_MAIN(tst_SortExecute)
