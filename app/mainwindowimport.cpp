@@ -226,6 +226,9 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
             + tr("Records written before it stopped: %1").arg(written);
         if (run.indexNeedsRebuild())
             text += tr("\nThe index could not be updated for every record: rebuild the index.");
+        if (run.checkNeeded())
+            text += tr("\nThe last records could not be written completely: check the data "
+                       "file (File > Check the data file).");
         Messages::information(this, importTitle, text);
         return written > 0 ? written : -1;
     }
@@ -265,15 +268,15 @@ void MainWindow::addinImport()
         return;
     }
 
-    int result = startImport(file, &plugin, TextImportDialog::PluginFile, method, 0,
-        characterCode, duplicates, false);
+    int result = startImport(
+        file, &plugin, TextImportDialog::PluginFile, method, 0, characterCode, duplicates, false);
     if (method == ImportRun::TestRead && result == 0
         && lastImport().ending == ImportRun::InputEnded) {
         if (Messages::question(this, tr("Import"), tr("Do you want to restart import?"))
             == QMessageBox::Ok) {
             plugin.showOption = false;
-            result = startImport(file, &plugin, TextImportDialog::PluginFile,
-                ImportRun::Continuous, 0, characterCode, duplicates, true);
+            result = startImport(file, &plugin, TextImportDialog::PluginFile, ImportRun::Continuous,
+                0, characterCode, duplicates, true);
         } else {
             result = 0;
         }
@@ -286,6 +289,6 @@ void MainWindow::addinImport()
     Messages::information(
         this, tr("Data import"), tr("%1 records have been imported successfully.").arg(result));
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
-        Messages::information(this, addinTitle,
-            tr("The downloaded file could not be deleted:\n%1").arg(file));
+        Messages::information(
+            this, addinTitle, tr("The downloaded file could not be deleted:\n%1").arg(file));
 }

@@ -45,6 +45,7 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     reads = 0;
     written = 0;
     unflushed = 0;
+    partlyWritten = false;
     endOfInput = false;
     end = Running;
     // Without duplicate-check keys in the index there is nothing to compare with.
@@ -174,13 +175,17 @@ bool ImportRun::commitWrites()
         return true;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = model->commitBatch() == 0;
+    const int result = model->commitBatch();
+    const bool ok = result == 0;
     storeTime += clock.nsecsElapsed();
     sinceCommit.start();
     if (ok) {
         written += unflushed;
-    } else if (end == Running || end == InputEnded) {
-        end = WriteFailed;
+    } else {
+        if (end == Running || end == InputEnded)
+            end = WriteFailed;
+        // Some of the batch may be in the file: none of it is counted written.
+        partlyWritten = result != -1;
     }
     unflushed = 0;
     return ok;

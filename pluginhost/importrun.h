@@ -67,6 +67,8 @@ public:
     bool duplicatesUnchecked() const { return noDuplicateKeys; }
     // Some record is stored but its index entries are not: the index needs rebuilding.
     bool indexNeedsRebuild() const { return indexFailed; }
+    // A batch could not be written whole: the data file needs the data-file check.
+    bool checkNeeded() const { return partlyWritten; }
 
     // Time spent in the store (duplicate search and writing), for the timing program.
     qint64 storeNanoseconds() const { return storeTime; }
@@ -90,6 +92,7 @@ private:
     bool noDuplicateKeys = false;
     bool indexFailed = false;
     bool batching = false;
+    bool partlyWritten = false;
     int unflushed = 0; // written into the batch, not yet into the file
     int batchRecords = 1000;
     QElapsedTimer sinceCommit;

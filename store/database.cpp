@@ -210,6 +210,7 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
 
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
+    endBatch();
     if (refFile.openFile(mode) < 0)
         return -1;
     if (ovfFile.openFile(mode) < 0) {
@@ -269,7 +270,8 @@ qint64 DataBase::batchBytes() const
 }
 
 // The files grow first, all three, so that a full disk stops the commit before anything
-// already in them has changed; then the changes within them, the headers last.
+// already in them has changed; then the changes within them and the headers, the records
+// file's last; then the overflow records the batch no longer uses are freed.
 int DataBase::commitBatch()
 {
     if (!inBatch)
@@ -287,20 +289,31 @@ int DataBase::commitBatch()
         physicalCount = batchPhysical;
         loc = batchLoc;
         xloc = batchXloc;
+        batchFrees.clear();
         emit recordRegistered(logicalCount > 1);
         return -1;
     }
+    // Past this point nothing can be taken back: every write is tried, and a failure only
+    // makes the result say the set needs checking.
     bool ok = ovfFile.writeHeldChanges() == 0;
     ok = refFile.writeHeldChanges() == 0 && ok;
     ok = (!indexed || index->writeHeldChanges() == 0) && ok;
     ok = ovfFile.writeHeldHeader() == 0 && ok;
     ok = (!indexed || index->writeHeldHeader() == 0) && ok;
     ok = refFile.writeHeldHeader() == 0 && ok;
+    // Records that may still be named on disk stay orphans for the check rather than be
+    // freed.
+    if (ok) {
+        for (const auto& freed : batchFrees)
+            freeOverflowRecords(ovfFile, freed.first, freed.second);
+        ok = ovfFile.writeHeld() == 0;
+    }
+    batchFrees.clear();
     batchLogical = logicalCount;
     batchPhysical = physicalCount;
     batchLoc = loc;
     batchXloc = xloc;
-    return ok ? 0 : -1;
+    return ok ? 0 : -2;
 }
 
 int DataBase::endBatch()
@@ -611,8 +624,11 @@ int DataBase::putData(int n, tagDataItems* buffer)
         return PutWriteFailed;
     }
     // Freed only once the record no longer names them; a record that cannot be freed stays
-    // an orphan for the data-file check.
-    freeOverflowRecords(ovfFile, oldChain, chain.size());
+    // an orphan for the data-file check. In a batch, once the record is in the file.
+    if (!inBatch)
+        freeOverflowRecords(ovfFile, oldChain, chain.size());
+    else if (oldChain.size() > chain.size())
+        batchFrees.emplace_back(oldChain, int(chain.size()));
     slot->setChain(chain);
     for (int i = 0; i < 4; ++i)
         slot->head[i] = head[i];

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IndexFile;
 
@@ -91,9 +93,11 @@ public:
 
     // Batches (imports): from beginBatch on, stores change memory only and reads see them;
     // commitBatch hands them to the operating system in few writes. A store reported
-    // before a successful commit is lost if the program ends first. When a commit fails,
-    // nothing since the last commit is in the files, which are then as at that commit
-    // (so are the list's rows): -1. Closing the data file commits.
+    // before a successful commit is lost if the program ends first. commitBatch: 0; -1
+    // when the files could not grow: nothing since the last commit is in them, and they
+    // and the list's rows are as at that commit; -2 when a write within the files failed
+    // after they grew: some of the batch is there and the set needs the data-file check.
+    // Closing the data file commits.
     void beginBatch();
     bool batching() const { return inBatch; }
     qint64 batchBytes() const;
@@ -146,6 +150,10 @@ private:
     int batchPhysical = 0;
     QVector<short> batchLoc;
     QVector<short> batchXloc;
+    // Overflow records that stores of the batch no longer use: freed once the records
+    // that named them are written, so that no later store of the batch reuses records that
+    // a record on disk still names.
+    std::vector<std::pair<QVector<int>, int>> batchFrees;
     std::unique_ptr<tagRefData> image;
     QStringList groupNames;
     QString typeLetters;

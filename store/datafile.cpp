@@ -33,8 +33,13 @@ bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
     return true;
 }
 
+// Called before every write system call, when set (tests end the process there).
+void (*beforeWrite)() = nullptr;
+
 bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
 {
+    if (beforeWrite)
+        beforeWrite();
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, buffer, size_t(length), offset);
         if (n < 0 && errno == EINTR)
@@ -52,6 +57,8 @@ bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
 // whole.
 bool writePartsAt(int fd, const std::vector<iovec>& parts, qint64 total, qint64 offset)
 {
+    if (beforeWrite)
+        beforeWrite();
     ssize_t n = 0;
     do
         n = ::pwritev(fd, parts.data(), int(parts.size()), offset);
@@ -165,6 +172,11 @@ void dropAhead(const DataFile* file)
 }
 
 } // namespace
+
+void DataFile::setBeforeWrite(void (*hook)())
+{
+    beforeWrite = hook;
+}
 
 DataFile::DataFile(int fixedRecordLength)
     : kindLength(fixedRecordLength >= RefHeaderLength ? fixedRecordLength : 0)
@@ -765,8 +777,7 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
         if (it != heldSlots.end()) {
             if (within + n > heldEnds[it->second])
                 return false;
-            std::memcpy(
-                buffer, heldBytesAt(it->second) + within, size_t(n));
+            std::memcpy(buffer, heldBytesAt(it->second) + within, size_t(n));
         } else if (!readAt(dataFile.handle(), buffer, n, at)) {
             return false;
         }
@@ -797,8 +808,7 @@ bool DataFile::writeSlots(bool growth)
         size_t j = i;
         for (;;) {
             const size_t index = heldSlots.at(due[j]);
-            parts.push_back(
-                { heldBytesAt(index), size_t(heldEnds[index]) });
+            parts.push_back({ heldBytesAt(index), size_t(heldEnds[index]) });
             total += heldEnds[index];
             if (j + 1 >= due.size() || due[j + 1] != due[j] + 1 || heldEnds[index] != slotLength
                 || parts.size() >= MaxParts)
@@ -833,8 +843,7 @@ int DataFile::writeHeldHeader()
     bool ok = true;
     const auto it = heldSlots.find(0);
     if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom)
-        ok = writeAt(dataFile.handle(), heldBytesAt(it->second),
-            heldEnds[it->second], 0);
+        ok = writeAt(dataFile.handle(), heldBytesAt(it->second), heldEnds[it->second], 0);
     heldSlots.clear();
     heldEnds.clear();
     if (!ok) {

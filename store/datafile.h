@@ -24,6 +24,10 @@ public:
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
+    // A function every write to any data file calls first (a test seam: a test ends the
+    // process there to see what a kill leaves); null for none.
+    static void setBeforeWrite(void (*hook)());
+
     void setFileName(const QString& name);
     QString fileName() const;
     QFile& file() { return dataFile; }

@@ -34,8 +34,8 @@ DistinctKeys distinctKeys(const QStringList& keys)
         if (!cut.isEmpty())
             all.emplace_back(foldIndexKey(cut), std::move(cut));
     }
-    std::stable_sort(all.begin(), all.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     DistinctKeys distinct;
     distinct.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
@@ -279,6 +279,8 @@ int DataBase::deleteKeywords(QStringList keys, int p)
 
 int DataBase::renewIndexFile(QVector<bool> settings)
 {
+    // A new index file is written at once: a batch open now ends first.
+    endBatch();
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();

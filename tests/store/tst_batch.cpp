@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,22 @@ QByteArrayList setBytes(const QString& base)
     return bytes;
 }
 
+int writesBeforeKill = 0;
+
+void killAtWrite()
+{
+    if (--writesBeforeKill == 0)
+        ::raise(SIGKILL);
+}
+
+QString memoOf(DataBase* db, int n, int* result)
+{
+    tagDataItems read;
+    db->clearItems(&read, PlainAccess);
+    *result = db->getData(n, &read);
+    return read.item[2] + QLatin1Char('|') + read.item[6];
+}
+
 } // namespace
 
 class TestBatch : public QObject
@@ -120,6 +137,8 @@ private slots:
     void readsSeeHeldStores();
     void failedCommitKeepsLastCommit();
     void closingCommits();
+    void killedCommitKeepsCommittedRecords();
+    void failureWithinFilesIsNotTakenBack();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -284,6 +303,122 @@ void TestBatch::closingCommits()
     QVERIFY(db);
     QCOMPARE(db->recordNumber(), 5);
     QCOMPARE(db->findKey(QStringLiteral("Author4 B")), 5);
+}
+
+// A commit cut off by a kill after any of its writes leaves every record stored before it
+// as it was, or (a record the batch edited) as the batch left it; overflow records one
+// store of the batch gave up are not reused by a later one while the file still names them.
+void TestBatch::killedCommitKeepsCommittedRecords()
+{
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed"));
+    QStringList before;
+    {
+        auto db = openBatchSet(seed + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        for (int n = 1; n <= 12; ++n) {
+            int result = 0;
+            before << memoOf(db.get(), n, &result);
+            QCOMPARE(result, 0);
+        }
+    }
+    // Records 1 and 6 carry overflow chains: 1 gives its chain up, 6 gets a longer one, and
+    // new records with long memos follow.
+    auto work = [](DataBase* db) {
+        db->beginBatch();
+        editBatchRecord(db, 1, 0);
+        editBatchRecord(db, 6, 1);
+        for (int i = 12; i < 16; ++i)
+            storeBatchRecord(db, i * 5);
+        db->commitBatch();
+        db->endBatch();
+    };
+    QStringList after;
+    {
+        QFile::copy(seed + QStringLiteral(".ref"), dir.filePath(QStringLiteral("whole.ref")));
+        QFile::copy(seed + QStringLiteral(".ovf"), dir.filePath(QStringLiteral("whole.ovf")));
+        QFile::copy(seed + QStringLiteral(".idx"), dir.filePath(QStringLiteral("whole.idx")));
+        auto db = openBatchSet(dir.filePath(QStringLiteral("whole.ref")), false);
+        QVERIFY(db);
+        work(db.get());
+        for (int n = 1; n <= 12; ++n) {
+            int result = 0;
+            after << memoOf(db.get(), n, &result);
+            QCOMPARE(result, 0);
+        }
+    }
+    QCOMPARE(after.at(1), before.at(1));
+    QVERIFY(after.at(0) != before.at(0));
+    QVERIFY(after.at(5) != before.at(5));
+
+    int cut = 0;
+    for (int kill = 1; kill <= 40; ++kill) {
+        const QString base = dir.filePath(QStringLiteral("killed%1").arg(kill));
+        for (const QString& ext : batchSetFiles)
+            QVERIFY(QFile::copy(seed + ext, base + ext));
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            auto db = openBatchSet(base + QStringLiteral(".ref"), false);
+            if (!db)
+                _exit(2);
+            writesBeforeKill = kill;
+            DataFile::setBeforeWrite(killAtWrite);
+            work(db.get());
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status))
+            break; // the commit needs fewer writes than this
+        ++cut;
+        auto db = openBatchSet(base + QStringLiteral(".ref"), false);
+        QVERIFY(db);
+        for (int n = 1; n <= 12; ++n) {
+            int result = 0;
+            const QString memo = memoOf(db.get(), n, &result);
+            const QString tag = QStringLiteral("kill at write %1, record %2").arg(kill).arg(n);
+            if (n == 1 || n == 6) {
+                // An edited record may be caught half-written, as a single store may be;
+                // what it reads is never a third text.
+                QVERIFY2(result != 0 || memo == before.at(n - 1) || memo == after.at(n - 1),
+                    qPrintable(tag));
+            } else {
+                QVERIFY2(result == 0 && memo == before.at(n - 1), qPrintable(tag));
+            }
+        }
+    }
+    QVERIFY(cut >= 4);
+}
+
+// A write that fails inside the files, after they grew, cannot be taken back: the commit
+// says the set needs checking rather than that nothing was written.
+void TestBatch::failureWithinFilesIsNotTakenBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inplace.ref"));
+    {
+        auto db = openBatchSet(path, true);
+        QVERIFY(db);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i % 5 == 0 ? 1 : i), int(DataBase::PutNew));
+    }
+    // Record 39 lies beyond the limit; the overflow file may still grow.
+    const qint64 limit = 39 * qint64(RefRecordLength);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("inplace.ovf"))).size() + 3 * 2048 < limit);
+    const int child = runWithFileLimit(limit, [&]() {
+        auto db = openBatchSet(path, false);
+        if (!db)
+            return 100;
+        db->beginBatch();
+        if (editBatchRecord(db.get(), 39, 1) != DataBase::PutExisting)
+            return 101;
+        return -db->commitBatch();
+    });
+    QCOMPARE(child, 2);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBatch)
