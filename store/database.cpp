@@ -10,6 +10,8 @@
 #include "verify.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <cstring>
 
 namespace
 {
@@ -376,27 +378,36 @@ int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer)
 {
     int valid = RefRecordLength;
     QVector<int> chain;
+    const char* bytes = image->bytes;
     if (p == 0) {
         clearImage(image.get(), today());
     } else {
-        // Decoding reads only the bytes read here, so nothing needs clearing first.
-        if (p < 1 || p > refFile.recordCount()
-            || refFile.getRec(image->bytes, RefRecordLength, p) < 0) {
+        const char* record
+            = p >= 1 && p <= refFile.recordCount() ? refFile.peekRec(RefRecordLength, p) : nullptr;
+        if (!record) {
             slot->clear();
             return ReadFailed;
         }
-        const int result = readOverflowChain(ovfFile, image.get(), &chain, &valid);
-        if (result != ImageOk) {
-            slot->clear();
-            return result;
+        if (qint16(qFromLittleEndian<quint16>(record + 2 * UnitFirstOverflow)) > 0) {
+            // A chain continues the record: the image is put together first. Decoding reads
+            // only the bytes read here, so nothing needs clearing.
+            std::memcpy(image->bytes, record, RefRecordLength);
+            const int result = readOverflowChain(ovfFile, image.get(), &chain, &valid);
+            if (result != ImageOk) {
+                slot->clear();
+                return result;
+            }
+        } else {
+            // Most records end in the records file: decoded where they were read.
+            bytes = record;
         }
     }
-    if (decodeImage(*image, valid, typeLetters, buffer) != ImageOk) {
+    if (decodeBytes(bytes, valid, typeLetters, buffer) != ImageOk) {
         slot->clear();
         return ReadDamaged;
     }
     for (int i = 0; i < 4; ++i)
-        slot->head[i] = image->unit(i);
+        slot->head[i] = qFromLittleEndian<quint16>(bytes + 2 * i);
     slot->setChain(chain);
     slot->physicalNumber = p;
     buffer->modifiedItems = 0;

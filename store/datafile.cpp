@@ -119,7 +119,9 @@ ReadAhead* existingReadAhead(const DataFile* file)
 // third consecutive read on, the records that follow come in one read of several, which
 // costs little more than a read of one. Random reads and reads between writes, such as
 // those of an edit, never read ahead.
-bool readAhead(const DataFile* file, int fd, int records, char* buffer, int length, int n)
+// Record n where the read-ahead holds it, valid until the next access to the file; null
+// when it is not read ahead.
+const char* aheadRecord(const DataFile* file, int fd, int records, int length, int n)
 {
     constexpr int MaxAhead = 64;
     constexpr int MaxAheadBytes = 1 << 18;
@@ -127,18 +129,16 @@ bool readAhead(const DataFile* file, int fd, int records, char* buffer, int leng
     const bool next = n > 0 && n == a.lastRead + 1;
     a.lastRead = n;
     a.streak = next ? a.streak + 1 : 0;
-    if (next && length == a.length && n >= a.first && n < a.first + a.count) {
-        std::memcpy(buffer, a.bytes.data() + size_t(n - a.first) * length, size_t(length));
-        return true;
-    }
+    if (next && length == a.length && n >= a.first && n < a.first + a.count)
+        return a.bytes.data() + size_t(n - a.first) * length;
     a.count = 0;
     if (a.streak < 2 || length > MaxAheadBytes / 2)
-        return false;
+        return nullptr;
     // The run grows the window: four records, then eight, up to the limit.
     const int wanted = qMin(qMin(4 << qMin(a.streak - 2, 4), MaxAhead), MaxAheadBytes / length);
     const int count = qMin(wanted, records - n + 1);
     if (count < 2)
-        return false;
+        return nullptr;
     a.bytes.resize(size_t(count) * length);
     qint64 got = 0;
     const qint64 want = qint64(count) * length;
@@ -154,12 +154,19 @@ bool readAhead(const DataFile* file, int fd, int records, char* buffer, int leng
     // Only whole records count; a file cut short reads the rest one by one, as before.
     const int whole = int(got / length);
     if (whole < 1)
-        return false;
+        return nullptr;
     a.first = n;
     a.count = whole;
     a.length = length;
-    std::memcpy(buffer, a.bytes.data(), size_t(length));
-    return true;
+    return a.bytes.data();
+}
+
+bool readAhead(const DataFile* file, int fd, int records, char* buffer, int length, int n)
+{
+    const char* record = aheadRecord(file, fd, records, length, n);
+    if (record)
+        std::memcpy(buffer, record, size_t(length));
+    return record != nullptr;
 }
 
 void dropAhead(const DataFile* file)
@@ -400,6 +407,18 @@ int DataFile::getRec(char* buffer, int length, int n)
     if (readAhead(this, dataFile.handle(), recordCount(), buffer, length, n))
         return 0;
     return readAt(dataFile.handle(), buffer, length, qint64(n) * length) ? 0 : -1;
+}
+
+const char* DataFile::peekRec(int length, int n)
+{
+    if (length <= 0 || !dataFile.isOpen() || !addressable(n, length))
+        return nullptr;
+    if (heldSlots.empty()) {
+        if (const char* record = aheadRecord(this, dataFile.handle(), recordCount(), length, n))
+            return record;
+    }
+    peeked.resize(size_t(length));
+    return readBytes(peeked.data(), length, qint64(n) * length) ? peeked.data() : nullptr;
 }
 
 qint64 DataFile::fileSize()

@@ -63,6 +63,9 @@ public:
     // Record n of length bytes; n must lie within 0 (the header record) to the record count.
     int getRec(char* buffer, int length, int n);
     int putRec(const char* buffer, int length, int n);
+    // Record n as getRec reads it, without copying it where the read-ahead holds it: valid
+    // until the next access to the file. Null on failure.
+    const char* peekRec(int length, int n);
     // Records n to n + count - 1 (all counted ones) from buffer, in one write.
     int putRecs(const char* buffer, int length, int n, int count);
 
@@ -143,6 +146,7 @@ private:
     char diskHeader[RefHeaderLength] = {};
     bool headerOnDisk = false;
     qint64 knownSize = -1;
+    std::vector<char> peeked; // peekRec's record when it is not read ahead
     // Held writes: whole slots of the record length, the bytes of slot k at
     // heldBytesAt(heldSlots[k]), valid to heldEnds of that index.
     static constexpr size_t ChunkSlots = 64;

@@ -8,6 +8,11 @@
 namespace
 {
 
+quint16 unitAt(const char* bytes, int i)
+{
+    return qFromLittleEndian<quint16>(bytes + 2 * i);
+}
+
 // Stored items in image order behind the authors, with the unit holding each offset.
 const int variableItems[] = { 2, 3, 4, 5, 6, 7, 10, 11 };
 
@@ -38,45 +43,21 @@ int putText(tagRefData* image, int unit, const QString& text, int capacity)
 
 // The first unit from unit on below validUnits that is 0, or validUnits. Four units are
 // looked at together while they lie wholly below validUnits.
-int nulUnit(const tagRefData& image, int unit, int validUnits)
+int nulUnit(const char* bytes, int unit, int validUnits)
 {
     int n = unit;
     for (; n + 4 <= validUnits; n += 4) {
         quint64 word;
-        std::memcpy(&word, image.bytes + 2 * n, sizeof word);
+        std::memcpy(&word, bytes + 2 * n, sizeof word);
         // A unit is 0 exactly when its bytes are; the test marks some lane when any is.
         const quint64 ones = 0x0001000100010001ull;
         const quint64 highs = 0x8000800080008000ull;
         if (((word - ones) & ~word & highs) != 0)
             break;
     }
-    while (n < validUnits && image.unit(n) != 0)
+    while (n < validUnits && unitAt(bytes, n) != 0)
         ++n;
     return n;
-}
-
-// The NUL-terminated text at unit; false when unit lies outside the valid units or the
-// text runs past them. end receives the unit of its NUL.
-bool getText(const tagRefData& image, int unit, int validUnits, QString* text, int* end)
-{
-    if (unit < 0 || unit >= validUnits)
-        return false;
-    const int n = nulUnit(image, unit, validUnits);
-    if (n >= validUnits)
-        return false;
-    QString s(n - unit, Qt::Uninitialized);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    // The image's units are the string's own here.
-    std::memcpy(s.data(), image.bytes + 2 * unit, size_t(n - unit) * 2);
-#else
-    QChar* out = s.data();
-    for (int i = unit; i < n; ++i)
-        *out++ = QChar(image.unit(i));
-#endif
-    *text = std::move(s);
-    if (end)
-        *end = n;
-    return true;
 }
 
 } // namespace
@@ -169,33 +150,76 @@ void clearImage(tagRefData* image, const QString& date)
     putText(image, UnitDate, date, capacityOf(0));
 }
 
-int decodeImage(
-    const tagRefData& image, int validBytes, const QString& letters, tagDataItems* items)
+namespace
+{
+
+// Where the NUL-terminated text at unit ends (its NUL); false when unit lies outside the
+// valid units or the text runs past them.
+bool textEnd(const char* bytes, int unit, int validUnits, int* end)
+{
+    if (unit < 0 || unit >= validUnits)
+        return false;
+    *end = nulUnit(bytes, unit, validUnits);
+    return *end < validUnits;
+}
+
+// The units from to to into text, in the room it has when it has enough.
+void assignUnits(QString& text, const char* bytes, int from, int to)
+{
+    if (to <= from) {
+        text = QString(0, Qt::Uninitialized);
+        return;
+    }
+    text.resize(to - from);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::memcpy(text.data(), bytes + 2 * from, size_t(to - from) * 2);
+#else
+    QChar* out = text.data();
+    for (int i = from; i < to; ++i)
+        *out++ = QChar(unitAt(bytes, i));
+#endif
+}
+
+} // namespace
+
+// Every offset and terminator is checked before any item is changed; the items' strings
+// are then filled in the room they have, which a reader of many records reuses.
+int decodeBytes(const char* image, int validBytes, const QString& letters, tagDataItems* items)
 {
     const int valid = qBound(0, validBytes / 2, int(ImageUnits));
-    QString text[StoredItemCount];
-    int end = 0;
-    if (!getText(image, UnitDate, UnitDate + 9, &text[0], nullptr)
-        || !getText(image, UnitRemark, UnitRemark + 12, &text[9], nullptr)
-        || !getText(image, UnitUid, UnitUid + 16, &text[12], nullptr)
-        || !getText(image, UnitAuthors, valid, &text[1], &end))
+    int from[StoredItemCount] = {};
+    int to[StoredItemCount] = {};
+    bool cleared[StoredItemCount] = {};
+    from[0] = UnitDate;
+    from[9] = UnitRemark;
+    from[12] = UnitUid;
+    from[1] = UnitAuthors;
+    if (!textEnd(image, UnitDate, UnitDate + 9, &to[0])
+        || !textEnd(image, UnitRemark, UnitRemark + 12, &to[9])
+        || !textEnd(image, UnitUid, UnitUid + 16, &to[12])
+        || !textEnd(image, UnitAuthors, valid, &to[1]))
         return ImageDamaged;
+    int end = to[1];
     // Items 2-7 follow one another; an offset inside or before the previous item is damage.
     int previousStart = UnitAuthors;
     for (int k = 0; k < 6; ++k) {
-        const int start = image.unit(UnitOffsets + k);
-        if (start <= end || !getText(image, start, valid, &text[variableItems[k]], &end))
+        const int start = unitAt(image, UnitOffsets + k);
+        const int item = variableItems[k];
+        if (start <= end || !textEnd(image, start, valid, &end))
             return ImageDamaged;
+        from[item] = start;
+        to[item] = end;
         previousStart = start;
     }
     // Older images may carry no offsets for memo and note: each then starts just after
     // the item before it, and reads empty when it lies beyond what was stored.
     for (int k = 6; k < 8; ++k) {
-        int start = image.unit(UnitOffsets + k);
+        int start = unitAt(image, UnitOffsets + k);
+        const int item = variableItems[k];
         if (start <= previousStart) {
             start = end + 1;
             if (start >= valid) {
-                text[variableItems[k]].clear();
+                cleared[item] = true;
                 previousStart = start;
                 end = start;
                 continue;
@@ -203,16 +227,28 @@ int decodeImage(
         } else if (start <= end) {
             return ImageDamaged;
         }
-        if (!getText(image, start, valid, &text[variableItems[k]], &end))
+        if (!textEnd(image, start, valid, &end))
             return ImageDamaged;
+        from[item] = start;
+        to[item] = end;
         previousStart = start;
     }
     for (int i = 0; i < StoredItemCount; ++i) {
-        if (i != 8)
-            items->item[i] = std::move(text[i]);
+        if (i == 8)
+            continue;
+        if (cleared[i])
+            items->item[i].clear();
+        else
+            assignUnits(items->item[i], image, from[i], to[i]);
     }
-    items->item[8] = groupItemFromWord(image.unit(UnitGroupWord), letters);
+    items->item[8] = groupItemFromWord(unitAt(image, UnitGroupWord), letters);
     return ImageOk;
+}
+
+int decodeImage(
+    const tagRefData& image, int validBytes, const QString& letters, tagDataItems* items)
+{
+    return decodeBytes(image.bytes, validBytes, letters, items);
 }
 
 int overflowPiecesFor(int length)

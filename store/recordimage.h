@@ -89,6 +89,8 @@ void clearImage(tagRefData* image, const QString& date);
 // what it held.
 int decodeImage(
     const tagRefData& image, int validBytes, const QString& letters, tagDataItems* items);
+// The same from the bytes of a record that has no overflow chain (validBytes of them).
+int decodeBytes(const char* image, int validBytes, const QString& letters, tagDataItems* items);
 
 // Number of overflow records an image of length bytes needs.
 int overflowPiecesFor(int length);
