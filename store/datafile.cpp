@@ -169,6 +169,23 @@ bool readAhead(const DataFile* file, int fd, int records, char* buffer, int leng
     return record != nullptr;
 }
 
+// Calls piece(slot, within, n, done) for each part of the bytes from offset on that lies
+// in one slot (done: the bytes before it); stops at the first that answers false.
+template <typename Piece>
+bool eachSlotPiece(int slotLength, qint64 offset, qint64 length, Piece piece)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 at = offset + done;
+        const int within = int(at % slotLength);
+        const int n = int(qMin<qint64>(length - done, slotLength - within));
+        if (!piece(at / slotLength, within, n, done))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 void dropAhead(const DataFile* file)
 {
     if (ReadAhead* a = existingReadAhead(file)) {
@@ -759,26 +776,19 @@ char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
 
 bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
 {
-    qint64 at = offset;
-    qint64 left = length;
-    while (left > 0) {
-        const qint64 slot = at / slotLength;
-        const int within = int(at % slotLength);
-        const int n = int(qMin<qint64>(left, slotLength - within));
-        size_t index = 0;
-        char* bytes = heldSlot(slot, n == slotLength, &index);
-        if (!bytes)
-            return false;
-        std::memcpy(bytes + within, buffer, size_t(n));
-        int& valid = heldEnds[index];
-        valid = qMax(valid, within + n);
-        buffer += n;
-        at += n;
-        left -= n;
-    }
-    if (knownSize >= 0)
+    const bool held = eachSlotPiece(
+        slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
+            size_t index = 0;
+            char* bytes = heldSlot(slot, n == slotLength, &index);
+            if (!bytes)
+                return false;
+            std::memcpy(bytes + within, buffer + done, size_t(n));
+            heldEnds[index] = qMax(heldEnds[index], within + n);
+            return true;
+        });
+    if (held && knownSize >= 0)
         knownSize = qMax(knownSize, offset + length);
-    return true;
+    return held;
 }
 
 // A read sees the held bytes over the file's; bytes neither holds fail as a short read.
@@ -786,25 +796,16 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 {
     if (heldSlots.empty())
         return readAt(dataFile.handle(), buffer, length, offset);
-    qint64 at = offset;
-    qint64 left = length;
-    while (left > 0) {
-        const qint64 slot = at / slotLength;
-        const int within = int(at % slotLength);
-        const int n = int(qMin<qint64>(left, slotLength - within));
-        const auto it = heldSlots.find(slot);
-        if (it != heldSlots.end()) {
+    return eachSlotPiece(
+        slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
+            const auto it = heldSlots.find(slot);
+            if (it == heldSlots.end())
+                return readAt(dataFile.handle(), buffer + done, n, slot * slotLength + within);
             if (within + n > heldEnds[it->second])
                 return false;
-            std::memcpy(buffer, heldBytesAt(it->second) + within, size_t(n));
-        } else if (!readAt(dataFile.handle(), buffer, n, at)) {
-            return false;
-        }
-        buffer += n;
-        at += n;
-        left -= n;
-    }
-    return true;
+            std::memcpy(buffer + done, heldBytesAt(it->second) + within, size_t(n));
+            return true;
+        });
 }
 
 // Held slots that grow the file (growth) or lie within it, header aside; consecutive

@@ -97,12 +97,14 @@ bool runBatchSequence(DataBase* db, const QList<int>& commitAt)
     return !batched || db->endBatch() == 0;
 }
 
-QByteArrayList setBytes(const QString& base)
+// The three files of the sets at the two bases hold the same bytes, and some.
+void compareSetBytes(const QString& want, const QString& got)
 {
-    QByteArrayList bytes;
-    for (const QString& ext : batchSetFiles)
-        bytes << TestSupport::readAll(base + ext);
-    return bytes;
+    for (const QString& ext : batchSetFiles) {
+        const QByteArray a = TestSupport::readAll(want + ext);
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(a == TestSupport::readAll(got + ext), qPrintable(ext));
+    }
 }
 
 int writesBeforeKill = 0;
@@ -172,12 +174,7 @@ void TestBatch::sameBytesAsOneByOne()
         QVERIFY(runBatchSequence(db.get(), commitAt));
         QVERIFY(!db->batching());
     }
-    const QByteArrayList a = setBytes(single);
-    const QByteArrayList b = setBytes(batched);
-    for (int i = 0; i < batchSetFiles.size(); ++i) {
-        QVERIFY(!a.at(i).isEmpty());
-        QVERIFY2(a.at(i) == b.at(i), qPrintable(batchSetFiles.at(i)));
-    }
+    compareSetBytes(single, batched);
 }
 
 // Before a commit the held stores are read back, found in the index and checked for
@@ -282,10 +279,7 @@ void TestBatch::failedCommitKeepsLastCommit()
         return db->endBatch() == 0 ? 0 : 10;
     });
     QCOMPARE(child, 0);
-    const QByteArrayList want = setBytes(expected);
-    const QByteArrayList got = setBytes(path);
-    for (int i = 0; i < batchSetFiles.size(); ++i)
-        QVERIFY2(want.at(i) == got.at(i), qPrintable(batchSetFiles.at(i)));
+    compareSetBytes(expected, path);
 }
 
 void TestBatch::closingCommits()
