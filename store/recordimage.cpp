@@ -101,7 +101,10 @@ quint16 groupWordFromItem(const QString& item, const QString& letters)
     return quint16((local ? 1 : 0) | (1 << (1 + type)));
 }
 
-QString groupItemFromWord(quint16 word, const QString& letters)
+namespace
+{
+// The group item's two letters of word.
+void groupLetters(quint16 word, const QString& letters, QChar* two)
 {
     int type = 0;
     for (int bit = 1; bit <= 10; ++bit) {
@@ -110,10 +113,15 @@ QString groupItemFromWord(quint16 word, const QString& letters)
             break;
         }
     }
-    // Two letters, written into one allocation.
+    two[0] = (word & 1) ? QLatin1Char('K') : QLatin1Char('E');
+    two[1] = type < letters.size() ? letters.at(type) : QChar(QLatin1Char('J'));
+}
+} // namespace
+
+QString groupItemFromWord(quint16 word, const QString& letters)
+{
     QString item(2, Qt::Uninitialized);
-    item[0] = (word & 1) ? QLatin1Char('K') : QLatin1Char('E');
-    item[1] = type < letters.size() ? letters.at(type) : QChar(QLatin1Char('J'));
+    groupLetters(word, letters, item.data());
     return item;
 }
 
@@ -241,7 +249,9 @@ int decodeBytes(const char* image, int validBytes, const QString& letters, tagDa
         else
             assignUnits(items->item[i], image, from[i], to[i]);
     }
-    items->item[8] = groupItemFromWord(unitAt(image, UnitGroupWord), letters);
+    // In the room the item has, like the others.
+    items->item[8].resize(2);
+    groupLetters(unitAt(image, UnitGroupWord), letters, items->item[8].data());
     return ImageOk;
 }
 
