@@ -26,7 +26,11 @@ QVector<short> SortExecute::execSort()
     const int range = option->rangeEnd - option->rangeStart;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool complete = true;
+    // One buffer for the whole sort, cleared once as a new one would be: each record read
+    // into it sets every item the keys are made of, in the room the last one left.
     tagDataItems record;
+    if (n > 0 && table.at(0).model)
+        table.at(0).model->clearItems(&record, PlainAccess);
     for (int i = 0; i < n; ++i) {
         if (i % 10 == 0)
             progressBarSetValue(range == 0 ? 0 : 100 * i / range);
@@ -36,10 +40,13 @@ QVector<short> SortExecute::execSort()
             break;
         }
         // Without regard to letter case every key is compared upper-cased: convert each
-        // once, while it is at hand, instead of at every comparison. The record's items are
-        // let go first, so that keys sharing their text are converted in place.
+        // once, while it is at hand, instead of at every comparison. Items whose text a key
+        // shares are let go first, so that the keys are converted in place.
         if (option->caseSensitive == 0) {
-            table.at(i).model->clearItems(&record, PlainAccess);
+            for (QString& item : record.item) {
+                if (!item.isDetached())
+                    QString().swap(item);
+            }
             for (QString& key : keys[i].key)
                 key = SortKeys::upperCased(std::move(key));
         }
@@ -58,6 +65,8 @@ QVector<short> SortExecute::execSort()
 bool SortExecute::setSortString(tagRecordTable const& row, tagSortString* keys)
 {
     tagDataItems record;
+    if (row.model)
+        row.model->clearItems(&record, PlainAccess);
     return readSortKeys(row, &record, keys);
 }
 
@@ -65,9 +74,7 @@ bool SortExecute::readSortKeys(tagRecordTable const& row, tagDataItems* buffer, 
 {
     if (row.model == nullptr || keys == nullptr)
         return false;
-    // Cleared here as a new buffer would be, so reusing one changes nothing read.
     tagDataItems& record = *buffer;
-    row.model->clearItems(&record, PlainAccess);
     if (row.model->getRawRecord(row.record, &record) != 0)
         return false;
     for (int k = 0; k < KeyCount; ++k) {
