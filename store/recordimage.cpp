@@ -175,7 +175,9 @@ bool textEnd(const char* bytes, int unit, int validUnits, int* end)
 void assignUnits(QString& text, const char* bytes, int from, int to)
 {
     if (to <= from) {
-        text = QString(0, Qt::Uninitialized);
+        // Empty, not null, as a text read from the record always is.
+        if (text.isNull() || !text.isEmpty())
+            text = QString(0, Qt::Uninitialized);
         return;
     }
     text.resize(to - from);
