@@ -118,6 +118,8 @@ void appendFragments(QStringView text, QChar separator, QStringList& out)
         chosen = QChar(0x3001);
     else if (partsUpToTwo(text, QChar(0xff0c)) >= 2)
         chosen = QChar(0xff0c);
+    // Room for every part at once: lists of names grow one part at a time otherwise.
+    out.reserve(out.size() + text.count(chosen) + 1);
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = text.indexOf(chosen, from);
