@@ -70,14 +70,8 @@ QString foldIndexKey(const QString& key)
     QString folded(key.size(), Qt::Uninitialized);
     QChar* out = folded.data();
     const QChar* in = key.constData();
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        const ushort u = in[i].unicode();
-        // Most keys are ASCII, which needs no table.
-        if (u < 0x80)
-            out[i] = QChar(u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u);
-        else
-            out[i] = in[i].toUpper();
-    }
+    for (qsizetype i = 0; i < key.size(); ++i)
+        out[i] = QChar(IndexFile::foldUnit(in[i]));
     return folded;
 }
 

@@ -74,18 +74,6 @@ int IndexFile::cutKey(QChar* dst, const QChar* src)
     return n;
 }
 
-namespace
-{
-// QChar::toUpper, without the table lookup for the ASCII range that most keys are made of.
-inline ushort upper(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u < 0x80)
-        return u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u;
-    return c.toUpper().unicode();
-}
-} // namespace
-
 int IndexFile::compareKeys(const QChar* a, const QChar* b)
 {
     for (int i = 0; i < KeyUnits; ++i) {
@@ -94,8 +82,8 @@ int IndexFile::compareKeys(const QChar* a, const QChar* b)
                 return 0;
             continue;
         }
-        const ushort ca = upper(a[i]);
-        const ushort cb = upper(b[i]);
+        const ushort ca = foldUnit(a[i]);
+        const ushort cb = foldUnit(b[i]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }

@@ -86,6 +86,15 @@ public:
     static int cutKey(QChar* dst, const QChar* src);
     // Key order: -1, 0 or 1.
     static int compareKeys(const QChar* a, const QChar* b);
+    // A key unit as keys compare it: QChar::toUpper, without the table lookup for the ASCII
+    // range that most keys are made of.
+    static ushort foldUnit(QChar c)
+    {
+        const ushort u = c.unicode();
+        if (u < 0x80)
+            return u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u;
+        return c.toUpper().unicode();
+    }
 
 private:
     enum SearchMode { InsertEqual, InsertUnique, Exact, Position };
