@@ -528,6 +528,11 @@ int DataModel::getRawRecord(int record, tagDataItems* buffer)
     return store->getRawData(record, buffer);
 }
 
+int DataModel::getRawRecord(int record, tagDataItems* buffer, quint32 items)
+{
+    return store->getRawData(record, buffer, items);
+}
+
 int DataModel::putRecord(int row, tagDataItems* record)
 {
     return store->putData(row, record);
@@ -667,17 +672,22 @@ bool DataModel::startSort(int column, bool descending)
     if (item < 0 || (item == 0 && !idForDisplay))
         return false;
     const int total = store->totalPhysicalRecordNumber();
-    QStringList keys(QStringLiteral("[sort start]"));
+    // Keys by physical number, from 1 on.
+    SortKeys::KeyText keys(total + 1);
+    keys.append(u"[sort start]");
     tagDataItems record;
     store->clearItems(&record, PlainAccess);
+    const quint32 needed = storedItemsFor(item);
     for (int p = 1; p <= total; ++p) {
         if (item == 0)
-            keys << (logicalNumber(p) <= 0 ? QString()
-                                           : QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0')));
+            keys.append(logicalNumber(p) <= 0
+                    ? QString()
+                    : QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0')));
         else
-            keys << (store->getRawData(p, &record) < 0 ? QString()
-                                                       : getItemString(item, &record, p));
+            keys.append(store->getRawData(p, &record, needed) < 0
+                    ? QString()
+                    : getItemString(item, &record, p));
     }
-    SortKeys::execSort(store, &keys, descending ? 1 : 0);
+    SortKeys::execSort(store, keys, descending ? 1 : 0);
     return true;
 }

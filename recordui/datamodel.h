@@ -81,6 +81,8 @@ public:
     static QChar nonAlphabetical();
     int getRecord(int row, tagDataItems* record);
     int getRawRecord(int record, tagDataItems* buffer);
+    // The same filling only the stored items in items (1 << item each).
+    int getRawRecord(int record, tagDataItems* buffer, quint32 items);
     int putRecord(int row, tagDataItems* record);
     // Stores of a long run held in memory and written in batches (DataBase::beginBatch).
     void beginBatch();

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "deriveditems.h"
 #include "sortkeys.h"
 
 #include <QApplication>
@@ -22,39 +23,49 @@ QVector<short> SortExecute::execSort()
     if (option == nullptr || n > 0x7fff)
         return QVector<short>();
     QVector<short> result(n + 1);
-    QVector<tagSortString> keys(n + 1);
+    // Each key column in one buffer.
+    SortKeys::KeyText columns[KeyCount] = { SortKeys::KeyText(n), SortKeys::KeyText(n),
+        SortKeys::KeyText(n) };
     const int range = option->rangeEnd - option->rangeStart;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool complete = true;
+    // Without regard to letter case every key is compared upper-cased: each is converted
+    // once, as it is copied, instead of at every comparison.
+    const bool upper = option->caseSensitive == 0;
     // One buffer for the whole sort, cleared once as a new one would be: each record read
     // into it sets every item the keys are made of, in the room the last one left.
     tagDataItems record;
     if (n > 0 && table.at(0).model)
         table.at(0).model->clearItems(&record, PlainAccess);
+    // Only the items the keys are made of are decoded.
+    quint32 needed = 1u << 8;
+    for (int k = 0; k < KeyCount; ++k) {
+        if (option->targets[k] > 0)
+            needed |= storedItemsFor(option->targets[k]);
+    }
     for (int i = 0; i < n; ++i) {
         if (i % 10 == 0)
             progressBarSetValue(range == 0 ? 0 : 100 * i / range);
         result[i] = static_cast<short>(i);
-        if (!readSortKeys(table.at(i), &record, &keys[i])) {
+        const tagRecordTable& row = table.at(i);
+        if (row.model == nullptr || row.model->getRawRecord(row.record, &record, needed) != 0) {
             complete = false;
             break;
         }
-        // Without regard to letter case every key is compared upper-cased: convert each
-        // once, while it is at hand, instead of at every comparison. Items whose text a key
-        // shares are let go first, so that the keys are converted in place.
-        if (option->caseSensitive == 0) {
-            for (QString& item : record.item) {
-                if (!item.isDetached())
-                    QString().swap(item);
-            }
-            for (QString& key : keys[i].key)
-                key = SortKeys::upperCased(std::move(key));
-        }
+        for (int k = 0; k < KeyCount; ++k)
+            columns[k].append(keyText(row, record, k), upper);
     }
     if (complete && n > 0) {
-        keysUpperCased = option->caseSensitive == 0;
-        if (!sortByRanks(keys, result, n))
+        keysUpperCased = upper;
+        if (!sortByRanks(columns, result, n)) {
+            // The keys compared one pair at a time, as they are.
+            QVector<tagSortString> keys(n + 1);
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < KeyCount; ++k)
+                    keys[i].key[k] = columns[k].at(i).toString();
+            }
             sort(keys, result, 0, n - 1);
+        }
         keysUpperCased = false;
     }
     progressBarSetValue(100);
@@ -74,22 +85,24 @@ bool SortExecute::readSortKeys(tagRecordTable const& row, tagDataItems* buffer, 
 {
     if (row.model == nullptr || keys == nullptr)
         return false;
-    tagDataItems& record = *buffer;
-    if (row.model->getRawRecord(row.record, &record) != 0)
+    if (row.model->getRawRecord(row.record, buffer) != 0)
         return false;
-    for (int k = 0; k < KeyCount; ++k) {
-        const int item = option->targets[k];
-        if (item == 0) {
-            keys->key[k] = strippedNode(row.model->databaseFileName())
-                + QStringLiteral("%1").arg(int(row.record), 5, 10, QLatin1Char('0'));
-        } else if (item < 0 || item >= ItemCount) {
-            keys->key[k].clear();
-        } else {
-            QString text = row.model->getItemString(item, &record, record.logicalNumber);
-            keys->key[k] = trimSortString(item, text);
-        }
-    }
+    for (int k = 0; k < KeyCount; ++k)
+        keys->key[k] = keyText(row, *buffer, k);
     return true;
+}
+
+QString SortExecute::keyText(tagRecordTable const& row, tagDataItems& record, int k)
+{
+    const int item = option->targets[k];
+    if (item == 0) {
+        return strippedNode(row.model->databaseFileName())
+            + QStringLiteral("%1").arg(int(row.record), 5, 10, QLatin1Char('0'));
+    }
+    if (item < 0 || item >= ItemCount)
+        return QString();
+    QString text = row.model->getItemString(item, &record, record.logicalNumber);
+    return trimSortString(item, text);
 }
 
 QString SortExecute::trimSortString(int item, QString& text)
@@ -131,7 +144,7 @@ void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int 
         order, low, high, [this, &keys](short a, short b) { return before(keys[a], keys[b]); });
 }
 
-bool SortExecute::sortByRanks(const QVector<tagSortString>& keys, QVector<short>& order, int n)
+bool SortExecute::sortByRanks(const SortKeys::KeyText* keys, QVector<short>& order, int n)
 {
     // Each row compared by its rank among all rows: the same answers as comparing the
     // keys, found with one sort instead of at every step.
@@ -140,11 +153,7 @@ bool SortExecute::sortByRanks(const QVector<tagSortString>& keys, QVector<short>
     for (int k = 0; k < KeyCount; ++k) {
         if (option->targets[k] < 0)
             continue;
-        SortKeys::KeyColumn column;
-        column.reserve(n);
-        for (int i = 0; i < n; ++i)
-            column.append(keys.at(i).key[k]);
-        columns.append(column);
+        columns.append(keys[k].column());
         descending.append(option->reversed[k]);
     }
     if (columns.isEmpty())
@@ -152,8 +161,8 @@ bool SortExecute::sortByRanks(const QVector<tagSortString>& keys, QVector<short>
     const QVector<int> ranks = SortKeys::localeRanks(columns, descending);
     if (ranks.size() != n)
         return false;
-    SortKeys::partitionSort(
-        order, 0, n - 1, [&ranks](short a, short b) { return ranks.at(a) < ranks.at(b); });
+    SortKeys::orderByRanks(
+        order, 0, n - 1, [&ranks](short row) { return ranks.at(row); }, false);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #ifndef SORTEXECUTE_H
 #define SORTEXECUTE_H
 
+#include "sortkeys.h"
 #include "sortoption.h"
 
 #include <QObject>
@@ -51,7 +52,8 @@ public:
 private:
     bool before(tagSortString& a, tagSortString& b);
     bool readSortKeys(tagRecordTable const& row, tagDataItems* buffer, tagSortString* keys);
-    bool sortByRanks(const QVector<tagSortString>& keys, QVector<short>& order, int n);
+    QString keyText(tagRecordTable const& row, tagDataItems& record, int k);
+    bool sortByRanks(const SortKeys::KeyText* keys, QVector<short>& order, int n);
 
     QVector<tagRecordTable> table;
     tagSortOption* option;

@@ -374,7 +374,7 @@ int DataBase::maximumRecords() const
 }
 
 // Reads record p (0: an empty new record) through slot into buffer, items 0-12.
-int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer)
+int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer, quint32 items)
 {
     int valid = RefRecordLength;
     QVector<int> chain;
@@ -402,7 +402,7 @@ int DataBase::readImage(int p, tagAccessData* slot, tagDataItems* buffer)
             bytes = record;
         }
     }
-    if (decodeBytes(bytes, valid, typeLetters, buffer) != ImageOk) {
+    if (decodeBytes(bytes, valid, typeLetters, buffer, items) != ImageOk) {
         slot->clear();
         return ReadDamaged;
     }
@@ -473,6 +473,14 @@ int DataBase::getData(int n, tagDataItems* buffer)
 
 int DataBase::getRawData(int p, tagDataItems* buffer)
 {
+    return getRawData(p, buffer, StoredItemMask);
+}
+
+int DataBase::getRawData(int p, tagDataItems* buffer, quint32 items)
+{
+    // A full read derives items from all the stored ones.
+    if (buffer->accessKind == FullAccess)
+        items = StoredItemMask;
     if (p < 1 || p > physicalCount || p > refFile.recordCount())
         return ReadFailed;
     const bool raw = buffer->accessKind == RawAccess;
@@ -481,7 +489,7 @@ int DataBase::getRawData(int p, tagDataItems* buffer)
         return ReadFailed;
     tagAccessData* slot = slotFor(buffer->accessKind);
     slot->buffer = buffer;
-    const int result = readImage(p, slot, buffer);
+    const int result = readImage(p, slot, buffer, items);
     if (result < 0) {
         buffer->logicalNumber = 0;
         buffer->physicalNumber = 0;

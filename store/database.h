@@ -87,6 +87,9 @@ public:
     // Records.
     int getData(int n, tagDataItems* buffer);
     int getRawData(int p, tagDataItems* buffer);
+    // The same filling only the stored items in items (a mask of 1 << item), the others
+    // left empty, for a reader of one or two items of many records (a sort).
+    int getRawData(int p, tagDataItems* buffer, quint32 items);
     int getSelectedData(int r, tagDataItems* buffer);
     int verifyData(tagDataItems* buffer, int skip);
     int putData(int n, tagDataItems* buffer);
@@ -128,7 +131,8 @@ protected:
 
 private:
     tagAccessData* slotFor(int kind);
-    int readImage(int p, tagAccessData* slot, tagDataItems* buffer);
+    int readImage(
+        int p, tagAccessData* slot, tagDataItems* buffer, quint32 items = StoredItemMask);
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);

@@ -2,8 +2,12 @@
 
 #include "datafile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -41,11 +45,20 @@ int putText(tagRefData* image, int unit, const QString& text, int capacity)
     return n + 1;
 }
 
-// The first unit from unit on below validUnits that is 0, or validUnits. Four units are
-// looked at together while they lie wholly below validUnits.
+// The first unit from unit on below validUnits that is 0, or validUnits. Eight units (or
+// four) are looked at together while they lie wholly below validUnits.
 int nulUnit(const char* bytes, int unit, int validUnits)
 {
     int n = unit;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 8 <= validUnits; n += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * n));
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+        if (zeros != 0)
+            return n + __builtin_ctz(unsigned(zeros)) / 2;
+    }
+#else
     for (; n + 4 <= validUnits; n += 4) {
         quint64 word;
         std::memcpy(&word, bytes + 2 * n, sizeof word);
@@ -55,6 +68,7 @@ int nulUnit(const char* bytes, int unit, int validUnits)
         if (((word - ones) & ~word & highs) != 0)
             break;
     }
+#endif
     while (n < validUnits && unitAt(bytes, n) != 0)
         ++n;
     return n;
@@ -88,8 +102,8 @@ QVector<int> tagAccessData::chain() const
 void tagAccessData::setChain(const QVector<int>& records)
 {
     overflowCount = qMin(int(records.size()), int(SlotOverflowRecords));
-    for (int i = 0; i < SlotOverflowRecords; ++i)
-        overflow[i] = i < overflowCount ? records.at(i) : 0;
+    std::copy(records.cbegin(), records.cbegin() + overflowCount, overflow);
+    std::fill(overflow + overflowCount, overflow + SlotOverflowRecords, 0);
 }
 
 quint16 groupWordFromItem(const QString& item, const QString& letters)
@@ -194,7 +208,8 @@ void assignUnits(QString& text, const char* bytes, int from, int to)
 
 // Every offset and terminator is checked before any item is changed; the items' strings
 // are then filled in the room they have, which a reader of many records reuses.
-int decodeBytes(const char* image, int validBytes, const QString& letters, tagDataItems* items)
+int decodeBytes(
+    const char* image, int validBytes, const QString& letters, tagDataItems* items, quint32 wanted)
 {
     const int valid = qBound(0, validBytes / 2, int(ImageUnits));
     int from[StoredItemCount] = {};
@@ -248,8 +263,10 @@ int decodeBytes(const char* image, int validBytes, const QString& letters, tagDa
             continue;
         if (cleared[i])
             items->item[i].clear();
-        else
+        else if (wanted & (1u << i))
             assignUnits(items->item[i], image, from[i], to[i]);
+        else
+            assignUnits(items->item[i], image, 0, 0);
     }
     // In the room the item has, like the others.
     items->item[8].resize(2);

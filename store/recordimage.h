@@ -90,7 +90,10 @@ void clearImage(tagRefData* image, const QString& date);
 int decodeImage(
     const tagRefData& image, int validBytes, const QString& letters, tagDataItems* items);
 // The same from the bytes of a record that has no overflow chain (validBytes of them).
-int decodeBytes(const char* image, int validBytes, const QString& letters, tagDataItems* items);
+// The whole image is checked, but only the items in wanted (a mask of 1 << item) are
+// filled: the others are left empty.
+int decodeBytes(const char* image, int validBytes, const QString& letters, tagDataItems* items,
+    quint32 wanted = StoredItemMask);
 
 // Number of overflow records an image of length bytes needs.
 int overflowPiecesFor(int length);

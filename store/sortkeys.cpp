@@ -6,27 +6,18 @@
 #include <algorithm>
 #include <numeric>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
 
-const QString& keyOf(const QStringList& keys, short record)
-{
-    static const QString none;
-    return record >= 0 && record < keys.size() ? keys.at(record) : none;
-}
-
-// Whether key a goes before key b in the wanted direction.
-bool before(const QString& a, const QString& b, int descending)
-{
-    const int c = QString::localeAwareCompare(a, b);
-    return descending ? c > 0 : c < 0;
-}
-
 // Rows compared column by column in a cheaper way than localeAwareCompare: by UTF-16 code
 // units (what the C locale does), by collation keys, or, for a column of plain letters, by
 // a guess at their collation. A column of few distinct keys is ranked once among those
-// keys; another keeps its first four code units (or letter weights) as a number.
+// keys; another keeps its first code units (or letter weights) as a number: four, or eight
+// when every unit of the column fits a byte.
 // The leading columns are packed into one number per row, which settles most comparisons.
 class FastRows
 {
@@ -57,11 +48,13 @@ public:
     // Whether the packed numbers are the first column's code units (or letter weights); they
     // then go on with chunkOf, four at a time.
     bool unitsLead() const { return tieStart == 0 && !parts.empty() && !parts[0].prefixes.empty(); }
+    // How many of the leading column's units one number holds.
+    int chunkUnits() const { return parts.empty() ? 4 : 64 / parts[0].unitBits; }
     int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
     quint64 chunkOf(int row, int offset) const
     {
         const QStringView rest = columns.at(0).at(row).mid(qMin(offset, leadingLength(row)));
-        const quint64 chunk = parts[0].letters ? letterPrefix(rest) : unitPrefix(rest);
+        const quint64 chunk = prefixOf(rest, parts[0]);
         return descending.at(0) ? ~chunk : chunk;
     }
 
@@ -81,6 +74,8 @@ private:
         std::vector<quint64> prefixes;
         std::vector<QCollatorSortKey> collationKeys;
         bool letters = false;
+        // Bits a unit (or letter weight) takes in a prefix: 8 when all fit.
+        int unitBits = 16;
     };
 
     int compareFrom(int first, int a, int b) const
@@ -143,14 +138,32 @@ private:
         return c == u' ' ? 1 : c <= u'9' ? 2 + (c - u'0') : 12 + ((c | 0x20) - u'a');
     }
 
-    // The primary weights of the first four characters, as unitPrefix keeps code units.
-    static quint64 letterPrefix(QStringView key)
+    // The first code units (or, for letters, their primary weights) of key, as many as fit
+    // 64 bits at the part's width, the first in the highest bits; a shorter string is
+    // padded with zeros, which keeps it before its longer continuations.
+    static quint64 prefixOf(QStringView key, const Part& part)
     {
+        const int count = 64 / part.unitBits;
+        const qsizetype size = key.size();
         quint64 prefix = 0;
-        for (int i = 0; i < 4; ++i)
-            prefix
-                = (prefix << 16) | (i < key.size() ? quint64(primaryOf(key.at(i).unicode())) : 0u);
+        for (int i = 0; i < count; ++i) {
+            quint64 unit = 0;
+            if (i < size)
+                unit = part.letters ? quint64(primaryOf(key.at(i).unicode())) : key.at(i).unicode();
+            prefix = (prefix << part.unitBits) | unit;
+        }
         return prefix;
+    }
+
+    // Whether every unit of the column is below 0x100.
+    static bool narrow(const SortKeys::KeyColumn& column)
+    {
+        char16_t all = 0;
+        for (QStringView key : column) {
+            for (QChar ch : key)
+                all |= ch.unicode();
+        }
+        return all < 0x100;
     }
 
     static bool lettersOnly(const SortKeys::KeyColumn& column)
@@ -171,19 +184,27 @@ private:
         const int count = column.size();
         part->letters = collate && guessLetters && lettersOnly(column);
         const bool keyed = collate && !part->letters;
-        // Distinct keys, given up when they are more than a quarter of the rows.
+        // Distinct keys, given up when they are more than a quarter of the rows, or when
+        // half of the first rows already differ.
         QHash<QStringView, int> numbers;
         QVector<QStringView> values;
         std::vector<int> valueOfRow(count);
-        for (int row = 0; row < count && values.size() <= count / 4; ++row) {
+        constexpr int Sample = 2048;
+        bool few = true;
+        for (int row = 0; row < count && few; ++row) {
+            if (row == Sample && values.size() > Sample / 2) {
+                few = false;
+                break;
+            }
             auto found = numbers.constFind(column.at(row));
             if (found == numbers.constEnd()) {
                 found = numbers.insert(column.at(row), int(values.size()));
                 values.append(column.at(row));
             }
             valueOfRow[row] = found.value();
+            few = values.size() <= count / 4;
         }
-        if (values.size() <= count / 4) {
+        if (few) {
             std::vector<QCollatorSortKey> keys;
             if (keyed) {
                 keys.reserve(values.size());
@@ -212,9 +233,11 @@ private:
             return;
         }
         if (part->letters) {
+            // Letter weights are below 64.
+            part->unitBits = 8;
             part->prefixes.resize(count);
             for (int row = 0; row < count; ++row)
-                part->prefixes[row] = letterPrefix(column.at(row));
+                part->prefixes[row] = prefixOf(column.at(row), *part);
             return;
         }
         if (collate) {
@@ -223,9 +246,10 @@ private:
                 part->collationKeys.push_back(QCollator::defaultSortKey(key));
             return;
         }
+        part->unitBits = narrow(column) ? 8 : 16;
         part->prefixes.resize(count);
         for (int row = 0; row < count; ++row)
-            part->prefixes[row] = unitPrefix(column.at(row));
+            part->prefixes[row] = prefixOf(column.at(row), *part);
     }
 
     // The leading ranked columns side by side in as many bits as each needs; else the first
@@ -253,26 +277,18 @@ private:
         tieStart = c;
         // The next column's first code units fill what bits are left; a tie on them
         // compares that column again from its start.
-        const int units = (64 - bits) / 16;
+        const int width = c < columns.size() ? parts[c].unitBits : 16;
+        const int units = (64 - bits) / width;
+        const int all = 64 / width;
         if (c < columns.size() && !parts[c].prefixes.empty() && units > 0) {
-            const int unused = 16 * (4 - units);
-            const quint64 mask = units == 4 ? ~quint64(0) : (quint64(1) << (16 * units)) - 1;
+            const int unused = width * (all - units);
+            const quint64 mask = units == all ? ~quint64(0) : (quint64(1) << (width * units)) - 1;
             for (int row = 0; row < count; ++row) {
                 const quint64 field = parts[c].prefixes[row] >> unused;
-                packed[row] = units == 4 ? 0 : packed[row] << (16 * units);
+                packed[row] = units == all ? 0 : packed[row] << (width * units);
                 packed[row] |= descending.at(c) ? ~field & mask : field;
             }
         }
-    }
-
-    // The first four code units, the first in the highest bits; a shorter string is padded
-    // with zeros, which keeps it before its longer continuations.
-    static quint64 unitPrefix(QStringView key)
-    {
-        quint64 prefix = 0;
-        for (int i = 0; i < 4; ++i)
-            prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
-        return prefix;
     }
 
     const QVector<SortKeys::KeyColumn>& columns;
@@ -284,15 +300,19 @@ private:
     int tieStart = 0;
 };
 
-// The answer of the comparison the ranks stand for.
-int exactCompare(
-    const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending, int a, int b)
+// The answer of the comparison the ranks stand for. collator is a collator of the default
+// locale, which is what QString::localeAwareCompare compares with; asked directly, it
+// answers the same without a lookup of its own at every call.
+int exactCompare(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
+    const QCollator& collator, int a, int b)
 {
     for (int c = 0; c < columns.size(); ++c) {
         const QStringView x = columns.at(c).at(a);
         const QStringView y = columns.at(c).at(b);
-        // Identical strings are equal in every collation.
-        const int r = x == y ? 0 : QString::localeAwareCompare(x, y);
+        // Identical strings are equal in every collation; an empty one goes first.
+        const int r = x == y ? 0
+            : x.isEmpty() || y.isEmpty() ? (x.isEmpty() ? -1 : 1)
+                                         : collator.compare(x, y);
         if (r != 0)
             return descending.at(c) ? -r : r;
     }
@@ -305,7 +325,7 @@ struct RankEntry {
 };
 
 // Sorts entries whose keys are the leading column's first code units: each run of equal
-// keys is sorted again by the next four units, as numbers, until it is short or its
+// keys is sorted again by the units that follow, as numbers, until it is short or its
 // strings end, and then by comparing the rows.
 void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
 {
@@ -327,7 +347,7 @@ void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
             size_t e = b + 1;
             while (e < run.end && entries[e].key == entries[b].key)
                 ++e;
-            const int offset = run.offset + 4;
+            const int offset = run.offset + fast.chunkUnits();
             bool longer = false;
             for (size_t i = b; i < e && !longer; ++i)
                 longer = fast.leadingLength(entries[i].row) > offset;
@@ -348,7 +368,8 @@ void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
 // exact comparison as not going before the row ahead of it: the order is then one of the
 // exact comparison as well (a total preorder), and the ranks count its steps up.
 bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool>& descending,
-    bool collate, bool guessLetters, QVector<int>* ranks, bool* usedLetters = nullptr)
+    const QCollator& collator, bool collate, bool guessLetters, QVector<int>* ranks,
+    bool* usedLetters = nullptr)
 {
     const int count = ranks->size();
     const FastRows fast(columns, descending, collate, guessLetters);
@@ -369,7 +390,7 @@ bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector
     int rank = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
-            const int exact = exactCompare(columns, descending, order[i - 1].row, order[i].row);
+            const int exact = exactCompare(columns, descending, collator, order[i - 1].row, order[i].row);
             if (exact > 0)
                 return false;
             if (exact < 0)
@@ -395,15 +416,16 @@ QVector<int> SortKeys::localeRanks(
     QVector<int> ranks(count);
     // The C locale compares code units; others collate, which for keys of plain letters is
     // first guessed without collation keys. Every guess is checked.
-    const bool plain = QCollator().locale().language() == QLocale::C;
-    if (plain && ranksByFastOrder(columns, descending, false, false, &ranks))
+    const QCollator collator;
+    const bool plain = collator.locale().language() == QLocale::C;
+    if (plain && ranksByFastOrder(columns, descending, collator, false, false, &ranks))
         return ranks;
     bool usedLetters = false;
-    if (ranksByFastOrder(columns, descending, true, true, &ranks, &usedLetters))
+    if (ranksByFastOrder(columns, descending, collator, true, true, &ranks, &usedLetters))
         return ranks;
-    if (usedLetters && ranksByFastOrder(columns, descending, true, false, &ranks))
+    if (usedLetters && ranksByFastOrder(columns, descending, collator, true, false, &ranks))
         return ranks;
-    if (!plain && ranksByFastOrder(columns, descending, false, false, &ranks))
+    if (!plain && ranksByFastOrder(columns, descending, collator, false, false, &ranks))
         return ranks;
     return QVector<int>();
 }
@@ -419,54 +441,153 @@ QVector<int> SortKeys::localeRanks(const QStringList& keys)
 
 QString SortKeys::upperCased(QString text)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype size = text.size();
-    bool lower = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (units[i] >= 0x80)
-            return std::move(text).toUpper();
-        lower = lower || (units[i] >= u'a' && units[i] <= u'z');
-    }
-    if (!lower)
-        return text;
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = out[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            out[i] = QChar(c - (u'a' - u'A'));
-    }
-    return text;
+    KeyText key(1);
+    key.append(text, true);
+    return key.at(0) == QStringView(text) ? text : key.at(0).toString();
 }
 
-void SortKeys::sort(
-    const QStringList* keys, QVector<short>& order, int low, int high, int descending)
+namespace
 {
-    if (keys == nullptr || low < 0 || high >= order.size() || low >= high)
+
+// Partition sort of order[low..high] (row numbers) by keys.at(row number), as sort does;
+// Keys has size() and at(row) giving a QStringView.
+template <class Keys>
+void sortByKeys(const Keys& keys, QVector<short>& order, int low, int high, int descending)
+{
+    if (low < 0 || high >= order.size() || low >= high)
         return;
     // Only the records in order[low..high] are ranked; one beyond the keys sorts as an
     // empty key, ranked in the slot after them.
-    const int none = int(keys->size());
+    const int none = keys.size();
     const auto slotOf
         = [none](short record) { return record >= 0 && record < none ? record : none; };
+    const auto keyOf
+        = [&keys, none](short record) { return record >= 0 && record < none ? keys.at(record) : QStringView(); };
     std::vector<int> entryOfSlot(size_t(none) + 1, -1);
-    KeyColumn column;
+    SortKeys::KeyColumn column;
     for (int i = low; i <= high; ++i) {
         const int slot = slotOf(order.at(i));
         if (entryOfSlot[slot] < 0) {
             entryOfSlot[slot] = int(column.size());
-            column.append(slot < none ? QStringView(keys->at(slot)) : QStringView());
+            column.append(slot < none ? keys.at(slot) : QStringView());
         }
     }
-    const QVector<int> ranks = localeRanks(QVector<KeyColumn> { column }, QVector<bool> { false });
+    const QVector<int> ranks
+        = SortKeys::localeRanks(QVector<SortKeys::KeyColumn> { column }, QVector<bool> { false });
     if (ranks.isEmpty()) {
-        partitionSort(order, low, high, [keys, descending](short a, short b) {
-            return before(keyOf(*keys, a), keyOf(*keys, b), descending);
+        SortKeys::partitionSort(order, low, high, [&keyOf, descending](short a, short b) {
+            const int c = QString::localeAwareCompare(keyOf(a), keyOf(b));
+            return descending ? c > 0 : c < 0;
         });
         return;
     }
-    partitionSort(order, low, high, [&](short a, short b) {
-        const int rankA = ranks.at(entryOfSlot[slotOf(a)]);
-        const int rankB = ranks.at(entryOfSlot[slotOf(b)]);
-        return descending ? rankA > rankB : rankA < rankB;
-    });
+    SortKeys::orderByRanks(
+        order, low, high,
+        [&](short record) { return ranks.at(entryOfSlot[slotOf(record)]); }, descending != 0);
+}
+
+// A list of strings seen as keys.
+struct ListKeys {
+    const QStringList& list;
+    int size() const { return int(list.size()); }
+    QStringView at(int row) const { return list.at(row); }
+};
+
+// Writes size units of in to out, ASCII letters upper-cased; false, with out undefined,
+// when a unit lies outside ASCII.
+bool upperAscii(const char16_t* in, char16_t* out, size_t size)
+{
+    size_t i = 0;
+    char16_t wide = 0;
+#ifdef __SSE2__
+    __m128i wideUnits = _mm_setzero_si128();
+    const __m128i beforeA = _mm_set1_epi16(u'a' - 1);
+    const __m128i afterZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i caseBit = _mm_set1_epi16(u'a' - u'A');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        wideUnits = _mm_or_si128(wideUnits, units);
+        // Units from 0x8000 compare as negative here, but they are not ASCII anyway.
+        const __m128i lower
+            = _mm_and_si128(_mm_cmpgt_epi16(units, beforeA), _mm_cmplt_epi16(units, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+            _mm_sub_epi16(units, _mm_and_si128(lower, caseBit)));
+    }
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wideUnits);
+    for (char16_t lane : lanes)
+        wide |= lane;
+#endif
+    for (; i < size; ++i) {
+        const char16_t c = in[i];
+        wide |= c;
+        out[i] = char16_t(c - (char16_t(c - u'a') < 26 ? u'a' - u'A' : 0));
+    }
+    return (wide & 0xff80) == 0;
+}
+
+} // namespace
+
+void SortKeys::sort(
+    const QStringList* keys, QVector<short>& order, int low, int high, int descending)
+{
+    if (keys != nullptr)
+        sortByKeys(ListKeys { *keys }, order, low, high, descending);
+}
+
+void SortKeys::sort(const KeyText& keys, QVector<short>& order, int low, int high, int descending)
+{
+    sortByKeys(keys, order, low, high, descending);
+}
+
+SortKeys::KeyText::KeyText(int rows)
+{
+    ends.reserve(size_t(qMax(rows, 0)));
+}
+
+void SortKeys::KeyText::append(QStringView key, bool upper)
+{
+    const char16_t* units = key.utf16();
+    const size_t size = size_t(key.size());
+    char16_t* out = room(size);
+    if (!upper) {
+        std::copy(units, units + size, out);
+    } else if (!upperAscii(units, out, size)) {
+        // Other characters may change length.
+        const QString converted = key.toString().toUpper();
+        out = room(size_t(converted.size()));
+        std::copy(converted.utf16(), converted.utf16() + converted.size(), out);
+        used += size_t(converted.size());
+        ends.push_back(used);
+        return;
+    }
+    used += size;
+    ends.push_back(used);
+}
+
+QStringView SortKeys::KeyText::at(int row) const
+{
+    const size_t from = row == 0 ? 0 : ends[size_t(row) - 1];
+    return QStringView(text.get() + from, qsizetype(ends[size_t(row)] - from));
+}
+
+SortKeys::KeyColumn SortKeys::KeyText::column() const
+{
+    KeyColumn views;
+    views.reserve(size());
+    for (int row = 0; row < size(); ++row)
+        views.append(at(row));
+    return views;
+}
+
+char16_t* SortKeys::KeyText::room(size_t size)
+{
+    if (used + size > capacity) {
+        const size_t grown = std::max({ 2 * capacity, used + size, size_t(4096) });
+        std::unique_ptr<char16_t[]> larger(new char16_t[grown]);
+        std::copy(text.get(), text.get() + used, larger.get());
+        text = std::move(larger);
+        capacity = grown;
+    }
+    return text.get() + used;
 }

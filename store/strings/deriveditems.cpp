@@ -130,6 +130,34 @@ int itemDependency(const tagDataItems* buffer, int item)
     }
 }
 
+quint32 storedItemsFor(int item)
+{
+    quint32 items = 1u << GroupItem;
+    switch (item) {
+    case AuthorItem:
+    case EditorItem:
+    case FirstAuthorItem:
+    case LastAuthorItem:
+        return items | 1u << AuthorsItem;
+    case ShortTitleItem:
+    case BookTitleItem:
+        return items | 1u << TitleItem;
+    case FirstListItem:
+    case LastListItem:
+        return items | 1u << ListItem | 1u << AuthorsItem;
+    case FullYearItem:
+        return items | 1u << YearItem;
+    case FullDateItem:
+        return items | 1u << DateItem;
+    default:
+        if (item >= LocationItem && item <= IdentifierItem)
+            return items | 1u << SourceItem;
+        if (item >= 0 && item < StoredItemCount)
+            return items | 1u << item;
+        return StoredItemMask;
+    }
+}
+
 QString setEachItem(const tagDataItems* buffer, int item)
 {
     if (!buffer)

@@ -1,5 +1,9 @@
 #include "names.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -134,8 +138,41 @@ void setFieldSeparators(const QStringList& list)
     }
 }
 
+namespace
+{
+
+// Whether text holds a unit that may begin a line break: CR, LF or '<'.
+bool mayBreak(const QString& text)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i tag = _mm_set1_epi16(u'<');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+            _mm_cmpeq_epi16(v, tag));
+        if (_mm_movemask_epi8(hit) != 0)
+            return true;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (units[i] == u'\r' || units[i] == u'\n' || units[i] == u'<')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString reformTail(const QString& text)
 {
+    // Most texts hold no break at all.
+    if (!mayBreak(text))
+        return text.trimmed();
     const QString t = text.trimmed();
     // One pass finds each kind of line break; the kinds are tried in a fixed order.
     qsizetype crlf = -1;

@@ -360,6 +360,29 @@ void TestDataBase::accessKinds()
     QCOMPARE(raw.itemMask, int(FullItemMask));
     QCOMPARE(db->getData(0, &raw), -1);
     QCOMPARE(raw.logicalNumber, 0);
+
+    // A read of some items (a sort's) fills those as a whole read does and empties the
+    // rest, even where the buffer held another record's text.
+    tagDataItems whole;
+    tagDataItems some;
+    db->clearItems(&whole, PlainAccess);
+    db->clearItems(&some, PlainAccess);
+    QCOMPARE(db->getRawData(3, &whole), 0);
+    QCOMPARE(db->getRawData(1, &some), 0);
+    const quint32 wanted = 1u << 1 | 1u << 4;
+    QCOMPARE(db->getRawData(3, &some, wanted), 0);
+    QCOMPARE(some.physicalNumber, 3);
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (i == 8 || (wanted & (1u << i)))
+            QCOMPARE(some.item[i], whole.item[i]);
+        else
+            QVERIFY2(some.item[i].isEmpty(), qPrintable(QString::number(i)));
+    }
+    QVERIFY(!some.item[1].isEmpty());
+    // A full read always derives from every item.
+    db->clearItems(&some, FullAccess);
+    QCOMPARE(db->getRawData(1, &some, 1u << 2), 0);
+    QCOMPARE(some.item[23], QStringLiteral("Smith J"));
 }
 
 void TestDataBase::newRecordRead()
@@ -587,6 +610,9 @@ void TestDataBase::damagedRecords()
     }
     db->clearItems(&buffer, RawAccess);
     QCOMPARE(db->getRawData(1, &buffer), int(DataBase::ReadDamaged));
+    // Damage is found wherever it lies, whatever items are asked for.
+    for (const quint32 items : { 1u << 0, 1u << 2, 1u << 11 })
+        QCOMPARE(db->getRawData(1, &buffer, items), int(DataBase::ReadDamaged));
     QCOMPARE(db->getData(2, &buffer), 0);
     QCOMPARE(buffer.item[1], QStringLiteral("B"));
 }

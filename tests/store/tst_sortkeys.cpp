@@ -116,6 +116,11 @@ void tst_SortKeys::largeOrder()
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < sorted.size(); ++i)
         QCOMPARE(sorted.at(i), short(i));
+    // No two keys are equal: descending is the exact reverse.
+    QVector<short> down = sorted;
+    SortKeys::sort(&keys, down, 1, down.size() - 1, 1);
+    for (int i = 1; i < down.size(); ++i)
+        QCOMPARE(down.at(i), order.at(order.size() - i));
 }
 
 // Keys of many scripts and forms: letter case, accents (precomposed and combining),
@@ -170,8 +175,14 @@ void tst_SortKeys::ranksAgreeWithLocaleAwareCompare_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("narrow");
     for (const char* name : { "C", "en_US", "ja_JP", "de_DE", "sv_SE", "tr_TR", "fr_FR" })
-        QTest::newRow(name) << QString::fromLatin1(name) << quint32(qHash(QByteArray(name)));
+        QTest::newRow(name) << QString::fromLatin1(name) << quint32(qHash(QByteArray(name))) << false;
+    // Keys whose every unit fits a byte, which are compared eight units at a time.
+    for (const char* name : { "C", "de_DE", "sv_SE" }) {
+        QTest::addRow("%s, units below 0x100", name)
+            << QString::fromLatin1(name) << quint32(qHash(QByteArray(name))) << true;
+    }
 }
 
 // Sorting by ranks gives the very order sorting by localeAwareCompare gives, in every
@@ -180,9 +191,14 @@ void tst_SortKeys::ranksAgreeWithLocaleAwareCompare()
 {
     QFETCH(QString, locale);
     QFETCH(quint32, seed);
+    QFETCH(bool, narrow);
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
-    const QStringList keys = mixedKeys(4000, seed);
+    QStringList keys = mixedKeys(4000, seed);
+    if (narrow) {
+        for (QString& key : keys)
+            key.removeIf([](QChar c) { return c.unicode() >= 0x100; });
+    }
     const QVector<int> ranks = SortKeys::localeRanks(keys);
     const QVector<short> expected = comparedOrder(keys.size(),
         [&keys](int a, int b) { return QString::localeAwareCompare(keys.at(a), keys.at(b)); });
@@ -223,6 +239,18 @@ void tst_SortKeys::ranksAgreeWithLocaleAwareCompare()
         if (order != old) {
             QLocale::setDefault(before);
             QFAIL("the list sort changed its order");
+        }
+        // The same keys held in one buffer sort alike.
+        SortKeys::KeyText buffer(keys.size());
+        for (const QString& key : keys)
+            buffer.append(key);
+        QVector<short> buffered(keys.size() + 1);
+        for (int i = 0; i < buffered.size(); ++i)
+            buffered[i] = short(i);
+        SortKeys::sort(buffer, buffered, 0, buffered.size() - 1, descending);
+        if (buffered != order) {
+            QLocale::setDefault(before);
+            QFAIL("keys in one buffer sort otherwise");
         }
     }
     QLocale::setDefault(before);
