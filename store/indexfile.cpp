@@ -141,7 +141,7 @@ int IndexFile::flushPages()
             bytes.resize(size_t(last - first + 1) * PageBytes);
         bool whole = true;
         for (int q = first; q <= last && whole; ++q) {
-            const dbpage* pg = (q < int(copied.size()) && copied[q]) ? &copies[q] : nullptr;
+            const dbpage* pg = (q < int(copied.size()) && copied[q]) ? copies[q].get() : nullptr;
             whole = pg != nullptr;
             if (pg)
                 pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
@@ -206,36 +206,32 @@ void IndexFile::dropCopies()
 
 // Page as the file holds it: from the copy kept of every page read or written since the
 // file was opened, else read from the file (and checked) once.
-const IndexFile::dbpage* IndexFile::copyOf(int page)
+IndexFile::dbpage& IndexFile::copySlot(int page)
 {
     if (page >= int(copied.size())) {
-        // Room for every page a header can count (16 bits), so that growing never moves
-        // the copies that pageAt hands out; only the pages used take memory.
-        if (copies.capacity() == 0)
-            copies.reserve(MaxPages + 1);
         copied.resize(page + 1, false);
         copies.resize(page + 1);
     }
+    if (!copies[page])
+        copies[page] = std::make_unique<dbpage>();
+    return *copies[page];
+}
+
+const IndexFile::dbpage* IndexFile::copyOf(int page)
+{
+    dbpage& copy = copySlot(page);
     if (!copied[page]) {
         char bytes[PageBytes];
-        if (getRec(bytes, PageBytes, page) != 0 || !unpack(bytes, page, copies[page]))
+        if (getRec(bytes, PageBytes, page) != 0 || !unpack(bytes, page, copy))
             return nullptr;
         copied[page] = true;
     }
-    return &copies[page];
+    return &copy;
 }
 
 void IndexFile::keepCopy(int page, const dbpage& pg)
 {
-    if (page >= int(copied.size())) {
-        // Room for every page a header can count (16 bits), so that growing never moves
-        // the copies that pageAt hands out; only the pages used take memory.
-        if (copies.capacity() == 0)
-            copies.reserve(MaxPages + 1);
-        copied.resize(page + 1, false);
-        copies.resize(page + 1);
-    }
-    copies[page] = pg;
+    copySlot(page) = pg;
     copied[page] = true;
 }
 
@@ -321,7 +317,7 @@ int IndexFile::deletepage(int page)
     // Freeing reads and writes the page on disk: a change still held is written first.
     if (page > 0 && page < int(dirty.size()) && dirty[page] && copied[page]) {
         char bytes[PageBytes];
-        pack(copies[page], bytes);
+        pack(*copies[page], bytes);
         if (putRec(bytes, PageBytes, page) != 0)
             return WriteFailure;
         dirty[page] = false;

@@ -4,6 +4,7 @@
 #include "datafile.h"
 
 #include <QChar>
+#include <memory>
 #include <vector>
 
 // The ".idx" file: a B-tree of short keys, each pointing to one record number. Pages of
@@ -113,6 +114,7 @@ private:
     const dbpage* pageAt(int page);
     const dbpage* copyOf(int page);
     void keepCopy(int page, const dbpage& pg);
+    dbpage& copySlot(int page);
     void dropCopies();
     void markWritten(int page);
     static int pcompare(
@@ -128,7 +130,9 @@ private:
     int descendRight(int page);
     int copyOut(QChar* key);
 
-    std::vector<dbpage> copies; // by page number
+    // By page number, each made when its page is first read: a page handed out stays
+    // where it is while others are added.
+    std::vector<std::unique_ptr<dbpage>> copies;
     std::vector<bool> copied;
     bool deferring = false;
     bool holdingPages = false;
