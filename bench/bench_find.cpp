@@ -32,7 +32,8 @@ QString pick(const char* const* list, int size, quint32& seed)
     return QString::fromUtf8(list[next(seed) % size]);
 }
 
-void time(DataModel& model, const char* what, const QString& command, bool word, bool pattern)
+void time(DataModel& model, const char* what, const QString& command, bool word, bool pattern,
+    const char* target = "")
 {
     SearchEngine engine(&model);
     engine.setParameters(false, Qt::CaseInsensitive, word, pattern);
@@ -40,8 +41,8 @@ void time(DataModel& model, const char* what, const QString& command, bool word,
     timer.start();
     model.prepareFind();
     const int found = engine.execSearch(command, false);
-    std::printf(
-        "%-44s %6d found  %6lld ms\n", what, found, static_cast<long long>(timer.elapsed()));
+    std::printf("%-44s %6d found  %6lld ms%s\n", what, found,
+        static_cast<long long>(timer.elapsed()), target);
 }
 
 } // namespace
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
     std::printf("stored %d records: %lld ms\n", model.recordNumber(),
         static_cast<long long>(timer.elapsed()));
 
-    time(model, "plain word, all items", QStringLiteral("zebrafish"), false, false);
+    time(model, "plain word, all items", QStringLiteral("zebrafish"), false, false,
+        "  (target 100 ms)");
     time(model, "whole word, all items", QStringLiteral("zebrafish"), true, false);
     time(model, "regular expression, all items", QStringLiteral(":\"zebra(fish)?\\s+mod\""), false,
         true);

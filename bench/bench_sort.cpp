@@ -69,11 +69,12 @@ int main(int argc, char** argv)
     option.rangeEnd = model.recordNumber();
     SortExecute sort(rows, &option, nullptr);
     const QVector<short> order = sort.execSort();
-    std::printf("three-key sort of %d rows: %lld ms (%s)\n", int(rows.size()),
+    std::printf("three-key sort of %d rows: %lld ms (%s; target 100 ms)\n", int(rows.size()),
         static_cast<long long>(timer.restart()), order.isEmpty() ? "failed" : "done");
 
     model.startSort(3, false);
-    std::printf("list sort by one column: %lld ms\n", static_cast<long long>(timer.restart()));
+    std::printf("list sort by one column: %lld ms (target 50 ms)\n",
+        static_cast<long long>(timer.restart()));
 
     // The dialog sorts the whole list (first author, year descending, title), puts the new
     // order into the model and writes its settings.

@@ -108,8 +108,11 @@ int readSet(QIODevice::OpenMode mode)
     }
     tagDataItems raw;
     db.clearItems(&raw, RawAccess);
-    for (int p = 1; p <= db.totalPhysicalRecordNumber(); ++p)
+    for (int p = 1; p <= db.totalPhysicalRecordNumber(); ++p) {
         db.getRawData(p, &raw);
+        // As a sort reads: one item and the group.
+        db.getRawData(p, &raw, 1u << (p % StoredItemCount) | 1u << 8);
+    }
     if (db.indexReady()) {
         walkIndex(db, true);
         walkIndex(db, false);
