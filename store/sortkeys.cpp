@@ -1,7 +1,6 @@
 #include "sortkeys.h"
 
 #include <QCollator>
-#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
@@ -45,17 +44,21 @@ public:
 
     quint64 packedKey(int row) const { return packed[row]; }
 
-    // Whether the packed numbers are the first column's code units (or letter weights); they
-    // then go on with chunkOf, four at a time.
-    bool unitsLead() const { return tieStart == 0 && !parts.empty() && !parts[0].prefixes.empty(); }
-    // How many of the leading column's units one number holds.
-    int chunkUnits() const { return parts.empty() ? 4 : 64 / parts[0].unitBits; }
-    int leadingLength(int row) const { return int(columns.at(0).at(row).size()); }
+    // Whether the first column left out of the packed numbers keeps code units (or letter
+    // weights); its first packedUnits() of them end the packed numbers, and the rest
+    // follow with chunkOf, chunkUnits() at a time.
+    bool unitsLead() const
+    {
+        return tieStart < columns.size() && !parts[tieStart].prefixes.empty();
+    }
+    int packedUnits() const { return tieUnits; }
+    int chunkUnits() const { return 64 / parts[tieStart].unitBits; }
+    int leadingLength(int row) const { return int(columns.at(tieStart).at(row).size()); }
     quint64 chunkOf(int row, int offset) const
     {
-        const QStringView rest = columns.at(0).at(row).mid(qMin(offset, leadingLength(row)));
-        const quint64 chunk = prefixOf(rest, parts[0]);
-        return descending.at(0) ? ~chunk : chunk;
+        const QStringView key = columns.at(tieStart).at(row);
+        const quint64 chunk = prefixOf(key.mid(qMin(offset, int(key.size()))), parts[tieStart]);
+        return descending.at(tieStart) ? ~chunk : chunk;
     }
 
     // Comparison of rows whose packed numbers are equal.
@@ -155,6 +158,15 @@ private:
         return prefix;
     }
 
+    // FNV-1a over the units: quick for the short keys of a column.
+    static size_t hashOf(QStringView key)
+    {
+        quint64 hash = 14695981039346656037ull;
+        for (QChar c : key)
+            hash = (hash ^ c.unicode()) * 1099511628211ull;
+        return size_t(hash ^ (hash >> 29));
+    }
+
     // Whether every unit of the column is below 0x100.
     static bool narrow(const SortKeys::KeyColumn& column)
     {
@@ -186,22 +198,30 @@ private:
         const bool keyed = collate && !part->letters;
         // Distinct keys, given up when they are more than a quarter of the rows, or when
         // half of the first rows already differ.
-        QHash<QStringView, int> numbers;
         QVector<QStringView> values;
         std::vector<int> valueOfRow(count);
         constexpr int Sample = 2048;
         bool few = true;
+        // An open table of value numbers (-1: free) at least twice as large as the values
+        // it may take.
+        size_t tableSize = 16;
+        while (tableSize < size_t(count) / 2 + 2)
+            tableSize *= 2;
+        std::vector<int> numbers(tableSize, -1);
         for (int row = 0; row < count && few; ++row) {
             if (row == Sample && values.size() > Sample / 2) {
                 few = false;
                 break;
             }
-            auto found = numbers.constFind(column.at(row));
-            if (found == numbers.constEnd()) {
-                found = numbers.insert(column.at(row), int(values.size()));
-                values.append(column.at(row));
+            const QStringView key = column.at(row);
+            size_t slot = hashOf(key) & (tableSize - 1);
+            while (numbers[slot] >= 0 && values.at(numbers[slot]) != key)
+                slot = (slot + 1) & (tableSize - 1);
+            if (numbers[slot] < 0) {
+                numbers[slot] = int(values.size());
+                values.append(key);
             }
-            valueOfRow[row] = found.value();
+            valueOfRow[row] = numbers[slot];
             few = values.size() <= count / 4;
         }
         if (few) {
@@ -280,7 +300,9 @@ private:
         const int width = c < columns.size() ? parts[c].unitBits : 16;
         const int units = (64 - bits) / width;
         const int all = 64 / width;
+        tieUnits = 0;
         if (c < columns.size() && !parts[c].prefixes.empty() && units > 0) {
+            tieUnits = units;
             const int unused = width * (all - units);
             const quint64 mask = units == all ? ~quint64(0) : (quint64(1) << (width * units)) - 1;
             for (int row = 0; row < count; ++row) {
@@ -298,6 +320,7 @@ private:
     std::vector<Part> parts;
     std::vector<quint64> packed;
     int tieStart = 0;
+    int tieUnits = 0;
 };
 
 // The answer of the comparison the ranks stand for. collator is a collator of the default
@@ -324,9 +347,9 @@ struct RankEntry {
     int row;
 };
 
-// Sorts entries whose keys are the leading column's first code units: each run of equal
-// keys is sorted again by the units that follow, as numbers, until it is short or its
-// strings end, and then by comparing the rows.
+// Sorts entries whose keys end with the first code units of the column after the packed
+// ones: each run of equal keys is sorted again by the units that follow, as numbers, until
+// it is short or its strings end, and then by comparing the rows.
 void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
 {
     const auto byKey = [](const RankEntry& a, const RankEntry& b) { return a.key < b.key; };
@@ -339,7 +362,8 @@ void sortByUnits(const FastRows& fast, std::vector<RankEntry>& entries)
         int offset;
     };
     std::sort(entries.begin(), entries.end(), byKey);
-    std::vector<Run> runs { { 0, entries.size(), 0 } };
+    // A run's offset and one chunk: the units its keys have shown equal.
+    std::vector<Run> runs { { 0, entries.size(), fast.packedUnits() - fast.chunkUnits() } };
     while (!runs.empty()) {
         const Run run = runs.back();
         runs.pop_back();
@@ -573,17 +597,25 @@ QStringView SortKeys::KeyText::at(int row) const
 
 SortKeys::KeyColumn SortKeys::KeyText::column() const
 {
-    KeyColumn views;
-    views.reserve(size());
-    for (int row = 0; row < size(); ++row)
-        views.append(at(row));
+    KeyColumn views(size());
+    QStringView* out = views.data();
+    size_t from = 0;
+    for (size_t row = 0; row < ends.size(); ++row) {
+        out[row] = QStringView(text.get() + from, qsizetype(ends[row] - from));
+        from = ends[row];
+    }
     return views;
 }
 
 char16_t* SortKeys::KeyText::room(size_t size)
 {
     if (used + size > capacity) {
-        const size_t grown = std::max({ 2 * capacity, used + size, size_t(4096) });
+        // Once some rows are in, room for all the rows expected at their mean length.
+        const size_t rows = ends.size();
+        const size_t expected = rows >= 64 && ends.capacity() > rows
+            ? used / rows * ends.capacity() + ends.capacity() * 2
+            : 0;
+        const size_t grown = std::max({ 2 * capacity, used + size, size_t(4096), expected });
         std::unique_ptr<char16_t[]> larger(new char16_t[grown]);
         std::copy(text.get(), text.get() + used, larger.get());
         text = std::move(larger);
