@@ -260,11 +260,16 @@ void tst_SortKeys::columnRanksAgree_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QVector<bool>>("descending");
-    QTest::newRow("C, up down up") << "C" << QVector<bool> { false, true, false };
-    QTest::newRow("C, down down") << "C" << QVector<bool> { true, true };
-    QTest::newRow("en_US, up down up") << "en_US" << QVector<bool> { false, true, false };
-    QTest::newRow("ja_JP, down up") << "ja_JP" << QVector<bool> { true, false };
-    QTest::newRow("de_DE, one down") << "de_DE" << QVector<bool> { true };
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("C, up down up") << "C" << QVector<bool> { false, true, false } << false;
+    QTest::newRow("C, down down") << "C" << QVector<bool> { true, true } << false;
+    QTest::newRow("en_US, up down up") << "en_US" << QVector<bool> { false, true, false } << false;
+    QTest::newRow("ja_JP, down up") << "ja_JP" << QVector<bool> { true, false } << false;
+    QTest::newRow("de_DE, one down") << "de_DE" << QVector<bool> { true } << false;
+    // Every unit below 0x100: the later columns' units are packed eight to a number.
+    QTest::newRow("C, narrow, up down up") << "C" << QVector<bool> { false, true, false } << true;
+    QTest::newRow("C, narrow, down up") << "C" << QVector<bool> { true, false } << true;
+    QTest::newRow("sv_SE, narrow, up down") << "sv_SE" << QVector<bool> { false, true } << true;
 }
 
 // Rows of several columns, some with few distinct keys and some with many: ranks give the
@@ -273,11 +278,16 @@ void tst_SortKeys::columnRanksAgree()
 {
     QFETCH(QString, locale);
     QFETCH(QVector<bool>, descending);
+    QFETCH(bool, narrow);
     const int count = 3000;
     QVector<QStringList> texts;
     QVector<SortKeys::KeyColumn> columns;
     for (int c = 0; c < descending.size(); ++c) {
         QStringList keys = mixedKeys(count, 77u + quint32(c));
+        if (narrow) {
+            for (QString& key : keys)
+                key.removeIf([](QChar ch) { return ch.unicode() >= 0x100; });
+        }
         if (c == 0) {
             // Few distinct keys, as authors or years are.
             for (QString& key : keys)
