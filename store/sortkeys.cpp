@@ -577,8 +577,11 @@ void SortKeys::KeyText::append(QStringView key, bool upper)
     if (!upper) {
         std::copy(units, units + size, out);
     } else if (!upperAscii(units, out, size)) {
-        // Other characters may change length.
-        const QString converted = key.toString().toUpper();
+        // Other characters may change length. Converted from a string that stays as it is:
+        // toUpper() on a temporary that grows turns a high surrogate ending it into U+FFFD,
+        // where toUpper() on a kept string, as comparisons use it, leaves it.
+        const QString source = key.toString();
+        const QString converted = source.toUpper();
         out = room(size_t(converted.size()));
         std::copy(converted.utf16(), converted.utf16() + converted.size(), out);
         used += size_t(converted.size());

@@ -25,6 +25,8 @@ private slots:
     void progressValues();
     void sameOrderAsComparingKeys_data();
     void sameOrderAsComparingKeys();
+    void keysCutInsideSurrogatePairs_data();
+    void keysCutInsideSurrogatePairs();
 
 private:
     QString createFile(DataModel& model, const QString& name, const QList<QStringList>& records);
@@ -285,6 +287,56 @@ void tst_SortExecute::sameOrderAsComparingKeys()
     QLocale::setDefault(QLocale(locale));
     const QVector<short> order = sorted(rows, option);
     // The keys compared at every step, letter case set aside there when asked.
+    SortExecute engine(rows, &option, nullptr);
+    QVector<tagSortString> keys(rows.size() + 1);
+    QVector<short> expected(rows.size() + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        QVERIFY(engine.setSortString(rows.at(i), &keys[i]));
+        expected[i] = short(i);
+    }
+    engine.sort(keys, expected, 0, rows.size() - 1);
+    QLocale::setDefault(before);
+    QCOMPARE(order, expected);
+}
+
+void tst_SortExecute::keysCutInsideSurrogatePairs_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("caseSensitive");
+    QTest::newRow("C, letter case aside") << "C" << 0;
+    QTest::newRow("C, letter case counts") << "C" << 1;
+    QTest::newRow("en_US, letter case aside") << "en_US" << 0;
+    QTest::newRow("de_DE, letter case aside") << "de_DE" << 0;
+}
+
+// A title keeps its first 80 units as key, which may end in half a surrogate pair; letters
+// that grow when upper-cased (sharp s to SS) come before it. Upper-cased once or at every
+// comparison, the keys give the same order.
+void tst_SortExecute::keysCutInsideSurrogatePairs()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, caseSensitive);
+    const QString head = QStringLiteral("\u00df") + QString(78, QLatin1Char('a'));
+    const QStringList tails = { QStringLiteral("\U0001f600"), QStringLiteral("\ue000"),
+        QStringLiteral("\ud7ff"), QStringLiteral("\ufffd"), QStringLiteral("\U00010400z"),
+        QStringLiteral("b"), QString() };
+    QList<QStringList> records;
+    for (const QString& tail : tails) {
+        records.append({ "24/01/01", "A", head + tail, "", "2001" });
+        records.append(
+            { "24/01/01", "A", QStringLiteral("\ufb00") + head.mid(1) + tail, "", "2001" });
+    }
+    DataModel model;
+    QVERIFY(!createFile(model,
+        QStringLiteral("halves%1.ref").arg(qHash(QByteArray(QTest::currentDataTag()))), records)
+                 .isEmpty());
+    QVector<tagRecordTable> rows = rowsOf(model, records.size());
+    tagSortOption option;
+    option.targets[0] = 2;
+    option.caseSensitive = caseSensitive;
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QVector<short> order = sorted(rows, option);
     SortExecute engine(rows, &option, nullptr);
     QVector<tagSortString> keys(rows.size() + 1);
     QVector<short> expected(rows.size() + 1);

@@ -41,6 +41,8 @@ private slots:
     void plainLetterKeys_data();
     void plainLetterKeys();
     void upperCasedAsToUpper();
+    void keyTextUpperCases_data();
+    void keyTextUpperCases();
 
 private:
     static QStringList mixedKeys(int count, quint32 seed);
@@ -393,6 +395,43 @@ void tst_SortKeys::upperCasedAsToUpper()
         QCOMPARE(SortKeys::upperCased(key), key.toUpper());
         QCOMPARE(key, copy);
     }
+}
+
+void tst_SortKeys::keyTextUpperCases_data()
+{
+    QTest::addColumn<QString>("key");
+    const QString grows = QStringLiteral("\u00df");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("lone high surrogate after sharp s") << grows + QChar(0xd800);
+    QTest::newRow("two high surrogates after ligature")
+        << QStringLiteral("\ufb00x") + QChar(0xdbff) + QChar(0xd800);
+    QTest::newRow("high surrogate ending 9 units")
+        << QStringLiteral("\u0149abcdefg") + QChar(0xd83d);
+    QTest::newRow("high surrogate ending 17 units")
+        << QStringLiteral("abcdefghijklmno\u01f0") + QChar(0xd83d);
+    QTest::newRow("lone low surrogate at the end") << grows + QChar(0xdc00);
+    QTest::newRow("pair at the end") << grows + QStringLiteral("\U00010428");
+    QTest::newRow("lone high surrogate inside") << grows + QChar(0xd800) + QStringLiteral("a");
+    QTest::newRow("dotless and dotted i, 8 units") << QStringLiteral("\u0131i\u0130Iabcd");
+    QTest::newRow("ascii then U+FFFF, 16 units")
+        << QStringLiteral("abcdefghijklmno") + QChar(0xffff);
+    QTest::newRow("high surrogate ending, nothing grows")
+        << QStringLiteral("\u00e9") + QChar(0xd800);
+}
+
+// Upper-cased keys are those toUpper() gives for the key kept as it is, as comparisons
+// upper-case them, even where a key ends in half a surrogate pair.
+void tst_SortKeys::keyTextUpperCases()
+{
+    QFETCH(QString, key);
+    const QString expected = key.toUpper();
+    SortKeys::KeyText text;
+    text.append(u"first");
+    text.append(key, true);
+    text.append(key);
+    QCOMPARE(text.at(1).toString(), expected);
+    QCOMPARE(text.at(2).toString(), key);
+    QCOMPARE(SortKeys::upperCased(key), expected);
 }
 
 VORN_TEST_GUILESS_MAIN(tst_SortKeys)
