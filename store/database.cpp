@@ -497,6 +497,10 @@ int DataBase::getRawData(int p, tagDataItems* buffer, quint32 items)
     }
     buffer->logicalNumber = logical;
     buffer->physicalNumber = p;
+    // A record read in part is no copy of the whole: a later read must not take it for one,
+    // nor a store write its emptied items back.
+    if ((items & StoredItemMask) != StoredItemMask)
+        slot->physicalNumber = 0;
     if (buffer->accessKind == FullAccess)
         fullRead(slot);
     else

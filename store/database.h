@@ -88,7 +88,8 @@ public:
     int getData(int n, tagDataItems* buffer);
     int getRawData(int p, tagDataItems* buffer);
     // The same filling only the stored items in items (a mask of 1 << item), the others
-    // left empty, for a reader of one or two items of many records (a sort).
+    // left empty, for a reader of one or two items of many records (a sort). A buffer read
+    // in part is not stored back (PutStale) nor kept as the record by a later read.
     int getRawData(int p, tagDataItems* buffer, quint32 items);
     int getSelectedData(int r, tagDataItems* buffer);
     int verifyData(tagDataItems* buffer, int skip);

@@ -97,6 +97,8 @@ private slots:
     void renewDate();
     void damagedRecords_data();
     void damagedRecords();
+    void partialReadIsNoWholeRecord_data();
+    void partialReadIsNoWholeRecord();
     void fullDataFile();
     void damagedRecordLengthMovesNoWrite();
     void refusedNewRecordsLeaveFilesAsTheyWere_data();
@@ -615,6 +617,64 @@ void TestDataBase::damagedRecords()
         QCOMPARE(db->getRawData(1, &buffer, items), int(DataBase::ReadDamaged));
     QCOMPARE(db->getData(2, &buffer), 0);
     QCOMPARE(buffer.item[1], QStringLiteral("B"));
+}
+
+void TestDataBase::partialReadIsNoWholeRecord_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("items");
+    QTest::newRow("plain, authors") << int(PlainAccess) << quint32(1u << 1);
+    QTest::newRow("display, authors") << int(DisplayAccess) << quint32(1u << 1);
+    QTest::newRow("edit, authors and group") << int(EditAccess) << quint32(1u << 1 | 1u << 8);
+    QTest::newRow("raw, all but the note")
+        << int(RawAccess) << quint32(StoredItemMask & ~(1u << 11));
+}
+
+// A buffer read in part holds empty items for those not asked for: a later read of the same
+// record reads it again, and a store from the buffer is refused instead of emptying them.
+void TestDataBase::partialReadIsNoWholeRecord()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, items);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("partial.ref"));
+    {
+        auto db = openSet(path, true);
+        tagDataItems note = record(QStringLiteral("A"), QStringLiteral("Alpha"));
+        note.item[11] = QStringLiteral("note");
+        QCOMPARE(storeNew(db.get(), note), 1);
+        QCOMPARE(storeNew(db.get(), record(QStringLiteral("B"), QStringLiteral("Beta"))), 1);
+    }
+    auto db = openSet(path, false);
+    tagDataItems buffer;
+    db->clearItems(&buffer, kind);
+    QCOMPARE(db->getRawData(1, &buffer, items), 0);
+    QCOMPARE(buffer.item[1], QStringLiteral("A"));
+    QCOMPARE(buffer.item[2], (items & (1u << 2)) ? QStringLiteral("Alpha") : QString());
+    QCOMPARE(buffer.item[11], QString());
+    if (kind != RawAccess) {
+        QCOMPARE(db->getData(1, &buffer), 0);
+        QCOMPARE(buffer.item[2], QStringLiteral("Alpha"));
+        QCOMPARE(buffer.item[11], QStringLiteral("note"));
+        QCOMPARE(db->getRawData(1, &buffer, items), 0);
+    }
+    buffer.item[1] = QStringLiteral("Changed");
+    buffer.modifiedItems = 1 << 1;
+    QCOMPARE(db->putData(1, &buffer), int(DataBase::PutStale));
+    tagDataItems stored;
+    db->clearItems(&stored, PlainAccess);
+    QCOMPARE(db->getRawData(1, &stored), 0);
+    QCOMPARE(stored.item[1], QStringLiteral("A"));
+    QCOMPARE(stored.item[2], QStringLiteral("Alpha"));
+    QCOMPARE(stored.item[11], QStringLiteral("note"));
+    // A whole read may be stored again.
+    QCOMPARE(db->getRawData(1, &buffer), 0);
+    buffer.item[1] = QStringLiteral("Changed");
+    buffer.modifiedItems = 1 << 1;
+    QCOMPARE(db->putData(1, &buffer), 0);
+    QCOMPARE(db->getRawData(1, &stored), 0);
+    QCOMPARE(stored.item[1], QStringLiteral("Changed"));
+    QCOMPARE(stored.item[11], QStringLiteral("note"));
 }
 
 void TestDataBase::fullDataFile()
