@@ -76,6 +76,16 @@ int main(int argc, char** argv)
     std::printf("list sort by one column: %lld ms (target 50 ms)\n",
         static_cast<long long>(timer.restart()));
 
+    // The three keys again over the rows as the list now stands: records far apart in turn.
+    QVector<tagRecordTable> listed;
+    for (int n = 1; n <= model.recordNumber(); ++n)
+        listed.append({ &model, short(model.physicalNumber(n)) });
+    timer.restart();
+    SortExecute again(listed, &option, nullptr);
+    const bool resorted = !again.execSort().isEmpty();
+    std::printf("three-key sort of the rows in the list's order: %lld ms (%s)\n",
+        static_cast<long long>(timer.restart()), resorted ? "done" : "failed");
+
     // The dialog sorts the whole list (first author, year descending, title), puts the new
     // order into the model and writes its settings.
     model.clearSort(false);

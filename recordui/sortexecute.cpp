@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QProgressBar>
+#include <algorithm>
+#include <functional>
+#include <numeric>
 
 SortExecute::SortExecute(QVector<tagRecordTable>& rows, tagSortOption* options, QProgressBar* bar)
     : table(rows)
@@ -43,10 +46,28 @@ QVector<short> SortExecute::execSort()
         if (option->targets[k] > 0)
             needed |= storedItemsFor(option->targets[k]);
     }
-    for (int i = 0; i < n; ++i) {
-        if (i % 10 == 0)
-            progressBarSetValue(range == 0 ? 0 : 100 * i / range);
+    for (int i = 0; i < n; ++i)
         result[i] = static_cast<short>(i);
+    // The records are read in the order they lie in their files, which lets each read go
+    // ahead even when the rows stand sorted already; the keys are kept in that order and
+    // found by the position each row was read at.
+    std::vector<int> readOrder(size_t(n), 0);
+    std::iota(readOrder.begin(), readOrder.end(), 0);
+    const auto inFileOrder = [this](int a, int b) {
+        const tagRecordTable& x = table.at(a);
+        const tagRecordTable& y = table.at(b);
+        if (x.model != y.model)
+            return std::less<DataModel*>()(x.model, y.model);
+        return x.record < y.record;
+    };
+    if (!std::is_sorted(readOrder.begin(), readOrder.end(), inFileOrder))
+        std::stable_sort(readOrder.begin(), readOrder.end(), inFileOrder);
+    std::vector<int> position(size_t(n), 0);
+    for (int j = 0; j < n; ++j) {
+        if (j % 10 == 0)
+            progressBarSetValue(range == 0 ? 0 : 100 * j / range);
+        const int i = readOrder[size_t(j)];
+        position[size_t(i)] = j;
         const tagRecordTable& row = table.at(i);
         if (row.model == nullptr || row.model->getRawRecord(row.record, &record, needed) != 0) {
             complete = false;
@@ -57,12 +78,12 @@ QVector<short> SortExecute::execSort()
     }
     if (complete && n > 0) {
         keysUpperCased = upper;
-        if (!sortByRanks(columns, result, n)) {
+        if (!sortByRanks(columns, position, result, n)) {
             // The keys compared one pair at a time, as they are.
             QVector<tagSortString> keys(n + 1);
             for (int i = 0; i < n; ++i) {
                 for (int k = 0; k < KeyCount; ++k)
-                    keys[i].key[k] = columns[k].at(i).toString();
+                    keys[i].key[k] = columns[k].at(position[size_t(i)]).toString();
             }
             sort(keys, result, 0, n - 1);
         }
@@ -144,7 +165,8 @@ void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int 
         order, low, high, [this, &keys](short a, short b) { return before(keys[a], keys[b]); });
 }
 
-bool SortExecute::sortByRanks(const SortKeys::KeyText* keys, QVector<short>& order, int n)
+bool SortExecute::sortByRanks(const SortKeys::KeyText* keys, const std::vector<int>& position,
+    QVector<short>& order, int n)
 {
     // Each row compared by its rank among all rows: the same answers as comparing the
     // keys, found with one sort instead of at every step.
@@ -153,7 +175,10 @@ bool SortExecute::sortByRanks(const SortKeys::KeyText* keys, QVector<short>& ord
     for (int k = 0; k < KeyCount; ++k) {
         if (option->targets[k] < 0)
             continue;
-        columns.append(keys[k].column());
+        SortKeys::KeyColumn column(n);
+        for (int i = 0; i < n; ++i)
+            column[i] = keys[k].at(position[size_t(i)]);
+        columns.append(column);
         descending.append(option->reversed[k]);
     }
     if (columns.isEmpty())

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 class DataModel;
 struct tagDataItems;
@@ -53,7 +54,8 @@ private:
     bool before(tagSortString& a, tagSortString& b);
     bool readSortKeys(tagRecordTable const& row, tagDataItems* buffer, tagSortString* keys);
     QString keyText(tagRecordTable const& row, tagDataItems& record, int k);
-    bool sortByRanks(const SortKeys::KeyText* keys, QVector<short>& order, int n);
+    bool sortByRanks(const SortKeys::KeyText* keys, const std::vector<int>& position,
+        QVector<short>& order, int n);
 
     QVector<tagRecordTable> table;
     tagSortOption* option;

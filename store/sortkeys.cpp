@@ -598,18 +598,6 @@ QStringView SortKeys::KeyText::at(int row) const
     return QStringView(text.get() + from, qsizetype(ends[size_t(row)] - from));
 }
 
-SortKeys::KeyColumn SortKeys::KeyText::column() const
-{
-    KeyColumn views(size());
-    QStringView* out = views.data();
-    size_t from = 0;
-    for (size_t row = 0; row < ends.size(); ++row) {
-        out[row] = QStringView(text.get() + from, qsizetype(ends[row] - from));
-        from = ends[row];
-    }
-    return views;
-}
-
 char16_t* SortKeys::KeyText::room(size_t size)
 {
     if (used + size > capacity) {

@@ -111,8 +111,6 @@ public:
     void append(QStringView key, bool upper = false);
     QStringView at(int row) const;
     int size() const { return int(ends.size()); }
-    // Views of all the keys, valid while this lives unchanged.
-    KeyColumn column() const;
 
 private:
     char16_t* room(size_t size);
