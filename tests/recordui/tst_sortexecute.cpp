@@ -277,6 +277,9 @@ void tst_SortExecute::sameOrderAsComparingKeys()
         QStringLiteral("mixed%1.ref").arg(qHash(QByteArray(QTest::currentDataTag()))), records)
                  .isEmpty());
     QVector<tagRecordTable> rows = rowsOf(model, records.size());
+    // The rows as a list sorted before may hold them: not in the order of the file.
+    for (int i = int(rows.size()) - 1; i > 0; --i)
+        std::swap(rows[i], rows[next(i + 1)]);
     tagSortOption option;
     for (int k = 0; k < 3; ++k) {
         option.targets[k] = targets.at(k);
