@@ -31,6 +31,7 @@ private slots:
 private:
     QString createFile(DataModel& model, const QString& name, const QList<QStringList>& records);
     QVector<tagRecordTable> rowsOf(DataModel& model, int count);
+    QVector<short> orderComparingKeys(QVector<tagRecordTable>& rows, tagSortOption& option);
     QVector<short> sorted(
         QVector<tagRecordTable>& rows, tagSortOption& option, QProgressBar* bar = nullptr);
 
@@ -76,6 +77,23 @@ QVector<tagRecordTable> tst_SortExecute::rowsOf(DataModel& model, int count)
     for (int p = 1; p <= count; ++p)
         rows.append({ &model, short(p) });
     return rows;
+}
+
+// The order that comparing the rows' keys at every step gives; empty when a row cannot be
+// read.
+QVector<short> tst_SortExecute::orderComparingKeys(
+    QVector<tagRecordTable>& rows, tagSortOption& option)
+{
+    SortExecute engine(rows, &option, nullptr);
+    QVector<tagSortString> keys(rows.size() + 1);
+    QVector<short> order(rows.size() + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!engine.setSortString(rows.at(i), &keys[i]))
+            return QVector<short>();
+        order[i] = short(i);
+    }
+    engine.sort(keys, order, 0, rows.size() - 1);
+    return order;
 }
 
 QVector<short> tst_SortExecute::sorted(
@@ -290,14 +308,7 @@ void tst_SortExecute::sameOrderAsComparingKeys()
     QLocale::setDefault(QLocale(locale));
     const QVector<short> order = sorted(rows, option);
     // The keys compared at every step, letter case set aside there when asked.
-    SortExecute engine(rows, &option, nullptr);
-    QVector<tagSortString> keys(rows.size() + 1);
-    QVector<short> expected(rows.size() + 1);
-    for (int i = 0; i < rows.size(); ++i) {
-        QVERIFY(engine.setSortString(rows.at(i), &keys[i]));
-        expected[i] = short(i);
-    }
-    engine.sort(keys, expected, 0, rows.size() - 1);
+    const QVector<short> expected = orderComparingKeys(rows, option);
     QLocale::setDefault(before);
     QCOMPARE(order, expected);
 }
@@ -340,14 +351,7 @@ void tst_SortExecute::keysCutInsideSurrogatePairs()
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
     const QVector<short> order = sorted(rows, option);
-    SortExecute engine(rows, &option, nullptr);
-    QVector<tagSortString> keys(rows.size() + 1);
-    QVector<short> expected(rows.size() + 1);
-    for (int i = 0; i < rows.size(); ++i) {
-        QVERIFY(engine.setSortString(rows.at(i), &keys[i]));
-        expected[i] = short(i);
-    }
-    engine.sort(keys, expected, 0, rows.size() - 1);
+    const QVector<short> expected = orderComparingKeys(rows, option);
     QLocale::setDefault(before);
     QCOMPARE(order, expected);
 }
