@@ -32,6 +32,8 @@ private:
     QString createFile(DataModel& model, const QString& name, const QList<QStringList>& records);
     QVector<tagRecordTable> rowsOf(DataModel& model, int count);
     QVector<short> orderComparingKeys(QVector<tagRecordTable>& rows, tagSortOption& option);
+    void sortsAsComparingKeys(
+        QVector<tagRecordTable>& rows, tagSortOption& option, const QString& locale);
     QVector<short> sorted(
         QVector<tagRecordTable>& rows, tagSortOption& option, QProgressBar* bar = nullptr);
 
@@ -94,6 +96,19 @@ QVector<short> tst_SortExecute::orderComparingKeys(
     }
     engine.sort(keys, order, 0, rows.size() - 1);
     return order;
+}
+
+// In locale, the sort gives the order that comparing the keys at every step gives (letter
+// case set aside there when asked).
+void tst_SortExecute::sortsAsComparingKeys(
+    QVector<tagRecordTable>& rows, tagSortOption& option, const QString& locale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QVector<short> order = sorted(rows, option);
+    const QVector<short> expected = orderComparingKeys(rows, option);
+    QLocale::setDefault(before);
+    QCOMPARE(order, expected);
 }
 
 QVector<short> tst_SortExecute::sorted(
@@ -304,13 +319,7 @@ void tst_SortExecute::sameOrderAsComparingKeys()
         option.reversed[k] = descending.at(k) != 0;
     }
     option.caseSensitive = caseSensitive;
-    const QLocale before;
-    QLocale::setDefault(QLocale(locale));
-    const QVector<short> order = sorted(rows, option);
-    // The keys compared at every step, letter case set aside there when asked.
-    const QVector<short> expected = orderComparingKeys(rows, option);
-    QLocale::setDefault(before);
-    QCOMPARE(order, expected);
+    sortsAsComparingKeys(rows, option, locale);
 }
 
 void tst_SortExecute::keysCutInsideSurrogatePairs_data()
@@ -348,12 +357,7 @@ void tst_SortExecute::keysCutInsideSurrogatePairs()
     tagSortOption option;
     option.targets[0] = 2;
     option.caseSensitive = caseSensitive;
-    const QLocale before;
-    QLocale::setDefault(QLocale(locale));
-    const QVector<short> order = sorted(rows, option);
-    const QVector<short> expected = orderComparingKeys(rows, option);
-    QLocale::setDefault(before);
-    QCOMPARE(order, expected);
+    sortsAsComparingKeys(rows, option, locale);
 }
 
 VORN_TEST_MAIN(tst_SortExecute)
