@@ -338,6 +338,7 @@ void TaggedTextImport::setSource(tagDataItems* items)
         source += QLatin1Char('(') + issue + QLatin1Char(')');
     if (!pages.isEmpty())
         source += QLatin1Char(':') + pages;
+    // Its parts, each within their own length, may together pass what the store keeps.
     if (!source.isEmpty())
-        items->item[SourceItem] = source;
+        items->item[SourceItem] = source.left(capacityOf(SourceItem));
 }

@@ -479,6 +479,8 @@ void tst_TaggedTextImport::hugeAndBinaryInput()
     for (int i = 0; i < 20000; ++i)
         bytes += "NT  - note\n";
     bytes += "AB  - " + QByteArray(3 << 20, 'x') + "\n\n";
+    // A journal and a volume each as long as a source may be: together they are longer.
+    bytes += "TI  - t\nTA  - " + QByteArray(390, 'J') + "\nVI  - " + QByteArray(390, '1') + "\n\n";
     for (int i = 0; i < 65536; ++i)
         bytes += char(i * 131 % 256);
     const QString file = folder->filePath(QStringLiteral("huge.txt"));
@@ -493,6 +495,10 @@ void tst_TaggedTextImport::hugeAndBinaryInput()
         for (int i = 0; i < StoredItemCount; ++i)
             QVERIFY2(record.item[i].size() <= capacities.at(i), qPrintable(QString::number(i)));
     }
+    QVERIFY(std::any_of(reading.buffers.cbegin(), reading.buffers.cend(),
+        [&capacities](const tagDataItems& record) {
+            return record.item[3].size() == capacities.at(3) && record.item[3].startsWith(u'J');
+        }));
     QVERIFY(reading.buffers.at(0).item[2].startsWith(QStringLiteral("start more title text")));
     QCOMPARE(reading.buffers.at(0).item[2].size(), capacities.at(2));
 }
