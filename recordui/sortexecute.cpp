@@ -27,8 +27,8 @@ QVector<short> SortExecute::execSort()
         return QVector<short>();
     QVector<short> result(n + 1);
     // Each key column in one buffer.
-    SortKeys::KeyText columns[KeyCount] = { SortKeys::KeyText(n), SortKeys::KeyText(n),
-        SortKeys::KeyText(n) };
+    SortKeys::KeyText columns[KeyCount]
+        = { SortKeys::KeyText(n), SortKeys::KeyText(n), SortKeys::KeyText(n) };
     const int range = option->rangeEnd - option->rangeStart;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool complete = true;
@@ -165,8 +165,8 @@ void SortExecute::sort(QVector<tagSortString>& keys, QVector<short>& order, int 
         order, low, high, [this, &keys](short a, short b) { return before(keys[a], keys[b]); });
 }
 
-bool SortExecute::sortByRanks(const SortKeys::KeyText* keys, const std::vector<int>& position,
-    QVector<short>& order, int n)
+bool SortExecute::sortByRanks(
+    const SortKeys::KeyText* keys, const std::vector<int>& position, QVector<short>& order, int n)
 {
     // Each row compared by its rank among all rows: the same answers as comparing the
     // keys, found with one sort instead of at every step.

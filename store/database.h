@@ -132,8 +132,7 @@ protected:
 
 private:
     tagAccessData* slotFor(int kind);
-    int readImage(
-        int p, tagAccessData* slot, tagDataItems* buffer, quint32 items = StoredItemMask);
+    int readImage(int p, tagAccessData* slot, tagDataItems* buffer, quint32 items = StoredItemMask);
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);

@@ -333,7 +333,7 @@ int exactCompare(const QVector<SortKeys::KeyColumn>& columns, const QVector<bool
         const QStringView x = columns.at(c).at(a);
         const QStringView y = columns.at(c).at(b);
         // Identical strings are equal in every collation; an empty one goes first.
-        const int r = x == y ? 0
+        const int r = x == y             ? 0
             : x.isEmpty() || y.isEmpty() ? (x.isEmpty() ? -1 : 1)
                                          : collator.compare(x, y);
         if (r != 0)
@@ -414,7 +414,8 @@ bool ranksByFastOrder(const QVector<SortKeys::KeyColumn>& columns, const QVector
     int rank = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
-            const int exact = exactCompare(columns, descending, collator, order[i - 1].row, order[i].row);
+            const int exact
+                = exactCompare(columns, descending, collator, order[i - 1].row, order[i].row);
             if (exact > 0)
                 return false;
             if (exact < 0)
@@ -485,15 +486,17 @@ void sortByKeys(const Keys& keys, QVector<short>& order, int low, int high, int 
     const int none = keys.size();
     const auto slotOf
         = [none](short record) { return record >= 0 && record < none ? record : none; };
-    const auto keyOf
-        = [&keys, none](short record) { return record >= 0 && record < none ? keys.at(record) : QStringView(); };
+    const auto keyOf = [&keys, none, &slotOf](short record) {
+        const int slot = slotOf(record);
+        return slot < none ? keys.at(slot) : QStringView();
+    };
     std::vector<int> entryOfSlot(size_t(none) + 1, -1);
     SortKeys::KeyColumn column;
     for (int i = low; i <= high; ++i) {
         const int slot = slotOf(order.at(i));
         if (entryOfSlot[slot] < 0) {
             entryOfSlot[slot] = int(column.size());
-            column.append(slot < none ? keys.at(slot) : QStringView());
+            column.append(keyOf(order.at(i)));
         }
     }
     const QVector<int> ranks
@@ -506,8 +509,8 @@ void sortByKeys(const Keys& keys, QVector<short>& order, int low, int high, int 
         return;
     }
     SortKeys::orderByRanks(
-        order, low, high,
-        [&](short record) { return ranks.at(entryOfSlot[slotOf(record)]); }, descending != 0);
+        order, low, high, [&](short record) { return ranks.at(entryOfSlot[slotOf(record)]); },
+        descending != 0);
 }
 
 // A list of strings seen as keys.

@@ -153,8 +153,8 @@ bool mayBreak(const QString& text)
     const __m128i tag = _mm_set1_epi16(u'<');
     for (; i + 8 <= size; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
-            _mm_cmpeq_epi16(v, tag));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, tag));
         if (_mm_movemask_epi8(hit) != 0)
             return true;
     }

@@ -179,7 +179,8 @@ void tst_SortKeys::ranksAgreeWithLocaleAwareCompare_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("narrow");
     for (const char* name : { "C", "en_US", "ja_JP", "de_DE", "sv_SE", "tr_TR", "fr_FR" })
-        QTest::newRow(name) << QString::fromLatin1(name) << quint32(qHash(QByteArray(name))) << false;
+        QTest::newRow(name) << QString::fromLatin1(name) << quint32(qHash(QByteArray(name)))
+                            << false;
     // Keys whose every unit fits a byte, which are compared eight units at a time.
     for (const char* name : { "C", "de_DE", "sv_SE" }) {
         QTest::addRow("%s, units below 0x100", name)
