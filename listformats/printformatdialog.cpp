@@ -13,7 +13,9 @@
 #include "vocabulary.h"
 #include "formatchoices.h"
 
+#include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -35,6 +37,24 @@ const QString printExceptionGroup = QStringLiteral("printFormat/exception");
 const QString printAuthor1Group = QStringLiteral("printFormat/author1");
 const QString printAuthor2Group = QStringLiteral("printFormat/author2");
 const QString printSourceGroup = QStringLiteral("printFormat/source");
+
+// A stored name the box does not list (empty, or a font not on this system) would leave the
+// box showing one family while currentFont() answers another: resolve it to a listed one.
+QString listedFamily(const QFontComboBox* box, const QString& name)
+{
+    const QString resolved = QFontInfo(QFont(name)).family();
+    for (const QString& wanted : { name, resolved }) {
+        if (wanted.isEmpty())
+            continue;
+        for (int i = 0; i < box->count(); ++i) {
+            const QString entry = box->itemText(i);
+            if (entry.compare(wanted, Qt::CaseInsensitive) == 0
+                || entry.startsWith(wanted + QStringLiteral(" ["), Qt::CaseInsensitive))
+                return entry;
+        }
+    }
+    return box->count() > 0 ? box->itemText(0) : resolved;
+}
 
 QStringList padded(QStringList commands)
 {
@@ -292,7 +312,8 @@ void PrintFormatDialog::initializeFormat()
     lineHeightBox->setCurrentIndex(pageFmt.lineHeight);
     fontSizeBox->setRange(8, 16);
     fontSizeBox->setValue(pageFmt.fontSize);
-    fontNameBox->setCurrentFont(QFont(pageFmt.fontName, fontSizeBox->value()));
+    fontNameBox->setCurrentFont(
+        QFont(listedFamily(fontNameBox, pageFmt.fontName), fontSizeBox->value()));
 
     numberFormatBox->setCurrentIndex(defFmt.numberFormat);
     listTitleEdit->setText(defFmt.listTitle);
