@@ -304,6 +304,9 @@ bool ReceiveRecordDialog::saveData()
         reason = tr("The data file could not be written.");
     failureText = receiveFilled(tr("Receiving records stopped: %1\n%2 records have been stored."),
         reason, QString::number(writtenCount));
+    // The stored record is unfindable by its keys until the index is built again.
+    if (result == DataBase::PutIndexFailed)
+        failureText += QLatin1Char('\n') + tr("Please rebuild the index of the data file.");
     Messages::warning(this, tr("Receiving records"), failureText);
     writtenNumberEdit->setText(QString::number(writtenCount));
     runOver = true;

@@ -95,6 +95,8 @@ private slots:
     void abortKeepsStoredRecords();
     void readStoresOneRecord();
     void fullFileStopsTheRun();
+    void indexFailureAsksForRebuild_data();
+    void indexFailureAsksForRebuild();
     void clipboardRoundTrip();
     void recPos_data();
     void recPos();
@@ -385,6 +387,54 @@ void tst_ReceiveRecordDialog::fullFileStopsTheRun()
     QVERIFY(asked.first().text.contains(QStringLiteral("full")));
     QVERIFY(asked.first().text.contains(QStringLiteral("2 records")));
     QVERIFY(!dialog.failure().isEmpty());
+}
+
+void tst_ReceiveRecordDialog::indexFailureAsksForRebuild_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::newRow("clipboard run") << false;
+    QTest::newRow("dropped record") << true;
+}
+
+// A record stored while its index entries could not be written counts as stored, and the
+// stop message tells the user to rebuild the index, as a single save does.
+void tst_ReceiveRecordDialog::indexFailureAsksForRebuild()
+{
+    QFETCH(bool, single);
+    model->closeDatabase();
+    {
+        // Every index page after the header turns to garbage.
+        QFile index(path("refs.idx"));
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        QVERIFY(index.size() >= 2 * 902);
+        QVERIFY(index.seek(902));
+        index.write(QByteArray(int(index.size()) - 902, char(0xff)));
+    }
+    delete model;
+    model = new DataModel;
+    model->setDatabaseFileNames(path("refs.ref"));
+    QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
+    model->initializeDatabase();
+
+    QList<tagDataItems> records { receiveSample(6) };
+    if (!single)
+        records << receiveSample(7);
+    QString text = receiveText(QStringLiteral("other"), records);
+    QString own = QStringLiteral("refs");
+    ReceiveRecordDialog dialog(model);
+    QCOMPARE(dialog.examineText(own, text, single), 0);
+    if (single)
+        dialog.read();
+    else
+        dialog.okButton->click();
+    QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(model->recordNumber(), 6);
+    QCOMPARE(receiveLastItem(model, 2), QStringLiteral("Title number 6"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, Messages::Warning);
+    QVERIFY(asked.first().text.contains(QStringLiteral("1 records have been stored")));
+    QVERIFY(asked.first().text.contains(QStringLiteral("rebuild the index")));
+    QCOMPARE(dialog.failure(), asked.first().text);
 }
 
 void tst_ReceiveRecordDialog::clipboardRoundTrip()
