@@ -59,6 +59,8 @@ MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
     connect(listView, &ListView::find, this, &MainWindow::find);
     connect(listView, &ListView::writeNumber, this, &MainWindow::writeNumber);
     connect(listView, &ListView::contextMenu, this, &MainWindow::contextMenu);
+    connect(listView, &ListView::sortRequested, this, &MainWindow::prepareListSort);
+    connect(listView, &ListView::listSorted, this, &MainWindow::followSortedRecord);
     // The application object of the program relays the desktop's file-open requests; a
     // plain QApplication (tests) has no such signal.
     if (qApp->metaObject()->indexOfSignal("notifyFileOpenEvent(QString)") >= 0)

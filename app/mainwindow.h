@@ -112,8 +112,8 @@ public:
     RecordView* recordEditor() const { return recordView; }
     QDockWidget* recordDockWidget() const { return recordDock; }
     // Saves or drops the record editor's pending edits; false when the store refused
-    // them, which then stay in the editor.
-    bool saveEditedRecord(bool moving);
+    // them, which then stay in the editor. stored gets the saved record's row, or 0.
+    bool saveEditedRecord(bool moving, int* stored = nullptr);
     int currentViewState() const { return viewState; }
     int currentFileState() const { return fileState; }
     QString currentDataFile() const { return dataFilePath; }
@@ -268,6 +268,12 @@ private:
     void connectRecordView();
     // Set while the list goes back to a record whose save was refused.
     bool revertingRow = false;
+    // A header click sorts the list: the edits go first, then the current record is
+    // shown at its new row.
+    void prepareListSort(bool* allowed);
+    void followSortedRecord();
+    int sortedRecord = 0;
+    bool sortedNewRow = false;
     void createActions();
     void createMenus();
     void createToolBars();

@@ -274,8 +274,10 @@ void MainWindow::updateRecord()
 // Takes the editor's text into the model's edit buffer, then saves it, asking first when
 // the editor's confirm option is on. A save the store refuses keeps the edits in the
 // buffer and the fields; the model has told the user why.
-bool MainWindow::saveEditedRecord(bool moving)
+bool MainWindow::saveEditedRecord(bool moving, int* stored)
 {
+    if (stored != nullptr)
+        *stored = 0;
     if (recordView == nullptr)
         return true;
     recordView->recordMapper()->submit();
@@ -294,6 +296,8 @@ bool MainWindow::saveEditedRecord(bool moving)
     const int n = model->saveData();
     if (n <= 0 && model->itemModified() != 0)
         return false;
+    if (stored != nullptr)
+        *stored = qMax(n, 0);
     if (n > 0 && !moving)
         jump(n);
     model->resetItemModified();
@@ -323,6 +327,37 @@ void MainWindow::updateRecord(const QModelIndex& index)
     }
     emit recordView->rowChanged(index);
     recordView->updateRecordView(index.row() + 1);
+}
+
+// The sort moves records to other rows: edits kept for the old row could never be stored
+// afterwards, so they are saved (or dropped on No) first, and a refused save keeps the
+// order.
+void MainWindow::prepareListSort(bool* allowed)
+{
+    const int row = listView->currentIndex().row() + 1;
+    int stored = 0;
+    if (!saveEditedRecord(true, &stored)) {
+        *allowed = false;
+        return;
+    }
+    // A saved new record is no longer on the new-record row.
+    const int shown = stored > 0 ? stored : row;
+    const int count = model->recordNumber();
+    sortedNewRow = shown == count + 1;
+    sortedRecord = shown >= 1 && shown <= count ? model->physicalNumber(shown) : 0;
+}
+
+// The reset left no current row; the record shown before goes on being shown, so the
+// editor reads it again with its new number.
+void MainWindow::followSortedRecord()
+{
+    const int n = sortedRecord > 0 ? model->logicalNumber(sortedRecord) : 0;
+    if (n >= 1 && n <= model->recordNumber())
+        jump(n);
+    else if (sortedNewRow)
+        listView->setCurrentIndex(model->index(model->recordNumber(), 1));
+    sortedRecord = 0;
+    sortedNewRow = false;
 }
 
 void MainWindow::hideRecordView()

@@ -34,8 +34,19 @@ void ListView::startSort(int column)
         descending = header->sortIndicatorSection() == column
             && header->sortIndicatorOrder() == Qt::DescendingOrder;
     }
-    if (records->startSort(column, descending))
+    bool allowed = true;
+    emit sortRequested(&allowed);
+    if (!allowed) {
+        // The header flipped its indicator before this slot ran; the order stays.
+        horizontalHeader()->setSortIndicator(sortedColumn, sortedOrder);
+        return;
+    }
+    sortedColumn = header->sortIndicatorSection();
+    sortedOrder = header->sortIndicatorOrder();
+    if (records->startSort(column, descending)) {
         records->invalidate();
+        emit listSorted();
+    }
 }
 
 void ListView::mousePressEvent(QMouseEvent* event)

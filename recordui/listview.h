@@ -35,12 +35,22 @@ public slots:
 
 signals:
     void contextMenu(QContextMenuEvent* event);
+    // Before a header click reorders the list; a receiver that must keep the order (edits
+    // the store refused) clears *allowed.
+    void sortRequested(bool* allowed);
+    // After a header click reordered the list and the views were reset.
+    void listSorted();
 
 protected:
     using TableView::startDrag;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The indicator of the order the list shows.
+    int sortedColumn = 1;
+    Qt::SortOrder sortedOrder = Qt::DescendingOrder;
 };
 
 #endif

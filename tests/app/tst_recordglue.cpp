@@ -13,6 +13,7 @@
 #include <QDataWidgetMapper>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -37,6 +38,21 @@ QString storedTitle(const QString& path, int logical)
     return record.item[2];
 }
 
+// The title of the record with the given ID, whatever row a sort gave it.
+QString storedTitleOfId(const QString& path, int id)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(QIODevice::ReadOnly) != 0)
+        return QStringLiteral("<cannot open>");
+    model.initializeDatabase();
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    if (model.getRawRecord(id, &record) != 0)
+        return QStringLiteral("<cannot read>");
+    return record.item[2];
+}
+
 } // namespace
 
 // The main road: a record opened from the list, typed in the docked editor and saved.
@@ -53,6 +69,9 @@ private slots:
     void onePerMoveAndNo();
     void confirmOffSavesSilently();
     void refusedSaveKeepsEdits();
+    void headerSortWithPendingEdit_data();
+    void headerSortWithPendingEdit();
+    void headerSortAfterRefusedSave();
     void jumps();
     void numberColumnTogglesSelection();
     void homeGeometry();
@@ -236,6 +255,89 @@ void tst_RecordGlue::refusedSaveKeepsEdits()
     QCOMPARE(model->itemModified(), 0);
     window.reset();
     QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+void tst_RecordGlue::headerSortWithPendingEdit_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("questionCount");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("asked, saved") << true << int(QMessageBox::Ok) << 1 << "Title 1 typed";
+    QTest::newRow("asked, dropped") << true << int(QMessageBox::No) << 1 << "Title 1";
+    QTest::newRow("saved silently") << false << int(QMessageBox::Ok) << 0 << "Title 1 typed";
+}
+
+// A header click moves the edited record to another row: its typed edit is saved (or
+// dropped on No) before the sort, the editor follows the record to its new row, and a
+// later edit of it is stored.
+void tst_RecordGlue::headerSortWithPendingEdit()
+{
+    QFETCH(bool, confirm);
+    QFETCH(int, reply);
+    QFETCH(int, questionCount);
+    QFETCH(QString, title);
+    const QString path = createFile("sort.ref", 3);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("record"), QStringLiteral("confirmSave"), confirm);
+    }
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    int titleColumn = 1;
+    while (titleColumn <= 5 && model->data(model->index(0, titleColumn)) != "Title 1")
+        ++titleColumn;
+    QVERIFY(titleColumn <= 5);
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" typed"));
+    answer = QMessageBox::StandardButton(reply);
+
+    // Titles descending: the first record goes to the last row.
+    QHeaderView* header = window->recordList()->horizontalHeader();
+    header->setSortIndicator(titleColumn, Qt::AscendingOrder);
+    const QPoint at(header->sectionViewportPosition(titleColumn) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(model->physicalNumber(3), 1);
+    QCOMPARE(questions(), questionCount);
+    QCOMPARE(window->recordList()->currentIndex().row(), 2);
+    QCOMPARE(editor->numberEdit->toPlainText(), QStringLiteral("3"));
+    QCOMPARE(editor->idEdit->toPlainText(), QStringLiteral("1"));
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), title);
+    QCOMPARE(model->data(model->index(2, titleColumn)).toString(), title);
+
+    type(editor->titleEdit, QStringLiteral(" again"));
+    answer = QMessageBox::Ok;
+    editor->saveButton->click();
+    QCOMPARE(model->itemModified(), 0);
+    for (const Messages::Request& r : asked)
+        QVERIFY2(r.kind != Messages::Warning, qPrintable(r.text));
+    window.reset();
+    QCOMPARE(storedTitleOfId(path, 1), title + QStringLiteral(" again"));
+}
+
+// Edits the store refused stay for their record: the click leaves the order and the
+// header's indicator as they were.
+void tst_RecordGlue::headerSortAfterRefusedSave()
+{
+    const QString path = createFile("refusedsort.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    QVERIFY(model->database()->moveRecord(1, 3));
+    QHeaderView* header = window->recordList()->horizontalHeader();
+    const int before = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    const QPoint at(header->sectionViewportPosition(3) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(model->physicalNumber(1), 2);
+    QCOMPARE(model->physicalNumber(3), 1);
+    QCOMPARE(header->sortIndicatorSection(), before);
+    QCOMPARE(header->sortIndicatorOrder(), order);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
 }
 
 void tst_RecordGlue::jumps()
