@@ -114,6 +114,8 @@ public:
     // Saves or drops the record editor's pending edits; false when the store refused
     // them, which then stay in the editor. stored gets the saved record's row, or 0.
     bool saveEditedRecord(bool moving, int* stored = nullptr);
+    // As saveEditedRecord, but edits that a read-only data file refused are dropped.
+    bool saveEditedRecordLeaving();
     int currentViewState() const { return viewState; }
     int currentFileState() const { return fileState; }
     QString currentDataFile() const { return dataFilePath; }

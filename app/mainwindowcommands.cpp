@@ -360,10 +360,24 @@ void MainWindow::followSortedRecord()
     sortedNewRow = false;
 }
 
+// Leaving the editor or the window: a data file opened read-only never takes the edits,
+// so once the user has answered and been told, they go and nothing asks again.
+bool MainWindow::saveEditedRecordLeaving()
+{
+    if (saveEditedRecord(false))
+        return true;
+    if (model->databaseWritable())
+        return false;
+    model->resetItemModified();
+    recordView->resetListEditor();
+    recordView->recordMapper()->revert();
+    return true;
+}
+
 void MainWindow::hideRecordView()
 {
     listView->setFocus();
-    if (!saveEditedRecord(false))
+    if (!saveEditedRecordLeaving())
         return;
     if (recordDock != nullptr)
         recordDock->close();

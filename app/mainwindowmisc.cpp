@@ -154,7 +154,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    updateRecord();
+    listView->setFocus();
+    saveEditedRecordLeaving();
     writeSettings(false);
     closeDatabase();
     event->accept();

@@ -72,6 +72,8 @@ private slots:
     void headerSortWithPendingEdit_data();
     void headerSortWithPendingEdit();
     void headerSortAfterRefusedSave();
+    void readOnlyExitAsksOnce_data();
+    void readOnlyExitAsksOnce();
     void jumps();
     void numberColumnTogglesSelection();
     void homeGeometry();
@@ -99,6 +101,8 @@ void tst_RecordGlue::initTestCase()
     Today::set(QDate(2026, 5, 10));
     Messages::setHandler([this](const Messages::Request& request) {
         asked << request;
+        if (request.text == QStringLiteral("Do you want to quit?"))
+            return QMessageBox::Ok;
         return request.kind == Messages::Question ? answer : QMessageBox::Ok;
     });
 }
@@ -338,6 +342,54 @@ void tst_RecordGlue::headerSortAfterRefusedSave()
     QCOMPARE(header->sortIndicatorOrder(), order);
     QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
     QVERIFY(model->itemModified() & (1 << 2));
+}
+
+void tst_RecordGlue::readOnlyExitAsksOnce_data()
+{
+    QTest::addColumn<bool>("editorExit");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("readOnlyNotes");
+    QTest::newRow("window, save") << false << int(QMessageBox::Ok) << 1;
+    QTest::newRow("window, no") << false << int(QMessageBox::No) << 0;
+    QTest::newRow("editor then window, save") << true << int(QMessageBox::Ok) << 1;
+    QTest::newRow("editor then window, no") << true << int(QMessageBox::No) << 0;
+}
+
+// Exit with an edit of a data file opened read-only, from the record editor and then from
+// the window or from the window alone: one question, at most one word that the file is
+// read-only, and the window closes.
+void tst_RecordGlue::readOnlyExitAsksOnce()
+{
+    QFETCH(bool, editorExit);
+    QFETCH(int, reply);
+    QFETCH(int, readOnlyNotes);
+    const QString path = createFile("readonly.ref", 2);
+    auto* window = new MainWindow(0, false, true);
+    QString file = path;
+    QCOMPARE(window->openDataFiles(file, false, 0), 0);
+    window->jump(1);
+    window->show();
+    window->rowActivated(window->recordModel()->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" lost"));
+    asked.clear();
+    answer = QMessageBox::StandardButton(reply);
+    if (editorExit) {
+        editor->exitButton->click();
+        QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1"));
+    }
+    QVERIFY(window->close());
+    delete window;
+    const QString readOnly = QStringLiteral("Updating data failed (file writing is prohibited).");
+    int saveQuestions = 0;
+    int notes = 0;
+    for (const Messages::Request& r : asked) {
+        saveQuestions += r.text == QStringLiteral("Save the current data?") ? 1 : 0;
+        notes += r.text == readOnly ? 1 : 0;
+    }
+    QCOMPARE(saveQuestions, 1);
+    QCOMPARE(notes, readOnlyNotes);
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1"));
 }
 
 void tst_RecordGlue::jumps()
