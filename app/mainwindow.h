@@ -245,7 +245,7 @@ public slots:
     void renewDisplay(const QModelIndex& index);
     void rowActivated(const QModelIndex& index);
     void rowCountChangeAccept(int added);
-    void updateRecord();
+    bool updateRecord();
     void updateRecord(bool visible);
     void updateRecord(const QModelIndex& index);
     void createRecordView(const QModelIndex& index);

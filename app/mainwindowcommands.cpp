@@ -265,10 +265,12 @@ void MainWindow::select()
     renewDisplay(index);
 }
 
-void MainWindow::updateRecord()
+// False when the store refused the edits: commands that move rows must then stop, or the
+// kept edits would belong to another row.
+bool MainWindow::updateRecord()
 {
     listView->setFocus();
-    saveEditedRecord(false);
+    return saveEditedRecord(false);
 }
 
 // Takes the editor's text into the model's edit buffer, then saves it, asking first when
@@ -1306,7 +1308,8 @@ void MainWindow::writeNumberFormat()
 
 void MainWindow::sort()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     SortDialog dialog(this);
     dialog.startDataSort(model, model->recordNumber(), listView->currentIndex().row() + 1);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
@@ -1325,7 +1328,8 @@ void MainWindow::sortInformation()
 
 void MainWindow::moveRecord()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int current = listView->currentIndex().row() + 1;
     MoveRecordDialog dialog(current, model->recordNumber(), this);
     if (dialog.exec() != QDialog::Accepted)
@@ -1338,7 +1342,8 @@ void MainWindow::moveRecord()
 
 void MainWindow::moveSelRecord()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const QModelIndex index = listView->currentIndex();
     MoveSelRecordDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)

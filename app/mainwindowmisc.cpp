@@ -155,7 +155,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     listView->setFocus();
-    saveEditedRecordLeaving();
+    // A save the store refused for a writable file (full file, failed write) keeps the
+    // edits in the editor: closing now would lose them after saying they are kept.
+    if (!saveEditedRecordLeaving()) {
+        event->ignore();
+        return;
+    }
     writeSettings(false);
     closeDatabase();
     event->accept();

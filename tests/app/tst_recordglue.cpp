@@ -72,6 +72,7 @@ private slots:
     void headerSortWithPendingEdit_data();
     void headerSortWithPendingEdit();
     void headerSortAfterRefusedSave();
+    void refusedSaveKeepsWindowOpen();
     void readOnlyExitAsksOnce_data();
     void readOnlyExitAsksOnce();
     void jumps();
@@ -342,6 +343,31 @@ void tst_RecordGlue::headerSortAfterRefusedSave()
     QCOMPARE(header->sortIndicatorOrder(), order);
     QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
     QVERIFY(model->itemModified() & (1 << 2));
+}
+
+// Closing the window with edits the store refuses keeps the window and the edits; once the
+// record can be stored, closing stores them.
+void tst_RecordGlue::refusedSaveKeepsWindowOpen()
+{
+    const QString path = createFile("refusedclose.ref", 3);
+    auto* window = new MainWindow(0, false, true);
+    QString file = path;
+    QCOMPARE(window->openDataFiles(file, true, 0), 0);
+    window->jump(1);
+    window->show();
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    QVERIFY(model->database()->moveRecord(1, 3));
+    answer = QMessageBox::Ok;
+    QVERIFY(!window->close());
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
+    QVERIFY(model->database()->moveRecord(3, 1));
+    QVERIFY(window->close());
+    delete window;
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
 }
 
 void tst_RecordGlue::readOnlyExitAsksOnce_data()
