@@ -48,7 +48,11 @@ void RecordView::updateRecordView(int logical)
         return;
     }
     const QDir folder(linkFolder());
-    if (folder.exists()) {
+    // A record folder reached through a symbolic link is not looked into.
+    const bool behindLink = !LinkFolders::symbolicLinkBelow(
+        QFileInfo(model->databaseFileName()).absolutePath(), folder.path())
+                             .isEmpty();
+    if (!behindLink && folder.exists()) {
         showLinkAct->setEnabled(
             !folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         return;
