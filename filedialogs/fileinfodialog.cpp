@@ -279,9 +279,8 @@ void FileInfoDialog::writePartialComment()
     QString path = partialFilePath;
     // Nothing in the data file's folders is written through a symbolic link.
     const QString top = QFileInfo(dataFilePath).absolutePath();
-    const QString link = LinkFolders::isBelow(top, path)
-        ? LinkFolders::symbolicLinkBelow(top, path)
-        : QString();
+    const QString link
+        = LinkFolders::isBelow(top, path) ? LinkFolders::symbolicLinkBelow(top, path) : QString();
     if (!link.isEmpty()) {
         Messages::warning(this, windowTitle(), LinkFolders::symbolicLinkRefusal(path, link));
         return;

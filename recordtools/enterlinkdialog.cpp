@@ -57,8 +57,7 @@ void showProtected(QWidget* parent, const QString& path)
 // folder down to folder; a refusal is told with the path.
 bool refusedThroughLink(QWidget* parent, const QString& dataFile, const QString& folder)
 {
-    const QString link
-        = LinkFolders::symbolicLinkBelow(QFileInfo(dataFile).absolutePath(), folder);
+    const QString link = LinkFolders::symbolicLinkBelow(QFileInfo(dataFile).absolutePath(), folder);
     if (link.isEmpty())
         return false;
     Messages::information(

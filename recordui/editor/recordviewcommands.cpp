@@ -49,9 +49,8 @@ void RecordView::updateRecordView(int logical)
     }
     const QDir folder(linkFolder());
     // A record folder reached through a symbolic link is not looked into.
-    const bool behindLink = !LinkFolders::symbolicLinkBelow(
-        QFileInfo(model->databaseFileName()).absolutePath(), folder.path())
-                             .isEmpty();
+    const QString top = QFileInfo(model->databaseFileName()).absolutePath();
+    const bool behindLink = !LinkFolders::symbolicLinkBelow(top, folder.path()).isEmpty();
     if (!behindLink && folder.exists()) {
         showLinkAct->setEnabled(
             !folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());

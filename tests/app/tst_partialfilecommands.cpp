@@ -451,7 +451,8 @@ void tst_PartialFileCommands::quittingKeepsWhatIsNotItsOwn()
     QVERIFY(QDir().mkpath(victim));
     QVERIFY(TestSupport::writeAll(victim + "/.bashrc", "export PATH\n"));
     // An earlier session's file: only reached through the link must it stay.
-    QVERIFY(writePartial(victim + "/refs.prt", "refs", { 1 }, "Selected records in the last session"));
+    QVERIFY(
+        writePartial(victim + "/refs.prt", "refs", { 1 }, "Selected records in the last session"));
     if (kind == "file link") {
         QVERIFY(QDir(folder->path()).mkpath("refs"));
         QVERIFY(QFile::link(victim + "/.bashrc", path("refs/refs.prt")));
@@ -469,8 +470,8 @@ void tst_PartialFileCommands::quittingKeepsWhatIsNotItsOwn()
         asked.clear();
         window.writeSettings(false);
         QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.first().text.contains(kind == "folder link" ? path("refs") + "]"
-                                                                    : path("refs/refs.prt")),
+        QVERIFY2(asked.first().text.contains(
+                     kind == "folder link" ? path("refs") + "]" : path("refs/refs.prt")),
             qPrintable(asked.first().text));
         window.closeDataFiles();
     }

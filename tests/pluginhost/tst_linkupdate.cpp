@@ -245,8 +245,8 @@ void TestLinkUpdate::sameNamesInOneMemo()
     QCOMPARE(contents(placed + "paper-1.tar.gz"), QByteArray("second"));
     QCOMPARE(contents(placed + "notes"), QByteArray("n2"));
     QCOMPARE(contents(placed + "notes-1"), QByteArray("n1"));
-    QCOMPARE(QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-        4);
+    QCOMPARE(
+        QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
 void TestLinkUpdate::setFoldersThroughLinks_data()

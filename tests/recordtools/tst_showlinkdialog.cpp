@@ -383,8 +383,8 @@ void TestShowLinkDialog::setFoldersThroughLinks()
     QFETCH(QString, linked);
     QFETCH(QString, seen);
     const QString victim = root + "/victim";
-    for (const char* name : { "v.txt", "papers00123/u.pdf", "link/v.txt",
-             "link/papers00123/u.pdf", "link/sub/w.txt", "sub/w.txt" })
+    for (const char* name : { "v.txt", "papers00123/u.pdf", "link/v.txt", "link/papers00123/u.pdf",
+             "link/sub/w.txt", "sub/w.txt" })
         QVERIFY(makeFile(victim + "/" + name));
     QVERIFY(QDir(associated).removeRecursively());
     QVERIFY(QDir().mkpath(associated + "/link"));

@@ -173,18 +173,18 @@ void TestLinkFolders::symbolicLinkBelow_data()
     QTest::newRow("plain file") << "papers/link/a.pdf" << true << "";
     QTest::newRow("not there yet") << "papers/link/papers00001/new.pdf" << true << "";
     QTest::newRow("the top itself") << "" << true << "";
-    QTest::newRow("folder link on the way") << "papers/link/out/secret.txt" << true
-                                            << "papers/link/out";
+    QTest::newRow("folder link on the way")
+        << "papers/link/out/secret.txt" << true << "papers/link/out";
     QTest::newRow("folder link, last not looked at")
         << "papers/link/out/secret.txt" << false << "papers/link/out";
     QTest::newRow("link as last") << "papers/link/secret.txt" << true << "papers/link/secret.txt";
     QTest::newRow("link as last, removed as a link") << "papers/link/secret.txt" << false << "";
-    QTest::newRow("link inside leading back in") << "papers/link/back.pdf" << true
-                                                 << "papers/link/back.pdf";
-    QTest::newRow("written with dots") << "papers/./link/../link/out/x" << true
-                                       << "papers/link/out";
-    QTest::newRow("outside the top by its text") << "%root/../elsewhere" << true
-                                                 << "%root/../elsewhere";
+    QTest::newRow("link inside leading back in")
+        << "papers/link/back.pdf" << true << "papers/link/back.pdf";
+    QTest::newRow("written with dots")
+        << "papers/./link/../link/out/x" << true << "papers/link/out";
+    QTest::newRow("outside the top by its text")
+        << "%root/../elsewhere" << true << "%root/../elsewhere";
 }
 
 void TestLinkFolders::symbolicLinkBelow()
@@ -201,8 +201,8 @@ void TestLinkFolders::symbolicLinkBelow()
         : root + QLatin1Char('/') + link;
     QCOMPARE(LinkFolders::symbolicLinkBelow(root, full, withLast), expected);
     // The top itself may be reached through a link: only what lies below it counts.
-    QCOMPARE(LinkFolders::symbolicLinkBelow(root + "/papers/link/out", root
-                 + "/papers/link/out/secret.txt"),
+    QCOMPARE(LinkFolders::symbolicLinkBelow(
+                 root + "/papers/link/out", root + "/papers/link/out/secret.txt"),
         QString());
     const QString message = LinkFolders::symbolicLinkRefusal("/a/%2", "/b");
     QVERIFY(message.contains("[/a/%2]"));

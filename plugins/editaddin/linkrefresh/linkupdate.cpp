@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -103,8 +103,7 @@ QString LinkUpdate::edit(tagDataItems* record)
         return QString();
     const QStringList lines = LinkMemo::lines(memo);
     QStringList kept;
-    bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty()
-        && record->physicalNumber > 0;
+    bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty() && record->physicalNumber > 0;
     const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
     const QString recordFolder = linkFolder + QLatin1Char('/')
         + LinkFolders::recordFolderName(dataName, record->physicalNumber);
