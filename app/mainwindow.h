@@ -299,6 +299,7 @@ private:
     void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
     bool rewritePartialFile(const QString& comment);
     void storeLastSelection();
+    bool refusedThroughLink(const QString& path, const QString& title, bool tell = true);
     void offerPartialFileSave();
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);

@@ -5,10 +5,12 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
+#include "linkfolders.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "openpartialfiledialog.h"
+#include "partialfile.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
 
@@ -21,7 +23,38 @@ QString filled(QString text, const QString& value)
 {
     return text.replace(QStringLiteral("%1"), value);
 }
+
+QString lastSessionComment()
+{
+    return QStringLiteral("Selected records in the last session");
+}
+
+// Written by an earlier session: a partial file with the last session's comment as the
+// file keeps it. Anything else there is the user's and is never replaced at quitting.
+bool isLastSessionFile(const QString& path)
+{
+    const PartialFile::Contents contents = PartialFile::read(path);
+    return contents.readable && contents.header && contents.signature
+        && contents.comment == lastSessionComment().left(PartialFile::CommentUnits - 1);
+}
 } // namespace
+
+// Inside the data file's folder nothing is read or written through a symbolic link; a
+// path elsewhere (a partial file saved outside the set) is the user's own choice.
+bool MainWindow::refusedThroughLink(const QString& path, const QString& title, bool tell)
+{
+    if (dataFilePath.isEmpty())
+        return false;
+    const QString top = QFileInfo(dataFilePath).absolutePath();
+    if (!LinkFolders::isBelow(top, path))
+        return false;
+    const QString link = LinkFolders::symbolicLinkBelow(top, path);
+    if (link.isEmpty())
+        return false;
+    if (tell)
+        Messages::warning(this, title, LinkFolders::symbolicLinkRefusal(path, link));
+    return true;
+}
 
 // The data file's own folder: beside it, named after the set.
 QString MainWindow::partialFolder() const
@@ -65,6 +98,8 @@ void MainWindow::showPartialList(
 // failure is reported: the user's change did not reach the file.
 bool MainWindow::rewritePartialFile(const QString& comment)
 {
+    if (refusedThroughLink(partialFilePath, tr("Partial file")))
+        return false;
     QString base = strippedNode(dataFilePath);
     QString path = partialFilePath;
     QString text = comment;
@@ -105,6 +140,8 @@ void MainWindow::openPrt()
     OpenPartialFileDialog dialog(this);
     QString folder = partialFolder();
     QString base = strippedNode(dataFilePath);
+    if (fileState == 1 && refusedThroughLink(folder, tr("Opening a partila file.")))
+        return;
     if (fileState != 1 || dialog.preparePartialFile(model, folder, base) <= 0) {
         Messages::information(
             this, tr("Opening a partila file."), tr("No partial file found. Closing the dialog."));
@@ -134,6 +171,8 @@ void MainWindow::savePrt()
     }
     const int oldCount = model->recordNumber();
     QString folder = partialFolder();
+    if (refusedThroughLink(folder, title))
+        return;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         Messages::information(this, title, filled(tr("Failure in making directory %1."), folder));
         return;
@@ -143,6 +182,19 @@ void MainWindow::savePrt()
     if (answer.isEmpty())
         return;
     QString path = makeFileName(answer, QStringLiteral(".prt"));
+    // The last session's selection is written over that name at every quit.
+    const QFileInfo chosen(path);
+    if (chosen.fileName() == QFileInfo(lastSessionPath()).fileName()
+        && QFileInfo(chosen.absolutePath()).canonicalFilePath()
+            == QFileInfo(folder).canonicalFilePath()) {
+        Messages::information(this, title,
+            filled(tr("The name %1 is kept for the selection of the last session.\nChoose "
+                      "another name for this partial file."),
+                path));
+        return;
+    }
+    if (refusedThroughLink(path, title))
+        return;
     // The chooser asked about the name it was given, not about the name written.
     if (path != QFileInfo(answer).absoluteFilePath() && QFileInfo::exists(path)
         && Messages::question(this, title,
@@ -165,6 +217,8 @@ void MainWindow::savePrt()
 void MainWindow::restoreSelect()
 {
     QString path = lastSessionPath();
+    if (fileState != 0 && refusedThroughLink(path, tr("Restoration of previous selection.")))
+        return;
     QString comment;
     const QVector<short> stored
         = fileState != 0 ? OpenPartialFileDialog::readFile(model, path, comment) : QVector<short>();
@@ -189,6 +243,8 @@ void MainWindow::restoreSelect()
 void MainWindow::restoreLastSelection()
 {
     QString path = lastSessionPath();
+    if (refusedThroughLink(path, QString(), false))
+        return;
     QString comment;
     const QVector<short> stored = OpenPartialFileDialog::readFile(model, path, comment);
     if (stored.size() < 2)
@@ -200,7 +256,8 @@ void MainWindow::restoreLastSelection()
 }
 
 // When the settings are stored: the selection becomes the last session's file; with none
-// selected the option to bring it back is switched off and the file stays. Silent.
+// selected the option to bring it back is switched off and the file stays. A failed write
+// is silent; a file that is not the last session's, or a symbolic link, is kept and told.
 void MainWindow::storeLastSelection()
 {
     if (fileState == 0)
@@ -210,9 +267,20 @@ void MainWindow::storeLastSelection()
         model->setFileAutoSelect(false);
         return;
     }
+    const QString title = tr("Selection in the last session");
+    QString path = lastSessionPath();
+    if (refusedThroughLink(path, title))
+        return;
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !isLastSessionFile(path)) {
+        Messages::warning(this, title,
+            filled(tr("%1 is not the selection of an earlier session and has been kept.\nThe "
+                      "records selected now have not been stored for the next session."),
+                path));
+        return;
+    }
     QDir().mkpath(partialFolder());
     QString base = strippedNode(dataFilePath);
-    QString path = lastSessionPath();
-    QString comment = QStringLiteral("Selected records in the last session");
+    QString comment = lastSessionComment();
     SavePartialFileDialog::writePartialFile(base, path, comment, selected, false);
 }

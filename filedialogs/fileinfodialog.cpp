@@ -4,6 +4,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "linkfolders.h"
 #include "messages.h"
 #include "savepartialfiledialog.h"
 
@@ -276,6 +277,14 @@ void FileInfoDialog::writePartialComment()
         positions << short(model->physicalNumber(i));
     QString base = strippedNode(dataFilePath);
     QString path = partialFilePath;
+    // Nothing in the data file's folders is written through a symbolic link.
+    const QString top = QFileInfo(dataFilePath).absolutePath();
+    const QString link
+        = LinkFolders::isBelow(top, path) ? LinkFolders::symbolicLinkBelow(top, path) : QString();
+    if (!link.isEmpty()) {
+        Messages::warning(this, windowTitle(), LinkFolders::symbolicLinkRefusal(path, link));
+        return;
+    }
     if (SavePartialFileDialog::writePartialFile(base, path, partialComment, positions, true) == 0)
         return;
     QString message = tr("The partial file %1 could not be written.\n%2");

@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
+#include "linkfolders.h"
 #include "messages.h"
 #include "partialfile.h"
 #include "settings.h"
@@ -286,6 +287,13 @@ void OpenPartialFileDialog::removeCurrentFile()
     text.replace(QStringLiteral("%1"), path);
     if (Messages::question(this, tr("Partial files"), text) != QMessageBox::Ok)
         return;
+    // The listing enters no link, but the folders may have been swapped for one since.
+    const QString link
+        = LinkFolders::symbolicLinkBelow(QFileInfo(folder).absolutePath(), path, false);
+    if (!link.isEmpty()) {
+        Messages::warning(this, tr("Partial files"), LinkFolders::symbolicLinkRefusal(path, link));
+        return;
+    }
     if (!QFile::remove(path)) {
         QString failed = tr("The partial file %1 could not be deleted.");
         failed.replace(QStringLiteral("%1"), path);

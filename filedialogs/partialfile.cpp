@@ -127,6 +127,9 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
         return fail(QStringLiteral("the file no longer exists"));
     if (info.isDir())
         return fail(QStringLiteral("a folder has that name"));
+    // QSaveFile would write the file a link leads to, wherever that is.
+    if (info.isSymLink())
+        return fail(QStringLiteral("a symbolic link has that name"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());

@@ -45,6 +45,11 @@ void run(const QString& memo)
             && (path.startsWith(QLatin1Char('/'))
                 || path.split(QLatin1Char('/')).contains(QStringLiteral(".."))))
             fail("a path that climbs out passes the folder check");
+        // A name that passes the folder check lies below the folder by its text, so the
+        // symbolic-link walk of the set's folders covers it.
+        if (LinkFolders::isPlainRelative(path)
+            && !LinkFolders::isBelow(QStringLiteral("/set"), QStringLiteral("/set/") + path))
+            fail("a plain relative path is not below its folder");
     }
     if (LinkMemo::lines(lines.join(QLatin1String("<br>"))) != lines)
         fail("the lines joined again read differently");

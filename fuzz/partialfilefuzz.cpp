@@ -75,6 +75,14 @@ void run(const QByteArray& bytes)
     if (read.positions.isEmpty())
         return;
     const QByteArray again = PartialFile::encode(read.baseName, read.comment, read.positions);
+    // A symbolic link named like a partial file is never written through.
+    const QString link = folder() + QStringLiteral("/link.prt");
+    if (!QFile::exists(link) && !QFile::link(path, link))
+        fail("cannot make the link");
+    QFile input(path);
+    if (PartialFile::write(link, again, false) == 0 || !input.open(QIODevice::ReadOnly)
+        || input.readAll() != bytes)
+        fail("a partial file written through a symbolic link");
     if (again.size() != PartialFile::HeaderSize + read.positions.size() * 2)
         fail("a written file of the wrong size");
     const PartialFile::Contents back = PartialFile::decode(again);

@@ -53,6 +53,18 @@ void showProtected(QWidget* parent, const QString& path)
     Messages::information(parent, EnterLinkDialog::tr("Entering links failed."), text);
 }
 
+// Registering writes only where no symbolic link stands on the way from the data file's
+// folder down to folder; a refusal is told with the path.
+bool refusedThroughLink(QWidget* parent, const QString& dataFile, const QString& folder)
+{
+    const QString link = LinkFolders::symbolicLinkBelow(QFileInfo(dataFile).absolutePath(), folder);
+    if (link.isEmpty())
+        return false;
+    Messages::information(
+        parent, registeringTitle(), LinkFolders::symbolicLinkRefusal(folder, link));
+    return true;
+}
+
 // Copies a file next to the target first, so that a failed copy leaves an old target whole.
 bool replaceFile(const QString& source, const QString& target)
 {
@@ -224,6 +236,8 @@ QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFil
         return QString();
     const QString linkFolder = LinkFolders::linkFolder(dataFile);
     const QString uniqueFolder = LinkFolders::recordFolder(dataFile, number.toInt());
+    if (refusedThroughLink(parent, dataFile, uniqueFolder))
+        return QString();
     if (!QDir().mkpath(linkFolder) || !QDir().mkpath(uniqueFolder))
         return QString();
     if (copyLinks(parent, source, uniqueFolder + QLatin1Char('/') + name)) {
@@ -246,6 +260,8 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
         return QString();
     }
     const QString linkFolder = LinkFolders::linkFolder(dataFile);
+    if (refusedThroughLink(parent, dataFile, linkFolder))
+        return QString();
     QString name;
     if (LinkOptionDialog::setUniqueName()) {
         name = LinkFolders::recordFolderName(LinkFolders::setName(dataFile), number.toInt())

@@ -153,13 +153,17 @@ bool ShowLinkDialog::start(
     }
     uniqueFolderName = LinkFolders::recordFolderName(baseName, physicalNumber);
     linkFolder = associated + QStringLiteral("/link");
-    // A unique folder that is a symbolic link, or leads out of the link folder, is not shown.
+    // A unique folder reached through a symbolic link, or leading out of the link folder,
+    // is not shown.
     int files = 0;
     const QString unique = uniqueFolder();
-    if (!QFileInfo(unique).isSymLink() && LinkFolders::isInside(unique, linkFolder))
+    const QString link = linkOnWay(unique);
+    if (link.isEmpty() && LinkFolders::isInside(unique, linkFolder))
         files = fileTreeWidget->start(unique, QStringLiteral("*.*"));
     else
         fileTreeWidget->clear();
+    if (!link.isEmpty() && QFileInfo(unique).isDir())
+        refuseLinked(unique, link);
     if (files == 0) {
         focused = 1;
         fileTreeWidgetTitle->hide();
@@ -192,6 +196,21 @@ QStringList ShowLinkDialog::searchFolders() const
     return folders;
 }
 
+// The symbolic link on the way to path within the associated folder (the set's own
+// folders, judged from the data file's folder down); empty for a clear way and for paths
+// elsewhere.
+QString ShowLinkDialog::linkOnWay(const QString& path, bool withLast) const
+{
+    if (associated.isEmpty() || !LinkFolders::isBelow(associated, path))
+        return QString();
+    return LinkFolders::symbolicLinkBelow(QFileInfo(associated).absolutePath(), path, withLast);
+}
+
+void ShowLinkDialog::refuseLinked(const QString& path, const QString& link)
+{
+    Messages::information(this, showingTitle(), LinkFolders::symbolicLinkRefusal(path, link));
+}
+
 ShowLinkDialog::Located ShowLinkDialog::locate(const QString& text) const
 {
     Located found;
@@ -201,6 +220,9 @@ ShowLinkDialog::Located ShowLinkDialog::locate(const QString& text) const
             if (LinkFolders::isInside(text, folder)) {
                 found.path = text;
                 found.folder = folder;
+                found.throughLink = linkOnWay(folder);
+                if (found.throughLink.isEmpty())
+                    found.throughLink = linkOnWay(text, false);
                 return found;
             }
         }
@@ -219,6 +241,7 @@ ShowLinkDialog::Located ShowLinkDialog::locate(const QString& text) const
         found.path = path;
         found.folder = folder;
         found.outside = !LinkFolders::isInside(path, folder);
+        found.throughLink = linkOnWay(path, false);
         return found;
     }
     return found;
@@ -227,7 +250,7 @@ ShowLinkDialog::Located ShowLinkDialog::locate(const QString& text) const
 QString ShowLinkDialog::locateLinkedItem(const QString& text) const
 {
     const Located found = locate(text);
-    if (found.path.isEmpty() || found.outside)
+    if (found.path.isEmpty() || found.outside || !found.throughLink.isEmpty())
         return QString();
     return QFileInfo(found.path).canonicalFilePath();
 }
@@ -261,7 +284,12 @@ int ShowLinkDialog::showLinkedItems(const QStringList& texts)
         } else {
             const QString path = locateLinkedItem(text);
             if (path.isEmpty()) {
-                const bool outside = locate(text).outside;
+                const Located found = locate(text);
+                if (!found.throughLink.isEmpty()) {
+                    refuseLinked(found.path, found.throughLink);
+                    continue;
+                }
+                const bool outside = found.outside;
                 Messages::information(this, showingTitle(),
                     fillIn(outside ? tr("The linked file [%1] lies outside the data file's "
                                         "link folders and has not been opened.")
@@ -287,6 +315,11 @@ void ShowLinkDialog::fileTreeSelected()
         const QFileInfo info(path);
         if (info.isDir() && !info.isSymLink()) {
             Messages::information(this, showingTitle(), fillIn(tr("[%1] is a directory"), path));
+            continue;
+        }
+        const QString link = linkOnWay(path, false);
+        if (!link.isEmpty()) {
+            refuseLinked(path, link);
             continue;
         }
         // A symbolic link in the unique folder opens only what lies inside it.
@@ -345,6 +378,10 @@ void ShowLinkDialog::removeMemoLink()
     const Located found = locate(text);
     if (found.path.isEmpty())
         return;
+    if (!found.throughLink.isEmpty()) {
+        refuseLinked(found.path, found.throughLink);
+        return;
+    }
     const QFileInfo info(found.path);
     // Only a file (or a link, as a link) inside the link folder is deleted.
     if (!(info.isDir() && !info.isSymLink()) && removableInside(found.path, linkFolder)) {
@@ -373,6 +410,11 @@ void ShowLinkDialog::removeTreeEntry()
         != QMessageBox::Ok)
         return;
     const QString path = fileTreeWidget->getFileName(item);
+    const QString link = linkOnWay(path, false);
+    if (!link.isEmpty()) {
+        refuseLinked(path, link);
+        return;
+    }
     if (!removableInside(path, uniqueFolder()) || !removableInside(path, linkFolder))
         return;
     const QFileInfo info(path);
@@ -386,7 +428,12 @@ void ShowLinkDialog::removeTreeEntry()
 void ShowLinkDialog::showUniqueFolder()
 {
     const QString unique = uniqueFolder();
-    if (QFileInfo(unique).isSymLink() || !LinkFolders::isInside(unique, linkFolder))
+    const QString link = linkOnWay(unique);
+    if (!link.isEmpty()) {
+        refuseLinked(unique, link);
+        return;
+    }
+    if (!LinkFolders::isInside(unique, linkFolder))
         return;
     Desktop::openUrl(QUrl::fromLocalFile(unique));
 }

@@ -75,9 +75,12 @@ private:
         QString path; // as found, a symbolic link left unresolved
         QString folder; // the folder it was found in
         bool outside = false; // an absolute path outside every link folder
+        QString throughLink; // the symbolic link on its way inside the set's folders
     };
     Located locate(const QString& text) const;
     QStringList searchFolders() const;
+    QString linkOnWay(const QString& path, bool withLast = true) const;
+    void refuseLinked(const QString& path, const QString& link);
     void removeMemoLink();
     void removeTreeEntry();
 

@@ -48,7 +48,10 @@ void RecordView::updateRecordView(int logical)
         return;
     }
     const QDir folder(linkFolder());
-    if (folder.exists()) {
+    // A record folder reached through a symbolic link is not looked into.
+    const QString top = QFileInfo(model->databaseFileName()).absolutePath();
+    const bool behindLink = !LinkFolders::symbolicLinkBelow(top, folder.path()).isEmpty();
+    if (!behindLink && folder.exists()) {
         showLinkAct->setEnabled(
             !folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         return;

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -78,6 +79,47 @@ QString confinedPath(const QString& folder, const QString& relative)
     if (!isInside(path, folder))
         return QString();
     return QFileInfo(path).canonicalFilePath();
+}
+
+bool isBelow(const QString& top, const QString& path)
+{
+    const QString cleanTop = QDir::cleanPath(QDir(top).absolutePath());
+    const QString cleanPath = QDir::cleanPath(QDir(top).absoluteFilePath(path));
+    if (cleanPath == cleanTop)
+        return true;
+    return cleanPath.startsWith(
+        cleanTop.endsWith(QLatin1Char('/')) ? cleanTop : cleanTop + QLatin1Char('/'));
+}
+
+QString symbolicLinkBelow(const QString& top, const QString& path, bool withLast)
+{
+    if (top.isEmpty() || !isBelow(top, path))
+        return path;
+    const QString cleanTop = QDir::cleanPath(QDir(top).absolutePath());
+    const QString cleanPath = QDir::cleanPath(QDir(top).absoluteFilePath(path));
+    const QStringList parts
+        = cleanPath.mid(cleanTop.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked = cleanTop == QLatin1String("/") ? QString() : cleanTop;
+    for (int i = 0; i < parts.size(); ++i) {
+        walked += QLatin1Char('/') + parts.at(i);
+        if (i == parts.size() - 1 && !withLast)
+            break;
+        const QFileInfo info(walked);
+        if (info.isSymLink())
+            return walked;
+        if (!info.exists())
+            break;
+    }
+    return QString();
+}
+
+QString symbolicLinkRefusal(const QString& path, const QString& link)
+{
+    const QString text = QCoreApplication::translate("LinkFolders",
+        "[%1] is reached through the symbolic link [%2] and has not been used: nothing in a "
+        "data file's folders is read, written or deleted through a symbolic link.");
+    // The multi-argument form fills both in one pass: a "%2" in the path stays as it is.
+    return text.arg(path, link);
 }
 
 bool isOpenableFile(const QString& path)

@@ -38,6 +38,19 @@ QString confinedPath(const QString& folder, const QString& relative);
 // is the folder itself when allowSelf).
 bool isInside(const QString& path, const QString& folder, bool allowSelf = false);
 
+// The first entry below top, on the way down to path, that is a symbolic link: the path
+// to write, move, delete or show is refused when there is one. path itself counts only
+// withLast (a link may be removed as a link). Entries not there yet end the walk; a path
+// that does not lie below top by its text is returned whole, as it cannot be vouched for.
+// Empty when the way is clear.
+QString symbolicLinkBelow(const QString& top, const QString& path, bool withLast = true);
+
+// True when path lies below top (or is top) by its text, both made absolute and clean.
+bool isBelow(const QString& top, const QString& path);
+
+// The message for a path refused because of the symbolic link on its way.
+QString symbolicLinkRefusal(const QString& path, const QString& link);
+
 // True for a regular file the desktop may open: no executable bit, no ".desktop" entry.
 // A symbolic link counts as what it leads to.
 bool isOpenableFile(const QString& path);

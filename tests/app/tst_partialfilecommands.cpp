@@ -72,6 +72,10 @@ private slots:
     void restoreSelectionCommand();
     void restoreManyRecords();
     void restoreManyInThePartialList();
+    void quittingKeepsWhatIsNotItsOwn_data();
+    void quittingKeepsWhatIsNotItsOwn();
+    void lastSessionNameRefusedOnSaving();
+    void setFolderThroughLinkRefused();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -427,6 +431,117 @@ void tst_PartialFileCommands::restoreManyInThePartialList()
     QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 6, 1, 2, 3 }));
     QCOMPARE(model->deletedNumber(), 0);
     QVERIFY(model->deletedPartialChain().isEmpty());
+}
+
+void tst_PartialFileCommands::quittingKeepsWhatIsNotItsOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("last-session file a link to another file") << "file link";
+    QTest::newRow("set folder a link to another folder") << "folder link";
+    QTest::newRow("a partial file the user saved under that name") << "user file";
+}
+
+// At quitting the selection replaces only an earlier session's own file, never through a
+// symbolic link; what is kept is reported with its path.
+void tst_PartialFileCommands::quittingKeepsWhatIsNotItsOwn()
+{
+    QFETCH(QString, kind);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    const QString victim = path("victim");
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(TestSupport::writeAll(victim + "/.bashrc", "export PATH\n"));
+    // An earlier session's file: only reached through the link must it stay.
+    QVERIFY(
+        writePartial(victim + "/refs.prt", "refs", { 1 }, "Selected records in the last session"));
+    if (kind == "file link") {
+        QVERIFY(QDir(folder->path()).mkpath("refs"));
+        QVERIFY(QFile::link(victim + "/.bashrc", path("refs/refs.prt")));
+    } else if (kind == "folder link") {
+        QVERIFY(QFile::link(victim, path("refs")));
+    } else {
+        QVERIFY(QDir(folder->path()).mkpath("refs"));
+        QVERIFY(writePartial(path("refs/refs.prt"), "refs", { 3, 4 }, "mine"));
+    }
+    const auto before = TestSupport::treeSnapshot(folder->path());
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        window.recordModel()->multiSelect({ 0, 5, 2 });
+        asked.clear();
+        window.writeSettings(false);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().text.contains(
+                     kind == "folder link" ? path("refs") + "]" : path("refs/refs.prt")),
+            qPrintable(asked.first().text));
+        window.closeDataFiles();
+    }
+    const auto after = TestSupport::treeSnapshot(folder->path());
+    for (const QString& name : before.keys()) {
+        if (!name.startsWith("refs.") && name != "refs.ref")
+            QCOMPARE(after.value(name), before.value(name));
+    }
+    QCOMPARE(after.keys().filter("victim"), before.keys().filter("victim"));
+    QCOMPARE(TestSupport::readAll(victim + "/.bashrc"), QByteArray("export PATH\n"));
+}
+
+void tst_PartialFileCommands::lastSessionNameRefusedOnSaving()
+{
+    QString file = createListedDataFile(path("refs.ref"), 4);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.recordModel()->multiSelect({ 0, 2, 3 });
+    int runs = 0;
+    runner = [&runs](QDialog& dialog) {
+        ++runs;
+        static_cast<SavePartialFileDialog&>(dialog).okButton->click();
+        return dialog.result();
+    };
+    chooserAnswers << path("refs/refs.prt");
+    window.savePrt();
+    QCOMPARE(runs, 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().text.contains(path("refs/refs.prt")));
+    QVERIFY(!QFileInfo::exists(path("refs/refs.prt")));
+
+    // Any other name is saved as before.
+    chooserAnswers << path("refs/mine.prt");
+    window.savePrt();
+    QCOMPARE(runs, 1);
+    QCOMPARE(storedPositions(path("refs/mine.prt")), QVector<short>({ 2, 3 }));
+}
+
+// The set's folder reached through a symbolic link: nothing is listed, saved or deleted
+// there, and the refusal names the link.
+void tst_PartialFileCommands::setFolderThroughLinkRefused()
+{
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    const QString victim = path("victim");
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(writePartial(victim + "/p.prt", "refs", { 6, 4 }, "c"));
+    QVERIFY(QFile::link(victim, path("refs")));
+    const auto before = TestSupport::treeSnapshot(victim);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    int runs = 0;
+    runner = [&runs](QDialog& dialog) {
+        ++runs;
+        if (auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog)) {
+            open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+            open->removeCurrentFile();
+        }
+        return 0;
+    };
+    window.openPrt();
+    window.recordModel()->multiSelect({ 0, 1 });
+    chooserAnswers << path("refs/new.prt");
+    window.savePrt();
+    window.restoreSelect();
+    QCOMPARE(runs, 0);
+    QCOMPARE(asked.size(), 3);
+    for (const Messages::Request& request : asked)
+        QVERIFY2(request.text.contains(path("refs") + "]"), qPrintable(request.text));
+    QCOMPARE(TestSupport::treeSnapshot(victim), before);
+    QCOMPARE(window.currentFileState(), 1);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)

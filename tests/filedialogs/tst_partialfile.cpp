@@ -88,6 +88,7 @@ private slots:
     void commentOfAFieldWithoutNul();
     void emptyListAndMissingFileTouchNothing();
     void failedWriteKeepsTheOldFile();
+    void neverWrittenThroughALink();
     void overlongFileIsNotRead();
     void onlyRegularFilesAreRead();
 
@@ -280,6 +281,21 @@ void tst_PartialFile::failedWriteKeepsTheOldFile()
     QVERIFY(SavePartialFileDialog::writtenPositions().isEmpty());
     QVERIFY(!SavePartialFileDialog::lastError().isEmpty());
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList({ "full.prt" }));
+}
+
+// A link named like a partial file is not written: the file it leads to stays as it was.
+void tst_PartialFile::neverWrittenThroughALink()
+{
+    const QString victim = path("victim");
+    QVERIFY(TestSupport::writeAll(victim, "keep me"));
+    QString file = path("linked.prt");
+    QVERIFY(QFile::link(victim, file));
+    QString base = "refs";
+    QString comment = "c";
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, file, comment, { 1 }, false), -1);
+    QCOMPARE(TestSupport::readAll(victim), QByteArray("keep me"));
+    QVERIFY(QFileInfo(file).isSymLink());
+    QVERIFY(!SavePartialFileDialog::lastError().isEmpty());
 }
 
 // No list is longer than a data file can be: a longer file is not read at all.

@@ -83,6 +83,7 @@ private slots:
     void selectAppendsToTheSelection();
     void fileOfDeletedRecordsClosesTheChooser();
     void deleteAsksAndSparesFolders();
+    void deleteRefusedThroughALink();
     void saveWithMoveShowsTheSavedRecords();
     void saveWithoutSelectionWritesNothing();
     void failedSaveIsReported();
@@ -276,6 +277,27 @@ void tst_PartialFileDialogs::deleteAsksAndSparesFolders()
         asked.at(1).text, QStringLiteral("Delete the partial file [%1]?").arg(path("refs/a.prt")));
     QVERIFY(!QFileInfo::exists(path("refs/a.prt")));
     QCOMPARE(topTexts(tree), QStringList({ "refs" }));
+}
+
+// A folder swapped for a symbolic link after listing: its file is not deleted through it.
+void tst_PartialFileDialogs::deleteRefusedThroughALink()
+{
+    openModel(3);
+    QVERIFY(QDir(folder->path()).mkpath("refs/refs"));
+    QVERIFY(writePartial(path("refs/refs/a.prt"), "refs", { 1 }));
+    OpenPartialFileDialog dialog;
+    QString partialFolder = path("refs");
+    QString base = "refs";
+    dialog.preparePartialFile(model, partialFolder, base);
+    QTreeWidgetItem* listed = findTop(dialog.treeWidget, "refs");
+    QVERIFY(listed != nullptr && listed->childCount() == 1);
+    QVERIFY(QDir().rename(path("refs/refs"), path("victim")));
+    QVERIFY(QFile::link(path("victim"), path("refs/refs")));
+    dialog.treeWidget->setCurrentItem(listed->child(0));
+    dialog.removeCurrentFile();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.at(1).text.contains(path("refs/refs") + "]"));
+    QVERIFY(QFileInfo::exists(path("victim/a.prt")));
 }
 
 void tst_PartialFileDialogs::saveWithMoveShowsTheSavedRecords()

@@ -24,7 +24,10 @@ private slots:
     void memo_data();
     void memo();
     void linkPathCopies();
-    void replacesSameName();
+    void keepsSameName();
+    void sameNamesInOneMemo();
+    void setFoldersThroughLinks_data();
+    void setFoldersThroughLinks();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -199,7 +202,8 @@ void TestLinkUpdate::linkPathCopies()
     QVERIFY(QFileInfo::exists(root + "/b/paper.pdf"));
     QVERIFY(makeFile(root + "/a/paper.pdf", "a"));
     QCOMPARE(run(QStringLiteral("Link:paper.pdf"), 7), QString());
-    QCOMPARE(contents(root + "/d/refs/link/refs00007/paper.pdf"), QByteArray("a"));
+    QCOMPARE(contents(root + "/d/refs/link/refs00007/paper.pdf"), QByteArray("b"));
+    QCOMPARE(contents(root + "/d/refs/link/refs00007/paper-1.pdf"), QByteArray("a"));
 
     // A symbolic link that leads out of a searched folder is not followed.
     QVERIFY(makeFile(root + "/private/secret.pdf", "secret"));
@@ -211,17 +215,66 @@ void TestLinkUpdate::linkPathCopies()
     QCOMPARE(contents(root + "/private/secret.pdf"), QByteArray("secret"));
 }
 
-void TestLinkUpdate::replacesSameName()
+void TestLinkUpdate::keepsSameName()
 {
     QVERIFY(makeFile(root + "/d/refs/link/refs00042/paper.pdf", "old"));
     QVERIFY(makeFile(root + "/d/refs/link/paper.pdf", "new"));
     QCOMPARE(run(QStringLiteral("Link:paper.pdf<br>Other")), QStringLiteral("Other"));
-    QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("new"));
+    // The file already there stays; the newcomer takes a free name beside it.
+    QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("old"));
+    QCOMPARE(contents(root + "/d/refs/link/refs00042/paper-1.pdf"), QByteArray("new"));
     QVERIFY(!QFileInfo::exists(root + "/d/refs/link/paper.pdf"));
     // No temporary copy is left behind.
     QCOMPARE(QDir(root + "/d/refs/link/refs00042")
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList { "paper.pdf" });
+        (QStringList { "paper-1.pdf", "paper.pdf" }));
+}
+
+// Two lines naming files of one name: both arrive, neither over the other.
+void TestLinkUpdate::sameNamesInOneMemo()
+{
+    QVERIFY(makeFile(root + "/d/refs/link/paper.tar.gz", "first"));
+    QVERIFY(makeFile(root + "/d/b/paper.tar.gz", "second"));
+    QVERIFY(makeFile(root + "/d/notes", "n1"));
+    QVERIFY(makeFile(root + "/d/refs/notes", "n2"));
+    QCOMPARE(run(QStringLiteral("Link:paper.tar.gz<br>Link:") + root
+                 + "/d/b/paper.tar.gz<br>Link:notes<br>Link:" + root + "/d/notes"),
+        QString());
+    const QString placed = root + "/d/refs/link/refs00042/";
+    QCOMPARE(contents(placed + "paper.tar.gz"), QByteArray("first"));
+    QCOMPARE(contents(placed + "paper-1.tar.gz"), QByteArray("second"));
+    QCOMPARE(contents(placed + "notes"), QByteArray("n2"));
+    QCOMPARE(contents(placed + "notes-1"), QByteArray("n1"));
+    QCOMPARE(
+        QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+}
+
+void TestLinkUpdate::setFoldersThroughLinks_data()
+{
+    QTest::addColumn<QString>("linked"); // below root/d, made a link to the victim folder
+    QTest::newRow("set folder") << "refs";
+    QTest::newRow("link folder") << "refs/link";
+    QTest::newRow("record folder") << "refs/link/refs00042";
+    QTest::newRow("sub-folder of a moved file") << "refs/sub";
+}
+
+// Nothing is moved into, out of or within a set folder reached through a symbolic link:
+// the lines stay.
+void TestLinkUpdate::setFoldersThroughLinks()
+{
+    QFETCH(QString, linked);
+    const QString victim = root + "/victim";
+    for (const char* name : { "paper.pdf", "link/paper.pdf", "refs00042/paper.pdf",
+             "link/refs00042/paper.pdf", "sub/paper.pdf" })
+        QVERIFY(makeFile(victim + "/" + name, name));
+    QVERIFY(QDir(root + "/d/refs").removeRecursively());
+    QVERIFY(QDir().mkpath(root + "/d/refs/link"));
+    QVERIFY(QDir(root + "/d/" + linked).removeRecursively());
+    QVERIFY(QFile::link(victim, root + "/d/" + linked));
+    const auto before = TestSupport::treeSnapshot(victim);
+    const QString memo = "Link:sub/paper.pdf";
+    QCOMPARE(run(memo), memo);
+    QCOMPARE(TestSupport::treeSnapshot(victim), before);
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

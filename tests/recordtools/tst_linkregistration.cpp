@@ -33,6 +33,8 @@ private slots:
     void newRecordRefused();
     void copyOntoItself();
     void dialogPresetsAndStores();
+    void setFoldersThroughLinks_data();
+    void setFoldersThroughLinks();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -353,6 +355,42 @@ void TestLinkRegistration::dialogPresetsAndStores()
     EnterLinkDialog standard;
     QVERIFY(standard.nameGroupBox->isHidden());
     QVERIFY(standard.preserveButton->isChecked());
+}
+
+void TestLinkRegistration::setFoldersThroughLinks_data()
+{
+    QTest::addColumn<QString>("linked"); // below root, made a link to the victim folder
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<bool>("source"); // a file of that name there already
+    QTest::newRow("set folder, standard") << "papers" << true << false;
+    QTest::newRow("link folder, standard") << "papers/link" << true << false;
+    QTest::newRow("record folder, standard") << "papers/link/papers00001" << true << true;
+    QTest::newRow("set folder, compatible") << "papers" << false << false;
+    QTest::newRow("link folder, compatible") << "papers/link" << false << false;
+}
+
+// Registering never copies into a folder reached through a symbolic link, and says so.
+void TestLinkRegistration::setFoldersThroughLinks()
+{
+    QFETCH(QString, linked);
+    QFETCH(bool, standard);
+    QFETCH(bool, source);
+    const QString victim = root + "/victim";
+    QVERIFY(QDir().mkpath(victim));
+    if (source)
+        QVERIFY(makeFile(victim + "/paper.pdf", "victim's"));
+    QVERIFY(QDir().mkpath(QFileInfo(root + "/" + linked).absolutePath()));
+    QVERIFY(QFile::link(victim, root + "/" + linked));
+    QVERIFY(makeFile(root + "/in/paper.pdf", "new"));
+    const auto before = TestSupport::treeSnapshot(victim);
+    setOptions(standard, false, 1);
+    QCOMPARE(link(root + "/in/paper.pdf"), QString());
+    QCOMPARE(TestSupport::treeSnapshot(victim), before);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().contains(root + "/" + linked + "]"));
+    // Nothing was registered, so the source stays.
+    QCOMPARE(bytes(root + "/in/paper.pdf"), QByteArray("new"));
+    QVERIFY(notices.isEmpty());
 }
 
 VORN_TEST_MAIN(TestLinkRegistration)

@@ -32,6 +32,8 @@ private slots:
     void treeRefusesLinksOut();
     void treeDeletes();
     void settingsOnlyOnOpening();
+    void setFoldersThroughLinks_data();
+    void setFoldersThroughLinks();
 
 private:
     static bool makeFile(const QString& path, QFile::Permissions permissions
@@ -362,6 +364,63 @@ void TestShowLinkDialog::settingsOnlyOnOpening()
     Settings settings;
     QCOMPARE(settings.read("showLink", "dialogSize").toSize(), QSize(500, 300));
     QCOMPARE(settings.read("showLink", "itemWidth").toStringList().size(), 2);
+}
+
+void TestShowLinkDialog::setFoldersThroughLinks_data()
+{
+    QTest::addColumn<QString>("linked"); // below root, made a link to the victim folder
+    QTest::addColumn<QString>("seen"); // the victim's files as the link folder sees them
+    QTest::newRow("set folder") << "papers"
+                                << "link/";
+    QTest::newRow("link folder") << "papers/link"
+                                 << "";
+}
+
+// The set's folders reached through a symbolic link: nothing there is shown or deleted,
+// and the user is told which path was refused.
+void TestShowLinkDialog::setFoldersThroughLinks()
+{
+    QFETCH(QString, linked);
+    QFETCH(QString, seen);
+    const QString victim = root + "/victim";
+    for (const char* name : { "v.txt", "papers00123/u.pdf", "link/v.txt", "link/papers00123/u.pdf",
+             "link/sub/w.txt", "sub/w.txt" })
+        QVERIFY(makeFile(victim + "/" + name));
+    QVERIFY(QDir(associated).removeRecursively());
+    QVERIFY(QDir().mkpath(associated + "/link"));
+    QVERIFY(QDir(root + "/" + linked).removeRecursively());
+    QVERIFY(QFile::link(victim, root + "/" + linked));
+    const auto before = TestSupport::treeSnapshot(victim);
+
+    ShowLinkDialog dialog;
+    QVERIFY(startDialog(dialog,
+        QStringLiteral("Link:v.txt<br>Link:sub/w.txt<br>Link:") + associated + "/link/v.txt"));
+    // The record's own folder there is neither listed nor shown.
+    QVERIFY(dialog.fileTreeWidget->isHidden());
+    QCOMPARE(told.filter(associated + "/link/papers00123").size(), 1);
+    told.clear();
+    dialog.showUniqueFolder();
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().contains(QStringLiteral("symbolic link")));
+    told.clear();
+    QCOMPARE(dialog.showLinkedItems({ "v.txt", "sub/w.txt", associated + "/link/v.txt" }), 0);
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(told.size(), 3);
+    QVERIFY(told.at(0).contains(associated + "/link/v.txt"));
+    QVERIFY(told.at(1).contains(associated + "/link/sub/w.txt"));
+    QVERIFY(told.at(2).contains(root + "/" + linked + "]"));
+
+    // Deleting takes the Memo lines only.
+    focusOn(dialog.linkedFileWidget);
+    for (int i = 0; i < 3; ++i) {
+        told.clear();
+        dialog.removeItem();
+        QCOMPARE(told.size(), 2); // the question, then the refusal
+        QVERIFY(told.at(1).contains(QStringLiteral("symbolic link")));
+    }
+    QCOMPARE(dialog.getDeletedLinks().size(), 3);
+    QCOMPARE(TestSupport::treeSnapshot(victim), before);
+    QVERIFY(QFileInfo::exists(victim + "/" + seen + "v.txt"));
 }
 
 VORN_TEST_MAIN(TestShowLinkDialog)

@@ -22,6 +22,8 @@ private slots:
     void openable_data();
     void openable();
     void linkPath();
+    void symbolicLinkBelow_data();
+    void symbolicLinkBelow();
 
 private:
     static bool touch(const QString& path, QFile::Permissions permissions = QFile::ReadOwner
@@ -160,6 +162,51 @@ void TestLinkFolders::linkPath()
     QVERIFY(LinkFolders::isWebAddress(QStringLiteral("https://example.org")));
     QVERIFY(!LinkFolders::isWebAddress(QStringLiteral("HTTPS://example.org")));
     QVERIFY(!LinkFolders::isWebAddress(QStringLiteral(" http://example.org")));
+}
+
+void TestLinkFolders::symbolicLinkBelow_data()
+{
+    // Paths below root; "" as the expected link means the way is clear.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("withLast");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("plain file") << "papers/link/a.pdf" << true << "";
+    QTest::newRow("not there yet") << "papers/link/papers00001/new.pdf" << true << "";
+    QTest::newRow("the top itself") << "" << true << "";
+    QTest::newRow("folder link on the way")
+        << "papers/link/out/secret.txt" << true << "papers/link/out";
+    QTest::newRow("folder link, last not looked at")
+        << "papers/link/out/secret.txt" << false << "papers/link/out";
+    QTest::newRow("link as last") << "papers/link/secret.txt" << true << "papers/link/secret.txt";
+    QTest::newRow("link as last, removed as a link") << "papers/link/secret.txt" << false << "";
+    QTest::newRow("link inside leading back in")
+        << "papers/link/back.pdf" << true << "papers/link/back.pdf";
+    QTest::newRow("written with dots")
+        << "papers/./link/../link/out/x" << true << "papers/link/out";
+    QTest::newRow("outside the top by its text")
+        << "%root/../elsewhere" << true << "%root/../elsewhere";
+}
+
+void TestLinkFolders::symbolicLinkBelow()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, withLast);
+    QFETCH(QString, link);
+    const QString full = path.startsWith(QLatin1String("%root"))
+        ? QString(path).replace(QLatin1String("%root"), root)
+        : root + QLatin1Char('/') + path;
+    const QString expected = link.isEmpty() ? QString()
+        : link.startsWith(QLatin1String("%root"))
+        ? QString(link).replace(QLatin1String("%root"), root)
+        : root + QLatin1Char('/') + link;
+    QCOMPARE(LinkFolders::symbolicLinkBelow(root, full, withLast), expected);
+    // The top itself may be reached through a link: only what lies below it counts.
+    QCOMPARE(LinkFolders::symbolicLinkBelow(
+                 root + "/papers/link/out", root + "/papers/link/out/secret.txt"),
+        QString());
+    const QString message = LinkFolders::symbolicLinkRefusal("/a/%2", "/b");
+    QVERIFY(message.contains("[/a/%2]"));
+    QVERIFY(message.contains("[/b]"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestLinkFolders)

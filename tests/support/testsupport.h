@@ -16,6 +16,9 @@ bool writeAll(const QString& path, const QByteArray& bytes);
 int word(const QByteArray& bytes, int offset);
 // The UTF-16LE bytes of a text, without terminator.
 QByteArray utf16le(const QString& text);
+// Every entry below folder by its relative name, with a file's bytes, "<folder>" or the
+// target of a symbolic link (never followed): equal snapshots, an untouched tree.
+QMap<QString, QByteArray> treeSnapshot(const QString& folder);
 } // namespace TestSupport
 
 namespace TestSupport {

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,6 +28,36 @@ bool linkFileTakeable(const QString& file, const QString& linkFolder, const QStr
     if (!LinkFolders::isInside(file, linkFolder) || LinkFolders::isInside(file, recordFolder))
         return true;
     return QFileInfo(info.canonicalPath()) == QFileInfo(QFileInfo(linkFolder).canonicalFilePath());
+}
+
+// The n-th other name for a file: "paper.pdf", "paper-1.pdf", "paper-2.pdf".
+QString numberedName(const QString& name, int n)
+{
+    if (n == 0)
+        return name;
+    const int point = name.indexOf(QLatin1Char('.'), 1);
+    const QString number = QLatin1Char('-') + QString::number(n);
+    return point < 0 ? name + number : name.left(point) + number + name.mid(point);
+}
+
+// Renames without ever replacing what is at to: 1 when done, 0 when to is taken, -1 on
+// any other failure.
+int renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return 1;
+    if (errno == EEXIST)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the no-replace rename: a hard link is refused over a name too.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno == EEXIST ? 0 : -1;
+    ::unlink(source.constData());
+    return 1;
 }
 } // namespace
 
@@ -70,11 +103,13 @@ QString LinkUpdate::edit(tagDataItems* record)
         return QString();
     const QStringList lines = LinkMemo::lines(memo);
     QStringList kept;
-    const bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty()
-        && record->physicalNumber > 0;
+    bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty() && record->physicalNumber > 0;
     const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
     const QString recordFolder = linkFolder + QLatin1Char('/')
         + LinkFolders::recordFolderName(dataName, record->physicalNumber);
+    // Nothing is placed through a symbolic link in the set's folders: such lines stay.
+    if (placeable && !LinkFolders::symbolicLinkBelow(dataFolder, recordFolder).isEmpty())
+        placeable = false;
     for (const QString& line : lines) {
         const QString path = isLinkedFile(line);
         if (path.isEmpty() || !placeable || !setEachLinkItem(path, linkFolder, recordFolder))
@@ -107,8 +142,12 @@ bool LinkUpdate::setEachLinkItem(
                 continue;
             if (!linkFileTakeable(found, linkFolder, recordFolder))
                 return false;
-            return copyLink(found, recordFolder, name, place.move,
-                place.folder + QLatin1Char('/') + path);
+            const QString entry = place.folder + QLatin1Char('/') + path;
+            // A move deletes the entry: not through a symbolic link in the data folder.
+            if (place.move && LinkFolders::isBelow(dataFolder, entry)
+                && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty())
+                return false;
+            return copyLink(found, recordFolder, name, place.move, entry);
         }
         return false;
     }
@@ -140,15 +179,17 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
     const QString placed = QFileInfo(destination).canonicalFilePath();
     if (!placed.isEmpty() && placed == from.canonicalFilePath())
         return true;
-    // The copy is made under a temporary name and then takes the destination's place, so
-    // a failed copy leaves a file already there whole.
+    // The copy is made under a temporary name and then takes a free name in the folder: a
+    // file already there (another line's file of the same name) is never replaced, and a
+    // failed copy leaves nothing behind.
     const QString temporary = folder + QStringLiteral("/.") + name + QStringLiteral(".linkupdate");
     QFile::remove(temporary);
     if (!QFile::copy(source, temporary))
         return false;
-    if (std::rename(QFile::encodeName(temporary).constData(),
-            QFile::encodeName(destination).constData())
-        != 0) {
+    int done = 0;
+    for (int n = 0; done == 0 && n < 1000; ++n)
+        done = renameNoReplace(temporary, folder + QLatin1Char('/') + numberedName(name, n));
+    if (done != 1) {
         QFile::remove(temporary);
         return false;
     }
