@@ -246,18 +246,14 @@ bool SearchEngine::value(const find_leaf* leaf)
     }
     const QString& v = leaf->value;
     if (leaf->itemNumber == AllItems) {
-        bool contains = false;
-        bool begins = false;
-        for (int item = 0; item < StoredItemCount; ++item) {
-            contains = contains || containsText(buffer.item[item], v, sensitivity);
-            begins = begins || beginsWithText(buffer.item[item], v, sensitivity);
+        const bool begins = leaf->comparison == 4;
+        bool any = false;
+        for (int item = 0; item < StoredItemCount && !any; ++item) {
+            any = begins ? beginsWithText(buffer.item[item], v, sensitivity)
+                         : containsText(buffer.item[item], v, sensitivity);
         }
         // Negative comparisons over all items: no item holds the value (decision 27).
-        if (leaf->comparison == 3)
-            return !contains;
-        if (leaf->comparison == 4)
-            return !begins;
-        return contains;
+        return leaf->comparison == 3 || leaf->comparison == 4 ? !any : any;
     }
     if (leaf->itemNumber < 0 || leaf->itemNumber >= ItemCount)
         return false;
