@@ -86,6 +86,10 @@ QString Search::commandErrorText(int code, const QString& detail)
         return tr("Comparison with regular expression (including word search) unacceptable.");
     case -12:
         return tr("Misusage of (...). All string containing (...) should be embraced in \"....\".");
+    case SearchTree::TooLong:
+        return tr("The find command is too long: it has %1 conditions, and a find takes at "
+                  "most %2.")
+            .arg(detail, QString::number(SearchTree::MaxConditions));
     case SearchEngine::InvalidPattern:
         return tr("The regular expression is not valid: %1").arg(detail);
     default:

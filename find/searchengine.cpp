@@ -36,6 +36,17 @@ bool matches(const QRegularExpression& pattern, const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+// Every text, an empty or absent item too, begins with and contains the empty text.
+bool containsText(const QString& text, const QString& value, Qt::CaseSensitivity cs)
+{
+    return value.isEmpty() || text.contains(value, cs);
+}
+
+bool beginsWithText(const QString& text, const QString& value, Qt::CaseSensitivity cs)
+{
+    return value.isEmpty() || text.startsWith(value, cs);
+}
+
 } // namespace
 
 SearchEngine::SearchEngine(DataModel* dataModel)
@@ -59,6 +70,14 @@ void SearchEngine::fail(int code, const QString& detail)
         onError(code, detail);
 }
 
+void SearchEngine::failParse(const SearchTree& tree)
+{
+    // A command too long says how many conditions it had.
+    fail(tree.commandError(),
+        tree.commandError() == SearchTree::TooLong ? QString::number(tree.conditionCount())
+                                                   : QString());
+}
+
 void SearchEngine::progress(int i, int count)
 {
     if (onProgress && count > 0)
@@ -73,7 +92,8 @@ QRegularExpression SearchEngine::compilePattern(
         return QRegularExpression(QStringLiteral("("));
     QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
     text += whole ? QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z") : pattern;
-    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
+    // Word boundaries and classes such as \w know every script, not ASCII only.
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (cs == Qt::CaseInsensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
     return QRegularExpression(text, options);
@@ -125,7 +145,7 @@ int SearchEngine::execSearch(const QString& command, bool single)
     SearchTree tree(model);
     const find_node* root = tree.setSearchTree(command);
     if (root == nullptr) {
-        fail(tree.commandError());
+        failParse(tree);
         return -1;
     }
     if (single && root->logic != SearchTree::Leaf) {
@@ -134,7 +154,8 @@ int SearchEngine::execSearch(const QString& command, bool single)
     }
     highlightPattern.clear();
     if (root->leaf != nullptr && root->leaf->itemNumber == AllItems && root->leaf->comparison == 0)
-        highlightPattern = root->leaf->value;
+        // In word search the editor marks whole words only, as the find matched them.
+        highlightPattern = wholeWord ? leafPattern(root->leaf->value) : root->leaf->value;
     if ((regularExpression || wholeWord) && !checkLogics(root)) {
         fail(NoOrdering);
         return -1;
@@ -174,7 +195,7 @@ int SearchEngine::checkCommand(const QString& command)
     SearchTree tree(model);
     const find_node* root = tree.setSearchTree(command);
     if (root == nullptr) {
-        fail(tree.commandError());
+        failParse(tree);
         return -1;
     }
     if ((regularExpression || wholeWord) && !checkLogics(root)) {
@@ -225,32 +246,29 @@ bool SearchEngine::value(const find_leaf* leaf)
     }
     const QString& v = leaf->value;
     if (leaf->itemNumber == AllItems) {
-        bool contains = false;
-        bool begins = false;
-        for (int item = 0; item < StoredItemCount; ++item) {
-            contains = contains || buffer.item[item].contains(v, sensitivity);
-            begins = begins || buffer.item[item].startsWith(v, sensitivity);
+        const bool begins = leaf->comparison == 4;
+        bool any = false;
+        for (int item = 0; item < StoredItemCount && !any; ++item) {
+            any = begins ? beginsWithText(buffer.item[item], v, sensitivity)
+                         : containsText(buffer.item[item], v, sensitivity);
         }
-        if (leaf->comparison == 3)
-            return !contains;
-        if (leaf->comparison == 4)
-            return !begins;
-        return contains;
+        // Negative comparisons over all items: no item holds the value (decision 27).
+        return leaf->comparison == 3 || leaf->comparison == 4 ? !any : any;
     }
     if (leaf->itemNumber < 0 || leaf->itemNumber >= ItemCount)
         return false;
     const QString t = itemText(leaf->itemNumber);
     switch (leaf->comparison) {
     case 0:
-        return t.contains(v, sensitivity);
+        return containsText(t, v, sensitivity);
     case 1:
-        return t.startsWith(v, sensitivity);
+        return beginsWithText(t, v, sensitivity);
     case 2:
         return t.compare(v, sensitivity) == 0;
     case 3:
-        return !t.contains(v, sensitivity);
+        return !containsText(t, v, sensitivity);
     case 4:
-        return !t.startsWith(v, sensitivity);
+        return !beginsWithText(t, v, sensitivity);
     case 5:
         return t.compare(v, sensitivity) < 0;
     case 6:
@@ -276,6 +294,7 @@ bool SearchEngine::regExpValue(
             if (leaf->comparison == 4 && !entire && matches(whole, buffer.item[item]))
                 entire = true;
         }
+        // Negative comparisons over all items: no item matches (decision 27).
         if (leaf->comparison == 3)
             return !somewhere;
         if (leaf->comparison == 4)
@@ -319,7 +338,8 @@ int SearchEngine::execReplace(
             return 0;
         }
     }
-    const int limit = maxItemLengths().value(item);
+    // What the store keeps: its item length holds the terminating unit too.
+    const int limit = maxItemLengths().value(item) - 1;
     BusyGuard busy(onBusy);
     model->clearItems(&buffer, PlainAccess);
     buffer.logicalNumber = 0;

@@ -76,6 +76,7 @@ private:
     };
 
     void fail(int code, const QString& detail = QString());
+    void failParse(const SearchTree& tree);
     bool compileLeaves(const find_node* node);
     QString leafPattern(const QString& value) const;
     QString itemText(int item);

@@ -56,8 +56,8 @@ find_node* SearchTree::setSearchTree(const QString& command)
     if (root != nullptr)
         removeFnode(root);
     root = newNode(nullptr, text);
-    error = 0;
-    error = analysis(root);
+    conditions = countConditions(text);
+    error = conditions > MaxConditions ? TooLong : analysis(root);
     return error == 0 ? root : nullptr;
 }
 
@@ -199,6 +199,28 @@ void SearchTree::removeFnode(find_node* node)
     if (node == root)
         root = nullptr;
     delete node;
+}
+
+// One more than the connectors outside quotation marks, as the analysis splits at them.
+int SearchTree::countConditions(const QString& text)
+{
+    int count = 1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == Quote) {
+            const int close = text.indexOf(Quote, i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (c == u'*' || c == u'&' || c == u'+' || c == u'|') {
+            ++count;
+        } else if (c == u'!') {
+            const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+            if (next != u':' && next != u'=')
+                ++count;
+        }
+    }
+    return count;
 }
 
 int SearchTree::depth(const find_node* node) const

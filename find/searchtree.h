@@ -35,11 +35,15 @@ public:
         Quotation = -4,
         EmptyGroup = -6,
         TooDeep = -10,
-        GroupMisused = -12
+        GroupMisused = -12,
+        TooLong = -14
     };
     // Deeper trees are refused, so that neither the parse nor a walk over the tree can
     // exhaust the stack on a pasted command.
     enum { MaxDepth = 1000 };
+    // Commands with more conditions are refused before they are parsed; a chain of them
+    // is as deep as it is long, so this keeps such chains within MaxDepth.
+    enum { MaxConditions = 1000 };
 
     explicit SearchTree(DataModel* model);
     // The item letters in item order, for callers without a record model.
@@ -50,6 +54,8 @@ public:
 
     find_node* setSearchTree(const QString& command);
     int commandError() const { return error; }
+    // The conditions counted in the last command, whether or not it parsed.
+    int conditionCount() const { return conditions; }
     find_node* tree() const { return root; }
 
     // A readable form of a tree, for checking the parse.
@@ -63,12 +69,14 @@ private:
     QString removeQuatations(QString& text);
     void removeFnode(find_node* node);
     int depth(const find_node* node) const;
+    static int countConditions(const QString& text);
 
     DataModel* model = nullptr;
     QString letters;
     QStringList operators;
     find_node* root = nullptr;
     int error = 0;
+    int conditions = 0;
 };
 
 #endif

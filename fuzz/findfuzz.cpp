@@ -68,12 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     if (root == nullptr) {
         if (tree.commandError() >= 0)
             fail("a failed parse without an error code");
+        if ((tree.commandError() == SearchTree::TooLong)
+            != (tree.conditionCount() > SearchTree::MaxConditions))
+            fail("a command refused as too long within the limit, or kept beyond it");
         return 0;
     }
+    if (tree.conditionCount() > SearchTree::MaxConditions)
+        fail("a tree with more conditions than a find takes");
     if (leaves(root, 0) == 0)
         fail("a tree without a comparison");
     SearchTree::dump(root);
     SearchEngine::checkLogics(root);
-    match(root, command.left(200) + QStringLiteral(" Smith J, Tanaka K. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    match(root,
+        command.left(200) + QStringLiteral(" Smith J, Tanaka K. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+            + QString::fromUtf8(" Über café κύτταρο клетка 細胞 第２報 𐐨"));
     return 0;
 }

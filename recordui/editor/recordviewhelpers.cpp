@@ -90,31 +90,65 @@ void RecordView::convertLetter()
     cursor.insertText(convertString(selected, dialog.result()));
 }
 
+namespace
+{
+
+// Units of the first character: two for a character outside the 16-bit range.
+int firstCharacterSize(QStringView text)
+{
+    return text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
+}
+
+QString capitalized(const QString& text)
+{
+    const int head = firstCharacterSize(text);
+    return text.left(head).toUpper() + text.mid(head).toLower();
+}
+
+// Upper case to lower and lower to upper, a whole character at a time; a lone surrogate
+// stays as it is.
+QString exchanged(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        const int size = firstCharacterSize(QStringView(text).mid(i));
+        const char32_t c
+            = size == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const QChar::Category category = QChar::category(c);
+        const char32_t converted = category == QChar::Letter_Uppercase ? QChar::toLower(c)
+            : category == QChar::Letter_Lowercase                      ? QChar::toUpper(c)
+                                                                       : c;
+        if (QChar::requiresSurrogates(converted)) {
+            result += QChar(QChar::highSurrogate(converted));
+            result += QChar(QChar::lowSurrogate(converted));
+        } else {
+            result += QChar(char16_t(converted));
+        }
+        i += size;
+    }
+    return result;
+}
+
+} // namespace
+
 QString RecordView::convertString(QString& text, int type)
 {
     if (text.isEmpty())
         return text;
     switch (type) {
     case 0:
-        return text.left(1).toUpper() + text.mid(1).toLower();
+        return capitalized(text);
     case 2:
         return text.toUpper();
     case 3:
         return text.toLower();
-    case 4: {
-        QString result = text;
-        for (QChar& c : result) {
-            if (c.category() == QChar::Letter_Uppercase)
-                c = c.toLower();
-            else if (c.category() == QChar::Letter_Lowercase)
-                c = c.toUpper();
-        }
-        return result;
-    }
+    case 4:
+        return exchanged(text);
     default: {
         QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (QString& word : words)
-            word = word.left(1).toUpper() + word.mid(1).toLower();
+            word = capitalized(word);
         return words.join(QLatin1Char(' '));
     }
     }

@@ -17,12 +17,13 @@
 namespace FindFixture
 {
 
-// Items 1 (authors), 2 (title), 4 (year) and 5 (keywords) of one record.
+// Items 1 (authors), 2 (title), 4 (year), 5 (keywords) and 3 (source) of one record.
 struct Row {
     QString authors;
     QString title;
     QString year;
     QString keywords;
+    QString source = QStringLiteral("J Test 1:1-9");
 };
 
 inline bool setUp(const QTemporaryDir& folder)
@@ -55,7 +56,7 @@ inline bool createFile(DataModel& model, const QString& path, const QVector<Row>
         record.item[0] = QStringLiteral("20240510");
         record.item[1] = row.authors;
         record.item[2] = row.title;
-        record.item[3] = QStringLiteral("J Test 1:1-9");
+        record.item[3] = row.source;
         record.item[4] = row.year;
         record.item[5] = row.keywords;
         record.modifiedItems = StoredItemMask;

@@ -1,6 +1,7 @@
 #include "datamodel.h"
 #include "findfixture.h"
 #include "refheader.h"
+#include "search.h"
 #include "searchengine.h"
 #include "testsupport.h"
 
@@ -22,6 +23,11 @@ private slots:
     void finds_data();
     void finds();
     void highlightPattern();
+    void everyScript_data();
+    void everyScript();
+    void emptyValue_data();
+    void emptyValue();
+    void tooManyConditions();
     void refusedBeforeAnyRecord_data();
     void refusedBeforeAnyRecord();
     void emptyFile();
@@ -34,6 +40,8 @@ private slots:
     void replaceKeepsIndex();
     void replacePatterns();
     void replaceRefusesTooLong();
+    void replaceKeepsEveryCharacter_data();
+    void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
     void replaceReportsRefusedWrites();
 
@@ -54,6 +62,17 @@ const QVector<FindFixture::Row> RowsSearchengine = {
     { "Brown K", "Smith's disease", "", "disease" }, // 4
     { "Adams P", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "10", "cell" }, // 5
     { "Zhou L", "Cancer cells", "2010", "Cancer" }, // 6
+};
+
+// Words and journals in several scripts; the last row holds longer words that begin with
+// the words looked for.
+const QVector<FindFixture::Row> RowsScripts = {
+    { "Müller K", "Über die Zellteilung", "2001", "über; zelle" }, // 1
+    { "Dupont A", "Café au lait spots", "2002", "café" }, // 2
+    { "Παπαδόπουλος Γ", "Η κυτταρική αύξηση", "2003", "κύτταρο" }, // 3
+    { "Иванова Е", "Рост клеток", "2004", "клетка; рост" }, // 4
+    { "田中 太郎", "細胞 増殖 第２報", "2005", "細胞; 増殖", "日本医事新報 12:1-9" }, // 5
+    { "Smith J", "Überall cafés, κύτταρα, клетками", "2006", "細胞増殖" }, // 6
 };
 
 int run(DataModel& model, const QString& command, bool word = false, bool pattern = false,
@@ -194,6 +213,113 @@ void tst_SearchEngine::highlightPattern()
     QVERIFY(engine.highlighterPattern().isEmpty());
     engine.execSearch(QStringLiteral("!:smith"), false);
     QVERIFY(engine.highlighterPattern().isEmpty());
+    // A word search marks whole words only, as it found them.
+    engine.setParameters(false, Qt::CaseInsensitive, true, false);
+    QCOMPARE(engine.execSearch(QStringLiteral("smith"), false), 3);
+    QCOMPARE(engine.highlighterPattern(), QStringLiteral("\\bsmith\\b"));
+}
+
+void tst_SearchEngine::everyScript_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("word, umlaut") << "über" << true << false << QList<int> { 1 };
+    QTest::newRow("word, accent at the end") << "Café" << true << false << QList<int> { 2 };
+    QTest::newRow("word, Greek") << "κύτταρο" << true << false << QList<int> { 3 };
+    QTest::newRow("word, Cyrillic") << "K:рост" << true << false << QList<int> { 4 };
+    QTest::newRow("word, Cyrillic, other case") << "Q:РОСТ" << true << false << QList<int> { 4 };
+    QTest::newRow("word, Japanese") << "K:細胞" << true << false << QList<int> { 5 };
+    QTest::newRow("plain, Japanese inside a word")
+        << "K:細胞" << false << false << QList<int> { 5, 6 };
+    QTest::newRow("pattern, journal of letters only")
+        << "J==\"\\w+\"" << false << true << QList<int> { 5 };
+    QTest::newRow("pattern, two words")
+        << "W==\"\\w+ \\w+\"" << false << true << QList<int> { 1, 2, 3, 4, 5, 6 };
+    QTest::newRow("pattern, boundary") << "K:\"\\bрост\\b\"" << false << true << QList<int> { 4 };
+    QTest::newRow("pattern, wide digit") << "Q:\\d" << false << true << QList<int> { 5 };
+    QTest::newRow("pattern, no word character")
+        << "Q!:\"^\\W+$\"" << false << true << QList<int> { 1, 2, 3, 4, 5, 6 };
+}
+
+// Word search and pattern classes follow Unicode: words in any script are found whole.
+void tst_SearchEngine::everyScript()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("scripts.ref"), RowsScripts));
+    int error = 0;
+    const int n = run(model, command, word, pattern, Qt::CaseInsensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+}
+
+void tst_SearchEngine::emptyValue_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<int>("count");
+
+    // Editors (E) are derived and absent in every record; the year of record 4 is empty.
+    const int all = RowsSearchengine.size();
+    for (const char* item : { "E", "W", "Y", "All" }) {
+        QTest::addRow("%s=", item) << QString::fromLatin1(item) + "=" << false << all;
+        QTest::addRow("%s!=", item) << QString::fromLatin1(item) + "!=" << false << 0;
+        QTest::addRow("%s:", item) << QString::fromLatin1(item) + ":" << false << all;
+        QTest::addRow("%s!:", item) << QString::fromLatin1(item) + "!:" << false << 0;
+        QTest::addRow("%s=, pattern", item) << QString::fromLatin1(item) + "=" << true << all;
+    }
+    // As a pattern, "!=" means "not matched whole": only empty texts are matched whole by the
+    // empty pattern, absent ones as empty ones.
+    QTest::newRow("E!=, pattern") << "E!=" << true << 0;
+    QTest::newRow("Y!=, pattern") << "Y!=" << true << all - 1;
+}
+
+// "=" and "!=" with an empty value answer the same for an empty and an absent item.
+void tst_SearchEngine::emptyValue()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, pattern);
+    QFETCH(int, count);
+    DataModel model;
+    QVERIFY(open(model, "empty-value.ref"));
+    int error = 0;
+    const int n = run(model, command, false, pattern, Qt::CaseInsensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(n, count);
+}
+
+void tst_SearchEngine::tooManyConditions()
+{
+    DataModel model;
+    QVERIFY(open(model, "conditions.ref"));
+    SearchEngine engine(&model);
+    int reported = 0;
+    QString detail;
+    engine.onError = [&](int code, const QString& text) {
+        reported = code;
+        detail = text;
+    };
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    const QString longest = QStringLiteral("W:x OR ").repeated(SearchTree::MaxConditions - 1)
+        + QStringLiteral("W:Smith");
+    QCOMPARE(engine.execSearch(longest, false), 3);
+    QCOMPARE(reported, 0);
+
+    const QString tooLong = longest + QStringLiteral(" AND W:y OR W:z");
+    QCOMPARE(engine.execSearch(tooLong, false), -1);
+    QCOMPARE(reported, int(SearchTree::TooLong));
+    QCOMPARE(detail, QString::number(SearchTree::MaxConditions + 2));
+    const QString message = Search::commandErrorText(reported, detail);
+    QVERIFY2(message.contains(QStringLiteral("too long")), qPrintable(message));
+    QVERIFY2(message.contains(QString::number(SearchTree::MaxConditions + 2)), qPrintable(message));
+    QVERIFY2(message.contains(QString::number(SearchTree::MaxConditions)), qPrintable(message));
 }
 
 void tst_SearchEngine::refusedBeforeAnyRecord_data()
@@ -427,6 +553,72 @@ void tst_SearchEngine::replaceRefusesTooLong()
     QCOMPARE(engine.execReplace(4, QStringLiteral("20"), QString(30, u'9'), false), 0);
     QCOMPARE(engine.replaceReport().tooLong, 3);
     QCOMPARE(fileBytes("long.ref"), before);
+}
+
+void tst_SearchEngine::replaceKeepsEveryCharacter_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("margin"); // result length less what the item keeps
+
+    // The store keeps one unit less than its item length: that unit ends the text.
+    const QList<int> lengths = maxItemLengths();
+    const struct {
+        int item;
+        const char* text;
+    } items[] = { { 4, "1999 (epub X)" }, { 12, "PMID X" }, { 2, "Title X" }, { 5, "cancer; X" } };
+    for (const auto& entry : items) {
+        for (const int margin : { -1, 0, 1 }) {
+            QTest::addRow("item %d, %s", entry.item,
+                margin < 0        ? "one under"
+                    : margin == 0 ? "at the limit"
+                                  : "one over")
+                << entry.item << QString::fromUtf8(entry.text) << margin;
+        }
+    }
+    QVERIFY(lengths.size() > 12);
+}
+
+// A replaced text is written whole when it fits what the store keeps, else not at all.
+void tst_SearchEngine::replaceKeepsEveryCharacter()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(int, margin);
+    DataModel model;
+    QVERIFY(open(model, "limits.ref"));
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(2, &record), 0);
+    record.item[item] = text;
+    record.modifiedItems = 1 << item;
+    QVERIFY(model.putRecord(2, &record) >= 0);
+
+    // No other record holds a capital X; the year shows only four characters to a find.
+    const QString command = QStringLiteral(":X");
+    const int n = run(model, command, false, false, Qt::CaseSensitive);
+    QCOMPARE(n, 1);
+    model.setFindResult(n, command, QString());
+    const int keeps = maxItemLengths().value(item) - 1;
+    const int size = keeps + margin;
+    // A character outside the 16-bit range ends the replacement, so a cut would split it.
+    const QString replacement
+        = QString(size - (text.size() - 1) - 2, u'9') + QString::fromUtf8("𝄞");
+    QString expected = text;
+    expected.replace(QLatin1Char('X'), replacement);
+    QCOMPARE(expected.size(), size);
+
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    const bool fits = margin <= 0;
+    QCOMPARE(engine.execReplace(item, QStringLiteral("X"), replacement, false), fits ? 1 : 0);
+    QCOMPARE(engine.replaceReport().tooLong, fits ? 0 : 1);
+    QCOMPARE(engine.replaceReport().written, fits ? 1 : 0);
+
+    model.invalidate();
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(2, &record), 0);
+    QCOMPARE(record.item[item], fits ? expected : text);
 }
 
 void tst_SearchEngine::replaceSelectedOnly()

@@ -142,20 +142,24 @@ void tst_SearchTree::parse()
         QCOMPARE(SearchTree::dump(root), tree);
 }
 
-// A pasted command with a thousand connectors is refused, not walked into the stack.
+// A pasted command with more conditions than a find takes is refused as too long, with
+// its count, before it is walked into the stack.
 void tst_SearchTree::depthLimit()
 {
-    const QString longest = QStringLiteral("A:x OR ").repeated(SearchTree::MaxDepth - 1) + "A:x";
+    const QString longest
+        = QStringLiteral("A:x OR ").repeated(SearchTree::MaxConditions - 1) + "A:\"a|b\"";
     SearchTree accepted(Letters);
     QVERIFY(accepted.setSearchTree(longest) != nullptr);
+    QCOMPARE(accepted.conditionCount(), int(SearchTree::MaxConditions));
 
-    for (const QString& connector :
-        { QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral(" NOT ") }) {
+    for (const QString& connector : { QStringLiteral(" OR "), QStringLiteral(" AND "),
+             QStringLiteral(" NOT "), QStringLiteral("||"), QStringLiteral("&&") }) {
         const QString deep
-            = QStringLiteral("A:x") + (connector + "A:x").repeated(SearchTree::MaxDepth + 10);
+            = QStringLiteral("A:x") + (connector + "A:x").repeated(SearchTree::MaxConditions + 9);
         SearchTree parser(Letters);
         QVERIFY(parser.setSearchTree(deep) == nullptr);
-        QCOMPARE(parser.commandError(), int(SearchTree::TooDeep));
+        QCOMPARE(parser.commandError(), int(SearchTree::TooLong));
+        QCOMPARE(parser.conditionCount(), SearchTree::MaxConditions + 10);
     }
 }
 

@@ -105,6 +105,17 @@ void tst_ConvertLetterDialog::conversions_data()
     QTest::newRow("exchange") << "mixedCase Text 42." << 4 << "MIXEDcASE tEXT 42.";
     QTest::newRow("exchange, other scripts")
         << QString::fromUtf8("Ωμ 細胞") << 4 << QString::fromUtf8("ωΜ 細胞");
+    // Characters outside the 16-bit range convert as whole characters.
+    QTest::newRow("exchange, beyond 16 bits")
+        << QString::fromUtf8("𐐨bc 𐐀") << 4 << QString::fromUtf8("𐐀BC 𐐨");
+    QTest::newRow("first character, beyond 16 bits")
+        << QString::fromUtf8("𐐨𐐀B") << 0 << QString::fromUtf8("𐐀𐐨b");
+    QTest::newRow("each word, beyond 16 bits")
+        << QString::fromUtf8("𐐨𐐀 𐐨x") << 1 << QString::fromUtf8("𐐀𐐨 𐐀x");
+    QTest::newRow("all upper, beyond 16 bits")
+        << QString::fromUtf8("𐐨bc") << 2 << QString::fromUtf8("𐐀BC");
+    QTest::newRow("exchange, lone surrogate kept")
+        << (QString(QChar(0xD801)) + "aB") << 4 << (QString(QChar(0xD801)) + "Ab");
     QTest::newRow("each word, tabs are no blanks") << "a\tb c" << 1 << "A\tb C";
     QTest::newRow("empty") << "" << 1 << "";
     QTest::newRow("blanks only") << "   " << 1 << "";

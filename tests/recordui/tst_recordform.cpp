@@ -79,6 +79,8 @@ private slots:
     void invalidValueKeepsText();
     void highlighterFinishes_data();
     void highlighterFinishes();
+    void highlighterEveryScript_data();
+    void highlighterEveryScript();
     void emptyPatternIsBell();
     void formProperties();
     void contextMenu();
@@ -263,6 +265,37 @@ void tst_RecordForm::highlighterFinishes()
     for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
         count += range.length;
     QCOMPARE(count, marked);
+}
+
+void tst_RecordForm::highlighterEveryScript_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("marks");
+
+    // Text: "über überall 細胞 第２報" (words at 0, 5, 13 and 16).
+    QTest::newRow("whole word, umlaut") << "\\büber\\b"
+                                        << "0-4";
+    QTest::newRow("whole word, Japanese") << "\\b細胞\\b"
+                                          << "13-15";
+    QTest::newRow("word characters") << "\\w+"
+                                     << "0-4 5-12 13-15 16-19";
+    QTest::newRow("wide digit") << "\\d"
+                                << "17-18";
+}
+
+// The editor marks what a find with the same pattern found, in every script.
+void tst_RecordForm::highlighterEveryScript()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, marks);
+    QTextDocument document;
+    document.setPlainText(QString::fromUtf8("über überall 細胞 第２報"));
+    Highlighter highlighter(&document);
+    highlighter.setPattern(pattern);
+    QStringList ranges;
+    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
+        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
+    QCOMPARE(ranges.join(QLatin1Char(' ')), marks);
 }
 
 void tst_RecordForm::emptyPatternIsBell()
