@@ -9,6 +9,10 @@ function(vorn_fixture_plugin target kind name answer description)
   target_compile_definitions(${target} PRIVATE FIXTURE_KIND=${kind}
     FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}")
   string(TOLOWER ${name} lower)
+  set(kinds import export edit addin download)
+  math(EXPR index "${kind} - 1")
+  list(GET kinds ${index} folder)
+  vorn_plugin_metadata(${target} ${folder} ${lower})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VORN_FIXTURE_PLUGINS}
     OUTPUT_NAME ${lower} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
   # AUTOMOC names the moc file after the source; each target has its own build folder.
