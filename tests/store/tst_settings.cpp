@@ -560,6 +560,7 @@ void TestSettings::fullDiskKeepsOldFile_data()
     QTest::newRow("nothing fits") << qint64(0) << 1000;
     QTest::newRow("cut at the old size") << qint64(-1) << 1000;
     QTest::newRow("cut in a long write") << qint64(-1) << 40000;
+    QTest::newRow("cut near the end") << qint64(1050) << 1000;
 }
 
 void TestSettings::fullDiskKeepsOldFile()
