@@ -152,8 +152,9 @@ PluginSettings::PluginSettings(const QString& folder)
 
 PluginSettings::~PluginSettings()
 {
+    // A plug-in cannot tell the user; the old file at least stays whole.
     if (settings)
-        settings->sync();
+        syncSettingsFile(*settings);
 }
 
 QVariant PluginSettings::read(

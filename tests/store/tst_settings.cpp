@@ -557,16 +557,19 @@ void TestSettings::fullDiskKeepsOldFile_data()
 {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<int>("valueLength");
-    QTest::newRow("nothing fits") << qint64(0) << 1000;
-    QTest::newRow("cut at the old size") << qint64(-1) << 1000;
-    QTest::newRow("cut in a long write") << qint64(-1) << 40000;
-    QTest::newRow("cut near the end") << qint64(1050) << 1000;
+    QTest::addColumn<bool>("pluginForm");
+    QTest::newRow("nothing fits") << qint64(0) << 1000 << false;
+    QTest::newRow("cut at the old size") << qint64(-1) << 1000 << false;
+    QTest::newRow("cut in a long write") << qint64(-1) << 40000 << false;
+    QTest::newRow("cut near the end") << qint64(1050) << 1000 << false;
+    QTest::newRow("plug-in form, cut near the end") << qint64(1050) << 1000 << true;
 }
 
 void TestSettings::fullDiskKeepsOldFile()
 {
     QFETCH(qint64, limit);
     QFETCH(int, valueLength);
+    QFETCH(bool, pluginForm);
     writeIni("[system]\nplatform=nonwin\n\n[files]\nrecentFiles=/a.ref, /b.ref\n");
     QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray old = iniText();
@@ -582,9 +585,17 @@ void TestSettings::fullDiskKeepsOldFile()
             toldPath = failed;
         });
         for (int i = 0; i < 2; ++i) {
-            Settings settings;
-            settings.write("files", "currentFile", QString(valueLength, QLatin1Char('x')));
+            const QString value(valueLength, QLatin1Char('x'));
+            if (pluginForm) {
+                PluginSettings(folder()).write("files", "currentFile", value);
+            } else {
+                Settings settings;
+                settings.write("files", "currentFile", value);
+            }
         }
+        // A plug-in cannot tell the user: its failure only keeps the old file.
+        if (pluginForm)
+            return told == 0 ? 1 : 50;
         return toldPath == path ? told : 100 + told;
     });
     QCOMPARE(result, 1);
