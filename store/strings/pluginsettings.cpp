@@ -188,8 +188,10 @@ bool syncSettingsFile(QSettings& settings)
     QFile::remove(kept);
     const bool keeping = !before.isEmpty()
         && ::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0;
+    // Qt keeps the first error: one from reading a damaged file is no failed write.
+    const QSettings::Status earlier = settings.status();
     settings.sync();
-    bool saved = settings.status() == QSettings::NoError;
+    bool saved = settings.status() == QSettings::NoError || settings.status() == earlier;
     if (saved && fileIdentity(path) != before)
         saved = holdsAll(path, settings);
     if (!saved && keeping && fileIdentity(path) != before)

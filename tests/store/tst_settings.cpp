@@ -79,6 +79,7 @@ private slots:
     void programFolders();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
+    void damagedFileIsNoFailedWrite();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -610,6 +611,21 @@ void TestSettings::fullDiskKeepsOldFile()
     QCOMPARE(Settings().read("files", "currentFile").toString().size(), valueLength);
     QCOMPARE(Settings().read("files", "recentFiles", QStringList()).toStringList(),
         QStringList({ "/a.ref", "/b.ref" }));
+}
+
+void TestSettings::damagedFileIsNoFailedWrite()
+{
+    writeIni("[system\nplatform=nonwin\n");
+    int told = 0;
+    Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+    {
+        Settings settings;
+        QCOMPARE(settings.status(), QSettings::FormatError);
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    Settings::setSaveFailureHandler(nullptr);
+    QCOMPARE(told, 0);
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
 }
 
 VORN_TEST_MAIN(TestSettings)
