@@ -116,6 +116,10 @@ function(vorn_add_plugin target kind name)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}
     OUTPUT_NAME ${name} PREFIX "lib")
+  # The loader refuses a plug-in or kind folder that others may write, so the build tree
+  # keeps both owner-writable only whatever the user's mask.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND chmod go-w $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}> VERBATIM)
   install(TARGETS ${target} LIBRARY DESTINATION ${VORN_INSTALL_DIR}/PlugIns/${kind})
   set_property(GLOBAL APPEND PROPERTY VORN_PLUGIN_TARGETS ${target})
 endfunction()
