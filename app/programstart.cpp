@@ -1,7 +1,9 @@
 #include "programstart.h"
 
 #include "mainwindow.h"
+#include "messages.h"
 #include "programfolders.h"
+#include "settings.h"
 #include "startupoptions.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,14 @@ MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
     // A second window starts this very program again, wherever it was started from.
     QString programPath = QCoreApplication::applicationFilePath();
     QString settingsFolder = setProgramData(programPath);
+    // Without a parent: the window may already be closing when the settings are written.
+    Settings::setSaveFailureHandler([](const QString& path) {
+        Messages::warning(nullptr, QCoreApplication::translate("Settings", "Settings"),
+            QCoreApplication::translate("Settings",
+                "The settings could not be saved to %1 (is the disk full?). The settings "
+                "saved before are kept.")
+                .arg(path));
+    });
 
     const QString translation = getTranslationFile();
     if (!translation.isEmpty() && QFileInfo(translation).isFile()) {

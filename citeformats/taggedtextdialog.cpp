@@ -4,14 +4,16 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "pluginsettings.h"
+#include "savefilecommit.h"
 #include "separatormatcher.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
-#include <cstdio>
 
 namespace
 {
@@ -52,29 +54,26 @@ bool writeFormat(const QString& path)
     s.write(taggedFormatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
     s.write(taggedFormatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
     s.write(taggedFormatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return syncSettingsFile(s);
 }
 
-// Writes the format as a new file beside target and renames it over target, so that a
-// failed write leaves an existing file whole and holding nothing but the format.
+// Writes the format into a scratch file beside target, then puts its bytes in place
+// through a save file committed only when every byte reached the disk, so that a failed
+// write leaves an existing file whole and holding nothing but the format.
 bool writeFormatFile(const QString& target)
 {
-    QString scratch;
-    {
-        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return false;
-        scratch = file.fileName();
-    }
-    const bool written = writeFormat(scratch)
-        && std::rename(
-               QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData())
-            == 0;
-    if (!written)
-        QFile::remove(scratch);
-    return written;
+    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
+    if (!scratch.open())
+        return false;
+    scratch.close();
+    // The settings writer puts a new file in place of the scratch file: read it by name.
+    QFile written(scratch.fileName());
+    if (!writeFormat(written.fileName()) || !written.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = written.readAll();
+    QSaveFile file(target);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size() && commitSaveFile(file);
 }
 
 } // namespace

@@ -95,6 +95,16 @@ function(vorn_add_tests dir)
   endforeach()
 endfunction()
 
+# The metadata a plug-in's Q_PLUGIN_METADATA(... FILE "vornplugin.json") takes: its kind
+# folder and file name, which the loader compares before loading any code.
+function(vorn_plugin_metadata target kind name)
+  string(TOLOWER ${name} lower)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_metadata)
+  file(CONFIGURE OUTPUT ${folder}/vornplugin.json
+    CONTENT "{ \"kind\": \"${kind}\", \"name\": \"${lower}\" }\n")
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
 # A plug-in library in PlugIns/<kind>/lib<name>.so, <name> being the reported name in lower case.
 function(vorn_add_plugin target kind name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
@@ -102,9 +112,14 @@ function(vorn_add_plugin target kind name)
   target_link_libraries(${target} PRIVATE vornstrings ${A_LIBS})
   vorn_use_pch(${target} TRUE)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
+  vorn_plugin_metadata(${target} ${kind} ${name})
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VORN_PLUGINS_DIR}/${kind}
     OUTPUT_NAME ${name} PREFIX "lib")
+  # The loader refuses a plug-in or kind folder that others may write, so the build tree
+  # keeps both owner-writable only whatever the user's mask.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND chmod go-w $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}> VERBATIM)
   install(TARGETS ${target} LIBRARY DESTINATION ${VORN_INSTALL_DIR}/PlugIns/${kind})
   set_property(GLOBAL APPEND PROPERTY VORN_PLUGIN_TARGETS ${target})
 endfunction()

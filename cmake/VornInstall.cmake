@@ -23,6 +23,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION shar
 
 # The plug-in folders' own files (help pages, images) as the build tree has them; the
 # libraries come from each plug-in's target. The folder is there even without plug-ins.
+# The kind folders are writable by their owner only, whatever the installing user's mask:
+# the loader refuses plug-ins in a folder others may write.
 file(MAKE_DIRECTORY ${VORN_PLUGINS_DIR})
 install(DIRECTORY ${VORN_PLUGINS_DIR}/ DESTINATION ${VORN_INSTALL_DIR}/PlugIns
+  DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE
   PATTERN "*.so" EXCLUDE)

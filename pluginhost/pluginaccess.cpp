@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,6 +18,32 @@ bool directlyInside(const QString& canonicalFile, const QString& canonicalFolder
 {
     return !canonicalFile.isEmpty() && !canonicalFolder.isEmpty()
         && QFileInfo(canonicalFile).absolutePath() == canonicalFolder;
+}
+
+// Only the user or root can have put it there: anyone else who could write it could make
+// the program run their code.
+bool ownedSafely(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    if (status.st_uid != ::getuid() && status.st_uid != 0)
+        return false;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The metadata is read from the file without loading it: a library built for another
+// kind folder or under another name is refused before any of its code runs.
+bool metadataMatches(const QString& kind, const QString& path)
+{
+    const QPluginLoader probe(path);
+    const QJsonObject data = probe.metaData();
+    if (data.value(QLatin1String("IID")).toString() != QLatin1String(VORN_PLUGIN_IID))
+        return false;
+    const QJsonObject own = data.value(QLatin1String("MetaData")).toObject();
+    return own.value(QLatin1String("kind")).toString() == kind
+        && QLatin1String("lib") + own.value(QLatin1String("name")).toString()
+        == QFileInfo(path).baseName();
 }
 } // namespace
 
@@ -56,7 +86,10 @@ bool PluginAccess::acceptableFile(const QString& kind, const QString& path)
     if (!info.isFile() || !info.fileName().startsWith(QLatin1String("lib"))
         || !QLibrary::isLibrary(info.fileName()))
         return false;
-    return directlyInside(info.canonicalFilePath(), kindFolder(kind));
+    const QString folder = kindFolder(kind);
+    const QString file = info.canonicalFilePath();
+    return directlyInside(file, folder) && ownedSafely(folder) && ownedSafely(file)
+        && metadataMatches(kind, file);
 }
 
 QString PluginAccess::readerPath(const QString& setting, const QString& suffix)

@@ -13,7 +13,10 @@ class QPluginLoader;
 // folder (no link leading out of it), whose root object answers the interface
 // identifier and its kind's interface name, answers the version check with a value that
 // is not negative, and whose reported name in lower case after "lib" is its base name.
-// Every use checks this again, not only the listing.
+// Before any code is loaded, the file and its kind folder must be owned by the user or
+// root and writable by nobody else, and the file's metadata must name the interface
+// identifier, its kind folder and its file name. Every use checks this again, not only
+// the listing.
 class PluginAccess
 {
 public:
@@ -24,7 +27,7 @@ public:
     static QString kindFolder(const QString& kind);
     // The canonical path of the plug-in folder; empty when it does not exist.
     static QString pluginsFolder();
-    // True when path may be loaded as a plug-in of the kind folder (file checks only).
+    // True when path may be loaded as a plug-in of the kind folder (checks that load no code).
     static bool acceptableFile(const QString& kind, const QString& path);
     // The path of the import plug-in that a setting such as "import/libpubmed" names,
     // with the suffix of the plug-in that gave the setting; empty when the setting

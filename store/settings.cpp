@@ -108,6 +108,32 @@ QStringList numberedGroups(const QStringList& names)
     return result;
 }
 
+struct SaveFailure {
+    Settings::SaveFailureHandler handler;
+    QString waiting;
+    bool told = false;
+};
+
+SaveFailure& saveFailure()
+{
+    static SaveFailure failure;
+    return failure;
+}
+
+// One message is enough: every later write meets the same full disk.
+void reportSaveFailure(const QString& path)
+{
+    SaveFailure& failure = saveFailure();
+    if (failure.told)
+        return;
+    if (!failure.handler) {
+        failure.waiting = path;
+        return;
+    }
+    failure.told = true;
+    failure.handler(path);
+}
+
 } // namespace
 
 Settings::Settings()
@@ -124,9 +150,24 @@ Settings::Settings(const QString& path)
 
 Settings::~Settings()
 {
-    sync();
-    if (programFile && QFile::exists(fileName()))
+    const bool saved = syncSettingsFile(*this);
+    if (!programFile)
+        return;
+    if (QFile::exists(fileName()))
         preparePrivateFile(fileName());
+    if (!saved)
+        reportSaveFailure(fileName());
+}
+
+void Settings::setSaveFailureHandler(SaveFailureHandler handler)
+{
+    SaveFailure& failure = saveFailure();
+    failure.handler = std::move(handler);
+    failure.told = false;
+    if (failure.handler && !failure.waiting.isEmpty()) {
+        failure.told = true;
+        failure.handler(failure.waiting);
+    }
 }
 
 QVariant Settings::read(const QString& group, const QString& key, const QVariant& defaultValue)

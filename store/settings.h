@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // The program's settings file "vorn.ini" in the settings folder, and format files of the
 // same ini form. Created on the stack where a value is needed and dropped at the end of
@@ -41,6 +42,12 @@ public:
     // True when no secret store answers, so the proxy password lives only as long as this
     // process; the proxy dialog says so.
     static bool passwordIsSessionOnly();
+
+    // Told the path of the settings file the first time changes to it could not be saved
+    // (the old file then stays whole), once for each handler set; the window shows it.
+    // Until a handler is set, the failure waits and is handed to the next handler set.
+    using SaveFailureHandler = std::function<void(const QString& path)>;
+    static void setSaveFailureHandler(SaveFailureHandler handler);
 
     // The settings folder and the default data folder; set once at start-up.
     static void setInitialDir(const QString& settingsFolder, const QString& dataFolder);

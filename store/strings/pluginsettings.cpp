@@ -1,14 +1,91 @@
 #include "pluginsettings.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QFile::Permissions ownerOnlyFolder = ownerOnly | QFile::ExeOwner;
+
+// Which file the path names now: a write that put a new file in place changes it.
+QByteArray fileIdentity(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(status.st_ino)) + ' '
+        + QByteArray::number(qlonglong(status.st_size)) + ' '
+        + QByteArray::number(qlonglong(status.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(status.st_mtim.tv_nsec));
+}
+
+// A value as the ini file gives it back: numbers, flags and texts come back as text, a
+// one-entry list as its entry, other types through their stream form.
+QByteArray comparable(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QByteArray();
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        if (list.size() == 1)
+            return comparable(list.first());
+        QByteArray text = "list";
+        for (const QVariant& entry : list)
+            text += ':' + comparable(entry).toHex();
+        return list.isEmpty() ? QByteArray() : text;
+    }
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QChar:
+        return "text:" + value.toString().toUtf8();
+    default:
+        break;
+    }
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+// True when the file at path reads back as every key and value that settings holds. A
+// file cut short lacks keys or ends a value early.
+bool holdsAll(const QString& path, QSettings& settings)
+{
+    // A second name for the same file makes Qt read it afresh instead of from its cache.
+    static int checks = 0;
+    const QString alias = path + QStringLiteral(".check%1.%2").arg(::getpid()).arg(++checks);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()) != 0)
+        return false;
+    bool same = true;
+    {
+        const QSettings written(alias, QSettings::IniFormat);
+        QStringList expected = settings.allKeys();
+        QStringList found = written.allKeys();
+        expected.sort();
+        found.sort();
+        same = written.status() == QSettings::NoError && expected == found;
+        for (int i = 0; same && i < expected.size(); ++i)
+            same = comparable(settings.value(expected.at(i)))
+                == comparable(written.value(expected.at(i)));
+    }
+    QFile::remove(alias);
+    return same;
+}
 } // namespace
 
 QString settingsFileName()
@@ -75,8 +152,9 @@ PluginSettings::PluginSettings(const QString& folder)
 
 PluginSettings::~PluginSettings()
 {
+    // A plug-in cannot tell the user; the old file at least stays whole.
     if (settings)
-        settings->sync();
+        syncSettingsFile(*settings);
 }
 
 QVariant PluginSettings::read(
@@ -97,4 +175,27 @@ void PluginSettings::write(const QString& group, const QString& key, const QVari
 QString PluginSettings::fileName() const
 {
     return settings ? settings->fileName() : QString();
+}
+
+bool syncSettingsFile(QSettings& settings)
+{
+    while (!settings.group().isEmpty())
+        settings.endGroup();
+    const QString path = settings.fileName();
+    const QByteArray before = fileIdentity(path);
+    // The old file keeps a second name until the new one is known to be whole.
+    const QString kept = path + QStringLiteral(".previous%1").arg(::getpid());
+    QFile::remove(kept);
+    const bool keeping = !before.isEmpty()
+        && ::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0;
+    // Qt keeps the first error: one from reading a damaged file is no failed write.
+    const QSettings::Status earlier = settings.status();
+    settings.sync();
+    bool saved = settings.status() == QSettings::NoError || settings.status() == earlier;
+    if (saved && fileIdentity(path) != before)
+        saved = holdsAll(path, settings);
+    if (!saved && keeping && fileIdentity(path) != before)
+        ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+    QFile::remove(kept);
+    return saved;
 }

@@ -43,4 +43,10 @@ bool ensureSettingsFolder(const QString& folder);
 // by its owner only; true when the file exists after.
 bool preparePrivateFile(const QString& path);
 
+// Writes the changes of settings to its ini file so that a failed or short write (a full
+// disk) leaves the previous file whole: the old file is kept under a second name while
+// Qt writes the new one, which is read back and must hold every key and value; otherwise
+// the old file is put back. Returns false when the changes could not be saved.
+bool syncSettingsFile(QSettings& settings);
+
 #endif

@@ -1,3 +1,4 @@
+#include "../store/limitedwrites.h"
 #include "application.h"
 #include "database.h"
 #include "datamodel.h"
@@ -40,6 +41,7 @@ private slots:
     void cleanup();
     void fileOpenEventBecomesSignal();
     void freshSettings();
+    void settingsOnFullDiskAtClose();
     void startsWithCommandLineFile();
     void startsWithStartupFile();
     void recentFileEntries();
@@ -190,6 +192,28 @@ void tst_Startup::freshSettings()
     QCOMPARE(stored("exit", "confirmExit").toBool(), true);
     QCOMPARE(stored("display", "showGrid").toBool(), false);
     QVERIFY(!stored("record", "pos").isValid());
+}
+
+void tst_Startup::settingsOnFullDiskAtClose()
+{
+    std::unique_ptr<MainWindow> window(build({}));
+    const QString ini = Settings::programFilePath();
+    writeSetting("files", "recentFiles", QStringList { "/a.ref", "/b.ref" });
+    const QByteArray before = TestSupport::readAll(ini);
+    QVERIFY(before.size() > 40);
+    // The child tells whether one warning named the settings file, and only one.
+    const int child = runWithFileLimit(before.size() / 2, [&] {
+        if (!window->close())
+            return 10;
+        writeSetting("files", "currentFile", QStringLiteral("/c.ref"));
+        int warnings = 0;
+        for (const Messages::Request& request : std::as_const(asked))
+            if (request.kind == Messages::Warning && request.text.contains(ini))
+                ++warnings;
+        return warnings;
+    });
+    QCOMPARE(child, 1);
+    QCOMPARE(TestSupport::readAll(ini), before);
 }
 
 void tst_Startup::startsWithCommandLineFile()

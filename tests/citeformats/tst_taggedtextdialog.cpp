@@ -1,3 +1,4 @@
+#include "../store/limitedwrites.h"
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -41,6 +42,8 @@ private slots:
     void exportWritesOnlyTheKeys();
     void exportAsksBeforeReplacingAnother();
     void failedExportStoresNothing();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
     void chooserStartFolder();
     void helpPerTab_data();
     void helpPerTab();
@@ -353,6 +356,43 @@ void tst_TaggedTextDialog::failedExportStoresNothing()
     QCOMPARE(settingsBytes(), before);
     QVERIFY(QFileInfo(target).isDir());
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_TaggedTextDialog::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("nothing fits") << qint64(0);
+    QTest::newRow("cut at the old size") << qint64(-1);
+    QTest::newRow("cut near the end") << qint64(300);
+}
+
+void tst_TaggedTextDialog::fullDiskKeepsOldFile()
+{
+    QFETCH(qint64, limit);
+    const QString target = folder->filePath(QStringLiteral("kept.tag"));
+    const QByteArray old = "[taggedTextFormat]\nformatTitle=old\nauTag=OLD\n";
+    QVERIFY(TestSupport::writeAll(target, old));
+    TaggedTextDialog::setDefaultFormat();
+    TaggedTextDialog dialog;
+    open(dialog);
+    dialog.authorTagEdit->setText(QStringLiteral("NEW"));
+    answerChooser(target);
+    // The child tells whether it warned once, naming the file, and kept the dialog open.
+    const int child = runWithFileLimit(limit < 0 ? old.size() : limit, [&] {
+        dialog.exportButton->click();
+        const bool warned = messages.size() == 1 && messages.at(0).kind == Messages::Warning
+            && messages.at(0).text.contains(target);
+        return warned && dialog.result() == 0 ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(target), old);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "kept.tag" });
+    // With room on the disk the same export is written whole.
+    dialog.exportButton->click();
+    QCOMPARE(groupKeys(target).size(), 23);
+    QCOMPARE(QSettings(target, QSettings::IniFormat).value("taggedTextFormat/auTag").toString(),
+        QStringLiteral("NEW"));
 }
 
 void tst_TaggedTextDialog::chooserStartFolder()

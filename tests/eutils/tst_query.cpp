@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -65,6 +66,44 @@ public:
     QList<QByteArray> answers;
 };
 
+// A server on 127.0.0.1 that answers every request with a head announcing a long body,
+// then sends one byte of it a second, and closes after a quarter of a minute.
+class DrippingServer : public QObject
+{
+public:
+    DrippingServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        });
+        connect(&drip, &QTimer::timeout, this, [this] {
+            for (QTcpSocket* socket : std::as_const(sockets)) {
+                if (++sent[socket] > 15)
+                    socket->disconnectFromHost();
+                else if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->write("x");
+            }
+        });
+        drip.start(1000);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    void serve(QTcpSocket* socket)
+    {
+        if (sockets.contains(socket) || !socket->readAll().contains("\r\n\r\n"))
+            return;
+        sockets.append(socket);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n"
+                      "Connection: close\r\n\r\n");
+    }
+
+    QTcpServer server;
+    QTimer drip;
+    QList<QTcpSocket*> sockets;
+    QHash<QTcpSocket*, int> sent;
+};
+
 EutilsConfig queryTestConfig(const QString& base, int timeout = 5)
 {
     EutilsConfig config = EutilsConfig::defaults();
@@ -113,6 +152,9 @@ private slots:
     void searchAnswers();
     void searchErrors();
     void searchTimeout();
+    void drippingServerTimesOut_data();
+    void drippingServerTimesOut();
+    void searchCancel();
     void refusedAddresses_data();
     void refusedAddresses();
     void fetchFailsMidway();
@@ -347,6 +389,71 @@ void TestQuery::fetchFailsMidway()
     QCOMPARE(messages.texts.size(), 2);
     QCOMPARE(query.result(), 0);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::drippingServerTimesOut_data()
+{
+    QTest::addColumn<bool>("fetch");
+    QTest::newRow("search") << false;
+    QTest::newRow("fetch") << true;
+}
+
+void TestQuery::drippingServerTimesOut()
+{
+    QFETCH(bool, fetch);
+    DrippingServer server;
+    QNetworkAccessManager manager;
+    QueryTestMessages messages;
+    const int timeout = 2;
+    QElapsedTimer clock;
+    clock.start();
+    if (fetch) {
+        QStringList result { "1", "1", "abc" };
+        DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base(), timeout));
+        dialog.setMessageHandler(messages.handler());
+        dialog.startRead();
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.texts.isEmpty(), 30000);
+        QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.result(), QString());
+    } else {
+        QString term = QStringLiteral("1%5Bpmid%5D");
+        Query query(&manager, term, nullptr, queryTestConfig(server.base(), timeout));
+        query.setMessageHandler(messages.handler());
+        QCOMPARE(query.exec(QEventLoop::ExcludeUserInputEvents), 1);
+    }
+    // The timeout bounds the whole transfer, with a margin for a slow machine.
+    QVERIFY2(clock.elapsed() < (timeout + 5) * 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(messages.texts, QStringList("The server did not answer within 2 seconds."));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(server.sockets.size(), 1);
+}
+
+void TestQuery::searchCancel()
+{
+    QueryTestServer server; // never answers
+    QNetworkAccessManager manager;
+    QString term = QStringLiteral("1%5Bpmid%5D");
+    QueryTestMessages messages;
+    Query query(&manager, term, nullptr, queryTestConfig(server.base()));
+    query.setMessageHandler(messages.handler());
+    // Cancel in the progress dialog once the server has the request.
+    QTimer press;
+    connect(&press, &QTimer::timeout, this, [&] {
+        if (server.heads.size() == 1 && query.progressDialog()) {
+            press.stop();
+            QVERIFY(QApplication::overrideCursor());
+            const auto buttons = query.progressDialog()->findChildren<QPushButton*>();
+            QCOMPARE(buttons.size(), 1);
+            buttons.at(0)->click();
+        }
+    });
+    press.start(10);
+    QCOMPARE(query.exec(), 1);
+    QVERIFY(messages.texts.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!query.progressDialog()->isVisible());
+    // The request is dropped: the server sees its connection closed.
+    QTRY_COMPARE(server.sockets.at(0)->state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestQuery::fetchCancel()

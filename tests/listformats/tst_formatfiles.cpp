@@ -20,6 +20,7 @@ private slots:
     void exportDerivesName();
     void exportAsksBeforeOtherFile_data();
     void exportAsksBeforeOtherFile();
+    void exportFailureKeepsOldFile_data();
     void exportFailureKeepsOldFile();
     void importPartialFileGivesDefaults();
     void copyWithoutListKeysGivesDefaults();
@@ -141,19 +142,38 @@ void TestFormatFiles::exportAsksBeforeOtherFile()
     QVERIFY(!QFile::exists(target.filePath(QStringLiteral("a.b.exp"))));
 }
 
+void TestFormatFiles::exportFailureKeepsOldFile_data()
+{
+    // The part of a whole format file that fits on the disk.
+    QTest::addColumn<double>("share");
+    QTest::newRow("a few bytes") << 0.02;
+    QTest::newRow("cut in the middle") << 0.5;
+    QTest::newRow("cut near the end") << 0.98;
+}
+
 void TestFormatFiles::exportFailureKeepsOldFile()
 {
+    QFETCH(double, share);
     QTemporaryDir target;
+    auto dialog = openEditor();
+    // A whole format file first, for its size.
+    const QString whole = target.filePath(QStringLiteral("whole.exp"));
+    answerChooser(whole);
+    dialog->exportButton->click();
+    const qint64 size = QFileInfo(whole).size();
+    QVERIFY(size > 500);
+    QVERIFY(QFile::remove(whole));
+    Settings().remove(QStringLiteral("outputFormat/formatFolder"));
+
     const QString exp = target.filePath(QStringLiteral("f.exp"));
     const QByteArray old = "[keep]\nme=1\n";
     QVERIFY(TestSupport::writeAll(exp, old));
-    auto dialog = openEditor();
     answerChooser(exp);
-    // A disk that takes no more than a few bytes per file.
-    const int child = runWithFileLimit(40, [&]() {
+    const int child = runWithFileLimit(qint64(size * share), [&]() {
         dialog->exportButton->click();
-        const bool warned
-            = messages.requests.size() == 1 && messages.requests.at(0).kind == Messages::Warning;
+        const bool warned = messages.requests.size() == 1
+            && messages.requests.at(0).kind == Messages::Warning
+            && messages.requests.at(0).text.contains(exp);
         const bool noFolder = !Settings().contains(QStringLiteral("outputFormat/formatFolder"));
         return warned && noFolder ? 0 : 1;
     });

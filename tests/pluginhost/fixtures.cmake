@@ -9,8 +9,15 @@ function(vorn_fixture_plugin target kind name answer description)
   target_compile_definitions(${target} PRIVATE FIXTURE_KIND=${kind}
     FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}")
   string(TOLOWER ${name} lower)
+  set(kinds import export edit addin download)
+  math(EXPR index "${kind} - 1")
+  list(GET kinds ${index} folder)
+  vorn_plugin_metadata(${target} ${folder} ${lower})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VORN_FIXTURE_PLUGINS}
     OUTPUT_NAME ${lower} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+  # Tests copy it with its mode into their bundles, where others must not be able to write it.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND chmod go-w $<TARGET_FILE:${target}> VERBATIM)
   # AUTOMOC names the moc file after the source; each target has its own build folder.
 endfunction()
 vorn_fixture_plugin(fixtureimport 1 FixtureImport 0 "Imports fixture text")

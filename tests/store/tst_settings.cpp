@@ -1,3 +1,4 @@
+#include "limitedwrites.h"
 #include "names.h"
 #include "pluginsettings.h"
 #include "programfolders.h"
@@ -76,6 +77,9 @@ private slots:
     void pluginFormCreatesFile();
     void pluginFormWithoutFolder();
     void programFolders();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+    void damagedFileIsNoFailedWrite();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -548,6 +552,80 @@ void TestSettings::programFolders()
     QVERIFY(!QFileInfo::exists(realHome + "/vorndata"));
     QCOMPARE(Settings().fileName(), realHome + "/.vorn/vorn.ini");
     qputenv("HOME", oldHome);
+}
+
+void TestSettings::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("valueLength");
+    QTest::addColumn<bool>("pluginForm");
+    QTest::newRow("nothing fits") << qint64(0) << 1000 << false;
+    QTest::newRow("cut at the old size") << qint64(-1) << 1000 << false;
+    QTest::newRow("cut in a long write") << qint64(-1) << 40000 << false;
+    QTest::newRow("cut near the end") << qint64(1050) << 1000 << false;
+    QTest::newRow("plug-in form, cut near the end") << qint64(1050) << 1000 << true;
+}
+
+void TestSettings::fullDiskKeepsOldFile()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, valueLength);
+    QFETCH(bool, pluginForm);
+    writeIni("[system]\nplatform=nonwin\n\n[files]\nrecentFiles=/a.ref, /b.ref\n");
+    QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray old = iniText();
+    if (limit < 0)
+        limit = old.size();
+    const QString path = iniPath();
+    // The child tells with its exit code how often and with what the failure was reported.
+    const int result = runWithFileLimit(limit, [&] {
+        int told = 0;
+        QString toldPath;
+        Settings::setSaveFailureHandler([&](const QString& failed) {
+            ++told;
+            toldPath = failed;
+        });
+        for (int i = 0; i < 2; ++i) {
+            const QString value(valueLength, QLatin1Char('x'));
+            if (pluginForm) {
+                PluginSettings(folder()).write("files", "currentFile", value);
+            } else {
+                Settings settings;
+                settings.write("files", "currentFile", value);
+            }
+        }
+        // A plug-in cannot tell the user: its failure only keeps the old file.
+        if (pluginForm)
+            return told == 0 ? 1 : 50;
+        return toldPath == path ? told : 100 + told;
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(iniText(), old);
+    QCOMPARE(QFile::permissions(iniPath()) & permissionMask, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { "vorn.ini" });
+    // With room on the disk the same write is saved.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QString(valueLength, QLatin1Char('x')));
+    }
+    QCOMPARE(Settings().read("files", "currentFile").toString().size(), valueLength);
+    QCOMPARE(Settings().read("files", "recentFiles", QStringList()).toStringList(),
+        QStringList({ "/a.ref", "/b.ref" }));
+}
+
+void TestSettings::damagedFileIsNoFailedWrite()
+{
+    writeIni("[system\nplatform=nonwin\n");
+    int told = 0;
+    Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+    {
+        Settings settings;
+        QCOMPARE(settings.status(), QSettings::FormatError);
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    Settings::setSaveFailureHandler(nullptr);
+    QCOMPARE(told, 0);
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
 }
 
 VORN_TEST_MAIN(TestSettings)

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // Folders and files the tests make are writable by their owner only, whatever the
+    // user's mask: the plug-in loader refuses plug-ins others could write.
+    ::umask(022);
     const QMap<QString, TestSupport::TestRunner> tests = TestSupport::registeredTests();
     if (argc >= 2 && std::strcmp(argv[1], "-tests") == 0) {
         for (auto it = tests.cbegin(); it != tests.cend(); ++it)

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void Ui_DownloadDialog::setupUi(QDialog* dialog)
@@ -63,9 +64,16 @@ DownloadDialog::DownloadDialog(QNetworkAccessManager* manager, QStringList& sear
     , manager(manager)
     , searchResult(searchResult)
     , parentWidget(parent)
+    , deadline(new QTimer(this))
     , config(config)
 {
     setupUi(this);
+    // A server that drips bytes never lets the transfer timeout's silence come.
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this] {
+        if (reply)
+            fail(Eutils::timeoutText(this->config.timeoutSeconds));
+    });
     label_2->setText(QDialog::tr("Download from ") + config.fetchAddress);
     progressBar->setValue(0);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -116,6 +124,7 @@ void DownloadDialog::startRead()
     connect(reply, &QNetworkReply::readyRead, this, &DownloadDialog::readResult);
     connect(reply, &QNetworkReply::finished, this, &DownloadDialog::setResult);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::showProgress);
+    deadline->start(config.timeoutSeconds * 1000);
 }
 
 void DownloadDialog::readResult()
@@ -182,6 +191,7 @@ void DownloadDialog::endReply()
         return;
     QNetworkReply* r = reply;
     reply = nullptr;
+    deadline->stop();
     r->disconnect(this);
     // A reply that reported an error is ending already; aborting it again upsets it.
     if (r->isRunning() && r->error() == QNetworkReply::NoError)

@@ -14,6 +14,7 @@ class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 class Ui_DownloadDialog
 {
@@ -31,7 +32,8 @@ public:
 
 // The fetch of the found records as MEDLINE text: Start sends the request, a progress bar
 // follows it, and the dialog is accepted with the whole text once it has arrived. A failed
-// or refused transfer shows why and rejects the dialog; Cancel stops the transfer.
+// or refused transfer shows why and rejects the dialog; Cancel stops the transfer. The
+// timeout bounds the whole transfer, not only a silence.
 class DownloadDialog : public QDialog, private Ui_DownloadDialog
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ private:
     QString text;
     QByteArray bytes;
     QPointer<QNetworkReply> reply;
+    QTimer* deadline;
     EutilsConfig config;
     PluginFrame::MessageHandler messages;
     bool cursorShown = false;

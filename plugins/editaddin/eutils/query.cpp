@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -75,14 +76,23 @@ Query::Query(
     , term(term)
     , parentWidget(parent)
     , timer(new QTimer(this))
+    , deadline(new QTimer(this))
     , config(config)
 {
     connect(timer, &QTimer::timeout, this, &Query::start);
     timer->start(100);
+    // The transfer timeout only counts silence; a server that drips bytes would hold the
+    // search for ever without this bound on the whole transfer.
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this] {
+        if (reply)
+            fail(Eutils::timeoutText(this->config.timeoutSeconds));
+    });
 }
 
 Query::~Query()
 {
+    delete progress;
     if (reply) {
         reply->disconnect(this);
         reply->abort();
@@ -130,6 +140,34 @@ void Query::start()
         received = bytes;
         announced = total;
     });
+    deadline->start(config.timeoutSeconds * 1000);
+    showProgress();
+}
+
+void Query::showProgress()
+{
+    if (!progress) {
+        progress = new QProgressDialog(
+            tr("Searching PubMed..."), tr("Cancel"), 0, 0, parentWidget);
+        progress->setWindowTitle(tr("PubMed search"));
+        progress->setWindowModality(parentWidget ? Qt::WindowModal : Qt::NonModal);
+        progress->setMinimumDuration(500);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        connect(progress, &QProgressDialog::canceled, this, &Query::cancel);
+    }
+    progress->reset();
+    progress->setRange(0, 0);
+    progress->setValue(0);
+}
+
+void Query::cancel()
+{
+    if (!reply)
+        return;
+    endReply();
+    restoreCursor();
+    exit(1);
 }
 
 void Query::readQuery()
@@ -186,6 +224,12 @@ void Query::endReply()
         return;
     QNetworkReply* r = reply;
     reply = nullptr;
+    deadline->stop();
+    if (progress) {
+        // Reset stops the timer that would show it later.
+        progress->reset();
+        progress->hide();
+    }
     r->disconnect(this);
     // A reply that reported an error is ending already; aborting it again upsets it.
     if (r->isRunning() && r->error() == QNetworkReply::NoError)

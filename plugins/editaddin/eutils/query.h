@@ -11,12 +11,15 @@
 #include <QStringList>
 
 class QNetworkAccessManager;
+class QProgressDialog;
 class QTimer;
 class QWidget;
 
 // The PubMed search: a local event loop that sends its request from a timer once the loop
 // runs, so that the reply's signals are handled inside it. exec() answers 0 when the
-// answer was read, 1 when the search failed (its message shown).
+// answer was read, 1 when the search failed (its message shown) or was cancelled (no
+// message). The timeout bounds the whole transfer; while it runs a progress dialog with a
+// Cancel button shows, and the windows keep being drawn.
 class Query : public QEventLoop
 {
     Q_OBJECT
@@ -37,10 +40,17 @@ public slots:
     void readQuery();
     void setQuery();
     void slotError(QNetworkReply::NetworkError code);
+    // Ends a running search quietly, as the progress dialog's Cancel does.
+    void cancel();
+
+public:
+    // The progress dialog of the running search; null before the request is sent.
+    QProgressDialog* progressDialog() const { return progress; }
 
 private:
     void fail(const QString& text);
     void endReply();
+    void showProgress();
     void showCursor();
     void restoreCursor();
 
@@ -55,6 +65,8 @@ private:
     int count = 0;
     QStringList searchResult;
     QTimer* timer;
+    QTimer* deadline;
+    QProgressDialog* progress = nullptr;
     QPointer<QNetworkReply> reply;
     EutilsConfig config;
     PluginFrame::MessageHandler messages;

@@ -10,7 +10,7 @@
 class AuthorMakeInitial : public QObject, public EditInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID FILE "vornplugin.json")
     Q_INTERFACES(EditInterface)
 
 public:

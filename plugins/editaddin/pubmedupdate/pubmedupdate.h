@@ -12,7 +12,7 @@
 class PubMedUpdate : public PluginObject, public AddinInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID FILE "vornplugin.json")
     Q_INTERFACES(AddinInterface)
 
 public:

@@ -11,7 +11,7 @@
 class BibTeX : public PluginObject, public ExportInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID FILE "vornplugin.json")
     Q_INTERFACES(ExportInterface)
 
 public:

@@ -9,7 +9,7 @@
 class WebOfScience : public PluginObject, public ImportInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID)
+    Q_PLUGIN_METADATA(IID VORN_PLUGIN_IID FILE "vornplugin.json")
     Q_INTERFACES(ImportInterface)
 
 public:
