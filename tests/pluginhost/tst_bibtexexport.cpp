@@ -191,7 +191,11 @@ void TestBibTeXExport::names()
     QFETCH(QString, authors);
     QFETCH(int, bits);
     QFETCH(QString, expected);
-    QCOMPARE(field(entry(bibRecord(group, authors), bits), QStringLiteral("author")), expected);
+    tagDataItems record = bibRecord(group, authors);
+    // The full read takes the quotes off a corporate author's name; item 1 keeps them.
+    record.item[1] = authors;
+    record.authorList.remove(QLatin1Char('"'));
+    QCOMPARE(field(entry(record, bits), QStringLiteral("author")), expected);
 }
 
 void TestBibTeXExport::entryTypes_data()

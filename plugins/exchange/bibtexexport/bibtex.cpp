@@ -368,8 +368,15 @@ QString BibTeX::value(const QString& text, int mode, bool punctuate) const
     return filter.convert(splitString(text, mode, punctuate));
 }
 
-QString BibTeX::names(const QString& list, const QString& separator, bool alphabetical) const
+QString BibTeX::names(
+    const QString& list, const QString& separator, bool alphabetical, const QString& authors) const
 {
+    // The record's list of names has lost the double quotes round a corporate author; the
+    // authors item still has them.
+    QStringList corporate;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    for (auto it = quoted.globalMatch(authors); it.hasNext();)
+        corporate << it.next().captured(1).trimmed();
     const QStringList parts = separator.isEmpty()
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
@@ -379,12 +386,15 @@ QString BibTeX::names(const QString& list, const QString& separator, bool alphab
         QStringLiteral("(^|\\s)and(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (const QString& part : parts) {
-        const QString whole = part.trimmed();
+        QString whole = part.trimmed();
         // A corporate author in double quotes is one name: braced whole, never reordered.
         if (whole.size() > 2 && whole.startsWith(QLatin1Char('"'))
-            && whole.endsWith(QLatin1Char('"'))) {
-            out << QLatin1Char('{') + value(whole.mid(1, whole.size() - 2).trimmed(), 0, false)
-                    + QLatin1Char('}');
+            && whole.endsWith(QLatin1Char('"')))
+            whole = whole.mid(1, whole.size() - 2).trimmed();
+        else if (!corporate.contains(whole))
+            whole.clear();
+        if (!whole.isEmpty()) {
+            out << QLatin1Char('{') + value(whole, 0, false) + QLatin1Char('}');
             continue;
         }
         // An empty family or given part would leave a name such as ", Jane", which
@@ -423,9 +433,11 @@ QString BibTeX::exportText(tagDataItems* record)
             continue;
         QString fieldValue;
         if (slot.item == 13)
-            fieldValue = names(record->authorList, record->keySeparator, alphabetical);
+            fieldValue
+                = names(record->authorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 14)
-            fieldValue = names(record->editorList, record->keySeparator, alphabetical);
+            fieldValue
+                = names(record->editorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 15)
             fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false);
         else if (slot.item == 19 && noJournal && !record->item[18].trimmed().isEmpty())
