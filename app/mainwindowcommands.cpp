@@ -1007,8 +1007,10 @@ void MainWindow::printData()
     QPrinter printer(QPrinter::ScreenResolution);
     if (!PrintChooser::choose(&printer, this))
         return;
-    if (!printList(&printer, pages, font, *page, strippedName(dataFilePath))) {
-        Messages::warning(this, title, tr("The records could not be printed."));
+    bool cancelled = false;
+    if (!printList(&printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled)) {
+        if (!cancelled)
+            Messages::warning(this, title, tr("The records could not be printed."));
         return;
     }
     Messages::information(this, title,

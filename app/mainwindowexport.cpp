@@ -21,6 +21,8 @@
 namespace
 {
 const QString richTextType = QStringLiteral("Rich text file (*.rtf)");
+// The pattern of the BibTeX plug-in's file type; bibtex cannot read UTF-16.
+const QString bibtexType = QStringLiteral("(*.bib)");
 
 QStringList textTypes()
 {
@@ -92,6 +94,7 @@ void MainWindow::exportData()
             return;
     }
 
+    const bool bibtex = fileType == 2 && plugin.setting.contains(bibtexType);
     QString fileName;
     QString shownName = QStringLiteral("clipboard");
     int kind = 0;
@@ -107,10 +110,13 @@ void MainWindow::exportData()
             Settings settings;
             folder = settings.read(group, QStringLiteral("directory"), QString()).toString();
             typeIndex = settings.read(group, QStringLiteral("selectedFilter"), 0).toInt();
-            code = settings.read(group, QStringLiteral("characterCode"), CodeUtf16).toInt();
+            code = settings.read(group, QStringLiteral("characterCode"), -1).toInt();
         }
         if (code < CodeAscii || code > CodeEucJp)
-            code = CodeUtf16;
+            code = bibtex ? CodeUtf8 : CodeUtf16;
+        // bibtex reads no UTF-16: a BibTeX file starts from UTF-8 instead.
+        if (bibtex && (code == CodeUtf16 || code == CodeUtf16Bom))
+            code = CodeUtf8;
         QStringList types = exportTypes(fileType, model, plugin, &typeIndex);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QFileInfo(dataFilePath).absolutePath();
@@ -118,10 +124,17 @@ void MainWindow::exportData()
         GetWriteFileDialog chooser(folder, caption, types, typeIndex, code, this);
         if (DialogRunner::exec(chooser) != QDialog::Accepted || chooser.fileName().isEmpty())
             return;
-        fileName = chooser.fileName();
-        shownName = fileName;
         typeIndex = chooser.fileType();
         code = chooser.characterCode();
+        if (types.value(typeIndex).contains(bibtexType)
+            && (code == CodeUtf16 || code == CodeUtf16Bom)) {
+            Messages::warning(this, title,
+                tr("BibTeX cannot read a file in UTF-16. Export it again in another character "
+                   "code, such as UTF-8."));
+            return;
+        }
+        fileName = chooser.fileName();
+        shownName = fileName;
         {
             Settings settings;
             settings.write(group, QStringLiteral("directory"), QFileInfo(fileName).absolutePath());

@@ -235,6 +235,12 @@ void ConstructDialog::addItem()
         // An empty literal would add nothing to the command: no row is made for it.
         if (literal.isEmpty())
             return;
+        // A "}" would end the braces early: the rest would be read as items and symbols.
+        if (literal.contains(QLatin1Char('}'))) {
+            Messages::warning(this, tr("Constructing format string"),
+                tr("Symbols <, >, {, }, , @, #, and % are not usable in format command."));
+            return;
+        }
         text = QLatin1Char('{') + literal + QLatin1Char('}');
         stringEdit->clear();
     }

@@ -1,16 +1,28 @@
 #include "listprinter.h"
 
 #include "pageformat.h"
+#include "waitcursor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cmath>
 
 namespace {
+
+int progressDelay = 1000;
+
+// Entries laid out at a time: a few pages' worth, small enough that one layout leaves the
+// window responsive and memory low.
+const int chunkEntries = 80;
 
 // Millimetres as a margin, never negative nor more than a page could hold.
 qreal margin(int millimetres)
@@ -29,51 +41,166 @@ void applyLineSpacing(QTextDocument& document, int lineHeight)
     cursor.mergeBlockFormat(format);
 }
 
+// One print run: the painter, the page frame and the number of the next page.
+struct PageSender {
+    QPrinter* printer;
+    QPainter* painter;
+    const tagPageFormat& setup;
+    QString dataFileName;
+    QRectF page;
+    qreal line = 0;
+    qreal top = 0;
+    QSizeF body;
+    bool head = false;
+    bool foot = false;
+    int sent = 0;
+
+    // Sends page n of the laid-out document as the next page of the run.
+    // Nothing at or below limit (document height) is painted: it goes out later.
+    bool send(QTextDocument& document, int n, qreal limit)
+    {
+        if (sent > 0 && !printer->newPage())
+            return false;
+        ++sent;
+        if (head)
+            painter->drawText(QRectF(0, 0, page.width(), line), Qt::AlignLeft, dataFileName);
+        if (foot) {
+            const QString number = QString(setup.pageNumberPattern)
+                                       .replace(QLatin1String("%1"), QString::number(sent));
+            painter->drawText(
+                QRectF(0, page.height() - line, page.width(), line), Qt::AlignHCenter, number);
+        }
+        painter->save();
+        painter->translate(0, top - n * body.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        const qreal from = n * body.height();
+        context.clip = QRectF(0, from, body.width(), qMin(body.height(), limit - from));
+        painter->setClipRect(context.clip);
+        document.documentLayout()->draw(painter, context);
+        painter->restore();
+        return true;
+    }
+};
+
+// Where the next layout takes over: the first entry that does not end on the pages before
+// the document's last goes, with the entries after it, to the next layout, which starts on
+// a fresh page. Sets carried to that entry (counted from entryBlock, the block number of
+// the document's first entry) and returns the document height up to its top, or -1 when
+// the first entry already reaches the last page.
+qreal takeOver(QTextDocument& document, int entryBlock, int count, qreal height, int* carried)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const qreal painted = (count - 1) * height;
+    int k = 0;
+    for (QTextBlock block = document.findBlockByNumber(entryBlock); block.isValid();
+         block = block.next(), ++k) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.bottom() > painted) {
+            if (k == 0)
+                return -1;
+            *carried = k;
+            return rect.top();
+        }
+    }
+    return -1;
+}
 } // namespace
 
-bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
-    const tagPageFormat& setup, const QString& dataFileName)
+void setPrintProgressDelay(int milliseconds)
 {
+    progressDelay = milliseconds;
+}
+
+bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
+    const tagPageFormat& setup, const QString& dataFileName, QWidget* parent, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
     printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
                                 margin(setup.rightMargin), margin(setup.bottomMargin)),
         QPageLayout::Millimeter);
-    QTextDocument document;
-    document.setDefaultFont(font);
-    document.setHtml(pages.join(QString()));
-    applyLineSpacing(document, setup.lineHeight);
-
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    WaitCursor wait;
+    PageSender sender { printer, &painter, setup, dataFileName, QRectF(), 0, 0, QSizeF(), false,
+        false, 0 };
+    sender.page = printer->pageLayout().paintRectPixels(printer->resolution());
     const QFontMetricsF metrics(font, printer);
-    const qreal line = metrics.lineSpacing();
-    const bool head = setup.printDataFile && !dataFileName.isEmpty();
-    const bool foot = !setup.pageNumberPattern.isEmpty();
-    const qreal top = head ? line * 2 : 0;
-    const qreal bottom = foot ? line * 2 : 0;
-    const QSizeF body(page.width(), qMax(line, page.height() - top - bottom));
-    document.setPageSize(body);
-    const int count = qMax(1, document.pageCount());
+    sender.line = metrics.lineSpacing();
+    sender.head = setup.printDataFile && !dataFileName.isEmpty();
+    sender.foot = !setup.pageNumberPattern.isEmpty();
+    sender.top = sender.head ? sender.line * 2 : 0;
+    const qreal bottom = sender.foot ? sender.line * 2 : 0;
+    sender.body = QSizeF(
+        sender.page.width(), qMax(sender.line, sender.page.height() - sender.top - bottom));
     painter.setFont(font);
-    for (int n = 0; n < count; ++n) {
-        if (n > 0 && !printer->newPage())
-            return false;
-        if (head)
-            painter.drawText(QRectF(0, 0, page.width(), line), Qt::AlignLeft, dataFileName);
-        if (foot) {
-            const QString number
-                = QString(setup.pageNumberPattern).replace(QLatin1String("%1"), QString::number(n + 1));
-            painter.drawText(QRectF(0, page.height() - line, page.width(), line), Qt::AlignHCenter,
-                number);
+
+    // The first piece is the document's head, the last its foot, the others one entry each.
+    const int last = qMax(1, int(pages.size()) - 1);
+    QProgressDialog progress(parent);
+    progress.setLabelText(QCoreApplication::translate("TextOutput", "Sending data to printer..."));
+    progress.setRange(0, last - 1);
+    progress.setMinimumDuration(progressDelay);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+
+    int next = 1;
+    bool ok = true;
+    while (ok) {
+        const int end = qMin(last, next + chunkEntries);
+        const bool final = end >= last;
+        QString html = next == 1 ? pages.value(0) : QString();
+        for (int i = next; i < end; ++i)
+            html += pages.at(i);
+        if (final && pages.size() > 1)
+            html += pages.last();
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setHtml(html);
+        applyLineSpacing(document, setup.lineHeight);
+        document.setPageSize(sender.body);
+        const int count = qMax(1, document.pageCount());
+        int send = count;
+        int carried = end - next;
+        qreal limit = send * sender.body.height();
+        const int entryBlock = document.blockCount() - (end - next);
+        if (!final && entryBlock >= 0 && count > 1) {
+            int from = 0;
+            const qreal top = takeOver(document, entryBlock, count, sender.body.height(), &from);
+            // Otherwise one entry fills the layout, which goes out as it is.
+            if (top > 0) {
+                carried = from;
+                limit = top;
+                send = qMin(count - 1, int(std::ceil(top / sender.body.height() - 1e-6)));
+            }
         }
-        painter.save();
-        painter.translate(0, top - n * body.height());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, n * body.height(), body.width(), body.height());
-        painter.setClipRect(context.clip);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
+        for (int n = 0; n < send && ok; ++n) {
+            ok = sender.send(document, n, limit);
+            // The window repaints while pages go out; input waits for the progress window.
+            if (sinceTurn.elapsed() > 25) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sinceTurn.restart();
+            }
+        }
+        next += carried;
+        progress.setValue(qMin(next - 1, last - 1));
+        if (progress.wasCanceled()) {
+            printer->abort();
+            if (cancelled)
+                *cancelled = true;
+            ok = false;
+        }
+        if (final)
+            break;
     }
-    return painter.end() && printer->printerState() != QPrinter::Error;
+    const bool ended = painter.end();
+    if (cancelled && *cancelled && printer->outputFormat() == QPrinter::PdfFormat
+        && !printer->outputFileName().isEmpty())
+        QFile::remove(printer->outputFileName());
+    return ok && ended && printer->printerState() != QPrinter::Error;
 }

@@ -50,39 +50,50 @@ QString TeXTextFilter::output(QVector<tagTextTable> runs)
 {
     const QStringList tags = getTags(QStringLiteral("tex"));
     QString text;
-    // The openings in force; a super- or subscript inside another stays in its math
-    // mode instead of opening a second one.
-    QVector<int> open;
-    QVector<bool> outerMath;
-    auto mathOpen = [&] { return outerMath.contains(true); };
+    // The openings in force, each with the text that closes it and whether its content
+    // is in math mode. A super- or subscript in math stays in that math mode; one inside
+    // a text command opens math of its own.
+    struct Open {
+        int tag;
+        QString closing;
+        bool math;
+    };
+    QVector<Open> open;
+    auto inMath = [&] { return !open.isEmpty() && open.last().math; };
     auto openTag = [&](int tag) {
-        const bool outer = isMath(tag) && !mathOpen();
-        if (isMath(tag) && !outer)
+        const bool math = inMath();
+        if (isMath(tag) && math) {
             text += tag == TagSuperscriptOn ? QStringLiteral("^{") : QStringLiteral("_{");
-        else
-            text += tags.value(tag);
-        open.append(tag);
-        outerMath.append(outer);
+            open.append({ tag, QStringLiteral("}"), true });
+            return;
+        }
+        text += tags.value(tag);
+        // \underline keeps the mode it stands in; \textit and \textbf hold text.
+        const bool contentMath = isMath(tag) || (tag == TagUnderlineOn && math);
+        open.append({ tag, tags.value(tag + (TagItalicOff - TagItalicOn)), contentMath });
     };
-    auto closeTag = [&] {
-        text += outerMath.last() || !isMath(open.last()) ? tags.value(open.last() + 5)
-                                                        : QStringLiteral("}");
-        open.removeLast();
-        outerMath.removeLast();
-    };
+    auto closeTag = [&] { text += open.takeLast().closing; };
     for (tagTextTable& run : balanceTags(runs)) {
         if (run.tag < 0) {
+            QString escaped;
             for (const tagTextTable& piece : setFragments(run.text))
-                text += piece.text;
+                escaped += piece.text;
+            // Text commands such as \textbackslash are refused in math mode.
+            if (inMath() && escaped.contains(QLatin1String("\\text")))
+                escaped = QStringLiteral("\\mbox{") + escaped + QLatin1Char('}');
+            text += escaped;
         } else if (run.tag == tags.size()) {
             text += QLatin1Char('\t');
         } else if (run.tag >= TagItalicOn && run.tag <= TagSubscriptOn) {
             openTag(run.tag);
         } else if (run.tag >= TagItalicOff && run.tag <= TagSubscriptOff) {
             closeTag();
-        } else if (run.tag == TagLineBreak && mathOpen()) {
-            // A paragraph cannot end inside math mode: close, break, open again.
-            const QVector<int> reopen = open;
+        } else if (run.tag == TagLineBreak && !open.isEmpty()) {
+            // A paragraph cannot end inside math mode nor inside a command's argument:
+            // close, break, open again.
+            QVector<int> reopen;
+            for (const Open& o : open)
+                reopen.append(o.tag);
             while (!open.isEmpty())
                 closeTag();
             text += tags.value(TagLineBreak);

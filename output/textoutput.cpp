@@ -5,6 +5,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "entrytags.h"
 #include "listformat.h"
 #include "names.h"
 #include "richtextfilter.h"
@@ -49,6 +50,20 @@ int richTextDigits(int count)
         ++digits;
     }
     return digits;
+}
+
+// Whether the text, its character tags aside, ends with ".", "?" or "!".
+bool endsWithMark(const QString& text)
+{
+    QString plain = text.trimmed();
+    while (plain.endsWith(QLatin1Char('>'))) {
+        const int open = plain.lastIndexOf(QLatin1Char('<'));
+        if (open < 0 || !getTags(QStringLiteral("html")).contains(plain.mid(open)))
+            break;
+        plain.truncate(open);
+    }
+    return plain.endsWith(QLatin1Char('.')) || plain.endsWith(QLatin1Char('?'))
+        || plain.endsWith(QLatin1Char('!'));
 }
 
 } // namespace
@@ -241,9 +256,10 @@ QString TextOutput::paragraphStart(const QString& prefix, int width) const
 
 QString TextOutput::htmlRuns(const QVector<tagTextTable>& runs) const
 {
+    // Each entry closes what it opened, so that no tag runs on into the next entry.
     QString text;
-    for (const tagTextTable& run : runs)
-        text += run.tag < 0 ? htmlEscaped(run.text) : run.text;
+    for (const tagTextTable& run : balanceTags(runs))
+        text += run.tag < 0 ? htmlEscaped(run.text) : htmlTags.value(run.tag);
     return text;
 }
 
@@ -525,8 +541,14 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
     if (group < 0)
         group = 0;
     const QList<tagFormatTemplate>* list = ftemplate(templateType(group));
+    // Whether the item just written ends with its own full stop, question or exclamation
+    // mark: a "." the template puts right after it would double it.
+    bool itemEndsWithMark = false;
     for (const tagFormatTemplate& element : *list) {
         QString text;
+        const bool afterMark = itemEndsWithMark;
+        if (element.kind != 16)
+            itemEndsWithMark = false;
         switch (element.kind) {
         case 2:
             text = QString::number(row);
@@ -535,6 +557,8 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
             text = QString::number(livePhysicalNumber(row));
             break;
         case 8:
+            if (element.value == '.' && afterMark)
+                continue;
             text = QChar(element.value);
             break;
         case 16:
@@ -542,6 +566,7 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
             continue;
         case 1:
             text = itemText(element.value, record, row, group);
+            itemEndsWithMark = endsWithMark(text);
             break;
         default:
             continue;
@@ -662,7 +687,7 @@ QString TextOutput::setSourceString(tagDataItems* record, int groupNumber)
 QString TextOutput::setJournalString(QString& name)
 {
     if (listFormat->soPunctuation == 0)
-        return name;
+        return listFormat->sourceUpper ? name.toUpper() : name;
     QStringList words;
     QString word;
     for (const QChar c : name + QLatin1Char(' ')) {

@@ -1,13 +1,13 @@
-#include "textoutput.h"
-
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
 #include "savefilecommit.h"
+#include "textoutput.h"
 #include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -171,10 +171,17 @@ QStringList TextOutput::print(QVector<short> rows, QFont font)
     const QString sample(d, QLatin1Char('8'));
     const int indent = metrics.horizontalAdvance(
         htmlToPlain(setNumberString(0, sample.toInt(), d)) + QLatin1Char(' '));
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (int i = 0; i < rows.size(); ++i) {
         progress.setValue(i);
         if (progress.wasCanceled())
             return QStringList();
+        // The window repaints before the progress window shows; input waits for it.
+        if (sinceTurn.elapsed() > 25) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
+        }
         const int row = rows.at(i);
         tagDataItems record;
         model->clearItems(&record, PlainAccess);

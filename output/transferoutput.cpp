@@ -15,6 +15,36 @@ namespace
 {
 
 const QString deletedMark = QStringLiteral("[deleted]");
+
+// The escapes the transfer import reads: "\t" a tab, "\n" a line break, "\\" a backslash
+// and, in the "|" layout, "\|" a "|". A backslash that would begin one of them (or stand
+// before the separator that follows the item) is doubled; a tab or "|" that would split
+// the line is written as its escape.
+QString escaped(const QString& text, const QString& separator)
+{
+    const QChar backslash = QLatin1Char('\\');
+    const bool bar = separator == QLatin1String("|");
+    const bool oneLine = separator != QLatin1String("\n");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == backslash) {
+            const bool beginsEscape = next == QLatin1Char('t') || next == QLatin1Char('n')
+                || next == backslash || (bar && next == QLatin1Char('|'))
+                || (oneLine && next.isNull());
+            out += beginsEscape ? QStringLiteral("\\\\") : QString(c);
+        } else if (oneLine && c == QLatin1Char('\t')) {
+            out += QStringLiteral("\\t");
+        } else if (bar && c == QLatin1Char('|')) {
+            out += QStringLiteral("\\|");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 } // namespace
 
 TransferOutput::TransferOutput(DataModel* model, QString& dataFile, QString& fileName)
@@ -57,8 +87,8 @@ QString TransferOutput::modify(QString& text, QString& separator)
     t.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     t.replace(QLatin1Char('\r'), QLatin1String("<br>"));
     t.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    if (separator == QLatin1String("\t"))
-        t.replace(QLatin1String("\\t"), QLatin1String("    "));
+    if (separator != QLatin1String(","))
+        t = escaped(t, separator);
     if (separator == QLatin1String(",")) {
         t.replace(QLatin1Char('"'), QLatin1String("\"\""));
         t = QLatin1Char('"') + t + QLatin1Char('"');

@@ -144,6 +144,8 @@ int TransferImport::splitText(const QString& line, tagDataItems* items, int sepa
     if (line.isEmpty())
         return 0;
     const QChar separator = separatorTexts.at(separatorKind).at(0);
+    if (separator == QLatin1Char('|'))
+        return splitBars(line, items);
     int start = 0;
     for (int position = 0; position < itemNumbers.size(); ++position) {
         const int end = int(line.indexOf(separator, start));
@@ -152,6 +154,40 @@ int TransferImport::splitText(const QString& line, tagDataItems* items, int sepa
             break;
         start = end + 1;
     }
+    return 1;
+}
+
+// The "|" layout: "\|" is a "|" of the item, not a separator, beside the escapes every
+// layout reads ("\t", "\n", "\\"); a backslash before anything else stays.
+int TransferImport::splitBars(const QString& line, tagDataItems* items)
+{
+    const QChar backslash = QLatin1Char('\\');
+    QString piece;
+    int position = 0;
+    const int n = int(line.size());
+    for (int i = 0; i < n && position < itemNumbers.size(); ++i) {
+        const QChar c = line.at(i);
+        const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
+        if (c == QLatin1Char('|')) {
+            setItem(position++, piece, items);
+            piece.clear();
+        } else if (c != backslash) {
+            piece += c;
+        } else if (next == QLatin1Char('t')) {
+            piece += QLatin1Char('\t');
+            ++i;
+        } else if (next == QLatin1Char('n')) {
+            piece += QLatin1String("<br>");
+            ++i;
+        } else if (next == backslash || next == QLatin1Char('|')) {
+            piece += next;
+            ++i;
+        } else {
+            piece += c;
+        }
+    }
+    if (position < itemNumbers.size())
+        setItem(position, piece, items);
     return 1;
 }
 

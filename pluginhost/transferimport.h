@@ -42,6 +42,7 @@ private:
     int setText(const QString& line, int position, tagDataItems* items);
     int splitText(const QString& line, tagDataItems* items, int separatorKind);
     int splitCSV(const QString& line, tagDataItems* items);
+    int splitBars(const QString& line, tagDataItems* items);
     // Piece number position of a record goes to its item of the sequence, if it has one.
     bool setItem(int position, const QString& text, tagDataItems* items);
 

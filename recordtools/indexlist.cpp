@@ -68,10 +68,7 @@ QByteArray encode(const QString& text, int code, bool first)
     switch (code) {
     case CodeAscii:
         // One byte per character: ISO 8859-1 up to U+00FF, "?" beyond.
-        bytes.reserve(text.size());
-        for (QChar c : text)
-            bytes += c.unicode() <= 0xff ? char(c.unicode()) : '?';
-        return bytes;
+        return encodeWithCodec(nullptr, text);
     case CodeUtf8Bom:
         if (first)
             bytes = QByteArray("\xEF\xBB\xBF");

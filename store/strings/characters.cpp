@@ -272,10 +272,25 @@ static bool isJapaneseCodec(QTextCodec* codec)
         || name.contains("eucjp");
 }
 
+// ISO 8859-1 with one "?" per character beyond U+00FF: a character outside the 16-bit
+// range is one character, not the two halves of its surrogate pair.
+static QByteArray encodeLatin1(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        out.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+    }
+    return out;
+}
+
 QByteArray encodeWithCodec(QTextCodec* codec, const QString& text)
 {
-    if (!codec)
-        return text.toLatin1();
+    if (!codec || codec->mibEnum() == 4)
+        return encodeLatin1(text);
     if (!isJapaneseCodec(codec))
         return codec->fromUnicode(text);
     QString mapped = text;

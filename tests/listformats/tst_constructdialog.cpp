@@ -49,6 +49,8 @@ private slots:
     void okResults();
     void faultySequenceAtOkStaysOpen();
     void hugeCommand();
+    void literalWithClosingBrace_data();
+    void literalWithClosingBrace();
 
 private:
     QTemporaryDir folder;
@@ -348,6 +350,43 @@ void tst_ConstructDialog::hugeCommand()
     QCOMPARE(rebuilt, command);
     dialog.okButton->click();
     QCOMPARE(dialog.command(), command);
+}
+
+void tst_ConstructDialog::literalWithClosingBrace_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("closing brace") << QStringLiteral("(ed}s") << false;
+    QTest::newRow("brace at the end") << QStringLiteral("x}") << false;
+    QTest::newRow("opening brace") << QStringLiteral("a{b") << true;
+    QTest::newRow("plain") << QStringLiteral("(eds)") << true;
+}
+
+void tst_ConstructDialog::literalWithClosingBrace()
+{
+    QFETCH(QString, literal);
+    QFETCH(bool, added);
+    ConstructDialog dialog;
+    QString command = QStringLiteral("A");
+    QCOMPARE(dialog.startConstruct(model, command), 0);
+    dialog.formatTab->setCurrentIndex(3);
+    dialog.stringEdit->setPlainText(literal);
+    dialog.addButton->click();
+    QCOMPARE(dialog.sequenceWidget->count(), added ? 2 : 1);
+    QCOMPARE(messages.texts(),
+        added ? QStringList()
+              : QStringList { QStringLiteral(
+                  "Symbols <, >, {, }, , @, #, and % are not usable in format command.") });
+    if (added) {
+        dialog.constructButton->click();
+        QString rebuilt = dialog.commandEdit->text();
+        ConstructDialog again;
+        QCOMPARE(again.startConstruct(model, rebuilt), 0);
+        QCOMPARE(rows(again.sequenceWidget).last(), QLatin1Char('{') + literal + QLatin1Char('}'));
+    } else {
+        // The text stays in the field for the user to mend.
+        QCOMPARE(dialog.stringEdit->toPlainText(), literal);
+    }
 }
 
 VORN_TEST_MAIN(tst_ConstructDialog)

@@ -55,6 +55,7 @@ private slots:
     void fileSizeLimit();
     void richTextAndTeXKinds();
     void options();
+    void ownMarkStandsAlone();
 
 private:
     static void fillMakeRefRecord(int k, tagDataItems& record);
@@ -808,6 +809,34 @@ void tst_MakeRef::options()
     QCOMPARE(dialog.run().repeatedFormat, repeated);
     dialog.setOptions(repeated, { true, false, true, false, false });
     QVERIFY(dialog.run().sorting && !dialog.run().repeatedCitation);
+}
+
+// A title that ends with its own full stop, question or exclamation mark is not followed
+// by the template's ".".
+void tst_MakeRef::ownMarkStandsAlone()
+{
+    DataModel marks;
+    QVERIFY(!ModelFixture::createFile(marks, folder.filePath(QStringLiteral("data/marks.ref")),
+        QVector<bool>(8, false), 3, [](int k, tagDataItems& r) {
+            static const char* const titles[] = { "Vitamin D supplementation.", "Why?", "Now!" };
+            r.item[1] = QStringLiteral("Doe A");
+            r.item[2] = QString::fromLatin1(titles[k - 1]);
+            r.item[3] = QStringLiteral("N Engl J Med 380(1):33-44");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    ListFormatDialog::listFormat()->formatCommand[0] = QStringLiteral("T. S");
+    MakeRefRun plain(&marks, MakeRefRun::PlainText, 2);
+    for (short r = 1; r <= 3; ++r)
+        plain.recordTable.append({ &marks, r, 0 });
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(plain.outputList(buffer), 0);
+    const QString text = QString::fromUtf8(buffer.data());
+    QVERIFY2(text.contains(QStringLiteral("1. Vitamin D supplementation. N Engl J Med")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("2. Why? N Engl J Med")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("3. Now! N Engl J Med")), qPrintable(text));
+    marks.closeDatabase();
 }
 
 VORN_TEST_MAIN(tst_MakeRef)

@@ -8,6 +8,7 @@
 #include "pageformat.h"
 #include "printformatdialog.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "textoutput.h"
 
 #include <QApplication>
@@ -17,12 +18,15 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlockFormat>
 #include <QTextCodec>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
-#include "testsupport.h"
 
 namespace {
 
@@ -104,6 +108,8 @@ private slots:
     void closingProgressCancels();
     void printPages();
     void printIntoPdf();
+    void printLongListPageByPage();
+    void printCancels();
     void pageSetup();
     void pageSetupKeys();
 
@@ -474,6 +480,101 @@ void tst_ListWriting::printIntoPdf()
     QVERIFY(text.contains(QStringLiteral("refs.ref")));
     QVERIFY(text.indexOf(QStringLiteral("z 1 A%2B")) < text.indexOf(QStringLiteral("z 3 A%2B")));
     QVERIFY(text.contains(QString::fromUtf8("日本語の題")));
+}
+
+// A list many layouts long: every entry printed once, in order, and the pages as full as
+// one layout of the whole list makes them.
+void tst_ListWriting::printLongListPageByPage()
+{
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = QStringLiteral("A: T<br>S");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    QVector<short> rows;
+    for (int i = 0; i < 500; ++i)
+        rows << short(i % 12 + 1);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(rows, font);
+    QCOMPARE(pages.size(), rows.size() + 2);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        bool cancelled = true;
+        QVERIFY(printList(&printer, pages, font, setup, QString(), nullptr, &cancelled));
+        QVERIFY(!cancelled);
+    }
+    int wholeLayoutPages = 0;
+    {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setHtml(pages.join(QString()));
+        QTextCursor cursor(&document);
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(format);
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        const qreal line = QFontMetricsF(font, &printer).lineSpacing();
+        document.setPageSize(QSizeF(page.width(), page.height() - 2 * line));
+        wholeLayoutPages = document.pageCount();
+    }
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QProcess process;
+    process.start(pdftotext, { pdf, QStringLiteral("-") });
+    QVERIFY(process.waitForFinished());
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(text.count(QLatin1Char('\f')), wholeLayoutPages);
+    QVERIFY2(text.contains(QStringLiteral("-%1-").arg(wholeLayoutPages)), qPrintable(text));
+    int at = 0;
+    for (int i = 1; i <= rows.size(); ++i) {
+        const QRegularExpression number(QStringLiteral("(^|\\n)\\s*%1\\.\\s").arg(i));
+        const QRegularExpressionMatch match = number.match(text, at);
+        QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("entry %1").arg(i)));
+        at = int(match.capturedEnd());
+        QVERIFY2(!number.match(text, at).hasMatch(),
+            qPrintable(QStringLiteral("entry %1 twice").arg(i)));
+    }
+}
+
+// Closing the progress window stops the run and leaves no half-written file.
+void tst_ListWriting::printCancels()
+{
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    QVector<short> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << short(i % 12 + 1);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(rows, font);
+    ProgressCloser closer;
+    qApp->installEventFilter(&closer);
+    setPrintProgressDelay(0);
+    const auto restore = qScopeGuard([&]() {
+        setPrintProgressDelay(1000);
+        qApp->removeEventFilter(&closer);
+    });
+    const QString pdf = folder.filePath(QStringLiteral("cancelled.pdf"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    bool cancelled = false;
+    QVERIFY(!printList(&printer, pages, font, tagPageFormat(), QString(), nullptr, &cancelled));
+    QVERIFY(cancelled);
+    QCOMPARE(closer.shown, 1);
+    QCOMPARE(closer.label, QStringLiteral("Sending data to printer..."));
+    QVERIFY(closer.valueWhenShown < rows.size() / 2);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void tst_ListWriting::pageSetup()

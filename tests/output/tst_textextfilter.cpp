@@ -89,6 +89,23 @@ void tst_TeXTextFilter::runs_data()
         << Runs { tag(TagSuperscriptOn), text("a"), tag(TagLineBreak), text("b"),
                tag(TagSuperscriptOff) }
         << QStringLiteral("$^{a}$\\par $^{b}$");
+    QTest::newRow("line break in bold") << Runs { tag(TagBoldOn), text("A: T"), tag(TagLineBreak),
+        tag(TagBoldOff) } << QStringLiteral("\\textbf{A: T}\\par \\textbf{}");
+    QTest::newRow("stray italic across a break")
+        << Runs { tag(TagItalicOn), text("in vivo"), tag(TagLineBreak), text("and in vitro") }
+        << QStringLiteral("\\textit{in vivo}\\par \\textit{and in vitro}");
+    QTest::newRow("break in bold in underline")
+        << Runs { tag(TagUnderlineOn), tag(TagBoldOn), text("a"), tag(TagLineBreak), text("b") }
+        << QStringLiteral("\\underline{\\textbf{a}}\\par \\underline{\\textbf{b}}");
+    QTest::newRow("script inside bold inside script") << Runs { tag(TagSubscriptOn), tag(TagBoldOn),
+        tag(TagSuperscriptOn), text("2"), tag(TagSuperscriptOff), tag(TagBoldOff),
+        tag(TagSubscriptOff) } << QStringLiteral("$_{\\textbf{$^{2}$}}$");
+    QTest::newRow("script inside underline inside script")
+        << Runs { tag(TagSuperscriptOn), tag(TagUnderlineOn), tag(TagSubscriptOn), text("2") }
+        << QStringLiteral("$^{\\underline{_{2}}}$");
+    QTest::newRow("text command in math")
+        << Runs { tag(TagSuperscriptOn), text("~\\"), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{\\mbox{\\textasciitilde{}\\textbackslash{}}}$");
 }
 
 void tst_TeXTextFilter::runs()

@@ -277,7 +277,8 @@ void tst_TextOutput::journals_data()
     QTest::newRow("add") << 1 << false << "J  Biol Chem." << "J. Biol. Chem.";
     QTest::newRow("remove") << 2 << false << "J. Biol. Chem." << "J Biol Chem";
     QTest::newRow("as written") << 0 << false << "J  Biol" << "J  Biol";
-    QTest::newRow("upper") << 0 << true << "J Biol" << "J Biol";
+    QTest::newRow("upper") << 0 << true << "J Mol Biol"
+                           << "J MOL BIOL";
     QTest::newRow("add, upper") << 1 << true << "J Biol" << "J. BIOL.";
     QTest::newRow("other value") << 5 << false << " J  Biol " << "J Biol";
 }

@@ -181,7 +181,8 @@ void TestTransferOutput::tabEscape()
     f->itemSequence = { QStringLiteral("Source") };
     const QString path = folder.filePath(QStringLiteral("tab.txt"));
     QCOMPARE(run({ 1 }, CodeAscii, path), 1);
-    QCOMPARE(TestSupport::readAll(path), QByteArray("J A    B 1:2\t\n"));
+    // The backslash of a typed "\\t" is doubled, so the import reads it back as typed.
+    QCOMPARE(TestSupport::readAll(path), QByteArray("J A\\\\tB 1:2\t\n"));
 }
 
 void TestTransferOutput::deletedRecords_data()

@@ -87,6 +87,8 @@ private slots:
     void values_data();
     void values();
     void noteAndEnding();
+    void journalOnlyWhenNamed_data();
+    void journalOnlyWhenNamed();
     void throughHost();
 
 private:
@@ -151,11 +153,23 @@ void TestBibTeXExport::names_data()
     QTest::newRow("comma") << "EJ"
                            << "Smith, John" << 0 << "Smith,  John";
     QTest::newRow("comma exchanged") << "EJ"
-                                     << "Smith, John" << 2 << " John Smith";
+                                     << "Smith, John" << 2 << "John Smith";
     QTest::newRow("one word") << "EJ"
-                              << "Smith" << 0 << "Smith ";
+                              << "Smith" << 0 << "{Smith}";
     QTest::newRow("one word exchanged") << "EJ"
-                                        << "Smith" << 2 << " Smith";
+                                        << "Smith" << 2 << "{Smith}";
+    QTest::newRow("empty family part") << "KJ"
+                                       << "Smith, John||, Jane||" << 0 << "Smith, John and {Jane}";
+    QTest::newRow("empty name") << "EJ"
+                                << "Smith J|| ||Doe AB" << 0 << "Smith J and Doe AB";
+    QTest::newRow("only commas") << "KJ"
+                                 << " , ||Doe, Ann" << 0 << "Doe, Ann";
+    QTest::newRow("quoted corporate") << "EJ"
+                                      << "\"World Health Organization\"||Smith J" << 3
+                                      << "{World Health Organization} and J. Smith";
+    QTest::newRow("quoted corporate, local")
+        << "KJ"
+        << "\"World Health Organization\"" << 0 << "{World Health Organization}";
     QTest::newRow("local") << "KJ"
                            << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
     QTest::newRow("empty group") << ""
@@ -177,7 +191,11 @@ void TestBibTeXExport::names()
     QFETCH(QString, authors);
     QFETCH(int, bits);
     QFETCH(QString, expected);
-    QCOMPARE(field(entry(bibRecord(group, authors), bits), QStringLiteral("author")), expected);
+    tagDataItems record = bibRecord(group, authors);
+    // The full read takes the quotes off a corporate author's name; item 1 keeps them.
+    record.item[1] = authors;
+    record.authorList.remove(QLatin1Char('"'));
+    QCOMPARE(field(entry(record, bits), QStringLiteral("author")), expected);
 }
 
 void TestBibTeXExport::entryTypes_data()
@@ -185,7 +203,8 @@ void TestBibTeXExport::entryTypes_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("head");
     QTest::addColumn<QStringList>("fields");
-    const QStringList article { "author", "title", "journal", "volume", "pages", "year" };
+    // An empty source names no journal: the article has no journal line.
+    const QStringList article { "author", "title", "volume", "pages", "year" };
     QTest::newRow("EJ") << "EJ"
                         << "@article" << article;
     QTest::newRow("EB") << "EB"
@@ -227,11 +246,14 @@ void TestBibTeXExport::values_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("bits");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("title period dropped") << 15 << "A study." << 0 << "A study";
-    QTest::newRow("title period kept") << 15 << "A study." << 4 << "A study.";
-    QTest::newRow("title period added") << 15 << "A study" << 4 << "A study.";
+    QTest::newRow("title period dropped") << 2 << "A study." << 0 << "A study";
+    QTest::newRow("title period kept") << 2 << "A study." << 4 << "A study.";
+    QTest::newRow("title period added") << 2 << "A study" << 4 << "A study.";
+    QTest::newRow("multi-line title") << 2 << "Line one<br>line two" << 0 << "Line one line two";
+    QTest::newRow("bold across a title break")
+        << 2 << "<b>A: T<br></b>more" << 0 << "\\textbf{A: T }more";
     QTest::newRow("title ending in a tag")
-        << 15 << "Effects on <i>E. coli</i>" << 4 << "Effects on \\textit{E. coli}";
+        << 2 << "Effects on <i>E. coli</i>" << 4 << "Effects on \\textit{E. coli}";
     QTest::newRow("journal punctuated") << 18 << "J Biol Chem" << 8 << "J. Biol. Chem.";
     QTest::newRow("one-word journal") << 18 << "Science" << 8 << "Science";
     QTest::newRow("journal with periods") << 18 << "J. Biol." << 8 << "J. Biol.";
@@ -249,9 +271,18 @@ void TestBibTeXExport::values_data()
     QTest::newRow("lone close brace") << 18 << "a}b" << 0 << "a\\textbraceright{}b";
     QTest::newRow("unclosed sup") << 18 << "x<sup>2" << 0 << "x$^{2}$";
     QTest::newRow("stray close") << 18 << "x</i>y" << 0 << "xy";
-    QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0 << "\\textit{a\\textbf{b}}c";
+    QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0
+                                  << "\\textit{a\\textbf{b}}\\textbf{c}";
     QTest::newRow("nested math") << 18 << "x<sup>a<sub>b</sub></sup>" << 0 << "x$^{a_{b}}$";
-    QTest::newRow("break in math") << 18 << "x<sup>a<br>b</sup>" << 0 << "x$^{a b}$";
+    QTest::newRow("break in math") << 18 << "x<sup>a<br>b</sup>" << 0 << "x$^{a}$\\par $^{b}$";
+    QTest::newRow("break in bold")
+        << 18 << "<b>A: T<br></b>" << 0 << "\\textbf{A: T}\\par \\textbf{}";
+    QTest::newRow("stray italic across a break") << 18 << "<i>in vivo<br>and in vitro" << 0
+                                                 << "\\textit{in vivo}\\par \\textit{and in vitro}";
+    QTest::newRow("script inside bold inside script")
+        << 18 << "<sub><b><sup>2</sup></b></sub>" << 0 << "$_{\\textbf{$^{2}$}}$";
+    QTest::newRow("break in underlined math")
+        << 18 << "<sup><u>a<br>b</u></sup>" << 0 << "$^{\\underline{a}}$\\par $^{\\underline{b}}$";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");
 }
@@ -266,7 +297,7 @@ void TestBibTeXExport::values()
     record.item[item] = text;
     const QString written = entry(record, bits);
     QCOMPARE(
-        field(written, item == 15 ? QStringLiteral("title") : QStringLiteral("journal")), expected);
+        field(written, item == 2 ? QStringLiteral("title") : QStringLiteral("journal")), expected);
     QVERIFY(bracesBalance(written));
 }
 
@@ -282,6 +313,42 @@ void TestBibTeXExport::noteAndEnding()
     QVERIFY(written.endsWith(QStringLiteral("note = {") + field(written, QStringLiteral("note"))
         + QStringLiteral("},\n}\n\n")));
     QVERIFY(bracesBalance(written));
+}
+
+void TestBibTeXExport::journalOnlyWhenNamed_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("journalField");
+    QTest::addColumn<QString>("volumeField");
+    // The source parser reads "108(4):123-9" as journal "108", volume "(4)".
+    QTest::newRow("volume and issue only") << "108"
+                                           << "(4)" << QString() << "108";
+    QTest::newRow("volume only") << ""
+                                 << "108" << QString() << "108";
+    QTest::newRow("named") << "J Biol Chem"
+                           << "265"
+                           << "J Biol Chem"
+                           << "265";
+    QTest::newRow("named with a number") << "Acta 2"
+                                         << "7"
+                                         << "Acta 2"
+                                         << "7";
+}
+
+void TestBibTeXExport::journalOnlyWhenNamed()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, volume);
+    QFETCH(QString, journalField);
+    QFETCH(QString, volumeField);
+    tagDataItems record = bibRecord(QStringLiteral("EJ"));
+    record.item[18] = journal;
+    record.item[19] = volume;
+    const QString written = entry(record, 0);
+    QCOMPARE(written.contains(QStringLiteral("    journal = {")), !journalField.isNull());
+    QCOMPARE(field(written, QStringLiteral("journal")), journalField);
+    QCOMPARE(field(written, QStringLiteral("volume")), volumeField);
 }
 
 void TestBibTeXExport::throughHost()

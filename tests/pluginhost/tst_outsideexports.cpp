@@ -33,14 +33,36 @@ void fillOutsideRecord(int k, tagDataItems& r)
         r.item[2] = QString::fromUtf8("Guide with é, à, ñ, ü and an unclosed { brace");
         r.item[4] = QStringLiteral("2002");
         r.item[8] = QStringLiteral("KB");
-    } else {
+    } else if (k == 3) {
         r.item[1] = QStringLiteral("Doe A");
         r.item[2] = QStringLiteral("A lone } brace, <sup>open and a\ttab");
         r.item[3] = QStringLiteral("Ann Phys 3:4-5");
         r.item[4] = QStringLiteral("1999");
         r.item[8] = QStringLiteral("EJ");
+    } else if (k == 4) {
+        // An empty name between authors and at the end; a source without a journal name.
+        r.item[1] = QStringLiteral("Smith, John, , Jane,");
+        r.item[2] = QStringLiteral("Line one<br>line two");
+        r.item[3] = QStringLiteral("108(4):123-9");
+        r.item[4] = QStringLiteral("2003");
+        r.item[8] = QStringLiteral("EJ");
+    } else if (k == 5) {
+        r.item[1] = QStringLiteral("\"World Health Organization\", Doe A");
+        r.item[2] = QStringLiteral("<b>A: T<br></b>with <i>in vivo<br>and in vitro</i>");
+        r.item[3] = QStringLiteral("N Engl J Med 380(1):33-44");
+        r.item[4] = QStringLiteral("2019");
+        r.item[6] = QStringLiteral("<i>in vivo<br>and in vitro</i> with a stray <b>tag");
+        r.item[8] = QStringLiteral("EJ");
+    } else {
+        r.item[1] = QStringLiteral("Doe A");
+        r.item[2] = QStringLiteral("H<sub><b><sup>2</sup></b></sub>O and a stray <i>italic");
+        r.item[3] = QStringLiteral("<b>Press<br></b>Tokyo");
+        r.item[4] = QStringLiteral("2004");
+        r.item[8] = QStringLiteral("EB");
     }
 }
+
+const int outsideRecords = 6;
 
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
@@ -100,7 +122,7 @@ private slots:
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
-        const std::function<void(int, tagDataItems&)>& fill);
+        const std::function<void(int, tagDataItems&)>& fill, int count = 3);
     bool runBibtex(QByteArray* log);
 
     QTemporaryDir folder;
@@ -114,23 +136,37 @@ void TestOutsideExports::initTestCase()
     ModelFixture::setUpProgram();
     QVERIFY(ModelFixture::useSettingsIn(folder));
     ExchangeOutput::setProgressDelay(0);
-    bib = exportFile(QStringLiteral("bibtex"), QStringLiteral("refs.bib"), fillOutsideRecord);
+    // Comments go out as notes, so that their TeX is read too.
+    Settings().write(QStringLiteral("export/plugin"), QStringLiteral("libbibtex"), 16);
+    bib = exportFile(
+        QStringLiteral("bibtex"), QStringLiteral("refs.bib"), fillOutsideRecord, outsideRecords);
     QVERIFY(!bib.isEmpty());
+    const QString written = QString::fromUtf8(TestSupport::readAll(bib));
+    // No journal from a source without one, no empty name, the whole title on one line.
+    QVERIFY2(!written.contains(QStringLiteral("journal = {108}")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("volume = {108}")), qPrintable(written));
+    QVERIFY2(!written.contains(QStringLiteral("{, ")) && !written.contains(QStringLiteral(" , ")),
+        qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("title = {Line one line two}")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("{World Health Organization}")), qPrintable(written));
 }
 
-QString TestOutsideExports::exportFile(
-    const QString& plugin, const QString& name, const std::function<void(int, tagDataItems&)>& fill)
+QString TestOutsideExports::exportFile(const QString& plugin, const QString& name,
+    const std::function<void(int, tagDataItems&)>& fill, int count)
 {
     DataModel model;
-    if (ModelFixture::createFile(
-            model, folder.filePath(name + QStringLiteral(".ref")), QVector<bool>(8, false), 3, fill)
+    if (ModelFixture::createFile(model, folder.filePath(name + QStringLiteral(".ref")),
+            QVector<bool>(8, false), count, fill)
             .isEmpty())
         return QString();
     tagPlugin chosen;
     chosen.path = exportPlugin(plugin);
     QString path = folder.filePath(name);
     ExchangeOutput output(&model, nullptr);
-    if (output.output(path, chosen, { 1, 2, 3 }, CodeUtf8) != 3)
+    QVector<short> rows;
+    for (int row = 1; row <= count; ++row)
+        rows << short(row);
+    if (output.output(path, chosen, rows, CodeUtf8) != count)
         return QString();
     return path;
 }
@@ -155,7 +191,7 @@ void TestOutsideExports::bibtexReadsTheDatabase()
     QVERIFY2(!blg.contains(QStringLiteral("error message")), qPrintable(blg));
     const QString bbl
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("hand.bbl"))));
-    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), 3);
+    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), outsideRecords);
     // The corporate author stays one name.
     QVERIFY2(
         bbl.contains(QStringLiteral("World Health Organization and Partners")), qPrintable(bbl));
@@ -177,7 +213,9 @@ void TestOutsideExports::biberParsesEveryEntry()
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("checked.bib"))));
     QCOMPARE(checked.count(QRegularExpression(
                  QStringLiteral("^@\\w+\\{"), QRegularExpression::MultilineOption)),
-        3);
+        outsideRecords);
+    // The corporate author stays one name.
+    QVERIFY2(checked.contains(QStringLiteral("{World Health Organization}")), qPrintable(checked));
     QVERIFY2(checked.contains(QString::fromUtf8("Müller")), qPrintable(checked));
 }
 

@@ -30,6 +30,8 @@ private slots:
     void codecNames();
     void encodeEachCode_data();
     void encodeEachCode();
+    void codeZeroMarksEachCharacter_data();
+    void codeZeroMarksEachCharacter();
     void decodeDetectsMark();
 };
 
@@ -195,6 +197,31 @@ void TestCharacters::encodeEachCode_data()
                                << QByteArray("\x83\x41\xb1");
     QTest::newRow("kana eucjp") << 6 << QString::fromUtf8("\xe3\x82\xa2\xef\xbd\xb1")
                                 << QByteArray("\xa5\xa2\x8e\xb1");
+}
+
+void TestCharacters::codeZeroMarksEachCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("emoji") << QString::fromUtf8("a\xf0\x9f\x98\x80"
+                                                "b")
+                           << QByteArray("a?b");
+    QTest::newRow("two emoji") << QString::fromUtf8("\xf0\x9f\x98\x80\xf0\x9f\x98\x81")
+                               << QByteArray("??");
+    QTest::newRow("Latin-1, Japanese, emoji")
+        << QString::fromUtf8("\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80") << QByteArray("\xe9??");
+    QTest::newRow("lone surrogates")
+        << (QString(QChar(0xD83D)) + QLatin1Char('x') + QChar(0xDE00)) << QByteArray("?x?");
+}
+
+// One "?" per character beyond U+00FF, a character outside the 16-bit range included.
+void TestCharacters::codeZeroMarksEachCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeText(text, CodeAscii), bytes);
+    QCOMPARE(encodeWithCodec(codecForCode(CodeAscii), text), bytes);
+    QCOMPARE(encodeWithCodec(nullptr, text), bytes);
 }
 
 void TestCharacters::encodeEachCode()

@@ -50,53 +50,85 @@ const EntryRow entries[10] = {
 // Turns runs into TeX. Plain text is escaped so that it can neither run TeX commands
 // nor unbalance the braces BibTeX counts (it ignores backslashes, so "\{" would count):
 // braces become \textbraceleft{} and \textbraceright{}. Tags are balanced within the
-// value: a closing tag without its opening tag is dropped, tags left open are closed
-// at the end, and a superscript or subscript inside another one stays in math mode.
+// value: a closing tag without its opening tag is dropped, a closing tag that crosses
+// later openings closes those first and opens them again, tags left open are closed at
+// the end. A superscript or subscript in math stays in that math; one inside \textit or
+// \textbf opens math of its own. A line break closes every open group and opens them
+// again after "\par ", since no paragraph may end inside a command's argument or math.
 class TeXTextFilter
 {
 public:
     QString convert(const QVector<BibTeX::tagTextTable>& runs)
     {
-        QString out;
-        QVector<int> open;
+        out.clear();
+        open.clear();
         for (const auto& run : runs) {
             if (run.tag < 0) {
-                out += escape(run.text);
+                QString text = escape(run.text);
+                if (inMath() && text.contains(QLatin1String("\\text")))
+                    text = QStringLiteral("\\mbox{") + text + QLatin1Char('}');
+                out += text;
             } else if (run.tag == TabTag) {
                 out += QLatin1Char('\t');
             } else if (run.tag == 0) {
-                // A paragraph break cannot stand inside math or \underline.
-                const bool blocked = open.contains(SupTag) || open.contains(SubTag)
-                    || open.contains(-SupTag) || open.contains(-SubTag) || open.contains(3);
-                out += blocked ? QStringLiteral(" ") : QStringLiteral("\\par ");
+                QVector<int> reopen;
+                for (const Open& o : open)
+                    reopen << o.tag;
+                closeAll();
+                out += QLatin1String(texTags[0]);
+                for (int tag : reopen)
+                    openTag(tag);
             } else if (run.tag < FirstCloseTag) {
-                const bool inMath = open.contains(SupTag) || open.contains(SubTag);
-                if (inMath && (run.tag == SupTag || run.tag == SubTag))
-                    out += run.tag == SupTag ? QStringLiteral("^{") : QStringLiteral("_{");
-                else
-                    out += QLatin1String(texTags[run.tag]);
-                open << (inMath && (run.tag == SupTag || run.tag == SubTag) ? -run.tag : run.tag);
+                openTag(run.tag);
             } else {
                 const int opening = run.tag - 5;
-                int at = open.lastIndexOf(opening);
-                if (at < 0)
-                    at = open.lastIndexOf(-opening);
+                int at = -1;
+                for (int i = open.size() - 1; i >= 0 && at < 0; --i) {
+                    if (open.at(i).tag == opening)
+                        at = i;
+                }
                 if (at < 0)
                     continue;
+                QVector<int> crossed;
+                for (int i = at + 1; i < open.size(); ++i)
+                    crossed << open.at(i).tag;
                 while (open.size() > at)
-                    out += closer(open.takeLast());
+                    out += open.takeLast().closing;
+                for (int tag : crossed)
+                    openTag(tag);
             }
         }
-        while (!open.isEmpty())
-            out += closer(open.takeLast());
+        closeAll();
         return out;
     }
 
 private:
-    static QString closer(int tag)
+    struct Open {
+        int tag;
+        QString closing;
+        bool math;
+    };
+
+    bool inMath() const { return !open.isEmpty() && open.last().math; }
+
+    void openTag(int tag)
     {
-        // A negative tag is a superscript or subscript opened inside math mode.
-        return tag < 0 ? QStringLiteral("}") : QLatin1String(texTags[tag + 5]);
+        const bool script = tag == SupTag || tag == SubTag;
+        if (script && inMath()) {
+            out += tag == SupTag ? QStringLiteral("^{") : QStringLiteral("_{");
+            open.append({ tag, QStringLiteral("}"), true });
+            return;
+        }
+        // \underline keeps the mode it stands in; \textit and \textbf hold text.
+        const bool math = script || (tag == 3 && inMath());
+        out += QLatin1String(texTags[tag]);
+        open.append({ tag, QLatin1String(texTags[tag + 5]), math });
+    }
+
+    void closeAll()
+    {
+        while (!open.isEmpty())
+            out += open.takeLast().closing;
     }
 
     static QString escape(const QString& text)
@@ -137,11 +169,37 @@ private:
 
     static constexpr const char* texTags[11] = { "\\par ", "\\textit{", "\\textbf{", "\\underline{",
         "$^{", "$_{", "}", "}", "}", "}$", "}$" };
+    QString out;
+    QVector<Open> open;
 };
 
 bool isUpper(QChar c)
 {
     return c.category() == QChar::Letter_Uppercase;
+}
+
+// Whether a journal item names no journal: empty, or only the numbers, blanks and
+// parentheses of a volume and issue.
+bool namesNoJournal(const QString& text)
+{
+    for (QChar c : text) {
+        if (!c.isDigit() && !c.isSpace() && c != QLatin1Char('(') && c != QLatin1Char(')')
+            && c != QLatin1Char('-'))
+            return false;
+    }
+    return true;
+}
+
+// The whole title (item 2) with its line breaks as blanks. A record with a book title
+// (item 16) has its own title's first part as item 15: the book title is not repeated.
+QString fullTitle(const tagDataItems& record)
+{
+    QString title = record.item[16].isEmpty() ? record.item[2] : record.item[15];
+    title.replace(QLatin1String("<br>"), QLatin1String(" "));
+    title.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    title.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return title.trimmed();
 }
 } // namespace
 
@@ -310,8 +368,15 @@ QString BibTeX::value(const QString& text, int mode, bool punctuate) const
     return filter.convert(splitString(text, mode, punctuate));
 }
 
-QString BibTeX::names(const QString& list, const QString& separator, bool alphabetical) const
+QString BibTeX::names(
+    const QString& list, const QString& separator, bool alphabetical, const QString& authors) const
 {
+    // The record's list of names has lost the double quotes round a corporate author; the
+    // authors item still has them.
+    QStringList corporate;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    for (auto it = quoted.globalMatch(authors); it.hasNext();)
+        corporate << it.next().captured(1).trimmed();
     const QStringList parts = separator.isEmpty()
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
@@ -321,8 +386,28 @@ QString BibTeX::names(const QString& list, const QString& separator, bool alphab
         QStringLiteral("(^|\\s)and(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (const QString& part : parts) {
+        QString whole = part.trimmed();
+        // A corporate author in double quotes is one name: braced whole, never reordered.
+        if (whole.size() > 2 && whole.startsWith(QLatin1Char('"'))
+            && whole.endsWith(QLatin1Char('"')))
+            whole = whole.mid(1, whole.size() - 2).trimmed();
+        else if (!corporate.contains(whole))
+            whole.clear();
+        if (!whole.isEmpty()) {
+            out << QLatin1Char('{') + value(whole, 0, false) + QLatin1Char('}');
+            continue;
+        }
+        // An empty family or given part would leave a name such as ", Jane", which
+        // BibTeX readers take apart wrongly (biber crashes on it).
         QString name = value(setName(part, alphabetical, optionBits), 0, false);
-        if (andWord.match(name).hasMatch())
+        QStringList pieces = name.split(QLatin1Char(','));
+        for (QString& piece : pieces)
+            piece = piece.trimmed();
+        pieces.removeAll(QString());
+        if (pieces.isEmpty())
+            continue;
+        name = pieces.size() == 1 ? pieces.first() : name.trimmed();
+        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')))
             name = QLatin1Char('{') + name + QLatin1Char('}');
         out << name;
     }
@@ -340,16 +425,23 @@ QString BibTeX::exportText(tagDataItems* record)
     const EntryRow entry = entries[row];
     QString text = QLatin1String(entry.type) + QLatin1Char('{') + QLatin1Char(':')
         + QString::number(record->physicalNumber) + QStringLiteral(",\n");
+    // A source of volume, issue and pages only reads as a "journal" without a letter:
+    // that is the volume, and the source has no journal name.
+    const bool noJournal = namesNoJournal(record->item[18]);
     for (const Slot& slot : entry.fields) {
-        if (slot.item <= 0)
+        if (slot.item <= 0 || (slot.item == 18 && noJournal))
             continue;
         QString fieldValue;
         if (slot.item == 13)
-            fieldValue = names(record->authorList, record->keySeparator, alphabetical);
+            fieldValue
+                = names(record->authorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 14)
-            fieldValue = names(record->editorList, record->keySeparator, alphabetical);
+            fieldValue
+                = names(record->editorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 15)
-            fieldValue = value(record->item[15], optionBits & 4 ? 1 : -1, false);
+            fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false);
+        else if (slot.item == 19 && noJournal && !record->item[18].trimmed().isEmpty())
+            fieldValue = value(record->item[18].trimmed(), 0, false);
         else
             fieldValue = value(record->item[slot.item], 0, slot.item == 18 && (optionBits & 8));
         text += QStringLiteral("    ") + QLatin1String(slot.field) + QStringLiteral(" = {")

@@ -38,7 +38,8 @@ public:
 
 private:
     QString value(const QString& text, int mode, bool punctuate) const;
-    QString names(const QString& list, const QString& separator, bool alphabetical) const;
+    QString names(const QString& list, const QString& separator, bool alphabetical,
+        const QString& authors) const;
 
     int optionBits = 0;
     QStringList itemTagList;

@@ -69,6 +69,8 @@ private slots:
     void clipboardExport();
     void failedExportWarns();
     void selectionOrder();
+    void bibtexCodes_data();
+    void bibtexCodes();
 
 private:
     void openWindow();
@@ -327,6 +329,47 @@ void TestExportCommand::selectionOrder()
     run();
     QCOMPARE(
         TestSupport::readAll(outputFolder + QStringLiteral("/out.fix")), QByteArray("日本\nX\n"));
+}
+
+void TestExportCommand::bibtexCodes_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing stored: UTF-8") << -1 << int(CodeUtf8) << int(CodeUtf8) << true;
+    QTest::newRow("UTF-16 stored: UTF-8")
+        << int(CodeUtf16) << int(CodeUtf8) << int(CodeUtf8) << true;
+    QTest::newRow("Latin-1 stored") << int(CodeAscii) << int(CodeAscii) << int(CodeAscii) << true;
+    QTest::newRow("UTF-16 refused") << -1 << int(CodeUtf8) << int(CodeUtf16) << false;
+    QTest::newRow("UTF-16 with BOM refused") << -1 << int(CodeUtf8) << int(CodeUtf16Bom) << false;
+}
+
+// bibtex cannot read UTF-16: a BibTeX export starts from UTF-8 and refuses UTF-16.
+void TestExportCommand::bibtexCodes()
+{
+    QFETCH(int, stored);
+    QFETCH(int, offered);
+    QFETCH(int, chosen);
+    QFETCH(bool, written);
+    qputenv("VORN_FIXTURE_EXPORT_SETTING", "BibTeX database file (*.bib)");
+    if (stored >= 0)
+        Settings().write(QStringLiteral("export"), QStringLiteral("characterCode"), stored);
+    picks.fileType = 2;
+    picks.code = chosen;
+    run();
+    QCOMPARE(picks.offeredCode, offered);
+    const QString file = outputFolder + QStringLiteral("/out.bib");
+    QCOMPARE(QFile::exists(file), written);
+    QCOMPARE(asked.size(), 1);
+    if (written) {
+        QCOMPARE(asked.at(0).kind, Messages::Information);
+    } else {
+        QCOMPARE(asked.at(0).kind, Messages::Warning);
+        QCOMPARE(asked.at(0).text,
+            QStringLiteral("BibTeX cannot read a file in UTF-16. Export it again in another "
+                           "character code, such as UTF-8."));
+    }
 }
 
 VORN_TEST_MAIN(TestExportCommand)

@@ -1,0 +1,168 @@
+#include "../recordui/modelfixture.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "listformatdialog.h"
+#include "names.h"
+#include "testsupport.h"
+#include "textoutput.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+// Titles that once gave lists pdflatex stopped on or browsers misread.
+const char* const listTitles[] = {
+    "Bold title",
+    "Stray <i>italic",
+    "<i>in vivo<br>and in vitro</i>",
+    "H<sub><b><sup>2</sup></b></sub>O and x<sup>a<u>b<br>c</u></sup>",
+    "Vitamin D supplementation.",
+    "Why? \\ ~ ^ { } $ & # _ %",
+    "Smile \xF0\x9F\x98\x80 caf\xC3\xA9",
+};
+const int listCount = int(sizeof(listTitles) / sizeof(listTitles[0]));
+
+void fillListRecord(int k, tagDataItems& r)
+{
+    r.item[1] = QStringLiteral("Doe A");
+    r.item[2] = QString::fromUtf8(listTitles[k - 1]);
+    r.item[3] = QStringLiteral("N Engl J Med 380(1):33-44");
+    r.item[4] = QStringLiteral("2019");
+    // The review group's template holds a bold group across a line break.
+    r.item[8] = k == 1 ? QStringLiteral("ER") : QStringLiteral("EJ");
+}
+
+bool runTool(
+    const QString& program, const QStringList& arguments, const QString& folder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(180000))
+        return false;
+    *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A Python that has html5lib, or an empty string.
+QString pythonWithHtml5lib()
+{
+    QStringList candidates { QStandardPaths::findExecutable(QStringLiteral("python3")),
+        QStringLiteral("/usr/bin/python3") };
+    for (const QString& python : candidates) {
+        QByteArray log;
+        if (!python.isEmpty() && QFileInfo(python).isExecutable()
+            && runTool(python, { QStringLiteral("-c"), QStringLiteral("import html5lib") },
+                QDir::tempPath(), &log))
+            return python;
+    }
+    return QString();
+}
+
+} // namespace
+
+// Lists read back by the programs people hand them to: pdflatex for TeX, an HTML5 parser
+// for HTML. Skipped when the tool is missing; scripts/outside-tools.sh installs them.
+class tst_OutsideLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void texListsCompile();
+    void htmlEntriesStayApart();
+
+private:
+    QString write(int kind, int code, const QString& name);
+
+    QTemporaryDir folder;
+    DataModel* model = nullptr;
+    tagListFormat format;
+};
+
+void tst_OutsideLists::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    setFieldSeparators(QStringList());
+    model = new DataModel(this);
+    QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("lists.ref")),
+        QVector<bool>(8, false), listCount, fillListRecord)
+                 .isEmpty());
+    ListFormatDialog::setDefaultFormat(&format);
+    format.formatCommand[0] = QStringLiteral("A: Q. S");
+    format.formatCommand[1] = QStringLiteral("<b>A: T<br></b>S");
+}
+
+QString tst_OutsideLists::write(int kind, int code, const QString& name)
+{
+    TextOutput output(model, code, nullptr);
+    output.startList(&format, 0, 12);
+    QVector<short> rows;
+    for (int row = 1; row <= listCount; ++row)
+        rows << short(row);
+    const QString path = folder.filePath(name);
+    return output.output(path, rows, kind) == listCount ? path : QString();
+}
+
+void tst_OutsideLists::texListsCompile()
+{
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed");
+    // Code 0: pdflatex reads Latin-1, and characters beyond it are "?".
+    const QString items = write(TextOutput::TexList, CodeAscii, QStringLiteral("items.tex"));
+    const QString bibitems
+        = write(TextOutput::TexBibliography, CodeAscii, QStringLiteral("bibitems.tex"));
+    QVERIFY(!items.isEmpty() && !bibitems.isEmpty());
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[latin1]{inputenc}\n"
+                                "\\usepackage[T1]{fontenc}\n\\begin{document}\n"
+                                "\\begin{itemize}\n\\input{items.tex}\n\\end{itemize}\n"
+                                "\\begin{thebibliography}{9}\n\\input{bibitems.tex}\n"
+                                "\\end{thebibliography}\n\\end{document}\n";
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("lists.tex")), document));
+    QByteArray log;
+    QVERIFY2(runTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("lists.tex") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("lists.pdf"))).size() > 0);
+}
+
+void tst_OutsideLists::htmlEntriesStayApart()
+{
+    const QString python = pythonWithHtml5lib();
+    if (python.isEmpty())
+        QSKIP("html5lib is not installed");
+    const QString html = write(TextOutput::Html, CodeUtf8, QStringLiteral("list.htm"));
+    QVERIFY(!html.isEmpty());
+    // For each paragraph: its formatting elements inside, and whether one encloses it.
+    const QString script = QStringLiteral(
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), treebuilder='etree',"
+        " namespaceHTMLElements=False)\n"
+        "tags = {'b', 'i', 'u', 'sup', 'sub'}\n"
+        "def walk(node, inside):\n"
+        "    for child in node:\n"
+        "        if child.tag == 'p':\n"
+        "            inner = sorted(e.tag for e in child.iter() if e.tag in tags)\n"
+        "            print(('enclosed ' if inside else '') + (' '.join(inner) or '-'))\n"
+        "        else:\n"
+        "            walk(child, inside or child.tag in tags)\n"
+        "walk(doc, False)\n");
+    QByteArray out;
+    QVERIFY2(runTool(python, { QStringLiteral("-c"), script, html }, folder.path(), &out),
+        out.constData());
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList { "b", "i", "i", "b sub sup sup u", "-", "-", "-" }));
+}
+
+VORN_TEST_MAIN(tst_OutsideLists)
+#include "tst_outsidelists.moc"
