@@ -6,6 +6,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "savepartialfiledialog.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 void Ui_FileInfoDialog::setupUi(QDialog* dialog)
@@ -28,7 +28,7 @@ void Ui_FileInfoDialog::setupUi(QDialog* dialog)
     commentEditButton = new QCommandLinkButton(dialog);
     commentEditButton->setFixedSize(120, 32);
     commentEditButton->setAutoDefault(false);
-    commentEdit = new QTextEdit(dialog);
+    commentEdit = new TextEdit(dialog);
     commentEdit->setFixedHeight(24);
     commentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     commentEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

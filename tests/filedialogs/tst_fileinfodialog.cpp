@@ -4,6 +4,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "testsupport.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
