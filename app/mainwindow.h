@@ -264,9 +264,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void placeRecordDock();
+    // Holds the window and the floating record editor, frames included, to the screen;
+    // the frames are known only once the windows are shown.
+    void holdWindowsOnScreen();
+    bool heldOnScreen = false;
     void connectRecordView();
     // Set while the list goes back to a record whose save was refused.
     bool revertingRow = false;

@@ -76,6 +76,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 void MainWindow::commandNotAvailable()
@@ -802,6 +803,7 @@ void MainWindow::createRecordView(const QModelIndex& index)
         connect(recordDock, &QDockWidget::visibilityChanged, this,
             QOverload<bool>::of(&MainWindow::updateRecord));
         placeRecordDock();
+        QTimer::singleShot(0, this, &MainWindow::holdWindowsOnScreen);
         connectRecordView();
         updateRecord(index);
         viewState = 2;
