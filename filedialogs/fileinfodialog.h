@@ -64,6 +64,7 @@ public slots:
 
 private:
     QString heading(int row, bool partial) const;
+    void fitTableWidth();
     void writePartialComment();
 
     DataModel* model = nullptr;
