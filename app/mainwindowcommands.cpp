@@ -646,6 +646,10 @@ void MainWindow::newRecord()
     listView->setCurrentIndex(model->index(model->recordNumber(), 1));
     listView->setDisplayFont(commonFont);
     createRecordView(listView->currentIndex());
+    // Typing goes into the new record (Full Authors), not into the list's search.
+    if (recordDock->isFloating())
+        recordDock->activateWindow();
+    recordView->moveToFirstField();
 }
 
 void MainWindow::nextFound()

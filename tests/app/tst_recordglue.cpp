@@ -66,6 +66,8 @@ private slots:
     void cleanup();
     void typeAndMoveForward();
     void newRecordStored();
+    void newRecordTakesTyping_data();
+    void newRecordTakesTyping();
     void onePerMoveAndNo();
     void confirmOffSavesSilently();
     void refusedSaveKeepsEdits();
@@ -194,6 +196,34 @@ void tst_RecordGlue::newRecordStored()
     QCOMPARE(window->recordModel()->rowCount(), 4);
     window.reset();
     QCOMPARE(storedTitle(path, 3), QStringLiteral("A new record"));
+}
+
+void tst_RecordGlue::newRecordTakesTyping_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("docked") << false;
+    QTest::newRow("floating") << true;
+}
+
+// New record puts the keyboard focus in Full Authors, so typing goes into the record.
+void tst_RecordGlue::newRecordTakesTyping()
+{
+    QFETCH(bool, floating);
+    Settings().write(QStringLiteral("record"), QStringLiteral("floating"), floating);
+    const QString path = createFile("typed.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    window->recordList()->setFocus();
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->authorEdit->window()->focusWidget(), editor->authorEdit);
+    if (floating)
+        QVERIFY(QTest::qWaitForWindowActive(window->recordDockWidget()));
+    QCOMPARE(QApplication::focusWidget(), editor->authorEdit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Young M"));
+    QCOMPARE(editor->authorEdit->toPlainText(), QStringLiteral("Young M"));
 }
 
 void tst_RecordGlue::onePerMoveAndNo()
