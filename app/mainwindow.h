@@ -307,7 +307,6 @@ private:
     void offerPartialFileSave();
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);
-    void commandNotAvailable();
     // Receiving records and drops (mainwindowreceive.cpp).
     int applyReceivedOrder(const QVector<short>& order);
     bool moveDroppedRecord(const QString& text, int target);

@@ -1,5 +1,4 @@
-// The command slots of the main window that drive the other subsystems. A command whose
-// subsystem is not part of the program yet tells the user so instead of doing nothing.
+// The command slots of the main window that drive the other subsystems.
 
 #include "addinupdatedialog.h"
 #include "backupdialog.h"
@@ -78,14 +77,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
-void MainWindow::commandNotAvailable()
-{
-    const auto* action = qobject_cast<const QAction*>(sender());
-    QString title = action != nullptr ? action->text() : tr("Vorn");
-    title.remove(QLatin1Char('&'));
-    Messages::information(this, title, tr("This command is not available yet."));
-}
 
 // ---- Closing and opening ----
 
