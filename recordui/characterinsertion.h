@@ -10,8 +10,8 @@ class QPoint;
 class QTextEdit;
 class QWidget;
 
-// What the line edit, the combo box and the text edit share to insert a character from the character
-// map: the Control+T key, the context menu entry and the insertion itself.
+// What the line edit, the combo box and the text edit share to insert a character from the
+// character map: the Control+T key, the context menu entry and the insertion itself.
 namespace CharacterInsertion
 {
 
@@ -24,8 +24,8 @@ void execMenu(
     QLineEdit* edit, const QPoint& globalPos, const std::function<void()>& characterTable);
 
 // Runs an edit's standard context menu (taken over) with the same entry.
-void execMenu(QMenu* standardMenu, const QPoint& globalPos,
-    const std::function<void()>& characterTable);
+void execMenu(
+    QMenu* standardMenu, const QPoint& globalPos, const std::function<void()>& characterTable);
 
 // Asks the character map for a character (parent owns the dialog) and inserts it at the
 // edit's cursor; nothing when the edit is read-only or nothing was chosen.

@@ -24,8 +24,8 @@ void TextEdit::keyPressEvent(QKeyEvent* event)
 
 void TextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    CharacterInsertion::execMenu(createStandardContextMenu(event->pos()), event->globalPos(),
-        [this] { characterTable(); });
+    CharacterInsertion::execMenu(
+        createStandardContextMenu(event->pos()), event->globalPos(), [this] { characterTable(); });
 }
 
 void TextEdit::characterTable()

@@ -192,12 +192,12 @@ void tst_MakeRefCommands::chooserListsEachKind_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("text") << 0 << "Text file (*.txt)" << QStringList { "plain.txt" };
     QTest::newRow("rich text") << 1 << "Rich text file (*.rtf)" << QStringList { "rich.rtf" };
-    QTest::newRow("html, both suffixes") << 2 << "HTML text file (*.htm *.html)"
-                                        << QStringList { "old.htm", "web.html" };
+    QTest::newRow("html, both suffixes")
+        << 2 << "HTML text file (*.htm *.html)" << QStringList { "old.htm", "web.html" };
     QTest::newRow("tex") << 3 << "TeX source file (*.tex)" << QStringList { "paper.tex" };
-    QTest::newRow("all files")
-        << 4 << "All files (*)"
-        << QStringList { "notes.doc", "old.htm", "paper.tex", "plain.txt", "rich.rtf", "web.html" };
+    QTest::newRow("all files") << 4 << "All files (*)"
+                               << QStringList { "notes.doc", "old.htm", "paper.tex", "plain.txt",
+                                      "rich.rtf", "web.html" };
 }
 
 // The manuscript chooser offers each kind the reference maker reads, and every file.
@@ -232,7 +232,8 @@ void tst_MakeRefCommands::chooserListsEachKind()
 
     // A web.html manuscript can be chosen and is read as HTML.
     if (listed.contains("web.html")) {
-        DialogRunner::setRunner([type](QDialog& d) { return pickManuscript(d, "web.html", type, 2); });
+        DialogRunner::setRunner(
+            [type](QDialog& d) { return pickManuscript(d, "web.html", type, 2); });
         QCOMPARE(window->getMakeRefFile(&kind, &code), folder->filePath("texts/web.html"));
         QCOMPARE(kind, 2);
     }

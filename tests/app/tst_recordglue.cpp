@@ -527,9 +527,12 @@ void tst_RecordGlue::recordWindowPosition()
     window->setRecWinPosition();
     const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
     const QRect frame = dock->frameGeometry();
-    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x())
-                                                  .arg(frame.y()).arg(frame.width())
-                                                  .arg(frame.height())));
+    QVERIFY2(area.contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())));
     QCOMPARE(dock->x(), window->x());
     QCOMPARE(dock->width(), window->width());
     if (below) {

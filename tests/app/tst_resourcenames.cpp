@@ -108,8 +108,7 @@ void TestResourceNames::helpPages()
 void TestResourceNames::icons_data()
 {
     QTest::addColumn<QString>("icon");
-    const QStringList names
-        = literals(QRegularExpression(QStringLiteral("\"(:/images/[^\"]+)\"")));
+    const QStringList names = literals(QRegularExpression(QStringLiteral("\"(:/images/[^\"]+)\"")));
     QVERIFY(names.size() > 30);
     for (const QString& name : names)
         QTest::newRow(qPrintable(name)) << name;

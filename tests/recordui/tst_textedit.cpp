@@ -1,6 +1,6 @@
 #include "charactermapdialog.h"
-#include "textedit.h"
 #include "testsupport.h"
+#include "textedit.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
