@@ -680,6 +680,17 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
+// Some window managers give the frame only when they map the window; it is surely known
+// once the window is active.
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !heldWhenActive) {
+        heldWhenActive = true;
+        holdWindowsOnScreen();
+    }
+}
+
 void MainWindow::holdWindowsOnScreen()
 {
     const QRect area = availableScreenArea();

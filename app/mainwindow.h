@@ -265,6 +265,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeRecordDock();
@@ -272,6 +273,7 @@ private:
     // the frames are known only once the windows are shown.
     void holdWindowsOnScreen();
     bool heldOnScreen = false;
+    bool heldWhenActive = false;
     void connectRecordView();
     // Set while the list goes back to a record whose save was refused.
     bool revertingRow = false;
