@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
+#include "windowgeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
@@ -664,6 +666,37 @@ void MainWindow::setRecWinPosition()
         return;
     recordDock->resize(width(), recordDock->height());
     recordDock->move(x(), y() + frameGeometry().height());
+    // Below a low main window it would leave the screen: it goes up, and shrinks when
+    // taller than the screen.
+    holdFrameInside(recordDock, availableScreenArea());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!heldOnScreen) {
+        heldOnScreen = true;
+        QTimer::singleShot(0, this, &MainWindow::holdWindowsOnScreen);
+    }
+}
+
+// Some window managers give the frame only when they map the window; it is surely known
+// once the window is active.
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !heldWhenActive) {
+        heldWhenActive = true;
+        holdWindowsOnScreen();
+    }
+}
+
+void MainWindow::holdWindowsOnScreen()
+{
+    const QRect area = availableScreenArea();
+    holdFrameInside(this, area);
+    if (recordDock != nullptr && recordDock->isFloating() && recordDock->isVisible())
+        holdFrameInside(recordDock, area);
 }
 
 int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)

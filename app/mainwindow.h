@@ -264,9 +264,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeRecordDock();
+    // Holds the window and the floating record editor, frames included, to the screen;
+    // the frames are known only once the windows are shown.
+    void holdWindowsOnScreen();
+    bool heldOnScreen = false;
+    bool heldWhenActive = false;
     void connectRecordView();
     // Set while the list goes back to a record whose save was refused.
     bool revertingRow = false;
@@ -303,7 +310,6 @@ private:
     void offerPartialFileSave();
     // Refreshes the list and commands after a data file was opened in this window.
     void showOpenedFile(int oldCount);
-    void commandNotAvailable();
     // Receiving records and drops (mainwindowreceive.cpp).
     int applyReceivedOrder(const QVector<short>& order);
     bool moveDroppedRecord(const QString& text, int target);

@@ -1,5 +1,4 @@
-// The command slots of the main window that drive the other subsystems. A command whose
-// subsystem is not part of the program yet tells the user so instead of doing nothing.
+// The command slots of the main window that drive the other subsystems.
 
 #include "addinupdatedialog.h"
 #include "backupdialog.h"
@@ -76,15 +75,8 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
-
-void MainWindow::commandNotAvailable()
-{
-    const auto* action = qobject_cast<const QAction*>(sender());
-    QString title = action != nullptr ? action->text() : tr("Vorn");
-    title.remove(QLatin1Char('&'));
-    Messages::information(this, title, tr("This command is not available yet."));
-}
 
 // ---- Closing and opening ----
 
@@ -647,6 +639,10 @@ void MainWindow::newRecord()
     listView->setCurrentIndex(model->index(model->recordNumber(), 1));
     listView->setDisplayFont(commonFont);
     createRecordView(listView->currentIndex());
+    // Typing goes into the new record (Full Authors), not into the list's search.
+    if (recordDock->isFloating())
+        recordDock->activateWindow();
+    recordView->moveToFirstField();
 }
 
 void MainWindow::nextFound()
@@ -804,6 +800,7 @@ void MainWindow::createRecordView(const QModelIndex& index)
         connect(recordDock, &QDockWidget::visibilityChanged, this,
             QOverload<bool>::of(&MainWindow::updateRecord));
         placeRecordDock();
+        QTimer::singleShot(0, this, &MainWindow::holdWindowsOnScreen);
         connectRecordView();
         updateRecord(index);
         viewState = 2;

@@ -170,7 +170,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         dataFilePath, settingsFolder, method, interval, characterCode, duplicates);
     const QString importTitle = tr("Data import");
     if (prepared == TextImportDialog::KindNotAvailable) {
-        commandNotAvailable();
+        Messages::information(this, importTitle,
+            tr("The import kind %1 is not known: nothing was imported.").arg(fileType));
         return -1;
     }
     if (prepared == 2) {

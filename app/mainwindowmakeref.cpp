@@ -61,9 +61,10 @@ QString MainWindow::getMakeRefFile(int* kind, int* codecIndex)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QFileInfo(dataFilePath).absolutePath();
     QString caption = tr("Enter the manuscript file name to make citations.");
-    QStringList types
-        = { QStringLiteral("Text file (*.txt)"), QStringLiteral("Rich text file (*.rtf)"),
-              QStringLiteral("HTML text file (*.htm)"), QStringLiteral("TeX source file (*.tex)") };
+    // In the order of the manuscript kinds, which the stored choice counts by.
+    QStringList types = { QStringLiteral("Text file (*.txt)"),
+        QStringLiteral("Rich text file (*.rtf)"), QStringLiteral("HTML text file (*.htm *.html)"),
+        QStringLiteral("TeX source file (*.tex)"), QStringLiteral("All files (*)") };
     GetReadFileDialog chooser(folder, caption, types, filterIndex, code, this);
     if (DialogRunner::exec(chooser) != QDialog::Accepted || chooser.fileName().isEmpty())
         return QString();

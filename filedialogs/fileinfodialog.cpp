@@ -7,6 +7,7 @@
 #include "linkfolders.h"
 #include "messages.h"
 #include "savepartialfiledialog.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -15,9 +16,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 void Ui_FileInfoDialog::setupUi(QDialog* dialog)
@@ -27,9 +28,9 @@ void Ui_FileInfoDialog::setupUi(QDialog* dialog)
     fileInfoView->setShowGrid(false);
     autoUpdateBox = new QCheckBox(dialog);
     commentEditButton = new QCommandLinkButton(dialog);
-    commentEditButton->setFixedSize(120, 32);
+    commentEditButton->setFixedHeight(32);
     commentEditButton->setAutoDefault(false);
-    commentEdit = new QTextEdit(dialog);
+    commentEdit = new TextEdit(dialog);
     commentEdit->setFixedHeight(24);
     commentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     commentEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -53,6 +54,8 @@ void Ui_FileInfoDialog::setupUi(QDialog* dialog)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     retranslateUi(dialog);
+    // At least 120 pixels, wider when the (translated) title needs it.
+    commentEditButton->setFixedWidth(qMax(120, commentEditButton->sizeHint().width()));
 }
 
 void Ui_FileInfoDialog::retranslateUi(QDialog* dialog)
@@ -157,11 +160,28 @@ void FileInfoDialog::setFileInfo(
         ++shown;
     }
     table->setRowCount(shown);
+    fitTableWidth();
     autoUpdateBox->setChecked(model->fileAutoDate());
     // Nothing can be written to a data file opened read-only.
     const bool writable = model->databaseWritable();
     autoUpdateBox->setEnabled(writable);
     commentEditButton->setEnabled(writable || partialFile);
+}
+
+// The dialog has a fixed size: the view is made large enough for every heading and value.
+void FileInfoDialog::fitTableWidth()
+{
+    QHeaderView* columns = fileInfoView->horizontalHeader();
+    columns->setStretchLastSection(false);
+    fileInfoView->resizeColumnsToContents();
+    fileInfoView->setColumnWidth(0, qMax(160, fileInfoView->columnWidth(0)));
+    const int needed = fileInfoView->columnWidth(0) + fileInfoView->columnWidth(1)
+        + 2 * fileInfoView->frameWidth() + fileInfoView->verticalScrollBar()->sizeHint().width();
+    columns->setStretchLastSection(true);
+    fileInfoView->setMinimumWidth(qMax(450, needed));
+    const int rows = table->rowCount() * fileInfoView->verticalHeader()->defaultSectionSize();
+    fileInfoView->setMinimumHeight(
+        qMax(220, columns->sizeHint().height() + rows + 2 * fileInfoView->frameWidth()));
 }
 
 QString FileInfoDialog::getItemData(QString& path, QString& partialPath, int row, bool partial)

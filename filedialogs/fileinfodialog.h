@@ -10,7 +10,7 @@ class QCommandLinkButton;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
-class QTextEdit;
+class TextEdit;
 
 class Ui_FileInfoDialog
 {
@@ -18,7 +18,7 @@ public:
     QTableView* fileInfoView;
     QCheckBox* autoUpdateBox;
     QCommandLinkButton* commentEditButton;
-    QTextEdit* commentEdit;
+    TextEdit* commentEdit;
     QPushButton* okButton;
     QPushButton* helpButton;
 
@@ -64,6 +64,7 @@ public slots:
 
 private:
     QString heading(int row, bool partial) const;
+    void fitTableWidth();
     void writePartialComment();
 
     DataModel* model = nullptr;

@@ -104,7 +104,7 @@ QString typeExtension(const QString& fileType)
     const QString marker = QStringLiteral("(*.");
     const int start = fileType.indexOf(marker);
     if (start < 0)
-        return QString();
+        return fileType.contains(QLatin1String("(*)")) ? QStringLiteral("*") : QString();
     const QString rest = fileType.mid(start + marker.size());
     const int end = rest.indexOf(QLatin1Char(')'));
     return end < 0 ? rest : rest.left(end);
@@ -112,9 +112,15 @@ QString typeExtension(const QString& fileType)
 
 bool fitsType(const QFileInfo& file, const QString& extension)
 {
-    if (extension == QLatin1String("*"))
-        return true;
-    return !extension.isEmpty() && file.suffix().toLower() == extension;
+    // "htm *.html": a type of several extensions.
+    const QString suffix = file.suffix().toLower();
+    for (QString one : extension.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (one.startsWith(QLatin1String("*.")))
+            one = one.mid(2);
+        if (one == QLatin1String("*") || one == suffix)
+            return true;
+    }
+    return false;
 }
 
 QTreeWidgetItem* addFileItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QFileInfo& file)

@@ -46,10 +46,12 @@ QTreeWidgetItem* addFolderItem(QTreeWidget* tree, QTreeWidgetItem* parent, const
 bool isFileItem(const QTreeWidgetItem* item);
 
 // The extension of a file type "Description (*.ext)": the text after "(*." up to the
-// next ")"; "*" stands for every file.
+// next ")" ("htm *.html" for "(*.htm *.html)"); "*" stands for every file, also for
+// "Description (*)".
 QString typeExtension(const QString& fileType);
 
-// Whether a file fits the extension: "*", or its suffix in lower case equals it.
+// Whether a file fits the extension: "*", or its suffix in lower case equals it (or one
+// of several, separated by blanks).
 bool fitsType(const QFileInfo& file, const QString& extension);
 
 // A file entry of the read and write choosers: name, size as "%1 ", modification time.

@@ -37,6 +37,7 @@ const QString printExceptionGroup = QStringLiteral("printFormat/exception");
 const QString printAuthor1Group = QStringLiteral("printFormat/author1");
 const QString printAuthor2Group = QStringLiteral("printFormat/author2");
 const QString printSourceGroup = QStringLiteral("printFormat/source");
+const QString printOptionGroup = QStringLiteral("printFormat/option");
 
 // A stored name the box does not list (empty, or a font not on this system) would leave the
 // box showing one family while currentFont() answers another: resolve it to a listed one.
@@ -152,6 +153,11 @@ void PrintFormatDialog::readSettings()
     defFmt.soPunctuation = integer(printSourceGroup, "soPunctuation", 0);
     defFmt.pageAbbreviate = flag(printSourceGroup, "pageAbbreviate", false);
     defFmt.useStartPageOnly = flag(printSourceGroup, "useStartPageOnly", false);
+    defFmt.authorUpper = flag(printOptionGroup, "authorUpper", false);
+    defFmt.titleUpper = flag(printOptionGroup, "titleUpper", false);
+    defFmt.sourceUpper = flag(printOptionGroup, "sourceUpper", false);
+    defFmt.listUpper = flag(printOptionGroup, "listUpper", false);
+    defFmt.idOutput = flag(printOptionGroup, "idOutput", false);
     defFmt.loaded = true;
     ready = true;
 }
@@ -197,6 +203,12 @@ void PrintFormatDialog::writeSettings(const QString& file)
     s.write(printSourceGroup, QStringLiteral("soPunctuation"), defFmt.soPunctuation);
     s.write(printSourceGroup, QStringLiteral("pageAbbreviate"), defFmt.pageAbbreviate);
     s.write(printSourceGroup, QStringLiteral("useStartPageOnly"), defFmt.useStartPageOnly);
+    // The ticks of the "Others" page are choices like the others: kept with the format.
+    s.write(printOptionGroup, QStringLiteral("authorUpper"), defFmt.authorUpper);
+    s.write(printOptionGroup, QStringLiteral("titleUpper"), defFmt.titleUpper);
+    s.write(printOptionGroup, QStringLiteral("sourceUpper"), defFmt.sourceUpper);
+    s.write(printOptionGroup, QStringLiteral("listUpper"), defFmt.listUpper);
+    s.write(printOptionGroup, QStringLiteral("idOutput"), defFmt.idOutput);
 }
 
 void PrintFormatDialog::setDefaultFormat()
@@ -214,14 +226,9 @@ void PrintFormatDialog::setDefaultFormat()
     // The fields that are not stored keep their values.
     tagListFormat defaults;
     ListFormatDialog::setDefaultFormat(&defaults);
-    defaults.authorUpper = defFmt.authorUpper;
-    defaults.titleUpper = defFmt.titleUpper;
-    defaults.sourceUpper = defFmt.sourceUpper;
-    defaults.listUpper = defFmt.listUpper;
     defaults.lineFeed = defFmt.lineFeed;
     defaults.columnWidht = defFmt.columnWidht;
     defaults.indentWidth = defFmt.indentWidth;
-    defaults.idOutput = defFmt.idOutput;
     defFmt = defaults;
     ready = true;
 }
@@ -354,8 +361,6 @@ void PrintFormatDialog::initializeFormat()
         defFmt.soPunctuation);
     pageAbbreviateBox->setChecked(defFmt.pageAbbreviate);
     useStartPageOnlyBox->setChecked(defFmt.useStartPageOnly);
-    // Not stored under the print format, but shown and editable for this run, so that
-    // what "Copy" brought in can be seen and cleared.
     authorUpperBox_2->setChecked(defFmt.authorUpper);
     titleUpperBox_2->setChecked(defFmt.titleUpper);
     sourceUpperBox_2->setChecked(defFmt.sourceUpper);

@@ -62,3 +62,24 @@ void placeWindow(QWidget* window, const QPoint& position, const QSize& size, con
     window->resize(placed.size());
     window->move(placed.topLeft());
 }
+
+QMargins frameMargins(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+void holdFrameInside(QWidget* window, const QRect& area)
+{
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return;
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = qBound(area.left(), frame.left(), area.left() + area.width() - size.width());
+    const int y = qBound(area.top(), frame.top(), area.top() + area.height() - size.height());
+    window->resize(size.shrunkBy(frameMargins(window)));
+    // A window's position is that of its frame.
+    window->move(x, y);
+}

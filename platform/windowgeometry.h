@@ -1,6 +1,7 @@
 #ifndef WINDOWGEOMETRY_H
 #define WINDOWGEOMETRY_H
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -26,5 +27,14 @@ QRect boundedGeometry(const QPoint& stored, const QSize& size, const QRect& area
 
 // Resizes and moves a window to a stored geometry held to the available area.
 void placeWindow(QWidget* window, const QPoint& position, const QSize& size, const QSize& fallback);
+
+// The frame that the window manager puts around a shown window (title bar, borders), per
+// side; none while the window has no frame yet.
+QMargins frameMargins(const QWidget* window);
+
+// Moves a window, and shrinks it when its frame is larger than the area, so that its
+// frame lies inside the area: title bar and bottom edge stay reachable. A window whose
+// frame is inside already is left alone.
+void holdFrameInside(QWidget* window, const QRect& area);
 
 #endif

@@ -247,7 +247,7 @@ void ImportDialog::setClipboard(bool on)
     clipboardBox->setChecked(readFromClipboard);
 }
 
-// The transfer format and tagged-text editors are not built yet.
+// The transfer-text and tagged-text formats are edited in their own dialogs.
 void ImportDialog::setFormattedText()
 {
     TransferFormatDialog dialog(dataModel, 0, false, this);

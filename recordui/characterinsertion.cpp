@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextEdit>
 #include <memory>
 
 bool CharacterInsertion::isCharacterTableKey(const QKeyEvent* event)
@@ -20,7 +21,13 @@ bool CharacterInsertion::isCharacterTableKey(const QKeyEvent* event)
 void CharacterInsertion::execMenu(
     QLineEdit* edit, const QPoint& globalPos, const std::function<void()>& characterTable)
 {
-    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    execMenu(edit->createStandardContextMenu(), globalPos, characterTable);
+}
+
+void CharacterInsertion::execMenu(
+    QMenu* standardMenu, const QPoint& globalPos, const std::function<void()>& characterTable)
+{
+    std::unique_ptr<QMenu> menu(standardMenu);
     menu->addSeparator();
     QAction* action
         = menu->addAction(QCoreApplication::translate("CharacterInsertion", "Character &table"));
@@ -36,4 +43,13 @@ void CharacterInsertion::insertChosen(QLineEdit* edit, QWidget* parent)
     const int character = CharacterMapDialog::chooseCharacter(parent);
     if (character > 0)
         edit->insert(QString(QChar(character)));
+}
+
+void CharacterInsertion::insertChosen(QTextEdit* edit, QWidget* parent)
+{
+    if (!edit || edit->isReadOnly())
+        return;
+    const int character = CharacterMapDialog::chooseCharacter(parent);
+    if (character > 0)
+        edit->textCursor().insertText(QString(QChar(character)));
 }

@@ -417,6 +417,35 @@ def draw_dummy(ic):
     ic.rect(7, 7, 9, 9, (255, 255, 255))
 
 
+def draw_backward(ic):
+    ic.polygon([(12, 3), (3, 8), (12, 13)], GREEN)
+
+
+def draw_uparrow(ic):
+    ic.line(8, 14, 8, 4, 2.2, BLUE)
+    ic.polygon([(5, 5), (8, 2), (11, 5)], BLUE)
+
+
+def draw_file(ic):
+    page(ic)
+    lines(ic, 5, 10, [5, 7.5, 10, 12.5])
+
+
+def draw_info(ic):
+    ic.circle(8, 8, 7, BLUE)
+    ic.circle(8, 4.6, 1.3, (255, 255, 255))
+    ic.rect(6.9, 7, 9.1, 12.4, (255, 255, 255))
+
+
+# The add-in host's sign for PubMed: a page of citations over a blue "P".
+def draw_pubmed(ic):
+    page(ic, 4, 1, 14.5, 15)
+    lines(ic, 9, 13, [4, 6.5, 9, 11.5])
+    ic.rect(1.5, 4, 8.5, 13.5, (30, 70, 160))
+    ic.rect(3.2, 5.5, 4.6, 12.2, (255, 255, 255))
+    ic.ring(5.4, 7.6, 1.6, 1.3, (255, 255, 255))
+
+
 PROGRAM_ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 ICONS = {
@@ -456,10 +485,17 @@ ICONS = {
     "rightarrow": draw_rightarrow,
     "leftarrow": draw_leftarrow,
     "downarrow": draw_downarrow,
+    "backward": draw_backward,
+    "uparrow": draw_uparrow,
+    "file": draw_file,
+    "info": draw_info,
+    "pubmed": draw_pubmed,
 }
 
 SMALL_ICONS = {
     "dummy": draw_dummy,
+    # The window icon, the program's own icon at the title bar's size.
+    "vorn16": draw_program,
 }
 
 if __name__ == "__main__":

@@ -36,6 +36,8 @@ private slots:
     void suffixTable();
     void richTextStoresUserCodeRunsWithOne();
     void removedFolderStartsInDataFileFolder();
+    void chooserListsEachKind_data();
+    void chooserListsEachKind();
     void makeRefGathersChoicesThenRuns();
     void makeRefStopsWhenMethodCancelled();
     void writeNumberWithoutCurrentRow();
@@ -176,11 +178,65 @@ void tst_MakeRefCommands::richTextStoresUserCodeRunsWithOne()
     kind = -1;
     QVERIFY(window->getMakeRefFile(&kind, &code).isEmpty());
     QCOMPARE(shownTitle, QStringLiteral("Enter the manuscript file name to make citations."));
-    QCOMPARE(typeCount, 4);
+    QCOMPARE(typeCount, 5);
     QCOMPARE(shownType, 1);
     QCOMPARE(shownCode, 2);
     QCOMPARE(kind, -1);
     QCOMPARE(Settings().read("makeRef", "characterCode").toInt(), 2);
+}
+
+void tst_MakeRefCommands::chooserListsEachKind_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("text") << 0 << "Text file (*.txt)" << QStringList { "plain.txt" };
+    QTest::newRow("rich text") << 1 << "Rich text file (*.rtf)" << QStringList { "rich.rtf" };
+    QTest::newRow("html, both suffixes")
+        << 2 << "HTML text file (*.htm *.html)" << QStringList { "old.htm", "web.html" };
+    QTest::newRow("tex") << 3 << "TeX source file (*.tex)" << QStringList { "paper.tex" };
+    QTest::newRow("all files") << 4 << "All files (*)"
+                               << QStringList { "notes.doc", "old.htm", "paper.tex", "plain.txt",
+                                      "rich.rtf", "web.html" };
+}
+
+// The manuscript chooser offers each kind the reference maker reads, and every file.
+void tst_MakeRefCommands::chooserListsEachKind()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typeName);
+    QFETCH(QStringList, listed);
+    auto window = openWindow();
+    QVERIFY(window);
+    QDir().mkpath(folder->filePath("texts"));
+    for (const char* name :
+        { "plain.txt", "rich.rtf", "old.htm", "web.html", "paper.tex", "notes.doc" })
+        QVERIFY(TestSupport::writeAll(folder->filePath("texts/") + name, "See #1."));
+    Settings().write("makeRef", "directory", folder->filePath("texts"));
+    QString shownType;
+    QStringList shown;
+    DialogRunner::setRunner([&](QDialog& d) {
+        auto& chooser = static_cast<GetReadFileDialog&>(d);
+        chooser.fileTypeBox->setCurrentIndex(type);
+        shownType = chooser.fileTypeBox->currentText();
+        for (int i = 0; i < chooser.treeWidget->topLevelItemCount(); ++i)
+            shown << chooser.treeWidget->topLevelItem(i)->text(0);
+        return int(QDialog::Rejected);
+    });
+    int kind = -1;
+    int code = -1;
+    QVERIFY(window->getMakeRefFile(&kind, &code).isEmpty());
+    QCOMPARE(shownType, typeName);
+    shown.sort();
+    QCOMPARE(shown, listed);
+
+    // A web.html manuscript can be chosen and is read as HTML.
+    if (listed.contains("web.html")) {
+        DialogRunner::setRunner(
+            [type](QDialog& d) { return pickManuscript(d, "web.html", type, 2); });
+        QCOMPARE(window->getMakeRefFile(&kind, &code), folder->filePath("texts/web.html"));
+        QCOMPARE(kind, 2);
+    }
 }
 
 void tst_MakeRefCommands::removedFolderStartsInDataFileFolder()

@@ -66,6 +66,8 @@ private slots:
     void cleanup();
     void typeAndMoveForward();
     void newRecordStored();
+    void newRecordTakesTyping_data();
+    void newRecordTakesTyping();
     void onePerMoveAndNo();
     void confirmOffSavesSilently();
     void refusedSaveKeepsEdits();
@@ -79,6 +81,8 @@ private slots:
     void numberColumnTogglesSelection();
     void homeGeometry();
     void restoreUnderShift();
+    void recordWindowPosition_data();
+    void recordWindowPosition();
     void copyPasteErase();
     void shortPasteKeepsItems();
     void pasteKeepsTypedEdits();
@@ -193,6 +197,34 @@ void tst_RecordGlue::newRecordStored()
     QCOMPARE(window->recordModel()->rowCount(), 4);
     window.reset();
     QCOMPARE(storedTitle(path, 3), QStringLiteral("A new record"));
+}
+
+void tst_RecordGlue::newRecordTakesTyping_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("docked") << false;
+    QTest::newRow("floating") << true;
+}
+
+// New record puts the keyboard focus in Full Authors, so typing goes into the record.
+void tst_RecordGlue::newRecordTakesTyping()
+{
+    QFETCH(bool, floating);
+    Settings().write(QStringLiteral("record"), QStringLiteral("floating"), floating);
+    const QString path = createFile("typed.ref", 2);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    window->recordList()->setFocus();
+    window->newRecord();
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->authorEdit->window()->focusWidget(), editor->authorEdit);
+    if (floating)
+        QVERIFY(QTest::qWaitForWindowActive(window->recordDockWidget()));
+    QCOMPARE(QApplication::focusWidget(), editor->authorEdit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Young M"));
+    QCOMPARE(editor->authorEdit->toPlainText(), QStringLiteral("Young M"));
 }
 
 void tst_RecordGlue::onePerMoveAndNo()
@@ -481,6 +513,61 @@ void tst_RecordGlue::restoreUnderShift()
     answer = QMessageBox::Ok;
     window->restoreDisplay();
     QCOMPARE(dock->pos(), QPoint(230, 230));
+}
+
+void tst_RecordGlue::recordWindowPosition_data()
+{
+    QTest::addColumn<QRect>("mainWindow");
+    QTest::addColumn<int>("dockHeight");
+    QTest::addColumn<bool>("below"); // room below: the editor sits right under the window
+    // The offscreen screen is 800 by 600.
+    QTest::newRow("room below") << QRect(20, 10, 700, 80) << 480 << true;
+    QTest::newRow("main window low") << QRect(20, 300, 700, 150) << 480 << false;
+    QTest::newRow("main window at the bottom") << QRect(20, 560, 700, 20) << 480 << false;
+    QTest::newRow("editor taller than the screen") << QRect(20, 10, 700, 200) << 900 << false;
+}
+
+// The floating editor goes under the main window, and stays on the screen, frame and all.
+void tst_RecordGlue::recordWindowPosition()
+{
+    QFETCH(QRect, mainWindow);
+    QFETCH(int, dockHeight);
+    QFETCH(bool, below);
+    const QString path = createFile("placed.ref", 1);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("record"), QStringLiteral("floating"), true);
+    }
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    QDockWidget* dock = window->recordDockWidget();
+    QVERIFY(dock != nullptr && dock->isFloating());
+    // A floating dock added to a shown window is shown from the event loop.
+    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitForWindowExposed(dock));
+    window->resize(mainWindow.size());
+    window->move(mainWindow.topLeft());
+    dock->resize(dock->width(), dockHeight);
+    QCoreApplication::processEvents();
+
+    window->setRecWinPosition();
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    const QRect frame = dock->frameGeometry();
+    QVERIFY2(area.contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())));
+    QCOMPARE(dock->x(), window->x());
+    QCOMPARE(dock->width(), window->width());
+    if (below) {
+        QCOMPARE(dock->y(), window->frameGeometry().bottom() + 1);
+        QCOMPARE(dock->height(), dockHeight);
+    } else {
+        QVERIFY(dock->y() < window->frameGeometry().bottom() + 1);
+        QCOMPARE(frame.bottom(), area.bottom());
+    }
 }
 
 void tst_RecordGlue::copyPasteErase()

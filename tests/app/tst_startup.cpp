@@ -541,8 +541,11 @@ void tst_Startup::storedGeometryHeldToScreen()
     writeSetting("exit", "confirmExit", false);
     std::unique_ptr<MainWindow> window(build({}));
     window->show();
-    // The window's corner and its size, whatever frame the platform adds.
-    QVERIFY(area.contains(QRect(window->pos(), window->size())));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    // The whole window, its frame included: title bar and status bar on the screen.
+    QVERIFY(window->frameGeometry() != window->geometry());
+    QVERIFY(area.contains(window->frameGeometry()));
     QVERIFY(window->close());
     QVERIFY(area.contains(
         QRect(stored("display", "pos").toPoint(), stored("display", "size").toSize())));
@@ -552,7 +555,9 @@ void tst_Startup::storedGeometryHeldToScreen()
     writeSetting("display", "pos", QPoint(40000, 40000));
     window.reset(build({}));
     window->show();
-    QVERIFY(area.contains(QRect(window->pos(), window->size())));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(area.contains(window->frameGeometry()));
 
     // The record editor's dock likewise.
     writeSetting("record", "size", QSize(30000, 30000));
@@ -564,7 +569,10 @@ void tst_Startup::storedGeometryHeldToScreen()
     QVERIFY(QMetaObject::invokeMethod(window.get(), "newRecord"));
     const QDockWidget* dock = window->recordDockWidget();
     QVERIFY(dock != nullptr);
-    QVERIFY(area.contains(QRect(dock->pos(), dock->size())));
+    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitForWindowExposed(const_cast<QDockWidget*>(dock)));
+    QCoreApplication::processEvents();
+    QVERIFY(area.contains(dock->frameGeometry()));
 }
 
 void tst_Startup::personalMemoOpensNewest()

@@ -4,11 +4,13 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "testsupport.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -43,6 +45,8 @@ private slots:
     void editedCommentAndDateOption();
     void readOnlyFileOffersNoEdit();
     void failedHeaderWriteIsReported();
+    void textsShownWhole_data();
+    void textsShownWhole();
 
 private:
     QString createFile(
@@ -295,6 +299,44 @@ void tst_FileInfoDialog::failedHeaderWriteIsReported()
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.contains(path));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_FileInfoDialog::textsShownWhole_data()
+{
+    QTest::addColumn<bool>("partial");
+    QTest::newRow("data file") << false;
+    QTest::newRow("partial file") << true;
+}
+
+// The dialog has a fixed size, so it must be the size its texts need.
+void tst_FileInfoDialog::textsShownWhole()
+{
+    QFETCH(bool, partial);
+    const QString path = createFile("whole.ref", { true, true, false, false, true, false },
+        "a comment of thirty-five characters", 3);
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    FileInfoDialog dialog;
+    const QString partialPath = partial ? folder->filePath("whole/part.prt") : QString();
+    dialog.setFileInfo(&model, path, partialPath, partial ? "part comment" : QString());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTableView* view = dialog.fileInfoView;
+    const QFontMetrics metrics(view->font());
+    QStandardItemModel* table = dialog.tableModel();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QString text = table->item(row, column)->text();
+            const QRect cell = view->visualRect(table->index(row, column));
+            QVERIFY2(metrics.horizontalAdvance(text) < cell.width(), qPrintable(text));
+            QVERIFY2(view->viewport()->rect().contains(cell), qPrintable(text));
+        }
+    }
+    QAbstractButton* edit = dialog.commentEditButton;
+    QVERIFY(edit->width() >= edit->sizeHint().width());
 }
 
 VORN_TEST_MAIN(tst_FileInfoDialog)

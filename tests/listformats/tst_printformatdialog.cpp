@@ -580,6 +580,9 @@ void tst_PrintFormatDialog::okStoresAndShowsAgain()
         dialog.exceptFirstAuthorButton->setChecked(true);
         dialog.insertPunctuationButton->setChecked(true);
         dialog.useStartPageOnlyBox->setChecked(true);
+        dialog.authorUpperBox_2->setChecked(true);
+        dialog.listUppderBox_2->setChecked(true);
+        dialog.idOutputBox_2->setChecked(true);
         dialog.okButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -598,6 +601,12 @@ void tst_PrintFormatDialog::okStoresAndShowsAgain()
         QString());
     QCOMPARE(s.read("printFormat/author1", "auSeparator", 0).toInt(), 2);
     QVERIFY(!s.allKeys().contains(QStringLiteral("printFormat/standard/idOutput")));
+    // The ticks of the "Others" page are stored like every other choice.
+    QVERIFY(s.read("printFormat/option", "authorUpper", false).toBool());
+    QVERIFY(!s.read("printFormat/option", "titleUpper", true).toBool());
+    QVERIFY(!s.read("printFormat/option", "sourceUpper", true).toBool());
+    QVERIFY(s.read("printFormat/option", "listUpper", false).toBool());
+    QVERIFY(s.read("printFormat/option", "idOutput", false).toBool());
 
     // A new process reads back what was stored and shows it alike.
     PrintFormatDialog::resetFormat();
@@ -608,6 +617,11 @@ void tst_PrintFormatDialog::okStoresAndShowsAgain()
     QCOMPARE(again.listTitleEdit->text(), QStringLiteral("Printed & cited"));
     QVERIFY(again.jFormatCommandEdit->text().isEmpty());
     QVERIFY(again.ampersandSeparatorButton->isChecked());
+    QVERIFY(again.authorUpperBox_2->isChecked());
+    QVERIFY(!again.titleUpperBox_2->isChecked());
+    QVERIFY(!again.sourceUpperBox_2->isChecked());
+    QVERIFY(again.listUppderBox_2->isChecked());
+    QVERIFY(again.idOutputBox_2->isChecked());
     QVERIFY(again.exceptFirstAuthorButton->isChecked());
     QVERIFY(again.exchangeOptionButton->isEnabled());
     QVERIFY(again.insertPunctuationButton->isChecked());
@@ -685,15 +699,14 @@ void tst_PrintFormatDialog::copyExportFormat()
     QVERIFY(dialog.previewEdit->toPlainText().contains(
         QStringLiteral("[%1]").arg(model->physicalNumber(1))));
 
-    // The brought-in record IDs can be cleared again; they are never stored.
+    // The brought-in record IDs can be cleared again; OK stores what the page shows.
     dialog.idOutputBox_2->setChecked(false);
     dialog.okButton->click();
     QVERIFY(!PrintFormatDialog::printFormat()->idOutput);
     QVERIFY(PrintFormatDialog::printFormat()->titleUpper);
-    const QStringList keys = Settings().allKeys();
-    QVERIFY(keys.filter(QStringLiteral("printFormat")).filter(QStringLiteral("Upper")).isEmpty());
-    QVERIFY(
-        keys.filter(QStringLiteral("printFormat")).filter(QStringLiteral("idOutput")).isEmpty());
+    Settings s;
+    QVERIFY(!s.read("printFormat/option", "idOutput", true).toBool());
+    QVERIFY(s.read("printFormat/option", "titleUpper", false).toBool());
 }
 
 void tst_PrintFormatDialog::groupTable()

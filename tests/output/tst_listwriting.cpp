@@ -649,11 +649,13 @@ void tst_ListWriting::pageSetupKeys()
     Settings s(file);
     QStringList keys = s.allKeys();
     keys.sort();
-    QCOMPARE(keys.size(), 12 + 24);
-    for (const char* absent : { "pageNumberPattern", "authorUpper", "titleUpper",
-             "sourceUpper", "listUpper", "lineFeed", "columnWidht", "indentWidth",
-             "idOutput" })
+    QCOMPARE(keys.size(), 12 + 24 + 5);
+    for (const char* absent : { "pageNumberPattern", "lineFeed", "columnWidht", "indentWidth" })
         QVERIFY(keys.filter(QLatin1String(absent)).isEmpty());
+    // The ticks of the "Others" page are stored with the format.
+    for (const char* option :
+        { "authorUpper", "titleUpper", "sourceUpper", "listUpper", "idOutput" })
+        QVERIFY(keys.contains(QStringLiteral("printFormat/option/") + QLatin1String(option)));
     QVERIFY(keys.contains(QStringLiteral("printFormat/pageSetting/rightMargin")));
     QVERIFY(keys.contains(QStringLiteral("printFormat/author2/noSpaceInName")));
     QVERIFY(keys.contains(QStringLiteral("printFormat/exception/alphabetical")));

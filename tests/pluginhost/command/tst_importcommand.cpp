@@ -197,7 +197,9 @@ void TestImportCommand::unknownKind()
     TestSupport::writeAll(file, "x\n");
     QCOMPARE(window.startImport(file, &none, 7, 2, 0, CodeUtf8, 0, false), -1);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).text, QStringLiteral("This command is not available yet."));
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
+    QCOMPARE(
+        asked.at(0).text, QStringLiteral("The import kind 7 is not known: nothing was imported."));
 }
 
 VORN_TEST_MAIN(TestImportCommand)
