@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class DataBase;
 class SelectionMemory;
@@ -130,6 +131,7 @@ public:
     void setDatabaseComment(QString text);
     void setDatabaseDate(QString text);
     int renewIndexFile(QVector<bool> options);
+    int rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress = {});
     void clearSort(bool write);
     int findKey(QString key);
     void clearIndexKey(QString key);
