@@ -93,6 +93,8 @@ public:
     bool databaseWritable();
     int createDatabase(QVector<bool> options, QString comment);
     int openDatabase(QIODevice::OpenMode mode);
+    // What the last opening found besides its result (DataBase::OpenNote bits).
+    int openNotes() const;
     QString setDatabaseFileNames(QString name);
     void initializeDatabase();
     void closeDatabase();

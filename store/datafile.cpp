@@ -823,14 +823,17 @@ bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
 
 // A read sees the held bytes over the file's; bytes neither holds fail as a short read.
 // A file cut short (a copy, a full disk, a crash) keeps the records it still holds: the
-// last counted record reads with zeros for its lost end. Nothing else reads past the end.
+// last counted record, when the file holds a part of it, reads with zeros for its lost
+// end. Nothing else reads past the end.
 bool DataFile::readCounted(char* buffer, qint64 length, qint64 offset)
 {
     const qint64 got = readUpTo(dataFile.handle(), buffer, length, offset);
     if (got == length)
         return true;
-    if (got < 0 || offset < addressLength()
-        || offset + length > qint64(fileHeader.recordCount + 1) * addressLength())
+    const int slot = addressLength();
+    if (got < 0 || slot <= 0 || offset < slot
+        || offset + length > qint64(fileHeader.recordCount + 1) * slot
+        || dataFile.size() <= offset - offset % slot)
         return false;
     std::memset(buffer + got, 0, size_t(length - got));
     return true;
