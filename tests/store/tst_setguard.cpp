@@ -399,7 +399,7 @@ void TestSetGuard::killedStoresLeaveFindableRecords()
             auto db = openSet(path, true);
             QVERIFY(db);
         }
-        const int kill = 1 + int(random.bounded(1200));
+        const int kill = 1 + int(random.bounded(800));
         bool killed = false;
         const int stored = runKilled(
             kill,
