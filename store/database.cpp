@@ -242,7 +242,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         endWriting();
         return OpenNoOverflow;
     }
-    if (refFile.openedShort())
+    if (refFile.openedShort() || ovfFile.openedShort())
         notes |= OpenFileCutShort;
     adjustRecordNumber(0);
     // A set without a usable index still opens; it then keeps no index entries.

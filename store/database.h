@@ -49,7 +49,7 @@ public:
     // What the last openDatabase found besides its result, as bits.
     enum OpenNote {
         OpenLockedElsewhere = 1, // another window or program writes the set: opened read-only
-        OpenFileCutShort = 2, // the records file is shorter than its header says
+        OpenFileCutShort = 2, // the records or overflow file is shorter than its header says
         OpenIndexRebuilt = 4, // the set was left open for writing: its index was rebuilt
         OpenIndexRebuildFailed = 8, // ... and that rebuild failed
         OpenIndexMayBeStale = 16 // read-only, and left open for writing by a program that ended

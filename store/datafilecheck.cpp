@@ -94,7 +94,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
-    const bool shortRecords = refFile.openedShort();
+    const bool shortFiles[2] = { refFile.openedShort(), ovfFile.openedShort() };
     const int overflowHeader = repairOverflowHeader();
     const int links[3] = { refFile.fixLink(RefRecordLength), ovfFile.fixLink(OvfRecordLength),
         idxFile ? idxFile->fixLink(IdxRecordLength) : 1 };
@@ -108,13 +108,15 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
                             .arg(files[i]->fileName());
         }
     }
-    if (shortRecords) {
-        results[0] = false;
-        failures << (links[0] < 0
+    for (int i = 0; i < 2; ++i) {
+        if (!shortFiles[i])
+            continue;
+        results[i] = false;
+        failures << (links[i] < 0
                 ? tr("[%1] is shorter than its header says; it could not be repaired.")
                 : tr("[%1] was shorter than its header says: its count and length are "
                      "repaired, every record it held is kept."))
-                        .arg(refFile.fileName());
+                        .arg(files[i]->fileName());
     }
     if (overflowHeader != 1) {
         results[1] = false;
