@@ -5,11 +5,10 @@
 #include "indexentries.h"
 #include "indexfile.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "today.h"
 #include "verify.h"
-
-#include "savefilecommit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -351,8 +350,8 @@ void DataBase::markWriting()
     const QString folder = QFileInfo(markPath).path();
     if (!QDir(folder).exists()) {
         QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {

@@ -352,8 +352,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
         if (index->recordCount() > 4096 && p % 1000 == 0 && index->flushPages() < 0)
             return giveUp();
     }
-    if (index->flushPages() < 0 || index->writeHeader() < 0
-        || ::fsync(index->file().handle()) != 0)
+    if (index->flushPages() < 0 || index->writeHeader() < 0 || ::fsync(index->file().handle()) != 0)
         return giveUp();
     index->closeFile();
     old->closeindex();

@@ -25,8 +25,8 @@ namespace
 
 const QVector<bool> indexEverything = { true, true, true, false, false, false };
 
-std::unique_ptr<DataBase> openSet(const QString& path, bool create,
-    QIODevice::OpenMode mode = QIODevice::ReadWrite)
+std::unique_ptr<DataBase> openSet(
+    const QString& path, bool create, QIODevice::OpenMode mode = QIODevice::ReadWrite)
 {
     std::unique_ptr<DataBase> db(new DataBase);
     db->setDatabaseFileNames(path);
@@ -134,8 +134,7 @@ void killAtWrite()
 // Runs body in a child process that is killed at its kill-th write to a data file; the
 // child writes a byte to the returned count for each step body reports. Returns the
 // steps reported, or -1 when the child could not run.
-template <typename Body>
-int runKilled(int kill, Body body, bool* killed)
+template <typename Body> int runKilled(int kill, Body body, bool* killed)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -415,7 +414,8 @@ void TestSetGuard::killedStoresLeaveFindableRecords()
             &killed);
         QVERIFY(stored >= 0);
         killedRuns += killed ? 1 : 0;
-        const QString tag = QStringLiteral("killed at write %1 after %2 stores").arg(kill).arg(stored);
+        const QString tag
+            = QStringLiteral("killed at write %1 after %2 stores").arg(kill).arg(stored);
         auto db = openSet(path, false);
         QVERIFY2(db, qPrintable(tag));
         QVERIFY2(!killed || (db->openNotes() & DataBase::OpenIndexRebuilt), qPrintable(tag));
@@ -442,8 +442,8 @@ void TestSetGuard::killedRebuildLeavesOldIndex()
     int killedRuns = 0;
     for (int run = 0; run < 6; ++run) {
         const QString path = dir.filePath(QStringLiteral("rebuild%1.ref").arg(run));
-        for (const QString ext : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-                 QStringLiteral(".idx") })
+        for (const QString& ext :
+            { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
             QVERIFY(QFile::copy(makeFileName(seed, ext), makeFileName(path, ext)));
         const int kill = 1 + int(random.bounded(run < 3 ? 8 : 60));
         bool killed = false;
