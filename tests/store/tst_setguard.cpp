@@ -392,13 +392,18 @@ void TestSetGuard::killedStoresLeaveFindableRecords()
     QTemporaryDir dir;
     QRandomGenerator random(20240510);
     int killedRuns = 0;
-    for (int run = 0; run < 20; ++run) {
+    // Random points, and some where a kill is known to cut an index update short so that
+    // records stored before it are no longer found by the index that is left.
+    QList<int> kills { 14, 148, 423, 505, 601 };
+    while (kills.size() < 20)
+        kills << 1 + int(random.bounded(800));
+    for (int run = 0; run < kills.size(); ++run) {
         const QString path = dir.filePath(QStringLiteral("stores%1.ref").arg(run));
         {
             auto db = openSet(path, true);
             QVERIFY(db);
         }
-        const int kill = 1 + int(random.bounded(800));
+        const int kill = kills.at(run);
         bool killed = false;
         const int stored = runKilled(
             kill,
