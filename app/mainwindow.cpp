@@ -723,6 +723,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     dataFilePath = path;
     setUp();
     updateStatusBar();
+    tellOpenNotes(model->openNotes());
     if (model->fileAutoSelect())
         restoreLastSelection();
     listView->clearSelection();
@@ -730,6 +731,32 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     fileState = 1;
     emit fileStateChanged(true);
     return 0;
+}
+
+// What the opening found: another window writes the set, the records file is cut short,
+// the index was rebuilt after a session that did not close the set.
+void MainWindow::tellOpenNotes(int notes)
+{
+    const QString name = QFileInfo(dataFilePath).fileName();
+    if (notes & DataBase::OpenLockedElsewhere)
+        Messages::information(this, tr("Opening data files"),
+            tr("%1 is open in another window.\nIt is opened read only here.").arg(name));
+    if (notes & DataBase::OpenFileCutShort)
+        Messages::warning(this, tr("Opening data files"),
+            tr("The data file %1 is damaged: it is shorter than its header says.\n"
+               "Every record it still holds is kept. \"Check the data file\" in the File menu "
+               "repairs it.")
+                .arg(name));
+    QString note;
+    if (notes & DataBase::OpenIndexRebuildFailed)
+        note = tr("The data file was not closed properly; rebuilding its index failed: "
+                  "rebuild the index (Tools menu).");
+    else if (notes & DataBase::OpenIndexRebuilt)
+        note = tr("The data file was not closed properly: its index has been rebuilt.");
+    else if (notes & DataBase::OpenIndexMayBeStale)
+        note = tr("The data file was not closed properly: its index may need a rebuild.");
+    if (!note.isEmpty())
+        statusBar()->showMessage(note, 15000);
 }
 
 void MainWindow::reopenFile(QString& path, int oldCount, int closeFirst)

@@ -59,6 +59,7 @@ public:
     // Opening, closing and creating data files.
     int openDataFiles(QString& path, bool writable, int closeFirst);
     void reopenFile(QString& path, int oldCount, int closeFirst);
+    void tellOpenNotes(int notes);
     void setUp();
     void setCurrentFile();
     void updateActions();

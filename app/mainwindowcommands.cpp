@@ -136,6 +136,9 @@ bool MainWindow::getFileName(QString& title, QString& path, int mode, bool showR
     if (!showReadOnly)
         dialog.readOnlyBox->hide();
     QString folder = dataFilePath.isEmpty() ? QDir::homePath() : QFileInfo(dataFilePath).path();
+    // A second window on the open file could only read it.
+    if (mode == 1)
+        dialog.setOpenFile(dataFilePath);
     dialog.prepareOpenFile(model, folder);
     if (dialog.exec() != QDialog::Accepted) {
         path.clear();

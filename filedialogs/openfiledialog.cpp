@@ -139,7 +139,7 @@ QTreeWidgetItem* OpenFileDialog::setFiles(QTreeWidgetItem* parent, QString& fold
         item->setText(1, QStringLiteral("%1 ").arg(count));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(2, probeComment);
-        if (first == nullptr)
+        if (first == nullptr && (openPath.isEmpty() || QFileInfo(path) != QFileInfo(openPath)))
             first = item;
     }
     return first;

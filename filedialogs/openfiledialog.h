@@ -49,6 +49,8 @@ public:
     OpenFileDialog(int mode, QWidget* parent = nullptr);
 
     void prepareOpenFile(DataModel* model, QString& folder);
+    // A file that is listed but never chosen in advance: the one open in this window.
+    void setOpenFile(const QString& path) { openPath = path; }
     QString fileName() const { return chosenPath; }
     bool readOnly() const { return readOnlyFlag; }
     QString currentDirectory() const { return currentFolder; }
@@ -73,6 +75,7 @@ private:
     QString currentFolder;
     QString probeComment;
     QString chosenPath;
+    QString openPath;
     bool readOnlyFlag = false;
 };
 

@@ -112,36 +112,21 @@ void BuildIndexDialog::build()
     const QVector<bool> current = model->indexSettings();
     options[AutoSort] = current.value(AutoSort);
     options[AutoDate] = current.value(AutoDate);
-    if (model->renewIndexFile(options) != 0) {
-        Messages::information(
-            parentWindow, tr("Rebuilding index"), tr("Creation of new index file failed!"));
-        return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    tagDataItems record;
-    model->clearItems(&record, 0);
-    rebuilt = true;
     progressBar->setValue(0);
     progressBar->show();
-    for (int i = 1; i <= model->recordNumber(); ++i) {
-        if (i % 10 == 0)
-            progressBar->setValue(100 * i / model->recordNumber());
-        if (model->getRecord(i, &record) < 0) {
-            rebuilt = false;
-            break;
-        }
-        record.modifiedItems = indexKinds;
-        if (model->putIndex(i, &record) != 0) {
-            rebuilt = false;
-            break;
-        }
-    }
+    // The new index replaces the old one only when every record is in it.
+    rebuilt = model->rebuildIndex(options, [this](int done, int total) {
+        if (total > 0)
+            progressBar->setValue(100 * done / total);
+    }) == 0;
     if (rebuilt)
         progressBar->setValue(100);
     else
         Messages::information(this, tr("Rebuilding index"),
             tr("Rebuilding new index file unsuccessful!\n"
-               "The records are unchanged; rebuild the index again when the disk has room."));
+               "The records and the old index are unchanged; rebuild the index again when "
+               "the disk has room."));
     QApplication::restoreOverrideCursor();
     accept();
 }

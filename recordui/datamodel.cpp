@@ -573,6 +573,11 @@ int DataModel::openDatabase(QIODevice::OpenMode mode)
     return store->openDatabase(mode);
 }
 
+int DataModel::openNotes() const
+{
+    return store->openNotes();
+}
+
 QString DataModel::setDatabaseFileNames(QString name)
 {
     return store->setDatabaseFileNames(name);

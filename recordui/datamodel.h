@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class DataBase;
 class SelectionMemory;
@@ -92,6 +93,8 @@ public:
     bool databaseWritable();
     int createDatabase(QVector<bool> options, QString comment);
     int openDatabase(QIODevice::OpenMode mode);
+    // What the last opening found besides its result (DataBase::OpenNote bits).
+    int openNotes() const;
     QString setDatabaseFileNames(QString name);
     void initializeDatabase();
     void closeDatabase();
@@ -130,6 +133,7 @@ public:
     void setDatabaseComment(QString text);
     void setDatabaseDate(QString text);
     int renewIndexFile(QVector<bool> options);
+    int rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress = {});
     void clearSort(bool write);
     int findKey(QString key);
     void clearIndexKey(QString key);

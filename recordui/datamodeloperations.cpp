@@ -177,6 +177,11 @@ int DataModel::renewIndexFile(QVector<bool> options)
     return store->renewIndexFile(options);
 }
 
+int DataModel::rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress)
+{
+    return store->rebuildIndex(options, progress);
+}
+
 void DataModel::clearSort(bool write)
 {
     store->clearSort(write);

@@ -5,13 +5,22 @@
 #include "indexentries.h"
 #include "indexfile.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "today.h"
 #include "verify.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -207,21 +216,52 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
         return result;
     }
     index->setIndexParameters();
+    notes = 0;
+    lockForWriting();
+    beginWriting();
     return 0;
 }
 
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
-    if (refFile.openFile(mode) < 0)
+    endWriting();
+    notes = 0;
+    // One writer per set: a set another window or program writes opens read-only.
+    if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
+        mode = QIODevice::ReadOnly;
+        notes |= OpenLockedElsewhere;
+    }
+    if (refFile.openFile(mode) < 0) {
+        endWriting();
         return -1;
+    }
     if (ovfFile.openFile(mode) < 0) {
         refFile.closeFile();
+        endWriting();
         return OpenNoOverflow;
     }
+    if (refFile.openedShort() || ovfFile.openedShort())
+        notes |= OpenFileCutShort;
     adjustRecordNumber(0);
     // A set without a usable index still opens; it then keeps no index entries.
     index->openIndex(mode);
+    if (!databaseWritable()) {
+        // Files that refuse writing: nothing to guard.
+        endWriting();
+        if (!(notes & OpenLockedElsewhere) && QFileInfo::exists(openMarkPath(refFile.fileName()))
+            && !lockedElsewhere())
+            notes |= OpenIndexMayBeStale;
+        return 0;
+    }
+    beginWriting();
+    // Left open for writing by a program that ended without closing it: an update of the
+    // index may have been cut off, so the index is made again from the records.
+    if (QFileInfo::exists(markPath)) {
+        notes |= OpenIndexRebuilt;
+        if (rebuildIndex(indexSettings()) != 0)
+            notes |= OpenIndexRebuildFailed;
+    }
     return 0;
 }
 
@@ -234,6 +274,107 @@ void DataBase::closeDataBase()
     index->closeFile();
     for (tagAccessData* slot : { &displaySlot, &editSlot, &commonSlot, &scratchSlot })
         slot->clear();
+    endWriting();
+}
+
+// ---------------------------------------------------------------- one writer per set
+
+QString DataBase::openMarkPath(const QString& refPath)
+{
+    QFileInfo info(refPath);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        path = info.absoluteFilePath();
+    const QByteArray name
+        = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return Settings::programDataDir() + QStringLiteral("/open/") + QString::fromLatin1(name)
+        + QStringLiteral(".open");
+}
+
+// An advisory lock on a descriptor of the records file that only this object holds, so
+// that two stores in one process exclude each other too. False only when another holds it;
+// where locks are not supported the set opens for writing as before.
+bool DataBase::lockForWriting()
+{
+    const QByteArray path = QFile::encodeName(refFile.fileName());
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result < 0 && errno == EINTR);
+    if (result < 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    if (result < 0) {
+        ::close(fd);
+        return true;
+    }
+    lockFd = fd;
+    return true;
+}
+
+bool DataBase::lockedElsewhere()
+{
+    const QByteArray path = QFile::encodeName(refFile.fileName());
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (result < 0 && errno == EINTR);
+    const bool held = result < 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// The mark is set by the first write after opening, so that a set only read leaves none.
+void DataBase::beginWriting()
+{
+    markPath = openMarkPath(refFile.fileName());
+    marked = false;
+    keepMark = false;
+    const auto hook = [this]() { markWriting(); };
+    refFile.setFirstWrite(hook);
+    ovfFile.setFirstWrite(hook);
+    index->setFirstWrite(hook);
+}
+
+void DataBase::markWriting()
+{
+    if (marked || markPath.isEmpty())
+        return;
+    const QString folder = QFileInfo(markPath).path();
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QSaveFile file(markPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n');
+        commitSaveFile(file);
+    }
+    marked = true;
+}
+
+void DataBase::endWriting()
+{
+    if (marked && !keepMark)
+        QFile::remove(markPath);
+    marked = false;
+    keepMark = false;
+    markPath.clear();
+    refFile.setFirstWrite(nullptr);
+    ovfFile.setFirstWrite(nullptr);
+    index->setFirstWrite(nullptr);
+    if (lockFd >= 0) {
+        ::close(lockFd);
+        lockFd = -1;
+    }
 }
 
 int DataBase::flushDataBase()
@@ -315,6 +456,8 @@ int DataBase::commitBatch()
     batchPhysical = physicalCount;
     batchLoc = loc;
     batchXloc = xloc;
+    if (!ok)
+        keepMark = true;
     return ok ? 0 : -2;
 }
 
@@ -661,8 +804,10 @@ int DataBase::putData(int n, tagDataItems* buffer)
         // The keys of what was written, items cut as stored.
         tagDataItems written;
         if (decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            || updateKeys(indexKeys(written), oldKeys, p) < 0)
+            || updateKeys(indexKeys(written), oldKeys, p) < 0) {
             result = PutIndexFailed;
+            keepMark = true;
+        }
     }
     buffer->modifiedItems = 0;
     emit recordRegistered(logicalCount > 1);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,6 +46,14 @@ public:
     enum { VerifyIndexFailed = -2 };
     // Results of createDatabase and openDatabase besides 0 and -1.
     enum { CreateExists = 1, OpenNoOverflow = -2 };
+    // What the last openDatabase found besides its result, as bits.
+    enum OpenNote {
+        OpenLockedElsewhere = 1, // another window or program writes the set: opened read-only
+        OpenFileCutShort = 2, // the records or overflow file is shorter than its header says
+        OpenIndexRebuilt = 4, // the set was left open for writing: its index was rebuilt
+        OpenIndexRebuildFailed = 8, // ... and that rebuild failed
+        OpenIndexMayBeStale = 16 // read-only, and left open for writing by a program that ended
+    };
 
     explicit DataBase(QObject* parent = nullptr);
     ~DataBase() override;
@@ -79,6 +88,7 @@ public:
     RefHeader setIndexHeader(QVector<bool> settings, QString comment);
     int createDatabase(QVector<bool> settings, QString comment);
     int openDatabase(QIODevice::OpenMode mode);
+    int openNotes() const { return notes; }
     void closeDataBase();
     int flushDataBase();
     bool databaseWritable();
@@ -114,6 +124,11 @@ public:
     int deleteIndex(int p, tagDataItems* buffer);
     int putKeywords(QStringList newKeys, QStringList oldKeys, int p);
     int deleteKeywords(QStringList keys, int p);
+    // A new index of every record with the settings' kinds of key, written into a new file
+    // that takes the index's place only when complete. progress(done, total) is told along
+    // the way. 0, or -1 when the new index could not be made (the old one stays).
+    int rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress = {});
+    // An empty index in place of the index, for a caller that adds every record's keys.
     int renewIndexFile(QVector<bool> settings);
     int findKey(QString text);
     int searchKey();
@@ -127,6 +142,10 @@ public:
     // key, each kind only when the index holds it.
     QStringList indexKeys(const tagDataItems& items) const;
 
+    // The file in the settings folder that says the set of the records file refPath is
+    // open for writing: there from the first write after opening to a clean close.
+    static QString openMarkPath(const QString& refPath);
+
 protected:
     const RefHeader* indexFileHeader() const override;
 
@@ -139,6 +158,11 @@ private:
     int addKey(const QString& key, int p);
     int removeKey(const QString& key, int p);
     int maximumRecords() const;
+    bool lockForWriting();
+    bool lockedElsewhere();
+    void beginWriting();
+    void markWriting();
+    void endWriting();
     QString today() const;
 
     DataFile ovfFile { OvfRecordLength };
@@ -159,6 +183,13 @@ private:
     // a record on disk still names.
     std::vector<std::pair<QVector<int>, int>> batchFrees;
     std::unique_ptr<tagRefData> image;
+    // The set's writer lock (a descriptor of its own, so that reopening the files keeps it)
+    // and the open-for-writing mark.
+    int lockFd = -1;
+    QString markPath;
+    bool marked = false;
+    bool keepMark = false; // an index update failed: the next opening rebuilds it
+    int notes = 0;
     QStringList groupNames;
     QString typeLetters;
 };

@@ -18,19 +18,26 @@ namespace
 // Whole transfers at an offset: one system call each, where seek and read or write took
 // two. The device is unbuffered and every access names its offset, so QFile's own
 // position is never relied on.
-bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
+// The bytes read: fewer than length where the file ends first, -1 on an error.
+qint64 readUpTo(int fd, char* buffer, qint64 length, qint64 offset)
 {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, buffer, size_t(length), offset);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, size_t(length - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        buffer += n;
-        length -= n;
-        offset += n;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
     }
-    return true;
+    return done;
+}
+
+bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
+{
+    return readUpTo(fd, buffer, length, offset) == length;
 }
 
 // Called before every write system call, when set (tests end the process there).
@@ -350,7 +357,27 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
         closeFile();
         return -1;
     }
+    noteShortFile();
     return result;
+}
+
+// Records the header counts but the file does not hold at all are not counted (in memory
+// only: the data-file check writes the repair), so that no record is read from beyond the
+// file's end and a new record goes after every record still in it.
+void DataFile::noteShortFile()
+{
+    cutShort = false;
+    const int length = addressLength();
+    if (length < RefHeaderLength)
+        return;
+    const qint64 size = dataFile.size();
+    const qint64 present = qMax<qint64>(0, (size + length - 1) / length - 1);
+    if (size % length != 0 && size > length)
+        cutShort = true;
+    if (fileHeader.recordCount > present) {
+        fileHeader.recordCount = qint16(present);
+        cutShort = true;
+    }
 }
 
 int DataFile::openFileToRead()
@@ -372,6 +399,7 @@ int DataFile::openFileToRead()
         closeFile();
         return -1;
     }
+    noteShortFile();
     return 1;
 }
 
@@ -382,6 +410,7 @@ int DataFile::closeFile()
     dropAhead(this);
     headerOnDisk = false;
     knownSize = -1;
+    cutShort = false;
     if (dataFile.isOpen())
         dataFile.close();
     mode = QIODevice::NotOpen;
@@ -423,7 +452,7 @@ int DataFile::getRec(char* buffer, int length, int n)
         return readBytes(buffer, length, qint64(n) * length) ? 0 : -1;
     if (readAhead(this, dataFile.handle(), recordCount(), buffer, length, n))
         return 0;
-    return readAt(dataFile.handle(), buffer, length, qint64(n) * length) ? 0 : -1;
+    return readCounted(buffer, length, qint64(n) * length) ? 0 : -1;
 }
 
 const char* DataFile::peekRec(int length, int n)
@@ -450,6 +479,7 @@ bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
     dropAhead(this);
     if (holding)
         return holdBytes(buffer, length, offset);
+    aboutToWrite();
     if (!writeAt(dataFile.handle(), buffer, length, offset)) {
         knownSize = -1; // a part may have been written
         return false;
@@ -792,15 +822,32 @@ bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
 }
 
 // A read sees the held bytes over the file's; bytes neither holds fail as a short read.
+// A file cut short (a copy, a full disk, a crash) keeps the records it still holds: the
+// last counted record, when the file holds a part of it, reads with zeros for its lost
+// end. Nothing else reads past the end.
+bool DataFile::readCounted(char* buffer, qint64 length, qint64 offset)
+{
+    const qint64 got = readUpTo(dataFile.handle(), buffer, length, offset);
+    if (got == length)
+        return true;
+    const int slot = addressLength();
+    if (got < 0 || slot <= 0 || offset < slot
+        || offset + length > qint64(fileHeader.recordCount + 1) * slot
+        || dataFile.size() <= offset - offset % slot)
+        return false;
+    std::memset(buffer + got, 0, size_t(length - got));
+    return true;
+}
+
 bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 {
     if (heldSlots.empty())
-        return readAt(dataFile.handle(), buffer, length, offset);
+        return readCounted(buffer, length, offset);
     return eachSlotPiece(
         slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
             const auto it = heldSlots.find(slot);
             if (it == heldSlots.end())
-                return readAt(dataFile.handle(), buffer + done, n, slot * slotLength + within);
+                return readCounted(buffer + done, n, slot * slotLength + within);
             if (within + n > heldEnds[it->second])
                 return false;
             std::memcpy(buffer + done, heldBytesAt(it->second) + within, size_t(n));
@@ -835,6 +882,7 @@ bool DataFile::writeSlots(bool growth)
                 break;
             ++j;
         }
+        aboutToWrite();
         if (!writePartsAt(dataFile.handle(), parts, total, due[i] * slotLength))
             return false;
         i = j + 1;
@@ -862,8 +910,10 @@ int DataFile::writeHeldHeader()
         return 0;
     bool ok = true;
     const auto it = heldSlots.find(0);
-    if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom)
+    if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom) {
+        aboutToWrite();
         ok = writeAt(dataFile.handle(), heldBytesAt(it->second), heldEnds[it->second], 0);
+    }
     heldSlots.clear();
     heldEnds.clear();
     if (!ok) {
@@ -941,10 +991,20 @@ int DataFile::repairLinks(int length)
     if (recLength < RefHeaderLength)
         return -1;
 
-    const qint64 implied = dataFile.size() / recLength - 1;
+    // A record cut off at the end still counts: what it holds is kept, its lost end
+    // becomes zeros.
+    const qint64 size = dataFile.size();
+    const qint64 implied = (size + recLength - 1) / recLength - 1;
     const int count = int(qBound<qint64>(0, implied, qint64(RefMaxRecords)));
-    if (count != fileHeader.recordCount) {
+    if (count != fileHeader.recordCount || cutShort) {
         fileHeader.recordCount = qint16(count);
+        changed = true;
+    }
+    if (size % recLength != 0 && size > recLength) {
+        if (!isWritable() || !dataFile.resize(qint64(count + 1) * recLength))
+            return -1;
+        knownSize = -1;
+        dropAhead(this);
         changed = true;
     }
 
@@ -1005,5 +1065,8 @@ int DataFile::repairLinks(int length)
     }
     if (!changed)
         return 1;
-    return writeHeader() == 0 ? 0 : -1;
+    if (writeHeader() != 0)
+        return -1;
+    cutShort = false;
+    return 0;
 }

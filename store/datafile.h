@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // A function every write to any data file calls first (a test seam: a test ends the
     // process there to see what a kill leaves); null for none.
     static void setBeforeWrite(void (*hook)());
+    // A function this file calls once, before its next write reaches the disk; null for none.
+    void setFirstWrite(std::function<void()> hook) { firstWrite = std::move(hook); }
 
     void setFileName(const QString& name);
     QString fileName() const;
@@ -44,6 +47,10 @@ public:
     int writeHeader(const RefHeader& h);
     int readHeader();
     int recordCount() const { return fileHeader.recordCount; }
+    // True when the file opened shorter than its header says: a record cut off at its end
+    // (read with zeros for the lost bytes) or records counted that it does not hold (not
+    // counted). Only the data-file check's repair writes the mended count and length.
+    bool openedShort() const { return cutShort; }
     int recordLength() const { return fileHeader.recordLength; }
     // Where record n starts: the length of the file's kind when it has one, so that a
     // damaged length in the header cannot move a write into another record.
@@ -128,6 +135,16 @@ private:
     bool openDevice(QIODevice::OpenMode openMode);
     bool writeBytes(const char* buffer, qint64 length, qint64 offset);
     bool readBytes(char* buffer, qint64 length, qint64 offset);
+    bool readCounted(char* buffer, qint64 length, qint64 offset);
+    void aboutToWrite()
+    {
+        if (firstWrite) {
+            const std::function<void()> hook = std::move(firstWrite);
+            firstWrite = nullptr;
+            hook();
+        }
+    }
+    void noteShortFile();
     bool holdBytes(const char* buffer, qint64 length, qint64 offset);
     char* heldSlot(qint64 slot, bool whole, size_t* found);
     bool writeSlots(bool growth);
@@ -146,6 +163,8 @@ private:
     char diskHeader[RefHeaderLength] = {};
     bool headerOnDisk = false;
     qint64 knownSize = -1;
+    bool cutShort = false;
+    std::function<void()> firstWrite;
     std::vector<char> peeked; // peekRec's record when it is not read ahead
     // Held writes: whole slots of the record length, the bytes of slot k at
     // heldBytesAt(heldSlots[k]), valid to heldEnds of that index.

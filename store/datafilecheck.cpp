@@ -94,6 +94,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
+    const bool shortFiles[2] = { refFile.openedShort(), ovfFile.openedShort() };
+    const int overflowHeader = repairOverflowHeader();
     const int links[3] = { refFile.fixLink(RefRecordLength), ovfFile.fixLink(OvfRecordLength),
         idxFile ? idxFile->fixLink(IdxRecordLength) : 1 };
     const int place[3] = { 0, 1, 3 };
@@ -105,6 +107,24 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
             failures << tr("The header and free chain of [%1] could not be checked or repaired.")
                             .arg(files[i]->fileName());
         }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!shortFiles[i])
+            continue;
+        results[i] = false;
+        failures << (links[i] < 0
+                ? tr("[%1] is shorter than its header says; it could not be repaired.")
+                : tr("[%1] was shorter than its header says: its count and length are "
+                     "repaired, every record it held is kept."))
+                        .arg(files[i]->fileName());
+    }
+    if (overflowHeader != 1) {
+        results[1] = false;
+        unrepaired[1] = unrepaired[1] || overflowHeader < 0;
+        failures << (overflowHeader < 0 ? tr("The header of [%1] is damaged; it could not be "
+                                             "repaired.")
+                                        : tr("The header of [%1] was damaged and is repaired."))
+                        .arg(ovfFile.fileName());
     }
 
     WaitCursor wait;
@@ -134,6 +154,25 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     readBefore.clear();
     logFile.close();
     return results;
+}
+
+// The overflow file's header fields that the free-chain repair leaves alone, as the store
+// creates them: 1 when sound, 0 when repaired, -1 when they could not be written.
+int DataFileCheck::repairOverflowHeader()
+{
+    if (!ovfFile.isOpen())
+        return -1;
+    RefHeader h = ovfFile.header();
+    const RefHeader before = h;
+    RefHeader::setFieldText(h.version, 5, QStringLiteral("4.00"));
+    h.headerLength = RefHeaderLength;
+    h.rootPage = 0;
+    h.equalKeys = 1;
+    if (std::memcmp(h.version, before.version, sizeof h.version) == 0
+        && h.headerLength == before.headerLength && h.rootPage == before.rootPage
+        && h.equalKeys == before.equalKeys)
+        return 1;
+    return ovfFile.writeHeader(h) == 0 ? 0 : -1;
 }
 
 bool DataFileCheck::checkOverflow()
@@ -372,6 +411,9 @@ int DataFileCheck::resolveChains()
             ++claims[n];
             n = ovfInfo[n].next;
         }
+        // A chain ends with -1; one that ends with 0 is given its end mark.
+        if (n == 0 && !list.isEmpty())
+            damaged[r] = true;
     }
 
     // The rank of each record: 0 live and whole, 1 live, 2 deleted and whole, 3 deleted.

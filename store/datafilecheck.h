@@ -66,6 +66,7 @@ public:
     bool allRepaired() const { return !unrepaired.contains(true); }
 
 private:
+    int repairOverflowHeader();
     bool readTables();
     int resolveChains();
     bool recordReads(int r);

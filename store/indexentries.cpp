@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 QChar foundKeyword[IndexKeyLength] = {};
@@ -289,11 +290,89 @@ int DataBase::renewIndexFile(QVector<bool> settings)
         return -1;
     }
     index->setIndexParameters();
+    if (lockFd >= 0)
+        index->setFirstWrite([this]() { markWriting(); });
     RefHeader ref = refFile.header();
     ref.indexFlags = index->header().indexFlags;
     if (refFile.writeHeader(ref) < 0)
         return -1;
     return 0;
+}
+
+// The new index is written beside the old one and renamed over it only once every record
+// is in it and it is on disk: a rebuild cut off at any point leaves the old index as it was.
+int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress)
+{
+    // A new index file is written at once: a batch open now ends first.
+    endBatch();
+    if (!databaseWritable())
+        return -1;
+    markWriting();
+    const QString name = index->fileName().isEmpty()
+        ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
+        : index->fileName();
+    const QString building = name + QStringLiteral(".rebuilding");
+    QFile::remove(building);
+    std::unique_ptr<IndexFile> fresh(new IndexFile);
+    fresh->setFileName(building);
+    RefHeader h = setIndexHeader(settings, QString());
+    if (fresh->createFile(h, IdxRecordLength) != 0) {
+        fresh->closeFile();
+        QFile::remove(building);
+        return -1;
+    }
+    fresh->setIndexParameters();
+    std::unique_ptr<IndexFile> old = std::move(index);
+    index = std::move(fresh);
+    const auto giveUp = [&]() {
+        index->closeFile();
+        QFile::remove(building);
+        index = std::move(old);
+        return -1;
+    };
+
+    const int total = refFile.recordCount();
+    tagDataItems stored;
+    for (int p = 1; p <= total; ++p) {
+        if (progress && p % 10 == 0)
+            progress(p, total);
+        // Deleted records (on the free chain) and records that cannot be read have no keys.
+        if (refFile.getLink(p) != 0)
+            continue;
+        const int read = readImage(p, &scratchSlot, &stored);
+        scratchSlot.clear();
+        if (read != 0)
+            continue;
+        index->deferWrites();
+        for (const auto& key : distinctKeys(indexKeys(stored))) {
+            if (addKey(key.second, p) != 0)
+                return giveUp();
+        }
+        // Pages stay in memory until the end; only a large index writes them earlier.
+        if (index->recordCount() > 4096 && p % 1000 == 0 && index->flushPages() < 0)
+            return giveUp();
+    }
+    if (index->flushPages() < 0 || index->writeHeader() < 0 || ::fsync(index->file().handle()) != 0)
+        return giveUp();
+    index->closeFile();
+    old->closeindex();
+    old->closeFile();
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(name).constData())
+        != 0) {
+        QFile::remove(building);
+        index = std::move(old);
+        index->setFileName(name);
+        index->openIndex(QIODevice::ReadWrite);
+        return -1;
+    }
+    index->setFileName(name);
+    if (index->openIndex(QIODevice::ReadWrite) != 0)
+        return -1;
+    if (progress)
+        progress(total, total);
+    RefHeader ref = refFile.header();
+    ref.indexFlags = index->header().indexFlags;
+    return refFile.writeHeader(ref) < 0 ? -1 : 0;
 }
 
 int DataBase::findKey(QString text)

@@ -210,7 +210,9 @@ int RecordOrder::fileRecordCount()
 {
     if (!refFile.isOpen())
         return -1;
-    return int(qMax<qint64>(0, refFile.file().size() / RefRecordLength - 1));
+    // A last record cut off at its end is still one the file holds.
+    return int(
+        qMax<qint64>(0, (refFile.file().size() + RefRecordLength - 1) / RefRecordLength - 1));
 }
 
 int RecordOrder::isValidRecord(int p)

@@ -1,3 +1,5 @@
+#include "characters.h"
+#include "database.h"
 #include "datamodel.h"
 #include "desktop.h"
 #include "filechooser.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -108,6 +111,9 @@ private slots:
     void deleteNoAtEitherQuestion();
     void checkReportsHealthyFile();
     void openInNewWindowStartsWritable();
+    void openInNewWindowPreselectsNoOpenFile();
+    void secondWindowOpensReadOnly();
+    void setLeftOpenGetsIndexRebuilt();
     void fileOpenEventOpensSecondWindow();
 
 private:
@@ -442,6 +448,56 @@ void tst_FileCommands::openInNewWindowStartsWritable()
     QVERIFY(!readOnlyShown);
     QCOMPARE(program, exe);
     QCOMPARE(arguments, QStringList({ file, "-shift" }));
+}
+
+void tst_FileCommands::openInNewWindowPreselectsNoOpenFile()
+{
+    // "a.ref" is listed first and is the file open in the window.
+    QString open = createFile("a.ref", 1);
+    createFile("b.ref", 1);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QStringList current;
+    answerModal<OpenFileDialog>([&current](OpenFileDialog* dialog) {
+        for (QTreeWidgetItem* item : dialog->treeWidget->selectedItems())
+            current << item->text(0);
+        dialog->cancelButton->click();
+    });
+    window.openNew();
+    QCOMPARE(current, QStringList({ "b.ref" }));
+}
+
+// A second window on a set that a window writes reads it only, and says so.
+void tst_FileCommands::secondWindowOpensReadOnly()
+{
+    QString file = createFile("shared.ref", 2);
+    MainWindow first(0, false, false);
+    QCOMPARE(first.openDataFiles(file, true, 0), 0);
+    QVERIFY(!first.windowTitle().contains("[read only]"));
+    QVERIFY(asked.isEmpty());
+    MainWindow second(0, false, false);
+    QCOMPARE(second.openDataFiles(file, true, 0), 0);
+    QVERIFY(second.windowTitle().contains("[read only]"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.contains("open in another window"));
+}
+
+// As a killed program leaves a set: the mark says it was open for writing.
+void tst_FileCommands::setLeftOpenGetsIndexRebuilt()
+{
+    QString file = createFile("left.ref", 3);
+    const QString mark = DataBase::openMarkPath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile marked(mark);
+        QVERIFY(marked.open(QIODevice::WriteOnly));
+    }
+    QFile::remove(makeFileName(file, ".idx"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(window.statusBar()->currentMessage().contains("index has been rebuilt"));
+    QVERIFY(QFileInfo::exists(makeFileName(file, ".idx")));
+    QVERIFY(asked.isEmpty());
 }
 
 void tst_FileCommands::fileOpenEventOpensSecondWindow()

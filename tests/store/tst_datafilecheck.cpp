@@ -162,6 +162,8 @@ private slots:
     void sharedOverflowStaysWithIntactRecord_data();
     void sharedOverflowStaysWithIntactRecord();
     void fullDiskLeavesReadableRecordsReadable();
+    void overflowDamageIsRepairedOnce_data();
+    void overflowDamageIsRepairedOnce();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -568,6 +570,57 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(after.item[1], before2.item[1]);
     QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
     f.check();
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::overflowDamageIsRepairedOnce_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("version text") << 0;
+    QTest::newRow("header length") << 1;
+    QTest::newRow("root page") << 2;
+    QTest::newRow("equal-keys flag") << 3;
+    QTest::newRow("chain ending with 0") << 4;
+}
+
+// What the check finds in the overflow file's header and at a chain's end it repairs, so
+// that a second check finds nothing.
+void TestDataFileCheck::overflowDamageIsRepairedOnce()
+{
+    QFETCH(int, damage);
+    CheckFixture f;
+    tagDataItems items;
+    items.item[1] = QStringLiteral("Smith J");
+    items.item[2] = QStringLiteral("T");
+    items.item[6] = QString(3000, QLatin1Char('m'));
+    QCOMPARE(f.addRecord(items), 1);
+    const QList<int> chain = f.chainOf(1);
+    QVERIFY(chain.size() >= 2);
+    RefHeader h = f.ovf.header();
+    if (damage == 0)
+        RefHeader::setFieldText(h.version, 5, QStringLiteral("4.0x"));
+    else if (damage == 1)
+        h.headerLength = 100;
+    else if (damage == 2)
+        h.rootPage = 7;
+    else if (damage == 3)
+        h.equalKeys = 0;
+    else
+        f.setOvfWord(chain.last(), 1, 0);
+    QCOMPARE(f.ovf.writeHeader(h), 0);
+
+    QVERIFY(f.check() != allSound);
+    const RefHeader mended
+        = RefHeader::fromBytes(TestSupport::readAll(f.ovf.fileName()).constData());
+    QCOMPARE(RefHeader::fieldText(mended.version, 5), QStringLiteral("4.00"));
+    QCOMPARE(int(mended.headerLength), RefHeaderLength);
+    QCOMPARE(int(mended.rootPage), 0);
+    QCOMPARE(int(mended.equalKeys), 1);
+    QCOMPARE(f.chainOf(1), chain);
+    QCOMPARE(f.ovfWord(chain.last(), 1), -1);
+    tagDataItems back;
+    QCOMPARE(f.readRecord(1, &back), int(ImageOk));
+    QCOMPARE(back.item[6], items.item[6]);
     QCOMPARE(f.check(), allSound);
 }
 

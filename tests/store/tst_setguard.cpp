@@ -1,0 +1,479 @@
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "indexentries.h"
+#include "names.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// One writer per set, a records file cut short, and sets left open for writing by a
+// program that was killed.
+namespace
+{
+
+const QVector<bool> indexEverything = { true, true, true, false, false, false };
+
+std::unique_ptr<DataBase> openSet(
+    const QString& path, bool create, QIODevice::OpenMode mode = QIODevice::ReadWrite)
+{
+    std::unique_ptr<DataBase> db(new DataBase);
+    db->setDatabaseFileNames(path);
+    const int r = create ? db->createDatabase(indexEverything, QStringLiteral("test"))
+                         : db->openDatabase(mode);
+    if (r != 0)
+        return nullptr;
+    db->adjustRecordNumber(db->expandVectors(0));
+    db->initializeloc();
+    db->setxloc();
+    return db;
+}
+
+tagDataItems numbered(int i)
+{
+    tagDataItems items;
+    items.item[1] = QStringLiteral("Author%1 A, Common C, Writer%2 W").arg(i).arg(i % 7);
+    items.item[2] = QStringLiteral("Title %1").arg(i);
+    items.item[3] = QStringLiteral("J Biol Chem 265(3):1234-40");
+    items.item[4] = QStringLiteral("2001");
+    items.item[5] = QStringLiteral("kw%1, shared, group%2").arg(i).arg(i % 5);
+    // Every ninth record needs overflow records.
+    if (i % 9 == 0)
+        items.item[6] = QString(3000, QLatin1Char('m')) + QString::number(i);
+    items.item[8] = QStringLiteral("EJ");
+    return items;
+}
+
+int storeNew(DataBase* db, const tagDataItems& items)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, PlainAccess);
+    const int n = db->recordNumber() + 1;
+    db->getData(n, &buffer);
+    for (int i = 1; i < StoredItemCount; ++i)
+        buffer.item[i] = items.item[i];
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(n, &buffer);
+}
+
+QString titleOf(DataBase* db, int n)
+{
+    tagDataItems read;
+    db->clearItems(&read, PlainAccess);
+    if (db->getData(n, &read) != 0)
+        return QStringLiteral("<unreadable>");
+    return read.item[2];
+}
+
+// The records the index gives for key.
+QSet<int> recordsOf(DataBase* db, const QString& key)
+{
+    QSet<int> found;
+    const QString folded = foldIndexKey(cutIndexKey(key));
+    int r = db->findKey(key);
+    for (int steps = 0; r > 0 && steps < 100000; ++steps) {
+        if (foldIndexKey(db->foundKey()) != folded)
+            break;
+        found << r;
+        r = db->nextKey();
+    }
+    return found;
+}
+
+// Empty when every author and keyword key of the records 1 to count finds its record.
+QString missingKeys(DataBase* db, int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        tagDataItems read;
+        db->clearItems(&read, PlainAccess);
+        if (db->getData(n, &read) != 0)
+            return QStringLiteral("record %1 unreadable").arg(n);
+        if (read.item[2] != QStringLiteral("Title %1").arg(n))
+            return QStringLiteral("record %1 reads %2").arg(n).arg(read.item[2]);
+        for (const QString& key : authorIndexKeys(read) + keywordIndexKeys(read)) {
+            if (!recordsOf(db, key).contains(read.physicalNumber))
+                return QStringLiteral("record %1 not found by %2").arg(n).arg(key);
+        }
+    }
+    return {};
+}
+
+QVector<bool> checkSet(const QString& path, const QString& folder)
+{
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+        return {};
+    DataFileCheck check(ref, ovf, nullptr);
+    return check.checkDataFiles(path, folder);
+}
+
+const QVector<bool> allSound(4, true);
+
+int writesBeforeKill = 0;
+
+void killAtWrite()
+{
+    if (--writesBeforeKill == 0)
+        ::raise(SIGKILL);
+}
+
+// Runs body in a child process that is killed at its kill-th write to a data file; the
+// child writes a byte to the returned count for each step body reports. Returns the
+// steps reported, or -1 when the child could not run.
+template <typename Body> int runKilled(int kill, Body body, bool* killed)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        writesBeforeKill = kill;
+        DataFile::setBeforeWrite(killAtWrite);
+        const int out = pipeEnds[1];
+        body([out]() {
+            const char step = 1;
+            return ::write(out, &step, 1) == 1;
+        });
+        _exit(0);
+    }
+    ::close(pipeEnds[1]);
+    int steps = 0;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        steps += int(n);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    *killed = WIFSIGNALED(status);
+    return steps;
+}
+
+} // namespace
+
+class TestSetGuard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setFieldSeparators({}); }
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup() { Today::set(QDate()); }
+
+    void secondStoreOpensReadOnly();
+    void secondProcessOpensReadOnly();
+    void cutRecordsFileKeepsWholeRecords_data();
+    void cutRecordsFileKeepsWholeRecords();
+    void markLastsFromFirstWriteToClose();
+    void readOnlyOpeningOfLeftOpenSet();
+    void killedStoresLeaveFindableRecords();
+    void killedRebuildLeavesOldIndex();
+};
+
+// Two stores on one set in one process: the second reads only, and after both stored no
+// record is lost.
+void TestSetGuard::secondStoreOpensReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.ref"));
+    auto first = openSet(path, true);
+    QVERIFY(first);
+    QVERIFY(first->databaseWritable());
+    QCOMPARE(storeNew(first.get(), numbered(1)), int(DataBase::PutNew));
+
+    auto second = openSet(path, false);
+    QVERIFY(second);
+    QVERIFY(!second->databaseWritable());
+    QVERIFY(second->openNotes() & DataBase::OpenLockedElsewhere);
+    QCOMPARE(storeNew(second.get(), numbered(99)), int(DataBase::PutWriteFailed));
+    QCOMPARE(titleOf(second.get(), 1), QStringLiteral("Title 1"));
+    QCOMPARE(storeNew(first.get(), numbered(2)), int(DataBase::PutNew));
+    second.reset();
+
+    // Once the first closes, the set opens for writing again.
+    first.reset();
+    auto again = openSet(path, false);
+    QVERIFY(again);
+    QVERIFY(again->databaseWritable());
+    QCOMPARE(again->openNotes(), 0);
+    QCOMPARE(storeNew(again.get(), numbered(3)), int(DataBase::PutNew));
+    QCOMPARE(again->recordNumber(), 3);
+    QCOMPARE(missingKeys(again.get(), 3), QString());
+}
+
+void TestSetGuard::secondProcessOpensReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
+    }
+    int ready[2];
+    int done[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        auto db = openSet(path, false);
+        char c = db && db->databaseWritable() ? 1 : 0;
+        if (c != 0 && storeNew(db.get(), numbered(2)) != DataBase::PutNew)
+            c = 0;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    QCOMPARE(c, char(1));
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenLockedElsewhere);
+        QCOMPARE(db->recordNumber(), 2);
+    }
+    QCOMPARE(::write(done[1], &c, 1), ssize_t(1));
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    for (int fd : { ready[0], ready[1], done[0], done[1] })
+        ::close(fd);
+    // The lock ended with the process.
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QCOMPARE(storeNew(db.get(), numbered(3)), int(DataBase::PutNew));
+    QCOMPARE(missingKeys(db.get(), 3), QString());
+}
+
+void TestSetGuard::cutRecordsFileKeepsWholeRecords_data()
+{
+    QTest::addColumn<bool>("cut"); // cut by 100 bytes, else the header count one too high
+    QTest::addColumn<bool>("checkFirst"); // the data-file check before the next store
+    QTest::newRow("cut by 100 bytes, checked") << true << true;
+    QTest::newRow("cut by 100 bytes, stored at once") << true << false;
+    QTest::newRow("count one too high, checked") << false << true;
+    QTest::newRow("count one too high, stored at once") << false << false;
+}
+
+void TestSetGuard::cutRecordsFileKeepsWholeRecords()
+{
+    QFETCH(bool, cut);
+    QFETCH(bool, checkFirst);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (cut) {
+            QVERIFY(file.resize(file.size() - 100));
+        } else {
+            char bytes[2];
+            putWord(bytes, 0, 6);
+            QVERIFY(file.seek(8));
+            QCOMPARE(file.write(bytes, 2), qint64(2));
+        }
+    }
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenFileCutShort);
+        QCOMPARE(db->recordNumber(), 5);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(titleOf(db.get(), n), QStringLiteral("Title %1").arg(n));
+    }
+    if (checkFirst) {
+        const QVector<bool> found = checkSet(path, dir.path());
+        QCOMPARE(found.size(), 4);
+        QVERIFY(!found.at(0));
+        QCOMPARE(QFileInfo(path).size(), qint64(6 * RefRecordLength));
+        QCOMPARE(checkSet(path, dir.path()), allSound);
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(bool(db->openNotes() & DataBase::OpenFileCutShort), !checkFirst);
+    QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
+    QCOMPARE(db->recordNumber(), 6);
+    QCOMPARE(int(db->getloc(6)), 6);
+    QCOMPARE(missingKeys(db.get(), 6), QString());
+    db.reset();
+    QCOMPARE(checkSet(path, dir.path()), allSound);
+}
+
+// The mark is in the settings folder, not beside the set: made by the first write after
+// opening, removed by a clean close.
+void TestSetGuard::markLastsFromFirstWriteToClose()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mark.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+    }
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(!mark.startsWith(dir.path()));
+    QVERIFY(!QFileInfo::exists(mark));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(!QFileInfo::exists(mark));
+    QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
+    QVERIFY(QFileInfo::exists(mark));
+    db->closeDataBase();
+    QVERIFY(!QFileInfo::exists(mark));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
+    }
+    // As a killed program leaves it.
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto reader = openSet(path, false, QIODevice::ReadOnly);
+    QVERIFY(reader);
+    QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
+    QVERIFY(!(reader->openNotes() & DataBase::OpenIndexRebuilt));
+    reader.reset();
+    QVERIFY(QFileInfo::exists(mark));
+    auto writer = openSet(path, false);
+    QVERIFY(writer);
+    QVERIFY(writer->openNotes() & DataBase::OpenIndexRebuilt);
+    QVERIFY(!(writer->openNotes() & DataBase::OpenIndexRebuildFailed));
+    writer.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A child stores 200 records and is killed at a random write; the next opening for writing
+// rebuilds the index, and every record the child had stored is found by each of its author
+// and keyword keys.
+void TestSetGuard::killedStoresLeaveFindableRecords()
+{
+    QTemporaryDir dir;
+    QRandomGenerator random(20240510);
+    int killedRuns = 0;
+    // Random points, and some where a kill is known to cut an index update short so that
+    // records stored before it are no longer found by the index that is left.
+    QList<int> kills { 14, 148, 423, 505, 601 };
+    while (kills.size() < 20)
+        kills << 1 + int(random.bounded(800));
+    for (int run = 0; run < kills.size(); ++run) {
+        const QString path = dir.filePath(QStringLiteral("stores%1.ref").arg(run));
+        {
+            auto db = openSet(path, true);
+            QVERIFY(db);
+        }
+        const int kill = kills.at(run);
+        bool killed = false;
+        const int stored = runKilled(
+            kill,
+            [&](auto reportStep) {
+                auto db = openSet(path, false);
+                if (!db)
+                    return;
+                for (int i = 1; i <= 200; ++i) {
+                    if (!DataBase::isStored(storeNew(db.get(), numbered(i))) || !reportStep())
+                        return;
+                }
+            },
+            &killed);
+        QVERIFY(stored >= 0);
+        killedRuns += killed ? 1 : 0;
+        const QString tag
+            = QStringLiteral("killed at write %1 after %2 stores").arg(kill).arg(stored);
+        auto db = openSet(path, false);
+        QVERIFY2(db, qPrintable(tag));
+        QVERIFY2(!killed || (db->openNotes() & DataBase::OpenIndexRebuilt), qPrintable(tag));
+        QVERIFY2(db->recordNumber() >= stored, qPrintable(tag));
+        QCOMPARE(missingKeys(db.get(), stored), QString());
+    }
+    QVERIFY(killedRuns >= 15);
+}
+
+// A rebuild killed at any write leaves the old index file as it was; the next opening
+// rebuilds it whole.
+void TestSetGuard::killedRebuildLeavesOldIndex()
+{
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
+    {
+        auto db = openSet(seed, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 200; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    const QByteArray oldIndex = TestSupport::readAll(makeFileName(seed, QStringLiteral(".idx")));
+    QRandomGenerator random(20240511);
+    int killedRuns = 0;
+    for (int run = 0; run < 6; ++run) {
+        const QString path = dir.filePath(QStringLiteral("rebuild%1.ref").arg(run));
+        for (const QString& ext :
+            { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+            QVERIFY(QFile::copy(makeFileName(seed, ext), makeFileName(path, ext)));
+        const int kill = 1 + int(random.bounded(run < 3 ? 8 : 60));
+        bool killed = false;
+        runKilled(
+            kill,
+            [&](auto) {
+                auto db = openSet(path, false);
+                if (db)
+                    db->rebuildIndex(db->indexSettings());
+            },
+            &killed);
+        if (!killed)
+            continue;
+        ++killedRuns;
+        const QString tag = QStringLiteral("killed at write %1").arg(kill);
+        QVERIFY2(TestSupport::readAll(makeFileName(path, QStringLiteral(".idx"))) == oldIndex,
+            qPrintable(tag));
+        auto db = openSet(path, false);
+        QVERIFY2(db, qPrintable(tag));
+        QVERIFY2(db->openNotes() & DataBase::OpenIndexRebuilt, qPrintable(tag));
+        QCOMPARE(missingKeys(db.get(), 200), QString());
+        QVERIFY(!QFileInfo::exists(makeFileName(path, QStringLiteral(".idx")) + ".rebuilding"));
+    }
+    QVERIFY(killedRuns >= 3);
+}
+
+VORN_TEST_GUILESS_MAIN(TestSetGuard)
+#include "tst_setguard.moc"
