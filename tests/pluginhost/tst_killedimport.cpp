@@ -36,6 +36,7 @@ private slots:
     void fullDiskCheck();
 
 private:
+    void killOnce(quint32 seed, int attempt, bool* cutInside);
     QString freshSet(const QString& name);
     // Imports the whole input into the open model; each record's unique identifier is
     // written to logFd once it is stored. The number written, or minus how the run ended
@@ -197,64 +198,76 @@ QVector<bool> TestKilledImport::check(const QString& path)
     return results;
 }
 
-void TestKilledImport::killedAtAnyPoint()
+void TestKilledImport::killOnce(quint32 seed, int attempt, bool* cutInside)
 {
     const QVector<bool> sound(4, true);
+    const QString tag = QStringLiteral("seed %1.%2").arg(seed).arg(attempt);
+    QRandomGenerator random(seed + 1000 * quint32(attempt));
+    // A count of records to wait for, then a moment into the next ones; at least forty
+    // records stay to be written, so a fast store still has work when the kill comes.
+    const int waitFor = random.bounded(InputRecords - 40);
+    const int pause = random.bounded(1000);
+    const QString path = freshSet(QStringLiteral("killed%1-%2").arg(seed).arg(attempt));
+    QVERIFY(!path.isEmpty());
+    const QString log = folder.filePath(QStringLiteral("killed%1-%2.log").arg(seed).arg(attempt));
+    const int logFd
+        = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(logFd >= 0);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        if (model.openDatabase(QIODevice::ReadWrite) != 0)
+            _exit(2);
+        model.initializeDatabase();
+        import(model, logFd);
+        // Waits for the kill: the run must be cut, never end on its own.
+        for (;;)
+            ::pause();
+    }
+    ::close(logFd);
+    QElapsedTimer clock;
+    clock.start();
+    while (loggedIdentifiers(log).size() < waitFor && clock.elapsed() < 20000)
+        QThread::usleep(200);
+    QThread::usleep(pause);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), qPrintable(tag));
+
+    const QStringList logged = loggedIdentifiers(log);
+    *cutInside = logged.size() < InputRecords;
+    int opened = -1;
+    records(path, &opened);
+    QVERIFY2(opened == 0, qPrintable(tag));
+    check(path);
+    QVERIFY2(check(path) == sound, qPrintable(tag));
+    const QList<tagDataItems> stored = records(path);
+    QVERIFY2(stored.size() >= logged.size(), qPrintable(tag));
+    for (int row = 0; row < logged.size(); ++row) {
+        QVERIFY2(stored.at(row).item[12] == logged.at(row), qPrintable(tag));
+        QVERIFY2(sameItems(stored.at(row), reference.at(row)),
+            qPrintable(tag + QStringLiteral(", row %1").arg(row + 1)));
+    }
+}
+
+void TestKilledImport::killedAtAnyPoint()
+{
     int cut = 0;
     for (quint32 seed = 1; seed <= 24; ++seed) {
-        const QString tag = QStringLiteral("seed %1").arg(seed);
-        QRandomGenerator random(seed);
-        // A count of records to wait for, then a moment into the next ones; at least forty
-        // records stay to be written, so a fast store still has work when the kill comes.
-        const int waitFor = random.bounded(InputRecords - 40);
-        const int pause = random.bounded(1000);
-        const QString path = freshSet(QStringLiteral("killed%1").arg(seed));
-        QVERIFY(!path.isEmpty());
-        const QString log = folder.filePath(QStringLiteral("killed%1.log").arg(seed));
-        const int logFd
-            = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QVERIFY(logFd >= 0);
-
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            DataModel model;
-            model.setDatabaseFileNames(path);
-            if (model.openDatabase(QIODevice::ReadWrite) != 0)
-                _exit(2);
-            model.initializeDatabase();
-            import(model, logFd);
-            // Waits for the kill: the run must be cut, never end on its own.
-            for (;;)
-                ::pause();
+        // On a loaded machine the child may finish before the kill comes: such a seed is
+        // tried again with other points, so that the kills still fall inside the run.
+        bool inside = false;
+        for (int attempt = 0; attempt < 3 && !inside; ++attempt) {
+            killOnce(seed, attempt, &inside);
+            if (QTest::currentTestFailed())
+                return;
         }
-        ::close(logFd);
-        QElapsedTimer clock;
-        clock.start();
-        while (loggedIdentifiers(log).size() < waitFor && clock.elapsed() < 20000)
-            QThread::usleep(200);
-        QThread::usleep(pause);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFSIGNALED(status), qPrintable(tag));
-
-        const QStringList logged = loggedIdentifiers(log);
-        if (logged.size() < InputRecords)
-            ++cut;
-        int opened = -1;
-        records(path, &opened);
-        QVERIFY2(opened == 0, qPrintable(tag));
-        check(path);
-        QVERIFY2(check(path) == sound, qPrintable(tag));
-        const QList<tagDataItems> stored = records(path);
-        QVERIFY2(stored.size() >= logged.size(), qPrintable(tag));
-        for (int row = 0; row < logged.size(); ++row) {
-            QVERIFY2(stored.at(row).item[12] == logged.at(row), qPrintable(tag));
-            QVERIFY2(sameItems(stored.at(row), reference.at(row)),
-                qPrintable(tag + QStringLiteral(", row %1").arg(row + 1)));
-        }
+        cut += inside ? 1 : 0;
     }
     // At least twenty of the kills fell inside the run.
     QVERIFY2(cut >= 20, qPrintable(QString::number(cut)));
