@@ -360,7 +360,8 @@ int SearchEngine::execReplace(
             text.replace(findText, replacement, Qt::CaseSensitive);
         if (text == buffer.item[item])
             continue;
-        if (text.size() > limit) {
+        // The store ends an item at a NUL, so a text holding one would be cut there.
+        if (text.size() > limit || text.contains(QChar(0))) {
             ++report.tooLong;
             continue;
         }

@@ -40,6 +40,7 @@ private slots:
     void replaceKeepsIndex();
     void replacePatterns();
     void replaceRefusesTooLong();
+    void replaceRefusesNul();
     void replaceKeepsEveryCharacter_data();
     void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
@@ -553,6 +554,25 @@ void tst_SearchEngine::replaceRefusesTooLong()
     QCOMPARE(engine.execReplace(4, QStringLiteral("20"), QString(30, u'9'), false), 0);
     QCOMPARE(engine.replaceReport().tooLong, 3);
     QCOMPARE(fileBytes("long.ref"), before);
+}
+
+// The store ends an item at a NUL: a replacement holding one would cut the text there, so
+// the record is left unchanged and reported as not fitting.
+void tst_SearchEngine::replaceRefusesNul()
+{
+    DataModel model;
+    QVERIFY(open(model, "nul.ref"));
+    const int n = run(model, QStringLiteral("T:Tumour"));
+    QCOMPARE(n, 1);
+    model.setFindResult(n, QStringLiteral("T:Tumour"), QString());
+    const QByteArray before = fileBytes("nul.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    const QString replacement = QStringLiteral("Tu") + QChar(0) + QStringLiteral("mor");
+    QCOMPARE(engine.execReplace(2, QStringLiteral("Tumour"), replacement, false), 0);
+    QCOMPARE(engine.replaceReport().tooLong, 1);
+    QCOMPARE(engine.replaceReport().written, 0);
+    QCOMPARE(fileBytes("nul.ref"), before);
 }
 
 void tst_SearchEngine::replaceKeepsEveryCharacter_data()
