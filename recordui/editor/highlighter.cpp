@@ -43,7 +43,10 @@ void Highlighter::highlightBlock(const QString& text)
         const int length = match.capturedLength();
         if (length > 0)
             setFormat(p, length, format);
-        // After an empty match the scan moves on one character.
-        from = p + qMax(length, 1);
+        // After an empty match the scan moves on one whole character: a match cannot
+        // start inside a surrogate pair.
+        const bool pair = p + 1 < text.length() && text.at(p).isHighSurrogate()
+            && text.at(p + 1).isLowSurrogate();
+        from = p + (length > 0 ? length : pair ? 2 : 1);
     }
 }
