@@ -30,10 +30,72 @@ private:
     const std::function<void(bool)>& busy;
 };
 
+// The text with each unit that is half a character (an item cut inside a pair) as U+FFFD,
+// unit for unit: the pattern engine matches nothing at all in a text that is not UTF-16.
+QString matchable(const QString& text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString subject = text;
+    for (qsizetype i = 0; i < subject.size(); ++i) {
+        const QChar c = subject.at(i);
+        if (c.isHighSurrogate() && i + 1 < subject.size() && subject.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            subject[i] = QChar::ReplacementCharacter;
+    }
+    return subject;
+}
+
+// after with "\\1" to "\\99" as QString::replace reads them (a number up to the capture
+// count) replaced by that capture of m, taken from text.
+QString expanded(
+    const QString& after, const QRegularExpressionMatch& m, const QString& text, int groups)
+{
+    QString result;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        int no = after.at(i) == u'\\' && i + 1 < after.size() ? after.at(i + 1).digitValue() : -1;
+        if (no <= 0 || no > groups) {
+            result += after.at(i);
+            continue;
+        }
+        int length = 2;
+        const int second = i + 2 < after.size() ? after.at(i + 2).digitValue() : -1;
+        if (second >= 0 && no * 10 + second <= groups) {
+            no = no * 10 + second;
+            length = 3;
+        }
+        if (m.capturedStart(no) >= 0)
+            result += QStringView(text).mid(m.capturedStart(no), m.capturedLength(no));
+        i += length - 1;
+    }
+    return result;
+}
+
+// Every match of pattern in text replaced by after, as QString::replace does; in a text
+// with half characters they are matched as U+FFFD and kept as they were.
+QString replaced(const QString& text, const QRegularExpression& pattern, const QString& after)
+{
+    QString result = text;
+    if (text.isValidUtf16())
+        return result.replace(pattern, after);
+    result.clear();
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(matchable(text));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += QStringView(text).mid(last, m.capturedStart() - last);
+        result += expanded(after, m, text, pattern.captureCount());
+        last = m.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
 bool matches(const QRegularExpression& pattern, const QString& text)
 {
     // A match that runs into the limit reports no match.
-    return pattern.match(text).hasMatch();
+    return pattern.match(matchable(text)).hasMatch();
 }
 
 // Every text, an empty or absent item too, begins with and contains the empty text.
@@ -308,7 +370,7 @@ bool SearchEngine::regExpValue(
     case 0:
         return matches(pattern, t);
     case 1: {
-        const QRegularExpressionMatch m = pattern.match(t);
+        const QRegularExpressionMatch m = pattern.match(matchable(t));
         return m.hasMatch() && m.capturedStart() == 0;
     }
     case 2:
@@ -355,7 +417,7 @@ int SearchEngine::execReplace(
         }
         QString text = buffer.item[item];
         if (regularExpression || wholeWord)
-            text.replace(pattern, replacement);
+            text = replaced(text, pattern, replacement);
         else
             text.replace(findText, replacement, Qt::CaseSensitive);
         if (text == buffer.item[item])

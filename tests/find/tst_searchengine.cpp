@@ -25,6 +25,9 @@ private slots:
     void highlightPattern();
     void everyScript_data();
     void everyScript();
+    void loneSurrogate_data();
+    void loneSurrogate();
+    void replaceKeepsLoneSurrogate();
     void emptyValue_data();
     void emptyValue();
     void tooManyConditions();
@@ -259,6 +262,70 @@ void tst_SearchEngine::everyScript()
     QCOMPARE(error, 0);
     QCOMPARE(found(model), rows);
     QCOMPARE(n, rows.size());
+}
+
+// Titles with a unit that is half a character (an item cut inside a pair): record 1 in the
+// middle, record 2 at the end; record 3 is whole.
+const QVector<FindFixture::Row> RowsLoneSurrogate = {
+    { "Smith J", QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth"), "2001", "a" },
+    { "Smith J", QStringLiteral("growth of ") + QChar(0xD840), "2002", "b" },
+    { "Smith J", QStringLiteral("cell growth"), "2003", "c" },
+};
+
+void tst_SearchEngine::loneSurrogate_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("word") << "T:growth" << true << false << QList<int> { 1, 2, 3 };
+    QTest::newRow("word, all items") << "growth" << true << false << QList<int> { 1, 2, 3 };
+    QTest::newRow("pattern") << "T:\"\\w+th\"" << false << true << QList<int> { 1, 2, 3 };
+    QTest::newRow("pattern, begins") << "T=gr" << false << true << QList<int> { 2 };
+    QTest::newRow("pattern, whole") << "T==\"cell . growth\"" << false << true << QList<int> { 1 };
+    QTest::newRow("pattern, contains not") << "T!:growth" << false << true << QList<int> {};
+    QTest::newRow("pattern, all items, not") << "!:growth" << false << true << QList<int> {};
+}
+
+// A unit that is half a character hides no other text from word search and patterns.
+void tst_SearchEngine::loneSurrogate()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("lone.ref"), RowsLoneSurrogate));
+    int error = 0;
+    const int n = run(model, command, word, pattern, Qt::CaseSensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+}
+
+// A pattern replace changes what it matched and keeps a half character elsewhere as it was.
+void tst_SearchEngine::replaceKeepsLoneSurrogate()
+{
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("lone.ref"), RowsLoneSurrogate));
+    const QString command = QStringLiteral("T:\"gr(ow)th\"");
+    const int n = run(model, command, false, true, Qt::CaseSensitive);
+    QCOMPARE(n, 3);
+    model.setFindResult(n, command, QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, true);
+    QCOMPARE(engine.execReplace(2, QStringLiteral("gr(ow)th"), QStringLiteral("<\\1>"), false), 3);
+    QVERIFY(engine.replaceReport().clean());
+    const QStringList expected = { QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" <ow>"),
+        QStringLiteral("<ow> of ") + QChar(0xD840), QStringLiteral("cell <ow>") };
+    model.invalidate();
+    for (int i = 1; i <= 3; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i, &record), 0);
+        QCOMPARE(record.item[2], expected.at(i - 1));
+    }
 }
 
 void tst_SearchEngine::emptyValue_data()

@@ -311,6 +311,9 @@ void tst_RecordForm::highlighterWholeCharacters_data()
     QTest::newRow("empty match between pairs")
         << QString::fromUtf8("𝄞𝄞 1999") << "\\d*" << "5-9";
     QTest::newRow("pair marked") << QString::fromUtf8("a𐐨b 𐐨") << "𐐨*" << "1-3 5-7";
+    QTest::newRow("half a character before")
+        << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
+        << "7-13";
 }
 
 // After an empty match the scan moves on a whole character, so a character outside the
