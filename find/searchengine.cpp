@@ -163,8 +163,12 @@ QRegularExpression SearchEngine::compilePattern(
 
 QString SearchEngine::leafPattern(const QString& value) const
 {
-    // In word search the value keeps its pattern characters, as a pattern would.
-    return regularExpression ? value : QStringLiteral("\\b") + value + QStringLiteral("\\b");
+    // In word search the value keeps its pattern characters, as a pattern would. Its edges
+    // are \b with marks as word characters, as Qt 4's engine had them: vowel signs and
+    // accents written apart belong to their word, and no word ends at them.
+    static const QString edge
+        = QStringLiteral("(?:(?<=[\\w\\p{M}])(?![\\w\\p{M}])|(?<![\\w\\p{M}])(?=[\\w\\p{M}]))");
+    return regularExpression ? value : edge + value + edge;
 }
 
 bool SearchEngine::compileLeaves(const find_node* node)

@@ -25,6 +25,8 @@ private slots:
     void highlightPattern();
     void everyScript_data();
     void everyScript();
+    void wordsWithMarks_data();
+    void wordsWithMarks();
     void loneSurrogate_data();
     void loneSurrogate();
     void replaceKeepsLoneSurrogate();
@@ -220,7 +222,9 @@ void tst_SearchEngine::highlightPattern()
     // A word search marks whole words only, as it found them.
     engine.setParameters(false, Qt::CaseInsensitive, true, false);
     QCOMPARE(engine.execSearch(QStringLiteral("smith"), false), 3);
-    QCOMPARE(engine.highlighterPattern(), QStringLiteral("\\bsmith\\b"));
+    const QRegularExpression marked(
+        engine.highlighterPattern(), QRegularExpression::UseUnicodePropertiesOption);
+    QCOMPARE(marked.match(QStringLiteral("blacksmith smiths smith")).capturedStart(), 18);
 }
 
 void tst_SearchEngine::everyScript_data()
@@ -259,6 +263,45 @@ void tst_SearchEngine::everyScript()
     QVERIFY(FindFixture::createFile(model, folder->filePath("scripts.ref"), RowsScripts));
     int error = 0;
     const int n = run(model, command, word, pattern, Qt::CaseInsensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+}
+
+// Words whose letters carry marks: vowel signs (Hindi, Thai), vowel points (Arabic) and
+// accents written apart from their letter.
+const QVector<FindFixture::Row> RowsMarks = {
+    { "Smith J", QString::fromUtf8("हिन्दी भाषा"), "2001", "a" }, // 1
+    { "Smith J", QString::fromUtf8("ภาษาไทย ที่"), "2002", "b" }, // 2
+    { "Smith J", QString::fromUtf8("كَتَبَ كتب"), "2003", "c" }, // 3
+    { "Smith J", QString::fromUtf8("u\u0308ber cafe\u0301"), "2004", "d" }, // 4
+};
+
+void tst_SearchEngine::wordsWithMarks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("Hindi") << QString::fromUtf8("T:हिन्दी") << QList<int> { 1 };
+    QTest::newRow("Hindi, second word") << QString::fromUtf8("T:भाषा") << QList<int> { 1 };
+    QTest::newRow("Hindi, part of a word") << QString::fromUtf8("T:हिन्द") << QList<int> {};
+    QTest::newRow("Thai") << QString::fromUtf8("T:ที่") << QList<int> { 2 };
+    QTest::newRow("Arabic with vowel points") << QString::fromUtf8("T:كَتَبَ") << QList<int> { 3 };
+    QTest::newRow("Arabic without") << QString::fromUtf8("T:كتب") << QList<int> { 3 };
+    QTest::newRow("accent apart") << QString::fromUtf8("T:u\u0308ber") << QList<int> { 4 };
+    QTest::newRow("letter before an accent apart") << "T:cafe" << QList<int> {};
+    QTest::newRow("after an accent apart") << "T:ber" << QList<int> {};
+}
+
+// A word search finds words whose letters carry marks whole, and no word inside them.
+void tst_SearchEngine::wordsWithMarks()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("marks.ref"), RowsMarks));
+    int error = 0;
+    const int n = run(model, command, true, false, Qt::CaseSensitive, false, &error);
     QCOMPARE(error, 0);
     QCOMPARE(found(model), rows);
     QCOMPARE(n, rows.size());
