@@ -72,23 +72,28 @@ QString expanded(
     return result;
 }
 
-// Every match of pattern in text replaced by after, as QString::replace does; in a text
-// with half characters they are matched as U+FFFD and kept as they were.
-QString replaced(const QString& text, const QRegularExpression& pattern, const QString& after)
+// Every match of pattern in text replaced by after, as QString::replace does; half
+// characters are matched as U+FFFD and kept as they were. finished is false when the search
+// ran into the step limit before the end of the text, so that later matches were missed.
+QString replaced(
+    const QString& text, const QRegularExpression& pattern, const QString& after, bool* finished)
 {
-    QString result = text;
-    if (text.isValidUtf16())
-        return result.replace(pattern, after);
-    result.clear();
+    const QString subject = matchable(text);
+    QString result;
     qsizetype last = 0;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(matchable(text));
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(subject);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         result += QStringView(text).mid(last, m.capturedStart() - last);
         result += expanded(after, m, text, pattern.captureCount());
         last = m.capturedEnd();
+        // After an empty match the search goes on past the next character.
+        const bool pair = last + 1 < subject.size() && subject.at(last).isHighSurrogate();
+        from = m.capturedLength() > 0 ? last : last + (pair ? 2 : 1);
     }
     result += QStringView(text).mid(last);
+    *finished = from > subject.size() || pattern.match(subject, from).isValid();
     return result;
 }
 
@@ -420,10 +425,15 @@ int SearchEngine::execReplace(
             continue;
         }
         QString text = buffer.item[item];
+        bool finished = true;
         if (regularExpression || wholeWord)
-            text = replaced(text, pattern, replacement);
+            text = replaced(text, pattern, replacement, &finished);
         else
             text.replace(findText, replacement, Qt::CaseSensitive);
+        if (!finished) {
+            ++report.unfinished;
+            continue;
+        }
         if (text == buffer.item[item])
             continue;
         // The store ends an item at a NUL, so a text holding one would be cut there.

@@ -46,6 +46,7 @@ private slots:
     void replacePatterns();
     void replaceRefusesTooLong();
     void replaceRefusesNul();
+    void replaceLeavesUnfinishedPattern();
     void replaceKeepsEveryCharacter_data();
     void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
@@ -683,6 +684,27 @@ void tst_SearchEngine::replaceRefusesNul()
     QCOMPARE(engine.replaceReport().tooLong, 1);
     QCOMPARE(engine.replaceReport().written, 0);
     QCOMPARE(fileBytes("nul.ref"), before);
+}
+
+// A pattern that runs into the step limit after its first match would replace only part of
+// the item: the record is left unchanged and reported.
+void tst_SearchEngine::replaceLeavesUnfinishedPattern()
+{
+    const QString title = QStringLiteral("x ") + QString(40, u'a') + QStringLiteral(" x");
+    DataModel model;
+    QVERIFY(FindFixture::createFile(
+        model, folder->filePath("unfinished.ref"), { { "Smith J", title, "2001", "a" } }));
+    const QString command = QStringLiteral("T:\"x|(a+)+b\"");
+    const int n = run(model, command, false, true, Qt::CaseSensitive);
+    QCOMPARE(n, 1);
+    model.setFindResult(n, command, QString());
+    const QByteArray before = fileBytes("unfinished.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, true);
+    QCOMPARE(engine.execReplace(2, QStringLiteral("x|(a+)+b"), QStringLiteral("y"), false), 0);
+    QCOMPARE(engine.replaceReport().unfinished, 1);
+    QVERIFY(!engine.replaceReport().clean());
+    QCOMPARE(fileBytes("unfinished.ref"), before);
 }
 
 void tst_SearchEngine::replaceKeepsEveryCharacter_data()
