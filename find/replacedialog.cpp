@@ -166,18 +166,23 @@ void ReplaceDialog::startFind()
         Settings().write(
             QStringLiteral("find"), QStringLiteral("replaceSelectedOnly"), selectedOnly);
         if (!report.clean())
-            reportLeftUnchanged(
-                report.unreadable, report.tooLong, report.refused, report.indexFailed);
+            reportLeftUnchanged(report.unreadable, report.tooLong, report.refused,
+                report.indexFailed, report.unfinished);
     }
     accept();
 }
 
-void ReplaceDialog::reportLeftUnchanged(int unreadable, int tooLong, int refused, int indexFailed)
+void ReplaceDialog::reportLeftUnchanged(
+    int unreadable, int tooLong, int refused, int indexFailed, int unfinished)
 {
     QStringList lines;
     if (tooLong > 0)
         lines << tr("%1 records were left unchanged: the new text would not fit in the item.")
                      .arg(tooLong);
+    if (unfinished > 0)
+        lines << tr("%1 records were left unchanged: the regular expression needed too many "
+                    "steps on their text.")
+                     .arg(unfinished);
     if (refused > 0)
         lines << tr("%1 records were left unchanged: the data file could not be written.")
                      .arg(refused);

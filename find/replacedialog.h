@@ -29,7 +29,8 @@ public slots:
 
 private:
     int selectedTargets();
-    void reportLeftUnchanged(int unreadable, int tooLong, int refused, int indexFailed);
+    void reportLeftUnchanged(
+        int unreadable, int tooLong, int refused, int indexFailed, int unfinished);
 
     DataModel* model = nullptr;
 };

@@ -30,10 +30,77 @@ private:
     const std::function<void(bool)>& busy;
 };
 
+// The text with each unit that is half a character (an item cut inside a pair) as U+FFFD,
+// unit for unit: the pattern engine matches nothing at all in a text that is not UTF-16.
+QString matchable(const QString& text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString subject = text;
+    for (qsizetype i = 0; i < subject.size(); ++i) {
+        const QChar c = subject.at(i);
+        if (c.isHighSurrogate() && i + 1 < subject.size() && subject.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            subject[i] = QChar::ReplacementCharacter;
+    }
+    return subject;
+}
+
+// after with "\\1" to "\\99" as QString::replace reads them (a number up to the capture
+// count) replaced by that capture of m, taken from text.
+QString expanded(
+    const QString& after, const QRegularExpressionMatch& m, const QString& text, int groups)
+{
+    QString result;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        int no = after.at(i) == u'\\' && i + 1 < after.size() ? after.at(i + 1).digitValue() : -1;
+        if (no <= 0 || no > groups) {
+            result += after.at(i);
+            continue;
+        }
+        int length = 2;
+        const int second = i + 2 < after.size() ? after.at(i + 2).digitValue() : -1;
+        if (second >= 0 && no * 10 + second <= groups) {
+            no = no * 10 + second;
+            length = 3;
+        }
+        if (m.capturedStart(no) >= 0)
+            result += QStringView(text).mid(m.capturedStart(no), m.capturedLength(no));
+        i += length - 1;
+    }
+    return result;
+}
+
+// Every match of pattern in text replaced by after, as QString::replace does; half
+// characters are matched as U+FFFD and kept as they were. finished is false when the search
+// ran into the step limit before the end of the text, so that later matches were missed.
+QString replaced(
+    const QString& text, const QRegularExpression& pattern, const QString& after, bool* finished)
+{
+    const QString subject = matchable(text);
+    QString result;
+    qsizetype last = 0;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(subject);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += QStringView(text).mid(last, m.capturedStart() - last);
+        result += expanded(after, m, text, pattern.captureCount());
+        last = m.capturedEnd();
+        // After an empty match the search goes on past the next character.
+        const bool pair = last + 1 < subject.size() && subject.at(last).isHighSurrogate();
+        from = m.capturedLength() > 0 ? last : last + (pair ? 2 : 1);
+    }
+    result += QStringView(text).mid(last);
+    *finished = from > subject.size() || pattern.match(subject, from).isValid();
+    return result;
+}
+
 bool matches(const QRegularExpression& pattern, const QString& text)
 {
     // A match that runs into the limit reports no match.
-    return pattern.match(text).hasMatch();
+    return pattern.match(matchable(text)).hasMatch();
 }
 
 // Every text, an empty or absent item too, begins with and contains the empty text.
@@ -101,8 +168,12 @@ QRegularExpression SearchEngine::compilePattern(
 
 QString SearchEngine::leafPattern(const QString& value) const
 {
-    // In word search the value keeps its pattern characters, as a pattern would.
-    return regularExpression ? value : QStringLiteral("\\b") + value + QStringLiteral("\\b");
+    // In word search the value keeps its pattern characters, as a pattern would. Its edges
+    // are \b with marks as word characters, as Qt 4's engine had them: vowel signs and
+    // accents written apart belong to their word, and no word ends at them.
+    static const QString edge
+        = QStringLiteral("(?:(?<=[\\w\\p{M}])(?![\\w\\p{M}])|(?<![\\w\\p{M}])(?=[\\w\\p{M}]))");
+    return regularExpression ? value : edge + value + edge;
 }
 
 bool SearchEngine::compileLeaves(const find_node* node)
@@ -308,7 +379,7 @@ bool SearchEngine::regExpValue(
     case 0:
         return matches(pattern, t);
     case 1: {
-        const QRegularExpressionMatch m = pattern.match(t);
+        const QRegularExpressionMatch m = pattern.match(matchable(t));
         return m.hasMatch() && m.capturedStart() == 0;
     }
     case 2:
@@ -354,13 +425,19 @@ int SearchEngine::execReplace(
             continue;
         }
         QString text = buffer.item[item];
+        bool finished = true;
         if (regularExpression || wholeWord)
-            text.replace(pattern, replacement);
+            text = replaced(text, pattern, replacement, &finished);
         else
             text.replace(findText, replacement, Qt::CaseSensitive);
+        if (!finished) {
+            ++report.unfinished;
+            continue;
+        }
         if (text == buffer.item[item])
             continue;
-        if (text.size() > limit) {
+        // The store ends an item at a NUL, so a text holding one would be cut there.
+        if (text.size() > limit || text.contains(QChar(0))) {
             ++report.tooLong;
             continue;
         }

@@ -3,6 +3,28 @@
 #include <QColor>
 #include <QFont>
 
+namespace
+{
+
+// The text with half a character (an item cut inside a pair) as U+FFFD, unit for unit, as
+// the find matched it: the pattern engine matches nothing in a text that is not UTF-16.
+QString matchable(const QString& text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString subject = text;
+    for (qsizetype i = 0; i < subject.size(); ++i) {
+        if (subject.at(i).isHighSurrogate() && i + 1 < subject.size()
+            && subject.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (subject.at(i).isSurrogate())
+            subject[i] = QChar::ReplacementCharacter;
+    }
+    return subject;
+}
+
+} // namespace
+
 Highlighter::Highlighter(QTextDocument* document)
     : QSyntaxHighlighter(document)
     , pattern(boundedExpression(QString(QChar(0x07))))
@@ -34,16 +56,20 @@ void Highlighter::highlightBlock(const QString& text)
 {
     if (!pattern.isValid())
         return;
+    const QString subject = matchable(text);
     int from = 0;
     while (from <= text.length()) {
-        const QRegularExpressionMatch match = pattern.match(text, from);
+        const QRegularExpressionMatch match = pattern.match(subject, from);
         if (!match.hasMatch())
             return;
         const int p = match.capturedStart();
         const int length = match.capturedLength();
         if (length > 0)
             setFormat(p, length, format);
-        // After an empty match the scan moves on one character.
-        from = p + qMax(length, 1);
+        // After an empty match the scan moves on one whole character: a match cannot
+        // start inside a surrogate pair.
+        const bool pair = p + 1 < text.length() && text.at(p).isHighSurrogate()
+            && text.at(p + 1).isLowSurrogate();
+        from = p + (length > 0 ? length : pair ? 2 : 1);
     }
 }

@@ -40,6 +40,7 @@ private slots:
     void replaceInSelectedRecords();
     void replaceWithNoSelectedTarget();
     void replaceAnsweredNo();
+    void replaceTellsUnfinishedPattern();
     void replaceDeletesAndQuotes();
     void replaceKeepsIndex();
     void replaceConstruction();
@@ -460,6 +461,27 @@ void tst_FindDialogs::replaceAnsweredNo()
     QCOMPARE(asked.at(0).text.section('\n', 0, 0), QStringLiteral("4 records found."));
     QCOMPARE(Settings().read("find", "replaceSelectedOnly", QStringLiteral("unset")).toString(),
         QStringLiteral("unset"));
+}
+
+// A pattern that needs too many steps on an item leaves that record unchanged, and says so.
+void tst_FindDialogs::replaceTellsUnfinishedPattern()
+{
+    DataModel model;
+    const QString title = QStringLiteral("x ") + QString(40, u'a') + QStringLiteral(" x");
+    QVERIFY(open(model, "unfinished.ref", { { "Smith J", title, "2001", "a" } }));
+    const QByteArray before = TestSupport::readAll(folder->filePath("unfinished.ref"));
+    ReplaceDialog dialog(&model);
+    dialog.itemBox->setCurrentIndex(1);
+    dialog.regularExpressionBox->setChecked(true);
+    dialog.commandEdit->setText("x|(a+)+b");
+    dialog.replaceEdit->setText("y");
+    dialog.startFind();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
+    QCOMPARE(asked.at(1).text,
+        QStringLiteral("1 records were left unchanged: the regular expression needed too many "
+                       "steps on their text."));
+    QCOMPARE(TestSupport::readAll(folder->filePath("unfinished.ref")), before);
 }
 
 void tst_FindDialogs::replaceDeletesAndQuotes()

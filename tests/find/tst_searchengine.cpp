@@ -25,6 +25,11 @@ private slots:
     void highlightPattern();
     void everyScript_data();
     void everyScript();
+    void wordsWithMarks_data();
+    void wordsWithMarks();
+    void loneSurrogate_data();
+    void loneSurrogate();
+    void replaceKeepsLoneSurrogate();
     void emptyValue_data();
     void emptyValue();
     void tooManyConditions();
@@ -40,6 +45,8 @@ private slots:
     void replaceKeepsIndex();
     void replacePatterns();
     void replaceRefusesTooLong();
+    void replaceRefusesNul();
+    void replaceLeavesUnfinishedPattern();
     void replaceKeepsEveryCharacter_data();
     void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
@@ -216,7 +223,9 @@ void tst_SearchEngine::highlightPattern()
     // A word search marks whole words only, as it found them.
     engine.setParameters(false, Qt::CaseInsensitive, true, false);
     QCOMPARE(engine.execSearch(QStringLiteral("smith"), false), 3);
-    QCOMPARE(engine.highlighterPattern(), QStringLiteral("\\bsmith\\b"));
+    const QRegularExpression marked(
+        engine.highlighterPattern(), QRegularExpression::UseUnicodePropertiesOption);
+    QCOMPARE(marked.match(QStringLiteral("blacksmith smiths smith")).capturedStart(), 18);
 }
 
 void tst_SearchEngine::everyScript_data()
@@ -258,6 +267,109 @@ void tst_SearchEngine::everyScript()
     QCOMPARE(error, 0);
     QCOMPARE(found(model), rows);
     QCOMPARE(n, rows.size());
+}
+
+// Words whose letters carry marks: vowel signs (Hindi, Thai), vowel points (Arabic) and
+// accents written apart from their letter.
+const QVector<FindFixture::Row> RowsMarks = {
+    { "Smith J", QString::fromUtf8("हिन्दी भाषा"), "2001", "a" }, // 1
+    { "Smith J", QString::fromUtf8("ภาษาไทย ที่"), "2002", "b" }, // 2
+    { "Smith J", QString::fromUtf8("كَتَبَ كتب"), "2003", "c" }, // 3
+    { "Smith J", QString::fromUtf8("u\u0308ber cafe\u0301"), "2004", "d" }, // 4
+};
+
+void tst_SearchEngine::wordsWithMarks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("Hindi") << QString::fromUtf8("T:हिन्दी") << QList<int> { 1 };
+    QTest::newRow("Hindi, second word") << QString::fromUtf8("T:भाषा") << QList<int> { 1 };
+    QTest::newRow("Hindi, part of a word") << QString::fromUtf8("T:हिन्द") << QList<int> {};
+    QTest::newRow("Thai") << QString::fromUtf8("T:ที่") << QList<int> { 2 };
+    QTest::newRow("Arabic with vowel points") << QString::fromUtf8("T:كَتَبَ") << QList<int> { 3 };
+    QTest::newRow("Arabic without") << QString::fromUtf8("T:كتب") << QList<int> { 3 };
+    QTest::newRow("accent apart") << QString::fromUtf8("T:u\u0308ber") << QList<int> { 4 };
+    QTest::newRow("letter before an accent apart") << "T:cafe" << QList<int> {};
+    QTest::newRow("after an accent apart") << "T:ber" << QList<int> {};
+}
+
+// A word search finds words whose letters carry marks whole, and no word inside them.
+void tst_SearchEngine::wordsWithMarks()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("marks.ref"), RowsMarks));
+    int error = 0;
+    const int n = run(model, command, true, false, Qt::CaseSensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+}
+
+// Titles with a unit that is half a character (an item cut inside a pair): record 1 in the
+// middle, record 2 at the end; record 3 is whole.
+const QVector<FindFixture::Row> RowsLoneSurrogate = {
+    { "Smith J", QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth"), "2001", "a" },
+    { "Smith J", QStringLiteral("growth of ") + QChar(0xD840), "2002", "b" },
+    { "Smith J", QStringLiteral("cell growth"), "2003", "c" },
+};
+
+void tst_SearchEngine::loneSurrogate_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("word") << "T:growth" << true << false << QList<int> { 1, 2, 3 };
+    QTest::newRow("word, all items") << "growth" << true << false << QList<int> { 1, 2, 3 };
+    QTest::newRow("pattern") << "T:\"\\w+th\"" << false << true << QList<int> { 1, 2, 3 };
+    QTest::newRow("pattern, begins") << "T=gr" << false << true << QList<int> { 2 };
+    QTest::newRow("pattern, whole") << "T==\"cell . growth\"" << false << true << QList<int> { 1 };
+    QTest::newRow("pattern, contains not") << "T!:growth" << false << true << QList<int> {};
+    QTest::newRow("pattern, all items, not") << "!:growth" << false << true << QList<int> {};
+}
+
+// A unit that is half a character hides no other text from word search and patterns.
+void tst_SearchEngine::loneSurrogate()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("lone.ref"), RowsLoneSurrogate));
+    int error = 0;
+    const int n = run(model, command, word, pattern, Qt::CaseSensitive, false, &error);
+    QCOMPARE(error, 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+}
+
+// A pattern replace changes what it matched and keeps a half character elsewhere as it was.
+void tst_SearchEngine::replaceKeepsLoneSurrogate()
+{
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("lone.ref"), RowsLoneSurrogate));
+    const QString command = QStringLiteral("T:\"gr(ow)th\"");
+    const int n = run(model, command, false, true, Qt::CaseSensitive);
+    QCOMPARE(n, 3);
+    model.setFindResult(n, command, QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, true);
+    QCOMPARE(engine.execReplace(2, QStringLiteral("gr(ow)th"), QStringLiteral("<\\1>"), false), 3);
+    QVERIFY(engine.replaceReport().clean());
+    const QStringList expected = { QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" <ow>"),
+        QStringLiteral("<ow> of ") + QChar(0xD840), QStringLiteral("cell <ow>") };
+    model.invalidate();
+    for (int i = 1; i <= 3; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i, &record), 0);
+        QCOMPARE(record.item[2], expected.at(i - 1));
+    }
 }
 
 void tst_SearchEngine::emptyValue_data()
@@ -553,6 +665,46 @@ void tst_SearchEngine::replaceRefusesTooLong()
     QCOMPARE(engine.execReplace(4, QStringLiteral("20"), QString(30, u'9'), false), 0);
     QCOMPARE(engine.replaceReport().tooLong, 3);
     QCOMPARE(fileBytes("long.ref"), before);
+}
+
+// The store ends an item at a NUL: a replacement holding one would cut the text there, so
+// the record is left unchanged and reported as not fitting.
+void tst_SearchEngine::replaceRefusesNul()
+{
+    DataModel model;
+    QVERIFY(open(model, "nul.ref"));
+    const int n = run(model, QStringLiteral("T:Tumour"));
+    QCOMPARE(n, 1);
+    model.setFindResult(n, QStringLiteral("T:Tumour"), QString());
+    const QByteArray before = fileBytes("nul.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    const QString replacement = QStringLiteral("Tu") + QChar(0) + QStringLiteral("mor");
+    QCOMPARE(engine.execReplace(2, QStringLiteral("Tumour"), replacement, false), 0);
+    QCOMPARE(engine.replaceReport().tooLong, 1);
+    QCOMPARE(engine.replaceReport().written, 0);
+    QCOMPARE(fileBytes("nul.ref"), before);
+}
+
+// A pattern that runs into the step limit after its first match would replace only part of
+// the item: the record is left unchanged and reported.
+void tst_SearchEngine::replaceLeavesUnfinishedPattern()
+{
+    const QString title = QStringLiteral("x ") + QString(40, u'a') + QStringLiteral(" x");
+    DataModel model;
+    QVERIFY(FindFixture::createFile(
+        model, folder->filePath("unfinished.ref"), { { "Smith J", title, "2001", "a" } }));
+    const QString command = QStringLiteral("T:\"x|(a+)+b\"");
+    const int n = run(model, command, false, true, Qt::CaseSensitive);
+    QCOMPARE(n, 1);
+    model.setFindResult(n, command, QString());
+    const QByteArray before = fileBytes("unfinished.ref");
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, true);
+    QCOMPARE(engine.execReplace(2, QStringLiteral("x|(a+)+b"), QStringLiteral("y"), false), 0);
+    QCOMPARE(engine.replaceReport().unfinished, 1);
+    QVERIFY(!engine.replaceReport().clean());
+    QCOMPARE(fileBytes("unfinished.ref"), before);
 }
 
 void tst_SearchEngine::replaceKeepsEveryCharacter_data()

@@ -81,6 +81,8 @@ private slots:
     void highlighterFinishes();
     void highlighterEveryScript_data();
     void highlighterEveryScript();
+    void highlighterWholeCharacters_data();
+    void highlighterWholeCharacters();
     void emptyPatternIsBell();
     void formProperties();
     void contextMenu();
@@ -290,6 +292,39 @@ void tst_RecordForm::highlighterEveryScript()
     QFETCH(QString, marks);
     QTextDocument document;
     document.setPlainText(QString::fromUtf8("über überall 細胞 第２報"));
+    Highlighter highlighter(&document);
+    highlighter.setPattern(pattern);
+    QStringList ranges;
+    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
+        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
+    QCOMPARE(ranges.join(QLatin1Char(' ')), marks);
+}
+
+void tst_RecordForm::highlighterWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("marks");
+
+    QTest::newRow("empty match before a pair") << QString::fromUtf8("𝄞ab x") << "x*"
+                                               << "5-6";
+    QTest::newRow("empty match between pairs")
+        << QString::fromUtf8("𝄞𝄞 1999") << "\\d*" << "5-9";
+    QTest::newRow("pair marked") << QString::fromUtf8("a𐐨b 𐐨") << "𐐨*" << "1-3 5-7";
+    QTest::newRow("half a character before")
+        << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
+        << "7-13";
+}
+
+// After an empty match the scan moves on a whole character, so a character outside the
+// 16-bit range before a match does not end the marking.
+void tst_RecordForm::highlighterWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, marks);
+    QTextDocument document;
+    document.setPlainText(text);
     Highlighter highlighter(&document);
     highlighter.setPattern(pattern);
     QStringList ranges;
