@@ -215,6 +215,20 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
         return text;
     const int stored = LinkOptionDialog::deleteLinkedFile();
     const int option = stored < 0 ? 0 : stored > 2 ? 1 : stored;
+    if (option == 0)
+        return text;
+    // An original reached through a symbolic link in the data file's folders stays where
+    // the link leads.
+    const QString top = QFileInfo(dataFile).absolutePath();
+    const QString original = source.absoluteFilePath();
+    const QString link = LinkFolders::isBelow(top, original)
+        ? LinkFolders::symbolicLinkBelow(top, original, false)
+        : QString();
+    if (!link.isEmpty()) {
+        Messages::information(
+            parent, registeringTitle(), LinkFolders::symbolicLinkRefusal(original, link));
+        return text;
+    }
     bool remove = option == 1;
     if (option == 2)
         remove = Messages::question(parent, registeringTitle(),

@@ -35,6 +35,8 @@ private slots:
     void dialogPresetsAndStores();
     void setFoldersThroughLinks_data();
     void setFoldersThroughLinks();
+    void originalThroughLinkKept_data();
+    void originalThroughLinkKept();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -391,6 +393,36 @@ void TestLinkRegistration::setFoldersThroughLinks()
     // Nothing was registered, so the source stays.
     QCOMPARE(bytes(root + "/in/paper.pdf"), QByteArray("new"));
     QVERIFY(notices.isEmpty());
+}
+
+void TestLinkRegistration::originalThroughLinkKept_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<int>("deleteFile");
+    QTest::newRow("standard, delete") << true << 1;
+    QTest::newRow("standard, confirmed") << true << 2;
+    QTest::newRow("compatible, delete") << false << 1;
+}
+
+// An original picked through a symbolic link in the set's folders is copied, but not
+// deleted where the link leads; the user is told which path was kept.
+void TestLinkRegistration::originalThroughLinkKept()
+{
+    QFETCH(bool, standard);
+    QFETCH(int, deleteFile);
+    const QString victim = root + "/victim";
+    QVERIFY(makeFile(victim + "/paper.pdf", "victim's"));
+    QVERIFY(QDir().mkpath(root + "/papers/link"));
+    QVERIFY(QFile::link(victim, root + "/papers/link/elsewhere"));
+    const QString source = root + "/papers/link/elsewhere/paper.pdf";
+    setOptions(standard, false, deleteFile);
+    link(source);
+    QCOMPARE(bytes(victim + "/paper.pdf"), QByteArray("victim's"));
+    QCOMPARE(asked.filter(root + "/papers/link/elsewhere]").size(), 1);
+    // Another original, reached without a link, still goes as asked.
+    QVERIFY(makeFile(root + "/in/other.pdf", "other"));
+    link(root + "/in/other.pdf");
+    QVERIFY(!QFileInfo::exists(root + "/in/other.pdf"));
 }
 
 VORN_TEST_MAIN(TestLinkRegistration)
