@@ -342,3 +342,8 @@ void TaggedTextImport::setSource(tagDataItems* items)
     if (!source.isEmpty())
         items->item[SourceItem] = source.left(capacityOf(SourceItem));
 }
+
+int TaggedTextImport::codeUsed()
+{
+    return stream && file ? stream->codeUsed() : -1;
+}
