@@ -198,18 +198,27 @@ void tst_TaggedTextImport::records_data()
                            << ""
                            << "TI: T\n"
                            << QStringList { "2=T" } << 3;
-    QTest::newRow("separator anywhere after the tag") << ""
-                                                      << ""
-                                                      << "TIxx yy-T\n"
-                                                      << QStringList { "2=T" } << 3;
+    QTest::newRow("text between tag and separator") << ""
+                                                    << ""
+                                                    << "TIxx yy-T\n"
+                                                    << QStringList() << 2;
+    QTest::newRow("separator after blanks") << ""
+                                            << ""
+                                            << "TI \t - T - U\n"
+                                            << QStringList { "2=T - U" } << 3;
+    QTest::newRow("tag that begins a longer tag")
+        << ""
+        << ""
+        << "AU  - Tolvan JD\nAUID- ORCID: 0000-0002-1825-0097\nAD  - Dept\nAU  - Grey A\n"
+        << QStringList { "1=Tolvan JD, Grey A" } << 3;
     QTest::newRow("no separator configured") << ""
                                              << "sep="
                                              << "TI  T\nAUTolvan\n"
                                              << QStringList { "1=Tolvan;2=T" } << 3;
-    QTest::newRow("tag of a lower slot wins") << "1=A 2=AB"
-                                              << ""
-                                              << "AB - x\n"
-                                              << QStringList { "1=x" } << 3;
+    QTest::newRow("whole tag, not a lower slot's prefix") << "1=A 2=AB"
+                                                          << ""
+                                                          << "AB - x\nA - y\n"
+                                                          << QStringList { "1=y;2=x" } << 3;
     QTest::newRow("tags compared with case") << ""
                                              << ""
                                              << "ti  - T\nTi  - U\n"

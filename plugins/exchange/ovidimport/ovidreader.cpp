@@ -56,7 +56,8 @@ void OvidReader::importSetup()
 
 bool OvidReader::isBoundary(const QString& line)
 {
-    QRegExp number(QStringLiteral("\\<\\d+\\>"));
+    // Current exports write "<12. >" or "< 12 >": blanks and one period may stand inside.
+    QRegExp number(QStringLiteral("<\\s*\\d+\\s*\\.?\\s*>\\s*"));
     if (!number.exactMatch(line))
         return false;
     return numberLines++ >= 1;
@@ -226,7 +227,9 @@ int OvidReader::save(tagDataItems* record)
     if (!sourceText.isEmpty())
         record->item[3] = setSource(sourceText, &sourceYear);
     record->item[0] = ImportHelpers::todayItem();
-    record->item[1] = ImportHelpers::joinNames((bits & FullAuthors) ? fullNames : authors);
+    // Records without FA lines keep their AU names rather than lose every author.
+    record->item[1] = ImportHelpers::joinNames(
+        (bits & FullAuthors) && !fullNames.isEmpty() ? fullNames : authors);
     record->item[2] = record->item[15];
     if (record->item[4].isEmpty())
         record->item[4] = sourceYear;
