@@ -18,7 +18,16 @@ QTextCodec* readerCodec(int code)
 
 const QChar byteOrderMark(0xFEFF);
 
-// Checks UTF-8 piece by piece: carry holds the bytes of a sequence cut at a piece's end.
+// True when the code decodes every ASCII byte to the same character (not UTF-16).
+bool readsAsciiAsIs(int code)
+{
+    QByteArray ascii(128, Qt::Uninitialized);
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    return readerCodec(code)->toUnicode(ascii) == QString::fromLatin1(ascii);
+}
+
+// Checks UTF-8 piece by piece; a sequence cut at a piece's end goes on in the next piece.
 class Utf8Scan
 {
 public:
@@ -92,12 +101,6 @@ private:
 };
 } // namespace
 
-bool LineReader::looksUtf8(const QByteArray& bytes)
-{
-    Utf8Scan scan;
-    return scan.add(bytes.constData(), bytes.size()) && scan.sawMultiByte();
-}
-
 LineReader::LineReader(QIODevice* device, int code, int pieceSize)
     : device(device)
     , code(code)
@@ -123,10 +126,14 @@ void LineReader::start(const QByteArray& firstPiece)
     usedCode = code;
     if (codec) {
         usedCode = mark == 3 ? CodeUtf8Bom : CodeUtf16Bom;
-    } else if (code != CodeUtf8 && code != CodeUtf8Bom && isUtf8(firstPiece)) {
+    } else if (code != CodeUtf8 && code != CodeUtf8Bom) {
+        const int found = scanUtf8(firstPiece);
         // Exports are UTF-8 more often than the code chosen for them says.
-        codec = QTextCodec::codecForName("UTF-8");
-        usedCode = CodeUtf8;
+        if (found == Utf8)
+            usedCode = CodeUtf8;
+        // ASCII alone reads the same in the chosen code and in the faster UTF-8 decoder.
+        const bool same = found == AsciiOnly && readsAsciiAsIs(code);
+        codec = found == Utf8 || same ? QTextCodec::codecForName("UTF-8") : readerCodec(code);
     } else {
         codec = readerCodec(code);
     }
@@ -137,30 +144,33 @@ void LineReader::start(const QByteArray& firstPiece)
     started = true;
 }
 
-// Looks through the whole input when the device can go back, else through the first piece.
-bool LineReader::isUtf8(const QByteArray& firstPiece)
+// Looks through the whole input when the device can go back, else through the first piece
+// (which cannot show the rest to be ASCII).
+int LineReader::scanUtf8(const QByteArray& firstPiece)
 {
     Utf8Scan scan;
     if (!scan.add(firstPiece.constData(), firstPiece.size()))
-        return false;
-    if (device->atEnd())
-        return scan.complete() && scan.sawMultiByte();
-    if (device->isSequential())
-        return scan.sawMultiByte();
-    const qint64 resume = device->pos();
-    QByteArray block(1 << 16, Qt::Uninitialized);
+        return NotUtf8;
     bool valid = true;
-    for (;;) {
-        const qint64 got = device->read(block.data(), block.size());
-        if (got <= 0)
-            break;
-        if (!scan.add(block.constData(), got)) {
-            valid = false;
-            break;
+    if (!device->atEnd()) {
+        if (device->isSequential())
+            return scan.sawMultiByte() ? Utf8 : NotUtf8;
+        const qint64 resume = device->pos();
+        QByteArray block(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = device->read(block.data(), block.size());
+            if (got <= 0)
+                break;
+            if (!scan.add(block.constData(), got)) {
+                valid = false;
+                break;
+            }
         }
+        device->seek(resume);
     }
-    device->seek(resume);
-    return valid && scan.complete() && scan.sawMultiByte();
+    if (!valid || !scan.complete())
+        return NotUtf8;
+    return scan.sawMultiByte() ? Utf8 : AsciiOnly;
 }
 
 int LineReader::codeUsed()

@@ -39,14 +39,11 @@ public:
     // the UTF code its mark or its bytes showed; -1 for a text in memory.
     int codeUsed();
 
-    // True when the bytes are valid UTF-8 and hold a multi-byte sequence; an incomplete
-    // sequence at the very end counts as valid when more input may follow.
-    static bool looksUtf8(const QByteArray& bytes);
-
 private:
     bool fill();
     void start(const QByteArray& firstPiece);
-    bool isUtf8(const QByteArray& firstPiece);
+    enum { NotUtf8, AsciiOnly, Utf8 };
+    int scanUtf8(const QByteArray& firstPiece);
 
     QIODevice* device = nullptr;
     const QString* text = nullptr;
