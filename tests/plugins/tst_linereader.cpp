@@ -140,8 +140,13 @@ void TestLineReader::utf8Found_data()
     QTest::newRow("multi-byte sequence only far in")
         << int(CodeShiftJis) << QByteArray(200000, 'a') + names.toUtf8()
         << QString(200000, QLatin1Char('a')) + names << int(CodeUtf8);
-    QTest::newRow("ASCII only keeps the code") << int(CodeShiftJis) << QByteArray("TI  - T\n")
-                                               << QStringLiteral("TI  - T\n") << int(CodeShiftJis);
+    const QByteArray ascii("TI  - a\\b~c\n");
+    QTest::newRow("ASCII only keeps the code")
+        << int(CodeShiftJis) << ascii << QTextCodec::codecForName("Shift_JIS")->toUnicode(ascii)
+        << int(CodeShiftJis);
+    QTest::newRow("ASCII only, EUC-JP") << int(CodeEucJp) << ascii
+                                        << QTextCodec::codecForName("EUC-JP")->toUnicode(ascii)
+                                        << int(CodeEucJp);
     QTest::newRow("Shift-JIS stays Shift-JIS") << int(CodeShiftJis) << encoded(japanese, "Shift_JIS")
                                                << japanese << int(CodeShiftJis);
     QTest::newRow("EUC-JP stays EUC-JP") << int(CodeEucJp) << encoded(japanese, "EUC-JP")
