@@ -393,11 +393,11 @@ void TestPubMedReader::utf8UnderShiftJis()
     reader.setOptionBits(0x1);
     reader.importSetup();
     const Run run = runReader(reader, file, CodeShiftJis);
-    QCOMPARE(run.records.size(), 1);
-    QCOMPARE(run.records.at(0).at(1),
-        QString::fromUtf8("M\xC3\xBCller, Kl\xC3\xA4" "re; de So\xC3\xA1rez, Patr\xC3\xAD" "cia"));
-    QCOMPARE(run.records.at(0).at(2), QString::fromUtf8("Caf\xC3\xA9 workers and their long working hours."));
-    QCOMPARE(run.records.at(0).at(3), QStringLiteral("J Occup Health 62:100-109"));
+    const Items expected { "26/01/02",
+        QString::fromUtf8("M\xC3\xBCller, Kl\xC3\xA4" "re; de So\xC3\xA1rez, Patr\xC3\xAD" "cia"),
+        QString::fromUtf8("Caf\xC3\xA9 workers and their long working hours."),
+        "J Occup Health 62:100-109", "2020", "", "", "", "", "", "", "", "" };
+    QCOMPARE(run.records, QList<Items> { expected });
 }
 
 VORN_TEST_GUILESS_MAIN(TestPubMedReader)
