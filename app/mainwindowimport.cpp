@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
+#include "pluginimport.h"
 #include "pluginaccess.h"
 #include "settings.h"
 #include "textimportdialog.h"
@@ -120,6 +121,11 @@ void MainWindow::importData()
         if (fileType == TextImportDialog::TransferText
             && TransferFormatDialog::format(model)->itemSeparator == 3)
             filters.prepend(QStringLiteral("CSV file (*.csv)"));
+        const QString ownKinds = fileType == TextImportDialog::PluginFile
+            ? importFileFilter(plugin.path)
+            : QString();
+        if (!ownKinds.isEmpty())
+            filters.prepend(ownKinds);
         if (filterIndex >= filters.size() || filterIndex < 0)
             filterIndex = 0;
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -129,8 +135,12 @@ void MainWindow::importData()
             return;
         Settings settings;
         settings.write(group, QStringLiteral("directory"), QFileInfo(file).absolutePath());
-        settings.write(group, QStringLiteral("selectedFilter"),
-            QFileInfo(file).suffix().toLower() == QLatin1String("txt") ? 0 : 1);
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        int chosenFilter = suffix == QLatin1String("txt") ? 0 : 1;
+        // With the plug-in's kinds first, its own files keep that entry and others get all files.
+        if (!ownKinds.isEmpty())
+            chosenFilter = importFilterSuffixes(ownKinds).contains(suffix) ? 0 : int(filters.size()) - 1;
+        settings.write(group, QStringLiteral("selectedFilter"), chosenFilter);
         settings.write(group, QStringLiteral("characterCode"), characterCode);
     }
 

@@ -42,13 +42,15 @@ QString SeparatorMatcher::errorString() const
     return expression.errorString();
 }
 
-int SeparatorMatcher::matchEnd(const QString& subject, int from) const
+int SeparatorMatcher::matchEnd(const QString& subject, int from, int* start) const
 {
     if (!isValid() || from < 0 || from > subject.size())
         return -1;
     const QRegularExpressionMatch match = expression.match(subject, from);
     if (!match.hasMatch() || match.capturedLength() <= 0)
         return -1;
+    if (start)
+        *start = int(match.capturedStart());
     return int(match.capturedEnd());
 }
 

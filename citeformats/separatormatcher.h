@@ -23,8 +23,9 @@ public:
     // Why the pattern is refused; empty for a valid one.
     QString errorString() const;
     // The position just after the first match in text from position from; -1 when the
-    // search finds nothing or only an empty match.
-    int matchEnd(const QString& text, int from = 0) const;
+    // search finds nothing or only an empty match. start, when given, receives where the
+    // match begins.
+    int matchEnd(const QString& text, int from = 0, int* start = nullptr) const;
 
     // A pattern the tagged-text reader can use: empty or valid. Gives the reason otherwise.
     static bool check(const QString& pattern, QString* reason = nullptr);

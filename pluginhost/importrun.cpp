@@ -105,7 +105,9 @@ int ImportRun::findSimilar(tagDataItems* similar)
     const QString found = model->foundKey();
     for (;;) {
         model->clearItems(similar, 0);
-        if (model->getRawRecord(number, similar) == 0 && verifyRecord(&record, similar)) {
+        // Records whose DOIs or UIDs differ are different works, however alike.
+        if (model->getRawRecord(number, similar) == 0 && verifyRecord(&record, similar)
+            && !differentIdentifiers(&record, similar)) {
             const int row = model->logicalNumber(number);
             if (row > 0)
                 return row;
@@ -147,7 +149,10 @@ bool ImportRun::writePending()
     const int result = model->putRecord(row, &record);
     storeTime += clock.nsecsElapsed();
     if (!DataBase::isStored(result)) {
-        end = result == DataBase::PutFull ? DataFileFull : WriteFailed;
+        const bool full = result == DataBase::PutFull
+            || (result == DataBase::PutOverflowFailed && model->database()
+                && model->database()->overflowFull());
+        end = full ? DataFileFull : WriteFailed;
         return false;
     }
     if (result == DataBase::PutIndexFailed)

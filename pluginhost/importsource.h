@@ -42,6 +42,9 @@ public:
     virtual int failure() const { return NoFailure; }
     // More about the failure, where the source has more to say (the pattern's fault).
     virtual QString failureDetail() const { return QString(); }
+    // The character code the input is read in (an index into getCodecNames()), once
+    // started; -1 where no file is decoded (the clipboard, a download).
+    virtual int codeUsed() { return -1; }
 };
 
 #endif

@@ -121,3 +121,38 @@ int PluginImport::readFile(tagDataItems* record)
         return -1;
     return feedPluginLines(stream.get(), interface, loader.instance(), record, &finished);
 }
+
+int PluginImport::codeUsed()
+{
+    return stream && file ? stream->codeUsed() : -1;
+}
+
+QString importFileFilter(const QString& pluginPath)
+{
+    QString name = QFileInfo(pluginPath).completeBaseName().toLower();
+    if (name.startsWith(QLatin1String("lib")))
+        name.remove(0, 3);
+    if (name == QLatin1String("ris"))
+        return QStringLiteral("RIS file (*.ris *.txt)");
+    if (name == QLatin1String("pubmed"))
+        return QStringLiteral("MEDLINE file (*.nbib *.txt)");
+    if (name == QLatin1String("endnoteexport") || name == QLatin1String("google"))
+        return QStringLiteral("EndNote file (*.enw *.txt)");
+    if (name == QLatin1String("webofscience"))
+        return QStringLiteral("Web of Science file (*.ciw *.txt)");
+    return QString();
+}
+
+QStringList importFilterSuffixes(const QString& filter)
+{
+    QStringList suffixes;
+    const int open = filter.indexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open)
+        return suffixes;
+    for (const QString& pattern : filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '))) {
+        if (pattern.startsWith(QLatin1String("*.")))
+            suffixes << pattern.mid(2).toLower();
+    }
+    return suffixes;
+}

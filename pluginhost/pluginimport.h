@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPluginLoader>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class DataModel;
@@ -14,6 +15,12 @@ class ImportInterface;
 class LineReader;
 class QFile;
 class QWidget;
+
+// The read-file chooser's entry for the file kinds an import plug-in's service writes,
+// with "*.txt" beside them ("RIS file (*.ris *.txt)"); empty for a plug-in without its own.
+QString importFileFilter(const QString& pluginPath);
+// The suffixes a chooser entry names: "RIS file (*.ris *.txt)" gives "ris" and "txt".
+QStringList importFilterSuffixes(const QString& filter);
 
 // Feeds a file, the clipboard's text or a text in memory line by line to an import
 // plug-in and hands back the records it assembles. The plug-in is loaded and asked for
@@ -28,6 +35,7 @@ public:
 
     bool isReady() const { return ready; }
     int failure() const override { return notReady; }
+    int codeUsed() override;
     // Hands the plug-in the open data file and the settings folder before a file or
     // clipboard run.
     void prepare(QString& dataFile, QString& settingsFolder) override;

@@ -191,10 +191,14 @@ int TaggedTextImport::getType(const QString& line, QString& data, int current) c
         if (tag.isEmpty() || !QStringView(rest).mid(start).startsWith(tag))
             continue;
         QString remainder = rest.mid(start + tag.size());
+        // The tag is the line's whole tag field: "AU" is not the tag of "AUID- ORCID: …".
         if (!matcher.isEmpty()) {
-            const int end = matcher.matchEnd(remainder);
+            int begin = 0;
+            const int end = matcher.matchEnd(remainder, 0, &begin);
             if (end < 0)
                 return 0;
+            if (skipBlanks(remainder, 0) < begin)
+                continue;
             remainder.remove(0, end);
         }
         remainder.remove(0, skipBlanks(remainder, 0));
@@ -341,4 +345,9 @@ void TaggedTextImport::setSource(tagDataItems* items)
     // Its parts, each within their own length, may together pass what the store keeps.
     if (!source.isEmpty())
         items->item[SourceItem] = source.left(capacityOf(SourceItem));
+}
+
+int TaggedTextImport::codeUsed()
+{
+    return stream && file ? stream->codeUsed() : -1;
 }

@@ -35,6 +35,7 @@ public:
     int startImport(QString& fileName, tagDataItems* items, int codecIndex) override;
     int readFile(tagDataItems* items) override;
     int failure() const override { return notStarted; }
+    int codeUsed() override;
     // Why the reading method's separator was refused (BadPattern).
     QString failureDetail() const override { return detail; }
 

@@ -1,5 +1,6 @@
 #include "textimportdialog.h"
 
+#include "characters.h"
 #include "datamodel.h"
 #include "importsource.h"
 #include "plugindownload.h"
@@ -65,6 +66,10 @@ void Ui_TextImportDialog::setupUi(QDialog* dialog)
     writtenRow->addWidget(checkMethodEdit);
     grid->addWidget(label_4, 2, 0);
     grid->addLayout(writtenRow, 2, 1);
+    characterCodeEdit = lineEdit("characterCodeEdit", 0);
+    codeLabel = label("codeLabel", characterCodeEdit);
+    grid->addWidget(codeLabel, 3, 0);
+    grid->addWidget(characterCodeEdit, 3, 1);
     vboxLayout->addLayout(grid);
 
     recordEdit = new QTextEdit(dialog);
@@ -116,6 +121,7 @@ void Ui_TextImportDialog::retranslateUi(QDialog* dialog)
     label_3->setText(QDialog::tr("Read record number"));
     label_4->setText(QDialog::tr("Written record number"));
     label_5->setText(QDialog::tr("Method of display"));
+    codeLabel->setText(QDialog::tr("Character code"));
     verifyLabel->setText(
         QDialog::tr("<b>A record exists that is similar to the imported record!</b>"));
     startButton->setText(QDialog::tr("&Start"));
@@ -231,6 +237,11 @@ int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFold
     QString& input = sourceKind == DirectDownload ? queryString() : importFile;
     const int answer = importRun->start(
         input, dataFile, settingsFolder, readMethod, codecIndex, duplicateHandling);
+    // The code found in the file may not be the one chosen: the user sees which was used.
+    const int code = source->codeUsed();
+    characterCodeEdit->setText(getCodecNames().value(code));
+    codeLabel->setVisible(code >= 0);
+    characterCodeEdit->setVisible(code >= 0);
     if (answer == 1)
         showImport(&importRun->pending(), recordEdit);
     return answer;

@@ -33,6 +33,8 @@ public:
     QLineEdit* writtenNumberEdit = nullptr;
     QLabel* label_5 = nullptr;
     QLineEdit* checkMethodEdit = nullptr;
+    QLabel* codeLabel = nullptr;
+    QLineEdit* characterCodeEdit = nullptr;
     QTextEdit* recordEdit = nullptr;
     QLabel* verifyLabel = nullptr;
     QTextEdit* verifyEdit = nullptr;

@@ -228,3 +228,8 @@ QString TransferImport::reformString(const QString& text)
 {
     return TransferText::convertEscapes(text);
 }
+
+int TransferImport::codeUsed()
+{
+    return stream && file ? stream->codeUsed() : -1;
+}

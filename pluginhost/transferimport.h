@@ -31,6 +31,7 @@ public:
     int startImport(QString& fileName, tagDataItems* items, int codecIndex) override;
     int readFile(tagDataItems* items) override;
     int failure() const override { return notStarted; }
+    int codeUsed() override;
 
     // Backslash + "t" a tab, backslash + "n" "<br>", a doubled backslash one backslash.
     static QString reformString(const QString& text);

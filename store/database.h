@@ -60,6 +60,8 @@ public:
 
     // True when a putData result means the record is in the file.
     static bool isStored(int result) { return result >= 0 || result == PutIndexFailed; }
+    // The overflow file has no place left: a PutOverflowFailed then means a full data file.
+    bool overflowFull() const { return ovfFile.isFull(); }
 
     // Item catalogue.
     QStringList itemHeaders() const;

@@ -51,6 +51,16 @@ public:
     // (read with zeros for the lost bytes) or records counted that it does not hold (not
     // counted). Only the data-file check's repair writes the mended count and length.
     bool openedShort() const { return cutShort; }
+
+    // No record can be added: every place up to the file's limit is taken and none is free.
+    bool isFull() const
+    {
+        const int limit = fileHeader.maxRecords > 0 && fileHeader.maxRecords < RefMaxRecords
+            ? fileHeader.maxRecords
+            : RefMaxRecords;
+        return (fileHeader.freeHead == 0 || fileHeader.freeHead == -1)
+            && fileHeader.recordCount >= limit;
+    }
     int recordLength() const { return fileHeader.recordLength; }
     // Where record n starts: the length of the file's kind when it has one, so that a
     // damaged length in the header cannot move a write into another record.

@@ -41,6 +41,10 @@ int putText(tagRefData* image, int unit, const QString& text, int capacity)
     for (int i = 0; i < n; ++i)
         image->setUnit(unit + i, units[i].unicode());
 #endif
+    // A NUL inside the text would end it when read back: it becomes U+FFFD, the rest stays.
+    for (int i = int(QStringView(text).left(n).indexOf(QChar(0))); i >= 0 && i < n;
+         i = int(QStringView(text).left(n).indexOf(QChar(0), i + 1)))
+        image->setUnit(unit + i, 0xFFFD);
     image->setUnit(unit + n, 0);
     return n + 1;
 }

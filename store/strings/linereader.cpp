@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QTextCodec>
 
+#include <cstring>
+
 namespace
 {
 // An unknown code reads as UTF-8.
@@ -15,6 +17,88 @@ QTextCodec* readerCodec(int code)
 }
 
 const QChar byteOrderMark(0xFEFF);
+
+// True when the code decodes every ASCII byte to the same character (not UTF-16).
+bool readsAsciiAsIs(int code)
+{
+    QByteArray ascii(128, Qt::Uninitialized);
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    return readerCodec(code)->toUnicode(ascii) == QString::fromLatin1(ascii);
+}
+
+// Checks UTF-8 piece by piece; a sequence cut at a piece's end goes on in the next piece.
+class Utf8Scan
+{
+public:
+    // False as soon as the bytes cannot be UTF-8.
+    bool add(const char* data, qint64 size)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        const auto* end = p + size;
+        while (needed > 0 && p < end) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            if (!checkSecond(*p))
+                return false;
+            second = false;
+            ++p;
+            --needed;
+        }
+        while (p < end) {
+            // Runs of ASCII go eight bytes at a time.
+            while (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            if (p == end)
+                break;
+            const unsigned char c = *p++;
+            if (c < 0x80)
+                continue;
+            if (c < 0xC2 || c > 0xF4)
+                return false;
+            lead = c;
+            needed = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+            second = true;
+            multiByte = true;
+            while (needed > 0 && p < end) {
+                if ((*p & 0xC0) != 0x80 || !checkSecond(*p))
+                    return false;
+                second = false;
+                ++p;
+                --needed;
+            }
+        }
+        return true;
+    }
+    bool complete() const { return needed == 0; }
+    bool sawMultiByte() const { return multiByte; }
+
+private:
+    // Overlong forms, surrogates and values past U+10FFFF show in the second byte.
+    bool checkSecond(unsigned char c) const
+    {
+        if (!second)
+            return true;
+        if (lead == 0xE0)
+            return c >= 0xA0;
+        if (lead == 0xED)
+            return c < 0xA0;
+        if (lead == 0xF0)
+            return c >= 0x90;
+        if (lead == 0xF4)
+            return c < 0x90;
+        return true;
+    }
+    int needed = 0;
+    unsigned char lead = 0;
+    bool second = false;
+    bool multiByte = false;
+};
 } // namespace
 
 LineReader::LineReader(QIODevice* device, int code, int pieceSize)
@@ -39,13 +123,63 @@ void LineReader::start(const QByteArray& firstPiece)
 {
     int mark = 0;
     QTextCodec* codec = codecForMark(firstPiece, &mark);
-    if (!codec)
+    usedCode = code;
+    if (codec) {
+        usedCode = mark == 3 ? CodeUtf8Bom : CodeUtf16Bom;
+    } else if (code != CodeUtf8 && code != CodeUtf8Bom) {
+        const int found = scanUtf8(firstPiece);
+        // Exports are UTF-8 more often than the code chosen for them says.
+        if (found == Utf8)
+            usedCode = CodeUtf8;
+        // ASCII alone reads the same in the chosen code and in the faster UTF-8 decoder.
+        const bool same = found == AsciiOnly && readsAsciiAsIs(code);
+        codec = found == Utf8 || same ? QTextCodec::codecForName("UTF-8") : readerCodec(code);
+    } else {
         codec = readerCodec(code);
+    }
     decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
     buffer = decoder->toUnicode(firstPiece.constData() + mark, firstPiece.size() - mark);
     if (buffer.startsWith(byteOrderMark))
         position = 1;
     started = true;
+}
+
+// Looks through the whole input when the device can go back, else through the first piece
+// (which cannot show the rest to be ASCII).
+int LineReader::scanUtf8(const QByteArray& firstPiece)
+{
+    Utf8Scan scan;
+    if (!scan.add(firstPiece.constData(), firstPiece.size()))
+        return NotUtf8;
+    bool valid = true;
+    if (!device->atEnd()) {
+        if (device->isSequential())
+            return scan.sawMultiByte() ? Utf8 : NotUtf8;
+        const qint64 resume = device->pos();
+        QByteArray block(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = device->read(block.data(), block.size());
+            if (got <= 0)
+                break;
+            if (!scan.add(block.constData(), got)) {
+                valid = false;
+                break;
+            }
+        }
+        device->seek(resume);
+    }
+    if (!valid || !scan.complete())
+        return NotUtf8;
+    return scan.sawMultiByte() ? Utf8 : AsciiOnly;
+}
+
+int LineReader::codeUsed()
+{
+    if (text)
+        return -1;
+    if (!started)
+        fill();
+    return usedCode < 0 ? code : usedCode;
 }
 
 // Appends the next decoded piece; false when the device has nothing more.

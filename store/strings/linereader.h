@@ -11,7 +11,9 @@ class QTextDecoder;
 // Reads an import input line by line without holding it whole: bytes are taken from the
 // device in pieces and decoded as they come, so multi-byte codes (Shift-JIS, EUC-JP,
 // UTF-8, UTF-16) may be split anywhere between pieces. A byte-order mark at the start
-// chooses UTF-8 or UTF-16 whatever code was given. Lines end at LF, CRLF or CR; a line
+// chooses UTF-8 or UTF-16 whatever code was given; without one, input that is valid UTF-8
+// and holds a multi-byte sequence reads as UTF-8 (a seekable device is looked through
+// whole first, any other by its first piece). Lines end at LF, CRLF or CR; a line
 // is handed out without its end. A line longer than MaxLineLength keeps its first
 // MaxLineLength characters and the rest up to its end is skipped, so one endless line
 // cannot exhaust memory.
@@ -33,10 +35,15 @@ public:
     bool readLine(QString* line);
     // True when no further line is to be had.
     bool atEnd();
+    // The code the input is read in, as an index into getCodecNames(): the given code, or
+    // the UTF code its mark or its bytes showed; -1 for a text in memory.
+    int codeUsed();
 
 private:
     bool fill();
     void start(const QByteArray& firstPiece);
+    enum { NotUtf8, AsciiOnly, Utf8 };
+    int scanUtf8(const QByteArray& firstPiece);
 
     QIODevice* device = nullptr;
     const QString* text = nullptr;
@@ -46,6 +53,7 @@ private:
     QString decoded;
     int position = 0;
     int code = 0;
+    int usedCode = -1;
     int pieceSize = DefaultPieceSize;
     bool started = false;
     bool deviceDone = false;

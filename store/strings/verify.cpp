@@ -126,3 +126,28 @@ bool verifyRecord(const tagDataItems* a, const tagDataItems* b)
         return false;
     return a->item[TitleItem].left(10) == b->item[TitleItem].left(10);
 }
+
+namespace
+{
+// DOIs are compared without case and without a "doi:" in front.
+QString doiOf(const tagDataItems* record)
+{
+    QString id = getIdentifier(record->item[SourceItem]);
+    if (id.startsWith(QLatin1String("doi:"), Qt::CaseInsensitive))
+        id = id.mid(4).trimmed();
+    return id.toLower();
+}
+} // namespace
+
+bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b)
+{
+    if (!a || !b)
+        return false;
+    const QString doiA = doiOf(a);
+    const QString doiB = doiOf(b);
+    if (!doiA.isEmpty() && !doiB.isEmpty() && doiA != doiB)
+        return true;
+    const QString uidA = a->item[UidField].trimmed();
+    const QString uidB = b->item[UidField].trimmed();
+    return !uidA.isEmpty() && !uidB.isEmpty() && uidA != uidB;
+}

@@ -18,4 +18,8 @@ QString removeSymbols(const QString& text);
 // author (punctuation aside) and the same start of the title.
 bool verifyRecord(const tagDataItems* a, const tagDataItems* b);
 
+// True when both records carry a DOI (the bracketed identifier of the source), or both a
+// UID, and these differ: then they are different works however alike the rest is.
+bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b);
+
 #endif

@@ -106,7 +106,7 @@ void TestImportPlugins::intoDataFile_data()
     };
     const QList<Stored> ris {
         stored({ "Smith, John R.; Doe, Jane;", enwTitle,
-            "Journal of Cardiac Research 12(3):1234-1256", "2009", "Calcium, \"Heart, adult\"",
+            "Journal of Cardiac Research [10.1000/jcr.2009.12] 12(3):1234-1256", "2009", "Calcium, \"Heart, adult\"",
             "Calcium uptake was measured. The results show a steady rise.", "", "EJ", "",
             "https://example.org/a1", "Printed copy", "ABC123" }),
         stored({ "Lee, Anne;<br>(Ed)Miller, Karl", "Cell growth", "45-67", "2011", "",

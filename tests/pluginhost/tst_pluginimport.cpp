@@ -114,6 +114,8 @@ private slots:
     void downloadRefusesReaders_data();
     void downloadRefusesReaders();
     void downloadStartFails();
+    void fileKinds_data();
+    void fileKinds();
 };
 
 void TestPluginImport::cleanup()
@@ -397,6 +399,35 @@ void TestPluginImport::downloadStartFails()
     qputenv("VORN_FIXTURE_REPLY", "");
     PluginDownload empty(nullptr, &chosen, nullptr);
     QCOMPARE(empty.startImport(query, &record, CodeUtf8), -1);
+}
+
+void TestPluginImport::fileKinds_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("suffixes");
+    QTest::newRow("RIS") << "/p/PlugIns/import/libris.so" << "RIS file (*.ris *.txt)"
+                         << QStringList { "ris", "txt" };
+    QTest::newRow("MEDLINE") << "/p/PlugIns/import/libpubmed.so" << "MEDLINE file (*.nbib *.txt)"
+                             << QStringList { "nbib", "txt" };
+    QTest::newRow("EndNote") << "/p/PlugIns/import/libendnoteexport.so"
+                             << "EndNote file (*.enw *.txt)" << QStringList { "enw", "txt" };
+    QTest::newRow("Scholar") << "/p/PlugIns/import/libgoogle.so" << "EndNote file (*.enw *.txt)"
+                             << QStringList { "enw", "txt" };
+    QTest::newRow("Web of Science") << "/p/PlugIns/import/libwebofscience.so"
+                                    << "Web of Science file (*.ciw *.txt)"
+                                    << QStringList { "ciw", "txt" };
+    QTest::newRow("no kind of its own") << "/p/PlugIns/import/libovid.so" << QString()
+                                        << QStringList();
+}
+
+void TestPluginImport::fileKinds()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, suffixes);
+    QCOMPARE(importFileFilter(plugin), filter);
+    QCOMPARE(importFilterSuffixes(filter), suffixes);
 }
 
 VORN_TEST_MAIN(TestPluginImport)

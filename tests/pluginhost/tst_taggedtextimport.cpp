@@ -101,6 +101,8 @@ private slots:
     void hostileSeparators_data();
     void hostileSeparators();
     void hugeAndBinaryInput();
+    void utf8UnderOtherCodes_data();
+    void utf8UnderOtherCodes();
 
 private:
     Reading readText(const QString& text, int code = CodeUtf8);
@@ -198,18 +200,27 @@ void tst_TaggedTextImport::records_data()
                            << ""
                            << "TI: T\n"
                            << QStringList { "2=T" } << 3;
-    QTest::newRow("separator anywhere after the tag") << ""
-                                                      << ""
-                                                      << "TIxx yy-T\n"
-                                                      << QStringList { "2=T" } << 3;
+    QTest::newRow("text between tag and separator") << ""
+                                                    << ""
+                                                    << "TIxx yy-T\n"
+                                                    << QStringList() << 2;
+    QTest::newRow("separator after blanks") << ""
+                                            << ""
+                                            << "TI \t - T - U\n"
+                                            << QStringList { "2=T - U" } << 3;
+    QTest::newRow("tag that begins a longer tag")
+        << ""
+        << ""
+        << "AU  - Tolvan JD\nAUID- ORCID: 0000-0002-1825-0097\nAD  - Dept\nAU  - Grey A\n"
+        << QStringList { "1=Tolvan JD, Grey A" } << 3;
     QTest::newRow("no separator configured") << ""
                                              << "sep="
                                              << "TI  T\nAUTolvan\n"
                                              << QStringList { "1=Tolvan;2=T" } << 3;
-    QTest::newRow("tag of a lower slot wins") << "1=A 2=AB"
-                                              << ""
-                                              << "AB - x\n"
-                                              << QStringList { "1=x" } << 3;
+    QTest::newRow("whole tag, not a lower slot's prefix") << "1=A 2=AB"
+                                                          << ""
+                                                          << "AB - x\nA - y\n"
+                                                          << QStringList { "1=y;2=x" } << 3;
     QTest::newRow("tags compared with case") << ""
                                              << ""
                                              << "ti  - T\nTi  - U\n"
@@ -310,6 +321,26 @@ void tst_TaggedTextImport::records()
         QCOMPARE(reading.answers.at(i), int(ImportRecord));
     for (const tagDataItems& record : reading.buffers)
         QVERIFY(record.modifiedItems > 0 && (record.modifiedItems & ~StoredItemMask) == 0);
+}
+
+void tst_TaggedTextImport::utf8UnderOtherCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis);
+    QTest::newRow("EUC-JP") << int(CodeEucJp);
+    QTest::newRow("ASCII") << int(CodeAscii);
+}
+
+// A PubMed file read as tagged text: UTF-8 without a mark keeps its accents.
+void tst_TaggedTextImport::utf8UnderOtherCodes()
+{
+    QFETCH(int, code);
+    const QString input = QString::fromUtf8("AU  - Caf\xC3\xA9 A\r\nAU  - de So\xC3\xA1rez P\r\n"
+                                            "TI  - \xC3\x9C" "ber Caf\xC3\xA9s\r\n\r\n");
+    const Reading reading = readText(input, code);
+    QCOMPARE(reading.records,
+        QStringList { QString::fromUtf8("1=Caf\xC3\xA9 A, de So\xC3\xA1rez P;2=\xC3\x9C" "ber "
+                                        "Caf\xC3\xA9s") });
 }
 
 void tst_TaggedTextImport::authors_data()

@@ -12,6 +12,8 @@
 #include "today.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextCodec>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,6 +93,11 @@ private slots:
     void intervalTenths();
     void formatErrorAfterRecords();
     void dataFileFull();
+    void overflowFileFull();
+    void differentDoisAreNotDuplicates_data();
+    void differentDoisAreNotDuplicates();
+    void codeShown_data();
+    void codeShown();
     void unreadableAndEmptyInputs();
     void abortKeepsWritten();
 
@@ -321,6 +328,126 @@ void TestTextImport::dataFileFull()
     QCOMPARE(record.item[2],
         QString::fromLatin1("Mitochondrial signalling in the heart: a study of calcium transport "
                             "across inner membranes in adult rat cardiomyocytes."));
+}
+
+namespace
+{
+// One MEDLINE record; a long abstract needs overflow records.
+QByteArray medlineRecord(const QByteArray& pmid, const QByteArray& title, const QByteArray& doi,
+    int abstractLength = 20)
+{
+    QByteArray text = "PMID- " + pmid + "\r\nTI  - " + title + "\r\nAB  - "
+        + QByteArray(abstractLength, 'a') + "\r\nAU  - Tolvan JD\r\nDP  - 2019\r\n"
+        + "TA  - Proc Meet\r\nVI  - 12\r\nPG  - 100-9\r\n";
+    if (!doi.isEmpty())
+        text += "AID - " + doi + " [doi]\r\n";
+    return text + "\r\n";
+}
+} // namespace
+
+void TestTextImport::overflowFileFull()
+{
+    const QString path = folder->filePath(QStringLiteral("small.ref"));
+    {
+        DataModel model;
+        QVERIFY(createDataFile(model, path));
+    }
+    // The overflow file allows two records: a record that needs more stops the run.
+    const QString ovf = folder->filePath(QStringLiteral("small.ovf"));
+    QFile file(ovf);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(10);
+    file.write(QByteArray("\x02\x00", 2));
+    file.close();
+    const QString input = folder->filePath(QStringLiteral("long.txt"));
+    TestSupport::writeAll(input,
+        medlineRecord("1", "Short one", "") + medlineRecord("2", "Short two", "")
+            + medlineRecord("3", "Long three", "", 8000) + medlineRecord("4", "Short four", ""));
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    const Outcome outcome
+        = runContinuous(model, input, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
+    QCOMPARE(outcome.written, 2);
+    QCOMPARE(model.recordNumber(), 2);
+}
+
+void TestTextImport::differentDoisAreNotDuplicates_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("secondPmid");
+    QTest::addColumn<QByteArray>("firstDoi");
+    QTest::addColumn<QByteArray>("secondDoi");
+    QTest::addColumn<int>("written");
+    const QByteArray doi11("10.1000/a.11");
+    QTest::newRow("different DOIs") << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/a.6") << 2;
+    QTest::newRow("the same DOI") << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/A.11") << 1;
+    QTest::newRow("one DOI only") << 0x4 << QByteArray("1") << doi11 << QByteArray() << 1;
+    QTest::newRow("no DOI") << 0x4 << QByteArray("1") << QByteArray() << QByteArray() << 1;
+    QTest::newRow("different UIDs") << 0x10 << QByteArray("2") << QByteArray() << QByteArray() << 2;
+    QTest::newRow("the same UID") << 0x10 << QByteArray("1") << QByteArray() << QByteArray() << 1;
+}
+
+void TestTextImport::differentDoisAreNotDuplicates()
+{
+    QFETCH(int, bits);
+    QFETCH(QByteArray, secondPmid);
+    QFETCH(QByteArray, firstDoi);
+    QFETCH(QByteArray, secondDoi);
+    QFETCH(int, written);
+    // Same first author, year and first ten title characters: alike but for the DOI.
+    const QString input = folder->filePath(QStringLiteral("two.txt"));
+    TestSupport::writeAll(input,
+        medlineRecord("1", "Proceedings of the 11th meeting", firstDoi)
+            + medlineRecord(secondPmid, "Proceedings of the 6th meeting", secondDoi));
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    // PubMed options: 0x4 puts the DOI into the source, 0x10 the PMID into the UID.
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), bits);
+    const Outcome outcome
+        = runContinuous(model, input, pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, written);
+}
+
+void TestTextImport::codeShown_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("author");
+    QTest::newRow("UTF-8 without mark") << QByteArray("AU  - Caf\xC3\xA9 A\r\nTI  - T\r\n\r\n")
+                                        << QStringLiteral("UTF-8") << QString::fromUtf8("Caf\xC3\xA9 A");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "AU  - Caf\xC3\xA9 A\r\n\r\n")
+                                << QStringLiteral("UTF-8 (with BOM)")
+                                << QString::fromUtf8("Caf\xC3\xA9 A");
+    QTest::newRow("Shift-JIS") << QTextCodec::codecForName("Shift_JIS")->fromUnicode(
+        QStringLiteral("AU  - 山田 太郎\r\n\r\n"))
+                               << QStringLiteral("Shift-JIS") << QStringLiteral("山田 太郎");
+}
+
+void TestTextImport::codeShown()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QString, author);
+    const QString input = folder->filePath(QStringLiteral("coded.txt"));
+    TestSupport::writeAll(input, bytes);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QString file = input;
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(dialog.prepareTextImport(
+                 dataFile, settingsFolder, ImportRun::TestRead, 0, CodeShiftJis, 0),
+        1);
+    QCOMPARE(dialog.characterCodeEdit->text(), shown);
+    QVERIFY(dialog.characterCodeEdit->isVisibleTo(&dialog));
+    QCOMPARE(dialog.run().pending().item[1], author);
 }
 
 void TestTextImport::unreadableAndEmptyInputs()

@@ -324,6 +324,8 @@ void tst_TransferImport::characterCodes_data()
         << int(CodeAscii) << "\xff\xfe" + TestSupport::utf16le(text);
     QTest::newRow("UTF-8 mark, CRLF")
         << int(CodeShiftJis) << "\xef\xbb\xbf" + QString(text).replace("\n", "\r\n").toUtf8();
+    QTest::newRow("UTF-8 without mark, code Shift-JIS") << int(CodeShiftJis) << text.toUtf8();
+    QTest::newRow("UTF-8 without mark, code EUC-JP") << int(CodeEucJp) << text.toUtf8();
 }
 
 void tst_TransferImport::characterCodes()

@@ -34,6 +34,8 @@ private slots:
     void codesInPieces();
     void textInMemory();
     void overlongLine();
+    void utf8Found_data();
+    void utf8Found();
 };
 
 void TestLineReader::lineEnds_data()
@@ -113,6 +115,71 @@ void TestLineReader::overlongLine()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).size(), int(LineReader::MaxLineLength));
     QCOMPARE(lines.at(1), QStringLiteral("next"));
+}
+
+void TestLineReader::utf8Found_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("used");
+    const QString names = QString::fromUtf8("FAU - Caf\xC3\xA9, Ana\nFAU - de So\xC3\xA1rez, P\n");
+    const QString japanese = QStringLiteral("AU  - 山田 太郎\n");
+    QTest::newRow("UTF-8 under Shift-JIS") << int(CodeShiftJis) << names.toUtf8() << names
+                                           << int(CodeUtf8);
+    QTest::newRow("UTF-8 under EUC-JP") << int(CodeEucJp) << names.toUtf8() << names
+                                        << int(CodeUtf8);
+    QTest::newRow("UTF-8 under ASCII") << int(CodeAscii) << names.toUtf8() << names
+                                       << int(CodeUtf8);
+    QTest::newRow("UTF-8 mark under Shift-JIS")
+        << int(CodeShiftJis) << QByteArray("\xEF\xBB\xBF") + names.toUtf8() << names
+        << int(CodeUtf8Bom);
+    QTest::newRow("UTF-16 mark wins") << int(CodeShiftJis)
+                                      << QByteArray("\xFF\xFE") + encoded(names, "UTF-16LE")
+                                      << names << int(CodeUtf16Bom);
+    QTest::newRow("multi-byte sequence only far in")
+        << int(CodeShiftJis) << QByteArray(200000, 'a') + names.toUtf8()
+        << QString(200000, QLatin1Char('a')) + names << int(CodeUtf8);
+    const QByteArray ascii("TI  - a\\b~c\n");
+    QTest::newRow("ASCII only keeps the code")
+        << int(CodeShiftJis) << ascii << QTextCodec::codecForName("Shift_JIS")->toUnicode(ascii)
+        << int(CodeShiftJis);
+    QTest::newRow("ASCII only, EUC-JP") << int(CodeEucJp) << ascii
+                                        << QTextCodec::codecForName("EUC-JP")->toUnicode(ascii)
+                                        << int(CodeEucJp);
+    QTest::newRow("Shift-JIS stays Shift-JIS") << int(CodeShiftJis) << encoded(japanese, "Shift_JIS")
+                                               << japanese << int(CodeShiftJis);
+    QTest::newRow("EUC-JP stays EUC-JP") << int(CodeEucJp) << encoded(japanese, "EUC-JP")
+                                         << japanese << int(CodeEucJp);
+    QTest::newRow("Latin-1 byte late: not UTF-8")
+        << int(CodeAscii) << names.toUtf8() + QByteArray(100000, 'b') + "\xE9\n"
+        << QString::fromLatin1(names.toUtf8() + QByteArray(100000, 'b') + "\xE9\n")
+        << int(CodeAscii);
+    QTest::newRow("cut sequence at the end: not UTF-8")
+        << int(CodeAscii) << names.toUtf8() + "\xC3" << QString::fromLatin1(names.toUtf8() + "\xC3")
+        << int(CodeAscii);
+    QTest::newRow("surrogate form: not UTF-8") << int(CodeAscii) << QByteArray("a\xED\xA0\x80\n")
+                                               << QString::fromLatin1("a\xED\xA0\x80\n")
+                                               << int(CodeAscii);
+}
+
+void TestLineReader::utf8Found()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, used);
+    QStringList expected = text.split(QLatin1Char('\n'));
+    if (expected.last().isEmpty())
+        expected.removeLast();
+    for (int piece : { 1, 3, 4096, 65536 }) {
+        QCOMPARE(readAllLines(bytes, code, piece), expected);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader reader(&buffer, code, piece);
+        QCOMPARE(reader.codeUsed(), used);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestLineReader)

@@ -65,6 +65,7 @@ private slots:
     void sources();
     void edgeCases_data();
     void edgeCases();
+    void serviceExport();
     void setupStartsClean();
 };
 
@@ -74,8 +75,7 @@ void TestOvidReader::fixtureRecords_data()
     QTest::addColumn<QList<ItemChange>>("changes");
     QTest::newRow("0") << 0 << QList<ItemChange>();
     QTest::newRow("0x1 full names")
-        << 0x1 << QList<ItemChange> { { 0, 1, "Smith, John R; Doe, Jane;" }, { 1, 1, "" },
-                      { 2, 1, "" }, { 2, 8, "EB" } };
+        << 0x1 << QList<ItemChange> { { 0, 1, "Smith, John R; Doe, Jane;" } };
     QTest::newRow("0x2 SO lines")
         << 0x2
         << QList<ItemChange> { { 0, 3, "Journal of Cardiac Research. 12(3):1234-1256" },
@@ -153,10 +153,16 @@ void TestOvidReader::edgeCases_data()
     QTest::newRow("both tag forms, hyphen dropped")
         << "<1>\nAU Smith J\nAU  - Doe J\nTI  -dash\n" << 0
         << QList<Items> { items({ today, "Smith J, Doe J", "dash", "", "", "", "", "", "EJ" }) };
-    QTest::newRow("< 2> is not a number line, <2> completes record 1")
-        << "<1>\nTI A\n< 2>\nTI B\n<2>\nTI C\n" << 0
-        << QList<Items> { items({ today, "", "B", "", "", "", "", "", "EJ" }),
-               items({ today, "", "C", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("number lines with blanks and a period")
+        << "<1>\nTI A\n< 2>\nTI B\n<3. >\nTI C\n<4.>\nTI D\n<5>x\nTI E\n<6..>\nTI F\n" << 0
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),
+               items({ today, "", "B", "", "", "", "", "", "EJ" }),
+               items({ today, "", "C", "", "", "", "", "", "EJ" }),
+               items({ today, "", "F", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("full names wanted, only AU lines")
+        << "<1>\nAU  - Lee A\nTI  - A\n<2>\nFA  - Lee, Anna\nAU  - Lee A\nTI  - B\n" << 0x1
+        << QList<Items> { items({ today, "Lee A", "A", "", "", "", "", "", "EJ" }),
+               items({ today, "Lee, Anna;", "B", "", "", "", "", "", "EJ" }) };
     QTest::newRow("SO without bit 1 gives no source")
         << "<1>\nTI A\nSO J. 2003;1:2-3\n" << 0
         << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }) };
@@ -178,6 +184,40 @@ void TestOvidReader::edgeCases()
     QFETCH(int, bits);
     QFETCH(QList<Items>, expected);
     QCOMPARE(runText<OvidReader>(text, bits).records, expected);
+}
+
+// As the service writes it now: a mark, CRLF, "<n. >" number lines, wrapped fields and
+// UTF-8 names, read under the default code 1.
+void TestOvidReader::serviceExport()
+{
+    const QByteArray file = "\xEF\xBB\xBF<1. >\r\n"
+                            "VN  - Ovid Technologies\r\n"
+                            "DB  - Ovid MEDLINE(R) ALL\r\n"
+                            "AN  - 31234567\r\n"
+                            "AU  - M\xC3\xBCller K\r\n"
+                            "AU  - de So\xC3\xA1rez P\r\n"
+                            "TI  - Caf\xC3\xA9 workers and their long\r\n"
+                            "      working hours.\r\n"
+                            "AS  - J Occup Health. 2020 Mar;62(3):100-9\r\n"
+                            "YR  - 2020\r\n"
+                            "PT  - Journal Article\r\n"
+                            "\r\n"
+                            "<2. >\r\n"
+                            "AU  - Tolvan JD\r\n"
+                            "TI  - Second record.\r\n"
+                            "AS  - Ann Work. 2019;7:1-2\r\n"
+                            "\r\n";
+    const QString today = QStringLiteral("26/01/02");
+    const QList<Items> expected {
+        items({ today, QString::fromUtf8("M\xC3\xBCller K, de So\xC3\xA1rez P"),
+            QString::fromUtf8("Caf\xC3\xA9 workers and their long working hours."),
+            "J Occup Health. 62(3):100-109", "2020", "", "", "", "EJ" }),
+        items({ today, "Tolvan JD", "Second record.", "Ann Work. 7:1-2", "2019", "", "", "",
+            "EJ" }),
+    };
+    QByteArray plain = file.mid(3);
+    QCOMPARE(runBytesWith<OvidReader>(file, 0x1, CodeShiftJis).records, expected);
+    QCOMPARE(runBytesWith<OvidReader>(plain, 0x1, CodeShiftJis).records, expected);
 }
 
 void TestOvidReader::setupStartsClean()

@@ -110,6 +110,7 @@ private slots:
     void setupStartsClean();
     void hostileContinuations();
     void sourceWithoutPieces();
+    void utf8UnderShiftJis();
 };
 
 void TestPubMedReader::init()
@@ -369,6 +370,34 @@ void TestPubMedReader::sourceWithoutPieces()
     // AID without a DOI is no source piece.
     run = runReader("TI  - T\nSO  - Kept\nAID - 1 [pii]\n", 0x4);
     QCOMPARE(run.records.value(0).value(3), QStringLiteral("Kept"));
+}
+
+// A PubMed .nbib as saved: UTF-8 without a mark, CRLF, a wrapped title, an AUID line;
+// the default code 1 must not turn the accents into half-width katakana.
+void TestPubMedReader::utf8UnderShiftJis()
+{
+    const QByteArray file = "PMID- 32000001\r\n"
+                            "TI  - Caf\xC3\xA9 workers and their long\r\n"
+                            "      working hours.\r\n"
+                            "FAU - M\xC3\xBCller, Kl\xC3\xA4" "re\r\n"
+                            "AU  - M\xC3\xBCller K\r\n"
+                            "AUID- ORCID: 0000-0002-1825-0097\r\n"
+                            "FAU - de So\xC3\xA1rez, Patr\xC3\xAD" "cia\r\n"
+                            "AU  - de So\xC3\xA1rez P\r\n"
+                            "DP  - 2020 Mar\r\n"
+                            "TA  - J Occup Health\r\n"
+                            "VI  - 62\r\n"
+                            "PG  - 100-9\r\n"
+                            "\r\n";
+    PubMedReader reader;
+    reader.setOptionBits(0x1);
+    reader.importSetup();
+    const Run run = runReader(reader, file, CodeShiftJis);
+    const Items expected { "26/01/02",
+        QString::fromUtf8("M\xC3\xBCller, Kl\xC3\xA4" "re; de So\xC3\xA1rez, Patr\xC3\xAD" "cia"),
+        QString::fromUtf8("Caf\xC3\xA9 workers and their long working hours."),
+        "J Occup Health 62:100-109", "2020", "", "", "", "", "", "", "", "" };
+    QCOMPARE(run.records, QList<Items> { expected });
 }
 
 VORN_TEST_GUILESS_MAIN(TestPubMedReader)

@@ -16,7 +16,7 @@ QList<Items> plainRecordsInRisreader()
     return {
         items({ "26/01/02", "Smith, John R.; Doe, Jane;",
             "Calcium transport in adult rat cardiomyocytes",
-            "Journal of Cardiac Research 12(3):1234-1256", "2009", "",
+            "Journal of Cardiac Research [10.1000/jcr.2009.12] 12(3):1234-1256", "2009", "",
             "Calcium uptake was measured. The results show a steady rise.", "", "EJ", "",
             "https://example.org/a1", "Printed copy", "ABC123" }),
         items({ "26/01/02", "Lee, Anne;<br>(Ed)Miller, Karl", "Cell growth", "45-67", "2011", "",
@@ -41,6 +41,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void hostileInput();
+    void serviceExport();
 };
 
 void TestRisReader::fixtureRecords_data()
@@ -49,12 +50,12 @@ void TestRisReader::fixtureRecords_data()
     QTest::addColumn<QList<ItemChange>>("changes");
     QTest::newRow("0") << 0 << QList<ItemChange>();
     QTest::newRow("0x1 abbreviated first")
-        << 0x1 << QList<ItemChange> { { 0, 3, "J Card Res 12(3):1234-1256" } };
+        << 0x1 << QList<ItemChange> { { 0, 3, "J Card Res [10.1000/jcr.2009.12] 12(3):1234-1256" } };
     QTest::newRow("0x2 keywords")
         << 0x2 << QList<ItemChange> { { 0, 5, "Calcium, \"Heart, adult\"" } };
     QTest::newRow("0x3")
         << 0x3
-        << QList<ItemChange> { { 0, 3, "J Card Res 12(3):1234-1256" },
+        << QList<ItemChange> { { 0, 3, "J Card Res [10.1000/jcr.2009.12] 12(3):1234-1256" },
                { 0, 5, "Calcium, \"Heart, adult\"" } };
 }
 
@@ -118,6 +119,21 @@ void TestRisReader::edgeCases_data()
     QTest::newRow("source without journal")
         << "VL  - 12\nIS  - 3\nSP  - 100\nEP  - 109\nER  - \n" << 0
         << QList<Items> { items({ today, "", "", "12(3):100-109", "", "", "", "", "EJ" }) };
+    QTest::newRow("journal from T2, J2, JA when JO and JF are missing")
+        << "T2  - Second\nJ2  - Abbr\nJA  - JA\nVL  - 1\nER  - \nJ2  - Abbr\nJA  - JA\nVL  - 2\n"
+           "ER  - \nJA  - JA\nVL  - 3\nER  - \nJO  - Jo\nT2  - Second\nVL  - 4\nER  - \n"
+        << 0
+        << QList<Items> { items({ today, "", "", "Second 1", "", "", "", "", "EJ" }),
+               items({ today, "", "", "Abbr 2", "", "", "", "", "EJ" }),
+               items({ today, "", "", "JA 3", "", "", "", "", "EJ" }),
+               items({ today, "", "", "Jo 4", "", "", "", "", "EJ" }) };
+    QTest::newRow("DO gives the DOI in the source")
+        << "JF  - Journal\nVL  - 12\nSP  - 100\nEP  - 9\nDO  - https://doi.org/10.1000/xyz\n"
+           "ER  - \nDO  - 10.1/abc\nTI  - T\nER  - \n"
+        << 0
+        << QList<Items> { items({ today, "", "", "Journal [10.1000/xyz] 12:100-109", "", "", "",
+                              "", "EJ" }),
+               items({ today, "", "T", "[10.1/abc]", "", "", "", "", "EJ" }) };
     QTest::newRow("pages alone")
         << "SP  - 100\nER  - \n" << 0
         << QList<Items> { items({ today, "", "", "100", "", "", "", "", "EJ" }) };
@@ -148,9 +164,9 @@ void TestRisReader::edgeCases_data()
         << "TI  - A\nER  - \nTI  - B" << 0
         << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),
                items({ today, "", "B", "", "", "", "", "", "EJ" }) };
-    QTest::newRow("continuations and keyword continuation")
+    QTest::newRow("continuations and keyword continuation; a DOI keeps its first line")
         << "KW  - One\nTwo\nAB  - First\n  second\nDO  - 10.1/x\nlost\nER  - \n" << 0x2
-        << QList<Items> { items({ today, "", "", "", "", "One, Two", "First second", "",
+        << QList<Items> { items({ today, "", "", "[10.1/x]", "", "One, Two", "First second", "",
             "EJ" }) };
     QTest::newRow("untagged text before a record is ignored")
         << "Provider: Example\n\nTI  - A\nER  - \n" << 0
@@ -163,6 +179,36 @@ void TestRisReader::edgeCases()
     QFETCH(int, bits);
     QFETCH(QList<Items>, expected);
     QCOMPARE(runText<RisReader>(text, bits).records, expected);
+}
+
+// As Scopus and Rayyan write it: a mark, CRLF, the journal in T2, a DOI, a wrapped
+// abstract and UTF-8 names, read under the default code 1.
+void TestRisReader::serviceExport()
+{
+    const QByteArray file = "\xEF\xBB\xBFTY  - JOUR\r\n"
+                            "AU  - M\xC3\xBCller, K.\r\n"
+                            "AU  - de So\xC3\xA1rez, P.\r\n"
+                            "TI  - Caf\xC3\xA9 workers\r\n"
+                            "T2  - Journal of Work\r\n"
+                            "J2  - J Work\r\n"
+                            "PY  - 2020\r\n"
+                            "VL  - 62\r\n"
+                            "IS  - 3\r\n"
+                            "SP  - 100\r\n"
+                            "EP  - 109\r\n"
+                            "DO  - 10.1002/1348-9585.12100\r\n"
+                            "AB  - First part\r\n"
+                            "second part.\r\n"
+                            "ER  - \r\n"
+                            "\r\n";
+    const Items expected = items({ "26/01/02",
+        QString::fromUtf8("M\xC3\xBCller, K.; de So\xC3\xA1rez, P.;"),
+        QString::fromUtf8("Caf\xC3\xA9 workers"),
+        "Journal of Work [10.1002/1348-9585.12100] 62(3):100-109", "2020", "",
+        "First part second part.", "", "EJ" });
+    QCOMPARE(runBytesWith<RisReader>(file, 0, CodeShiftJis).records, QList<Items> { expected });
+    QCOMPARE(runBytesWith<RisReader>(file.mid(3), 0, CodeShiftJis).records,
+        QList<Items> { expected });
 }
 
 void TestRisReader::hostileInput()

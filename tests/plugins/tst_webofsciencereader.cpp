@@ -50,7 +50,7 @@ QList<Items> plainRecordsInWebofsciencereader()
 {
     return {
         items({ "26/01/02", "Smith, JR; Doe, J;", "Calcium transport in adult rat cardiomyocytes",
-            "J. Card. Res. 12(3):1234-1256", "2009", "calcium; heart, mitochondria",
+            "J. Card. Res. 12(3):1234-1256", "2009", "calcium; heart mitochondria",
             "Calcium uptake was measured. The results show a steady rise.", "", "EJ" }),
         items({ "26/01/02", "山田太郎", "心筋細胞", "日本生理学雑誌 70:10-18", "2015", "", "", "",
             "KJ" }),
@@ -72,6 +72,7 @@ private slots:
     void lineEnds();
     void edgeCases_data();
     void edgeCases();
+    void serviceExport();
 };
 
 void TestWebOfScienceReader::fixtureRecords_data()
@@ -81,8 +82,7 @@ void TestWebOfScienceReader::fixtureRecords_data()
     QTest::newRow("0") << 0 << QList<ItemChange>();
     QTest::newRow("0x1 full names")
         << 0x1
-        << QList<ItemChange> { { 0, 1, "Smith, John R.; Doe, Jane;" }, { 1, 1, "" },
-               { 1, 8, "EJ" } };
+        << QList<ItemChange> { { 0, 1, "Smith, John R.; Doe, Jane;" } };
     QTest::newRow("0x2 full source")
         << 0x2 << QList<ItemChange> { { 0, 3, "JOURNAL OF CARDIAC RESEARCH 12(3):1234-1256" } };
     QTest::newRow("0x4 UID") << 0x4 << QList<ItemChange> { { 0, 12, "000123456700001" } };
@@ -93,7 +93,7 @@ void TestWebOfScienceReader::fixtureRecords_data()
         << 0xF
         << QList<ItemChange> { { 0, 1, "Smith, John R.; Doe, Jane;" },
                { 0, 3, "JOURNAL OF CARDIAC RESEARCH [10.1000/jcr.2009.12] 12(3):1234-1256" },
-               { 0, 12, "000123456700001" }, { 1, 1, "" }, { 1, 8, "EJ" } };
+               { 0, 12, "000123456700001" } };
 }
 
 void TestWebOfScienceReader::fixtureRecords()
@@ -150,9 +150,58 @@ void TestWebOfScienceReader::edgeCases_data()
     QTest::newRow("continuation at the start and after other tags")
         << "   lost\nC1 Address\n   more address\nTI T\nER\n" << 0
         << QList<Items> { items({ today, "", "T", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("UT without its prefix up to the first colon")
+        << "TI A\nUT MEDLINE:12345678\nER\nTI B\nUT INSPEC:9027814\nER\nTI C\nUT 0001\nER\n"
+        << 0x4
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ", "", "", "", "12345678" }),
+               items({ today, "", "B", "", "", "", "", "", "EJ", "", "", "", "9027814" }),
+               items({ today, "", "C", "", "", "", "", "", "EJ", "", "", "", "0001" }) };
+    QTest::newRow("wrapped DI keeps its first line")
+        << "JI J\nVL 3\nDI 10.1000/abc.2020.\n   12345\nBP 5\nER\n" << 0x8
+        << QList<Items> { items({ today, "", "", "J [10.1000/abc.2020.] 3:5", "", "", "", "", "EJ" }) };
+    QTest::newRow("wrapped DE joins with a blank")
+        << "TI T\nDE Heat transfer; Transport\n   processes; Mass;\n   flow\nER\n" << 0
+        << QList<Items> { items({ today, "", "T", "", "", "Heat transfer; Transport processes; Mass; flow", "", "", "EJ" }) };
+    QTest::newRow("full names wanted, only AU lines")
+        << "AU Lee, A\n   Grey, B\nTI T\nER\n" << 0x1
+        << QList<Items> { items({ today, "Lee, A; Grey, B;", "T", "", "", "", "", "", "EJ" }) };
     QTest::newRow("pages without volume")
         << "JI J\nIS 4\nBP 100\nEP 9\nER\n" << 0
         << QList<Items> { items({ today, "", "", "J (4) 100-109", "", "", "", "", "EJ" }) };
+}
+
+// As the service writes it: a mark, CRLF, no AF lines, a wrapped DI, a MEDLINE UT and
+// UTF-8 names, read under the default code 1 with every option on.
+void TestWebOfScienceReader::serviceExport()
+{
+    const QByteArray file = "\xEF\xBB\xBF" "FN Clarivate Analytics Web of Science\r\n"
+                            "VR 1.0\r\n"
+                            "PT J\r\n"
+                            "AU M\xC3\xBCller, K\r\n"
+                            "   de So\xC3\xA1rez, P\r\n"
+                            "TI Caf\xC3\xA9 workers\r\n"
+                            "SO JOURNAL OF WORK\r\n"
+                            "DE Transport\r\n"
+                            "   processes; shift work\r\n"
+                            "PY 2020\r\n"
+                            "VL 62\r\n"
+                            "BP 100\r\n"
+                            "EP 109\r\n"
+                            "DI 10.1002/1348-9585.\r\n"
+                            "   12100\r\n"
+                            "UT MEDLINE:32123456\r\n"
+                            "ER\r\n"
+                            "\r\n"
+                            "EF\r\n";
+    const Items expected = items({ "26/01/02",
+        QString::fromUtf8("M\xC3\xBCller, K; de So\xC3\xA1rez, P;"),
+        QString::fromUtf8("Caf\xC3\xA9 workers"),
+        "JOURNAL OF WORK [10.1002/1348-9585.] 62:100-109", "2020",
+        "Transport processes; shift work", "", "", "EJ", "", "", "", "32123456" });
+    QCOMPARE(runBytesWith<WebOfScienceReader>(file, 0xF, CodeShiftJis).records,
+        QList<Items> { expected });
+    QCOMPARE(runBytesWith<WebOfScienceReader>(file.mid(3), 0xF, CodeShiftJis).records,
+        QList<Items> { expected });
 }
 
 void TestWebOfScienceReader::edgeCases()

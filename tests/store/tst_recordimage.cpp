@@ -52,6 +52,7 @@ private slots:
     void sampleRecordUnits();
     void itemsAreCutToCapacity();
     void roundTrip();
+    void nulInsideAnItem();
     void emptyNewRecord();
     void memoAndNoteWithoutOffsets();
     void groupWords_data();
@@ -130,6 +131,22 @@ void TestRecordImage::roundTrip()
     QCOMPARE(decodeImage(*image, length, letters, &out), int(ImageOk));
     for (int i = 0; i < StoredItemCount; ++i)
         QCOMPARE(out.item[i], items.item[i]);
+}
+
+void TestRecordImage::nulInsideAnItem()
+{
+    // A NUL from outside input would end the item: it is replaced and the rest is kept.
+    auto image = newImage();
+    tagDataItems items;
+    items.item[0] = QStringLiteral("99/12/31");
+    items.item[2] = QStringLiteral("before") + QChar(0) + QStringLiteral("after") + QChar(0);
+    items.item[6] = QStringLiteral("abstract");
+    const int length = encodeImage(items, noHead, 2, items.item[0], image.get());
+    tagDataItems out;
+    QCOMPARE(decodeImage(*image, length, letters, &out), int(ImageOk));
+    QCOMPARE(out.item[2],
+        QStringLiteral("before") + QChar(0xFFFD) + QStringLiteral("after") + QChar(0xFFFD));
+    QCOMPARE(out.item[6], QStringLiteral("abstract"));
 }
 
 void TestRecordImage::emptyNewRecord()

@@ -24,6 +24,33 @@ enum {
     AsTag = 23
 };
 const int NameLimit = 1000;
+
+int skipSpaces(const QString& text, int at)
+{
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    return at;
+}
+
+// "<12>" alone on its line; current exports write "<12. >" or "< 12 >": blanks and one
+// period may stand inside the brackets, blanks after them.
+bool isNumberLine(const QString& line)
+{
+    if (!line.startsWith(QLatin1Char('<')))
+        return false;
+    int at = skipSpaces(line, 1);
+    const int digits = at;
+    while (at < line.size() && line.at(at).isDigit())
+        ++at;
+    if (at == digits)
+        return false;
+    at = skipSpaces(line, at);
+    if (at < line.size() && line.at(at) == QLatin1Char('.'))
+        at = skipSpaces(line, at + 1);
+    if (at >= line.size() || line.at(at) != QLatin1Char('>'))
+        return false;
+    return skipSpaces(line, at + 1) == line.size();
+}
 } // namespace
 
 OvidReader::OvidReader()
@@ -56,8 +83,7 @@ void OvidReader::importSetup()
 
 bool OvidReader::isBoundary(const QString& line)
 {
-    QRegExp number(QStringLiteral("\\<\\d+\\>"));
-    if (!number.exactMatch(line))
+    if (!isNumberLine(line))
         return false;
     return numberLines++ >= 1;
 }
@@ -226,7 +252,9 @@ int OvidReader::save(tagDataItems* record)
     if (!sourceText.isEmpty())
         record->item[3] = setSource(sourceText, &sourceYear);
     record->item[0] = ImportHelpers::todayItem();
-    record->item[1] = ImportHelpers::joinNames((bits & FullAuthors) ? fullNames : authors);
+    // Records without FA lines keep their AU names rather than lose every author.
+    record->item[1] = ImportHelpers::joinNames(
+        (bits & FullAuthors) && !fullNames.isEmpty() ? fullNames : authors);
     record->item[2] = record->item[15];
     if (record->item[4].isEmpty())
         record->item[4] = sourceYear;

@@ -31,7 +31,10 @@ enum {
     T1Tag = 25,
     JoTag = 26,
     Y1Tag = 27,
-    N2Tag = 28
+    N2Tag = 28,
+    T2Tag = 29,
+    J2Tag = 30,
+    DoTag = 31
 };
 
 const int TagLength = 6;
@@ -45,6 +48,17 @@ bool isTagLine(const QString& line)
         || line.mid(2, 3) != QLatin1String("  -"))
         return false;
     return line.size() == 5 || line.at(5).isSpace();
+}
+// The DOI as MEDLINE gives it: without a resolver address or a "doi:" in front.
+QString bareDoi(const QString& value)
+{
+    for (const char* prefix :
+        { "https://doi.org/", "http://doi.org/", "https://dx.doi.org/", "http://dx.doi.org/",
+            "doi:" }) {
+        if (value.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return value.mid(int(qstrlen(prefix))).trimmed();
+    }
+    return value;
 }
 } // namespace
 
@@ -72,7 +86,7 @@ void RisReader::importSetup()
     typeLetters = QStringLiteral("JJCBA");
     typeWords = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
         QStringLiteral("CHAP"), QStringLiteral("BOOK"), QStringLiteral("ABST") };
-    tags = QStringList(29);
+    tags = QStringList(32);
     const struct {
         int index;
         const char* tag;
@@ -80,7 +94,8 @@ void RisReader::importSetup()
         { TyTag, "TY" }, { UrTag, "UR" }, { N1Tag, "N1" }, { IdTag, "ID" }, { AuTag, "AU" },
         { EdTag, "ED" }, { TiTag, "TI" }, { BtTag, "BT" }, { PbTag, "PB" }, { JaTag, "JA" },
         { VlTag, "VL" }, { IsTag, "IS" }, { SpTag, "SP" }, { EpTag, "EP" }, { A1Tag, "A1" },
-        { T1Tag, "T1" }, { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" } };
+        { T1Tag, "T1" }, { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" }, { T2Tag, "T2" }, { J2Tag, "J2" },
+        { DoTag, "DO" } };
     for (const auto& entry : table)
         tags[entry.index] = QLatin1String(entry.tag) + QStringLiteral("  - ");
     typeLetter = QLatin1Char('J');
@@ -136,6 +151,12 @@ QString* RisReader::held(int index)
         return &pb;
     case N2Tag:
         return &n2;
+    case T2Tag:
+        return &t2;
+    case J2Tag:
+        return &j2;
+    case DoTag:
+        return &doi;
     default:
         return nullptr;
     }
@@ -182,6 +203,9 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
     case Y1Tag:
         y1 = value.left(4);
         break;
+    case DoTag:
+        doi = bareDoi(value).left(ImportHelpers::HolderCapacity);
+        break;
     default:
         if (QString* text = held(index))
             *text = value.left(ImportHelpers::HolderCapacity);
@@ -213,6 +237,8 @@ void RisReader::continueLine(const QString& text, tagDataItems* record)
     case T1Tag:
     case PbTag:
     case N2Tag:
+    case T2Tag:
+    case J2Tag:
         ImportHelpers::continueText(*held(lastTag), text, ImportHelpers::HolderCapacity);
         break;
     default:
@@ -247,6 +273,11 @@ void RisReader::setSource(tagDataItems* record)
         source = jf.isEmpty() ? jo : jf;
     else
         source = jo.isEmpty() ? jf : jo;
+    // Services that write neither JO nor JF name the journal in T2, J2 or JA.
+    if (source.isEmpty())
+        source = !t2.isEmpty() ? t2 : !j2.isEmpty() ? j2 : record->item[JaTag];
+    if (!doi.isEmpty())
+        source += QStringLiteral(" [") + doi + QLatin1Char(']');
     const QString& volume = record->item[19];
     QString rest = volume;
     if (!record->item[20].isEmpty())
@@ -306,6 +337,9 @@ void RisReader::clearRecord()
     pb.clear();
     y1.clear();
     n2.clear();
+    t2.clear();
+    j2.clear();
+    doi.clear();
     keywords.clear();
     pending = false;
     gotText = false;

@@ -53,6 +53,9 @@ private:
     QString pb;
     QString y1;
     QString n2;
+    QString t2;
+    QString j2;
+    QString doi;
     QString keywords;
     QChar typeLetter = QLatin1Char('J');
     QString typeLetters;

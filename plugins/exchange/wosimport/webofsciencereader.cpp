@@ -116,10 +116,14 @@ void WebOfScienceReader::setString(
     case PyTag:
         record->item[4] = value.left(4);
         break;
-    case DeTag:
-        ImportNames::appendCapped(record->item[5],
-            record->item[5].isEmpty() ? QString() : QStringLiteral(", "), value, capacity(5));
+    case DeTag: {
+        // A wrapped keyword line goes on where it broke: "Transport\n   processes".
+        const QString joint = record->item[5].isEmpty() ? QString()
+            : continued                                 ? QStringLiteral(" ")
+                                                        : QStringLiteral(", ");
+        ImportNames::appendCapped(record->item[5], joint, value, capacity(5));
         break;
+    }
     case AbTag:
     case TiTag:
         ImportHelpers::continueText(record->item[index], value, capacity(index));
@@ -127,7 +131,8 @@ void WebOfScienceReader::setString(
     case UtTag:
         if (!(bits & ImportUID))
             return;
-        record->item[12] = value.mid(4, capacity(12));
+        // "WOS:000…", "MEDLINE:12345678": the identifier follows the first colon.
+        record->item[12] = value.mid(value.indexOf(QLatin1Char(':')) + 1).left(capacity(12));
         break;
     case JiTag:
         journalAbbreviation = value.left(limit);
@@ -138,6 +143,9 @@ void WebOfScienceReader::setString(
         record->item[index] = value.left(limit);
         break;
     case DiTag:
+        // A DOI wrapped over lines keeps its first line; the rest joins nothing.
+        if (continued)
+            return;
         doi = value.left(limit);
         break;
     case EpTag:
@@ -151,7 +159,9 @@ void WebOfScienceReader::setString(
 
 QString WebOfScienceReader::setAuthors() const
 {
-    return ImportHelpers::joinNames((bits & FullAuthors) ? fullNames : authors);
+    // Records without AF lines keep their AU names rather than lose every author.
+    return ImportHelpers::joinNames(
+        (bits & FullAuthors) && !fullNames.isEmpty() ? fullNames : authors);
 }
 
 void WebOfScienceReader::setSource(tagDataItems* record)

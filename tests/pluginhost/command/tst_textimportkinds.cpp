@@ -1,6 +1,8 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "filechooser.h"
+#include "plugindialog.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -65,6 +68,8 @@ private slots:
     void emptyDataFileQuestion();
     void startFailures_data();
     void startFailures();
+    void chooserOffersPluginKinds_data();
+    void chooserOffersPluginKinds();
 
 private:
     QString createFile(const QString& name);
@@ -281,6 +286,60 @@ void tst_TextImportKinds::startFailures()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.at(0).text.startsWith(message), qPrintable(asked.at(0).text));
     QCOMPARE(window.recordModel()->recordNumber(), 0);
+}
+
+void tst_TextImportKinds::chooserOffersPluginKinds_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("RIS") << "libris.so"
+                         << "RIS file (*.ris *.txt);;Text file (*.txt);;All files (*.*)";
+    QTest::newRow("MEDLINE") << "libpubmed.so"
+                             << "MEDLINE file (*.nbib *.txt);;Text file (*.txt);;All files (*.*)";
+    QTest::newRow("Web of Science")
+        << "libwebofscience.so"
+        << "Web of Science file (*.ciw *.txt);;Text file (*.txt);;All files (*.*)";
+    QTest::newRow("Ovid") << "libovid.so" << "Text file (*.txt);;All files (*.*)";
+}
+
+// The read-file chooser of the Import command lists the chosen plug-in's file kinds.
+void tst_TextImportKinds::chooserOffersPluginKinds()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QString, filter);
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    {
+        Settings settings;
+        settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 0);
+        settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), false);
+    }
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        if (!ok)
+            return int(QDialog::Rejected);
+        ok->click();
+        return dialog.result();
+    });
+    PluginDialog::setRunHandler([&plugin](PluginDialog& dialog) {
+        for (int r = 0; r < dialog.table()->rowCount(); ++r) {
+            if (dialog.table()->item(r, 0)->text().contains(plugin)) {
+                dialog.select(r, 0);
+                return int(QDialog::Accepted);
+            }
+        }
+        return int(QDialog::Rejected);
+    });
+    QStringList offered;
+    FileChooser::setHandler([&offered](const FileChooser::Request& request) {
+        offered << request.filter;
+        return QStringList();
+    });
+    QMetaObject::invokeMethod(&window, "importData", Qt::DirectConnection);
+    FileChooser::setHandler(nullptr);
+    PluginDialog::setRunHandler(nullptr);
+    QCOMPARE(offered, QStringList { filter });
 }
 
 VORN_TEST_MAIN(tst_TextImportKinds)
