@@ -181,7 +181,11 @@ bool syncSettingsFile(QSettings& settings)
 {
     while (!settings.group().isEmpty())
         settings.endGroup();
-    const QString path = settings.fileName();
+    // Qt writes through a symbolic link into the file it leads to: that file is kept.
+    const QFileInfo named(settings.fileName());
+    const QString path = named.isSymLink() && !named.canonicalFilePath().isEmpty()
+        ? named.canonicalFilePath()
+        : settings.fileName();
     const QByteArray before = fileIdentity(path);
     // The old file keeps a second name until the new one is known to be whole.
     const QString kept = path + QStringLiteral(".previous%1").arg(::getpid());

@@ -80,6 +80,7 @@ private slots:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void damagedFileIsNoFailedWrite();
+    void fullDiskKeepsLinkedFile();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -626,6 +627,38 @@ void TestSettings::damagedFileIsNoFailedWrite()
     Settings::setSaveFailureHandler(nullptr);
     QCOMPARE(told, 0);
     QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+}
+
+void TestSettings::fullDiskKeepsLinkedFile()
+{
+    // vorn.ini is a symbolic link to the user's own copy elsewhere: that copy stays whole.
+    writeIni("[system]\nplatform=nonwin\n\n[files]\nrecentFiles=/a.ref, /b.ref\n");
+    const QByteArray old = iniText();
+    const QString real = home->path() + QStringLiteral("/kept/vorn.ini");
+    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/kept")));
+    QVERIFY(QFile::rename(iniPath(), real));
+    QVERIFY(QFile::link(real, iniPath()));
+    const int result = runWithFileLimit(1050, [&] {
+        int told = 0;
+        Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+        {
+            Settings settings;
+            settings.write("files", "currentFile", QString(1000, QLatin1Char('x')));
+        }
+        return told;
+    });
+    QCOMPARE(result, 1);
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(TestSupport::readAll(real), old);
+    QCOMPARE(QDir(home->path() + QStringLiteral("/kept")).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "vorn.ini" });
+    // With room on the disk the write goes through the link.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QString(1000, QLatin1Char('x')));
+    }
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(Settings().read("files", "currentFile").toString().size(), 1000);
 }
 
 VORN_TEST_MAIN(TestSettings)
