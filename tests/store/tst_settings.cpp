@@ -81,6 +81,7 @@ private slots:
     void fullDiskKeepsOldFile();
     void damagedFileIsNoFailedWrite();
     void fullDiskKeepsLinkedFile();
+    void damagedFileOnFullDiskReported();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -659,6 +660,29 @@ void TestSettings::fullDiskKeepsLinkedFile()
     }
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(Settings().read("files", "currentFile").toString().size(), 1000);
+}
+
+void TestSettings::damagedFileOnFullDiskReported()
+{
+    // Qt keeps the error it met reading the damaged file; the failed write is still told.
+    writeIni("[system\nplatform=nonwin\n");
+    const QByteArray old = iniText();
+    for (const bool change : { false, true }) {
+        const int told = runWithFileLimit(0, [&] {
+            int count = 0;
+            Settings::setSaveFailureHandler([&](const QString&) { ++count; });
+            {
+                Settings settings;
+                if (settings.status() != QSettings::FormatError)
+                    return 50;
+                if (change)
+                    settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+            }
+            return count;
+        });
+        QCOMPARE(told, change ? 1 : 0);
+        QCOMPARE(iniText(), old);
+    }
 }
 
 VORN_TEST_MAIN(TestSettings)
