@@ -63,8 +63,9 @@ QByteArray comparable(const QVariant& value)
 }
 
 // True when the file at path reads back as every key and value that settings holds. A
-// file cut short lacks keys or ends a value early.
-bool holdsAll(const QString& path, QSettings& settings)
+// file cut short lacks keys or ends a value early. A file that was not written again is
+// taken as Qt reads it, damaged or not.
+bool holdsAll(const QString& path, QSettings& settings, bool written)
 {
     // A second name for the same file makes Qt read it afresh instead of from its cache.
     static int checks = 0;
@@ -73,15 +74,15 @@ bool holdsAll(const QString& path, QSettings& settings)
         return false;
     bool same = true;
     {
-        const QSettings written(alias, QSettings::IniFormat);
+        const QSettings reread(alias, QSettings::IniFormat);
         QStringList expected = settings.allKeys();
-        QStringList found = written.allKeys();
+        QStringList found = reread.allKeys();
         expected.sort();
         found.sort();
-        same = written.status() == QSettings::NoError && expected == found;
+        same = (!written || reread.status() == QSettings::NoError) && expected == found;
         for (int i = 0; same && i < expected.size(); ++i)
             same = comparable(settings.value(expected.at(i)))
-                == comparable(written.value(expected.at(i)));
+                == comparable(reread.value(expected.at(i)));
     }
     QFile::remove(alias);
     return same;
@@ -181,7 +182,11 @@ bool syncSettingsFile(QSettings& settings)
 {
     while (!settings.group().isEmpty())
         settings.endGroup();
-    const QString path = settings.fileName();
+    // Qt writes through a symbolic link into the file it leads to: that file is kept.
+    const QFileInfo named(settings.fileName());
+    const QString path = named.isSymLink() && !named.canonicalFilePath().isEmpty()
+        ? named.canonicalFilePath()
+        : settings.fileName();
     const QByteArray before = fileIdentity(path);
     // The old file keeps a second name until the new one is known to be whole.
     const QString kept = path + QStringLiteral(".previous%1").arg(::getpid());
@@ -192,8 +197,11 @@ bool syncSettingsFile(QSettings& settings)
     const QSettings::Status earlier = settings.status();
     settings.sync();
     bool saved = settings.status() == QSettings::NoError || settings.status() == earlier;
-    if (saved && fileIdentity(path) != before)
-        saved = holdsAll(path, settings);
+    // An error Qt met on reading hides one met on writing: then the file is checked even
+    // when it was not replaced.
+    const bool replaced = fileIdentity(path) != before;
+    if (saved && (replaced || settings.status() != QSettings::NoError))
+        saved = holdsAll(path, settings, replaced);
     if (!saved && keeping && fileIdentity(path) != before)
         ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
     QFile::remove(kept);

@@ -164,6 +164,8 @@ private slots:
     void terms_data();
     void terms();
     void configuration();
+    void redirects_data();
+    void redirects();
 };
 
 void TestQuery::searchAndFetch()
@@ -616,6 +618,64 @@ void TestQuery::configuration()
     QCOMPARE(stored.fetchAddress, defaults.fetchAddress);
     QCOMPARE(stored.email, QStringLiteral("me@example.org"));
     QCOMPARE(stored.timeoutSeconds, 30);
+}
+
+void TestQuery::redirects_data()
+{
+    QTest::addColumn<bool>("fetch");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("search to plain http elsewhere") << false << "http://eutils.test/x" << false;
+    QTest::newRow("fetch to plain http elsewhere") << true << "http://eutils.test/x" << false;
+    QTest::newRow("search to https elsewhere") << false << "https://eutils.test/x" << false;
+    QTest::newRow("search on this machine") << false << "/moved" << true;
+    QTest::newRow("fetch on this machine") << true << "/moved" << true;
+}
+
+void TestQuery::redirects()
+{
+    QFETCH(bool, fetch);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    // The server is the proxy too, so that it sees a request for another host without
+    // any name being looked up.
+    QueryTestServer server;
+    server.answers.append(
+        "HTTP/1.1 302 Found\r\nLocation: " + target.toLatin1() + "\r\nContent-Length: 0\r\n\r\n");
+    server.answers.append(QueryTestServer::ok(fetch
+            ? QByteArray("PMID- 9\nTI  - moved\n")
+            : QByteArray("<eSearchResult><Count>2</Count><QueryKey>1</QueryKey>"
+                         "<WebEnv>E</WebEnv></eSearchResult>")));
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy(
+        QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.server.serverPort()));
+    QueryTestMessages messages;
+    if (fetch) {
+        QStringList result { "1", "1", "abc" };
+        DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base()));
+        dialog.setMessageHandler(messages.handler());
+        dialog.startRead();
+        QTRY_VERIFY(!dialog.result().isEmpty() || !messages.texts.isEmpty());
+        QCOMPARE(
+            dialog.result(), followed ? QStringLiteral("PMID- 9\nTI  - moved\n\n") : QString());
+    } else {
+        QString term = QStringLiteral("1%5Bpmid%5D");
+        Query query(&manager, term, nullptr, queryTestConfig(server.base()));
+        query.setMessageHandler(messages.handler());
+        QCOMPARE(query.exec(QEventLoop::ExcludeUserInputEvents), followed ? 0 : 1);
+        QCOMPARE(query.result(), followed ? 2 : 0);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(server.heads.size(), followed ? 2 : 1);
+    if (followed) {
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(server.heads.at(1).startsWith("GET " + server.base().toLatin1() + "/moved "));
+    } else {
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.texts.at(0),
+            QStringLiteral("The server sent the request on to another address; only its own "
+                           "address is used."));
+    }
 }
 
 VORN_TEST_MAIN(TestQuery)

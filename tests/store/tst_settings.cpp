@@ -80,6 +80,8 @@ private slots:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void damagedFileIsNoFailedWrite();
+    void fullDiskKeepsLinkedFile();
+    void damagedFileOnFullDiskReported();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -626,6 +628,61 @@ void TestSettings::damagedFileIsNoFailedWrite()
     Settings::setSaveFailureHandler(nullptr);
     QCOMPARE(told, 0);
     QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+}
+
+void TestSettings::fullDiskKeepsLinkedFile()
+{
+    // vorn.ini is a symbolic link to the user's own copy elsewhere: that copy stays whole.
+    writeIni("[system]\nplatform=nonwin\n\n[files]\nrecentFiles=/a.ref, /b.ref\n");
+    const QByteArray old = iniText();
+    const QString real = home->path() + QStringLiteral("/kept/vorn.ini");
+    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/kept")));
+    QVERIFY(QFile::rename(iniPath(), real));
+    QVERIFY(QFile::link(real, iniPath()));
+    const int result = runWithFileLimit(1050, [&] {
+        int told = 0;
+        Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+        {
+            Settings settings;
+            settings.write("files", "currentFile", QString(1000, QLatin1Char('x')));
+        }
+        return told;
+    });
+    QCOMPARE(result, 1);
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(TestSupport::readAll(real), old);
+    QCOMPARE(QDir(home->path() + QStringLiteral("/kept")).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "vorn.ini" });
+    // With room on the disk the write goes through the link.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QString(1000, QLatin1Char('x')));
+    }
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(Settings().read("files", "currentFile").toString().size(), 1000);
+}
+
+void TestSettings::damagedFileOnFullDiskReported()
+{
+    // Qt keeps the error it met reading the damaged file; the failed write is still told.
+    writeIni("[system\nplatform=nonwin\n");
+    const QByteArray old = iniText();
+    for (const bool change : { false, true }) {
+        const int told = runWithFileLimit(0, [&] {
+            int count = 0;
+            Settings::setSaveFailureHandler([&](const QString&) { ++count; });
+            {
+                Settings settings;
+                if (settings.status() != QSettings::FormatError)
+                    return 50;
+                if (change)
+                    settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+            }
+            return count;
+        });
+        QCOMPARE(told, change ? 1 : 0);
+        QCOMPARE(iniText(), old);
+    }
 }
 
 VORN_TEST_MAIN(TestSettings)

@@ -112,6 +112,9 @@ void DownloadDialog::startRead()
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "PubMed-Search");
     request.setTransferTimeout(config.timeoutSeconds * 1000);
+    // A redirect never leads to another server, nor from https to plain http.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (!cursorShown) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorShown = true;

@@ -14,6 +14,10 @@ namespace Eutils
 {
 QString errorText(QNetworkReply::NetworkError code)
 {
+    if (code == QNetworkReply::InsecureRedirectError) {
+        return QCoreApplication::translate("Query",
+            "The server sent the request on to another address; only its own address is used.");
+    }
     if (code == QNetworkReply::UnknownNetworkError) {
         return QCoreApplication::translate("Query",
             "It is most likely that proxy has not been properly set.\nPlease enter current "
@@ -127,6 +131,9 @@ void Query::start()
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "PubMed-Search");
     request.setTransferTimeout(config.timeoutSeconds * 1000);
+    // A redirect never leads to another server, nor from https to plain http.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     showCursor();
     answer.clear();
     reply = manager->get(request);
