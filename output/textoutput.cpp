@@ -338,7 +338,13 @@ QVariant TextOutput::list(
 
 QString TextOutput::bibitemStart(const QString& label) const
 {
-    const QString base = model ? strippedNode(model->databaseFileName()) : QString();
+    QString base = model ? strippedNode(model->databaseFileName()) : QString();
+    // A key is read into a control sequence name: TeX's specials and letters beyond ASCII
+    // (which inputenc turns into commands) stop pdflatex there, so each becomes "-".
+    for (QChar& c : base) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || QStringView(u"\\{}%~^$&#").contains(c))
+            c = QLatin1Char('-');
+    }
     return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label
         + QStringLiteral("} ");
 }

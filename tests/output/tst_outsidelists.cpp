@@ -93,7 +93,9 @@ void tst_OutsideLists::initTestCase()
     QVERIFY(ModelFixture::useSettingsIn(folder));
     setFieldSeparators(QStringList());
     model = new DataModel(this);
-    QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("lists.ref")),
+    // The bibliography's keys begin with the data file's name, TeX's specials and all.
+    QVERIFY(!ModelFixture::createFile(*model,
+        folder.filePath(QStringLiteral("R&D lists 50% M\u00FCller.ref")),
         QVector<bool>(8, false), listCount, fillListRecord)
                  .isEmpty());
     ListFormatDialog::setDefaultFormat(&format);
