@@ -104,6 +104,15 @@ qreal takeOver(QTextDocument& document, int entryBlock, int count, qreal height,
     }
     return -1;
 }
+// Whether the file ends with a PDF's end mark.
+bool pdfEnds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
+        return false;
+    file.seek(qMax<qint64>(0, file.size() - 64));
+    return file.readAll().trimmed().endsWith("%%EOF");
+}
 } // namespace
 
 void setPrintProgressDelay(int milliseconds)
@@ -199,8 +208,12 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
             break;
     }
     const bool ended = painter.end();
-    if (cancelled && *cancelled && printer->outputFormat() == QPrinter::PdfFormat
-        && !printer->outputFileName().isEmpty())
+    const bool toPdf
+        = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    // The PDF writer does not report failed writes: a file cut short (a full disk) lacks
+    // the end mark it writes last.
+    const bool whole = !toPdf || !ok || !ended || pdfEnds(printer->outputFileName());
+    if (toPdf && ((cancelled && *cancelled) || !whole))
         QFile::remove(printer->outputFileName());
-    return ok && ended && printer->printerState() != QPrinter::Error;
+    return ok && ended && whole && printer->printerState() != QPrinter::Error;
 }

@@ -10,6 +10,18 @@ bool isMath(int opening)
     return opening == TagSuperscriptOn || opening == TagSubscriptOn;
 }
 
+// Whether escaped text cannot stand in math mode as it is.
+bool needsTextBox(const QString& escaped)
+{
+    if (escaped.contains(QLatin1String("\\text")))
+        return true;
+    for (const QChar c : escaped) {
+        if (c.unicode() > 0x7F)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString TeXTextFilter::analyze(unsigned short c)
@@ -53,35 +65,54 @@ QString TeXTextFilter::output(QVector<tagTextTable> runs)
     // The openings in force, each with the text that closes it and whether its content
     // is in math mode. A super- or subscript in math stays in that math mode; one inside
     // a text command opens math of its own.
+    // "attached" holds the scripts (1 superscript, 2 subscript) already set on the last
+    // thing in the math at hand: a second one of a kind needs a new, empty base, or TeX
+    // stops with "Double superscript".
     struct Open {
         int tag;
         QString closing;
         bool math;
+        int attachedOutside;
     };
     QVector<Open> open;
+    int attached = 0;
     auto inMath = [&] { return !open.isEmpty() && open.last().math; };
     auto openTag = [&](int tag) {
         const bool math = inMath();
         if (isMath(tag) && math) {
-            text += tag == TagSuperscriptOn ? QStringLiteral("^{") : QStringLiteral("_{");
-            open.append({ tag, QStringLiteral("}"), true });
+            const int kind = tag == TagSuperscriptOn ? 1 : 2;
+            if (attached & kind) {
+                text += QStringLiteral("{}");
+                attached = 0;
+            }
+            text += kind == 1 ? QStringLiteral("^{") : QStringLiteral("_{");
+            open.append({ tag, QStringLiteral("}"), true, attached | kind });
+            attached = 0;
             return;
         }
         text += tags.value(tag);
         // \underline keeps the mode it stands in; \textit and \textbf hold text.
         const bool contentMath = isMath(tag) || (tag == TagUnderlineOn && math);
-        open.append({ tag, tags.value(tag + (TagItalicOff - TagItalicOn)), contentMath });
+        open.append({ tag, tags.value(tag + (TagItalicOff - TagItalicOn)), contentMath, 0 });
+        attached = 0;
     };
-    auto closeTag = [&] { text += open.takeLast().closing; };
+    auto closeTag = [&] {
+        const Open o = open.takeLast();
+        text += o.closing;
+        attached = o.attachedOutside;
+    };
     for (tagTextTable& run : balanceTags(runs)) {
         if (run.tag < 0) {
             QString escaped;
             for (const tagTextTable& piece : setFragments(run.text))
                 escaped += piece.text;
-            // Text commands such as \textbackslash are refused in math mode.
-            if (inMath() && escaped.contains(QLatin1String("\\text")))
+            // Text commands such as \textbackslash are refused in math mode, and letters
+            // beyond ASCII are accents or text symbols there: both go in a box of text.
+            if (inMath() && needsTextBox(escaped))
                 escaped = QStringLiteral("\\mbox{") + escaped + QLatin1Char('}');
             text += escaped;
+            if (!escaped.trimmed().isEmpty())
+                attached = 0;
         } else if (run.tag == tags.size()) {
             text += QLatin1Char('\t');
         } else if (run.tag >= TagItalicOn && run.tag <= TagSubscriptOn) {

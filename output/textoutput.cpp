@@ -66,6 +66,27 @@ bool endsWithMark(const QString& text)
         || plain.endsWith(QLatin1Char('!'));
 }
 
+// The text in capitals, its character tags as they are: an upper-case tag would be
+// written as text.
+QString upperOutsideTags(const QString& text)
+{
+    const QStringList tags = getTags(QStringLiteral("html"));
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype p = text.indexOf(QLatin1Char('<')); p >= 0;
+         p = text.indexOf(QLatin1Char('<'), p + 1)) {
+        for (const QString& tag : tags) {
+            if (QStringView(text).mid(p).startsWith(tag)) {
+                result += text.mid(start, p - start).toUpper() + tag;
+                start = p + tag.size();
+                p = start - 1;
+                break;
+            }
+        }
+    }
+    return result + text.mid(start).toUpper();
+}
+
 } // namespace
 
 TextOutput::TextOutput(DataModel* model, int codecIndex, QWidget* parent)
@@ -317,7 +338,13 @@ QVariant TextOutput::list(
 
 QString TextOutput::bibitemStart(const QString& label) const
 {
-    const QString base = model ? strippedNode(model->databaseFileName()) : QString();
+    QString base = model ? strippedNode(model->databaseFileName()) : QString();
+    // A key is read into a control sequence name: TeX's specials and letters beyond ASCII
+    // (which inputenc turns into commands) stop pdflatex there, so each becomes "-".
+    for (QChar& c : base) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || QStringView(u"\\{}%~^$&#").contains(c))
+            c = QLatin1Char('-');
+    }
     return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label
         + QStringLiteral("} ");
 }
@@ -672,7 +699,7 @@ QString TextOutput::setSourceString(tagDataItems* record, int groupNumber)
     if (g != 0 && g != 1)
         return setDupFirst(source, SourceSeparatorKind);
     if (listFormat->soPunctuation == 0)
-        return listFormat->sourceUpper ? source.toUpper() : source;
+        return listFormat->sourceUpper ? upperOutsideTags(source) : source;
     const QString& group = record->item[8];
     const QChar type = group.size() > 1 ? group.at(1) : QChar();
     QString journal = getNameVolPage(source, 18, type);
@@ -687,7 +714,7 @@ QString TextOutput::setSourceString(tagDataItems* record, int groupNumber)
 QString TextOutput::setJournalString(QString& name)
 {
     if (listFormat->soPunctuation == 0)
-        return listFormat->sourceUpper ? name.toUpper() : name;
+        return listFormat->sourceUpper ? upperOutsideTags(name) : name;
     QStringList words;
     QString word;
     for (const QChar c : name + QLatin1Char(' ')) {
@@ -705,7 +732,7 @@ QString TextOutput::setJournalString(QString& name)
         word.clear();
     }
     const QString result = words.join(QLatin1Char(' '));
-    return listFormat->sourceUpper ? result.toUpper() : result;
+    return listFormat->sourceUpper ? upperOutsideTags(result) : result;
 }
 
 QString TextOutput::setPageString(QString& pages)

@@ -18,8 +18,8 @@ const QString deletedMark = QStringLiteral("[deleted]");
 
 // The escapes the transfer import reads: "\t" a tab, "\n" a line break, "\\" a backslash
 // and, in the "|" layout, "\|" a "|". A backslash that would begin one of them (or stand
-// before the separator that follows the item) is doubled; a tab or "|" that would split
-// the line is written as its escape.
+// before the separator that follows the item, or before a tab written as "\t") is
+// doubled; a tab or "|" that would split the line is written as its escape.
 QString escaped(const QString& text, const QString& separator)
 {
     const QChar backslash = QLatin1Char('\\');
@@ -33,7 +33,7 @@ QString escaped(const QString& text, const QString& separator)
         if (c == backslash) {
             const bool beginsEscape = next == QLatin1Char('t') || next == QLatin1Char('n')
                 || next == backslash || (bar && next == QLatin1Char('|'))
-                || (oneLine && next.isNull());
+                || (oneLine && (next.isNull() || next == QLatin1Char('\t')));
             out += beginsEscape ? QStringLiteral("\\\\") : QString(c);
         } else if (oneLine && c == QLatin1Char('\t')) {
             out += QStringLiteral("\\t");

@@ -110,6 +110,7 @@ private slots:
     void printIntoPdf();
     void printLongListPageByPage();
     void printCancels();
+    void printToFullDiskFails();
     void pageSetup();
     void pageSetupKeys();
 
@@ -543,6 +544,31 @@ void tst_ListWriting::printLongListPageByPage()
         QVERIFY2(!number.match(text, at).hasMatch(),
             qPrintable(QStringLiteral("entry %1 twice").arg(i)));
     }
+}
+
+// A PDF cut short by a full disk is a failed print, and the broken file is gone.
+void tst_ListWriting::printToFullDiskFails()
+{
+    tagListFormat f = defaultFormat();
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    QVector<short> rows;
+    for (int i = 0; i < 500; ++i)
+        rows << short(i % 12 + 1);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(rows, font);
+    const QString pdf = folder.filePath(QStringLiteral("full.pdf"));
+    const int child = runWithFileLimit(20000, [&]() {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        bool cancelled = true;
+        const bool printed
+            = printList(&printer, pages, font, tagPageFormat(), QString(), nullptr, &cancelled);
+        return printed || cancelled ? 1 : 0;
+    });
+    QCOMPARE(child, 0);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // Closing the progress window stops the run and leaves no half-written file.

@@ -20,6 +20,7 @@ const char* const listTitles[] = {
     "Stray <i>italic",
     "<i>in vivo<br>and in vitro</i>",
     "H<sub><b><sup>2</sup></b></sub>O and x<sup>a<u>b<br>c</u></sup>",
+    "y<sup>1<sup>2</sup><sup>3</sup></sup> and z<sub>\xC3\xA9</sub>",
     "Vitamin D supplementation.",
     "Why? \\ ~ ^ { } $ & # _ %",
     "Smile \xF0\x9F\x98\x80 caf\xC3\xA9",
@@ -92,7 +93,9 @@ void tst_OutsideLists::initTestCase()
     QVERIFY(ModelFixture::useSettingsIn(folder));
     setFieldSeparators(QStringList());
     model = new DataModel(this);
-    QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("lists.ref")),
+    // The bibliography's keys begin with the data file's name, TeX's specials and all.
+    QVERIFY(!ModelFixture::createFile(*model,
+        folder.filePath(QStringLiteral("R&D lists 50% M\u00FCller.ref")),
         QVector<bool>(8, false), listCount, fillListRecord)
                  .isEmpty());
     ListFormatDialog::setDefaultFormat(&format);
@@ -161,7 +164,8 @@ void tst_OutsideLists::htmlEntriesStayApart()
     QVERIFY2(runTool(python, { QStringLiteral("-c"), script, html }, folder.path(), &out),
         out.constData());
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList { "b", "i", "i", "b sub sup sup u", "-", "-", "-" }));
+    QCOMPARE(lines,
+        (QStringList { "b", "i", "i", "b sub sup sup u", "sub sup sup sup", "-", "-", "-" }));
 }
 
 VORN_TEST_MAIN(tst_OutsideLists)

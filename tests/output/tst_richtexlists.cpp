@@ -89,6 +89,7 @@ private slots:
     void texFile_data();
     void texFile();
     void texExceptionEntries();
+    void texKeysFromFileName();
 
 private:
     QTemporaryDir folder;
@@ -204,6 +205,24 @@ void tst_RichTeXLists::texExceptionEntries()
     const QByteArray rtf
         = out.exceptionList(0, 3, 1, TextOutput::RichText, QStringLiteral("a}")).toByteArray();
     QCOMPARE(rtf, QByteArray("{\\loch\\f0 4\\tab }{\\loch\\f0 a\\}}\n"));
+}
+
+// A bibliography key holds the data file's name with TeX's specials and letters beyond
+// ASCII as "-": pdflatex reads the key into a control sequence name.
+void tst_RichTeXLists::texKeysFromFileName()
+{
+    DataModel awkward;
+    QVERIFY(!ModelFixture::createFile(awkward,
+        folder.filePath(QStringLiteral("R&D {50%} \u00E9~^$#\\.ref")), QVector<bool>(8, false), 1,
+        fillRichTeXRecord)
+                 .isEmpty());
+    const QString path = folder.filePath(QStringLiteral("keys.tex"));
+    tagListFormat f = listFormat(2);
+    TextOutput out(&awkward, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.output(path, { 1 }, TextOutput::TexBibliography), 1);
+    const QString tex = QString::fromUtf8(TestSupport::readAll(path));
+    QVERIFY2(tex.startsWith(QStringLiteral("\\bibitem{R-D -50-- ------:1} ")), qPrintable(tex));
 }
 
 VORN_TEST_MAIN(tst_RichTeXLists)

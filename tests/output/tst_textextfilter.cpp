@@ -106,6 +106,23 @@ void tst_TeXTextFilter::runs_data()
     QTest::newRow("text command in math")
         << Runs { tag(TagSuperscriptOn), text("~\\"), tag(TagSuperscriptOff) }
         << QStringLiteral("$^{\\mbox{\\textasciitilde{}\\textbackslash{}}}$");
+    QTest::newRow("two superscripts in math")
+        << Runs { tag(TagSuperscriptOn), tag(TagSuperscriptOn), text("a"), tag(TagSuperscriptOff),
+               tag(TagSuperscriptOn), text("b"), tag(TagSuperscriptOff), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{^{a}{}^{b}}$");
+    QTest::newRow("sub, sup, sub on one base")
+        << Runs { tag(TagSuperscriptOn), text("x"), tag(TagSubscriptOn), text("1"),
+               tag(TagSubscriptOff), tag(TagSuperscriptOn), text("2"), tag(TagSuperscriptOff),
+               tag(TagSubscriptOn), text("3"), tag(TagSubscriptOff), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{x_{1}^{2}{}_{3}}$");
+    QTest::newRow("a blank is no base")
+        << Runs { tag(TagSuperscriptOn), text("x"), tag(TagSuperscriptOn), text("1"),
+               tag(TagSuperscriptOff), text(" "), tag(TagSuperscriptOn), text("2"),
+               tag(TagSuperscriptOff), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{x^{1} {}^{2}}$");
+    QTest::newRow("letters beyond ASCII in math")
+        << Runs { tag(TagSuperscriptOn), text("\u00E9\u00B0"), tag(TagSuperscriptOff) }
+        << QStringLiteral("$^{\\mbox{\u00E9\u00B0}}$");
 }
 
 void tst_TeXTextFilter::runs()

@@ -280,6 +280,9 @@ void tst_TextOutput::journals_data()
     QTest::newRow("upper") << 0 << true << "J Mol Biol"
                            << "J MOL BIOL";
     QTest::newRow("add, upper") << 1 << true << "J Biol" << "J. BIOL.";
+    QTest::newRow("upper, tags kept") << 0 << true << "<i>J Mol Biol</i> H<sub>2</sub>"
+                                      << "<i>J MOL BIOL</i> H<sub>2</sub>";
+    QTest::newRow("add, upper, tags kept") << 1 << true << "<b>J Biol</b>" << "<b>J. BIOL</b>.";
     QTest::newRow("other value") << 5 << false << " J  Biol " << "J Biol";
 }
 
@@ -323,6 +326,10 @@ void tst_TextOutput::sources()
     r.item[3] = QStringLiteral("J Biol Chem 265(3):1234-40");
     r.item[8] = QStringLiteral("EJ");
     QCOMPARE(upper.setSourceString(&r, 0), QStringLiteral("J BIOL CHEM 265(3):1234-40"));
+    // The character tags stay tags.
+    r.item[3] = QStringLiteral("<i>J Biol Chem</i> 265(3):1234-40");
+    QCOMPARE(upper.setSourceString(&r, 0), QStringLiteral("<i>J BIOL CHEM</i> 265(3):1234-40"));
+    QCOMPARE(upper.setHtmlString(&r, 1).contains(QStringLiteral("<i>J BIOL CHEM</i>")), true);
 }
 
 void tst_TextOutput::authorsAndEditors()

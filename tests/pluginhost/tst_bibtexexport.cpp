@@ -260,6 +260,10 @@ void TestBibTeXExport::values_data()
     QTest::newRow("journal untouched") << 18 << "J Biol Chem" << 0 << "J Biol Chem";
     QTest::newRow("chemistry") << 18 << "H<sub>2</sub>O & CO<sup>2</sup>" << 0
                                << "H$_{2}$O \\& CO$^{2}$";
+    QTest::newRow("two superscripts in math")
+        << 18 << "<sup><sup>a</sup><sup>b</sup></sup>" << 0 << "$^{^{a}{}^{b}}$";
+    QTest::newRow("letters beyond ASCII in math") << 18 << QStringLiteral("x<sub>\u00E9</sub>") << 0
+                                                  << QStringLiteral("x$_{\\mbox{\u00E9}}$");
     QTest::newRow("line break") << 18 << "a<br>b" << 0 << "a\\par b";
     QTest::newRow("no tag") << 18 << "a<b" << 0 << "a<b";
     QTest::newRow("tab") << 18 << "a\tb" << 0 << "a\tb";

@@ -55,7 +55,8 @@ void fillOutsideRecord(int k, tagDataItems& r)
         r.item[8] = QStringLiteral("EJ");
     } else {
         r.item[1] = QStringLiteral("Doe A");
-        r.item[2] = QStringLiteral("H<sub><b><sup>2</sup></b></sub>O and a stray <i>italic");
+        r.item[2] = QString::fromUtf8("H<sub><b><sup>2</sup></b></sub>O and a stray <i>italic, "
+                                      "x<sup>a<sup>1</sup><sup>2</sup></sup> and y<sub>é</sub>");
         r.item[3] = QStringLiteral("<b>Press<br></b>Tokyo");
         r.item[4] = QStringLiteral("2004");
         r.item[8] = QStringLiteral("EB");

@@ -62,12 +62,15 @@ public:
     {
         out.clear();
         open.clear();
+        attached = 0;
         for (const auto& run : runs) {
             if (run.tag < 0) {
                 QString text = escape(run.text);
-                if (inMath() && text.contains(QLatin1String("\\text")))
+                if (inMath() && needsTextBox(text))
                     text = QStringLiteral("\\mbox{") + text + QLatin1Char('}');
                 out += text;
+                if (!text.trimmed().isEmpty())
+                    attached = 0;
             } else if (run.tag == TabTag) {
                 out += QLatin1Char('\t');
             } else if (run.tag == 0) {
@@ -93,7 +96,7 @@ public:
                 for (int i = at + 1; i < open.size(); ++i)
                     crossed << open.at(i).tag;
                 while (open.size() > at)
-                    out += open.takeLast().closing;
+                    closeLast();
                 for (int tag : crossed)
                     openTag(tag);
             }
@@ -103,32 +106,63 @@ public:
     }
 
 private:
+    // "attached" holds the scripts (1 superscript, 2 subscript) already set on the last
+    // thing in the math at hand: a second one of a kind needs a new, empty base, or TeX
+    // stops with "Double superscript".
     struct Open {
         int tag;
         QString closing;
         bool math;
+        int attachedOutside;
     };
 
     bool inMath() const { return !open.isEmpty() && open.last().math; }
+
+    // Text commands are refused in math mode, and letters beyond ASCII are accents or
+    // text symbols there: both go in a box of text.
+    static bool needsTextBox(const QString& text)
+    {
+        if (text.contains(QLatin1String("\\text")))
+            return true;
+        for (const QChar c : text) {
+            if (c.unicode() > 0x7F)
+                return true;
+        }
+        return false;
+    }
 
     void openTag(int tag)
     {
         const bool script = tag == SupTag || tag == SubTag;
         if (script && inMath()) {
-            out += tag == SupTag ? QStringLiteral("^{") : QStringLiteral("_{");
-            open.append({ tag, QStringLiteral("}"), true });
+            const int kind = tag == SupTag ? 1 : 2;
+            if (attached & kind) {
+                out += QStringLiteral("{}");
+                attached = 0;
+            }
+            out += kind == 1 ? QStringLiteral("^{") : QStringLiteral("_{");
+            open.append({ tag, QStringLiteral("}"), true, attached | kind });
+            attached = 0;
             return;
         }
         // \underline keeps the mode it stands in; \textit and \textbf hold text.
         const bool math = script || (tag == 3 && inMath());
         out += QLatin1String(texTags[tag]);
-        open.append({ tag, QLatin1String(texTags[tag + 5]), math });
+        open.append({ tag, QLatin1String(texTags[tag + 5]), math, 0 });
+        attached = 0;
+    }
+
+    void closeLast()
+    {
+        const Open o = open.takeLast();
+        out += o.closing;
+        attached = o.attachedOutside;
     }
 
     void closeAll()
     {
         while (!open.isEmpty())
-            out += open.takeLast().closing;
+            closeLast();
     }
 
     static QString escape(const QString& text)
@@ -171,6 +205,7 @@ private:
         "$^{", "$_{", "}", "}", "}", "}$", "}$" };
     QString out;
     QVector<Open> open;
+    int attached = 0;
 };
 
 bool isUpper(QChar c)

@@ -12,10 +12,10 @@
 namespace
 {
 // Item texts that hold what a separated line could take for its own marks.
-const QStringList awkward
-    = { QStringLiteral("tab\there"), QStringLiteral("a|b|"), QStringLiteral("line one<br>line two"),
-          QStringLiteral("C:\\temp\\new"), QStringLiteral("ends with a backslash\\"),
-          QStringLiteral("\\\\ and \\| and \\n"), QStringLiteral("|\t|"), QStringLiteral("plain") };
+const QStringList awkward = { QStringLiteral("tab\there"), QStringLiteral("a|b|"),
+    QStringLiteral("line one<br>line two"), QStringLiteral("C:\\temp\\new"),
+    QStringLiteral("ends with a backslash\\"), QStringLiteral("\\\\ and \\| and \\n"),
+    QStringLiteral("|\t|"), QStringLiteral("plain"), QStringLiteral("backslash\\\tbefore a tab") };
 
 const QList<int> items = { 1, 2, 3, 5, 6, 9, 10, 11 };
 
