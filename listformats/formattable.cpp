@@ -3,7 +3,10 @@
 #include "dataitems.h"
 #include "datamodel.h"
 #include "formatchoices.h"
+#include "grouprecord.h"
+#include "messages.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -65,6 +68,20 @@ void showExchangeOption(QWidget* button, QWidget* group, bool on)
     button->setEnabled(on);
     if (!on)
         group->hide();
+}
+
+bool nextOfGroup(
+    DataModel* model, const QTableWidget* table, bool alphabetical, int* record, QWidget* caller)
+{
+    const int found = nextRecordOfGroup(model, table->currentRow(), alphabetical, *record);
+    if (found > 0) {
+        *record = found;
+        return true;
+    }
+    auto tr = [](const char* text) { return QCoreApplication::translate("FormatTable", text); };
+    Messages::information(caller, tr("Finding the next record that belongs to the current group."),
+        tr("No further record found in the data file."));
+    return false;
 }
 
 void readPreviewRecord(DataModel* model, int logical, tagDataItems* record)

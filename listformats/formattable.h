@@ -28,6 +28,11 @@ void offer(QLineEdit* edit, const QString& command);
 void offer(QTableWidget* table, int row, const QString& command);
 // The exchange option's button is usable only when the option is on; off hides its group.
 void showExchangeOption(QWidget* button, QWidget* group, bool on);
+// Moves record on to the next record of the group in the table's current row (wrapping
+// round) and returns true; says so to the user and returns false when no other record
+// belongs to it.
+bool nextOfGroup(
+    DataModel* model, const QTableWidget* table, bool alphabetical, int* record, QWidget* caller);
 // The record a preview shows: the record at the logical number, or an empty record for
 // the new-record row and for a record that cannot be read.
 void readPreviewRecord(DataModel* model, int logical, tagDataItems* record);

@@ -2,9 +2,7 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
-#include "grouprecord.h"
 #include "helpbrowser.h"
-#include "messages.h"
 #include "names.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
@@ -367,16 +365,9 @@ void ListFormatDialog::setPreview2()
 
 void ListFormatDialog::findNext()
 {
-    const int found = nextRecordOfGroup(
-        dataModel, formatWidget->currentRow(), alphabeticalButton->isChecked(), exceptionRecord);
-    if (found > 0) {
-        exceptionRecord = found;
+    if (FormatTable::nextOfGroup(dataModel, formatWidget, alphabeticalButton->isChecked(),
+            &exceptionRecord, callerWidget))
         setPreview2();
-        return;
-    }
-    Messages::information(callerWidget,
-        tr("Finding the next record that belongs to the current group."),
-        tr("No further record found in the data file."));
 }
 
 void ListFormatDialog::help()

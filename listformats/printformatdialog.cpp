@@ -2,11 +2,9 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
-#include "grouprecord.h"
 #include "dialogrunner.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
-#include "messages.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
 #include "textoutput.h"
@@ -588,16 +586,9 @@ void PrintFormatDialog::setPreview2()
 
 void PrintFormatDialog::findNext()
 {
-    const int found = nextRecordOfGroup(
-        dataModel, formatWidget->currentRow(), alphabeticalButton->isChecked(), exceptionRecord);
-    if (found > 0) {
-        exceptionRecord = found;
+    if (FormatTable::nextOfGroup(dataModel, formatWidget, alphabeticalButton->isChecked(),
+            &exceptionRecord, callerWidget))
         setPreview2();
-        return;
-    }
-    Messages::information(callerWidget,
-        tr("Finding the next record that belongs to the current group."),
-        tr("No further record found in the data file."));
 }
 
 void PrintFormatDialog::help()
