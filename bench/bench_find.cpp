@@ -3,7 +3,7 @@
 // regular expression, and a comparison on a derived item.
 #include "benchdata.h"
 #include "datamodel.h"
-#include "listsettingdialog.h"
+#include "listdisplaysettings.h"
 #include "searchengine.h"
 #include "settings.h"
 

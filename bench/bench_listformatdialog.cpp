@@ -2,8 +2,8 @@
 // it (target: 0.2 s); also times a group search that visits every record.
 #include "benchdata.h"
 #include "datamodel.h"
+#include "listdisplaysettings.h"
 #include "listformatdialog.h"
-#include "listsettingdialog.h"
 #include "messages.h"
 #include "names.h"
 #include "settings.h"

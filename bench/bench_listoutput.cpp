@@ -1,10 +1,10 @@
 // Writes 30,000 generated records as a formatted list: plain text with line feeding and
 // HTML, each in UTF-8 and Shift-JIS, printing the time of each run (target: 2 s each).
-#include "characters.h"
 #include "benchdata.h"
+#include "characters.h"
 #include "datamodel.h"
+#include "listdisplaysettings.h"
 #include "listformatdialog.h"
-#include "listsettingdialog.h"
 #include "names.h"
 #include "settings.h"
 #include "textoutput.h"

@@ -2,7 +2,7 @@
 // the sort engine alone, a list sort by one column and the sort dialog's data sort.
 #include "benchdata.h"
 #include "datamodel.h"
-#include "listsettingdialog.h"
+#include "listdisplaysettings.h"
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortexecute.h"

@@ -4,7 +4,7 @@
 // What the record benchmarks share: a settings folder of their own, an empty data file in
 // it, and a repeatable pick from a word list.
 #include "datamodel.h"
-#include "listsettingdialog.h"
+#include "listdisplaysettings.h"
 #include "settings.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ inline void useFolder(const QTemporaryDir& folder)
 {
     Settings::setInitialDir(folder.filePath(QStringLiteral(".vorn")), folder.path());
     QDir().mkpath(folder.filePath(QStringLiteral(".vorn")));
-    ListSettingDialog::initailizeListSetting(7, 50);
+    ListDisplaySettings::initialize(7, 50);
 }
 
 // Creates "bench.ref" in the folder, without index keys, and opens it in the model.

@@ -1,6 +1,7 @@
 #ifndef LISTSETTINGDIALOG_H
 #define LISTSETTINGDIALOG_H
 
+#include "listdisplaysettings.h"
 #include "listsettingdialogform.h"
 
 #include <QDialog>
@@ -9,10 +10,9 @@
 
 class DataModel;
 
-// The items and widths of the five record-list columns and the show-IDs flag. The
-// setting lives in the settings file; the statics are what every record model of the
-// process reads, with or without a dialog. The dialog edits the setting and stores it
-// on OK and on Previous setting.
+// Edits the items and widths of the five record-list columns and the show-IDs flag that
+// ListDisplaySettings keeps, storing them on OK and on Previous setting. Its statics are
+// the program's names for those settings and forward to ListDisplaySettings.
 class ListSettingDialog : public QDialog, public Ui::ListSettingDialog
 {
     Q_OBJECT
@@ -38,7 +38,10 @@ public:
     // Item of a column (1 to 5) of a typical display pattern (1 to 5).
     static int patternItem(int pattern, int column);
 
-    enum { ColumnCount = 5, PatternCount = 5 };
+    enum {
+        ColumnCount = ListDisplaySettings::ColumnCount,
+        PatternCount = ListDisplaySettings::PatternCount
+    };
 
 public slots:
     void setSettings();

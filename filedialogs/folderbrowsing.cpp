@@ -5,12 +5,14 @@
 #include "filechooser.h"
 #include "refheader.h"
 
+#include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -146,8 +148,63 @@ void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item)
     item->setSelected(true);
 }
 
-QHBoxLayout* buttonRow(QDialog* dialog, QPushButton*& help, QPushButton*& goUp,
-    QPushButton*& cancel, QPushButton*& ok)
+QTreeWidgetItem* listFiles(
+    QTreeWidget* tree, QTreeWidgetItem* parent, const QString& folder, const QString& extension)
+{
+    QTreeWidgetItem* first = nullptr;
+    for (const QFileInfo& info : entries(folder)) {
+        if (info.isDir()) {
+            addFolderItem(tree, parent, info.fileName());
+            continue;
+        }
+        if (!fitsType(info, extension))
+            continue;
+        QTreeWidgetItem* item = addFileItem(tree, parent, info);
+        if (first == nullptr)
+            first = item;
+    }
+    return first;
+}
+
+void showFiles(QTreeWidget* tree, QLineEdit* edit, const QString& folder, const QString& extension,
+    bool waitCursor)
+{
+    edit->setText(folder);
+    tree->clear();
+    tree->reset();
+    if (waitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    makeCurrent(tree, listFiles(tree, nullptr, folder, extension));
+    if (waitCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+QString startChooser(QDialog* dialog, const QString& caption, const QString& folder,
+    QLineEdit* edit, QComboBox* typeBox, const QStringList& fileTypes, int fileType,
+    QTreeWidget* tree, int nameWidth)
+{
+    dialog->setWindowTitle(caption);
+    const QString start = folder.isEmpty() ? startFolder(folder) : folder;
+    edit->setText(start);
+    typeBox->addItems(fileTypes);
+    typeBox->setCurrentIndex(fileType >= 0 && fileType < fileTypes.size() ? fileType : 0);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setColumnWidth(0, nameWidth);
+    tree->setColumnWidth(1, 60);
+    tree->setColumnWidth(2, 250);
+    return start;
+}
+
+QString folderAbove(const QString& folder)
+{
+    const QString parent = parentFolder(folder);
+    if (parent.isEmpty())
+        QApplication::beep();
+    return parent;
+}
+
+QHBoxLayout* buttonRow(
+    QDialog* dialog, QPushButton*& help, QPushButton*& goUp, QPushButton*& cancel, QPushButton*& ok)
 {
     ok = new QPushButton(dialog);
     ok->setDefault(true);

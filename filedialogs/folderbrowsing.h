@@ -1,15 +1,16 @@
 #ifndef FOLDERBROWSING_H
 #define FOLDERBROWSING_H
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileInfoList>
+#include <QPushButton>
 #include <QString>
+#include <QTreeWidget>
 
-class QDialog;
 class QHBoxLayout;
-class QPushButton;
-
-class QTreeWidget;
-class QTreeWidgetItem;
+class QLineEdit;
 class QWidget;
 
 // How the program's own choosers walk the file system: one folder at a time, listed
@@ -62,6 +63,42 @@ int validCharacterCode(int code);
 
 // Makes item (may be null) the list's current and selected entry; null leaves none.
 void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item);
+
+// The read and write choosers' listing: the folders of folder and its files that fit the
+// extension, below parent; returns the first file entry, or null.
+QTreeWidgetItem* listFiles(
+    QTreeWidget* tree, QTreeWidgetItem* parent, const QString& folder, const QString& extension);
+// Shows folder in edit and lists it afresh with listFiles, its first file current; the
+// wait cursor shows meanwhile when waitCursor is set.
+void showFiles(QTreeWidget* tree, QLineEdit* edit, const QString& folder, const QString& extension,
+    bool waitCursor);
+// The read and write choosers' start: the caption as title, the start folder shown in edit
+// (folder, or startFolder's place when it is empty), the file types with fileType current
+// (the first when out of range), a one-entry list whose name column is nameWidth wide.
+// Returns the start folder.
+QString startChooser(QDialog* dialog, const QString& caption, const QString& folder,
+    QLineEdit* edit, QComboBox* typeBox, const QStringList& fileTypes, int fileType,
+    QTreeWidget* tree, int nameWidth);
+
+// Connects the read or write chooser's buttons, list and type box to its slots.
+template <class Chooser> void connectChooser(Chooser* chooser, void (Chooser::*typeChanged)(int))
+{
+    QObject::connect(
+        chooser->okButton, &QPushButton::clicked, chooser, qOverload<>(&Chooser::activated));
+    QObject::connect(
+        chooser->directoryButton, &QAbstractButton::clicked, chooser, &Chooser::newDirectory);
+    QObject::connect(chooser->goUpButton, &QPushButton::clicked, chooser, &Chooser::goUp);
+    QObject::connect(chooser->cancelButton, &QPushButton::clicked, chooser, &QDialog::reject);
+    QObject::connect(chooser->helpButton, &QPushButton::clicked, chooser, &Chooser::help);
+    QObject::connect(chooser->treeWidget, &QTreeWidget::itemDoubleClicked, chooser,
+        qOverload<QTreeWidgetItem*, int>(&Chooser::activated));
+    QObject::connect(chooser->fileTypeBox, qOverload<int>(&QComboBox::currentIndexChanged), chooser,
+        typeChanged);
+}
+
+// The folder above folder for the choosers' Go up; beeps and gives an empty text when
+// there is none.
+QString folderAbove(const QString& folder);
 // The choosers' button row: Help and Go up on the left, Cancel and OK (the default) on
 // the right. Creates the four buttons in the dialog.
 QHBoxLayout* buttonRow(QDialog* dialog, QPushButton*& help, QPushButton*& goUp,

@@ -87,32 +87,16 @@ GetReadFileDialog::GetReadFileDialog(QString& folder, QString& caption, QStringL
     : QDialog(parent)
 {
     setupUi(this);
-    setWindowTitle(caption);
     // The callers hand an existing folder; an empty one still gives a real place.
-    currentFolder = folder.isEmpty() ? FolderBrowsing::startFolder(folder) : folder;
-    directoryEdit->setText(currentFolder);
+    currentFolder = FolderBrowsing::startChooser(
+        this, caption, folder, directoryEdit, fileTypeBox, fileTypes, fileType, treeWidget, 150);
     chosenPath.clear();
 
     codeBox->addItems(getCodecNames());
     codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
-    fileTypeBox->addItems(fileTypes);
-    fileTypeBox->setCurrentIndex(fileType >= 0 && fileType < fileTypes.size() ? fileType : 0);
     if (fileTypeBox->currentText() == QLatin1String(richText))
         codeBox->setEnabled(false);
-
-    treeWidget->setSelectionMode(QAbstractItemView::SingleSelection);
-    treeWidget->setColumnWidth(0, 150);
-    treeWidget->setColumnWidth(1, 60);
-    treeWidget->setColumnWidth(2, 250);
-    connect(okButton, &QPushButton::clicked, this, qOverload<>(&GetReadFileDialog::activated));
-    connect(directoryButton, &QAbstractButton::clicked, this, &GetReadFileDialog::newDirectory);
-    connect(goUpButton, &QPushButton::clicked, this, &GetReadFileDialog::goUp);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, &GetReadFileDialog::help);
-    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this,
-        qOverload<QTreeWidgetItem*, int>(&GetReadFileDialog::activated));
-    connect(fileTypeBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-        &GetReadFileDialog::fileTypeChanged);
+    FolderBrowsing::connectChooser(this, &GetReadFileDialog::fileTypeChanged);
 
     treeWidget->setFocus();
     refill(currentFolder, true);
@@ -130,33 +114,15 @@ bool GetReadFileDialog::validate(QFileInfo& file, QString& extension)
 
 QTreeWidgetItem* GetReadFileDialog::setFiles(QTreeWidgetItem* parent, QString& folder)
 {
-    QString extension = FolderBrowsing::typeExtension(fileTypeBox->currentText());
-    QTreeWidgetItem* first = nullptr;
-    for (QFileInfo info : FolderBrowsing::entries(folder)) {
-        if (info.isDir()) {
-            FolderBrowsing::addFolderItem(treeWidget, parent, info.fileName());
-            continue;
-        }
-        if (!validate(info, extension))
-            continue;
-        QTreeWidgetItem* item = FolderBrowsing::addFileItem(treeWidget, parent, info);
-        if (first == nullptr)
-            first = item;
-    }
-    return first;
+    return FolderBrowsing::listFiles(
+        treeWidget, parent, folder, FolderBrowsing::typeExtension(fileTypeBox->currentText()));
 }
 
 void GetReadFileDialog::refill(const QString& folder, bool waitCursor)
 {
     currentFolder = folder;
-    directoryEdit->setText(currentFolder);
-    treeWidget->clear();
-    treeWidget->reset();
-    if (waitCursor)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    FolderBrowsing::makeCurrent(treeWidget, setFiles(nullptr, currentFolder));
-    if (waitCursor)
-        QApplication::restoreOverrideCursor();
+    FolderBrowsing::showFiles(treeWidget, directoryEdit, currentFolder,
+        FolderBrowsing::typeExtension(fileTypeBox->currentText()), waitCursor);
 }
 
 void GetReadFileDialog::fileTypeChanged(int)
@@ -175,12 +141,9 @@ void GetReadFileDialog::newDirectory()
 
 void GetReadFileDialog::goUp()
 {
-    const QString parent = FolderBrowsing::parentFolder(currentFolder);
-    if (parent.isEmpty()) {
-        QApplication::beep();
-        return;
-    }
-    refill(parent, true);
+    const QString parent = FolderBrowsing::folderAbove(currentFolder);
+    if (!parent.isEmpty())
+        refill(parent, true);
 }
 
 void GetReadFileDialog::getOpenFileName(QTreeWidgetItem* item)

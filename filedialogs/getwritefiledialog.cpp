@@ -102,13 +102,10 @@ GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStrin
     : QDialog(parent)
 {
     setupUi(this);
-    setWindowTitle(caption);
-    currentFolder = folder.isEmpty() ? FolderBrowsing::startFolder(folder) : folder;
-    directoryEdit->setText(currentFolder);
+    currentFolder = FolderBrowsing::startChooser(
+        this, caption, folder, directoryEdit, fileTypeBox, fileTypes, fileType, treeWidget, 140);
     chosenPath.clear();
 
-    fileTypeBox->addItems(fileTypes);
-    fileTypeBox->setCurrentIndex(fileType >= 0 && fileType < fileTypes.size() ? fileType : 0);
     if (fileTypeBox->currentText() == QLatin1String(richTextWriteFilter))
         codeBox->setEnabled(false);
     codeBox->addItems(getCodecNames());
@@ -117,22 +114,9 @@ GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStrin
         codeBox->setCurrentIndex(1);
     else
         codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
-
-    treeWidget->setSelectionMode(QAbstractItemView::SingleSelection);
-    treeWidget->setColumnWidth(0, 140);
-    treeWidget->setColumnWidth(1, 60);
-    treeWidget->setColumnWidth(2, 250);
-    connect(okButton, &QPushButton::clicked, this, qOverload<>(&GetWriteFileDialog::activated));
-    connect(directoryButton, &QAbstractButton::clicked, this, &GetWriteFileDialog::newDirectory);
+    FolderBrowsing::connectChooser(this, &GetWriteFileDialog::filterChanged);
     connect(newFolderButton, &QToolButton::clicked, this, &GetWriteFileDialog::makeNewFolder);
-    connect(goUpButton, &QPushButton::clicked, this, &GetWriteFileDialog::goUp);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, &GetWriteFileDialog::help);
     connect(treeWidget, &QTreeWidget::itemClicked, this, &GetWriteFileDialog::select);
-    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this,
-        qOverload<QTreeWidgetItem*, int>(&GetWriteFileDialog::activated));
-    connect(fileTypeBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-        &GetWriteFileDialog::filterChanged);
 
     treeWidget->setFocus();
     refill(currentFolder);
@@ -155,31 +139,15 @@ bool GetWriteFileDialog::validate(QFileInfo& file, QString& extension)
 
 QTreeWidgetItem* GetWriteFileDialog::setFiles(QTreeWidgetItem* parent, QString& folder)
 {
-    QString extension = FolderBrowsing::typeExtension(fileTypeBox->currentText());
-    QTreeWidgetItem* first = nullptr;
-    for (QFileInfo info : FolderBrowsing::entries(folder)) {
-        if (info.isDir()) {
-            FolderBrowsing::addFolderItem(treeWidget, parent, info.fileName());
-            continue;
-        }
-        if (!validate(info, extension))
-            continue;
-        QTreeWidgetItem* item = FolderBrowsing::addFileItem(treeWidget, parent, info);
-        if (first == nullptr)
-            first = item;
-    }
-    return first;
+    return FolderBrowsing::listFiles(
+        treeWidget, parent, folder, FolderBrowsing::typeExtension(fileTypeBox->currentText()));
 }
 
 void GetWriteFileDialog::refill(const QString& folder)
 {
     currentFolder = folder;
-    directoryEdit->setText(currentFolder);
-    treeWidget->clear();
-    treeWidget->reset();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    FolderBrowsing::makeCurrent(treeWidget, setFiles(nullptr, currentFolder));
-    QApplication::restoreOverrideCursor();
+    FolderBrowsing::showFiles(treeWidget, directoryEdit, currentFolder,
+        FolderBrowsing::typeExtension(fileTypeBox->currentText()), true);
 }
 
 QString GetWriteFileDialog::typedPath(
@@ -250,12 +218,9 @@ void GetWriteFileDialog::newDirectory()
 
 void GetWriteFileDialog::goUp()
 {
-    const QString parent = FolderBrowsing::parentFolder(currentFolder);
-    if (parent.isEmpty()) {
-        QApplication::beep();
-        return;
-    }
-    refill(parent);
+    const QString parent = FolderBrowsing::folderAbove(currentFolder);
+    if (!parent.isEmpty())
+        refill(parent);
 }
 
 void GetWriteFileDialog::getOpenFileName(QTreeWidgetItem* item)

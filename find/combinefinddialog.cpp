@@ -96,7 +96,7 @@ void Ui_CombineFindDialog::retranslateUi(QDialog* dialog)
 }
 
 CombineFindDialog::CombineFindDialog(DataModel* dataModel, QWidget* parent)
-    : QDialog(parent)
+    : CombinationDialog(parent)
     , model(dataModel)
     , parentWidget(parent)
 {
@@ -105,16 +105,7 @@ CombineFindDialog::CombineFindDialog(DataModel* dataModel, QWidget* parent)
         { QStringLiteral("Number"), QStringLiteral("Records"), QStringLiteral("Command") });
     showFound();
     tableWidget->setCurrentCell(0, 0);
-    logic = 0;
-    andButton->setCheckable(true);
-    orButton->setCheckable(true);
-    notButton->setCheckable(true);
-    setButtons();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(andButton, &QPushButton::clicked, this, &CombineFindDialog::setAnd);
-    connect(orButton, &QPushButton::clicked, this, &CombineFindDialog::setOr);
-    connect(notButton, &QPushButton::clicked, this, &CombineFindDialog::setNot);
+    setUpCombination(tableWidget, andButton, orButton, notButton);
     connect(search1Button, &QToolButton::clicked, this, &CombineFindDialog::setSearch1);
     connect(search2Button, &QToolButton::clicked, this, &CombineFindDialog::setSearch2);
     connect(okButton, &QPushButton::clicked, this, &CombineFindDialog::combine);
@@ -137,34 +128,6 @@ void CombineFindDialog::showFound()
             n - 1, 1, StoredListTable::cell(QString::number(model->findResult(n)), true));
         tableWidget->setItem(n - 1, 2, StoredListTable::cell(model->findCommand(n)));
     }
-}
-
-void CombineFindDialog::setButtons()
-{
-    FindForm::showConnector(andButton, orButton, notButton, logic);
-}
-
-void CombineFindDialog::setAnd()
-{
-    logic = 0;
-    setButtons();
-}
-
-void CombineFindDialog::setOr()
-{
-    logic = 1;
-    setButtons();
-}
-
-void CombineFindDialog::setNot()
-{
-    logic = 2;
-    setButtons();
-}
-
-void CombineFindDialog::pick(QLineEdit* edit, const QLineEdit* other)
-{
-    FindForm::pickCombination(tableWidget, edit, other);
 }
 
 void CombineFindDialog::setSearch1()

@@ -1,6 +1,8 @@
 #ifndef COMBINEFINDDIALOG_H
 #define COMBINEFINDDIALOG_H
 
+#include "combinationdialog.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -46,7 +48,7 @@ class CombineFindDialog : public Ui_CombineFindDialog
 
 // Combines two stored find results with AND, OR or NOT into a new stored result, working on
 // the records' find marks alone. Opening it with 16 results stored drops the oldest.
-class CombineFindDialog : public QDialog, public Ui::CombineFindDialog
+class CombineFindDialog : public CombinationDialog, public Ui::CombineFindDialog
 {
     Q_OBJECT
 
@@ -54,25 +56,18 @@ public:
     CombineFindDialog(DataModel* model, QWidget* parent = nullptr);
     // The hit count of the stored combination, 0 when nothing was stored.
     int result() const { return hits; }
-    void setButtons();
     void showFound();
 
 public slots:
-    void setAnd();
-    void setOr();
-    void setNot();
     void setSearch1();
     void setSearch2();
     void combine();
     void help();
 
 private:
-    void pick(QLineEdit* edit, const QLineEdit* other);
-
     DataModel* model = nullptr;
     QWidget* parentWidget = nullptr;
     int hits = 0;
-    int logic = 0;
 };
 
 #endif

@@ -143,7 +143,7 @@ void Ui_CombineSelectDialog::retranslateUi(QDialog* dialog)
 }
 
 CombineSelectDialog::CombineSelectDialog(DataModel* dataModel, QWidget* parent)
-    : QDialog(parent)
+    : CombinationDialog(parent)
     , model(dataModel)
     , parentWidget(parent)
     , memories(dataModel->selectionMemory())
@@ -153,16 +153,7 @@ CombineSelectDialog::CombineSelectDialog(DataModel* dataModel, QWidget* parent)
         { QStringLiteral("Memory"), QStringLiteral("Records"), QStringLiteral("Comment") });
     MemoryTable::takeSelection(model);
     showSelections();
-    logic = 0;
-    andButton->setCheckable(true);
-    orButton->setCheckable(true);
-    notButton->setCheckable(true);
-    setButtons();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(andButton, &QPushButton::clicked, this, &CombineSelectDialog::setAnd);
-    connect(orButton, &QPushButton::clicked, this, &CombineSelectDialog::setOr);
-    connect(notButton, &QPushButton::clicked, this, &CombineSelectDialog::setNot);
+    setUpCombination(tableWidget, andButton, orButton, notButton);
     connect(memory1Button, &QToolButton::clicked, this, &CombineSelectDialog::setMemory1);
     connect(memory2Button, &QToolButton::clicked, this, &CombineSelectDialog::setMemory2);
     connect(okButton, &QPushButton::clicked, this, &CombineSelectDialog::combine);
@@ -173,34 +164,6 @@ CombineSelectDialog::CombineSelectDialog(DataModel* dataModel, QWidget* parent)
 void CombineSelectDialog::showSelections()
 {
     MemoryTable::fill(tableWidget, memories);
-}
-
-void CombineSelectDialog::setButtons()
-{
-    FindForm::showConnector(andButton, orButton, notButton, logic);
-}
-
-void CombineSelectDialog::setAnd()
-{
-    logic = 0;
-    setButtons();
-}
-
-void CombineSelectDialog::setOr()
-{
-    logic = 1;
-    setButtons();
-}
-
-void CombineSelectDialog::setNot()
-{
-    logic = 2;
-    setButtons();
-}
-
-void CombineSelectDialog::pick(QLineEdit* edit, const QLineEdit* other)
-{
-    FindForm::pickCombination(tableWidget, edit, other);
 }
 
 void CombineSelectDialog::setMemory1()

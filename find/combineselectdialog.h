@@ -1,6 +1,8 @@
 #ifndef COMBINESELECTDIALOG_H
 #define COMBINESELECTDIALOG_H
 
+#include "combinationdialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVector>
@@ -58,7 +60,7 @@ class CombineSelectDialog : public Ui_CombineSelectDialog
 // Combines two selection memories with AND, OR or NOT into a new memory, which becomes the
 // current one and the list's selection. Opening it stores the live selection in the current
 // memory.
-class CombineSelectDialog : public QDialog, public Ui::CombineSelectDialog
+class CombineSelectDialog : public CombinationDialog, public Ui::CombineSelectDialog
 {
     Q_OBJECT
 
@@ -66,24 +68,17 @@ public:
     CombineSelectDialog(DataModel* model, QWidget* parent = nullptr);
     void newMemory(QVector<short> records, QString& comment);
     void showSelections();
-    void setButtons();
 
 public slots:
-    void setAnd();
-    void setOr();
-    void setNot();
     void setMemory1();
     void setMemory2();
     void combine();
     void help();
 
 private:
-    void pick(QLineEdit* edit, const QLineEdit* other);
-
     DataModel* model = nullptr;
     QWidget* parentWidget = nullptr;
     SelectionMemory* memories = nullptr;
-    int logic = 0;
 };
 
 #endif

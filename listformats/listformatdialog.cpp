@@ -2,15 +2,14 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
-#include "grouprecord.h"
 #include "helpbrowser.h"
-#include "messages.h"
 #include "names.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
 #include "formatchoices.h"
+#include "formattable.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -240,33 +239,7 @@ void ListFormatDialog::setFormatWidget(bool alphabetical)
     tagListFormat* f = activeFormat();
     const QStringList commands
         = f ? (alphabetical ? f->formatCommand : f->jFormatCommand) : QStringList();
-    formatWidget->setSortingEnabled(false);
-    formatWidget->setRowCount(groupRows);
-    formatWidget->setColumnCount(2);
-    formatWidget->setHorizontalHeaderLabels(
-        { QStringLiteral("Group"), QStringLiteral("Format command") });
-    formatWidget->verticalHeader()->hide();
-    formatWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    formatWidget->verticalHeader()->setDefaultSectionSize(formatWidget->fontMetrics().height() + 2);
-    QHeaderView* header = formatWidget->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    formatWidget->setColumnWidth(0, 120);
-    for (int row = 0; row < groupRows; ++row) {
-        auto* name = new QTableWidgetItem(dataModel ? dataModel->groupString(row) : QString());
-        name->setFlags(Qt::ItemIsEnabled);
-        formatWidget->setItem(row, 0, name);
-        QTableWidgetItem* command;
-        if (row == 0) {
-            command = new QTableWidgetItem(tr("===Standard format is used=="));
-            command->setFlags(Qt::ItemIsEnabled);
-        } else {
-            command = new QTableWidgetItem(commands.value(row));
-            command->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        }
-        formatWidget->setItem(row, 1, command);
-    }
+    FormatTable::fill(formatWidget, dataModel, commands, 120, tr("===Standard format is used=="));
 }
 
 void ListFormatDialog::renewFormatWidget(bool alphabetical)
@@ -286,9 +259,7 @@ void ListFormatDialog::setItem(QTableWidgetItem* item)
 
 void ListFormatDialog::exchangeOption(bool on)
 {
-    exchangeOptionButton->setEnabled(on);
-    if (!on)
-        exchangeGroupBox->hide();
+    FormatTable::showExchangeOption(exchangeOptionButton, exchangeGroupBox, on);
 }
 
 void ListFormatDialog::exchangeGroup()
@@ -315,22 +286,17 @@ QString ListFormatDialog::constructed(const QString& command)
 
 int ListFormatDialog::groupRow() const
 {
-    const int row = formatWidget->currentRow();
-    return row >= 1 && row < groupRows ? row : -1;
+    return FormatTable::groupRow(formatWidget);
 }
 
 void ListFormatDialog::construct1()
 {
-    const QString command = constructed(formatCommandEdit->text());
-    if (!command.isEmpty())
-        formatCommandEdit->setText(command);
+    FormatTable::offer(formatCommandEdit, constructed(formatCommandEdit->text()));
 }
 
 void ListFormatDialog::construct2()
 {
-    const QString command = constructed(jFormatCommandEdit->text());
-    if (!command.isEmpty())
-        jFormatCommandEdit->setText(command);
+    FormatTable::offer(jFormatCommandEdit, constructed(jFormatCommandEdit->text()));
 }
 
 void ListFormatDialog::construct3()
@@ -339,9 +305,7 @@ void ListFormatDialog::construct3()
     const QStringList* commands = shownCommands();
     if (row < 0 || !commands)
         return;
-    const QString command = constructed(commands->value(row));
-    if (!command.isEmpty())
-        formatWidget->item(row, 1)->setText(command);
+    FormatTable::offer(formatWidget, row, constructed(commands->value(row)));
 }
 
 QString ListFormatDialog::example()
@@ -354,26 +318,19 @@ QString ListFormatDialog::example()
 
 void ListFormatDialog::example1()
 {
-    const QString command = example();
-    if (!command.isEmpty())
-        formatCommandEdit->setText(command);
+    FormatTable::offer(formatCommandEdit, example());
 }
 
 void ListFormatDialog::example2()
 {
-    const QString command = example();
-    if (!command.isEmpty())
-        jFormatCommandEdit->setText(command);
+    FormatTable::offer(jFormatCommandEdit, example());
 }
 
 void ListFormatDialog::example3()
 {
     const int row = groupRow();
-    if (row < 0)
-        return;
-    const QString command = example();
-    if (!command.isEmpty())
-        formatWidget->item(row, 1)->setText(command);
+    if (row >= 0)
+        FormatTable::offer(formatWidget, row, example());
 }
 
 void ListFormatDialog::showPreview(int logical, QTextEdit* view)
@@ -383,10 +340,7 @@ void ListFormatDialog::showPreview(int logical, QTextEdit* view)
     if (!f || !dataModel)
         return;
     tagDataItems record;
-    dataModel->clearItems(&record, PlainAccess);
-    const bool live = logical >= 1 && logical <= dataModel->recordNumber();
-    if (live && dataModel->getRecord(logical, &record) != 0)
-        dataModel->clearItems(&record, PlainAccess);
+    FormatTable::readPreviewRecord(dataModel, logical, &record);
 
     TextOutput output(dataModel, 4, nullptr);
     output.startList(f, 0, 12);
@@ -411,16 +365,9 @@ void ListFormatDialog::setPreview2()
 
 void ListFormatDialog::findNext()
 {
-    const int found = nextRecordOfGroup(
-        dataModel, formatWidget->currentRow(), alphabeticalButton->isChecked(), exceptionRecord);
-    if (found > 0) {
-        exceptionRecord = found;
+    if (FormatTable::nextOfGroup(dataModel, formatWidget, alphabeticalButton->isChecked(),
+            &exceptionRecord, callerWidget))
         setPreview2();
-        return;
-    }
-    Messages::information(callerWidget,
-        tr("Finding the next record that belongs to the current group."),
-        tr("No further record found in the data file."));
 }
 
 void ListFormatDialog::help()

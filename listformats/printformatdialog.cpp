@@ -2,16 +2,15 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
-#include "grouprecord.h"
 #include "dialogrunner.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
-#include "messages.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
 #include "formatchoices.h"
+#include "formattable.h"
 
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -431,33 +430,7 @@ void PrintFormatDialog::setFormatWidget(bool alphabetical)
     const QStringList& commands = alphabetical ? defFmt.formatCommand : defFmt.jFormatCommand;
     // Filling the cells is no edit of the list.
     const QSignalBlocker blocker(formatWidget);
-    formatWidget->setSortingEnabled(false);
-    formatWidget->setRowCount(groupRows);
-    formatWidget->setColumnCount(2);
-    formatWidget->setHorizontalHeaderLabels(
-        { QStringLiteral("Group"), QStringLiteral("Format command") });
-    formatWidget->verticalHeader()->hide();
-    formatWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    formatWidget->verticalHeader()->setDefaultSectionSize(formatWidget->fontMetrics().height() + 2);
-    QHeaderView* header = formatWidget->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    formatWidget->setColumnWidth(0, 160);
-    for (int row = 0; row < groupRows; ++row) {
-        auto* name = new QTableWidgetItem(dataModel ? dataModel->groupString(row) : QString());
-        name->setFlags(Qt::ItemIsEnabled);
-        formatWidget->setItem(row, 0, name);
-        QTableWidgetItem* command;
-        if (row == 0) {
-            command = new QTableWidgetItem(tr("===Standard format is used=="));
-            command->setFlags(Qt::ItemIsEnabled);
-        } else {
-            command = new QTableWidgetItem(commands.value(row));
-            command->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        }
-        formatWidget->setItem(row, 1, command);
-    }
+    FormatTable::fill(formatWidget, dataModel, commands, 160, tr("===Standard format is used=="));
 }
 
 void PrintFormatDialog::renewFormatWidget(bool alphabetical)
@@ -481,9 +454,7 @@ void PrintFormatDialog::setItem(QTableWidgetItem* item)
 
 void PrintFormatDialog::exchangeOption(bool on)
 {
-    exchangeOptionButton->setEnabled(on);
-    if (!on)
-        exchangeGroupBox->hide();
+    FormatTable::showExchangeOption(exchangeOptionButton, exchangeGroupBox, on);
 }
 
 void PrintFormatDialog::exchangeGroup()
@@ -536,32 +507,24 @@ QString PrintFormatDialog::constructed(const QString& command)
 
 int PrintFormatDialog::groupRow() const
 {
-    const int row = formatWidget->currentRow();
-    return row >= 1 && row < groupRows ? row : -1;
+    return FormatTable::groupRow(formatWidget);
 }
 
 void PrintFormatDialog::construct1()
 {
-    const QString command = constructed(formatCommandEdit->text());
-    if (!command.isEmpty())
-        formatCommandEdit->setText(command);
+    FormatTable::offer(formatCommandEdit, constructed(formatCommandEdit->text()));
 }
 
 void PrintFormatDialog::construct2()
 {
-    const QString command = constructed(jFormatCommandEdit->text());
-    if (!command.isEmpty())
-        jFormatCommandEdit->setText(command);
+    FormatTable::offer(jFormatCommandEdit, constructed(jFormatCommandEdit->text()));
 }
 
 void PrintFormatDialog::construct3()
 {
     const int row = groupRow();
-    if (row < 0)
-        return;
-    const QString command = constructed(shownCommands()->value(row));
-    if (!command.isEmpty())
-        formatWidget->item(row, 1)->setText(command);
+    if (row >= 0)
+        FormatTable::offer(formatWidget, row, constructed(shownCommands()->value(row)));
 }
 
 QString PrintFormatDialog::example()
@@ -574,26 +537,19 @@ QString PrintFormatDialog::example()
 
 void PrintFormatDialog::example1()
 {
-    const QString command = example();
-    if (!command.isEmpty())
-        formatCommandEdit->setText(command);
+    FormatTable::offer(formatCommandEdit, example());
 }
 
 void PrintFormatDialog::example2()
 {
-    const QString command = example();
-    if (!command.isEmpty())
-        jFormatCommandEdit->setText(command);
+    FormatTable::offer(jFormatCommandEdit, example());
 }
 
 void PrintFormatDialog::example3()
 {
     const int row = groupRow();
-    if (row < 0)
-        return;
-    const QString command = example();
-    if (!command.isEmpty())
-        formatWidget->item(row, 1)->setText(command);
+    if (row >= 0)
+        FormatTable::offer(formatWidget, row, example());
 }
 
 void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
@@ -607,11 +563,7 @@ void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
         return;
     }
     tagDataItems record;
-    dataModel->clearItems(&record, PlainAccess);
-    // The new-record row and a record that cannot be read show as an empty record.
-    const bool live = logical >= 1 && logical <= dataModel->recordNumber();
-    if (live && dataModel->getRecord(logical, &record) != 0)
-        dataModel->clearItems(&record, PlainAccess);
+    FormatTable::readPreviewRecord(dataModel, logical, &record);
 
     TextOutput output(dataModel, 4, nullptr);
     output.startList(&defFmt, 0, 12);
@@ -634,16 +586,9 @@ void PrintFormatDialog::setPreview2()
 
 void PrintFormatDialog::findNext()
 {
-    const int found = nextRecordOfGroup(
-        dataModel, formatWidget->currentRow(), alphabeticalButton->isChecked(), exceptionRecord);
-    if (found > 0) {
-        exceptionRecord = found;
+    if (FormatTable::nextOfGroup(dataModel, formatWidget, alphabeticalButton->isChecked(),
+            &exceptionRecord, callerWidget))
         setPreview2();
-        return;
-    }
-    Messages::information(callerWidget,
-        tr("Finding the next record that belongs to the current group."),
-        tr("No further record found in the data file."));
 }
 
 void PrintFormatDialog::help()

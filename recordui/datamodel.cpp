@@ -2,7 +2,7 @@
 
 #include "database.h"
 #include "deriveditems.h"
-#include "listsettingdialog.h"
+#include "listdisplaysettings.h"
 #include "messages.h"
 #include "sortkeys.h"
 
@@ -103,16 +103,16 @@ void DataModel::connectStore()
 
 void DataModel::buildColumnMap()
 {
-    int items[ListSettingDialog::ColumnCount];
-    int widths[ListSettingDialog::ColumnCount];
-    idForDisplay = ListSettingDialog::getUseIdForDisplay(false);
+    int items[ListDisplaySettings::ColumnCount];
+    int widths[ListDisplaySettings::ColumnCount];
+    idForDisplay = ListDisplaySettings::getUseIdForDisplay(false);
     columnItems[0] = 0;
-    columnWidths[0] = ListSettingDialog::getDisplaySettings(items, widths, false);
-    for (int c = 1; c <= ListSettingDialog::ColumnCount; ++c) {
+    columnWidths[0] = ListDisplaySettings::getDisplaySettings(items, widths, false);
+    for (int c = 1; c <= ListDisplaySettings::ColumnCount; ++c) {
         columnItems[c] = items[c - 1];
         columnWidths[c] = items[c - 1] < 0 ? 0 : widths[c - 1];
     }
-    for (int c = ListSettingDialog::ColumnCount + 1; c < ColumnCount; ++c) {
+    for (int c = ListDisplaySettings::ColumnCount + 1; c < ColumnCount; ++c) {
         columnItems[c] = -1;
         columnWidths[c] = 0;
     }
@@ -312,17 +312,17 @@ void DataModel::resizeSection(int column, int oldSize, int newSize)
     Q_UNUSED(oldSize);
     if (column < 0 || column >= ColumnCount)
         return;
-    int items[ListSettingDialog::ColumnCount];
-    int widths[ListSettingDialog::ColumnCount];
-    columnWidths[0] = ListSettingDialog::getDisplaySettings(items, widths, false);
-    for (int c = 1; c <= ListSettingDialog::ColumnCount; ++c)
+    int items[ListDisplaySettings::ColumnCount];
+    int widths[ListDisplaySettings::ColumnCount];
+    columnWidths[0] = ListDisplaySettings::getDisplaySettings(items, widths, false);
+    for (int c = 1; c <= ListDisplaySettings::ColumnCount; ++c)
         columnWidths[c] = widths[c - 1];
-    for (int c = ListSettingDialog::ColumnCount + 1; c < ColumnCount; ++c)
+    for (int c = ListDisplaySettings::ColumnCount + 1; c < ColumnCount; ++c)
         columnWidths[c] = 0;
     columnWidths[column] = newSize;
-    if (column >= 1 && column <= ListSettingDialog::ColumnCount) {
+    if (column >= 1 && column <= ListDisplaySettings::ColumnCount) {
         widths[column - 1] = newSize;
-        ListSettingDialog::setDisplaySettings(widths);
+        ListDisplaySettings::setDisplaySettings(widths);
     }
 }
 

@@ -1,0 +1,110 @@
+# Fails when a folder includes a header of a folder above it. Layers, lowest first: the
+# string library and the plug-in interfaces; the store; the platform layer and the help
+# browser; the model, list views and input widgets (recordui/); the dialog folders and the
+# record editor; the program (app/). A folder may use its own layer and those below it.
+# A plug-in (plugins/) uses only plugins/, the plug-in interfaces and the string library.
+# Run: cmake -DSOURCE_DIR=<source folder> -P cmake/CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+
+# Folder (longest prefix first) and its layer.
+set(layers
+  store/strings 0 pluginhost/interfaces 0
+  store 1
+  platform 2 help 2
+  recordui 3
+  output 4 find 4 pluginhost 4 listformats 4 citeformats 4 filedialogs 4 recordtools 4
+  manuscripts 4 editor 4
+  app 5)
+set(plugin_uses plugins pluginhost/interfaces store/strings)
+# The CSV export compiles its own copy of the drag-and-drop list widget of recordui/.
+set(allowed "plugins/exchange/csvexport/optiondialog.cpp:customlistwidget.h")
+
+# The folder of a path relative to the source folder, as named in the lists above.
+function(layer_folder path out)
+  set(result "")
+  foreach(candidate plugins store/strings pluginhost/interfaces)
+    if(path MATCHES "^${candidate}/")
+      set(${out} ${candidate} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  string(REGEX MATCH "^[^/]+" result "${path}")
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(layer_of folder out)
+  list(FIND layers ${folder} i)
+  if(i LESS 0)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    math(EXPR i "${i} + 1")
+    list(GET layers ${i} rank)
+    set(${out} ${rank} PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(roots plugins)
+foreach(item ${layers})
+  if(NOT item MATCHES "^[0-9]+$")
+    string(REGEX MATCH "^[^/]+" root ${item})
+    list(APPEND roots ${root})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES roots)
+set(globs)
+foreach(root ${roots})
+  list(APPEND globs ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.cpp)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+
+# Which folders hold a header of each name (headers are included by name alone).
+foreach(file ${files})
+  if(file MATCHES "\\.h$")
+    get_filename_component(name ${file} NAME)
+    layer_folder(${file} folder)
+    list(APPEND "owners_${name}" ${folder})
+  endif()
+endforeach()
+
+set(faults 0)
+foreach(file ${files})
+  layer_folder(${file} folder)
+  layer_of(${folder} rank)
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+    get_filename_component(name "${header}" NAME)
+    if(NOT DEFINED "owners_${name}" OR "${file}:${name}" IN_LIST allowed)
+      continue() # a Qt, generated or system header
+    endif()
+    set(owners ${owners_${name}})
+    if(folder IN_LIST owners)
+      continue()
+    endif()
+    set(ok FALSE)
+    foreach(owner ${owners})
+      if(folder STREQUAL "plugins")
+        if(owner IN_LIST plugin_uses)
+          set(ok TRUE)
+        endif()
+      elseif(NOT owner STREQUAL "plugins")
+        layer_of(${owner} owner_rank)
+        if(NOT "${rank}" STREQUAL "" AND NOT owner_rank GREATER rank)
+          set(ok TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT ok)
+      message(SEND_ERROR "${file} includes ${name} of ${owners}, above ${folder}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} includes go up the layers")
+endif()
+list(LENGTH files count)
+message(STATUS "Layers hold: ${count} files include only their own layer and those below")
