@@ -130,12 +130,25 @@ bool verifyRecord(const tagDataItems* a, const tagDataItems* b)
 namespace
 {
 // DOIs are compared without case and without a "doi:" in front.
-QString doiOf(const tagDataItems* record)
+QString bareIdentifier(QString id)
 {
-    QString id = getIdentifier(record->item[SourceItem]);
     if (id.startsWith(QLatin1String("doi:"), Qt::CaseInsensitive))
         id = id.mid(4).trimmed();
     return id.toLower();
+}
+
+// The first bracketed part that reads as a DOI: a journal may bring brackets of its own
+// ("[Nihon rinsho] Japanese journal of clinical medicine [10.1/x] 70:1-9").
+QString doiOf(const tagDataItems* record)
+{
+    const QString& source = record->item[SourceItem];
+    for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
+         open = source.indexOf(QLatin1Char('['), open + 1)) {
+        const QString id = bareIdentifier(getIdentifier(source.mid(open)));
+        if (id.startsWith(QLatin1String("10.")))
+            return id;
+    }
+    return QString();
 }
 } // namespace
 
@@ -143,8 +156,12 @@ bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b)
 {
     if (!a || !b)
         return false;
-    const QString doiA = doiOf(a);
-    const QString doiB = doiOf(b);
+    QString doiA = doiOf(a);
+    QString doiB = doiOf(b);
+    if (doiA.isEmpty() && doiB.isEmpty()) {
+        doiA = bareIdentifier(getIdentifier(a->item[SourceItem]));
+        doiB = bareIdentifier(getIdentifier(b->item[SourceItem]));
+    }
     if (!doiA.isEmpty() && !doiB.isEmpty() && doiA != doiB)
         return true;
     const QString uidA = a->item[UidField].trimmed();

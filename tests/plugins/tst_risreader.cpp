@@ -168,6 +168,13 @@ void TestRisReader::edgeCases_data()
         << "KW  - One\nTwo\nAB  - First\n  second\nDO  - 10.1/x\nlost\nER  - \n" << 0x2
         << QList<Items> { items({ today, "", "", "[10.1/x]", "", "One, Two", "First second", "",
             "EJ" }) };
+    QTest::newRow("a TY line ends a record whose ER line is missing")
+        << "TY  - JOUR\nAU  - Lee, A\nTI  - One\nTY  - BOOK\nAU  - Grey, B\nTI  - Two\nER  - \n"
+           "TY  - CHAP\nTY  - JOUR\nTI  - Three\nER  - \n"
+        << 0
+        << QList<Items> { items({ today, "Lee, A;", "One", "", "", "", "", "", "EJ" }),
+               items({ today, "Grey, B;", "Two", "", "", "", "", "", "EB" }),
+               items({ today, "", "Three", "", "", "", "", "", "EJ" }) };
     QTest::newRow("untagged text before a record is ignored")
         << "Provider: Example\n\nTI  - A\nER  - \n" << 0
         << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }) };

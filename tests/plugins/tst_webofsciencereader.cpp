@@ -165,6 +165,13 @@ void TestWebOfScienceReader::edgeCases_data()
     QTest::newRow("full names wanted, only AU lines")
         << "AU Lee, A\n   Grey, B\nTI T\nER\n" << 0x1
         << QList<Items> { items({ today, "Lee, A; Grey, B;", "T", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("a PT line ends a record whose ER line is missing")
+        << "FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nAU Lee, A\nTI One\nPT J\n"
+           "AU Grey, B\nTI Two\nER\nPT J\nTI Three\nER\nEF\n"
+        << 0
+        << QList<Items> { items({ today, "Lee, A;", "One", "", "", "", "", "", "EJ" }),
+               items({ today, "Grey, B;", "Two", "", "", "", "", "", "EJ" }),
+               items({ today, "", "Three", "", "", "", "", "", "EJ" }) };
     QTest::newRow("pages without volume")
         << "JI J\nIS 4\nBP 100\nEP 9\nER\n" << 0
         << QList<Items> { items({ today, "", "", "J (4) 100-109", "", "", "", "", "EJ" }) };

@@ -16,6 +16,8 @@ private slots:
     void symbols();
     void sameWork_data();
     void sameWork();
+    void differentIdentifiers_data();
+    void differentIdentifiers();
 };
 
 void TestVerify::initTestCase()
@@ -281,6 +283,41 @@ void TestVerify::sameWork()
     QTEST(verifyRecord(&a, &b), "same");
     QTEST(verifyRecord(&b, &a), "same");
     QVERIFY(!verifyRecord(&a, nullptr));
+}
+
+void TestVerify::differentIdentifiers_data()
+{
+    QTest::addColumn<QString>("sourceA");
+    QTest::addColumn<QString>("sourceB");
+    QTest::addColumn<bool>("different");
+    QTest::newRow("different DOIs") << "J [10.1/a] 1:2"
+                                    << "J [10.1/b] 1:2" << true;
+    QTest::newRow("same DOI, case and prefix") << "J [10.1/a] 1:2"
+                                               << "J [doi:10.1/A] 1:2" << false;
+    QTest::newRow("one DOI") << "J [10.1/a] 1:2"
+                             << "J 1:2" << false;
+    QTest::newRow("journal in brackets, different DOIs")
+        << "[Nihon rinsho] Japanese journal of clinical medicine [10.1/a] 70(3):1-9"
+        << "[Nihon rinsho] Japanese journal of clinical medicine [10.1/b] 70(3):1-9" << true;
+    QTest::newRow("journal in brackets, same DOI")
+        << "[Nihon rinsho] Japanese journal of clinical medicine [10.1/a] 70(3):1-9"
+        << "[Nihon rinsho] Japanese journal of clinical medicine [10.1/A] 70(3):1-9" << false;
+    QTest::newRow("journal in brackets, one DOI")
+        << "[Nihon rinsho] Japanese journal of clinical medicine [10.1/a] 70(3):1-9"
+        << "[Nihon rinsho] Japanese journal of clinical medicine 70(3):1-9" << false;
+}
+
+void TestVerify::differentIdentifiers()
+{
+    QFETCH(QString, sourceA);
+    QFETCH(QString, sourceB);
+    QFETCH(bool, different);
+    tagDataItems a;
+    tagDataItems b;
+    a.item[3] = sourceA;
+    b.item[3] = sourceB;
+    QCOMPARE(::differentIdentifiers(&a, &b), different);
+    QCOMPARE(::differentIdentifiers(&b, &a), different);
 }
 
 VORN_TEST_GUILESS_MAIN(TestVerify)

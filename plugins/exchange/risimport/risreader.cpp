@@ -126,11 +126,13 @@ int RisReader::importText(QString& line, tagDataItems* record)
             continueLine(line.trimmed(), record);
         return 0;
     }
+    // A record whose ER line is missing ends where the next one starts.
+    const int saved = index == TyTag && gotText ? save(record) : 0;
     pending = true;
     lastTag = index;
     // Exports pad lines with blanks; a value never keeps them.
     setString(line.mid(TagLength).trimmed(), record, index);
-    return 0;
+    return saved;
 }
 
 int RisReader::endOfInput(tagDataItems* record)

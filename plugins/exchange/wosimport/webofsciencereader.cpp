@@ -75,6 +75,13 @@ int WebOfScienceReader::importText(QString& line, tagDataItems* record)
         lastTag = 0;
         return 0;
     }
+    // A record whose ER line is missing ends where the next one starts.
+    if (index == PtTag && gotText) {
+        const int saved = save(record);
+        lastTag = index;
+        pending = true;
+        return saved;
+    }
     const bool continued = index == ContinuationTag;
     if (continued)
         index = lastTag;
