@@ -259,8 +259,11 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // index may have been cut off, so the index is made again from the records.
     if (QFileInfo::exists(markPath)) {
         notes |= OpenIndexRebuilt;
-        if (rebuildIndex(indexSettings()) != 0)
+        // The mark stays until a rebuild succeeds, so that the index is made again later.
+        if (rebuildIndex(indexSettings()) != 0) {
             notes |= OpenIndexRebuildFailed;
+            keepMark = true;
+        }
     }
     return 0;
 }

@@ -189,6 +189,7 @@ private slots:
     void cutRecordsFileKeepsWholeRecords();
     void markLastsFromFirstWriteToClose();
     void readOnlyOpeningOfLeftOpenSet();
+    void failedRebuildAtOpeningKeepsMark();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
 };
@@ -381,6 +382,43 @@ void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
     QVERIFY(writer->openNotes() & DataBase::OpenIndexRebuilt);
     QVERIFY(!(writer->openNotes() & DataBase::OpenIndexRebuildFailed));
     writer.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A set left open for writing whose index cannot be rebuilt at the next opening keeps its
+// mark through a clean close, so that a later opening rebuilds the index.
+void TestSetGuard::failedRebuildAtOpeningKeepsMark()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 20; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // Where the new index would be written, something that cannot be replaced.
+    const QString building = makeFileName(path, QStringLiteral(".idx")) + ".rebuilding";
+    QVERIFY(QDir().mkdir(building));
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuildFailed);
+    }
+    QVERIFY(QFileInfo::exists(mark));
+    QVERIFY(QDir().rmdir(building));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuildFailed));
+    QCOMPARE(missingKeys(db.get(), 20), QString());
+    db.reset();
     QVERIFY(!QFileInfo::exists(mark));
 }
 
