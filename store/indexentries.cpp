@@ -332,12 +332,23 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     };
 
     const int total = refFile.recordCount();
+    // Deleted records are those of the free chain, as the list has them: a record whose
+    // free-chain word a cut-off delete wrote, but that the header does not chain, stays in
+    // the list and so keeps its keys. Only a damaged chain leaves the words to tell.
+    const QVector<short> chain = deletedChain();
+    const bool chainSound = !chain.isEmpty()
+        || (refFile.header().deletedCount == 0 && refFile.header().freeHead == -1);
+    std::vector<bool> deleted(size_t(total) + 1, false);
+    for (short p : chain) {
+        if (p >= 1 && p <= total)
+            deleted[size_t(p)] = true;
+    }
     tagDataItems stored;
     for (int p = 1; p <= total; ++p) {
         if (progress && p % 10 == 0)
             progress(p, total);
-        // Deleted records (on the free chain) and records that cannot be read have no keys.
-        if (refFile.getLink(p) != 0)
+        // Deleted records and records that cannot be read have no keys.
+        if (chainSound ? deleted[size_t(p)] : refFile.getLink(p) != 0)
             continue;
         const int read = readImage(p, &scratchSlot, &stored);
         scratchSlot.clear();

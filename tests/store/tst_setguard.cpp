@@ -190,6 +190,7 @@ private slots:
     void markLastsFromFirstWriteToClose();
     void readOnlyOpeningOfLeftOpenSet();
     void failedRebuildAtOpeningKeepsMark();
+    void cutOffDeleteKeepsRecordFindable();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
 };
@@ -420,6 +421,38 @@ void TestSetGuard::failedRebuildAtOpeningKeepsMark()
     QCOMPARE(missingKeys(db.get(), 20), QString());
     db.reset();
     QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A delete killed between the record's free-chain word and the header leaves a record that
+// the list still shows: the rebuild at the next opening gives it its keys.
+void TestSetGuard::cutOffDeleteKeepsRecordFindable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(5 * RefRecordLength));
+        const char link[2] = { char(0xff), char(0xff) };
+        QCOMPARE(file.write(link, 2), qint64(2));
+    }
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordNumber(), 10);
+    QCOMPARE(missingKeys(db.get(), 10), QString());
 }
 
 // A child stores 200 records and is killed at a random write; the next opening for writing
