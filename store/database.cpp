@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -227,10 +228,23 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     endBatch();
     endWriting();
     notes = 0;
-    // One writer per set: a set another window or program writes opens read-only.
-    if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
-        mode = QIODevice::ReadOnly;
-        notes |= OpenLockedElsewhere;
+    const int kept = keptLockFd;
+    keptLockFd = -1;
+    struct stat keptFile = {};
+    struct stat refStat = {};
+    const bool keptHere = kept >= 0 && ::fstat(kept, &keptFile) == 0
+        && ::stat(QFile::encodeName(refFile.fileName()).constData(), &refStat) == 0
+        && keptFile.st_dev == refStat.st_dev && keptFile.st_ino == refStat.st_ino;
+    if ((mode & QIODevice::WriteOnly) && keptHere) {
+        lockFd = kept;
+    } else {
+        if (kept >= 0)
+            ::close(kept);
+        // One writer per set: a set another window or program writes opens read-only.
+        if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenLockedElsewhere;
+        }
     }
     if (refFile.openFile(mode) < 0) {
         endWriting();
@@ -278,6 +292,18 @@ void DataBase::closeDataBase()
     for (tagAccessData* slot : { &displaySlot, &editSlot, &commonSlot, &scratchSlot })
         slot->clear();
     endWriting();
+    if (keptLockFd >= 0) {
+        ::close(keptLockFd);
+        keptLockFd = -1;
+    }
+}
+
+void DataBase::closeDataBaseKeepingLock()
+{
+    const int fd = lockFd;
+    lockFd = -1;
+    closeDataBase();
+    keptLockFd = fd;
 }
 
 // ---------------------------------------------------------------- one writer per set
