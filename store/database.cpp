@@ -272,6 +272,14 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
     if (QFileInfo::exists(markPath)) {
+        // A commit cut off before the headers leaves whole records past the counts, which
+        // the list takes in (the header is mended to the file's length): their overflow
+        // records are counted too and the index is made with them.
+        for (DataFile* file : { &refFile, &ovfFile }) {
+            const qint64 length = file->addressLength();
+            if (length > 0 && (file->file().size() + length - 1) / length - 1 > file->recordCount())
+                file->fixLink(0);
+        }
         notes |= OpenIndexRebuilt;
         // The mark stays until a rebuild succeeds, so that the index is made again later.
         if (rebuildIndex(indexSettings()) != 0) {

@@ -191,6 +191,7 @@ private slots:
     void readOnlyOpeningOfLeftOpenSet();
     void failedRebuildAtOpeningKeepsMark();
     void cutOffDeleteKeepsRecordFindable();
+    void cutOffCommitKeepsListedRecordsFindable();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
 };
@@ -453,6 +454,53 @@ void TestSetGuard::cutOffDeleteKeepsRecordFindable()
     QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
     QCOMPARE(db->recordNumber(), 10);
     QCOMPARE(missingKeys(db.get(), 10), QString());
+}
+
+// A commit killed after the records file grew but before its header was written leaves
+// whole records past the header's count: the list shows them, and the index rebuilt at the
+// next opening finds them.
+void TestSetGuard::cutOffCommitKeepsListedRecordsFindable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    const QString ovf = makeFileName(path, QStringLiteral(".ovf"));
+    const QString idx = makeFileName(path, QStringLiteral(".idx"));
+    QByteArray oldIndex;
+    QByteArray oldHeader;
+    QByteArray oldOverflowHeader;
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 16; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+        QCOMPARE(db->flushDataBase(), 0);
+        oldIndex = TestSupport::readAll(idx);
+        oldHeader = TestSupport::readAll(path).left(RefHeaderLength);
+        oldOverflowHeader = TestSupport::readAll(ovf).left(RefHeaderLength);
+        // The last one takes overflow records.
+        for (int i = 17; i <= 18; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    const auto overwrite = [](const QString& name, const QByteArray& bytes, bool whole) {
+        QFile file(name);
+        if (!file.open(whole ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite))
+            return false;
+        return file.write(bytes) == bytes.size();
+    };
+    QVERIFY(overwrite(idx, oldIndex, true));
+    QVERIFY(overwrite(path, oldHeader, false));
+    QVERIFY(overwrite(ovf, oldOverflowHeader, false));
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordNumber(), 18);
+    QCOMPARE(missingKeys(db.get(), 18), QString());
 }
 
 // A child stores 200 records and is killed at a random write; the next opening for writing
