@@ -7,6 +7,7 @@
 #include "verify.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <unistd.h>
@@ -311,7 +312,12 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
-    const QString building = name + QStringLiteral(".rebuilding");
+    // An index reached through a symbolic link is replaced where the link leads, so that
+    // the link stays and the set opened by its own path has the new index too.
+    QString target = name;
+    if (QFileInfo(name).isSymLink() && !QFileInfo(name).canonicalFilePath().isEmpty())
+        target = QFileInfo(name).canonicalFilePath();
+    const QString building = target + QStringLiteral(".rebuilding");
     QFile::remove(building);
     std::unique_ptr<IndexFile> fresh(new IndexFile);
     fresh->setFileName(building);
@@ -368,7 +374,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     index->closeFile();
     old->closeindex();
     old->closeFile();
-    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(name).constData())
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(target).constData())
         != 0) {
         QFile::remove(building);
         index = std::move(old);

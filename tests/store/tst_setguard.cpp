@@ -192,6 +192,7 @@ private slots:
     void failedRebuildAtOpeningKeepsMark();
     void cutOffDeleteKeepsRecordFindable();
     void cutOffCommitKeepsListedRecordsFindable();
+    void rebuildThroughLinkedFiles();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
 };
@@ -501,6 +502,38 @@ void TestSetGuard::cutOffCommitKeepsListedRecordsFindable()
     QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
     QCOMPARE(db->recordNumber(), 18);
     QCOMPARE(missingKeys(db.get(), 18), QString());
+}
+
+// A set whose files are reached through symbolic links: the rebuilt index takes the place
+// of the linked file, so that the set opened by its own path finds every record too.
+void TestSetGuard::rebuildThroughLinkedFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+    const QString path = dir.filePath(QStringLiteral("set/linked.ref"));
+    const QString link = dir.filePath(QStringLiteral("links/linked.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    for (const QString& ext :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(QFile::link(makeFileName(path, ext), makeFileName(link, ext)));
+    {
+        auto db = openSet(link, false);
+        QVERIFY(db);
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), 0);
+        for (int i = 11; i <= 15; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo(makeFileName(link, QStringLiteral(".idx"))).isSymLink());
+    QVERIFY(!QFileInfo::exists(makeFileName(path, QStringLiteral(".idx")) + ".rebuilding"));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(missingKeys(db.get(), 15), QString());
 }
 
 // A child stores 200 records and is killed at a random write; the next opening for writing
