@@ -121,8 +121,10 @@ void MainWindow::delManyRec()
     }
     if (refuseReadOnly(this, model))
         return;
-    // Edits typed into a record that stays would be lost with the list's reset.
-    updateRecord();
+    // Edits typed into a record that stays would be lost with the list's reset: edits the
+    // store refused stop the deletion.
+    if (!updateRecord())
+        return;
     const QVector<short> rows = model->selectedRecords();
     QString text = tr("Do you want to delete all of the selected records (Selected records=%1)?")
                        .arg(QString::number(rows.size()));

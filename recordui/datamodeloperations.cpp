@@ -202,7 +202,8 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
         = store->databaseWritable() ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     const bool indexed = store->indexReady();
     const int count = store->recordNumber();
-    store->closeDataBase();
+    // No other window or program begins writing the set while it is checked.
+    store->closeDataBaseKeepingLock();
 
     QVector<bool> results(4, false);
     {

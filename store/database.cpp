@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -227,10 +228,23 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     endBatch();
     endWriting();
     notes = 0;
-    // One writer per set: a set another window or program writes opens read-only.
-    if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
-        mode = QIODevice::ReadOnly;
-        notes |= OpenLockedElsewhere;
+    const int kept = keptLockFd;
+    keptLockFd = -1;
+    struct stat keptFile = {};
+    struct stat refStat = {};
+    const bool keptHere = kept >= 0 && ::fstat(kept, &keptFile) == 0
+        && ::stat(QFile::encodeName(refFile.fileName()).constData(), &refStat) == 0
+        && keptFile.st_dev == refStat.st_dev && keptFile.st_ino == refStat.st_ino;
+    if ((mode & QIODevice::WriteOnly) && keptHere) {
+        lockFd = kept;
+    } else {
+        if (kept >= 0)
+            ::close(kept);
+        // One writer per set: a set another window or program writes opens read-only.
+        if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenLockedElsewhere;
+        }
     }
     if (refFile.openFile(mode) < 0) {
         endWriting();
@@ -258,9 +272,20 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
     if (QFileInfo::exists(markPath)) {
+        // A commit cut off before the headers leaves whole records past the counts, which
+        // the list takes in (the header is mended to the file's length): their overflow
+        // records are counted too and the index is made with them.
+        for (DataFile* file : { &refFile, &ovfFile }) {
+            const qint64 length = file->addressLength();
+            if (length > 0 && (file->file().size() + length - 1) / length - 1 > file->recordCount())
+                file->fixLink(0);
+        }
         notes |= OpenIndexRebuilt;
-        if (rebuildIndex(indexSettings()) != 0)
+        // The mark stays until a rebuild succeeds, so that the index is made again later.
+        if (rebuildIndex(indexSettings()) != 0) {
             notes |= OpenIndexRebuildFailed;
+            keepMark = true;
+        }
     }
     return 0;
 }
@@ -275,6 +300,18 @@ void DataBase::closeDataBase()
     for (tagAccessData* slot : { &displaySlot, &editSlot, &commonSlot, &scratchSlot })
         slot->clear();
     endWriting();
+    if (keptLockFd >= 0) {
+        ::close(keptLockFd);
+        keptLockFd = -1;
+    }
+}
+
+void DataBase::closeDataBaseKeepingLock()
+{
+    const int fd = lockFd;
+    lockFd = -1;
+    closeDataBase();
+    keptLockFd = fd;
 }
 
 // ---------------------------------------------------------------- one writer per set

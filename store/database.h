@@ -92,6 +92,10 @@ public:
     int openDatabase(QIODevice::OpenMode mode);
     int openNotes() const { return notes; }
     void closeDataBase();
+    // closeDataBase keeping the set's writer lock, for a caller that works on the files
+    // themselves and then opens the same set again: the next openDatabase takes it over,
+    // so that no other window or program begins writing the set in between.
+    void closeDataBaseKeepingLock();
     int flushDataBase();
     bool databaseWritable();
     QVector<bool> indexSettings() const;
@@ -188,6 +192,7 @@ private:
     // The set's writer lock (a descriptor of its own, so that reopening the files keeps it)
     // and the open-for-writing mark.
     int lockFd = -1;
+    int keptLockFd = -1; // kept by closeDataBaseKeepingLock for the next opening
     QString markPath;
     bool marked = false;
     bool keepMark = false; // an index update failed: the next opening rebuilds it

@@ -7,6 +7,7 @@
 #include "verify.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <unistd.h>
@@ -311,7 +312,12 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
-    const QString building = name + QStringLiteral(".rebuilding");
+    // An index reached through a symbolic link is replaced where the link leads, so that
+    // the link stays and the set opened by its own path has the new index too.
+    QString target = name;
+    if (QFileInfo(name).isSymLink() && !QFileInfo(name).canonicalFilePath().isEmpty())
+        target = QFileInfo(name).canonicalFilePath();
+    const QString building = target + QStringLiteral(".rebuilding");
     QFile::remove(building);
     std::unique_ptr<IndexFile> fresh(new IndexFile);
     fresh->setFileName(building);
@@ -332,12 +338,23 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     };
 
     const int total = refFile.recordCount();
+    // Deleted records are those of the free chain, as the list has them: a record whose
+    // free-chain word a cut-off delete wrote, but that the header does not chain, stays in
+    // the list and so keeps its keys. Only a damaged chain leaves the words to tell.
+    const QVector<short> chain = deletedChain();
+    const bool chainSound = !chain.isEmpty()
+        || (refFile.header().deletedCount == 0 && refFile.header().freeHead == -1);
+    std::vector<bool> deleted(size_t(total) + 1, false);
+    for (short p : chain) {
+        if (p >= 1 && p <= total)
+            deleted[size_t(p)] = true;
+    }
     tagDataItems stored;
     for (int p = 1; p <= total; ++p) {
         if (progress && p % 10 == 0)
             progress(p, total);
-        // Deleted records (on the free chain) and records that cannot be read have no keys.
-        if (refFile.getLink(p) != 0)
+        // Deleted records and records that cannot be read have no keys.
+        if (chainSound ? deleted[size_t(p)] : refFile.getLink(p) != 0)
             continue;
         const int read = readImage(p, &scratchSlot, &stored);
         scratchSlot.clear();
@@ -357,7 +374,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     index->closeFile();
     old->closeindex();
     old->closeFile();
-    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(name).constData())
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(target).constData())
         != 0) {
         QFile::remove(building);
         index = std::move(old);

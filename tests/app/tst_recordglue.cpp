@@ -75,6 +75,7 @@ private slots:
     void headerSortWithPendingEdit();
     void headerSortAfterRefusedSave();
     void refusedSaveKeepsWindowOpen();
+    void refusedSaveStopsDeletingSelected();
     void readOnlyExitAsksOnce_data();
     void readOnlyExitAsksOnce();
     void jumps();
@@ -399,6 +400,31 @@ void tst_RecordGlue::refusedSaveKeepsWindowOpen()
     QVERIFY(model->database()->moveRecord(3, 1));
     QVERIFY(window->close());
     delete window;
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+// Deleting the selected records with edits the store refuses deletes nothing and keeps the
+// edits in the editor.
+void tst_RecordGlue::refusedSaveStopsDeletingSelected()
+{
+    const QString path = createFile("refuseddelete.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    QVERIFY(model->database()->moveRecord(1, 3));
+    answer = QMessageBox::Ok;
+    model->clearSelect();
+    model->select(1);
+    window->delManyRec();
+    QCOMPARE(model->recordNumber(), 3);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
+    QVERIFY(model->database()->moveRecord(3, 1));
+    editor->saveButton->click();
+    QCOMPARE(model->itemModified(), 0);
+    window.reset();
     QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
 }
 

@@ -14,6 +14,27 @@
 
 using ModelFixture::order;
 
+namespace
+{
+// What a second store opening the set for writing gets while the check writes.
+QString checkedSet;
+int secondWritable = -1;
+int secondNotes = 0;
+
+void openSecondStore()
+{
+    if (secondWritable >= 0)
+        return;
+    secondWritable = 0;
+    DataBase second;
+    second.setDatabaseFileNames(checkedSet);
+    if (second.openDatabase(QIODevice::ReadWrite) == 0) {
+        secondWritable = second.databaseWritable() ? 1 : 0;
+        secondNotes = second.openNotes();
+    }
+}
+} // namespace
+
 // The data-file check through the record model: the store's files are checked and
 // repaired, and the list, the selection and unsaved edits outlive the check.
 class tst_DataModelCheck : public QObject
@@ -28,6 +49,7 @@ private slots:
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
     void checkOfReadOnlySetWarns();
+    void checkKeepsSetLocked();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -173,6 +195,47 @@ void tst_DataModelCheck::checkOfReadOnlySetWarns()
     QCOMPARE(TestSupport::readAll(path), refBefore);
     QCOMPARE(TestSupport::readAll(ovf.fileName()), ovfBefore);
     QCOMPARE(model.recordNumber(), 3);
+}
+
+// The set stays locked while it is checked: another store that opens it for writing then
+// gets it read-only, and the checked set is writable again afterwards.
+void tst_DataModelCheck::checkKeepsSetLocked()
+{
+    DataModel model;
+    const QString path = createFile(model, "locked.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    // An overflow header with a wrong record length: the check writes it.
+    DataFile ovf;
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    ovf.header().recordLength = 1024;
+    QCOMPARE(ovf.writeHeader(), 0);
+    ovf.closeFile();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QVERIFY(model.databaseWritable());
+
+    checkedSet = path;
+    secondWritable = -1;
+    secondNotes = 0;
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    DataFile::setBeforeWrite(openSecondStore);
+    const QVector<bool> results = model.checkDataFiles(name, logFolder);
+    DataFile::setBeforeWrite(nullptr);
+    QCOMPARE(results, QVector<bool>({ true, false, true, true }));
+    QCOMPARE(secondWritable, 0);
+    QVERIFY(secondNotes & DataBase::OpenLockedElsewhere);
+    QVERIFY(model.databaseWritable());
+    DataBase third;
+    third.setDatabaseFileNames(path);
+    QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(!third.databaseWritable());
+    third.closeDataBase();
+    model.closeDatabase();
+    QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(third.databaseWritable());
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)

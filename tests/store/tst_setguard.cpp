@@ -189,6 +189,10 @@ private slots:
     void cutRecordsFileKeepsWholeRecords();
     void markLastsFromFirstWriteToClose();
     void readOnlyOpeningOfLeftOpenSet();
+    void failedRebuildAtOpeningKeepsMark();
+    void cutOffDeleteKeepsRecordFindable();
+    void cutOffCommitKeepsListedRecordsFindable();
+    void rebuildThroughLinkedFiles();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
 };
@@ -382,6 +386,154 @@ void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
     QVERIFY(!(writer->openNotes() & DataBase::OpenIndexRebuildFailed));
     writer.reset();
     QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A set left open for writing whose index cannot be rebuilt at the next opening keeps its
+// mark through a clean close, so that a later opening rebuilds the index.
+void TestSetGuard::failedRebuildAtOpeningKeepsMark()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 20; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // Where the new index would be written, something that cannot be replaced.
+    const QString building = makeFileName(path, QStringLiteral(".idx")) + ".rebuilding";
+    QVERIFY(QDir().mkdir(building));
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuildFailed);
+    }
+    QVERIFY(QFileInfo::exists(mark));
+    QVERIFY(QDir().rmdir(building));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuildFailed));
+    QCOMPARE(missingKeys(db.get(), 20), QString());
+    db.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A delete killed between the record's free-chain word and the header leaves a record that
+// the list still shows: the rebuild at the next opening gives it its keys.
+void TestSetGuard::cutOffDeleteKeepsRecordFindable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(5 * RefRecordLength));
+        const char link[2] = { char(0xff), char(0xff) };
+        QCOMPARE(file.write(link, 2), qint64(2));
+    }
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordNumber(), 10);
+    QCOMPARE(missingKeys(db.get(), 10), QString());
+}
+
+// A commit killed after the records file grew but before its header was written leaves
+// whole records past the header's count: the list shows them, and the index rebuilt at the
+// next opening finds them.
+void TestSetGuard::cutOffCommitKeepsListedRecordsFindable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    const QString ovf = makeFileName(path, QStringLiteral(".ovf"));
+    const QString idx = makeFileName(path, QStringLiteral(".idx"));
+    QByteArray oldIndex;
+    QByteArray oldHeader;
+    QByteArray oldOverflowHeader;
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 16; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+        QCOMPARE(db->flushDataBase(), 0);
+        oldIndex = TestSupport::readAll(idx);
+        oldHeader = TestSupport::readAll(path).left(RefHeaderLength);
+        oldOverflowHeader = TestSupport::readAll(ovf).left(RefHeaderLength);
+        // The last one takes overflow records.
+        for (int i = 17; i <= 18; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    const auto overwrite = [](const QString& name, const QByteArray& bytes, bool whole) {
+        QFile file(name);
+        if (!file.open(whole ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite))
+            return false;
+        return file.write(bytes) == bytes.size();
+    };
+    QVERIFY(overwrite(idx, oldIndex, true));
+    QVERIFY(overwrite(path, oldHeader, false));
+    QVERIFY(overwrite(ovf, oldOverflowHeader, false));
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordNumber(), 18);
+    QCOMPARE(missingKeys(db.get(), 18), QString());
+}
+
+// A set whose files are reached through symbolic links: the rebuilt index takes the place
+// of the linked file, so that the set opened by its own path finds every record too.
+void TestSetGuard::rebuildThroughLinkedFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+    const QString path = dir.filePath(QStringLiteral("set/linked.ref"));
+    const QString link = dir.filePath(QStringLiteral("links/linked.ref"));
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    for (const QString& ext :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(QFile::link(makeFileName(path, ext), makeFileName(link, ext)));
+    {
+        auto db = openSet(link, false);
+        QVERIFY(db);
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), 0);
+        for (int i = 11; i <= 15; ++i)
+            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo(makeFileName(link, QStringLiteral(".idx"))).isSymLink());
+    QVERIFY(!QFileInfo::exists(makeFileName(path, QStringLiteral(".idx")) + ".rebuilding"));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(missingKeys(db.get(), 15), QString());
 }
 
 // A child stores 200 records and is killed at a random write; the next opening for writing
