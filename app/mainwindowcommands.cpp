@@ -92,7 +92,8 @@ int MainWindow::closeCheck()
 {
     if (viewState == 0)
         return 0;
-    updateRecord();
+    if (!updateRecord())
+        return -1;
     const QString name = QFileInfo(dataFilePath).fileName();
     const auto answer = Messages::question(this, tr("Opening a new data file"),
         tr("File %1 is already open!\nDo you want to close the current file?").arg(name));
@@ -547,7 +548,8 @@ void MainWindow::checkDatabase()
         return;
     }
     // Edits go to the file before it is checked; the list shows the checked file after.
-    updateRecord();
+    if (!updateRecord())
+        return;
     const QModelIndex index = listView->currentIndex();
     QString path = dataFilePath;
     QString folder = settingsFolder.isEmpty() ? Settings::programDataDir() : settingsFolder;
@@ -1151,7 +1153,8 @@ void MainWindow::backgroundColor()
 void MainWindow::moveField()
 {
     const QModelIndex index = listView->currentIndex();
-    updateRecord();
+    if (!updateRecord())
+        return;
     MoveFieldDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
         renewDisplay(index);
@@ -1160,7 +1163,8 @@ void MainWindow::moveField()
 void MainWindow::enterField()
 {
     const QModelIndex index = listView->currentIndex();
-    updateRecord();
+    if (!updateRecord())
+        return;
     EnterFieldDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
         renewDisplay(index);
@@ -1234,7 +1238,8 @@ void MainWindow::indexfind()
 void MainWindow::replace()
 {
     const QModelIndex index = listView->currentIndex();
-    updateRecord();
+    if (!updateRecord())
+        return;
     ReplaceDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
         renewDisplay(index);
@@ -1354,7 +1359,8 @@ void MainWindow::moveSelRecord()
 
 void MainWindow::checkDuplication()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     QVector<int> chosen;
     int pairs = 0;
     {

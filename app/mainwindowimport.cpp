@@ -77,7 +77,8 @@ QString stopReason(int ending)
 
 void MainWindow::importData()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int before = model->recordNumber();
     const QVector<int> choices = importSetting();
     if (choices.size() < 5)
@@ -248,7 +249,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
 
 void MainWindow::addinImport()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const tagAddin addin = Addin::addinRecord(QStringLiteral("import"));
     AddinImportDialog dialog(this);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)

@@ -135,7 +135,8 @@ void MainWindow::offerPartialFileSave()
 
 void MainWindow::openPrt()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int oldCount = model->recordNumber();
     OpenPartialFileDialog dialog(this);
     QString folder = partialFolder();

@@ -45,7 +45,8 @@ void MainWindow::receiveRecord()
         refuseReadOnlyReceive(this);
         return;
     }
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int oldCount = model->recordNumber();
     QString text = QApplication::clipboard()->text();
     QString base = strippedNode(dataFilePath);
@@ -156,7 +157,8 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
         refuseReadOnlyReceive(this);
         return true;
     }
-    updateRecord();
+    if (!updateRecord())
+        return true;
     if (model->moveRecord(from, target)) {
         if (fileState == 2)
             rewritePartialFile(partialFileComment);
@@ -168,7 +170,8 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
 // One record dropped from another window; gives the row to show.
 int MainWindow::receiveDroppedRecord(QString& text, int target, bool onRow)
 {
-    updateRecord();
+    if (!updateRecord())
+        return target;
     const int oldCount = model->recordNumber();
     QString base = strippedNode(dataFilePath);
     ReceiveRecordDialog dialog(model, this);

@@ -146,7 +146,8 @@ void MainWindow::delManyRec()
 
 void MainWindow::restoreRec()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int oldCount = model->recordNumber();
     const QString title = tr("Restoring a deleted record");
     if (deletedRecordCount() < 1) {
@@ -175,7 +176,8 @@ void MainWindow::restoreRec()
 
 void MainWindow::restoreManyRec()
 {
-    updateRecord();
+    if (!updateRecord())
+        return;
     const int oldCount = model->recordNumber();
     const QString title = tr("Restoring deleted records");
     const bool partial = fileState == 2;

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "dataedit.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -75,6 +76,8 @@ private slots:
     void headerSortWithPendingEdit();
     void headerSortAfterRefusedSave();
     void refusedSaveKeepsWindowOpen();
+    void refusedSaveStopsCommands_data();
+    void refusedSaveStopsCommands();
     void refusedSaveStopsDeletingSelected();
     void readOnlyExitAsksOnce_data();
     void readOnlyExitAsksOnce();
@@ -419,6 +422,63 @@ void tst_RecordGlue::refusedSaveStopsDeletingSelected()
     model->select(1);
     window->delManyRec();
     QCOMPARE(model->recordNumber(), 3);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
+    QVERIFY(model->database()->moveRecord(3, 1));
+    editor->saveButton->click();
+    QCOMPARE(model->itemModified(), 0);
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+void tst_RecordGlue::refusedSaveStopsCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("close for another file") << 0;
+    QTest::newRow("check the data file") << 1;
+    QTest::newRow("restore a record") << 2;
+    QTest::newRow("restore records") << 3;
+    QTest::newRow("check duplication") << 4;
+    QTest::newRow("open a partial file") << 5;
+    QTest::newRow("receive records") << 6;
+    QTest::newRow("import") << 7;
+}
+
+// Commands that write records or change the list do nothing while the store refuses the
+// editor's edits: the edits stay, and once the record is back in its place they are stored.
+void tst_RecordGlue::refusedSaveStopsCommands()
+{
+    QFETCH(int, command);
+    const QString path = createFile("refusedcommand.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    QVERIFY(model->database()->moveRecord(1, 3));
+    answer = QMessageBox::Ok;
+    int dialogs = 0;
+    DialogRunner::setRunner([&dialogs](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    asked.clear();
+    switch (command) {
+    case 0: QCOMPARE(window->closeCheck(), -1); break;
+    case 1: window->checkDatabase(); break;
+    case 2: window->restoreRec(); break;
+    case 3: window->restoreManyRec(); break;
+    case 4: window->checkDuplication(); break;
+    case 5: window->openPrt(); break;
+    case 6: window->receiveRecord(); break;
+    case 7: window->importData(); break;
+    }
+    DialogRunner::setRunner(nullptr);
+    QCOMPARE(dialogs, 0);
+    // Only the question to save and the word that the edits could not be stored.
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).text, QStringLiteral("Save the current data?"));
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
     QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
     QVERIFY(model->itemModified() & (1 << 2));
     QVERIFY(model->database()->moveRecord(3, 1));
