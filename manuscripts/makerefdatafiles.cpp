@@ -153,6 +153,12 @@ bool MakeRefRun::checkRecordPositions(QVector<tagRecordPosition> marks)
         } else if (mark.recordNumber == -1) {
             Messages::information(parentWidget, title,
                 filled(tr("Citation number = %1 is not defined."), QString::number(n)));
+        } else if (mark.recordNumber == 0) {
+            // A mark that names no record is never replaced silently.
+            const QString text
+                = filled(tr("Citation %1 names no record number."), mark.markText);
+            Messages::information(parentWidget, title, text);
+            writeLog(text);
         } else if (mark.recordNumber > 0 && cited->logicalNumber(mark.recordNumber) <= 0) {
             Messages::information(parentWidget, title,
                 filled(tr("Record id = %1 is deleted from the file."),

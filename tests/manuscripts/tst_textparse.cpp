@@ -137,7 +137,9 @@ void tst_TextParse::htmlPage()
     TextParse scanner(QStringLiteral("Papers"), page, true);
     QCOMPARE(scanner.parse(), 0);
     const QVector<tagRecordPosition> found = scanner.recordPositions();
-    QCOMPARE(found.size(), 2);
+    // "&#x23;4" reads "#4", as the page shows it.
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(2).recordNumber, 4);
     QCOMPARE(found.at(0).recordNumber, 12);
     QCOMPARE(found.at(0).markText, QStringLiteral("[#12 Smith, 2001]"));
     QCOMPARE(page.mid(found.at(0).startOffset, found.at(0).endOffset - found.at(0).startOffset + 1),
@@ -210,10 +212,11 @@ void tst_TextParse::runKeepsSetName()
     QCOMPARE(run.dataModels.size(), 1);
     QCOMPARE(run.dataModels.at(0), &model);
 
-    // Escapes are kept from this scan for the copy of the manuscript's fragments.
+    // Escapes are found by the second scan, over the finished manuscript.
     run.manuscriptText = QStringLiteral("Item ##3 and #4.");
     QCOMPARE(run.textParse().size(), 1);
-    QCOMPARE(run.deletePositions, QVector<int> { 5 });
+    QVERIFY(run.deletePositions.isEmpty());
+    QCOMPARE(run.textParse2(), QVector<int> { 5 });
 
     // Rich text always reads as Shift-JIS and has its own scanner.
     MakeRefRun rich(&model, MakeRefRun::RichText, 2);
@@ -232,19 +235,20 @@ void tst_TextParse::malformedOnly()
 void tst_TextParse::copyIsExact()
 {
     QTemporaryDir folder;
-    QByteArray bytes;
+    // Every character of the text comes back, less the first "#" of each doubled "#".
+    QString text;
     for (int i = 0; i < 70000; ++i)
-        bytes += char(i % 251);
-    bytes += "## #1 ##";
+        text += QChar(char16_t(i % 0xd000));
+    const QByteArray bytes = text.toUtf8() + "## #1 ##";
     QFile source(folder.filePath(QStringLiteral("source")));
     QVERIFY(source.open(QIODevice::ReadWrite));
     QCOMPARE(source.write(bytes), qint64(bytes.size()));
     QFile target(folder.filePath(QStringLiteral("target")));
     QVERIFY(target.open(QIODevice::WriteOnly));
-    MakeRefRun run(nullptr, MakeRefRun::Html, 2);
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
     QCOMPARE(run.removeUnneededChar(source, target), 1);
     target.close();
-    QCOMPARE(TestSupport::readAll(target.fileName()), bytes);
+    QCOMPARE(TestSupport::readAll(target.fileName()), text.toUtf8() + "# #1 #");
 
     // A target that cannot be written fails the copy.
     QFile closed(folder.filePath(QStringLiteral("closed")));
