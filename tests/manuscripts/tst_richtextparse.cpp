@@ -155,6 +155,19 @@ void tst_RichTextParse::marks_data()
     row("name of an abandoned mark", "{\\rtf1 [<a>x [<b>#1 [<c> #2\\par}", "");
     row("greater-than in comment", "{\\rtf1 [#3 a>b] #4 \\par}", "3/0/0=[#3 a>b]|4/1/0=#4");
     row("undefined", "{\\rtf1 [#?] #? \\par}", "-1/0/0=[#?|-1/0/0=#?");
+    // "\uN" is one character and its fallback is never text: no "#?" after a sign.
+    row("Unicode characters",
+        "{\\rtf1\\uc1 #\\u12479\\'3f x [<\\u25991\\'3f\\u29486\\'3f>#3 caf\\u233\\'e9]\\par}",
+        "3/0/1=[<\\u25991\\'3f\\u29486\\'3f>#3 caf\\u233\\'e9]", "[<文献>#3 café]", "文献");
+    row("default fallback", "{\\rtf1 #\\u12479\\'3f #\\u-253\\'3f2 \\par}", "");
+    row("two fallback bytes", "{\\rtf1\\uc2 #\\u12479\\'83\\'5e#2 \\par}", "2/0/0=#2", "#2 ");
+    row("fallback ends at a group", "{\\rtf1\\uc2 {\\u12479?}[#4]\\par}", "4/0/0=[#4]");
+    // Bytes pair only in a double-byte code page or font.
+    row("accent before a bracket", "{\\rtf1 [#1 Ren\\'e9] a\\par [#2]\\par}",
+        "1/0/0=[#1 Ren\\'e9]|2/0/0=[#2]", "[#1 René]|[#2]");
+    row("pairs in a Japanese font",
+        "{\\rtf1{\\fonttbl{\\f1\\fcharset128 M;}}{\\f1 [#1 \\'83\\'5d]]} [#2 \\'e9]\\par}",
+        "1/0/0=[#1 \\'83\\'5d]|2/0/0=[#2 \\'e9]", "[#1 ゾ]|[#2 é]");
     row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
@@ -427,6 +440,9 @@ void tst_RichTextParse::fixtures_data()
     QTest::newRow("Shift-JIS name")
         << "shiftjis-name.rtf"
         << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0" << QString::fromUtf8("Papers,文献,RAW");
+    QTest::newRow("LibreOffice Unicode") << "libreoffice-unicode.rtf"
+                                         << "1/0/0 2/0/0 3/0/1 4/0/0 5/1/0 7/0/0 8/0/0"
+                                         << QString::fromUtf8("Papers,文献");
 }
 
 void tst_RichTextParse::fixtures()

@@ -102,6 +102,15 @@ void tst_TextParse::marks_data()
         "", "", true);
     row("escape in HTML", "<i>##1</i> #2.", "11-12/0/0/2/#2.", "", "3", true);
     row("lone less-than in HTML", "a < #7 ", "4-5/0/0/7/#7 ", "", "", true);
+    // References are read as their characters; tags inside brackets are skipped.
+    row("references in a data-file name", "[&lt;other&gt;#2 x]", "0-18/0/1/2/[<other>#2 x]",
+        "other", "", true);
+    row("tags inside a bracket", "[#<b>5</b>]", "0-10/0/0/5/[#5]", "", "", true);
+    row("tag closing inside a bracket", "<i>[#6</i> P]", "3-12/0/0/6/[#6 P]", "", "", true);
+    row("escape by reference", "&#35;#1 ", "", "", "0,1,2,3,4", true);
+    // After the number a ">" is comment text.
+    row("greater-than in a comment", "[#11 see <Table 2>] x",
+        "0-18/0/0/11/[#11 see <Table 2>]");
 }
 
 void tst_TextParse::marks()
