@@ -331,7 +331,7 @@ int MakeRefRun::execute3()
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
     unresolvedCommands.clear();
-    markupInMarks.clear();
+    skippedMarkup.clear();
     // The escapes are dropped from the finished manuscript (textParse2), so that doubled
     // "#" in inserted citations and list entries become one as well.
     deletePositions.clear();
@@ -355,7 +355,7 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     if (scanner.parse() != 0)
         return {};
     dataFileNames = scanner.dataFileList();
-    markupInMarks = scanner.markupInMarks();
+    skippedMarkup = scanner.skippedMarkup();
     return scanner.recordPositions();
 }
 
@@ -382,7 +382,7 @@ QVariant MakeRefRun::heldWithin(int from, int to) const
     if (manuscriptKind != Html)
         return QByteArray();
     QString markup;
-    for (const auto& piece : markupInMarks) {
+    for (const auto& piece : skippedMarkup) {
         if (piece.first >= from && piece.first + piece.second - 1 <= to)
             markup += manuscriptText.mid(piece.first, piece.second);
     }

@@ -140,9 +140,9 @@ public:
     // "#" (every byte of it in RTF, where it may be written as an escape). Empty while the
     // run writes: the escapes are dropped from the finished manuscript by a second scan.
     QVector<int> deletePositions;
-    // Markup of an HTML manuscript inside marks (start, length), written back after the
-    // citation that replaces them.
-    QVector<QPair<int, int>> markupInMarks;
+    // Markup of an HTML manuscript (start, length); what lies inside a citation group's
+    // range is written back after the citation.
+    QVector<QPair<int, int>> skippedMarkup;
     // TeX cite commands left as written because a key did not resolve.
     QStringList unresolvedCommands;
     int fontInsertOffset = 0;

@@ -36,8 +36,7 @@ int TextParse::parse()
                 if (skip > 0) {
                     if (states.last() == Outside)
                         previous = QLatin1Char('>');
-                    else
-                        skipped.append({ i, skip });
+                    skipped.append({ i, skip });
                     i += skip;
                     continue;
                 }
@@ -57,6 +56,7 @@ int TextParse::parse()
         if (html && text.at(i) == QLatin1Char('<') && states.last() == Outside) {
             const int skip = markupLength(i);
             if (skip > 0) {
+                skipped.append({ i, skip });
                 i += skip;
                 previous = QLatin1Char('>');
                 continue;

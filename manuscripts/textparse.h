@@ -40,8 +40,8 @@ public:
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     QVector<int> deletePositions() const { return deletions; }
-    // Start and length of each piece of markup skipped inside a mark, ascending.
-    QVector<QPair<int, int>> markupInMarks() const { return skipped; }
+    // Start and length of each piece of markup of an HTML text, ascending.
+    QVector<QPair<int, int>> skippedMarkup() const { return skipped; }
     // The length of the markup that begins at pos of an HTML text, 0 when none does.
     static int markupLength(const QString& text, int pos);
     // The character a reference at pos stands for and its length; 0 when none begins there.
