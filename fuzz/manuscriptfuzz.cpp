@@ -51,7 +51,8 @@ void check(const QString& text, bool html)
     for (int i = 0; i < deletions.size();) {
         // In HTML the first "#" may be written as a reference: the run of positions is it.
         int last = i;
-        while (html && last + 1 < deletions.size() && deletions.at(last + 1) == deletions.at(last) + 1)
+        while (
+            html && last + 1 < deletions.size() && deletions.at(last + 1) == deletions.at(last) + 1)
             ++last;
         const int d = deletions.at(i);
         const int length = deletions.at(last) - d + 1;

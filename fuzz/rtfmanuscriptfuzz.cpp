@@ -2,7 +2,8 @@
 // must never do: crash, hang, report marks outside the file, out of order or overlapping,
 // with a group or file index it did not give, a deletion that is not one whole "#", or
 // ranges whose replacement (with the destinations and the braces they held) leaves a file
-// the reader no longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer target.
+// the reader no longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer
+// target.
 #include "characters.h"
 #include "richtextparse.h"
 

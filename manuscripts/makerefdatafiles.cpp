@@ -159,8 +159,7 @@ bool MakeRefRun::checkRecordPositions(QVector<tagRecordPosition> marks)
             writeLog(text);
         } else if (mark.recordNumber == 0) {
             // A mark that names no record is never replaced silently.
-            const QString text
-                = filled(tr("Citation %1 names no record number."), mark.markText);
+            const QString text = filled(tr("Citation %1 names no record number."), mark.markText);
             Messages::information(parentWidget, title, text);
             writeLog(text);
         } else if (mark.recordNumber > 0 && cited->logicalNumber(mark.recordNumber) <= 0) {

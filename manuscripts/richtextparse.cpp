@@ -1022,9 +1022,9 @@ int groupClose(const QByteArray& rtf, int pos)
 // Whether the group opened at pos is a destination or a footnote's anchor.
 bool heldGroup(const QByteArray& rtf, int pos, int close)
 {
-    static const char* const words[] = { "footnote", "field", "annotation", "atnid",
-        "atnauthor", "atndate", "atnref", "chftn", "comment", "object", "pict", "shp", "tc",
-        "xe", "rxe", "txe", "bkmkstart", "bkmkend", "header", "footer", "info" };
+    static const char* const words[] = { "footnote", "field", "annotation", "atnid", "atnauthor",
+        "atndate", "atnref", "chftn", "comment", "object", "pict", "shp", "tc", "xe", "rxe", "txe",
+        "bkmkstart", "bkmkend", "header", "footer", "info" };
     const QByteArray group = rtf.mid(pos, close - pos + 1);
     int q = 1;
     while (q < group.size() && (group.at(q) == '\r' || group.at(q) == '\n'))

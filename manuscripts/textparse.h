@@ -2,9 +2,9 @@
 #define TEXTPARSE_H
 
 #include <QChar>
-#include <QString>
 #include <QHash>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <QVector>
 

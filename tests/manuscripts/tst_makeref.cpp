@@ -675,8 +675,8 @@ void tst_MakeRef::existingResult()
 
 void tst_MakeRef::logThroughLinks()
 {
-    // The log starts when the user agrees to write the result; an old log that is another name of a file
-    // (a hard link) or leads to one (a symbolic link) is replaced, never emptied in place.
+    // The log starts when the user agrees to write the result; an old log that is another name of a
+    // file (a hard link) or leads to one (a symbolic link) is replaced, never emptied in place.
     const QString work = folder.filePath(QStringLiteral("loglinks"));
     QDir().mkpath(work);
     const QString paper = work + QStringLiteral("/hm.txt");

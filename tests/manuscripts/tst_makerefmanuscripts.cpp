@@ -189,8 +189,9 @@ void tst_MakeRefManuscripts::richTextCases_data()
     QTest::newRow("footnote inside a group")
         << QByteArray("{\\rtf1\\ansi [#1]{\\super\\chftn}{\\*\\footnote\\pard\\plain "
                       "{\\super\\chftn} A note.}, [#2] end.\\par}")
-        << QByteArray("{\\rtf1\\ansi {\\loch\\f0 [1, 2]}{\\super\\chftn}{\\*\\footnote\\pard\\plain "
-                      "{\\super\\chftn} A note.} end.\\par")
+        << QByteArray(
+               "{\\rtf1\\ansi {\\loch\\f0 [1, 2]}{\\super\\chftn}{\\*\\footnote\\pard\\plain "
+               "{\\super\\chftn} A note.} end.\\par")
         << QByteArray();
     QTest::newRow("field inside a comment")
         << QByteArray("{\\rtf1 [#1 see {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}] end.\\par}")
@@ -261,12 +262,13 @@ void tst_MakeRefManuscripts::textCases()
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, expected);
     QFETCH(QString, message);
-    const QString suffix = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString suffix
+        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
     const QString path = work(QStringLiteral("text.") + suffix);
     QFile::remove(work(QStringLiteral("text2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
-    QCOMPARE(MakeRefManuscripts::run(
-                 &model, path, kind, CodeUtf8, { false, true, true, false, false }),
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     const QByteArray result = TestSupport::readAll(work(QStringLiteral("text2.") + suffix));
     QVERIFY2(result.startsWith(expected), result.constData());

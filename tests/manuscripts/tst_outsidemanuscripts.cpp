@@ -8,7 +8,8 @@
 
 // RTF manuscripts with their citation groups replaced the way the reference-list run does
 // (a text, then the destinations and the braces the range held, the escapes' bytes
-// dropped), read back by LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh installs it.
+// dropped), read back by LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh
+// installs it.
 class tst_OutsideManuscripts : public QObject
 {
     Q_OBJECT

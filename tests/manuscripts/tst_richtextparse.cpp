@@ -440,9 +440,9 @@ void tst_RichTextParse::fixtures_data()
     QTest::newRow("Shift-JIS name")
         << "shiftjis-name.rtf"
         << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0" << QString::fromUtf8("Papers,文献,RAW");
-    QTest::newRow("LibreOffice Unicode") << "libreoffice-unicode.rtf"
-                                         << "1/0/0 2/0/0 3/0/1 4/0/0 5/1/0 7/0/0 8/0/0"
-                                         << QString::fromUtf8("Papers,文献");
+    QTest::newRow("LibreOffice Unicode")
+        << "libreoffice-unicode.rtf"
+        << "1/0/0 2/0/0 3/0/1 4/0/0 5/1/0 7/0/0 8/0/0" << QString::fromUtf8("Papers,文献");
 }
 
 void tst_RichTextParse::fixtures()

@@ -109,8 +109,7 @@ void tst_TextParse::marks_data()
     row("tag closing inside a bracket", "<i>[#6</i> P]", "3-12/0/0/6/[#6 P]", "", "", true);
     row("escape by reference", "&#35;#1 ", "", "", "0,1,2,3,4", true);
     // After the number a ">" is comment text.
-    row("greater-than in a comment", "[#11 see <Table 2>] x",
-        "0-18/0/0/11/[#11 see <Table 2>]");
+    row("greater-than in a comment", "[#11 see <Table 2>] x", "0-18/0/0/11/[#11 see <Table 2>]");
 }
 
 void tst_TextParse::marks()
