@@ -17,6 +17,24 @@ TextParse::TextParse(const QString& dataFileName, const QString& text, bool html
 {
 }
 
+namespace
+{
+// Whether the markup at pos is a tag of text formatting, which a word processor may put
+// right after a mark's "[", where any other "<" opens a data-file name.
+bool formattingTag(const QString& text, int pos)
+{
+    static const QStringList names { "a", "b", "i", "u", "s", "em", "strong", "span", "font",
+        "sup", "sub", "strike", "del", "ins", "mark", "small", "big", "code", "cite", "br" };
+    int start = pos + 1;
+    if (start < text.size() && text.at(start) == QLatin1Char('/'))
+        ++start;
+    int end = start;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    return names.contains(text.mid(start, end - start).toLower());
+}
+} // namespace
+
 bool TextParse::insideBracket() const
 {
     return states.size() >= 2 && states.at(1) == Bracket;
@@ -30,7 +48,8 @@ int TextParse::parse()
         if (html) {
             // Markup is skipped whole outside marks, and inside a bracketed mark, where the
             // run keeps it; only a "<" right after the "[" opens a data-file name.
-            const bool nameNext = states.last() == Bracket && previous == openBracket;
+            const bool nameNext = states.last() == Bracket && previous == openBracket
+                && !formattingTag(text, i);
             if (states.last() == Outside || (insideBracket() && !nameNext)) {
                 const int skip = markupLength(i);
                 if (skip > 0) {

@@ -106,6 +106,8 @@ void tst_TextParse::marks_data()
     row("references in a data-file name", "[&lt;other&gt;#2 x]", "0-18/0/1/2/[<other>#2 x]",
         "other", "", true);
     row("tags inside a bracket", "[#<b>5</b>]", "0-10/0/0/5/[#5]", "", "", true);
+    row("tag right after a bracket", "[<b>#5</b>] [<Other>#6]",
+        "0-10/0/0/5/[#5]|12-22/1/1/6/[<Other>#6]", "Other", "", true);
     row("tag closing inside a bracket", "<i>[#6</i> P]", "3-12/0/0/6/[#6 P]", "", "", true);
     row("escape by reference", "&#35;#1 ", "", "", "0,1,2,3,4", true);
     // After the number a ">" is comment text.
