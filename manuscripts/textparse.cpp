@@ -23,8 +23,8 @@ namespace
 // right after a mark's "[", where any other "<" opens a data-file name.
 bool formattingTag(const QString& text, int pos)
 {
-    static const QStringList names { "a", "b", "i", "u", "s", "em", "strong", "span", "font",
-        "sup", "sub", "strike", "del", "ins", "mark", "small", "big", "code", "cite", "br" };
+    static const QStringList names { "a", "b", "i", "u", "s", "em", "strong", "span", "font", "sup",
+        "sub", "strike", "del", "ins", "mark", "small", "big", "code", "cite", "br" };
     int start = pos + 1;
     if (start < text.size() && text.at(start) == QLatin1Char('/'))
         ++start;
@@ -47,9 +47,10 @@ int TextParse::parse()
     for (int i = 0; i < length;) {
         if (html) {
             // Markup is skipped whole outside marks, and inside a bracketed mark, where the
-            // run keeps it; only a "<" right after the "[" opens a data-file name.
-            const bool nameNext = states.last() == Bracket && previous == openBracket
-                && !formattingTag(text, i);
+            // run keeps it; only a "<" right after the "[" opens a data-file name, unless it
+            // begins a formatting tag.
+            const bool nameNext
+                = states.last() == Bracket && previous == openBracket && !formattingTag(text, i);
             if (states.last() == Outside || (insideBracket() && !nameNext)) {
                 const int skip = markupLength(i);
                 if (skip > 0) {
