@@ -265,7 +265,7 @@ int RichTextParse::run(int stopAfter)
                 if (hexDigits == 2) {
                     internal = NormalState;
                     hexDigits = 0;
-                    // The fallback of a "\\uN" character is never text.
+                    // The fallback of a "\uN" character is never text.
                     if (fallbackHex) {
                         fallbackHex = false;
                         hexValue = 0;
@@ -403,9 +403,19 @@ bool RichTextParse::doubleByte(int page)
     return page == 932 || page == 936 || page == 949 || page == 950;
 }
 
+int RichTextParse::pairPage() const
+{
+    // A double-byte document page pairs in every font (Latin fonts hold no high bytes
+    // there); otherwise a double-byte font does.
+    if (doubleByte(documentPage))
+        return documentPage;
+    const int page = codePage();
+    return doubleByte(page) ? page : 0;
+}
+
 bool RichTextParse::isLead(unsigned char ch) const
 {
-    const int page = codePage();
+    const int page = pairPage();
     if (page == 932)
         return iskanji(ch);
     return doubleByte(page) && ch >= 0x81 && ch <= 0xfe;
@@ -418,7 +428,7 @@ QTextCodec* RichTextParse::pageDecoder(int page) const
     QByteArray name;
     switch (page) {
     case 0:
-        name = "windows-1252"; // what "\\ansi" without a code page means
+        name = "windows-1252"; // what "\ansi" without a code page means
         break;
     case 936:
         name = "GBK";
@@ -440,7 +450,7 @@ QTextCodec* RichTextParse::pageDecoder(int page) const
     return found ? found : QTextCodec::codecForName("windows-1252");
 }
 
-// "\\uN" is the character N; "\\ucN" says how many characters after it stand in for it
+// "\uN" is the character N; "\ucN" says how many characters after it stand in for it
 // for readers without Unicode. True when the keyword was one of the two.
 bool RichTextParse::unicodeKeyword(
     const QByteArray& keyword, qint64 param, bool hasParam, int start)
@@ -584,6 +594,9 @@ int RichTextParse::pushRtfState()
 {
     if (depth >= MaxGroupDepth)
         return TooDeep;
+    // A character never spans a group's edge, where the font may change.
+    if (!structureOnly)
+        flushLead();
     saved.append({ destination, internal, font, unicodeSkip });
     internal = NormalState;
     ++depth;
@@ -592,6 +605,8 @@ int RichTextParse::pushRtfState()
 
 int RichTextParse::popRtfState()
 {
+    if (!structureOnly)
+        flushLead();
     if (saved.isEmpty()) {
         if (!structureOnly)
             return UnmatchedClose;
@@ -638,7 +653,7 @@ void RichTextParse::deliver(unsigned char ch, int start, int end)
         analyzeChar(lead, leadStart, leadEnd);
         byteCount = keepCount;
     }
-    // Bytes pair only in a double-byte code page: elsewhere "\\'e9]" is "é" and a bracket.
+    // Bytes pair only in a double-byte code page: elsewhere "\'e9]" is "é" and a bracket.
     if (!opaque && isLead(ch)) {
         pendingLead = ch;
         leadStart = start;
@@ -907,7 +922,7 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
 void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
 {
     const char bytes[2] = { char(lead), char(trail) };
-    analyzeWide(decode(QByteArray(bytes, 2)));
+    analyzeWide(pageDecoder(pairPage())->toUnicode(bytes, 2));
 }
 
 void RichTextParse::analyzeWide(const QString& pair)

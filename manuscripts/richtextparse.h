@@ -49,9 +49,9 @@ public:
     // out leaves one whole "#".
     QVector<int> deletePositions() const { return deletions; }
     // Whether a lead byte pairs with the byte after it at the end of the file: the text
-    // there is in a double-byte code page (declared by "\\ansicpg" or by the font's
-    // "\\fcharset").
-    bool shiftJisPairs() const { return doubleByte(codePage()); }
+    // there is in a double-byte code page (declared by "\ansicpg" or by the font's
+    // "\fcharset").
+    bool shiftJisPairs() const { return pairPage() != 0; }
 
     // The braces that replacing bytes from..to (inclusive, from a mark's start to a mark's
     // end) takes out of the document net: as many "}" as the range closes groups opened
@@ -100,6 +100,7 @@ private:
     bool unicodeKeyword(const QByteArray& keyword, qint64 param, bool hasParam, int start);
     int skipFallback(int ch);
     int codePage() const;
+    int pairPage() const;
     static bool doubleByte(int page);
     bool isLead(unsigned char ch) const;
     QTextCodec* pageDecoder(int page) const;
@@ -125,15 +126,15 @@ private:
 
     QStringList dataFiles;
     QTextCodec* codec = nullptr;
-    // The code page of "\\ansicpg", 0 when none is declared.
+    // The code page of "\ansicpg", 0 when none is declared.
     int documentPage = 0;
-    // Font number to "\\fcharset" from the font table.
+    // Font number to "\fcharset" from the font table.
     QHash<int, int> fontCharsets;
     int font = -1; // -1: the default font
     int defaultFont = 0;
     int fontTableDepth = -1; // the font table's group depth while it is read
     int definingFont = -1;
-    int unicodeSkip = 1; // "\\ucN": fallback characters after each "\\uN"
+    int unicodeSkip = 1; // "\ucN": fallback characters after each "\uN"
     int fallbackLeft = 0;
     bool fallbackHex = false;
     bool keywordNegative = false;

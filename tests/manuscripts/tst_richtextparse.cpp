@@ -168,6 +168,10 @@ void tst_RichTextParse::marks_data()
     row("pairs in a Japanese font",
         "{\\rtf1{\\fonttbl{\\f1\\fcharset128 M;}}{\\f1 [#1 \\'83\\'5d]]} [#2 \\'e9]\\par}",
         "1/0/0=[#1 \\'83\\'5d]|2/0/0=[#2 \\'e9]", "[#1 ゾ]|[#2 é]");
+    row("pairs in a Japanese page",
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 [#1 \\'83\\'5d]]\\par}",
+        "1/0/0=[#1 \\'83\\'5d]", "[#1 ゾ]");
+    row("no pair across a group", "{\\rtf1\\ansicpg932 [#1 {\\'83}]]\\par}", "1/0/0=[#1 {\\'83}]");
     row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
