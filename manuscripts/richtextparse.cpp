@@ -493,6 +493,9 @@ int RichTextParse::skipFallback(int ch)
     if (next < 0)
         return EndInControlWord;
     if (next == '\'') {
+        // As outside a fallback, a skipped destination reads no escape digits.
+        if (destination == SkipDestination)
+            return 1;
         internal = HexState;
         hexValue = 0;
         hexDigits = 0;
