@@ -493,9 +493,6 @@ int RichTextParse::skipFallback(int ch)
     if (next < 0)
         return EndInControlWord;
     if (next == '\'') {
-        // As outside a fallback, a skipped destination reads no escape digits.
-        if (destination == SkipDestination)
-            return 1;
         internal = HexState;
         hexValue = 0;
         hexDigits = 0;
@@ -562,7 +559,9 @@ int RichTextParse::translateKeyword(
 
 int RichTextParse::parseSpecialKeyword(int which, qint64 param, int start)
 {
-    if (destination == SkipDestination && which != SpecialBinary)
+    // Escapes are read whole in skipped destinations too, so that a file's
+    // structure never depends on which keywords a replaced range held.
+    if (destination == SkipDestination && which != SpecialBinary && which != SpecialHex)
         return 0;
     switch (which) {
     case SpecialBinary:
@@ -632,6 +631,8 @@ int RichTextParse::popRtfState()
 
 void RichTextParse::parseChar(unsigned char ch, int start, int end)
 {
+    // "\*" marks the control word right after it; text in between ends its effect.
+    skipIfUnknown = false;
     // Text outside the document's group (before its "{" or after its "}") is no body
     // text: nothing there is read as a mark.
     if (structureOnly || destination != NormalDestination || depth < 1)
