@@ -161,9 +161,9 @@ void tst_RichTextParse::marks_data()
         "3/0/1=[<\\u25991\\'3f\\u29486\\'3f>#3 caf\\u233\\'e9]", "[<文献>#3 café]", "文献");
     row("default fallback", "{\\rtf1 #\\u12479\\'3f #\\u-253\\'3f2 \\par}", "");
     row("two fallback bytes", "{\\rtf1\\uc2 #\\u12479\\'83\\'5e#2 \\par}", "2/0/0=#2", "#2 ");
-    row("fallback escape in a skipped destination",
-        "{\\rtf1\\uc3 {\\xe\\u2tf\\'3f}[#1]\\par}", "1/0/0=[#1]");
-    // "\\*" acts on the next word only.
+    row("fallback escape in a skipped destination", "{\\rtf1\\uc3 {\\xe\\u2tf\\'3f}[#1]\\par}",
+        "1/0/0=[#1]");
+    // "\*" acts on the next word only.
     row("star flag ends at text", "{\\rtf1 \\*x\\foo [#1]\\par}", "1/0/0=[#1]");
     row("fallback ends at a group", "{\\rtf1\\uc2 {\\u12479?}[#4]\\par}", "4/0/0=[#4]");
     // Bytes pair only in a double-byte code page or font.
