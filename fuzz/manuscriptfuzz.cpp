@@ -46,12 +46,24 @@ void check(const QString& text, bool html)
         if (first != QLatin1Char('#') && first != QLatin1Char('['))
             fail("a mark that begins with neither \"#\" nor \"[\"");
     }
+    const QVector<int> deletions = scanner.deletePositions();
     int previous = -1;
-    for (int d : scanner.deletePositions()) {
-        if (d <= previous || d + 1 >= text.size() || text.at(d) != QLatin1Char('#')
-            || text.at(d + 1) != QLatin1Char('#'))
+    for (int i = 0; i < deletions.size();) {
+        // In HTML the first "#" may be written as a reference: the run of positions is it.
+        int last = i;
+        while (
+            html && last + 1 < deletions.size() && deletions.at(last + 1) == deletions.at(last) + 1)
+            ++last;
+        const int d = deletions.at(i);
+        const int length = deletions.at(last) - d + 1;
+        QString character;
+        const bool sign = length == 1 ? text.at(d) == QLatin1Char('#')
+                                      : TextParse::referenceLength(text, d, &character) == length
+                && character == QLatin1String("#");
+        if (d <= previous || d + length >= text.size() || !sign)
             fail("a deletion position that is not a doubled \"#\"");
-        previous = d + 1;
+        previous = d + length - 1;
+        i = last + 1;
     }
 }
 FuzzEnvironment& manuscriptEnvironment()
@@ -97,6 +109,15 @@ void checkRewrite(const QString& text)
     copy(position, int(text.size()));
     if (decodeText(buffer.data(), CodeUtf16) != expected)
         fail("the rewritten manuscript differs from its fragments and citations");
+    // The second scan, over the finished text, finds only doubled "#".
+    run.manuscriptText = expected;
+    int previous = -1;
+    for (int d : run.textParse2()) {
+        if (d <= previous || d + 1 >= expected.size() || expected.at(d) != QLatin1Char('#')
+            || expected.at(d + 1) != QLatin1Char('#'))
+            fail("the second scan's deletion is not a doubled \"#\"");
+        previous = d + 1;
+    }
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the citation-mark scanner of RTF manuscripts and checks what it
 // must never do: crash, hang, report marks outside the file, out of order or overlapping,
 // with a group or file index it did not give, a deletion that is not one whole "#", or
-// ranges whose replacement (with the braces they held net) leaves a file the reader no
-// longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer target.
+// ranges whose replacement (with the destinations and the braces they held) leaves a file
+// the reader no longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer
+// target.
 #include "characters.h"
 #include "richtextparse.h"
 
@@ -61,6 +62,9 @@ void checkDeletions(const QByteArray& rtf, const QVector<int>& deletions)
 QByteArray replaced(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
 {
     QByteArray out;
+    QVector<int> starts;
+    for (const tagRecordPosition& mark : marks)
+        starts << mark.startOffset;
     int position = 0;
     for (int i = 0; i < marks.size();) {
         int last = i;
@@ -69,6 +73,7 @@ QByteArray replaced(const QByteArray& rtf, const QVector<tagRecordPosition>& mar
         const int start = marks.at(i).startOffset;
         const int end = marks.at(last).endOffset;
         out += rtf.mid(position, start - position) + "(1)";
+        out += RichTextParse::destinationsHeld(rtf, start, end, starts);
         out += RichTextParse::bracesHeldNet(rtf, start, end);
         position = end + 1;
         i = last + 1;

@@ -145,18 +145,28 @@ bool MakeRefRun::checkRecordPositions(QVector<tagRecordPosition> marks)
             const auto answer = Messages::question(dialogWidget ? dialogWidget : parentWidget,
                 title, tr("Record number is above the total record number."),
                 QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort);
+            writeLog(title + QStringLiteral(": ") + mark.markText + QStringLiteral(": ")
+                + tr("Record number is above the total record number."));
             if (answer != QMessageBox::Ok) {
                 recordPositions.clear();
                 return false;
             }
             mark.recordNumber = -3;
         } else if (mark.recordNumber == -1) {
-            Messages::information(parentWidget, title,
-                filled(tr("Citation number = %1 is not defined."), QString::number(n)));
+            const QString text
+                = filled(tr("Citation number = %1 is not defined."), QString::number(n));
+            Messages::information(parentWidget, title, text);
+            writeLog(text);
+        } else if (mark.recordNumber == 0) {
+            // A mark that names no record is never replaced silently.
+            const QString text = filled(tr("Citation %1 names no record number."), mark.markText);
+            Messages::information(parentWidget, title, text);
+            writeLog(text);
         } else if (mark.recordNumber > 0 && cited->logicalNumber(mark.recordNumber) <= 0) {
-            Messages::information(parentWidget, title,
-                filled(tr("Record id = %1 is deleted from the file."),
-                    QString::number(mark.recordNumber)));
+            const QString text = filled(
+                tr("Record id = %1 is deleted from the file."), QString::number(mark.recordNumber));
+            Messages::information(parentWidget, title, text);
+            writeLog(text);
             mark.recordNumber = -2;
         }
         recordPositions << mark;

@@ -27,7 +27,6 @@ MakeRefExecuteDialog::MakeRefExecuteDialog(DataModel* model, QString& manuscript
     directoryEdit->setText(state.manuscriptFolder);
     sourceEdit->setText(state.sourceName);
     resultEdit->setText(state.targetName);
-    state.openLog();
     theBibliographyBox->setChecked(MakeRefRun::theBibliographyOutput);
     theBibliographyBox->setVisible(manuscriptKind == MakeRefRun::TeX);
     progressBar->hide();
@@ -105,6 +104,8 @@ void MakeRefExecuteDialog::startMakeRef()
         if (Messages::question(this, title, text) != QMessageBox::Ok)
             return;
     }
+    // Only now, with the user's consent to write the result, is an earlier log replaced.
+    state.openLog();
     if (executeMakeRef() >= 0)
         accept();
     else

@@ -277,6 +277,8 @@ int MakeRefRun::execute3()
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
+            // Footnotes, fields and markup inside the group's range stay in the document.
+            put(save(temporary, heldWithin(cite.startOffset, cite.endOffset)));
             // A citation group that began and ended at different group depths gives back
             // the braces it held, so the document stays balanced.
             if (manuscriptKind == RichText)
@@ -329,12 +331,15 @@ int MakeRefRun::execute3()
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
     unresolvedCommands.clear();
+    skippedMarkup.clear();
+    // The escapes are dropped from the finished manuscript (textParse2), so that doubled
+    // "#" in inserted citations and list entries become one as well.
+    deletePositions.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         if (scanner.parse() != 0)
             return {};
         dataFileNames = scanner.dataFileList();
-        deletePositions = scanner.deletePositions();
         return scanner.recordPositions();
     }
     if (manuscriptKind == TeX) {
@@ -350,8 +355,38 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     if (scanner.parse() != 0)
         return {};
     dataFileNames = scanner.dataFileList();
-    deletePositions = scanner.deletePositions();
+    skippedMarkup = scanner.skippedMarkup();
     return scanner.recordPositions();
+}
+
+QVector<int> MakeRefRun::textParse2()
+{
+    if (manuscriptKind == TeX)
+        return {};
+    if (manuscriptKind == RichText) {
+        RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
+        return scanner.parse() == 0 ? scanner.deletePositions() : QVector<int>();
+    }
+    TextParse scanner(dataFileNames.value(0), manuscriptText, manuscriptKind == Html);
+    return scanner.parse() == 0 ? scanner.deletePositions() : QVector<int>();
+}
+
+QVariant MakeRefRun::heldWithin(int from, int to) const
+{
+    if (manuscriptKind == RichText) {
+        QVector<int> starts;
+        for (const tagRecordPosition& mark : recordPositions)
+            starts << mark.startOffset;
+        return RichTextParse::destinationsHeld(manuscriptBytes, from, to, starts);
+    }
+    if (manuscriptKind != Html)
+        return QByteArray();
+    QString markup;
+    for (const auto& piece : skippedMarkup) {
+        if (piece.first >= from && piece.first + piece.second - 1 <= to)
+            markup += manuscriptText.mid(piece.first, piece.second);
+    }
+    return markup.isEmpty() ? QVariant(QByteArray()) : textConvert(markup);
 }
 
 QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
@@ -371,19 +406,28 @@ QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
 
 int MakeRefRun::removeUnneededChar(QFile& source, QFileDevice& target)
 {
-    // The escapes were dropped as the manuscript's fragments were written, so the
-    // finished manuscript is copied as it stands.
+    WaitCursor wait;
     if (!source.seek(0))
         return 0;
-    char buffer[65536];
-    for (;;) {
-        const qint64 got = source.read(buffer, sizeof buffer);
-        if (got < 0)
-            return 0;
-        if (got == 0)
-            break;
-        if (target.write(buffer, got) != got)
-            return 0;
+    const QByteArray bytes = source.readAll();
+    if (manuscriptKind == TeX)
+        return target.write(bytes) == bytes.size() && target.flush() ? 1 : 0;
+    // The finished manuscript, inserted citations and list included, is scanned again:
+    // each doubled "#" in it becomes one.
+    int length = 0;
+    if (manuscriptKind == RichText) {
+        manuscriptBytes = bytes;
+        length = int(bytes.size());
+    } else {
+        manuscriptText = decodeText(bytes, codecIndex);
+        length = int(manuscriptText.size());
+        if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom) {
+            if (save(target, encodeText(QString(), codecIndex, true)) != 0)
+                return 0;
+        }
     }
-    return target.flush() ? 1 : 0;
+    deletePositions = textParse2();
+    const int status = saveFragment(target, 0, length);
+    deletePositions.clear();
+    return status == 0 && target.flush() ? 1 : 0;
 }

@@ -56,8 +56,8 @@ public:
     void setManuscript(const QString& path);
     QString resultPath() const;
     QString logPath() const;
-    // Empties and opens the log and writes its header; without a usable log the run goes
-    // on without one.
+    // Replaces the log by a new one with its header; without a usable log the run goes on
+    // without one. Called only once the user has agreed to write the result.
     void openLog();
     void writeLog(const QString& text);
 
@@ -70,6 +70,8 @@ public:
 
     // Scanning.
     QVector<tagRecordPosition> textParse();
+    // The deletion positions of the manuscript in the run's buffers as they are now.
+    QVector<int> textParse2();
     // The marks that lie before the list's place; later ones stay as written.
     QVector<tagRecordPosition> marksBeforeList(const QVector<tagRecordPosition>& marks) const;
     int removeUnneededChar(QFile& source, QFileDevice& target);
@@ -135,8 +137,12 @@ public:
     QVector<tagRecordTable> recordTable;
     QVector<tagCitePosition> citePositions;
     // Positions the copy of the manuscript's fragments drops: the first "#" of each doubled
-    // "#" (every byte of it in RTF, where it may be written as an escape).
+    // "#" (every byte of it in RTF, where it may be written as an escape). Empty while the
+    // run writes: the escapes are dropped from the finished manuscript by a second scan.
     QVector<int> deletePositions;
+    // Markup of an HTML manuscript (start, length); what lies inside a citation group's
+    // range is written back after the citation.
+    QVector<QPair<int, int>> skippedMarkup;
     // TeX cite commands left as written because a key did not resolve.
     QStringList unresolvedCommands;
     int fontInsertOffset = 0;
@@ -149,6 +155,9 @@ private:
     void setTask(const QString& text);
     void setProgress(int value);
     void writeFailed(const QString& path);
+    // What the manuscript holds inside the range of a citation group besides its marks:
+    // markup of HTML and destinations of RTF.
+    QVariant heldWithin(int from, int to) const;
     QString base;
     QString suffix;
 };

@@ -4,6 +4,7 @@
 #include "datamodel.h"
 
 #include <QTextCodec>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -173,8 +174,18 @@ void RichTextParse::initialize()
     hexValue = 0;
     hexDigits = 0;
     readPosition = 0;
-    pairing = true;
-    pageCodec = nullptr;
+    documentPage = 0;
+    fontCharsets.clear();
+    font = -1;
+    defaultFont = 0;
+    fontTableDepth = -1;
+    definingFont = -1;
+    unicodeSkip = 1;
+    fallbackLeft = 0;
+    fallbackHex = false;
+    keywordNegative = false;
+    nameClosed = false;
+    afterName = false;
     states = { Outside };
     groupCounter = 0;
     pendingLead = 0;
@@ -223,6 +234,14 @@ int RichTextParse::run(int stopAfter)
         if (internal == HexState && (ch == '\\' || ch == '{' || ch == '}'))
             return BadHex;
         int result = 0;
+        if (fallbackLeft > 0 && internal == NormalState && !structureOnly) {
+            result = skipFallback(ch);
+            if (result < 0)
+                return result;
+            if (result > 0)
+                continue;
+            result = 0;
+        }
         switch (ch) {
         case '\\':
             result = parseRtfKeyword();
@@ -246,6 +265,12 @@ int RichTextParse::run(int stopAfter)
                 if (hexDigits == 2) {
                     internal = NormalState;
                     hexDigits = 0;
+                    // The fallback of a "\uN" character is never text.
+                    if (fallbackHex) {
+                        fallbackHex = false;
+                        hexValue = 0;
+                        break;
+                    }
                     byteCount = 4;
                     bytePositions[0] = hexStart;
                     bytePositions[1] = hexStart + 1;
@@ -267,6 +292,8 @@ int RichTextParse::run(int stopAfter)
     }
     if (!structureOnly && depth > 0)
         return UnclosedGroup;
+    if (!structureOnly)
+        flushLead();
     return Parsed;
 }
 
@@ -287,6 +314,7 @@ int RichTextParse::parseRtfKeyword()
     }
     if (c < 0)
         return EndInControlWord;
+    keywordNegative = c == '-';
     if (c == '-') {
         c = readChar();
         if (c < 0)
@@ -312,15 +340,176 @@ void RichTextParse::noteCodePage(const QByteArray& keyword, qint64 param, bool h
 {
     if (keyword != "ansicpg" || !hasParam || destination != NormalDestination)
         return;
-    // Only a Japanese page (or none) holds Shift-JIS pairs; names in another page are
-    // decoded with that page's table where the toolkit has one.
-    pairing = param == 932;
-    pageCodec = nullptr;
-    if (!pairing && param < 100000) {
-        const QByteArray name
-            = param == 65001 ? QByteArray("UTF-8") : "windows-" + QByteArray::number(param);
-        pageCodec = QTextCodec::codecForName(name);
+    documentPage = param < 100000 ? int(param) : 0;
+}
+
+void RichTextParse::noteFont(const QByteArray& keyword, qint64 param, bool hasParam)
+{
+    const int value = param < 100000 ? int(param) : -1;
+    if (keyword == "fonttbl") {
+        fontTableDepth = depth;
+        definingFont = -1;
+    } else if (fontTableDepth >= 0 && depth >= fontTableDepth) {
+        if (keyword == "f" && hasParam)
+            definingFont = value;
+        else if (keyword == "fcharset" && hasParam && definingFont >= 0)
+            fontCharsets.insert(definingFont, value);
+    } else if (destination == NormalDestination) {
+        if (keyword == "f" && hasParam)
+            font = value;
+        else if (keyword == "deff" && hasParam)
+            defaultFont = value;
+        else if (keyword == "plain")
+            font = -1;
     }
+}
+
+int RichTextParse::codePage() const
+{
+    const int charset = fontCharsets.value(font >= 0 ? font : defaultFont, 1);
+    switch (charset) {
+    case 0:
+        return 1252;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 238:
+        return 1250;
+    default:
+        // The default and symbol sets follow the document's code page.
+        return documentPage;
+    }
+}
+
+bool RichTextParse::doubleByte(int page)
+{
+    return page == 932 || page == 936 || page == 949 || page == 950;
+}
+
+int RichTextParse::pairPage() const
+{
+    // A double-byte document page pairs in every font (Latin fonts hold no high bytes
+    // there); otherwise a double-byte font does.
+    if (doubleByte(documentPage))
+        return documentPage;
+    const int page = codePage();
+    return doubleByte(page) ? page : 0;
+}
+
+bool RichTextParse::isLead(unsigned char ch) const
+{
+    const int page = pairPage();
+    if (page == 932)
+        return iskanji(ch);
+    return doubleByte(page) && ch >= 0x81 && ch <= 0xfe;
+}
+
+QTextCodec* RichTextParse::pageDecoder(int page) const
+{
+    if (page == 932)
+        return codec ? codec : QTextCodec::codecForName("Shift_JIS");
+    QByteArray name;
+    switch (page) {
+    case 0:
+        name = "windows-1252"; // what "\ansi" without a code page means
+        break;
+    case 936:
+        name = "GBK";
+        break;
+    case 949:
+        name = "windows-949";
+        break;
+    case 950:
+        name = "Big5";
+        break;
+    case 65001:
+        name = "UTF-8";
+        break;
+    default:
+        name = "windows-" + QByteArray::number(page);
+        break;
+    }
+    QTextCodec* found = QTextCodec::codecForName(name);
+    return found ? found : QTextCodec::codecForName("windows-1252");
+}
+
+// "\uN" is the character N; "\ucN" says how many characters after it stand in for it
+// for readers without Unicode. True when the keyword was one of the two.
+bool RichTextParse::unicodeKeyword(
+    const QByteArray& keyword, qint64 param, bool hasParam, int start)
+{
+    Q_UNUSED(start)
+    if (!hasParam)
+        return false;
+    if (keyword == "uc") {
+        unicodeSkip = int(qMin<qint64>(param, 16));
+        return true;
+    }
+    if (keyword != "u")
+        return false;
+    fallbackLeft = unicodeSkip;
+    if (structureOnly || destination != NormalDestination || depth < 1)
+        return true;
+    // Writers give characters above 32767 as negative numbers.
+    qint64 value = keywordNegative ? (param <= 32768 ? 65536 - param : 0) : param;
+    if (value > 0xffff)
+        value = 0xfffd;
+    flushLead();
+    analyzeWide(QString(QChar(char16_t(value))));
+    return true;
+}
+
+// One byte while fallback characters are left: 1 when it was taken as one (or as part of
+// one), 0 when it ends the fallback and is read as usual, negative on a reading failure.
+int RichTextParse::skipFallback(int ch)
+{
+    if (ch == '{' || ch == '}') {
+        fallbackLeft = 0;
+        return 0;
+    }
+    if (ch == '\r' || ch == '\n')
+        return 1;
+    --fallbackLeft;
+    if (ch != '\\')
+        return 1;
+    const int next = readChar();
+    if (next < 0)
+        return EndInControlWord;
+    if (next == '\'') {
+        internal = HexState;
+        hexValue = 0;
+        hexDigits = 0;
+        hexStart = readPosition - 2;
+        fallbackHex = true;
+        return 1;
+    }
+    readBack();
+    // A control word counts as one character; only binary data still acts.
+    const int keep = fallbackLeft;
+    const Destination keepDestination = destination;
+    destination = SkipDestination;
+    const int result = parseRtfKeyword();
+    if (destination == SkipDestination)
+        destination = keepDestination;
+    fallbackLeft = qMin(fallbackLeft, keep);
+    return result < 0 ? result : 1;
 }
 
 int RichTextParse::translateKeyword(
@@ -328,8 +517,14 @@ int RichTextParse::translateKeyword(
 {
     static_assert(sizeof(keywords) / sizeof(keywords[0]) == 77, "77 keywords");
     parameter = param;
-    if (!structureOnly)
+    if (!structureOnly) {
         noteCodePage(keyword, param, hasParam);
+        noteFont(keyword, param, hasParam);
+    }
+    if (unicodeKeyword(keyword, param, hasParam, start)) {
+        skipIfUnknown = false;
+        return 0;
+    }
     const Keyword* found = nullptr;
     for (const Keyword& entry : keywords) {
         const int length = int(qstrlen(entry.keyword));
@@ -364,7 +559,9 @@ int RichTextParse::translateKeyword(
 
 int RichTextParse::parseSpecialKeyword(int which, qint64 param, int start)
 {
-    if (destination == SkipDestination && which != SpecialBinary)
+    // Escapes are read whole in skipped destinations too, so that a file's
+    // structure never depends on which keywords a replaced range held.
+    if (destination == SkipDestination && which != SpecialBinary && which != SpecialHex)
         return 0;
     switch (which) {
     case SpecialBinary:
@@ -399,7 +596,10 @@ int RichTextParse::pushRtfState()
 {
     if (depth >= MaxGroupDepth)
         return TooDeep;
-    saved.append({ destination, internal });
+    // A character never spans a group's edge, where the font may change.
+    if (!structureOnly)
+        flushLead();
+    saved.append({ destination, internal, font, unicodeSkip });
     internal = NormalState;
     ++depth;
     return 0;
@@ -407,6 +607,8 @@ int RichTextParse::pushRtfState()
 
 int RichTextParse::popRtfState()
 {
+    if (!structureOnly)
+        flushLead();
     if (saved.isEmpty()) {
         if (!structureOnly)
             return UnmatchedClose;
@@ -417,14 +619,20 @@ int RichTextParse::popRtfState()
         const SavedState state = saved.takeLast();
         destination = state.destination;
         internal = state.internal;
+        font = state.font;
+        unicodeSkip = state.unicodeSkip;
     }
     --depth;
+    if (fontTableDepth >= 0 && depth < fontTableDepth)
+        fontTableDepth = -1;
     lowestDepth = qMin(lowestDepth, depth);
     return 0;
 }
 
 void RichTextParse::parseChar(unsigned char ch, int start, int end)
 {
+    // "\*" marks the control word right after it; text in between ends its effect.
+    skipIfUnknown = false;
     // Text outside the document's group (before its "{" or after its "}") is no body
     // text: nothing there is read as a mark.
     if (structureOnly || destination != NormalDestination || depth < 1)
@@ -449,13 +657,26 @@ void RichTextParse::deliver(unsigned char ch, int start, int end)
         analyzeChar(lead, leadStart, leadEnd);
         byteCount = keepCount;
     }
-    if (pairing && !opaque && iskanji(ch)) {
+    // Bytes pair only in a double-byte code page: elsewhere "\'e9]" is "é" and a bracket.
+    if (!opaque && isLead(ch)) {
         pendingLead = ch;
         leadStart = start;
         leadEnd = end;
         return;
     }
     analyzeChar(ch, start, end);
+}
+
+void RichTextParse::flushLead()
+{
+    if (!pendingLead)
+        return;
+    const unsigned char lead = pendingLead;
+    pendingLead = 0;
+    const int keepCount = byteCount;
+    byteCount = 0;
+    analyzeChar(lead, leadStart, leadEnd);
+    byteCount = keepCount;
 }
 
 bool RichTextParse::checkGroupCharacter(unsigned char ch) const
@@ -467,8 +688,8 @@ bool RichTextParse::checkGroupCharacter(unsigned char ch) const
 
 void RichTextParse::recposClear()
 {
-    markBytes.clear();
-    fileNameBytes.clear();
+    markChars.clear();
+    fileNameChars.clear();
     numberDigits.clear();
     fileName = QString();
     current = tagRecordPosition();
@@ -484,7 +705,7 @@ void RichTextParse::beginMark(unsigned char ch, int start)
 {
     recposClear();
     current.startOffset = start;
-    markBytes = QByteArray(1, char(ch));
+    markChars = QString(QChar(ch));
 }
 
 void RichTextParse::checkCharacter(unsigned char ch, int start, int end)
@@ -519,8 +740,9 @@ void RichTextParse::takeNumber()
 
 QString RichTextParse::decode(const QByteArray& bytes) const
 {
-    QTextCodec* decoder = pageCodec ? pageCodec : codec;
-    return decoder ? decoder->toUnicode(bytes) : QString::fromLatin1(bytes);
+    if (bytes.size() == 1 && uchar(bytes.at(0)) < 0x80)
+        return QString(QChar(bytes.at(0)));
+    return pageDecoder(codePage())->toUnicode(bytes);
 }
 
 int RichTextParse::setFileName(const QString& name)
@@ -553,7 +775,9 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
             recposClear();
             return -1;
         }
-        if (previous == '>' && !previousOpaque) {
+        // Only the ">" that closed the data-file name wants a "#": in the comment a ">" is
+        // text, so "[#11 see <Table 2>]" closes at its "]".
+        if (previous == '>' && !previousOpaque && afterName) {
             if (ch == '#' && !opaque) {
                 if (!numberTaken) {
                     states.append(Number);
@@ -575,10 +799,11 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
         if (ch == '>' && !opaque) {
             // The name joins the list only with a mark recorded: an abandoned one never
             // makes the run look for a data file.
-            fileName = decode(fileNameBytes);
+            fileName = fileNameChars;
             states.removeLast();
+            nameClosed = true;
         } else if (!opaque) {
-            fileNameBytes += char(ch);
+            fileNameChars += decode(QByteArray(1, char(ch)));
         }
         return 0;
     case Number:
@@ -644,7 +869,7 @@ void RichTextParse::record()
     current.groupIndex = groupCounter++;
     if (!fileName.isNull())
         current.fileIndex = setFileName(fileName);
-    current.markText = decode(markBytes);
+    current.markText = markChars;
     marks.append(current);
     recposClear();
 }
@@ -665,9 +890,11 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         notePrevious(ch);
         return;
     }
+    afterName = nameClosed;
+    nameClosed = false;
     const int result = setCharacter(ch, end);
     if (result != -1 && !opaque)
-        markBytes += char(ch);
+        markChars += decode(QByteArray(1, char(ch)));
     switch (result) {
     case 1:
         record();
@@ -676,12 +903,12 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         record();
         states.append(Bracket);
         current.startOffset = start;
-        markBytes = QByteArray(1, char(ch));
+        markChars = QString(QChar(ch));
         break;
     case 3:
         record();
         current.startOffset = start;
-        markBytes = QByteArray(1, char(ch));
+        markChars = QString(QChar(ch));
         lastDigitPosition = end;
         break;
     case 4:
@@ -698,7 +925,12 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
 
 void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
 {
-    const char pair[2] = { char(lead), char(trail) };
+    const char bytes[2] = { char(lead), char(trail) };
+    analyzeWide(pageDecoder(pairPage())->toUnicode(bytes, 2));
+}
+
+void RichTextParse::analyzeWide(const QString& pair)
+{
     // A double-byte character is one character that is no digit, no group character and
     // no mark character: it can never be a bracket, however its second byte reads.
     switch (states.last()) {
@@ -706,22 +938,22 @@ void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
         groupCounter = 0;
         break;
     case Bracket:
-        if ((previous == openBracket || previous == '>') && !previousOpaque) {
+        if ((previous == openBracket || (previous == '>' && nameClosed)) && !previousOpaque) {
             toOutside();
             recposClear();
         } else {
-            markBytes.append(pair, 2);
+            markChars += pair;
         }
         break;
     case FileName:
-        fileNameBytes.append(pair, 2);
-        markBytes.append(pair, 2);
+        fileNameChars += pair;
+        markChars += pair;
         break;
     case Number:
         states.removeLast();
         takeNumber();
         if (states.last() != Outside) {
-            markBytes.append(pair, 2);
+            markChars += pair;
             break;
         }
         // A top-level mark ends at its last digit, without the character.
@@ -739,6 +971,7 @@ void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
     previous = 0;
     previousOpaque = false;
     previousCount = 0;
+    nameClosed = false;
 }
 
 // ---------------------------------------------------------------- braces of a range
@@ -755,4 +988,112 @@ QByteArray RichTextParse::bracesHeldNet(const QByteArray& rtf, int from, int to)
     const int closes = -reader.lowestDepth;
     const int opens = reader.depth - reader.lowestDepth;
     return QByteArray(closes, '}') + QByteArray(opens, '{');
+}
+
+// ---------------------------------------------------------------- groups kept in a range
+
+namespace
+{
+// The last byte of the control word or symbol whose backslash is at pos, binary data
+// included, read as the reader reads it.
+int controlEnd(const QByteArray& rtf, int pos)
+{
+    const int size = int(rtf.size());
+    int q = pos + 1;
+    if (q >= size || !isLetter(uchar(rtf.at(q))))
+        return qMin(q, size - 1);
+    const int wordStart = q;
+    while (q < size && isLetter(uchar(rtf.at(q))))
+        ++q;
+    const bool binary = rtf.mid(wordStart, q - wordStart) == "bin";
+    if (q < size && rtf.at(q) == '-')
+        ++q;
+    qint64 value = 0;
+    int digits = 0;
+    while (q < size && rtf.at(q) >= '0' && rtf.at(q) <= '9') {
+        if (digits++ < RichTextParse::MaxParameterDigits)
+            value = value <= (LLONG_MAX - 9) / 10 ? value * 10 + (rtf.at(q) - '0') : LLONG_MAX;
+        ++q;
+    }
+    if (q < size && rtf.at(q) == ' ')
+        ++q;
+    if (binary && value > 0)
+        q = int(qMin<qint64>(qint64(q) + value, size));
+    return qMin(q, size) - 1;
+}
+
+// The "}" that closes the group opened at pos, -1 when there is none.
+int groupClose(const QByteArray& rtf, int pos)
+{
+    int depth = 0;
+    for (int q = pos; q < rtf.size(); ++q) {
+        const char c = rtf.at(q);
+        if (c == '\\')
+            q = controlEnd(rtf, q);
+        else if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0)
+            return q;
+    }
+    return -1;
+}
+
+// Whether the group opened at pos is a destination or a footnote's anchor.
+bool heldGroup(const QByteArray& rtf, int pos, int close)
+{
+    static const char* const words[] = { "footnote", "field", "annotation", "atnid", "atnauthor",
+        "atndate", "atnref", "chftn", "comment", "object", "pict", "shp", "tc", "xe", "rxe", "txe",
+        "bkmkstart", "bkmkend", "header", "footer", "info" };
+    const QByteArray group = rtf.mid(pos, close - pos + 1);
+    int q = 1;
+    while (q < group.size() && (group.at(q) == '\r' || group.at(q) == '\n'))
+        ++q;
+    if (group.mid(q, 2) == "\\*")
+        return true;
+    // The control words that open the group, before its first text or inner group.
+    for (int p = q; p < group.size(); ++p) {
+        const char c = group.at(p);
+        if (c == ' ' || c == '\r' || c == '\n')
+            continue;
+        if (c != '\\')
+            break;
+        int e = p + 1;
+        while (e < group.size() && isLetter(uchar(group.at(e))))
+            ++e;
+        const QByteArray word = group.mid(p + 1, e - p - 1);
+        for (const char* held : words) {
+            if (word == held)
+                return true;
+        }
+        p = controlEnd(group, p);
+    }
+    return false;
+}
+} // namespace
+
+QByteArray RichTextParse::destinationsHeld(
+    const QByteArray& rtf, int from, int to, const QVector<int>& markStarts)
+{
+    QByteArray kept;
+    if (from < 0 || to < from || to >= rtf.size())
+        return kept;
+    for (int p = from; p <= to; ++p) {
+        const char c = rtf.at(p);
+        if (c == '\\') {
+            p = controlEnd(rtf, p);
+            continue;
+        }
+        if (c != '{')
+            continue;
+        const int close = groupClose(rtf, p);
+        if (close < 0 || close > to)
+            continue;
+        const bool holdsMark = std::any_of(markStarts.cbegin(), markStarts.cend(),
+            [&](int start) { return start > p && start < close; });
+        if (holdsMark || !heldGroup(rtf, p, close))
+            continue;
+        kept += rtf.mid(p, close - p + 1);
+        p = close;
+    }
+    return kept;
 }

@@ -4,6 +4,7 @@
 #include "textparse.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -47,15 +48,21 @@ public:
     // written as itself, four for one written "\'23", so a copy that leaves these bytes
     // out leaves one whole "#".
     QVector<int> deletePositions() const { return deletions; }
-    // Whether a Shift-JIS lead byte pairs with the byte after it: the file declares no
-    // code page or code page 932.
-    bool shiftJisPairs() const { return pairing; }
+    // Whether a lead byte pairs with the byte after it at the end of the file: the text
+    // there is in a double-byte code page (declared by "\ansicpg" or by the font's
+    // "\fcharset").
+    bool shiftJisPairs() const { return pairPage() != 0; }
 
     // The braces that replacing bytes from..to (inclusive, from a mark's start to a mark's
     // end) takes out of the document net: as many "}" as the range closes groups opened
     // before it, then as many "{" as it leaves open. Written after the replacement, they
     // keep the document balanced. Empty for a range that holds its braces in pairs.
     static QByteArray bracesHeldNet(const QByteArray& rtf, int from, int to);
+    // The groups between from and to (inclusive) that are no body text of the citation:
+    // footnotes, annotations, fields and other destinations that lie wholly inside the
+    // range and hold no mark's start. Written after the replacement, they stay in the file.
+    static QByteArray destinationsHeld(
+        const QByteArray& rtf, int from, int to, const QVector<int>& markStarts);
 
 private:
     enum Destination { NormalDestination, SkipDestination };
@@ -72,6 +79,8 @@ private:
     struct SavedState {
         Destination destination;
         InternalState internal;
+        int font;
+        int unicodeSkip;
     };
     static const Keyword keywords[];
 
@@ -87,12 +96,22 @@ private:
     void changeDest();
     int parseSpecialKeyword(int which, qint64 param, int start);
     void noteCodePage(const QByteArray& keyword, qint64 param, bool hasParam);
+    void noteFont(const QByteArray& keyword, qint64 param, bool hasParam);
+    bool unicodeKeyword(const QByteArray& keyword, qint64 param, bool hasParam, int start);
+    int skipFallback(int ch);
+    int codePage() const;
+    int pairPage() const;
+    static bool doubleByte(int page);
+    bool isLead(unsigned char ch) const;
+    QTextCodec* pageDecoder(int page) const;
     int run(int stopAfter);
 
     // The mark automaton on bytes.
     void deliver(unsigned char ch, int start, int end);
     void analyzeChar(unsigned char ch, int start, int end);
     void analyzePair(unsigned char lead, unsigned char trail);
+    void analyzeWide(const QString& character);
+    void flushLead();
     void notePrevious(unsigned char ch);
     int setCharacter(unsigned char ch, int end);
     void checkCharacter(unsigned char ch, int start, int end);
@@ -107,8 +126,18 @@ private:
 
     QStringList dataFiles;
     QTextCodec* codec = nullptr;
-    // The declared code page's decoder when the file declares one other than 932.
-    QTextCodec* pageCodec = nullptr;
+    // The code page of "\ansicpg", 0 when none is declared.
+    int documentPage = 0;
+    // Font number to "\fcharset" from the font table.
+    QHash<int, int> fontCharsets;
+    int font = -1; // -1: the default font
+    int defaultFont = 0;
+    int fontTableDepth = -1; // the font table's group depth while it is read
+    int definingFont = -1;
+    int unicodeSkip = 1; // "\ucN": fallback characters after each "\uN"
+    int fallbackLeft = 0;
+    bool fallbackHex = false;
+    bool keywordNegative = false;
     QVector<tagRecordPosition> marks;
     QVector<int> deletions;
     int groupCounter = 0;
@@ -129,8 +158,12 @@ private:
     const unsigned char closeBracket = ']';
     const unsigned char openBrace = '{';
     const unsigned char closeBrace = '}';
-    QByteArray markBytes;
-    QByteArray fileNameBytes;
+    // The characters of the mark being read and of its data-file name, decoded as read.
+    QString markChars;
+    QString fileNameChars;
+    // The character before this one closed the mark's data-file name.
+    bool nameClosed = false;
+    bool afterName = false;
     // The decoded name of the mark being read; null when it names none.
     QString fileName;
     QByteArray numberDigits;
@@ -142,7 +175,6 @@ private:
     int lastDigitPosition = 0;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
-    bool pairing = true;
 
     // Reader state.
     int depth = 0;

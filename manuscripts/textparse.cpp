@@ -17,24 +17,66 @@ TextParse::TextParse(const QString& dataFileName, const QString& text, bool html
 {
 }
 
+namespace
+{
+// Whether the markup at pos is a tag of text formatting, which a word processor may put
+// right after a mark's "[", where any other "<" opens a data-file name.
+bool formattingTag(const QString& text, int pos)
+{
+    static const QStringList names { "a", "b", "i", "u", "s", "em", "strong", "span", "font", "sup",
+        "sub", "strike", "del", "ins", "mark", "small", "big", "code", "cite", "br" };
+    int start = pos + 1;
+    if (start < text.size() && text.at(start) == QLatin1Char('/'))
+        ++start;
+    int end = start;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    return names.contains(text.mid(start, end - start).toLower());
+}
+} // namespace
+
+bool TextParse::insideBracket() const
+{
+    return states.size() >= 2 && states.at(1) == Bracket;
+}
+
 int TextParse::parse()
 {
     initialize();
     const int length = int(text.size());
     for (int i = 0; i < length;) {
-        // Markup is skipped whole outside marks, also when the "<" just ended one.
-        if (html && states.last() == Outside) {
-            const int skip = markupLength(i);
-            if (skip > 0) {
-                i += skip;
-                previous = QLatin1Char('>');
+        if (html) {
+            // Markup is skipped whole outside marks, and inside a bracketed mark, where the
+            // run keeps it; only a "<" right after the "[" opens a data-file name, unless it
+            // begins a formatting tag.
+            const bool nameNext
+                = states.last() == Bracket && previous == openBracket && !formattingTag(text, i);
+            if (states.last() == Outside || (insideBracket() && !nameNext)) {
+                const int skip = markupLength(i);
+                if (skip > 0) {
+                    if (states.last() == Outside)
+                        previous = QLatin1Char('>');
+                    skipped.append({ i, skip });
+                    i += skip;
+                    continue;
+                }
+            }
+            // A reference is the character it stands for.
+            QString character;
+            const int used = referenceLength(text, i, &character);
+            if (used > 0) {
+                for (const QChar c : qAsConst(character))
+                    analyzeChar(c, i, i + used - 1);
+                i += used;
                 continue;
             }
         }
-        analyzeChar(text.at(i), i);
+        analyzeChar(text.at(i), i, i);
+        // A tag ends a top-level "#" mark as any other character does.
         if (html && text.at(i) == QLatin1Char('<') && states.last() == Outside) {
             const int skip = markupLength(i);
             if (skip > 0) {
+                skipped.append({ i, skip });
                 i += skip;
                 previous = QLatin1Char('>');
                 continue;
@@ -45,13 +87,50 @@ int TextParse::parse()
     return 0;
 }
 
+int TextParse::referenceLength(const QString& text, int pos, QString* character)
+{
+    if (text.at(pos) != QLatin1Char('&'))
+        return 0;
+    const int semicolon = int(text.indexOf(QLatin1Char(';'), pos + 1));
+    if (semicolon < 0 || semicolon - pos > 10)
+        return 0;
+    const QString name = text.mid(pos + 1, semicolon - pos - 1);
+    static const QHash<QString, QChar> named { { QStringLiteral("lt"), QLatin1Char('<') },
+        { QStringLiteral("gt"), QLatin1Char('>') }, { QStringLiteral("amp"), QLatin1Char('&') },
+        { QStringLiteral("quot"), QLatin1Char('"') }, { QStringLiteral("apos"), QLatin1Char('\'') },
+        { QStringLiteral("nbsp"), QChar(0x00a0) } };
+    const auto found = named.constFind(name);
+    if (found != named.constEnd()) {
+        *character = found.value();
+        return semicolon - pos + 1;
+    }
+    if (!name.startsWith(QLatin1Char('#')) || name.size() < 2)
+        return 0;
+    const bool hex = name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X');
+    const QString digits = name.mid(hex ? 2 : 1);
+    bool ok = false;
+    const uint code = digits.toUInt(&ok, hex ? 16 : 10);
+    if (!ok || digits.isEmpty() || digits.startsWith(QLatin1Char('+'))
+        || digits.startsWith(QLatin1Char('-')) || code == 0 || code > 0x10ffff
+        || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    const char32_t value = code;
+    *character = QString::fromUcs4(&value, 1);
+    return semicolon - pos + 1;
+}
+
 void TextParse::initialize()
 {
     states = { Outside };
     groupCounter = 0;
     previous = QChar();
+    previousStart = -1;
+    previousEnd = -1;
+    nameClosed = false;
+    afterName = false;
     recposClear();
     deletions.clear();
+    skipped.clear();
 }
 
 void TextParse::recposClear()
@@ -80,8 +159,9 @@ bool TextParse::checkGroupCharacter(QChar ch) const
         || ch == QLatin1Char('(') || ch == QLatin1Char(')') || ch == openBrace || ch == closeBrace;
 }
 
-void TextParse::checkCharacter(QChar ch, int pos)
+void TextParse::checkCharacter(QChar ch, int pos, int end)
 {
+    Q_UNUSED(end)
     // "&#8217;" and the like are characters of the page, not marks.
     if (html && ch == QLatin1Char('#') && previous == QLatin1Char('&')) {
         groupCounter = 0;
@@ -129,8 +209,9 @@ int TextParse::setFileName(const QString& name)
     return int(dataFiles.size()) - 1;
 }
 
-int TextParse::setCharacter(QChar ch, int pos)
+int TextParse::setCharacter(QChar ch, int pos, int end)
 {
+    Q_UNUSED(pos)
     switch (states.last()) {
     case Bracket:
         if (previous == openBracket) {
@@ -150,14 +231,16 @@ int TextParse::setCharacter(QChar ch, int pos)
             recposClear();
             return -1;
         }
-        if (previous == QLatin1Char('>')) {
+        // Only the ">" that closed the data-file name wants a "#": in the comment a ">" is
+        // text, so "[#11 see <Table 2>]" closes at its "]".
+        if (previous == QLatin1Char('>') && afterName) {
             if (ch == QLatin1Char('#') && !numberTaken)
                 states.append(Number);
             return 0;
         }
         if (ch == closeBracket) {
             states.removeLast();
-            current.endOffset = pos;
+            current.endOffset = end;
             return 1;
         }
         return 0;
@@ -165,6 +248,7 @@ int TextParse::setCharacter(QChar ch, int pos)
         if (ch == QLatin1Char('>')) {
             current.fileIndex = setFileName(fileNameBuffer);
             states.removeLast();
+            nameClosed = true;
         } else {
             fileNameBuffer += ch;
         }
@@ -182,7 +266,7 @@ int TextParse::setCharacter(QChar ch, int pos)
         }
         if (ch == QLatin1Char('?')) {
             current.recordNumber = -1;
-            current.endOffset = pos;
+            current.endOffset = end;
             toOutside();
             return 1;
         }
@@ -193,14 +277,14 @@ int TextParse::setCharacter(QChar ch, int pos)
     }
     if (ch == QLatin1Char('#')) {
         takeNumber();
-        current.endOffset = pos - 1;
+        current.endOffset = previousEnd;
         return 3;
     }
     if (ch == openBracket) {
         states.removeLast();
         takeNumber();
         if (states.last() == Outside) {
-            current.endOffset = pos - 1;
+            current.endOffset = previousEnd;
             return 2;
         }
         return 0;
@@ -209,7 +293,7 @@ int TextParse::setCharacter(QChar ch, int pos)
         const bool opened = states.size() >= 2 && states.at(states.size() - 2) == Bracket;
         takeNumber();
         toOutside();
-        current.endOffset = opened ? pos : pos - 1;
+        current.endOffset = opened ? end : previousEnd;
         return 1;
     }
     states.removeLast();
@@ -217,7 +301,7 @@ int TextParse::setCharacter(QChar ch, int pos)
     if (states.last() != Outside)
         return 0;
     if (current.recordNumber > 0) {
-        current.endOffset = pos - 1;
+        current.endOffset = previousEnd;
         return 1;
     }
     // A "#" without a usable number at the top level is plain text.
@@ -233,14 +317,19 @@ void TextParse::record(int endOffset)
     recposClear();
 }
 
-void TextParse::analyzeChar(QChar ch, int pos)
+void TextParse::analyzeChar(QChar ch, int pos, int end)
 {
     if (states.last() == Outside) {
-        checkCharacter(ch, pos);
+        checkCharacter(ch, pos, end);
         previous = ch;
+        previousStart = pos;
+        previousEnd = end;
+        nameClosed = false;
         return;
     }
-    const int result = setCharacter(ch, pos);
+    afterName = nameClosed;
+    nameClosed = false;
+    const int result = setCharacter(ch, pos, end);
     if (result != -1)
         current.markText += ch;
     switch (result) {
@@ -258,16 +347,20 @@ void TextParse::analyzeChar(QChar ch, int pos)
         current.markText = ch;
         break;
     case 4:
-        deletions.append(pos - 1);
+        // The whole first "#", also when a reference wrote it.
+        for (int p = previousStart; p <= previousEnd; ++p)
+            deletions.append(p);
         recposClear();
         break;
     default:
         break;
     }
     previous = ch;
+    previousStart = pos;
+    previousEnd = end;
 }
 
-int TextParse::markupLength(int pos) const
+int TextParse::markupLength(const QString& text, int pos)
 {
     const int length = int(text.size());
     if (text.at(pos) != QLatin1Char('<') || pos + 1 >= length)

@@ -2,8 +2,9 @@
 #define TEXTPARSE_H
 
 #include <QChar>
-#include <QString>
 #include <QHash>
+#include <QPair>
+#include <QString>
 #include <QStringList>
 #include <QVector>
 
@@ -23,8 +24,9 @@ struct tagRecordPosition {
 
 // Finds the citation marks of a plain-text or HTML manuscript: "#123", "[#123 comment]",
 // "[<file>#123 comment]", "#?", with "##" as an escaped "#". In HTML, markup (tags,
-// comments, style and script contents) and character references ("&#8217;") are never
-// read as marks, so the page's own "#" stay as they are.
+// comments, style and script contents) is never read as marks, so the page's own "#" stay
+// as they are; character references ("&lt;", "&#233;") are read as the characters they
+// stand for, and markup inside a bracketed mark is skipped (the run writes it back).
 class TextParse
 {
 public:
@@ -38,12 +40,18 @@ public:
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     QVector<int> deletePositions() const { return deletions; }
+    // Start and length of each piece of markup of an HTML text, ascending.
+    QVector<QPair<int, int>> skippedMarkup() const { return skipped; }
+    // The length of the markup that begins at pos of an HTML text, 0 when none does.
+    static int markupLength(const QString& text, int pos);
+    // The character a reference at pos stands for and its length; 0 when none begins there.
+    static int referenceLength(const QString& text, int pos, QString* character);
 
 private:
     void initialize();
-    void analyzeChar(QChar ch, int pos);
-    int setCharacter(QChar ch, int pos);
-    void checkCharacter(QChar ch, int pos);
+    void analyzeChar(QChar ch, int pos, int end);
+    int setCharacter(QChar ch, int pos, int end);
+    void checkCharacter(QChar ch, int pos, int end);
     bool checkGroupCharacter(QChar ch) const;
     int setFileName(const QString& name);
     void recposClear();
@@ -52,16 +60,24 @@ private:
     void record(int endOffset);
     void takeNumber();
     void toOutside();
-    // The length of the markup that begins at pos, 0 when none does.
-    int markupLength(int pos) const;
+    int markupLength(int pos) const { return markupLength(text, pos); }
+    bool insideBracket() const;
 
     QStringList dataFiles;
     // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.
     QHash<QString, int> fileIndex;
     QVector<tagRecordPosition> marks;
     QVector<int> deletions;
+    QVector<QPair<int, int>> skipped;
     int groupCounter = 0;
     QChar previous;
+    // Where the character examined last began and ended in the text (a reference is longer
+    // than one).
+    int previousStart = -1;
+    int previousEnd = -1;
+    // The character before this one closed the mark's data-file name.
+    bool nameClosed = false;
+    bool afterName = false;
     const QChar openBracket = QLatin1Char('[');
     const QChar closeBracket = QLatin1Char(']');
     const QChar openBrace = QLatin1Char('{');

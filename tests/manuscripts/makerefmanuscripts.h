@@ -27,7 +27,8 @@ inline QStringList richTextFixtures()
 {
     return { QStringLiteral("libreoffice-letter.rtf"), QStringLiteral("libreoffice-note.rtf"),
         QStringLiteral("word-style.rtf"), QStringLiteral("hex-marks.rtf"),
-        QStringLiteral("group-crossing.rtf"), QStringLiteral("shiftjis-name.rtf") };
+        QStringLiteral("group-crossing.rtf"), QStringLiteral("shiftjis-name.rtf"),
+        QStringLiteral("libreoffice-unicode.rtf") };
 }
 
 // The title of record k of a data file whose titles begin with the word.

@@ -531,11 +531,14 @@ void tst_MakeRef::wholeRun()
         qPrintable(log));
     QVERIFY(messages.isEmpty());
 
-    // A record title holding "##" keeps it: only the manuscript's three escapes go.
-    QVERIFY(result.contains("3. Hash ##") || result.contains(": Hash ##"));
-    QCOMPARE(result.count('#'), original.count('#') - 3 - 3 + 2);
+    // The finished manuscript is scanned again: a record title holding "##" shows one "#".
+    QVERIFY(result.contains("3. Hash #") || result.contains(": Hash #"));
+    QVERIFY(!result.contains("Hash ##"));
+    QCOMPARE(result.count('#'), original.count('#') - 3 - 3 + 1);
 
-    // Cancel leaves a log with its header only; a name with several points.
+    // Cancel writes no log and leaves the earlier one; a name with several points.
+    const QByteArray earlierLog = readMakeRefFile(work + QStringLiteral("/paper2.log"));
+    QVERIFY(earlierLog.contains("#1,#2. => [1, 2]"));
     const QString part = work + QStringLiteral("/paper.part1.tex");
     writeMakeRefFile(part, "x");
     {
@@ -547,7 +550,7 @@ void tst_MakeRef::wholeRun()
         dialog.cancelButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
-    QVERIFY(readMakeRefFile(work + QStringLiteral("/paper2.log")).endsWith("paper2.tex\n\n"));
+    QCOMPARE(readMakeRefFile(work + QStringLiteral("/paper2.log")), earlierLog);
     QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.tex")));
 
     // An empty manuscript closes silently; marks of deleted records still succeed.
@@ -637,6 +640,8 @@ void tst_MakeRef::existingResult()
     writeMakeRefFile(paper, "See #1.");
     const QString result = work + QStringLiteral("/paper2.txt");
     writeMakeRefFile(result, "old");
+    const QString log = work + QStringLiteral("/paper2.log");
+    writeMakeRefFile(log, "earlier log");
     answer = QMessageBox::No;
     QString manuscript = paper;
     {
@@ -649,11 +654,14 @@ void tst_MakeRef::existingResult()
         QVERIFY(messages.first().contains(
             QStringLiteral("already exists.\nDo you want to replace it?")));
         QCOMPARE(readMakeRefFile(result), QByteArray("old"));
+        // The log of the earlier run stays until the user agrees to write the result.
+        QCOMPARE(readMakeRefFile(log), QByteArray("earlier log"));
         answer = QMessageBox::Ok;
         dialog.startMakeRef();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QVERIFY(readMakeRefFile(result).startsWith("See [1]."));
+    QVERIFY(readMakeRefFile(log).startsWith("=====CITATION LOG"));
 
     // A result that is the manuscript itself is never written.
     const QString twin = work + QStringLiteral("/twin.txt");
@@ -668,8 +676,8 @@ void tst_MakeRef::existingResult()
 
 void tst_MakeRef::logThroughLinks()
 {
-    // The log starts when the dialog opens; an old log that is another name of a file
-    // (a hard link) or leads to one (a symbolic link) is replaced, never emptied in place.
+    // The log starts when the user agrees to write the result; an old log that is another name of a
+    // file (a hard link) or leads to one (a symbolic link) is replaced, never emptied in place.
     const QString work = folder.filePath(QStringLiteral("loglinks"));
     QDir().mkpath(work);
     const QString paper = work + QStringLiteral("/hm.txt");
@@ -685,6 +693,9 @@ void tst_MakeRef::logThroughLinks()
     for (const QString& path : { paper, second }) {
         QString manuscript = path;
         MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
     }
     QCOMPARE(readMakeRefFile(paper), QByteArray("My manuscript #1 text."));
     QCOMPARE(readMakeRefFile(other), QByteArray("kept"));

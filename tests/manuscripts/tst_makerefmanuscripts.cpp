@@ -21,6 +21,8 @@ private slots:
     void richTextFixtures();
     void richTextCases_data();
     void richTextCases();
+    void textCases_data();
+    void textCases();
     void texManuscripts_data();
     void texManuscripts();
     void texAfterTheEnd();
@@ -155,6 +157,50 @@ void tst_MakeRefManuscripts::richTextCases_data()
                                           << QByteArray("}}\r\n#2 ") << QByteArray("Paper 2 ");
     QTest::newRow("escaped brace after the document")
         << QByteArray("{\\rtf1 #1\\par}\\}") << QByteArray("}}\\}") << QByteArray();
+
+    // As LibreOffice writes them: everything outside the marks comes back byte for byte.
+    QTest::newRow("characters after a sign")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 Caf\\u233\\'e9 #\\u233\\'e9, #\\u12479\\'3f "
+                      "and [#1 caf\\u233\\'e9].\\par}")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 Caf\\u233\\'e9 #\\u233\\'e9, #\\u12479\\'3f "
+                      "and {\\loch\\f0 [1]}.\\par")
+        << QByteArray();
+    QTest::newRow("full-width sign")
+        << QByteArray("{\\rtf1\\ansi\\uc1 Sign \\u-253\\'3f2 and [#1].\\par}")
+        << QByteArray("{\\rtf1\\ansi\\uc1 Sign \\u-253\\'3f2 and {\\loch\\f0 [1]}.\\par")
+        << QByteArray("Paper 2 plain");
+    QTest::newRow("Japanese data-file name")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 [<\\u25991\\'3f\\u29486\\'3f>#3 Tanaka] "
+                      "and [#1].\\par}")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 {\\loch\\f0 [1]} and {\\loch\\f0 [2]}.\\par")
+        << QByteArray("Paper 3 plain");
+    QTest::newRow("accent before a bracket")
+        << QByteArray("{\\rtf1\\ansi [#1 Ren\\'e9] first.\\par Second [#2].\\par Third.\\par}")
+        << QByteArray("{\\rtf1\\ansi {\\loch\\f0 [1]} first.\\par Second {\\loch\\f0 [2]}.\\par "
+                      "Third.\\par")
+        << QByteArray();
+    QTest::newRow("pairs in a Japanese font")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Times;}"
+                      "{\\f1\\fcharset128 IPAMincho;}}\\f0 [#1 Ren\\'e9] x {\\f1 \\'83\\'5d[#2]} "
+                      "{\\f1\\uc2 #\\u12479\\'83\\'5e} y\\par}")
+        << QByteArray(" {\\loch\\f0 [1]} x {\\f1 \\'83\\'5d{\\loch\\f0 [2]}} "
+                      "{\\f1\\uc2 #\\u12479\\'83\\'5e} y\\par")
+        << QByteArray();
+    QTest::newRow("footnote inside a group")
+        << QByteArray("{\\rtf1\\ansi [#1]{\\super\\chftn}{\\*\\footnote\\pard\\plain "
+                      "{\\super\\chftn} A note.}, [#2] end.\\par}")
+        << QByteArray(
+               "{\\rtf1\\ansi {\\loch\\f0 [1, 2]}{\\super\\chftn}{\\*\\footnote\\pard\\plain "
+               "{\\super\\chftn} A note.} end.\\par")
+        << QByteArray();
+    QTest::newRow("field inside a comment")
+        << QByteArray("{\\rtf1 [#1 see {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}] end.\\par}")
+        << QByteArray("{\\rtf1 {\\loch\\f0 [1]}{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}} end.\\par")
+        << QByteArray();
+    QTest::newRow("greater-than in a comment")
+        << QByteArray("{\\rtf1 [#1 see <Table 2>] and text.\\par Next [#2].\\par}")
+        << QByteArray("{\\rtf1 {\\loch\\f0 [1]} and text.\\par Next {\\loch\\f0 [2]}.\\par")
+        << QByteArray();
 }
 
 void tst_MakeRefManuscripts::richTextCases()
@@ -177,6 +223,64 @@ void tst_MakeRefManuscripts::richTextCases()
     RichTextParse again(QStringLiteral("Papers"), result, codecForCode(CodeShiftJis));
     QCOMPARE(again.parse(), 0);
     QVERIFY(messages.isEmpty());
+}
+
+void tst_MakeRefManuscripts::textCases_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("expected"); // the result up to the list
+    QTest::addColumn<QString>("message"); // the one message the run gives, if any
+    const int html = MakeRefRun::Html;
+    const int plain = MakeRefRun::PlainText;
+    QTest::newRow("references in a data-file name")
+        << html << QByteArray("<p>See [&lt;Other&gt;#2 Brown] and [#1].</p>\n")
+        << QByteArray("<p>See [1] and [2].</p>\n") << QString();
+    QTest::newRow("tags inside marks")
+        << html << QByteArray("<p>[#<b>5</b>] and <i>[#6</i> Papadopoulos] rest</p>\n")
+        << QByteArray("<p>[1]<b></b> and <i>[2]</i> rest</p>\n") << QString();
+    QTest::newRow("tags in a comment")
+        << html << QByteArray("<p>[#11 Smith <i>et al.</i>] said.</p>\n<p>Next [#12].</p>\n")
+        << QByteArray("<p>[1]<i></i> said.</p>\n<p>Next [2].</p>\n") << QString();
+    QTest::newRow("tags between the marks of a group")
+        << html << QByteArray("<p>[#1]<i>, [#2]</i> and #3<br>#4 x</p>\n")
+        << QByteArray("<p>[1, 2]<i></i> and [3, 4]<br> x</p>\n") << QString();
+    QTest::newRow("escaped sign by reference")
+        << html << QByteArray("<p>Item &#35;#7 and [#1].</p>\n")
+        << QByteArray("<p>Item #7 and [1].</p>\n") << QString();
+    QTest::newRow("greater-than in a comment")
+        << plain << QByteArray("See [#11 see <Table 2>] and more.\n\nNext [#12].\n")
+        << QByteArray("See [1] and more.\n\nNext [2].\n") << QString();
+    QTest::newRow("mark without a number")
+        << plain << QByteArray("See [#x] and [#1].\n") << QByteArray("See [1] and [2].\n")
+        << QStringLiteral("Citation [#x] names no record number.");
+}
+
+void tst_MakeRefManuscripts::textCases()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, message);
+    const QString suffix
+        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString path = work(QStringLiteral("text.") + suffix);
+    QFile::remove(work(QStringLiteral("text2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("text2.") + suffix));
+    QVERIFY2(result.startsWith(expected), result.constData());
+    QVERIFY2(result.contains("References"), result.constData());
+    if (message.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().endsWith(message), qPrintable(messages.first()));
+        const QByteArray log = TestSupport::readAll(work(QStringLiteral("text2.log")));
+        QVERIFY2(log.contains(message.toUtf8()), log.constData());
+    }
 }
 
 void tst_MakeRefManuscripts::texManuscripts_data()

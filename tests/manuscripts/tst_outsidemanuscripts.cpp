@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 
 // RTF manuscripts with their citation groups replaced the way the reference-list run does
-// (a text, then the braces the range held net, the escapes' bytes dropped), read back by
-// LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh installs it.
+// (a text, then the destinations and the braces the range held, the escapes' bytes
+// dropped), read back by LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh
+// installs it.
 class tst_OutsideManuscripts : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,11 @@ void tst_OutsideManuscripts::replacedOpensInWriter_data()
         << "group-crossing.rtf" << 3 << QStringLiteral("CITED and see CITED and CITED.");
     QTest::newRow("Shift-JIS name")
         << "shiftjis-name.rtf" << 4 << QString::fromUtf8("CITED and CITED ゾCITED");
+    QTest::newRow("LibreOffice Unicode")
+        << "libreoffice-unicode.rtf" << 6
+        << QString::fromUtf8("Café owners CITED were surveyed, Renée] stays."
+                             "|Katakana #タ and the full-width sign ＃2 stay, see CITED."
+                             "|A Japanese file CITED and a note CITED|Pairs ゾCITED and CITED.");
 }
 
 void tst_OutsideManuscripts::replacedOpensInWriter()
@@ -71,6 +77,9 @@ void tst_OutsideManuscripts::replacedOpensInWriter()
             out += rtf.at(p);
         }
     };
+    QVector<int> starts;
+    for (const tagRecordPosition& mark : marks)
+        starts << mark.startOffset;
     int position = 0;
     int count = 0;
     for (int i = 0; i < marks.size();) {
@@ -79,6 +88,8 @@ void tst_OutsideManuscripts::replacedOpensInWriter()
             ++last;
         fragment(position, marks.at(i).startOffset);
         out += "CITED"
+            + RichTextParse::destinationsHeld(
+                rtf, marks.at(i).startOffset, marks.at(last).endOffset, starts)
             + RichTextParse::bracesHeldNet(rtf, marks.at(i).startOffset, marks.at(last).endOffset);
         position = marks.at(last).endOffset + 1;
         i = last + 1;

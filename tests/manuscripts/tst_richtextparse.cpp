@@ -151,9 +151,31 @@ void tst_RichTextParse::marks_data()
     // The bracket is abandoned at the x; "#3" is then read on its own.
     row("name then x", "{\\rtf1 [<name>x#3]\\par}", "3/0/0=#3");
     // A name joins the data-file list only with a recorded mark.
-    row("name of an abandoned mark", "{\\rtf1 [<a>x [<b>#1 [<c> #2\\par}", "2/0/0=#2");
-    row("greater-than in comment", "{\\rtf1 [#3 a>b] #4 \\par}", "4/0/0=#4");
+    // After the number a ">" is comment text: the bracket stays open to the end.
+    row("name of an abandoned mark", "{\\rtf1 [<a>x [<b>#1 [<c> #2\\par}", "");
+    row("greater-than in comment", "{\\rtf1 [#3 a>b] #4 \\par}", "3/0/0=[#3 a>b]|4/1/0=#4");
     row("undefined", "{\\rtf1 [#?] #? \\par}", "-1/0/0=[#?|-1/0/0=#?");
+    // "\uN" is one character and its fallback is never text: no "#?" after a sign.
+    row("Unicode characters",
+        "{\\rtf1\\uc1 #\\u12479\\'3f x [<\\u25991\\'3f\\u29486\\'3f>#3 caf\\u233\\'e9]\\par}",
+        "3/0/1=[<\\u25991\\'3f\\u29486\\'3f>#3 caf\\u233\\'e9]", "[<文献>#3 café]", "文献");
+    row("default fallback", "{\\rtf1 #\\u12479\\'3f #\\u-253\\'3f2 \\par}", "");
+    row("two fallback bytes", "{\\rtf1\\uc2 #\\u12479\\'83\\'5e#2 \\par}", "2/0/0=#2", "#2 ");
+    row("fallback escape in a skipped destination", "{\\rtf1\\uc3 {\\xe\\u2tf\\'3f}[#1]\\par}",
+        "1/0/0=[#1]");
+    // "\*" acts on the next word only.
+    row("star flag ends at text", "{\\rtf1 \\*x\\foo [#1]\\par}", "1/0/0=[#1]");
+    row("fallback ends at a group", "{\\rtf1\\uc2 {\\u12479?}[#4]\\par}", "4/0/0=[#4]");
+    // Bytes pair only in a double-byte code page or font.
+    row("accent before a bracket", "{\\rtf1 [#1 Ren\\'e9] a\\par [#2]\\par}",
+        "1/0/0=[#1 Ren\\'e9]|2/0/0=[#2]", "[#1 René]|[#2]");
+    row("pairs in a Japanese font",
+        "{\\rtf1{\\fonttbl{\\f1\\fcharset128 M;}}{\\f1 [#1 \\'83\\'5d]]} [#2 \\'e9]\\par}",
+        "1/0/0=[#1 \\'83\\'5d]|2/0/0=[#2 \\'e9]", "[#1 ゾ]|[#2 é]");
+    row("pairs in a Japanese page",
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 [#1 \\'83\\'5d]]\\par}",
+        "1/0/0=[#1 \\'83\\'5d]", "[#1 ゾ]");
+    row("no pair across a group", "{\\rtf1\\ansicpg932 [#1 {\\'83}]]\\par}", "1/0/0=[#1 {\\'83}]");
     row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
@@ -233,6 +255,9 @@ void tst_RichTextParse::failures_data()
     QTest::newRow("more closed") << QByteArray("{\\rtf1 #12 }}")
                                  << int(RichTextParse::UnmatchedClose);
     QTest::newRow("bad hex") << QByteArray("{\\rtf1 #12 \\'5x }") << int(RichTextParse::BadHex);
+    // Escapes are read whole in skipped destinations too.
+    QTest::newRow("bad hex in a skipped destination")
+        << QByteArray("{\\rtf1 {\\*\\foo \\'zz}#12 }") << int(RichTextParse::BadHex);
     QTest::newRow("escape without digits")
         << QByteArray("{\\rtf1 #12 \\'\\par }") << int(RichTextParse::BadHex);
     QTest::newRow("escape cut by a group")
@@ -364,7 +389,7 @@ void tst_RichTextParse::shiftJis()
     QCOMPARE(scanner.recordPositions().at(2).markText, QString::fromUtf8("[#14 ゾ]"));
 
     // A name in Shift-JIS bytes, escaped or raw, is decoded; its ">" is recognised.
-    QByteArray named = "{\\rtf1 [<\\'95\\'b6\\'8c\\'a3>#3] [<";
+    QByteArray named = "{\\rtf1\\ansicpg932 [<\\'95\\'b6\\'8c\\'a3>#3] [<";
     named += QByteArray::fromHex("95b68ca3") + ">#4]\\par}";
     RichTextParse names(QStringLiteral("Papers"), named, rtfShiftJis());
     QCOMPARE(names.parse(), 0);
@@ -388,13 +413,14 @@ void tst_RichTextParse::shiftJis()
     QCOMPARE(rtfDescribe(western, latin.recordPositions()),
         QStringLiteral("12/0/0=[#12]|3/1/1=[<M\\'fcller>#3]"));
     QCOMPARE(latin.dataFileList().value(1), QString::fromUtf8("Müller"));
-    // Without a code page the same bytes pair: the "[" is the second byte of a character.
+    // Without a double-byte code page nothing pairs: "\\'e9" is one character and the
+    // "[" after it opens a mark.
     RichTextParse undeclared(
         QStringLiteral("Papers"), "{\\rtf1 caf\\'e9[#12]\\par}", rtfShiftJis());
     QCOMPARE(undeclared.parse(), 0);
-    QVERIFY(undeclared.shiftJisPairs());
+    QVERIFY(!undeclared.shiftJisPairs());
     QCOMPARE(undeclared.recordPositions().size(), 1);
-    QCOMPARE(undeclared.recordPositions().at(0).markText, QStringLiteral("#12]"));
+    QCOMPARE(undeclared.recordPositions().at(0).markText, QStringLiteral("[#12]"));
     // A lead byte followed by no valid second byte is a character of its own.
     RichTextParse lone(QStringLiteral("Papers"), "{\\rtf1 \\'81#12 \\par}", rtfShiftJis());
     QCOMPARE(lone.parse(), 0);
@@ -425,6 +451,9 @@ void tst_RichTextParse::fixtures_data()
     QTest::newRow("Shift-JIS name")
         << "shiftjis-name.rtf"
         << "51/0/1 52/0/2 53/0/0 54/0/1 55/1/0" << QString::fromUtf8("Papers,文献,RAW");
+    QTest::newRow("LibreOffice Unicode")
+        << "libreoffice-unicode.rtf"
+        << "1/0/0 2/0/0 3/0/1 4/0/0 5/1/0 7/0/0 8/0/0" << QString::fromUtf8("Papers,文献");
 }
 
 void tst_RichTextParse::fixtures()
@@ -468,12 +497,15 @@ void tst_RichTextParse::run()
     model.setDatabaseFileNames(folder.filePath(QStringLiteral("my.refs.ref")));
     // The run reads an RTF manuscript as Shift-JIS whatever code was chosen.
     MakeRefRun rich(&model, MakeRefRun::RichText, CodeUtf8);
-    rich.manuscriptBytes = "{\\rtf1 [<\\'95\\'b6\\'8c\\'a3>#5] [<my.refs>#6] ##7 \\'23\\'23\\par}";
+    rich.manuscriptBytes
+        = "{\\rtf1\\ansicpg932 [<\\'95\\'b6\\'8c\\'a3>#5] [<my.refs>#6] ##7 \\'23\\'23\\par}";
     const QVector<tagRecordPosition> found = rich.textParse();
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.at(1).fileIndex, 0);
     QCOMPARE(rich.dataFileNames, QStringList({ "my.refs", QString::fromUtf8("文献") }));
-    QCOMPARE(rich.deletePositions, QVector<int>({ 44, 48, 49, 50, 51 }));
+    // The escapes are found again in the finished manuscript, not kept from this scan.
+    QVERIFY(rich.deletePositions.isEmpty());
+    QCOMPARE(rich.textParse2(), QVector<int>({ 55, 59, 60, 61, 62 }));
 
     // A manuscript the reader cannot read gives no marks and keeps the list.
     MakeRefRun broken(&model, MakeRefRun::RichText, CodeShiftJis);

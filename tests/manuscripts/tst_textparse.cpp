@@ -102,6 +102,16 @@ void tst_TextParse::marks_data()
         "", "", true);
     row("escape in HTML", "<i>##1</i> #2.", "11-12/0/0/2/#2.", "", "3", true);
     row("lone less-than in HTML", "a < #7 ", "4-5/0/0/7/#7 ", "", "", true);
+    // References are read as their characters; tags inside brackets are skipped.
+    row("references in a data-file name", "[&lt;other&gt;#2 x]", "0-18/0/1/2/[<other>#2 x]",
+        "other", "", true);
+    row("tags inside a bracket", "[#<b>5</b>]", "0-10/0/0/5/[#5]", "", "", true);
+    row("tag right after a bracket", "[<b>#5</b>] [<Other>#6]",
+        "0-10/0/0/5/[#5]|12-22/1/1/6/[<Other>#6]", "Other", "", true);
+    row("tag closing inside a bracket", "<i>[#6</i> P]", "3-12/0/0/6/[#6 P]", "", "", true);
+    row("escape by reference", "&#35;#1 ", "", "", "0,1,2,3,4", true);
+    // After the number a ">" is comment text.
+    row("greater-than in a comment", "[#11 see <Table 2>] x", "0-18/0/0/11/[#11 see <Table 2>]");
 }
 
 void tst_TextParse::marks()
@@ -137,7 +147,9 @@ void tst_TextParse::htmlPage()
     TextParse scanner(QStringLiteral("Papers"), page, true);
     QCOMPARE(scanner.parse(), 0);
     const QVector<tagRecordPosition> found = scanner.recordPositions();
-    QCOMPARE(found.size(), 2);
+    // "&#x23;4" reads "#4", as the page shows it.
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(2).recordNumber, 4);
     QCOMPARE(found.at(0).recordNumber, 12);
     QCOMPARE(found.at(0).markText, QStringLiteral("[#12 Smith, 2001]"));
     QCOMPARE(page.mid(found.at(0).startOffset, found.at(0).endOffset - found.at(0).startOffset + 1),
@@ -210,10 +222,11 @@ void tst_TextParse::runKeepsSetName()
     QCOMPARE(run.dataModels.size(), 1);
     QCOMPARE(run.dataModels.at(0), &model);
 
-    // Escapes are kept from this scan for the copy of the manuscript's fragments.
+    // Escapes are found by the second scan, over the finished manuscript.
     run.manuscriptText = QStringLiteral("Item ##3 and #4.");
     QCOMPARE(run.textParse().size(), 1);
-    QCOMPARE(run.deletePositions, QVector<int> { 5 });
+    QVERIFY(run.deletePositions.isEmpty());
+    QCOMPARE(run.textParse2(), QVector<int> { 5 });
 
     // Rich text always reads as Shift-JIS and has its own scanner.
     MakeRefRun rich(&model, MakeRefRun::RichText, 2);
@@ -232,19 +245,20 @@ void tst_TextParse::malformedOnly()
 void tst_TextParse::copyIsExact()
 {
     QTemporaryDir folder;
-    QByteArray bytes;
+    // Every character of the text comes back, less the first "#" of each doubled "#".
+    QString text;
     for (int i = 0; i < 70000; ++i)
-        bytes += char(i % 251);
-    bytes += "## #1 ##";
+        text += QChar(char16_t(i % 0xd000));
+    const QByteArray bytes = text.toUtf8() + "## #1 ##";
     QFile source(folder.filePath(QStringLiteral("source")));
     QVERIFY(source.open(QIODevice::ReadWrite));
     QCOMPARE(source.write(bytes), qint64(bytes.size()));
     QFile target(folder.filePath(QStringLiteral("target")));
     QVERIFY(target.open(QIODevice::WriteOnly));
-    MakeRefRun run(nullptr, MakeRefRun::Html, 2);
+    MakeRefRun run(nullptr, MakeRefRun::PlainText, 2);
     QCOMPARE(run.removeUnneededChar(source, target), 1);
     target.close();
-    QCOMPARE(TestSupport::readAll(target.fileName()), bytes);
+    QCOMPARE(TestSupport::readAll(target.fileName()), text.toUtf8() + "# #1 #");
 
     // A target that cannot be written fails the copy.
     QFile closed(folder.filePath(QStringLiteral("closed")));
