@@ -1,9 +1,13 @@
 #include "testsupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -60,6 +64,23 @@ QByteArray utf16le(const QString& text)
         out.append(char(c.unicode() >> 8));
     }
     return out;
+}
+
+void chooseFromMenu(const QString& text, QStringList* entries)
+{
+    QTimer::singleShot(0, [text, entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            entries->append(action->isSeparator() ? QString("-") : action->text());
+            if (action->text() == text)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
 }
 
 } // namespace TestSupport
