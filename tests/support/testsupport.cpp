@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 
 namespace TestSupport {
@@ -64,6 +65,20 @@ QByteArray utf16le(const QString& text)
         out.append(char(c.unicode() >> 8));
     }
     return out;
+}
+
+bool runProgram(
+    const QString& program, const QStringList& arguments, const QString& folder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(180000))
+        return false;
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 void chooseFromMenu(const QString& text, QStringList* entries)

@@ -22,6 +22,10 @@ QMap<QString, QByteArray> treeSnapshot(const QString& folder);
 // Once the event loop turns, notes the entries of the open popup menu ("-" for a
 // separator), closes it and triggers the entry with this text.
 void chooseFromMenu(const QString& text, QStringList* entries);
+// Runs a program in folder for at most three minutes, its two channels merged into
+// output: true when it ended by itself with status 0.
+bool runProgram(const QString& program, const QStringList& arguments, const QString& folder,
+    QByteArray* output = nullptr);
 } // namespace TestSupport
 
 namespace TestSupport {
