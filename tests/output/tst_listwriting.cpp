@@ -477,13 +477,10 @@ void tst_ListWriting::printIntoPdf()
         printer.setOutputFileName(folder.filePath(QStringLiteral("missing/list.pdf")));
         QVERIFY(!printList(&printer, pages, font, setup, QString()));
     }
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     QVERIFY2(text.contains(QStringLiteral("-1-")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("refs.ref")));
     QVERIFY(text.indexOf(QStringLiteral("z 1 A%2B")) < text.indexOf(QStringLiteral("z 3 A%2B")));
@@ -531,13 +528,10 @@ void tst_ListWriting::printLongListPageByPage()
         document.setPageSize(QSizeF(page.width(), page.height() - 2 * line));
         wholeLayoutPages = document.pageCount();
     }
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     QCOMPARE(text.count(QLatin1Char('\f')), wholeLayoutPages);
     QVERIFY2(text.contains(QStringLiteral("-%1-").arg(wholeLayoutPages)), qPrintable(text));
     int at = 0;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace TestSupport {
@@ -79,6 +80,21 @@ bool runProgram(
     if (output)
         *output = process.readAll();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString pdftotext()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+}
+
+bool pdfText(const QString& pdf, QString* text)
+{
+    QProcess process;
+    process.start(pdftotext(), { pdf, QStringLiteral("-") });
+    if (!process.waitForFinished())
+        return false;
+    *text = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
 }
 
 void chooseFromMenu(const QString& text, QStringList* entries)

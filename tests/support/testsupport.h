@@ -26,6 +26,10 @@ void chooseFromMenu(const QString& text, QStringList* entries);
 // output: true when it ended by itself with status 0.
 bool runProgram(const QString& program, const QStringList& arguments, const QString& folder,
     QByteArray* output = nullptr);
+// The path of pdftotext (poppler-utils), or empty when it is not installed.
+QString pdftotext();
+// The text pdftotext reads from a PDF file; false when it did not finish.
+bool pdfText(const QString& pdf, QString* text);
 } // namespace TestSupport
 
 namespace TestSupport {
