@@ -27,23 +27,16 @@ int main(int argc, char** argv)
     DataModel model;
     if (!Bench::createDataFile(folder, model))
         return 1;
-    for (int i = 0; i < count; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        model.getRecord(n, &record);
+    const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = QStringLiteral("Smith J, Brown K%1, Lee A").arg(i);
         record.item[2] = QStringLiteral("A title of record %1 <i>in vivo</i>").arg(i);
         record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
         record.item[4] = QString::number(1950 + i % 70);
         // One review in the middle; the rest are journal articles.
         record.item[8] = i == count / 2 ? QStringLiteral("ER") : QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1) {
-            std::fprintf(stderr, "cannot store record %d\n", i + 1);
-            return 1;
-        }
-    }
+    });
+    if (!stored)
+        return 1;
     model.invalidate();
 
     double best = 1e9;

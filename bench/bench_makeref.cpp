@@ -26,23 +26,16 @@ int main(int argc, char** argv)
     static const char* const families[] = { "Smith", "Jones", "Brown", "Tanaka", "Suzuki",
         "M\u00fcller", "Garcia", "Martin", "Kim", "Ivanov" };
     quint32 seed = 7;
-    for (int i = 0; i < count; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        model.getRecord(n, &record);
+    const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = Bench::pick(families, 10, seed) + QStringLiteral(" A, ")
             + Bench::pick(families, 10, seed) + QStringLiteral(" B");
         record.item[2] = QStringLiteral("A study of item %1 in several settings").arg(i);
         record.item[3] = QStringLiteral("J Bench %1:%2-%3").arg(i % 50).arg(i).arg(i + 9);
         record.item[4] = QString::number(1950 + i % 70);
         record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1) {
-            std::fprintf(stderr, "record %d could not be stored\n", n);
-            return 1;
-        }
-    }
+    });
+    if (!stored)
+        return 1;
 
     // 3,000 marks, every third one opening a group of three; 1,000 records cited.
     const int marks = 3000;

@@ -50,11 +50,7 @@ int main(int argc, char** argv)
     if (!Bench::createDataFile(folder, model))
         return 1;
     quint32 seed = 7;
-    for (int i = 0; i < count; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        model.getRecord(n, &record);
+    const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J, ")
             + Bench::pick(families, 12, seed) + QStringLiteral(" K");
         record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ')
@@ -62,12 +58,9 @@ int main(int argc, char** argv)
         record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
         record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1) {
-            std::fprintf(stderr, "cannot store record %d\n", i + 1);
-            return 1;
-        }
-    }
+    });
+    if (!stored)
+        return 1;
     model.invalidate();
     const long before = peakKilobytes();
 

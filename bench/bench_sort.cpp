@@ -38,22 +38,15 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     quint32 seed = 7;
-    for (int i = 0; i < count; ++i) {
-        tagDataItems record;
-        model.clearItems(&record, PlainAccess);
-        const int n = model.recordNumber() + 1;
-        model.getRecord(n, &record);
+    const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J<br>")
             + Bench::pick(families, 12, seed) + QStringLiteral(" K");
         record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
             + QLatin1Char(' ') + Bench::pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1) {
-            std::fprintf(stderr, "record %d could not be stored\n", n);
-            return 1;
-        }
-    }
+    });
+    if (!stored)
+        return 1;
     std::printf("stored %d records: %lld ms\n", model.recordNumber(),
         static_cast<long long>(timer.restart()));
 

@@ -42,6 +42,25 @@ inline bool createDataFile(const QTemporaryDir& folder, DataModel& model)
     return true;
 }
 
+// Appends count records to the model's data file, each filled by fill(record, i) over the
+// record as the store hands it out; false, with a word on stderr, when one is refused.
+template <typename Fill> bool storeRecords(DataModel& model, int count, Fill fill)
+{
+    for (int i = 0; i < count; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        model.getRecord(n, &record);
+        fill(record, i);
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1) {
+            std::fprintf(stderr, "cannot store record %d\n", n);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace Bench
 
 #endif

@@ -21,10 +21,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -855,13 +853,10 @@ void tst_MainWindow::printsThroughChooser()
     DialogRunner::setRunner(nullptr);
     QCOMPARE(chosen, 2);
     QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     QVERIFY2(text.contains(QStringLiteral("Author1 A")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Author3 A")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Author2 A")), qPrintable(text));
@@ -928,13 +923,10 @@ void tst_MainWindow::printsRecordsChosenInDialog()
     QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.last().text, QStringLiteral("4 records have been sent to printer."));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     for (int k = 1; k <= 4; ++k)
         QVERIFY2(text.contains(QStringLiteral("Title %1").arg(k)), qPrintable(text));
 }

@@ -25,7 +25,8 @@
 namespace
 {
 
-QString storedTitle(const QString& path, int logical)
+// The stored title of a record, by its row or (raw) by its ID.
+QString readTitle(const QString& path, int number, bool raw)
 {
     DataModel model;
     model.setDatabaseFileNames(path);
@@ -34,24 +35,21 @@ QString storedTitle(const QString& path, int logical)
     model.initializeDatabase();
     tagDataItems record;
     model.clearItems(&record, PlainAccess);
-    if (model.getRecord(logical, &record) != 0)
+    const int failed = raw ? model.getRawRecord(number, &record) : model.getRecord(number, &record);
+    if (failed != 0)
         return QStringLiteral("<cannot read>");
     return record.item[2];
+}
+
+QString storedTitle(const QString& path, int logical)
+{
+    return readTitle(path, logical, false);
 }
 
 // The title of the record with the given ID, whatever row a sort gave it.
 QString storedTitleOfId(const QString& path, int id)
 {
-    DataModel model;
-    model.setDatabaseFileNames(path);
-    if (model.openDatabase(QIODevice::ReadOnly) != 0)
-        return QStringLiteral("<cannot open>");
-    model.initializeDatabase();
-    tagDataItems record;
-    model.clearItems(&record, PlainAccess);
-    if (model.getRawRecord(id, &record) != 0)
-        return QStringLiteral("<cannot read>");
-    return record.item[2];
+    return readTitle(path, id, true);
 }
 
 } // namespace
@@ -99,6 +97,9 @@ private:
     MainWindow* openWindow(const QString& path, bool home = false);
     void type(DataEdit* edit, const QString& text);
     int questions() const;
+    RecordView* staleEdit(MainWindow* window);
+    void checkKeptEdit(RecordView* editor, DataModel* model);
+    void storeKeptEdit(QScopedPointer<MainWindow>& window, RecordView* editor, const QString& path);
 
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
@@ -161,6 +162,37 @@ int tst_RecordGlue::questions() const
     for (const Messages::Request& r : asked)
         count += r.kind == Messages::Question ? 1 : 0;
     return count;
+}
+
+// Opens the first record, types into its title and moves the record to the end, so the
+// store refuses to save the edit where the editor has it. Null when any step fails.
+RecordView* tst_RecordGlue::staleEdit(MainWindow* window)
+{
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(0, 1));
+    RecordView* editor = window->recordEditor();
+    if (editor == nullptr)
+        return nullptr;
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    return model->database()->moveRecord(1, 3) ? editor : nullptr;
+}
+
+void tst_RecordGlue::checkKeptEdit(RecordView* editor, DataModel* model)
+{
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
+    QVERIFY(model->itemModified() & (1 << 2));
+}
+
+// Once the record is back in its place the next save stores the kept edit.
+void tst_RecordGlue::storeKeptEdit(
+    QScopedPointer<MainWindow>& window, RecordView* editor, const QString& path)
+{
+    DataModel* model = window->recordModel();
+    QVERIFY(model->database()->moveRecord(3, 1));
+    editor->saveButton->click();
+    QCOMPARE(model->itemModified(), 0);
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
 }
 
 void tst_RecordGlue::typeAndMoveForward()
@@ -275,11 +307,9 @@ void tst_RecordGlue::refusedSaveKeepsEdits()
     const QString path = createFile("refused.ref", 3);
     QScopedPointer<MainWindow> window(openWindow(path));
     DataModel* model = window->recordModel();
-    window->rowActivated(model->index(0, 1));
-    RecordView* editor = window->recordEditor();
-    type(editor->titleEdit, QStringLiteral(" kept"));
     // Another move makes the edited record stale: the store refuses to save it there.
-    QVERIFY(model->database()->moveRecord(1, 3));
+    RecordView* editor = staleEdit(window.data());
+    QVERIFY(editor != nullptr);
     answer = QMessageBox::Ok;
     window->recordList()->setCurrentIndex(model->index(1, 1));
     int warnings = 0;
@@ -287,15 +317,9 @@ void tst_RecordGlue::refusedSaveKeepsEdits()
         warnings += r.kind == Messages::Warning ? 1 : 0;
     QCOMPARE(warnings, 1);
     QCOMPARE(window->recordList()->currentIndex().row(), 0);
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
-    QVERIFY(model->itemModified() & (1 << 2));
-    // Once the record is back in its place the next save stores it.
-    QVERIFY(model->database()->moveRecord(3, 1));
+    checkKeptEdit(editor, model);
     asked.clear();
-    editor->saveButton->click();
-    QCOMPARE(model->itemModified(), 0);
-    window.reset();
-    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+    storeKeptEdit(window, editor, path);
 }
 
 void tst_RecordGlue::headerSortWithPendingEdit_data()
@@ -364,10 +388,8 @@ void tst_RecordGlue::headerSortAfterRefusedSave()
     const QString path = createFile("refusedsort.ref", 3);
     QScopedPointer<MainWindow> window(openWindow(path));
     DataModel* model = window->recordModel();
-    window->rowActivated(model->index(0, 1));
-    RecordView* editor = window->recordEditor();
-    type(editor->titleEdit, QStringLiteral(" kept"));
-    QVERIFY(model->database()->moveRecord(1, 3));
+    RecordView* editor = staleEdit(window.data());
+    QVERIFY(editor != nullptr);
     QHeaderView* header = window->recordList()->horizontalHeader();
     const int before = header->sortIndicatorSection();
     const Qt::SortOrder order = header->sortIndicatorOrder();
@@ -377,8 +399,7 @@ void tst_RecordGlue::headerSortAfterRefusedSave()
     QCOMPARE(model->physicalNumber(3), 1);
     QCOMPARE(header->sortIndicatorSection(), before);
     QCOMPARE(header->sortIndicatorOrder(), order);
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
-    QVERIFY(model->itemModified() & (1 << 2));
+    checkKeptEdit(editor, model);
 }
 
 // Closing the window with edits the store refuses keeps the window and the edits; once the
@@ -392,14 +413,11 @@ void tst_RecordGlue::refusedSaveKeepsWindowOpen()
     window->jump(1);
     window->show();
     DataModel* model = window->recordModel();
-    window->rowActivated(model->index(0, 1));
-    RecordView* editor = window->recordEditor();
-    type(editor->titleEdit, QStringLiteral(" kept"));
-    QVERIFY(model->database()->moveRecord(1, 3));
+    RecordView* editor = staleEdit(window);
+    QVERIFY(editor != nullptr);
     answer = QMessageBox::Ok;
     QVERIFY(!window->close());
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
-    QVERIFY(model->itemModified() & (1 << 2));
+    checkKeptEdit(editor, model);
     QVERIFY(model->database()->moveRecord(3, 1));
     QVERIFY(window->close());
     delete window;
@@ -413,22 +431,15 @@ void tst_RecordGlue::refusedSaveStopsDeletingSelected()
     const QString path = createFile("refuseddelete.ref", 3);
     QScopedPointer<MainWindow> window(openWindow(path));
     DataModel* model = window->recordModel();
-    window->rowActivated(model->index(0, 1));
-    RecordView* editor = window->recordEditor();
-    type(editor->titleEdit, QStringLiteral(" kept"));
-    QVERIFY(model->database()->moveRecord(1, 3));
+    RecordView* editor = staleEdit(window.data());
+    QVERIFY(editor != nullptr);
     answer = QMessageBox::Ok;
     model->clearSelect();
     model->select(1);
     window->delManyRec();
     QCOMPARE(model->recordNumber(), 3);
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
-    QVERIFY(model->itemModified() & (1 << 2));
-    QVERIFY(model->database()->moveRecord(3, 1));
-    editor->saveButton->click();
-    QCOMPARE(model->itemModified(), 0);
-    window.reset();
-    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+    checkKeptEdit(editor, model);
+    storeKeptEdit(window, editor, path);
 }
 
 void tst_RecordGlue::refusedSaveStopsCommands_data()
@@ -452,10 +463,8 @@ void tst_RecordGlue::refusedSaveStopsCommands()
     const QString path = createFile("refusedcommand.ref", 3);
     QScopedPointer<MainWindow> window(openWindow(path));
     DataModel* model = window->recordModel();
-    window->rowActivated(model->index(0, 1));
-    RecordView* editor = window->recordEditor();
-    type(editor->titleEdit, QStringLiteral(" kept"));
-    QVERIFY(model->database()->moveRecord(1, 3));
+    RecordView* editor = staleEdit(window.data());
+    QVERIFY(editor != nullptr);
     answer = QMessageBox::Ok;
     int dialogs = 0;
     DialogRunner::setRunner([&dialogs](QDialog&) {
@@ -479,13 +488,8 @@ void tst_RecordGlue::refusedSaveStopsCommands()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(0).text, QStringLiteral("Save the current data?"));
     QCOMPARE(asked.at(1).kind, Messages::Warning);
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 1 kept"));
-    QVERIFY(model->itemModified() & (1 << 2));
-    QVERIFY(model->database()->moveRecord(3, 1));
-    editor->saveButton->click();
-    QCOMPARE(model->itemModified(), 0);
-    window.reset();
-    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+    checkKeptEdit(editor, model);
+    storeKeptEdit(window, editor, path);
 }
 
 void tst_RecordGlue::readOnlyExitAsksOnce_data()

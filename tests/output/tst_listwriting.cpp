@@ -62,6 +62,15 @@ QVector<short> firstRows(int count)
     return rows;
 }
 
+// A long list: count rows going round the twelve records.
+QVector<short> cycledRows(int count)
+{
+    QVector<short> rows;
+    for (int i = 0; i < count; ++i)
+        rows << short(i % 12 + 1);
+    return rows;
+}
+
 // Closes the progress window of a run as soon as it shows, noting what it saw then.
 class ProgressCloser : public QObject
 {
@@ -115,6 +124,8 @@ private slots:
     void pageSetupKeys();
 
 private:
+    QStringList printedPages(const QVector<short>& rows, const QFont& font);
+
     QString readBack(const QString& path, int code) const;
 
     QTemporaryDir folder;
@@ -360,9 +371,7 @@ void tst_ListWriting::fullDiskKeepsOldFile()
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     const QByteArray old(300, 'o');
     QVERIFY(TestSupport::writeAll(path, old));
-    QVector<short> rows;
-    for (int i = 0; i < 2000; ++i)
-        rows << short(i % 12 + 1);
+    QVector<short> rows = cycledRows(2000);
     if (limit < 20000)
         rows.resize(12);
     const int child = runWithFileLimit(limit, [&]() {
@@ -385,9 +394,7 @@ void tst_ListWriting::closingProgressCancels()
     QVERIFY(QDir().mkpath(dir));
     const QByteArray old("the list written before\n");
     QVERIFY(TestSupport::writeAll(path, old));
-    QVector<short> rows;
-    for (int i = 0; i < 30000; ++i)
-        rows << short(i % 12 + 1);
+    QVector<short> rows = cycledRows(30000);
 
     ProgressCloser closer;
     qApp->installEventFilter(&closer);
@@ -470,13 +477,10 @@ void tst_ListWriting::printIntoPdf()
         printer.setOutputFileName(folder.filePath(QStringLiteral("missing/list.pdf")));
         QVERIFY(!printList(&printer, pages, font, setup, QString()));
     }
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     QVERIFY2(text.contains(QStringLiteral("-1-")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("refs.ref")));
     QVERIFY(text.indexOf(QStringLiteral("z 1 A%2B")) < text.indexOf(QStringLiteral("z 3 A%2B")));
@@ -491,9 +495,7 @@ void tst_ListWriting::printLongListPageByPage()
     f.formatCommand[0] = QStringLiteral("A: T<br>S");
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
-    QVector<short> rows;
-    for (int i = 0; i < 500; ++i)
-        rows << short(i % 12 + 1);
+    QVector<short> rows = cycledRows(500);
     const QFont font(QStringLiteral("Liberation Serif"), 11);
     const QStringList pages = out.print(rows, font);
     QCOMPARE(pages.size(), rows.size() + 2);
@@ -526,13 +528,10 @@ void tst_ListWriting::printLongListPageByPage()
         document.setPageSize(QSizeF(page.width(), page.height() - 2 * line));
         wholeLayoutPages = document.pageCount();
     }
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (TestSupport::pdftotext().isEmpty())
         QSKIP("poppler-utils is not installed");
-    QProcess process;
-    process.start(pdftotext, { pdf, QStringLiteral("-") });
-    QVERIFY(process.waitForFinished());
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
     QCOMPARE(text.count(QLatin1Char('\f')), wholeLayoutPages);
     QVERIFY2(text.contains(QStringLiteral("-%1-").arg(wholeLayoutPages)), qPrintable(text));
     int at = 0;
@@ -546,17 +545,21 @@ void tst_ListWriting::printLongListPageByPage()
     }
 }
 
-// A PDF cut short by a full disk is a failed print, and the broken file is gone.
-void tst_ListWriting::printToFullDiskFails()
+// The pages of rows in the default format, ready for the printer.
+QStringList tst_ListWriting::printedPages(const QVector<short>& rows, const QFont& font)
 {
     tagListFormat f = defaultFormat();
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
-    QVector<short> rows;
-    for (int i = 0; i < 500; ++i)
-        rows << short(i % 12 + 1);
+    return out.print(rows, font);
+}
+
+// A PDF cut short by a full disk is a failed print, and the broken file is gone.
+void tst_ListWriting::printToFullDiskFails()
+{
+    const QVector<short> rows = cycledRows(500);
     const QFont font(QStringLiteral("Liberation Serif"), 11);
-    const QStringList pages = out.print(rows, font);
+    const QStringList pages = printedPages(rows, font);
     const QString pdf = folder.filePath(QStringLiteral("full.pdf"));
     const int child = runWithFileLimit(20000, [&]() {
         QPrinter printer(QPrinter::ScreenResolution);
@@ -574,14 +577,9 @@ void tst_ListWriting::printToFullDiskFails()
 // Closing the progress window stops the run and leaves no half-written file.
 void tst_ListWriting::printCancels()
 {
-    tagListFormat f = defaultFormat();
-    TextOutput out(model, CodeUtf16, nullptr);
-    out.startList(&f, 0, 12);
-    QVector<short> rows;
-    for (int i = 0; i < 2000; ++i)
-        rows << short(i % 12 + 1);
+    const QVector<short> rows = cycledRows(2000);
     const QFont font(QStringLiteral("Liberation Serif"), 11);
-    const QStringList pages = out.print(rows, font);
+    const QStringList pages = printedPages(rows, font);
     ProgressCloser closer;
     qApp->installEventFilter(&closer);
     setPrintProgressDelay(0);

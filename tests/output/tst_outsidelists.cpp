@@ -6,7 +6,6 @@
 #include "testsupport.h"
 #include "textoutput.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,19 +36,6 @@ void fillListRecord(int k, tagDataItems& r)
     r.item[8] = k == 1 ? QStringLiteral("ER") : QStringLiteral("EJ");
 }
 
-bool runTool(
-    const QString& program, const QStringList& arguments, const QString& folder, QByteArray* output)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(180000))
-        return false;
-    *output = process.readAll();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // A Python that has html5lib, or an empty string.
 QString pythonWithHtml5lib()
 {
@@ -58,8 +44,9 @@ QString pythonWithHtml5lib()
     for (const QString& python : candidates) {
         QByteArray log;
         if (!python.isEmpty() && QFileInfo(python).isExecutable()
-            && runTool(python, { QStringLiteral("-c"), QStringLiteral("import html5lib") },
-                QDir::tempPath(), &log))
+            && TestSupport::runProgram(python,
+                { QStringLiteral("-c"), QStringLiteral("import html5lib") }, QDir::tempPath(),
+                &log))
             return python;
     }
     return QString();
@@ -131,7 +118,7 @@ void tst_OutsideLists::texListsCompile()
                                 "\\end{thebibliography}\n\\end{document}\n";
     QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("lists.tex")), document));
     QByteArray log;
-    QVERIFY2(runTool(pdflatex,
+    QVERIFY2(TestSupport::runProgram(pdflatex,
                  { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
                      QStringLiteral("lists.tex") },
                  folder.path(), &log),
@@ -161,7 +148,8 @@ void tst_OutsideLists::htmlEntriesStayApart()
         "            walk(child, inside or child.tag in tags)\n"
         "walk(doc, False)\n");
     QByteArray out;
-    QVERIFY2(runTool(python, { QStringLiteral("-c"), script, html }, folder.path(), &out),
+    QVERIFY2(TestSupport::runProgram(
+                 python, { QStringLiteral("-c"), script, html }, folder.path(), &out),
         out.constData());
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines,

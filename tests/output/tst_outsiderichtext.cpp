@@ -6,7 +6,6 @@
 #include "textextfilter.h"
 #include "texttags.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -16,20 +15,6 @@ namespace
 QVector<tagTextTable> plain(const QString& text)
 {
     return { { -1, text } };
-}
-
-bool run(const QString& program, const QStringList& arguments, const QString& folder,
-    QByteArray* output = nullptr)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(180000))
-        return false;
-    if (output)
-        *output = process.readAll();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -74,7 +59,7 @@ void tst_OutsideRichText::rtfOpensInWriter()
     const QString rtf = folder->filePath(QStringLiteral("list.rtf"));
     QVERIFY(TestSupport::writeAll(rtf, document));
     QByteArray log;
-    QVERIFY2(run(soffice,
+    QVERIFY2(TestSupport::runProgram(soffice,
                  { QStringLiteral("-env:UserInstallation=file://") + folder->filePath("profile"),
                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                      QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
@@ -114,7 +99,7 @@ void tst_OutsideRichText::texCompiles()
         + body + QStringLiteral("\\end{itemize}\n\\end{document}\n");
     QVERIFY(TestSupport::writeAll(folder->filePath(QStringLiteral("list.tex")), source.toUtf8()));
     QByteArray log;
-    QVERIFY2(run(pdflatex,
+    QVERIFY2(TestSupport::runProgram(pdflatex,
                  { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
                      QStringLiteral("list.tex") },
                  folder->path(), &log),

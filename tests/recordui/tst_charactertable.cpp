@@ -3,9 +3,7 @@
 #include "combobox.h"
 #include "lineedit.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QTimer>
 #include <QtTest>
 #include "testsupport.h"
@@ -27,8 +25,6 @@ private slots:
 private:
     static QWidget* makeInput(bool combo);
     static QLineEdit* edit(QWidget* input);
-    // Triggers the context menu entry with this text while the menu runs.
-    static void chooseFromMenu(const QString& text, QStringList* entries);
 
     int asked = 0;
     int answer = 0;
@@ -115,23 +111,6 @@ void TestCharacterTable::key()
     QCOMPARE(line->text(), expected);
 }
 
-void TestCharacterTable::chooseFromMenu(const QString& text, QStringList* entries)
-{
-    QTimer::singleShot(0, [text, entries] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            entries->append(action->isSeparator() ? QString("-") : action->text());
-            if (action->text() == text)
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            chosen->trigger();
-    });
-}
-
 void TestCharacterTable::contextMenu_data()
 {
     QTest::addColumn<bool>("combo");
@@ -151,7 +130,7 @@ void TestCharacterTable::contextMenu()
 
     // The request arrives where the user clicks: in a combo box, at its line edit.
     QStringList entries;
-    chooseFromMenu("Character &table", &entries);
+    TestSupport::chooseFromMenu("Character &table", &entries);
     QContextMenuEvent event(
         QContextMenuEvent::Mouse, QPoint(2, 2), line->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(line, &event);

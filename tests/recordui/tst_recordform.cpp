@@ -61,6 +61,19 @@ QWidget* nextTabStop(QWidget* w)
     return nullptr;
 }
 
+// The ranges the highlighter marks in the text for the pattern, as "start-end" words.
+QString marksOf(const QString& text, QString pattern)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    Highlighter highlighter(&document);
+    highlighter.setPattern(pattern);
+    QStringList ranges;
+    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
+        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
+    return ranges.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class tst_RecordForm : public QObject
@@ -290,14 +303,7 @@ void tst_RecordForm::highlighterEveryScript()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, marks);
-    QTextDocument document;
-    document.setPlainText(QString::fromUtf8("über überall 細胞 第２報"));
-    Highlighter highlighter(&document);
-    highlighter.setPattern(pattern);
-    QStringList ranges;
-    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
-        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
-    QCOMPARE(ranges.join(QLatin1Char(' ')), marks);
+    QCOMPARE(marksOf(QString::fromUtf8("über überall 細胞 第２報"), pattern), marks);
 }
 
 void tst_RecordForm::highlighterWholeCharacters_data()
@@ -323,14 +329,7 @@ void tst_RecordForm::highlighterWholeCharacters()
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QString, marks);
-    QTextDocument document;
-    document.setPlainText(text);
-    Highlighter highlighter(&document);
-    highlighter.setPattern(pattern);
-    QStringList ranges;
-    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
-        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
-    QCOMPARE(ranges.join(QLatin1Char(' ')), marks);
+    QCOMPARE(marksOf(text, pattern), marks);
 }
 
 void tst_RecordForm::emptyPatternIsBell()

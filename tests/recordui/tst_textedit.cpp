@@ -2,11 +2,8 @@
 #include "testsupport.h"
 #include "textedit.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QTextCursor>
-#include <QTimer>
 #include <QtTest>
 
 // Character table of TextEdit: the chosen character goes in as plain text at the cursor.
@@ -96,19 +93,7 @@ void TestTextEdit::contextMenu()
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
 
     QStringList entries;
-    QTimer::singleShot(0, [&entries] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            entries << (action->isSeparator() ? QString("-") : action->text());
-            if (action->text() == "Character &table")
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            chosen->trigger();
-    });
+    TestSupport::chooseFromMenu("Character &table", &entries);
     QWidget* viewport = edit.viewport();
     QContextMenuEvent event(
         QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "limitedwrites.h"
 #include "names.h"
+#include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -19,16 +20,7 @@ const QStringList batchSetFiles
 
 std::unique_ptr<DataBase> openBatchSet(const QString& path, bool create)
 {
-    std::unique_ptr<DataBase> db(new DataBase);
-    db->setDatabaseFileNames(path);
-    const int r = create ? db->createDatabase(batchIndexKinds, QStringLiteral("batch"))
-                         : db->openDatabase(QIODevice::ReadWrite);
-    if (r != 0)
-        return nullptr;
-    db->adjustRecordNumber(db->expandVectors(0));
-    db->initializeloc();
-    db->setxloc();
-    return db;
+    return StoreFixture::openSet(path, create, batchIndexKinds, QStringLiteral("batch"));
 }
 
 // Record i of the sequence: every fifth with an overflow chain, authors shared among
@@ -105,14 +97,6 @@ void compareSetBytes(const QString& want, const QString& got)
         QVERIFY(!a.isEmpty());
         QVERIFY2(a == TestSupport::readAll(got + ext), qPrintable(ext));
     }
-}
-
-int writesBeforeKill = 0;
-
-void killAtWrite()
-{
-    if (--writesBeforeKill == 0)
-        ::raise(SIGKILL);
 }
 
 QString memoOf(DataBase* db, int n, int* result)
@@ -359,8 +343,7 @@ void TestBatch::killedCommitKeepsCommittedRecords()
             auto db = openBatchSet(base + QStringLiteral(".ref"), false);
             if (!db)
                 _exit(2);
-            writesBeforeKill = kill;
-            DataFile::setBeforeWrite(killAtWrite);
+            StoreFixture::killAtWriteNumber(kill);
             work(db.get());
             _exit(0);
         }

@@ -4,6 +4,7 @@
 #include "datafilecheck.h"
 #include "indexentries.h"
 #include "names.h"
+#include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -28,16 +29,7 @@ const QVector<bool> indexEverything = { true, true, true, false, false, false };
 std::unique_ptr<DataBase> openSet(
     const QString& path, bool create, QIODevice::OpenMode mode = QIODevice::ReadWrite)
 {
-    std::unique_ptr<DataBase> db(new DataBase);
-    db->setDatabaseFileNames(path);
-    const int r = create ? db->createDatabase(indexEverything, QStringLiteral("test"))
-                         : db->openDatabase(mode);
-    if (r != 0)
-        return nullptr;
-    db->adjustRecordNumber(db->expandVectors(0));
-    db->initializeloc();
-    db->setxloc();
-    return db;
+    return StoreFixture::openSet(path, create, indexEverything, QStringLiteral("test"), mode);
 }
 
 tagDataItems numbered(int i)
@@ -109,6 +101,31 @@ QString missingKeys(DataBase* db, int count)
     return {};
 }
 
+// Creates the set at path holding the numbered records 1 to count: empty when it did,
+// else what went wrong.
+QString createNumbered(const QString& path, int count)
+{
+    auto db = openSet(path, true);
+    if (!db)
+        return QStringLiteral("not created");
+    for (int i = 1; i <= count; ++i) {
+        const int r = storeNew(db.get(), numbered(i));
+        if (r != DataBase::PutNew)
+            return QStringLiteral("record %1 stored as %2").arg(i).arg(r);
+    }
+    return {};
+}
+
+// Leaves the mark a program killed while writing the set leaves; empty when it could not.
+QString leaveOpenMark(const QString& path)
+{
+    const QString mark = DataBase::openMarkPath(path);
+    if (!QDir().mkpath(QFileInfo(mark).path()))
+        return {};
+    QFile file(mark);
+    return file.open(QIODevice::WriteOnly) ? mark : QString();
+}
+
 QVector<bool> checkSet(const QString& path, const QString& folder)
 {
     DataFile ref(RefRecordLength);
@@ -122,14 +139,6 @@ QVector<bool> checkSet(const QString& path, const QString& folder)
 }
 
 const QVector<bool> allSound(4, true);
-
-int writesBeforeKill = 0;
-
-void killAtWrite()
-{
-    if (--writesBeforeKill == 0)
-        ::raise(SIGKILL);
-}
 
 // Runs body in a child process that is killed at its kill-th write to a data file; the
 // child writes a byte to the returned count for each step body reports. Returns the
@@ -145,8 +154,7 @@ template <typename Body> int runKilled(int kill, Body body, bool* killed)
         return -1;
     if (child == 0) {
         ::close(pipeEnds[0]);
-        writesBeforeKill = kill;
-        DataFile::setBeforeWrite(killAtWrite);
+        StoreFixture::killAtWriteNumber(kill);
         const int out = pipeEnds[1];
         body([out]() {
             const char step = 1;
@@ -232,11 +240,7 @@ void TestSetGuard::secondProcessOpensReadOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shared.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(path, 1), QString());
     int ready[2];
     int done[2];
     QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
@@ -291,12 +295,7 @@ void TestSetGuard::cutRecordsFileKeepsWholeRecords()
     QFETCH(bool, checkFirst);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        for (int i = 1; i <= 5; ++i)
-            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(path, 5), QString());
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -362,18 +361,10 @@ void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("left.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(path, 1), QString());
     // As a killed program leaves it.
-    const QString mark = DataBase::openMarkPath(path);
-    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
     auto reader = openSet(path, false, QIODevice::ReadOnly);
     QVERIFY(reader);
     QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
@@ -394,18 +385,9 @@ void TestSetGuard::failedRebuildAtOpeningKeepsMark()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("left.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        for (int i = 1; i <= 20; ++i)
-            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
-    }
-    const QString mark = DataBase::openMarkPath(path);
-    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    QCOMPARE(createNumbered(path, 20), QString());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
     // Where the new index would be written, something that cannot be replaced.
     const QString building = makeFileName(path, QStringLiteral(".idx")) + ".rebuilding";
     QVERIFY(QDir().mkdir(building));
@@ -431,12 +413,7 @@ void TestSetGuard::cutOffDeleteKeepsRecordFindable()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("left.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        for (int i = 1; i <= 10; ++i)
-            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(path, 10), QString());
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -444,12 +421,8 @@ void TestSetGuard::cutOffDeleteKeepsRecordFindable()
         const char link[2] = { char(0xff), char(0xff) };
         QCOMPARE(file.write(link, 2), qint64(2));
     }
-    const QString mark = DataBase::openMarkPath(path);
-    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
     auto db = openSet(path, false);
     QVERIFY(db);
     QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
@@ -491,12 +464,8 @@ void TestSetGuard::cutOffCommitKeepsListedRecordsFindable()
     QVERIFY(overwrite(idx, oldIndex, true));
     QVERIFY(overwrite(path, oldHeader, false));
     QVERIFY(overwrite(ovf, oldOverflowHeader, false));
-    const QString mark = DataBase::openMarkPath(path);
-    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
-    {
-        QFile file(mark);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
     auto db = openSet(path, false);
     QVERIFY(db);
     QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
@@ -513,12 +482,7 @@ void TestSetGuard::rebuildThroughLinkedFiles()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
     const QString path = dir.filePath(QStringLiteral("set/linked.ref"));
     const QString link = dir.filePath(QStringLiteral("links/linked.ref"));
-    {
-        auto db = openSet(path, true);
-        QVERIFY(db);
-        for (int i = 1; i <= 10; ++i)
-            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(path, 10), QString());
     for (const QString& ext :
         { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
         QVERIFY(QFile::link(makeFileName(path, ext), makeFileName(link, ext)));
@@ -588,12 +552,7 @@ void TestSetGuard::killedRebuildLeavesOldIndex()
 {
     QTemporaryDir dir;
     const QString seed = dir.filePath(QStringLiteral("seed.ref"));
-    {
-        auto db = openSet(seed, true);
-        QVERIFY(db);
-        for (int i = 1; i <= 200; ++i)
-            QCOMPARE(storeNew(db.get(), numbered(i)), int(DataBase::PutNew));
-    }
+    QCOMPARE(createNumbered(seed, 200), QString());
     const QByteArray oldIndex = TestSupport::readAll(makeFileName(seed, QStringLiteral(".idx")));
     QRandomGenerator random(20240511);
     int killedRuns = 0;

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "indexentries.h"
 #include "names.h"
+#include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -25,16 +26,8 @@ const QStringList extensions
 std::unique_ptr<DataBase> openSetInStoreoracle(
     const QString& base, bool create, QIODevice::OpenMode mode = QIODevice::ReadWrite)
 {
-    std::unique_ptr<DataBase> db(new DataBase);
-    db->setDatabaseFileNames(base + QStringLiteral(".ref"));
-    const int r
-        = create ? db->createDatabase(allKeysInStoreoracle, QStringLiteral("oracle")) : db->openDatabase(mode);
-    if (r != 0)
-        return nullptr;
-    db->adjustRecordNumber(db->expandVectors(0));
-    db->initializeloc();
-    db->setxloc();
-    return db;
+    return StoreFixture::openSet(base + QStringLiteral(".ref"), create, allKeysInStoreoracle,
+        QStringLiteral("oracle"), mode);
 }
 
 QList<QByteArray> fileBytesInStoreoracle(const QString& base)

@@ -1,9 +1,15 @@
 #include "testsupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -60,6 +66,52 @@ QByteArray utf16le(const QString& text)
         out.append(char(c.unicode() >> 8));
     }
     return out;
+}
+
+bool runProgram(
+    const QString& program, const QStringList& arguments, const QString& folder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(180000))
+        return false;
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString pdftotext()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+}
+
+bool pdfText(const QString& pdf, QString* text)
+{
+    QProcess process;
+    process.start(pdftotext(), { pdf, QStringLiteral("-") });
+    if (!process.waitForFinished())
+        return false;
+    *text = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+void chooseFromMenu(const QString& text, QStringList* entries)
+{
+    QTimer::singleShot(0, [text, entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            entries->append(action->isSeparator() ? QString("-") : action->text());
+            if (action->text() == text)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
 }
 
 } // namespace TestSupport

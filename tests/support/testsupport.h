@@ -19,6 +19,17 @@ QByteArray utf16le(const QString& text);
 // Every entry below folder by its relative name, with a file's bytes, "<folder>" or the
 // target of a symbolic link (never followed): equal snapshots, an untouched tree.
 QMap<QString, QByteArray> treeSnapshot(const QString& folder);
+// Once the event loop turns, notes the entries of the open popup menu ("-" for a
+// separator), closes it and triggers the entry with this text.
+void chooseFromMenu(const QString& text, QStringList* entries);
+// Runs a program in folder for at most three minutes, its two channels merged into
+// output: true when it ended by itself with status 0.
+bool runProgram(const QString& program, const QStringList& arguments, const QString& folder,
+    QByteArray* output = nullptr);
+// The path of pdftotext (poppler-utils), or empty when it is not installed.
+QString pdftotext();
+// The text pdftotext reads from a PDF file; false when it did not finish.
+bool pdfText(const QString& pdf, QString* text);
 } // namespace TestSupport
 
 namespace TestSupport {
