@@ -25,7 +25,8 @@ const int NameLimit = 1000;
 } // namespace
 
 CiniiReader::CiniiReader()
-    : separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
+    : TaggedLineReader({ 2, 2, isPercentTag })
+    , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
 {
     importSetup();
@@ -45,16 +46,10 @@ void CiniiReader::importSetup()
         QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
         QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
         QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
-    tags = QStringList(24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { PublisherTag, "%I" }, { DateTag, "%D" }, { TypeTag, "%0" },
-        { MemoTag, "%U" }, { AuthorTag, "%A" }, { TitleTag, "%T" }, { JournalTag, "%J" },
-        { VolumeTag, "%V" }, { IssueTag, "%N" }, { PageTag, "%P" }, { DoiTag, "%R" },
-        { IssnTag, "%@" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
+    setTags(24,
+        { { PublisherTag, "%I" }, { DateTag, "%D" }, { TypeTag, "%0" }, { MemoTag, "%U" },
+            { AuthorTag, "%A" }, { TitleTag, "%T" }, { JournalTag, "%J" }, { VolumeTag, "%V" },
+            { IssueTag, "%N" }, { PageTag, "%P" }, { DoiTag, "%R" }, { IssnTag, "%@" } });
     typeLetter = QLatin1Char('J');
     inside = false;
     lastTag = 0;
@@ -63,44 +58,17 @@ void CiniiReader::importSetup()
 
 int CiniiReader::getType(const QString& line) const
 {
-    return ImportHelpers::getType(line, tags);
+    return tagOf(line);
 }
 
 int CiniiReader::importText(QString& line, tagDataItems* record)
 {
-    if (line.trimmed().isEmpty()) {
-        if (!inside)
-            return 0;
-        inside = false;
-        return save(record);
-    }
-    const int index = getType(line);
-    if (!inside) {
-        if (index <= 0)
-            return 0;
-        inside = true;
-    }
-    if (index <= 0) {
-        // "%" and a character: a tag the table does not hold; other text goes on with
-        // the field above.
-        if (line.size() >= 2 && line.at(0) == QLatin1Char('%')
-            && (line.size() == 2 || line.at(2).isSpace()))
-            lastTag = 0;
-        else
-            continueLine(line.trimmed(), record);
-        return 0;
-    }
-    lastTag = index;
-    setString(line.mid(2).trimmed(), record, index);
-    return 0;
+    return readBlankEnded(line, record);
 }
 
 int CiniiReader::endOfInput(tagDataItems* record)
 {
-    if (!inside)
-        return 0;
-    inside = false;
-    return save(record);
+    return endBlankEnded(record);
 }
 
 void CiniiReader::setString(const QString& value, tagDataItems* record, int index)
@@ -179,12 +147,8 @@ void CiniiReader::setSourceString(tagDataItems* record)
 
 int CiniiReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
     record->item[0] = ImportHelpers::todayItem();
     record->item[1] = ImportHelpers::joinNames(authors);
     record->item[2] = record->item[15];
@@ -192,8 +156,8 @@ int CiniiReader::save(tagDataItems* record)
     if (!publisher.isEmpty())
         record->item[6] = publisher;
     if (!issn.isEmpty())
-        record->item[6] += (record->item[6].isEmpty() ? QStringLiteral("ISSN:")
-                                                      : QStringLiteral("<br>ISSN:"))
+        record->item[6]
+            += (record->item[6].isEmpty() ? QStringLiteral("ISSN:") : QStringLiteral("<br>ISSN:"))
             + issn;
     record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     if ((typeLetter == QLatin1Char('B') || typeLetter == QLatin1Char('C'))
@@ -202,10 +166,7 @@ int CiniiReader::save(tagDataItems* record)
         record->item[2]
             += QStringLiteral("<br>") + separators.at(1) + QLatin1Char(' ') + record->item[18];
     }
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void CiniiReader::clearRecord()

@@ -1,6 +1,8 @@
 #ifndef CINIIREADER_H
 #define CINIIREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,7 @@ struct tagDataItems;
 // Reads the Refer/BibIX text that CiNii exports: "%" and one tag character, a blank and
 // the value on each line; records separated by empty lines. Fed one line at a time;
 // QtCore only.
-class CiniiReader
+class CiniiReader : public TaggedLineReader
 {
 public:
     enum { IssnToComment = 0x1, PublisherToComment = 0x2, ImportDOI = 0x4, AllOptions = 0x7 };
@@ -25,13 +27,13 @@ public:
     int getType(const QString& line) const;
     int importText(QString& line, tagDataItems* record);
     int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
+    int save(tagDataItems* record) override;
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     void setSourceString(tagDataItems* record);
-    void clearRecord();
+    void clearRecord() override;
 
     int bits = 0;
     QStringList separators;
@@ -41,10 +43,6 @@ private:
     QChar typeLetter = QLatin1Char('J');
     QString typeLetters;
     QStringList typeNames;
-    QStringList tags;
-    bool inside = false;
-    int lastTag = 0;
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif

@@ -1,0 +1,112 @@
+#include "taggedlinereader.h"
+
+#include "dataitems.h"
+#include "importhelpers.h"
+
+TaggedLineReader::TaggedLineReader(const Pattern& pattern)
+    : pattern(pattern)
+{
+}
+
+bool TaggedLineReader::isPercentTag(const QString& line)
+{
+    return line.size() >= 2 && line.at(0) == QLatin1Char('%')
+        && (line.size() == 2 || line.at(2).isSpace());
+}
+
+int TaggedLineReader::tagOf(const QString& line) const
+{
+    return ImportHelpers::getType(line, tags, pattern.minLength);
+}
+
+void TaggedLineReader::setTags(int size, std::initializer_list<Tag> table, const char* suffix)
+{
+    tags = QStringList(size);
+    for (const Tag& entry : table) {
+        if (entry.index < size)
+            tags[entry.index] = QLatin1String(entry.tag) + QLatin1String(suffix);
+    }
+}
+
+QString TaggedLineReader::valueOf(const QString& line) const
+{
+    // Exports pad lines with blanks; a value never keeps them.
+    return line.mid(pattern.valueStart).trimmed();
+}
+
+int TaggedLineReader::readBlankEnded(const QString& line, tagDataItems* record)
+{
+    // A line of blanks ends a record like an empty one.
+    if (line.trimmed().isEmpty()) {
+        if (!inside)
+            return 0;
+        inside = false;
+        return save(record);
+    }
+    const int index = tagOf(line);
+    if (!inside) {
+        if (index <= 0)
+            return 0;
+        inside = true;
+    }
+    if (index <= 0) {
+        if (pattern.isOtherTag(line))
+            lastTag = 0; // a tag the table does not hold: it and its continuations go
+        else
+            continueLine(line.trimmed(), record);
+        return 0;
+    }
+    lastTag = index;
+    setString(valueOf(line), record, index);
+    return 0;
+}
+
+int TaggedLineReader::endBlankEnded(tagDataItems* record)
+{
+    if (!inside)
+        return 0;
+    inside = false;
+    return save(record);
+}
+
+int TaggedLineReader::readTagged(const QString& line, tagDataItems* record, int startTag)
+{
+    const int index = tagOf(line);
+    if (index <= 0) {
+        if (pattern.isOtherTag(line))
+            lastTag = 0; // a tag the table does not hold: it and its continuations go
+        else if (pending)
+            continueLine(line.trimmed(), record);
+        return 0;
+    }
+    // A record whose end line is missing ends where the next one starts.
+    const int saved = index == startTag && gotText ? save(record) : 0;
+    pending = true;
+    lastTag = index;
+    setString(valueOf(line), record, index);
+    return saved;
+}
+
+int TaggedLineReader::endPending(tagDataItems* record)
+{
+    return pending ? save(record) : 0;
+}
+
+bool TaggedLineReader::beginSave(tagDataItems* record)
+{
+    lastTag = 0;
+    if (gotText)
+        return true;
+    // Nothing was read: no record, and nothing of it reaches the next one.
+    clearRecord();
+    ImportHelpers::clearItems(record);
+    return false;
+}
+
+int TaggedLineReader::finishSave(tagDataItems* record)
+{
+    ImportHelpers::finishItems(record);
+    clearRecord();
+    record->modifiedItems = -1;
+    return 1;
+}
