@@ -2,6 +2,7 @@
 #define ENDNOTEREADER_H
 
 #include "importnames.h"
+#include "taggedlinereader.h"
 
 #include <QChar>
 #include <QString>
@@ -13,7 +14,7 @@ struct tagDataItems;
 // the value; records separated by empty lines). Fed one line at a time; QtCore only.
 // The Google Scholar variant reads the shorter text that Google Scholar sends: fewer
 // tags, full given names, its own source and no book step.
-class EndNoteReader
+class EndNoteReader : public TaggedLineReader
 {
 public:
     enum {
@@ -41,15 +42,14 @@ public:
     int importText(QString& line, tagDataItems* record);
     // The end of the input: completes the record being collected.
     int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
+    int save(tagDataItems* record) override;
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     void setName(tagDataItems* record, QString name, int index);
     void setSourceString(tagDataItems* record);
-    void clearRecord();
-    bool isTagLine(const QString& line) const;
+    void clearRecord() override;
 
     Variant variant;
     int bits = 0;
@@ -60,11 +60,7 @@ private:
     QChar typeLetter = QLatin1Char('J');
     QString typeLetters;
     QStringList typeNames;
-    QStringList tags;
     ImportNames::NameNormalizer names;
-    bool inside = false;
-    int lastTag = 0; // the tag a continuation line goes on with
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif
