@@ -23,9 +23,17 @@ enum {
     PageTag = 21,
     LanguageTag = 23
 };
+
+// Two capitals and a colon: a tag, known or not.
+bool isColonTag(const QString& line)
+{
+    return line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
+        && line.at(2) == QLatin1Char(':');
+}
 } // namespace
 
 IchuoReader::IchuoReader()
+    : TaggedLineReader({ 3, 3, isColonTag })
 {
     importSetup();
 }
@@ -47,16 +55,11 @@ void IchuoReader::importSetup()
         typeNames << QString::fromUtf8(type.name);
         typeLetters << QLatin1Char(type.letter);
     }
-    tags = QStringList(24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" },
-        { TypeTag, "PT:" }, { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" },
-        { TitleTag, "TI:" }, { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" },
-        { PageTag, "PG:" }, { LanguageTag, "LA:" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
+    setTags(24,
+        { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" }, { TypeTag, "PT:" },
+            { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" }, { TitleTag, "TI:" },
+            { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" }, { PageTag, "PG:" },
+            { LanguageTag, "LA:" } });
     typeLetter = QLatin1Char('J');
     inside = false;
     lastTag = 0;
@@ -65,44 +68,17 @@ void IchuoReader::importSetup()
 
 int IchuoReader::getType(const QString& line) const
 {
-    return ImportHelpers::getType(line, tags, 3);
+    return tagOf(line);
 }
 
 int IchuoReader::importText(QString& line, tagDataItems* record)
 {
-    if (line.trimmed().isEmpty()) {
-        if (!inside)
-            return 0;
-        inside = false;
-        return save(record);
-    }
-    const int index = getType(line);
-    if (!inside) {
-        if (index <= 0)
-            return 0;
-        inside = true;
-    }
-    if (index <= 0) {
-        // Two capitals and a colon: a tag the table does not hold. Other text goes on
-        // with the field above.
-        if (line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
-            && line.at(2) == QLatin1Char(':'))
-            lastTag = 0;
-        else
-            continueLine(line.trimmed(), record);
-        return 0;
-    }
-    lastTag = index;
-    setString(line.mid(3).trimmed(), record, index);
-    return 0;
+    return readBlankEnded(line, record);
 }
 
 int IchuoReader::endOfInput(tagDataItems* record)
 {
-    if (!inside)
-        return 0;
-    inside = false;
-    return save(record);
+    return endBlankEnded(record);
 }
 
 void IchuoReader::setString(const QString& value, tagDataItems* record, int index)
@@ -195,18 +171,11 @@ QString IchuoReader::setSourceString(
 
 int IchuoReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        gotText = false;
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
-    gotText = false;
     record->item[0] = ImportHelpers::todayItem();
     record->item[3]
         = setSourceString(record->item[18], record->item[19], record->item[20], record->item[21]);
     record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
-    ImportHelpers::finishItems(record);
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }

@@ -1,6 +1,8 @@
 #ifndef ICHUOREADER_H
 #define ICHUOREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -11,10 +13,15 @@ struct tagDataItems;
 // Reads the tagged text of Ichushi Web: a two-letter tag and a colon ("AU:", "TI:")
 // begin each field, records are separated by empty lines, most values are Japanese.
 // Fed one line at a time; QtCore only.
-class IchuoReader
+class IchuoReader : public TaggedLineReader
 {
 public:
-    enum { KeywordsFromFreeTerms = 0x1, InstitutionToMemo = 0x2, ImportUID = 0x4, AllOptions = 0x7 };
+    enum {
+        KeywordsFromFreeTerms = 0x1,
+        InstitutionToMemo = 0x2,
+        ImportUID = 0x4,
+        AllOptions = 0x7
+    };
 
     IchuoReader();
 
@@ -25,24 +32,21 @@ public:
     int getType(const QString& line) const;
     int importText(QString& line, tagDataItems* record);
     int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
+    int save(tagDataItems* record) override;
 
     // The source from journal, volume, issue and pages.
-    static QString setSourceString(const QString& journal, const QString& volume,
-        const QString& issue, const QString& pages);
+    static QString setSourceString(
+        const QString& journal, const QString& volume, const QString& issue, const QString& pages);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
+    void clearRecord() override { gotText = false; }
 
     int bits = 0;
     QChar typeLetter = QLatin1Char('J');
     QStringList typeNames;
     QList<QChar> typeLetters;
-    QStringList tags;
-    bool inside = false;
-    int lastTag = 0;
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif
