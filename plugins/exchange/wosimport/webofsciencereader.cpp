@@ -24,13 +24,19 @@ enum {
     BpTag = 21,
     DiTag = 22,
     EpTag = 23,
-    LaTag = 24,
-    ContinuationTag = 25
+    LaTag = 24
 };
 const int NameLimit = 1000;
+
+// Continuation lines begin with three blanks; any other line is a tag, known or not.
+bool isOtherTag(const QString& line)
+{
+    return !line.startsWith(QLatin1String("   "));
+}
 } // namespace
 
 WebOfScienceReader::WebOfScienceReader()
+    : TaggedLineReader({ 1, 3, isOtherTag })
 {
     importSetup();
 }
@@ -38,16 +44,11 @@ WebOfScienceReader::WebOfScienceReader()
 void WebOfScienceReader::importSetup()
 {
     endTag = QStringLiteral("ER");
-    tags = QStringList(26);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { AfTag, "AF " }, { SoTag, "SO " }, { PyTag, "PY " }, { DeTag, "DE " },
-        { AbTag, "AB " }, { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
-        { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " }, { DiTag, "DI " },
-        { EpTag, "EP " }, { LaTag, "LA " }, { ContinuationTag, "   " } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
+    setTags(25,
+        { { AfTag, "AF " }, { SoTag, "SO " }, { PyTag, "PY " }, { DeTag, "DE " }, { AbTag, "AB " },
+            { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
+            { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " },
+            { DiTag, "DI " }, { EpTag, "EP " }, { LaTag, "LA " } });
     lastTag = 0;
     clearRecord();
 }
@@ -57,45 +58,32 @@ int WebOfScienceReader::getType(const QString& line) const
     // Exports pad the end line with blanks now and then.
     if (line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty())
         return EndLine;
-    for (int i = 1; i < tags.size(); ++i) {
-        if (!tags.at(i).isEmpty() && line.startsWith(tags.at(i)))
-            return i;
-    }
-    return 0;
+    return tagOf(line);
 }
 
 int WebOfScienceReader::importText(QString& line, tagDataItems* record)
 {
     if (line.isEmpty())
         return 0;
-    int index = getType(line);
-    if (index == EndLine)
+    if (getType(line) == EndLine)
         return save(record);
-    if (index == 0) {
-        lastTag = 0;
-        return 0;
-    }
-    // A record whose ER line is missing ends where the next one starts.
-    if (index == PtTag && gotText) {
-        const int saved = save(record);
-        lastTag = index;
-        pending = true;
-        return saved;
-    }
-    const bool continued = index == ContinuationTag;
-    if (continued)
-        index = lastTag;
-    lastTag = index;
-    if (index <= 0)
-        return 0;
-    pending = true;
-    setString(line.mid(3).trimmed(), record, index, continued);
-    return 0;
+    return readTagged(line, record, PtTag);
 }
 
 int WebOfScienceReader::endOfInput(tagDataItems* record)
 {
-    return pending ? save(record) : 0;
+    return endPending(record);
+}
+
+void WebOfScienceReader::setString(const QString& value, tagDataItems* record, int index)
+{
+    setString(value, record, index, false);
+}
+
+void WebOfScienceReader::continueLine(const QString& text, tagDataItems* record)
+{
+    if (lastTag > 0)
+        setString(text, record, lastTag, true);
 }
 
 void WebOfScienceReader::setString(
@@ -201,21 +189,14 @@ void WebOfScienceReader::setSource(tagDataItems* record)
 
 int WebOfScienceReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
     record->item[0] = ImportHelpers::todayItem();
     record->item[1] = setAuthors();
     record->item[2] = record->item[15];
     setSource(record);
     record->item[8] = ImportHelpers::groupItem(record->item[1], QLatin1Char('J'));
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void WebOfScienceReader::clearRecord()
