@@ -36,7 +36,7 @@ public:
 protected:
     // A table of size entries, each tag followed by suffix; indexes beyond size are left out.
     void setTags(int size, std::initializer_list<Tag> table, const char* suffix = "");
-    QString valueOf(const QString& line) const;
+    virtual QString valueOf(const QString& line) const;
 
     // Formats whose records end at a blank line: a record starts at a known tag.
     int readBlankEnded(const QString& line, tagDataItems* record);

@@ -51,9 +51,16 @@ bool isNumberLine(const QString& line)
         return false;
     return skipSpaces(line, at + 1) == line.size();
 }
+
+// Lines indented by blanks go on with the field above; any other line is a tag.
+bool isOtherTag(const QString& line)
+{
+    return !line.at(0).isSpace();
+}
 } // namespace
 
 OvidReader::OvidReader()
+    : TaggedLineReader({ 2, 2, isOtherTag })
 {
     importSetup();
 }
@@ -66,15 +73,10 @@ void OvidReader::importSetup()
         QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
         QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
         QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
-    tags = QStringList(24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" },
-        { AbTag, "AB" }, { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" },
-        { TiTag, "TI" }, { AsTag, "AS" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
+    setTags(24,
+        { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" }, { AbTag, "AB" },
+            { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" }, { TiTag, "TI" },
+            { AsTag, "AS" } });
     typeLetter = QLatin1Char('J');
     numberLines = 0;
     lastTag = 0;
@@ -90,7 +92,7 @@ bool OvidReader::isBoundary(const QString& line)
 
 int OvidReader::getType(const QString& line) const
 {
-    return ImportHelpers::getType(line, tags);
+    return tagOf(line);
 }
 
 int OvidReader::importText(QString& line, tagDataItems* record)
@@ -99,24 +101,20 @@ int OvidReader::importText(QString& line, tagDataItems* record)
         return save(record);
     if (line.trimmed().isEmpty())
         return 0;
-    if (line.at(0).isSpace()) {
-        continueLine(line.trimmed(), record);
-        return 0;
-    }
-    const int index = getType(line);
-    lastTag = index;
-    if (index <= 0)
-        return 0;
-    QString value = line.mid(2).trimmed();
-    if (value.startsWith(QLatin1Char('-')))
-        value = value.mid(1).trimmed();
-    setString(value, record, index);
-    return 0;
+    // No tag starts a record: the number lines do.
+    return readTagged(line, record, 0);
 }
 
 int OvidReader::endOfInput(tagDataItems* record)
 {
     return save(record);
+}
+
+// The value follows the tag directly or after blanks and a "-".
+QString OvidReader::valueOf(const QString& line) const
+{
+    const QString value = TaggedLineReader::valueOf(line);
+    return value.startsWith(QLatin1Char('-')) ? value.mid(1).trimmed() : value;
 }
 
 void OvidReader::setString(const QString& value, tagDataItems* record, int index)
@@ -130,8 +128,8 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
     }
     const bool used = (index == SoTag && (bits & FullSource))
         || (index == AsTag && !(bits & FullSource)) || (index == MhTag && (bits & ImportKeywords))
-        || index == FaTag || index == AuTag || index == YrTag || index == AbTag
-        || index == TiTag || index == XlTag;
+        || index == FaTag || index == AuTag || index == YrTag || index == AbTag || index == TiTag
+        || index == XlTag;
     if (!used) {
         lastTag = 0;
         return;
@@ -165,8 +163,7 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
         break;
     case XlTag:
         ImportNames::appendCapped(record->item[10],
-            record->item[10].isEmpty() ? QString() : QStringLiteral("<br>"), value,
-            capacity(10));
+            record->item[10].isEmpty() ? QString() : QStringLiteral("<br>"), value, capacity(10));
         break;
     default:
         break;
@@ -206,8 +203,9 @@ QString OvidReader::setSource(const QString& value, QString* sourceYear)
     const QStringList parts = value.split(m, Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return setVolumePage(m);
-    QRegExp date(QStringLiteral("[12][0-9]{3}\\s?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec){,1}"
-                                "\\s?[1-9]?[0-9]?"));
+    QRegExp date(
+        QStringLiteral("[12][0-9]{3}\\s?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec){,1}"
+                       "\\s?[1-9]?[0-9]?"));
     QString journal;
     const int d = date.indexIn(parts.at(0));
     if (d >= 0) {
@@ -242,12 +240,8 @@ QString OvidReader::setVolumePage(const QString& text)
 
 int OvidReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
     QString sourceYear;
     if (!sourceText.isEmpty())
         record->item[3] = setSource(sourceText, &sourceYear);
@@ -259,10 +253,7 @@ int OvidReader::save(tagDataItems* record)
     if (record->item[4].isEmpty())
         record->item[4] = sourceYear;
     record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void OvidReader::clearRecord()

@@ -1,6 +1,8 @@
 #ifndef OVIDREADER_H
 #define OVIDREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,7 @@ struct tagDataItems;
 // with a two-letter tag (then blanks, "-" and the value, or the value directly), and
 // lines indented by blanks go on with the field above. A record is complete when the next
 // number line arrives or the input ends. Fed one line at a time; QtCore only.
-class OvidReader
+class OvidReader : public TaggedLineReader
 {
 public:
     enum { FullAuthors = 0x1, FullSource = 0x2, ImportKeywords = 0x4, AllOptions = 0x7 };
@@ -26,16 +28,17 @@ public:
     int getType(const QString& line) const;
     int importText(QString& line, tagDataItems* record);
     int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
+    int save(tagDataItems* record) override;
 
     // The source item from an SO or AS text; the year found in it goes to sourceYear.
     static QString setSource(const QString& value, QString* sourceYear);
     static QString setVolumePage(const QString& text);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
-    void clearRecord();
+    QString valueOf(const QString& line) const override;
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
+    void clearRecord() override;
 
     int bits = 0;
     QStringList authors;
@@ -44,10 +47,7 @@ private:
     QChar typeLetter = QLatin1Char('J');
     QString typeLetters;
     QStringList typeNames;
-    QStringList tags;
     int numberLines = 0;
-    int lastTag = 0;
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif
