@@ -14,9 +14,30 @@ bool TaggedLineReader::isPercentTag(const QString& line)
         && (line.size() == 2 || line.at(2).isSpace());
 }
 
-int TaggedLineReader::tagOf(const QString& line) const
+int TaggedLineReader::getType(const QString& line) const
 {
     return ImportHelpers::getType(line, tags, pattern.minLength);
+}
+
+int TaggedLineReader::importText(QString& line, tagDataItems* record)
+{
+    if (pattern.ends == AtBlankLine)
+        return readBlankEnded(line, record);
+    if (endsRecord(line))
+        return save(record);
+    if (line.isEmpty())
+        return 0;
+    return readTagged(line, record);
+}
+
+int TaggedLineReader::endOfInput(tagDataItems* record)
+{
+    if (pattern.ends == AtEndLine)
+        return pending ? save(record) : 0;
+    if (!inside)
+        return 0;
+    inside = false;
+    return save(record);
 }
 
 void TaggedLineReader::setTags(int size, std::initializer_list<Tag> table, const char* suffix)
@@ -26,6 +47,36 @@ void TaggedLineReader::setTags(int size, std::initializer_list<Tag> table, const
         if (entry.index < size)
             tags[entry.index] = QLatin1String(entry.tag) + QLatin1String(suffix);
     }
+}
+
+void TaggedLineReader::setReferTypes()
+{
+    typeLetters = QStringLiteral("JRCBAPL123");
+    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
+        QStringLiteral("Book Section"), QStringLiteral("Book"),
+        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
+        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
+        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+}
+
+void TaggedLineReader::setTypeLetter(const QString& name)
+{
+    const int position = typeNames.indexOf(name);
+    typeLetter = position >= 0 ? typeLetters.at(position) : QLatin1Char('J');
+}
+
+void TaggedLineReader::startRun()
+{
+    typeLetter = QLatin1Char('J');
+    inside = false;
+    pending = false;
+    lastTag = 0;
+    clearRecord();
+}
+
+bool TaggedLineReader::endsRecord(const QString&)
+{
+    return false;
 }
 
 QString TaggedLineReader::valueOf(const QString& line) const
@@ -43,7 +94,7 @@ int TaggedLineReader::readBlankEnded(const QString& line, tagDataItems* record)
         inside = false;
         return save(record);
     }
-    const int index = tagOf(line);
+    const int index = getType(line);
     if (!inside) {
         if (index <= 0)
             return 0;
@@ -61,17 +112,9 @@ int TaggedLineReader::readBlankEnded(const QString& line, tagDataItems* record)
     return 0;
 }
 
-int TaggedLineReader::endBlankEnded(tagDataItems* record)
+int TaggedLineReader::readTagged(const QString& line, tagDataItems* record)
 {
-    if (!inside)
-        return 0;
-    inside = false;
-    return save(record);
-}
-
-int TaggedLineReader::readTagged(const QString& line, tagDataItems* record, int startTag)
-{
-    const int index = tagOf(line);
+    const int index = getType(line);
     if (index <= 0) {
         if (pattern.isOtherTag(line))
             lastTag = 0; // a tag the table does not hold: it and its continuations go
@@ -80,16 +123,11 @@ int TaggedLineReader::readTagged(const QString& line, tagDataItems* record, int 
         return 0;
     }
     // A record whose end line is missing ends where the next one starts.
-    const int saved = index == startTag && gotText ? save(record) : 0;
+    const int saved = index == pattern.startTag && gotText ? save(record) : 0;
     pending = true;
     lastTag = index;
     setString(valueOf(line), record, index);
     return saved;
-}
-
-int TaggedLineReader::endPending(tagDataItems* record)
-{
-    return pending ? save(record) : 0;
 }
 
 bool TaggedLineReader::beginSave(tagDataItems* record)
@@ -105,6 +143,8 @@ bool TaggedLineReader::beginSave(tagDataItems* record)
 
 int TaggedLineReader::finishSave(tagDataItems* record)
 {
+    record->item[0] = ImportHelpers::todayItem();
+    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     ImportHelpers::finishItems(record);
     clearRecord();
     record->modifiedItems = -1;

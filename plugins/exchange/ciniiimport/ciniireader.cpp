@@ -25,7 +25,7 @@ const int NameLimit = 1000;
 } // namespace
 
 CiniiReader::CiniiReader()
-    : TaggedLineReader({ 2, 2, isPercentTag })
+    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, 0 })
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
 {
@@ -40,44 +40,18 @@ void CiniiReader::setFieldSeparators(const QStringList& list)
 
 void CiniiReader::importSetup()
 {
-    typeLetters = QStringLiteral("JRCBAPL123");
-    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
-        QStringLiteral("Book Section"), QStringLiteral("Book"),
-        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
-        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
-        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+    setReferTypes();
     setTags(24,
         { { PublisherTag, "%I" }, { DateTag, "%D" }, { TypeTag, "%0" }, { MemoTag, "%U" },
             { AuthorTag, "%A" }, { TitleTag, "%T" }, { JournalTag, "%J" }, { VolumeTag, "%V" },
             { IssueTag, "%N" }, { PageTag, "%P" }, { DoiTag, "%R" }, { IssnTag, "%@" } });
-    typeLetter = QLatin1Char('J');
-    inside = false;
-    lastTag = 0;
-    clearRecord();
-}
-
-int CiniiReader::getType(const QString& line) const
-{
-    return tagOf(line);
-}
-
-int CiniiReader::importText(QString& line, tagDataItems* record)
-{
-    return readBlankEnded(line, record);
-}
-
-int CiniiReader::endOfInput(tagDataItems* record)
-{
-    return endBlankEnded(record);
+    startRun();
 }
 
 void CiniiReader::setString(const QString& value, tagDataItems* record, int index)
 {
     if (index == TypeTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeNames.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     const int limit = ImportHelpers::HolderCapacity;
@@ -149,7 +123,6 @@ int CiniiReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = ImportHelpers::joinNames(authors);
     record->item[2] = record->item[15];
     setSourceString(record);
@@ -159,7 +132,6 @@ int CiniiReader::save(tagDataItems* record)
         record->item[6]
             += (record->item[6].isEmpty() ? QStringLiteral("ISSN:") : QStringLiteral("<br>ISSN:"))
             + issn;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     if ((typeLetter == QLatin1Char('B') || typeLetter == QLatin1Char('C'))
         && !publisher.isEmpty()) {
         record->item[3] = publisher;

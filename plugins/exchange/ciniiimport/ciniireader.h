@@ -19,14 +19,9 @@ public:
 
     CiniiReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    int endOfInput(tagDataItems* record);
     int save(tagDataItems* record) override;
 
 private:
@@ -35,14 +30,10 @@ private:
     void setSourceString(tagDataItems* record);
     void clearRecord() override;
 
-    int bits = 0;
     QStringList separators;
     QString issn;
     QString publisher;
     QStringList authors;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeNames;
 };
 
 #endif

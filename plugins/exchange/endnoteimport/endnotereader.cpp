@@ -31,7 +31,7 @@ enum {
 } // namespace
 
 EndNoteReader::EndNoteReader(Variant variant)
-    : TaggedLineReader({ 2, 2, isPercentTag })
+    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, 0 })
     , variant(variant)
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
@@ -55,12 +55,7 @@ void EndNoteReader::setFieldSeparators(const QStringList& list)
 
 void EndNoteReader::importSetup()
 {
-    typeLetters = QStringLiteral("JRCBAPL123");
-    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
-        QStringLiteral("Book Section"), QStringLiteral("Book"),
-        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
-        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
-        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+    setReferTypes();
     setTags(variant == Scholar ? 23 : 24,
         { { PublisherTag, "%I" }, { DateTag, "%D" }, { KeywordTag, "%K" }, { AbstractTag, "%X" },
             { TertiaryTag, "%Y" }, { TypeTag, "%0" }, { MemoTag, "%U" }, { NoteTag, "%O" },
@@ -70,25 +65,7 @@ void EndNoteReader::importSetup()
     // Google Scholar's journal goes straight into the journal item.
     if (variant == Scholar)
         tags[BookTag] = QStringLiteral("%J");
-    typeLetter = QLatin1Char('J');
-    inside = false;
-    lastTag = 0;
-    clearRecord();
-}
-
-int EndNoteReader::getType(const QString& line) const
-{
-    return tagOf(line);
-}
-
-int EndNoteReader::importText(QString& line, tagDataItems* record)
-{
-    return readBlankEnded(line, record);
-}
-
-int EndNoteReader::endOfInput(tagDataItems* record)
-{
-    return endBlankEnded(record);
+    startRun();
 }
 
 void EndNoteReader::setString(const QString& value, tagDataItems* record, int index)
@@ -116,10 +93,7 @@ void EndNoteReader::setString(const QString& value, tagDataItems* record, int in
         return;
     }
     if (index == TypeTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeNames.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     if (value.isEmpty())
@@ -227,7 +201,6 @@ int EndNoteReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = record->item[13];
     if (!record->item[14].isEmpty())
         record->item[1]
@@ -235,7 +208,6 @@ int EndNoteReader::save(tagDataItems* record)
     record->item[2] = record->item[15];
     setSourceString(record);
     record->item[5] = keywords;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     if (variant == EndNote && (typeLetter == QLatin1Char('B') || typeLetter == QLatin1Char('C'))
         && !publisher.isEmpty()) {
         record->item[3] = publisher;

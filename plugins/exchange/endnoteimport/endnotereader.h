@@ -31,17 +31,11 @@ public:
 
     explicit EndNoteReader(Variant variant = EndNote);
 
-    void setOptionBits(int bits);
-    int optionBits() const { return bits; }
+    void setOptionBits(int bits) override;
     void setFieldSeparators(const QStringList& separators);
 
     // Tables and every piece of reading state: a run starts clean.
     void importSetup();
-    int getType(const QString& line) const;
-    // 0 while collecting, 1 when the buffer holds a complete record.
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: completes the record being collected.
-    int endOfInput(tagDataItems* record);
     int save(tagDataItems* record) override;
 
 private:
@@ -52,14 +46,10 @@ private:
     void clearRecord() override;
 
     Variant variant;
-    int bits = 0;
     QStringList separators;
     QString journal;
     QString publisher;
     QString keywords;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeNames;
     ImportNames::NameNormalizer names;
 };
 

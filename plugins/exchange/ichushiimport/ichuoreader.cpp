@@ -33,7 +33,7 @@ bool isColonTag(const QString& line)
 } // namespace
 
 IchuoReader::IchuoReader()
-    : TaggedLineReader({ 3, 3, isColonTag })
+    : TaggedLineReader({ 3, 3, isColonTag, AtBlankLine, 0 })
 {
     importSetup();
 }
@@ -53,32 +53,14 @@ void IchuoReader::importSetup()
     typeLetters.clear();
     for (const auto& type : types) {
         typeNames << QString::fromUtf8(type.name);
-        typeLetters << QLatin1Char(type.letter);
+        typeLetters += QLatin1Char(type.letter);
     }
     setTags(24,
         { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" }, { TypeTag, "PT:" },
             { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" }, { TitleTag, "TI:" },
             { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" }, { PageTag, "PG:" },
             { LanguageTag, "LA:" } });
-    typeLetter = QLatin1Char('J');
-    inside = false;
-    lastTag = 0;
-    gotText = false;
-}
-
-int IchuoReader::getType(const QString& line) const
-{
-    return tagOf(line);
-}
-
-int IchuoReader::importText(QString& line, tagDataItems* record)
-{
-    return readBlankEnded(line, record);
-}
-
-int IchuoReader::endOfInput(tagDataItems* record)
-{
-    return endBlankEnded(record);
+    startRun();
 }
 
 void IchuoReader::setString(const QString& value, tagDataItems* record, int index)
@@ -173,9 +155,7 @@ int IchuoReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[3]
         = setSourceString(record->item[18], record->item[19], record->item[20], record->item[21]);
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     return finishSave(record);
 }

@@ -4,7 +4,6 @@
 #include "taggedlinereader.h"
 
 #include <QChar>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,13 +24,7 @@ public:
 
     IchuoReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
-
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    int endOfInput(tagDataItems* record);
     int save(tagDataItems* record) override;
 
     // The source from journal, volume, issue and pages.
@@ -42,11 +35,6 @@ private:
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     void clearRecord() override { gotText = false; }
-
-    int bits = 0;
-    QChar typeLetter = QLatin1Char('J');
-    QStringList typeNames;
-    QList<QChar> typeLetters;
 };
 
 #endif

@@ -60,51 +60,31 @@ bool isOtherTag(const QString& line)
 } // namespace
 
 OvidReader::OvidReader()
-    : TaggedLineReader({ 2, 2, isOtherTag })
+    : TaggedLineReader({ 2, 2, isOtherTag, AtEndLine, 0 })
 {
     importSetup();
 }
 
 void OvidReader::importSetup()
 {
-    typeLetters = QStringLiteral("JRCBAPL123");
-    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
-        QStringLiteral("Book Section"), QStringLiteral("Book"),
-        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
-        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
-        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
+    setReferTypes();
     setTags(24,
         { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" }, { AbTag, "AB" },
             { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" }, { TiTag, "TI" },
             { AsTag, "AS" } });
-    typeLetter = QLatin1Char('J');
     numberLines = 0;
-    lastTag = 0;
-    clearRecord();
+    startRun();
 }
 
-bool OvidReader::isBoundary(const QString& line)
+// The second and later number lines end the record above them.
+bool OvidReader::endsRecord(const QString& line)
 {
     if (!isNumberLine(line))
         return false;
     return numberLines++ >= 1;
 }
 
-int OvidReader::getType(const QString& line) const
-{
-    return tagOf(line);
-}
-
-int OvidReader::importText(QString& line, tagDataItems* record)
-{
-    if (isBoundary(line))
-        return save(record);
-    if (line.trimmed().isEmpty())
-        return 0;
-    // No tag starts a record: the number lines do.
-    return readTagged(line, record, 0);
-}
-
+// Ovid has no end line: the input's end completes the record whatever came before.
 int OvidReader::endOfInput(tagDataItems* record)
 {
     return save(record);
@@ -120,10 +100,7 @@ QString OvidReader::valueOf(const QString& line) const
 void OvidReader::setString(const QString& value, tagDataItems* record, int index)
 {
     if (index == PtTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeNames.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     const bool used = (index == SoTag && (bits & FullSource))
@@ -173,6 +150,8 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
 // A line indented by blanks: the field above goes on (long titles, abstracts, sources).
 void OvidReader::continueLine(const QString& text, tagDataItems* record)
 {
+    if (text.isEmpty())
+        return;
     switch (lastTag) {
     case AbTag:
     case TiTag:
@@ -245,14 +224,12 @@ int OvidReader::save(tagDataItems* record)
     QString sourceYear;
     if (!sourceText.isEmpty())
         record->item[3] = setSource(sourceText, &sourceYear);
-    record->item[0] = ImportHelpers::todayItem();
     // Records without FA lines keep their AU names rather than lose every author.
     record->item[1] = ImportHelpers::joinNames(
         (bits & FullAuthors) && !fullNames.isEmpty() ? fullNames : authors);
     record->item[2] = record->item[15];
     if (record->item[4].isEmpty())
         record->item[4] = sourceYear;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     return finishSave(record);
 }
 

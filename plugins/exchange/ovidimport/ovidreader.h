@@ -20,14 +20,8 @@ public:
 
     OvidReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
-
     void importSetup();
-    bool isBoundary(const QString& line);
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    int endOfInput(tagDataItems* record);
+    int endOfInput(tagDataItems* record) override;
     int save(tagDataItems* record) override;
 
     // The source item from an SO or AS text; the year found in it goes to sourceYear.
@@ -35,18 +29,15 @@ public:
     static QString setVolumePage(const QString& text);
 
 private:
+    bool endsRecord(const QString& line) override;
     QString valueOf(const QString& line) const override;
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     void clearRecord() override;
 
-    int bits = 0;
     QStringList authors;
     QStringList fullNames;
     QString sourceText; // the SO or AS text the source is made of
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeNames;
     int numberLines = 0;
 };
 

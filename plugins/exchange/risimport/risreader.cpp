@@ -61,7 +61,7 @@ QString bareDoi(const QString& value)
 } // namespace
 
 RisReader::RisReader(Variant variant)
-    : TaggedLineReader({ 1, 6, isTagLine })
+    : TaggedLineReader({ 1, 6, isTagLine, AtEndLine, TyTag })
     , variant(variant)
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
@@ -83,7 +83,7 @@ void RisReader::setFieldSeparators(const QStringList& list)
 void RisReader::importSetup()
 {
     typeLetters = QStringLiteral("JJCBA");
-    typeWords = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
+    typeNames = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
         QStringLiteral("CHAP"), QStringLiteral("BOOK"), QStringLiteral("ABST") };
     setTags(32,
         { { JfTag, "JF" }, { PyTag, "PY" }, { KwTag, "KW" }, { AbTag, "AB" }, { TyTag, "TY" },
@@ -93,32 +93,12 @@ void RisReader::importSetup()
             { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" }, { T2Tag, "T2" }, { J2Tag, "J2" },
             { DoTag, "DO" } },
         "  - ");
-    typeLetter = QLatin1Char('J');
-    lastTag = 0;
-    clearRecord();
+    startRun();
 }
 
-int RisReader::getType(const QString& line) const
+bool RisReader::endsRecord(const QString& line)
 {
-    if (line.startsWith(QLatin1String("ER  -")))
-        return EndLine;
-    if (line.isEmpty())
-        return EmptyLine;
-    return tagOf(line);
-}
-
-int RisReader::importText(QString& line, tagDataItems* record)
-{
-    if (line.trimmed().isEmpty())
-        return 0;
-    if (getType(line) == EndLine)
-        return save(record);
-    return readTagged(line, record, TyTag);
-}
-
-int RisReader::endOfInput(tagDataItems* record)
-{
-    return endPending(record);
+    return line.startsWith(QLatin1String("ER  -"));
 }
 
 QString* RisReader::held(int index)
@@ -148,10 +128,7 @@ QString* RisReader::held(int index)
 void RisReader::setString(const QString& value, tagDataItems* record, int index)
 {
     if (index == TyTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeWords.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     if (index == KwTag && (variant == Scholar || !(bits & ImportKeywords))) {
@@ -287,7 +264,6 @@ int RisReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = setAuthors();
     record->item[2] = record->item[15].isEmpty() ? t1 : record->item[15];
     setSource(record);
@@ -296,7 +272,6 @@ int RisReader::save(tagDataItems* record)
     if (record->item[6].isEmpty())
         record->item[6] = n2;
     record->item[5] = keywords;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     return finishSave(record);
 }
 

@@ -18,23 +18,17 @@ class RisReader : public TaggedLineReader
 public:
     enum { UnabbreviatedSource = 0x1, ImportKeywords = 0x2, AllOptions = 0x3 };
     enum Variant { Ris, Scholar };
-    enum { EndLine = -1, EmptyLine = -2 };
 
     explicit RisReader(Variant variant = Ris);
 
-    void setOptionBits(int bits);
-    int optionBits() const { return bits; }
+    void setOptionBits(int bits) override;
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int getType(const QString& line) const;
-    // 0 while collecting, 1 when the buffer holds a complete record.
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: a record pending since the last end line is completed.
-    int endOfInput(tagDataItems* record);
     int save(tagDataItems* record) override;
 
 private:
+    bool endsRecord(const QString& line) override;
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     QString setAuthors() const;
@@ -43,7 +37,6 @@ private:
     QString* held(int index);
 
     Variant variant;
-    int bits = 0;
     QStringList separators;
     QStringList au;
     QStringList a1;
@@ -59,9 +52,6 @@ private:
     QString j2;
     QString doi;
     QString keywords;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeWords;
 };
 
 #endif

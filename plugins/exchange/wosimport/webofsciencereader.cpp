@@ -36,7 +36,7 @@ bool isOtherTag(const QString& line)
 } // namespace
 
 WebOfScienceReader::WebOfScienceReader()
-    : TaggedLineReader({ 1, 3, isOtherTag })
+    : TaggedLineReader({ 1, 3, isOtherTag, AtEndLine, PtTag })
 {
     importSetup();
 }
@@ -49,30 +49,13 @@ void WebOfScienceReader::importSetup()
             { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
             { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " },
             { DiTag, "DI " }, { EpTag, "EP " }, { LaTag, "LA " } });
-    lastTag = 0;
-    clearRecord();
+    startRun();
 }
 
-int WebOfScienceReader::getType(const QString& line) const
+bool WebOfScienceReader::endsRecord(const QString& line)
 {
     // Exports pad the end line with blanks now and then.
-    if (line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty())
-        return EndLine;
-    return tagOf(line);
-}
-
-int WebOfScienceReader::importText(QString& line, tagDataItems* record)
-{
-    if (line.isEmpty())
-        return 0;
-    if (getType(line) == EndLine)
-        return save(record);
-    return readTagged(line, record, PtTag);
-}
-
-int WebOfScienceReader::endOfInput(tagDataItems* record)
-{
-    return endPending(record);
+    return line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty();
 }
 
 void WebOfScienceReader::setString(const QString& value, tagDataItems* record, int index)
@@ -191,11 +174,9 @@ int WebOfScienceReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = setAuthors();
     record->item[2] = record->item[15];
     setSource(record);
-    record->item[8] = ImportHelpers::groupItem(record->item[1], QLatin1Char('J'));
     return finishSave(record);
 }
 

@@ -21,21 +21,14 @@ public:
         ImportDOI = 0x8,
         AllOptions = 0xf
     };
-    enum { EndLine = -1 };
 
     WebOfScienceReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
-
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: a record pending since the last end line is completed.
-    int endOfInput(tagDataItems* record);
     int save(tagDataItems* record) override;
 
 private:
+    bool endsRecord(const QString& line) override;
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     void setString(const QString& value, tagDataItems* record, int index, bool continued);
@@ -43,7 +36,6 @@ private:
     void setSource(tagDataItems* record);
     void clearRecord() override;
 
-    int bits = 0;
     QString endTag;
     QStringList authors;
     QStringList fullNames;
