@@ -65,6 +65,25 @@ void TaggedLineReader::setTypeLetter(const QString& name)
     typeLetter = position >= 0 ? typeLetters.at(position) : QLatin1Char('J');
 }
 
+bool TaggedLineReader::keepField(bool wanted, const QString& value)
+{
+    if (!wanted) {
+        lastTag = 0;
+        return false;
+    }
+    if (value.isEmpty())
+        return false;
+    gotText = true;
+    return true;
+}
+
+void TaggedLineReader::addName(QStringList& names, const QString& name)
+{
+    const int nameLimit = 1000;
+    if (names.size() < nameLimit)
+        names << name.left(ImportHelpers::capacity(1));
+}
+
 void TaggedLineReader::startRun()
 {
     typeLetter = QLatin1Char('J');

@@ -4,7 +4,6 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
-
 #include <initializer_list>
 
 struct tagDataItems;
@@ -54,6 +53,11 @@ protected:
     void setReferTypes();
     // The group letter of a type name; "J" for a name the table lacks.
     void setTypeLetter(const QString& name);
+    // Whether a field's value is taken: an unwanted field and its continuation lines go,
+    // an empty value gives nothing, any other marks the record as holding text.
+    bool keepField(bool wanted, const QString& value);
+    // One more name for a name list; a hostile file cannot grow the list without end.
+    static void addName(QStringList& names, const QString& name);
     // Every piece of reading state back to a new run's.
     void startRun();
 

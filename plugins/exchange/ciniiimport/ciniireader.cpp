@@ -21,7 +21,6 @@ enum {
     DoiTag = 22,
     IssnTag = 23
 };
-const int NameLimit = 1000;
 } // namespace
 
 CiniiReader::CiniiReader()
@@ -55,17 +54,13 @@ void CiniiReader::setString(const QString& value, tagDataItems* record, int inde
         return;
     }
     const int limit = ImportHelpers::HolderCapacity;
-    if ((index == PublisherTag && !(bits & PublisherToComment))
+    const bool unwanted = (index == PublisherTag && !(bits & PublisherToComment))
         || (index == IssnTag && !(bits & IssnToComment))
         || (index == DoiTag
-            && (!(bits & ImportDOI) || !value.startsWith(QLatin1String("info:doi/"))))) {
-        lastTag = 0;
-        return;
-    }
+            && (!(bits & ImportDOI) || !value.startsWith(QLatin1String("info:doi/"))));
     const QString text = index == DoiTag ? value.mid(9) : value;
-    if (text.isEmpty())
+    if (!keepField(!unwanted, text))
         return;
-    gotText = true;
     switch (index) {
     case PublisherTag:
         publisher = text.left(limit);
@@ -80,8 +75,7 @@ void CiniiReader::setString(const QString& value, tagDataItems* record, int inde
         record->item[10] = text.left(capacity(10));
         break;
     case AuthorTag:
-        if (authors.size() < NameLimit)
-            authors << text.left(capacity(1));
+        addName(authors, text);
         break;
     default:
         record->item[index] = text.left(limit);

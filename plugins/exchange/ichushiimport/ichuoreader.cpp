@@ -75,15 +75,11 @@ void IchuoReader::setString(const QString& value, tagDataItems* record, int inde
         }
         return;
     }
-    if ((index == FreeTermTag && !(bits & KeywordsFromFreeTerms))
+    const bool unwanted = (index == FreeTermTag && !(bits & KeywordsFromFreeTerms))
         || (index == InstitutionTag && !(bits & InstitutionToMemo))
-        || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag) {
-        lastTag = 0;
+        || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag;
+    if (!keepField(!unwanted, value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
     switch (index) {
     case DateTag:
         record->item[4] = value.left(4);

@@ -23,7 +23,6 @@ enum {
     TiTag = 15,
     AsTag = 23
 };
-const int NameLimit = 1000;
 
 int skipSpaces(const QString& text, int at)
 {
@@ -107,21 +106,14 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
         || (index == AsTag && !(bits & FullSource)) || (index == MhTag && (bits & ImportKeywords))
         || index == FaTag || index == AuTag || index == YrTag || index == AbTag || index == TiTag
         || index == XlTag;
-    if (!used) {
-        lastTag = 0;
+    if (!keepField(used, value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
     switch (index) {
     case FaTag:
-        if (fullNames.size() < NameLimit)
-            fullNames << value.left(capacity(1));
+        addName(fullNames, value);
         break;
     case AuTag:
-        if (authors.size() < NameLimit)
-            authors << value.left(capacity(1));
+        addName(authors, value);
         break;
     case SoTag:
     case AsTag:

@@ -37,9 +37,6 @@ enum {
     DoTag = 31
 };
 
-// Most names a record keeps; a hostile file cannot grow the lists without end.
-const int NameLimit = 1000;
-
 // "XX  -" followed by a blank or the line end: a tag, known or not.
 bool isTagLine(const QString& line)
 {
@@ -131,13 +128,8 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
         setTypeLetter(value);
         return;
     }
-    if (index == KwTag && (variant == Scholar || !(bits & ImportKeywords))) {
-        lastTag = 0;
+    if (!keepField(index != KwTag || (variant != Scholar && (bits & ImportKeywords)), value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
     switch (index) {
     case PyTag:
         record->item[4] = value.left(4);
@@ -146,16 +138,13 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
         ImportHelpers::setKeywords(keywords, value, capacity(5));
         break;
     case AuTag:
-        if (au.size() < NameLimit)
-            au << value.left(capacity(1));
+        addName(au, value);
         break;
     case A1Tag:
-        if (a1.size() < NameLimit)
-            a1 << value.left(capacity(1));
+        addName(a1, value);
         break;
     case EdTag:
-        if (ed.size() < NameLimit)
-            ed << value.left(capacity(1));
+        addName(ed, value);
         break;
     case EpTag:
         ep = value.left(ImportHelpers::HolderCapacity);

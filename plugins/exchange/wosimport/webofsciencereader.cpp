@@ -26,7 +26,6 @@ enum {
     EpTag = 23,
     LaTag = 24
 };
-const int NameLimit = 1000;
 
 // Continuation lines begin with three blanks; any other line is a tag, known or not.
 bool isOtherTag(const QString& line)
@@ -77,12 +76,10 @@ void WebOfScienceReader::setString(
     const int limit = ImportHelpers::HolderCapacity;
     switch (index) {
     case AfTag:
-        if (fullNames.size() < NameLimit)
-            fullNames << value.left(capacity(1));
+        addName(fullNames, value);
         break;
     case AuTag:
-        if (authors.size() < NameLimit)
-            authors << value.left(capacity(1));
+        addName(authors, value);
         break;
     case SoTag:
         // A long source title goes on in continuation lines.
