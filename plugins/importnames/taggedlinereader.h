@@ -44,9 +44,10 @@ public:
     int importText(QString& line, tagDataItems* record);
     // The end of the input: completes the record being collected.
     virtual int endOfInput(tagDataItems* record);
-    virtual int save(tagDataItems* record) = 0;
 
 protected:
+    // Completes the record being collected: 1 when the buffer holds it, 0 for none.
+    virtual int save(tagDataItems* record) = 0;
     // A table of size entries, each tag followed by suffix; indexes beyond size are left out.
     void setTags(int size, std::initializer_list<Tag> table, const char* suffix = "");
     // The type names that EndNote's "%0" and its kin write, with their group letters.

@@ -22,13 +22,13 @@ public:
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int save(tagDataItems* record) override;
 
 private:
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     void setSourceString(tagDataItems* record);
     void clearRecord() override;
+    int save(tagDataItems* record) override;
 
     QStringList separators;
     QString issn;

@@ -36,7 +36,6 @@ public:
 
     // Tables and every piece of reading state: a run starts clean.
     void importSetup();
-    int save(tagDataItems* record) override;
 
 private:
     void setString(const QString& value, tagDataItems* record, int index) override;
@@ -44,6 +43,7 @@ private:
     void setName(tagDataItems* record, QString name, int index);
     void setSourceString(tagDataItems* record);
     void clearRecord() override;
+    int save(tagDataItems* record) override;
 
     Variant variant;
     QStringList separators;

@@ -8,6 +8,13 @@ using ImportHelpers::capacity;
 
 namespace
 {
+// Two capitals and a colon: a tag, known or not.
+bool isColonTag(const QString& line)
+{
+    return line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
+        && line.at(2) == QLatin1Char(':');
+}
+
 enum {
     DateTag = 4,
     FreeTermTag = 5,
@@ -24,11 +31,10 @@ enum {
     LanguageTag = 23
 };
 
-// Two capitals and a colon: a tag, known or not.
-bool isColonTag(const QString& line)
+// Author and title go straight to items 1 and 2; other fields fill the item of their index.
+int itemOf(int index)
 {
-    return line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
-        && line.at(2) == QLatin1Char(':');
+    return index == AuthorTag ? 1 : index == TitleTag ? 2 : index;
 }
 } // namespace
 
@@ -80,38 +86,23 @@ void IchuoReader::setString(const QString& value, tagDataItems* record, int inde
         || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag;
     if (!keepField(!unwanted, value))
         return;
-    switch (index) {
-    case DateTag:
-        record->item[4] = value.left(4);
-        break;
-    case AuthorTag:
-        record->item[1] = value.left(capacity(1));
-        break;
-    case TitleTag:
-        record->item[2] = value.left(capacity(2));
-        break;
-    default:
-        record->item[index] = value.left(capacity(index));
-        break;
-    }
+    const int item = itemOf(index);
+    record->item[item] = value.left(index == DateTag ? 4 : capacity(item));
 }
 
 void IchuoReader::continueLine(const QString& text, tagDataItems* record)
 {
-    int item = 0;
     switch (lastTag) {
     case AbstractTag:
     case FreeTermTag:
     case InstitutionTag:
     case JournalTag:
-        item = lastTag;
-        break;
     case TitleTag:
-        item = 2;
         break;
     default:
         return;
     }
+    const int item = itemOf(lastTag);
     ImportHelpers::continueText(record->item[item], text, capacity(item));
     gotText = true;
 }

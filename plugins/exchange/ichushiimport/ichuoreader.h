@@ -25,7 +25,6 @@ public:
     IchuoReader();
 
     void importSetup();
-    int save(tagDataItems* record) override;
 
     // The source from journal, volume, issue and pages.
     static QString setSourceString(
@@ -34,6 +33,7 @@ public:
 private:
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
+    int save(tagDataItems* record) override;
     void clearRecord() override { gotText = false; }
 };
 

@@ -110,10 +110,8 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
         return;
     switch (index) {
     case FaTag:
-        addName(fullNames, value);
-        break;
     case AuTag:
-        addName(authors, value);
+        addName(index == FaTag ? fullNames : authors, value);
         break;
     case SoTag:
     case AsTag:

@@ -22,7 +22,6 @@ public:
 
     void importSetup();
     int endOfInput(tagDataItems* record) override;
-    int save(tagDataItems* record) override;
 
     // The source item from an SO or AS text; the year found in it goes to sourceYear.
     static QString setSource(const QString& value, QString* sourceYear);
@@ -34,6 +33,7 @@ private:
     void setString(const QString& value, tagDataItems* record, int index) override;
     void continueLine(const QString& text, tagDataItems* record) override;
     void clearRecord() override;
+    int save(tagDataItems* record) override;
 
     QStringList authors;
     QStringList fullNames;

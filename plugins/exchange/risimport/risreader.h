@@ -25,7 +25,6 @@ public:
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int save(tagDataItems* record) override;
 
 private:
     bool endsRecord(const QString& line) override;
@@ -34,6 +33,7 @@ private:
     QString setAuthors() const;
     void setSource(tagDataItems* record);
     void clearRecord() override;
+    int save(tagDataItems* record) override;
     QString* held(int index);
 
     Variant variant;

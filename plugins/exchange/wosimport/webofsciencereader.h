@@ -25,7 +25,6 @@ public:
     WebOfScienceReader();
 
     void importSetup();
-    int save(tagDataItems* record) override;
 
 private:
     bool endsRecord(const QString& line) override;
@@ -35,6 +34,7 @@ private:
     QString setAuthors() const;
     void setSource(tagDataItems* record);
     void clearRecord() override;
+    int save(tagDataItems* record) override;
 
     QString endTag;
     QStringList authors;
