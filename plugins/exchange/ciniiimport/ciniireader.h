@@ -1,6 +1,8 @@
 #ifndef CINIIREADER_H
 #define CINIIREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -10,41 +12,28 @@ struct tagDataItems;
 // Reads the Refer/BibIX text that CiNii exports: "%" and one tag character, a blank and
 // the value on each line; records separated by empty lines. Fed one line at a time;
 // QtCore only.
-class CiniiReader
+class CiniiReader : public TaggedLineReader
 {
 public:
     enum { IssnToComment = 0x1, PublisherToComment = 0x2, ImportDOI = 0x4, AllOptions = 0x7 };
 
     CiniiReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     void setSourceString(tagDataItems* record);
-    void clearRecord();
+    void clearRecord() override;
+    int save(tagDataItems* record) override;
 
-    int bits = 0;
     QStringList separators;
     QString issn;
     QString publisher;
     QStringList authors;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeNames;
-    QStringList tags;
-    bool inside = false;
-    int lastTag = 0;
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif

@@ -31,7 +31,8 @@ enum {
 } // namespace
 
 EndNoteReader::EndNoteReader(Variant variant)
-    : variant(variant)
+    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, 0 })
+    , variant(variant)
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
 {
@@ -54,79 +55,17 @@ void EndNoteReader::setFieldSeparators(const QStringList& list)
 
 void EndNoteReader::importSetup()
 {
-    typeLetters = QStringLiteral("JRCBAPL123");
-    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
-        QStringLiteral("Book Section"), QStringLiteral("Book"),
-        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
-        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
-        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
-    tags = QStringList(variant == Scholar ? 23 : 24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { PublisherTag, "%I" }, { DateTag, "%D" }, { KeywordTag, "%K" },
-        { AbstractTag, "%X" }, { TertiaryTag, "%Y" }, { TypeTag, "%0" }, { MemoTag, "%U" },
-        { NoteTag, "%O" }, { Custom1Tag, "%1" }, { AuthorTag, "%A" }, { EditorTag, "%E" },
-        { TitleTag, "%T" }, { LocationTag, "%C" }, { BookTag, "%B" }, { VolumeTag, "%V" },
-        { IssueTag, "%N" }, { PagesTag, "%P" }, { Custom2Tag, "%2" }, { JournalTag, "%J" } };
-    for (const auto& entry : table) {
-        if (entry.index < tags.size())
-            tags[entry.index] = QLatin1String(entry.tag);
-    }
+    setReferTypes();
+    setTags(variant == Scholar ? 23 : 24,
+        { { PublisherTag, "%I" }, { DateTag, "%D" }, { KeywordTag, "%K" }, { AbstractTag, "%X" },
+            { TertiaryTag, "%Y" }, { TypeTag, "%0" }, { MemoTag, "%U" }, { NoteTag, "%O" },
+            { Custom1Tag, "%1" }, { AuthorTag, "%A" }, { EditorTag, "%E" }, { TitleTag, "%T" },
+            { LocationTag, "%C" }, { BookTag, "%B" }, { VolumeTag, "%V" }, { IssueTag, "%N" },
+            { PagesTag, "%P" }, { Custom2Tag, "%2" }, { JournalTag, "%J" } });
     // Google Scholar's journal goes straight into the journal item.
     if (variant == Scholar)
         tags[BookTag] = QStringLiteral("%J");
-    typeLetter = QLatin1Char('J');
-    inside = false;
-    lastTag = 0;
-    clearRecord();
-}
-
-int EndNoteReader::getType(const QString& line) const
-{
-    return ImportHelpers::getType(line, tags);
-}
-
-// "%" and one character, then a blank or the line end: a tag, known or not.
-bool EndNoteReader::isTagLine(const QString& line) const
-{
-    return line.size() >= 2 && line.at(0) == QLatin1Char('%')
-        && (line.size() == 2 || line.at(2).isSpace());
-}
-
-int EndNoteReader::importText(QString& line, tagDataItems* record)
-{
-    // A line of blanks ends a record like an empty one.
-    if (line.trimmed().isEmpty()) {
-        if (!inside)
-            return 0;
-        inside = false;
-        return save(record);
-    }
-    const int index = getType(line);
-    if (!inside) {
-        if (index <= 0)
-            return 0;
-        inside = true;
-    }
-    if (index <= 0) {
-        if (isTagLine(line))
-            lastTag = 0; // a tag the table does not hold: it and its continuations go
-        else
-            continueLine(line.trimmed(), record);
-        return 0;
-    }
-    lastTag = index;
-    setString(line.mid(2).trimmed(), record, index);
-    return 0;
-}
-
-int EndNoteReader::endOfInput(tagDataItems* record)
-{
-    if (!inside)
-        return 0;
-    inside = false;
-    return save(record);
+    startRun();
 }
 
 void EndNoteReader::setString(const QString& value, tagDataItems* record, int index)
@@ -154,10 +93,7 @@ void EndNoteReader::setString(const QString& value, tagDataItems* record, int in
         return;
     }
     if (index == TypeTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeNames.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     if (value.isEmpty())
@@ -222,7 +158,8 @@ void EndNoteReader::setName(tagDataItems* record, QString name, int index)
         return;
     QString& item = record->item[index];
     ImportNames::appendCapped(item,
-        item.isEmpty() ? QString() : (names.commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
+        item.isEmpty() ? QString()
+                       : (names.commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
         normalised, capacity(1));
 }
 
@@ -262,32 +199,22 @@ void EndNoteReader::setSourceString(tagDataItems* record)
 
 int EndNoteReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        // Nothing was read: no record, and the buffer stays empty.
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = record->item[13];
     if (!record->item[14].isEmpty())
-        record->item[1] += QStringLiteral("<br>") + separators.at(0) + QLatin1Char(' ')
-            + record->item[14];
+        record->item[1]
+            += QStringLiteral("<br>") + separators.at(0) + QLatin1Char(' ') + record->item[14];
     record->item[2] = record->item[15];
     setSourceString(record);
     record->item[5] = keywords;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
     if (variant == EndNote && (typeLetter == QLatin1Char('B') || typeLetter == QLatin1Char('C'))
         && !publisher.isEmpty()) {
         record->item[3] = publisher;
         record->item[2]
             += QStringLiteral("<br>") + separators.at(1) + QLatin1Char(' ') + record->item[18];
     }
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void EndNoteReader::clearRecord()

@@ -2,6 +2,7 @@
 #define ENDNOTEREADER_H
 
 #include "importnames.h"
+#include "taggedlinereader.h"
 
 #include <QChar>
 #include <QString>
@@ -13,7 +14,7 @@ struct tagDataItems;
 // the value; records separated by empty lines). Fed one line at a time; QtCore only.
 // The Google Scholar variant reads the shorter text that Google Scholar sends: fewer
 // tags, full given names, its own source and no book step.
-class EndNoteReader
+class EndNoteReader : public TaggedLineReader
 {
 public:
     enum {
@@ -30,41 +31,26 @@ public:
 
     explicit EndNoteReader(Variant variant = EndNote);
 
-    void setOptionBits(int bits);
-    int optionBits() const { return bits; }
+    void setOptionBits(int bits) override;
     void setFieldSeparators(const QStringList& separators);
 
     // Tables and every piece of reading state: a run starts clean.
     void importSetup();
-    int getType(const QString& line) const;
-    // 0 while collecting, 1 when the buffer holds a complete record.
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: completes the record being collected.
-    int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     void setName(tagDataItems* record, QString name, int index);
     void setSourceString(tagDataItems* record);
-    void clearRecord();
-    bool isTagLine(const QString& line) const;
+    void clearRecord() override;
+    int save(tagDataItems* record) override;
 
     Variant variant;
-    int bits = 0;
     QStringList separators;
     QString journal;
     QString publisher;
     QString keywords;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeNames;
-    QStringList tags;
     ImportNames::NameNormalizer names;
-    bool inside = false;
-    int lastTag = 0; // the tag a continuation line goes on with
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif

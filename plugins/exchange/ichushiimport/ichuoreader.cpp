@@ -8,6 +8,13 @@ using ImportHelpers::capacity;
 
 namespace
 {
+// Two capitals and a colon: a tag, known or not.
+bool isColonTag(const QString& line)
+{
+    return line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
+        && line.at(2) == QLatin1Char(':');
+}
+
 enum {
     DateTag = 4,
     FreeTermTag = 5,
@@ -23,9 +30,16 @@ enum {
     PageTag = 21,
     LanguageTag = 23
 };
+
+// Author and title go straight to items 1 and 2; other fields fill the item of their index.
+int itemOf(int index)
+{
+    return index == AuthorTag ? 1 : index == TitleTag ? 2 : index;
+}
 } // namespace
 
 IchuoReader::IchuoReader()
+    : TaggedLineReader({ 3, 3, isColonTag, AtBlankLine, 0 })
 {
     importSetup();
 }
@@ -45,64 +59,14 @@ void IchuoReader::importSetup()
     typeLetters.clear();
     for (const auto& type : types) {
         typeNames << QString::fromUtf8(type.name);
-        typeLetters << QLatin1Char(type.letter);
+        typeLetters += QLatin1Char(type.letter);
     }
-    tags = QStringList(24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" },
-        { TypeTag, "PT:" }, { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" },
-        { TitleTag, "TI:" }, { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" },
-        { PageTag, "PG:" }, { LanguageTag, "LA:" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
-    typeLetter = QLatin1Char('J');
-    inside = false;
-    lastTag = 0;
-    gotText = false;
-}
-
-int IchuoReader::getType(const QString& line) const
-{
-    return ImportHelpers::getType(line, tags, 3);
-}
-
-int IchuoReader::importText(QString& line, tagDataItems* record)
-{
-    if (line.trimmed().isEmpty()) {
-        if (!inside)
-            return 0;
-        inside = false;
-        return save(record);
-    }
-    const int index = getType(line);
-    if (!inside) {
-        if (index <= 0)
-            return 0;
-        inside = true;
-    }
-    if (index <= 0) {
-        // Two capitals and a colon: a tag the table does not hold. Other text goes on
-        // with the field above.
-        if (line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
-            && line.at(2) == QLatin1Char(':'))
-            lastTag = 0;
-        else
-            continueLine(line.trimmed(), record);
-        return 0;
-    }
-    lastTag = index;
-    setString(line.mid(3).trimmed(), record, index);
-    return 0;
-}
-
-int IchuoReader::endOfInput(tagDataItems* record)
-{
-    if (!inside)
-        return 0;
-    inside = false;
-    return save(record);
+    setTags(24,
+        { { DateTag, "DP:" }, { FreeTermTag, "FT:" }, { AbstractTag, "AB:" }, { TypeTag, "PT:" },
+            { InstitutionTag, "IN:" }, { UidTag, "UI:" }, { AuthorTag, "AU:" }, { TitleTag, "TI:" },
+            { JournalTag, "JN:" }, { VolumeTag, "VO:" }, { IssueTag, "IP:" }, { PageTag, "PG:" },
+            { LanguageTag, "LA:" } });
+    startRun();
 }
 
 void IchuoReader::setString(const QString& value, tagDataItems* record, int index)
@@ -117,47 +81,28 @@ void IchuoReader::setString(const QString& value, tagDataItems* record, int inde
         }
         return;
     }
-    if ((index == FreeTermTag && !(bits & KeywordsFromFreeTerms))
+    const bool unwanted = (index == FreeTermTag && !(bits & KeywordsFromFreeTerms))
         || (index == InstitutionTag && !(bits & InstitutionToMemo))
-        || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag) {
-        lastTag = 0;
+        || (index == UidTag && !(bits & ImportUID)) || index == LanguageTag;
+    if (!keepField(!unwanted, value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
-    switch (index) {
-    case DateTag:
-        record->item[4] = value.left(4);
-        break;
-    case AuthorTag:
-        record->item[1] = value.left(capacity(1));
-        break;
-    case TitleTag:
-        record->item[2] = value.left(capacity(2));
-        break;
-    default:
-        record->item[index] = value.left(capacity(index));
-        break;
-    }
+    const int item = itemOf(index);
+    record->item[item] = value.left(index == DateTag ? 4 : capacity(item));
 }
 
 void IchuoReader::continueLine(const QString& text, tagDataItems* record)
 {
-    int item = 0;
     switch (lastTag) {
     case AbstractTag:
     case FreeTermTag:
     case InstitutionTag:
     case JournalTag:
-        item = lastTag;
-        break;
     case TitleTag:
-        item = 2;
         break;
     default:
         return;
     }
+    const int item = itemOf(lastTag);
     ImportHelpers::continueText(record->item[item], text, capacity(item));
     gotText = true;
 }
@@ -195,18 +140,9 @@ QString IchuoReader::setSourceString(
 
 int IchuoReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        gotText = false;
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
-    gotText = false;
-    record->item[0] = ImportHelpers::todayItem();
     record->item[3]
         = setSourceString(record->item[18], record->item[19], record->item[20], record->item[21]);
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
-    ImportHelpers::finishItems(record);
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }

@@ -1,8 +1,9 @@
 #ifndef ICHUOREADER_H
 #define ICHUOREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,38 +12,29 @@ struct tagDataItems;
 // Reads the tagged text of Ichushi Web: a two-letter tag and a colon ("AU:", "TI:")
 // begin each field, records are separated by empty lines, most values are Japanese.
 // Fed one line at a time; QtCore only.
-class IchuoReader
+class IchuoReader : public TaggedLineReader
 {
 public:
-    enum { KeywordsFromFreeTerms = 0x1, InstitutionToMemo = 0x2, ImportUID = 0x4, AllOptions = 0x7 };
+    enum {
+        KeywordsFromFreeTerms = 0x1,
+        InstitutionToMemo = 0x2,
+        ImportUID = 0x4,
+        AllOptions = 0x7
+    };
 
     IchuoReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
-
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
 
     // The source from journal, volume, issue and pages.
-    static QString setSourceString(const QString& journal, const QString& volume,
-        const QString& issue, const QString& pages);
+    static QString setSourceString(
+        const QString& journal, const QString& volume, const QString& issue, const QString& pages);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
-
-    int bits = 0;
-    QChar typeLetter = QLatin1Char('J');
-    QStringList typeNames;
-    QList<QChar> typeLetters;
-    QStringList tags;
-    bool inside = false;
-    int lastTag = 0;
-    bool gotText = false; // some line of the record gave text
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
+    int save(tagDataItems* record) override;
+    void clearRecord() override { gotText = false; }
 };
 
 #endif

@@ -23,7 +23,6 @@ enum {
     TiTag = 15,
     AsTag = 23
 };
-const int NameLimit = 1000;
 
 int skipSpaces(const QString& text, int at)
 {
@@ -51,102 +50,68 @@ bool isNumberLine(const QString& line)
         return false;
     return skipSpaces(line, at + 1) == line.size();
 }
+
+// Lines indented by blanks go on with the field above; any other line is a tag.
+bool isOtherTag(const QString& line)
+{
+    return !line.at(0).isSpace();
+}
 } // namespace
 
 OvidReader::OvidReader()
+    : TaggedLineReader({ 2, 2, isOtherTag, AtEndLine, 0 })
 {
     importSetup();
 }
 
 void OvidReader::importSetup()
 {
-    typeLetters = QStringLiteral("JRCBAPL123");
-    typeNames = QStringList { QStringLiteral("Journal Article"), QStringLiteral("Journal Article"),
-        QStringLiteral("Book Section"), QStringLiteral("Book"),
-        QStringLiteral("Conference Proceedings"), QStringLiteral("Conference Proceedings"),
-        QStringLiteral("Journal Article"), QStringLiteral("Extra group 1"),
-        QStringLiteral("Extra group 2"), QStringLiteral("Extra group 3") };
-    tags = QStringList(24);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" },
-        { AbTag, "AB" }, { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" },
-        { TiTag, "TI" }, { AsTag, "AS" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
-    typeLetter = QLatin1Char('J');
+    setReferTypes();
+    setTags(24,
+        { { FaTag, "FA" }, { SoTag, "SO" }, { YrTag, "YR" }, { MhTag, "MH" }, { AbTag, "AB" },
+            { PtTag, "PT" }, { XlTag, "XL" }, { RfTag, "RF" }, { AuTag, "AU" }, { TiTag, "TI" },
+            { AsTag, "AS" } });
     numberLines = 0;
-    lastTag = 0;
-    clearRecord();
+    startRun();
 }
 
-bool OvidReader::isBoundary(const QString& line)
+// The second and later number lines end the record above them.
+bool OvidReader::endsRecord(const QString& line)
 {
     if (!isNumberLine(line))
         return false;
     return numberLines++ >= 1;
 }
 
-int OvidReader::getType(const QString& line) const
-{
-    return ImportHelpers::getType(line, tags);
-}
-
-int OvidReader::importText(QString& line, tagDataItems* record)
-{
-    if (isBoundary(line))
-        return save(record);
-    if (line.trimmed().isEmpty())
-        return 0;
-    if (line.at(0).isSpace()) {
-        continueLine(line.trimmed(), record);
-        return 0;
-    }
-    const int index = getType(line);
-    lastTag = index;
-    if (index <= 0)
-        return 0;
-    QString value = line.mid(2).trimmed();
-    if (value.startsWith(QLatin1Char('-')))
-        value = value.mid(1).trimmed();
-    setString(value, record, index);
-    return 0;
-}
-
+// Ovid has no end line: the input's end completes the record whatever came before.
 int OvidReader::endOfInput(tagDataItems* record)
 {
     return save(record);
 }
 
+// The value follows the tag directly or after blanks and a "-".
+QString OvidReader::valueOf(const QString& line) const
+{
+    const QString value = TaggedLineReader::valueOf(line);
+    return value.startsWith(QLatin1Char('-')) ? value.mid(1).trimmed() : value;
+}
+
 void OvidReader::setString(const QString& value, tagDataItems* record, int index)
 {
     if (index == PtTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeNames.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
     const bool used = (index == SoTag && (bits & FullSource))
         || (index == AsTag && !(bits & FullSource)) || (index == MhTag && (bits & ImportKeywords))
-        || index == FaTag || index == AuTag || index == YrTag || index == AbTag
-        || index == TiTag || index == XlTag;
-    if (!used) {
-        lastTag = 0;
+        || index == FaTag || index == AuTag || index == YrTag || index == AbTag || index == TiTag
+        || index == XlTag;
+    if (!keepField(used, value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
     switch (index) {
     case FaTag:
-        if (fullNames.size() < NameLimit)
-            fullNames << value.left(capacity(1));
-        break;
     case AuTag:
-        if (authors.size() < NameLimit)
-            authors << value.left(capacity(1));
+        addName(index == FaTag ? fullNames : authors, value);
         break;
     case SoTag:
     case AsTag:
@@ -165,8 +130,7 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
         break;
     case XlTag:
         ImportNames::appendCapped(record->item[10],
-            record->item[10].isEmpty() ? QString() : QStringLiteral("<br>"), value,
-            capacity(10));
+            record->item[10].isEmpty() ? QString() : QStringLiteral("<br>"), value, capacity(10));
         break;
     default:
         break;
@@ -176,6 +140,8 @@ void OvidReader::setString(const QString& value, tagDataItems* record, int index
 // A line indented by blanks: the field above goes on (long titles, abstracts, sources).
 void OvidReader::continueLine(const QString& text, tagDataItems* record)
 {
+    if (text.isEmpty())
+        return;
     switch (lastTag) {
     case AbTag:
     case TiTag:
@@ -206,8 +172,9 @@ QString OvidReader::setSource(const QString& value, QString* sourceYear)
     const QStringList parts = value.split(m, Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return setVolumePage(m);
-    QRegExp date(QStringLiteral("[12][0-9]{3}\\s?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec){,1}"
-                                "\\s?[1-9]?[0-9]?"));
+    QRegExp date(
+        QStringLiteral("[12][0-9]{3}\\s?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec){,1}"
+                       "\\s?[1-9]?[0-9]?"));
     QString journal;
     const int d = date.indexIn(parts.at(0));
     if (d >= 0) {
@@ -242,27 +209,18 @@ QString OvidReader::setVolumePage(const QString& text)
 
 int OvidReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
     QString sourceYear;
     if (!sourceText.isEmpty())
         record->item[3] = setSource(sourceText, &sourceYear);
-    record->item[0] = ImportHelpers::todayItem();
     // Records without FA lines keep their AU names rather than lose every author.
     record->item[1] = ImportHelpers::joinNames(
         (bits & FullAuthors) && !fullNames.isEmpty() ? fullNames : authors);
     record->item[2] = record->item[15];
     if (record->item[4].isEmpty())
         record->item[4] = sourceYear;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void OvidReader::clearRecord()

@@ -37,10 +37,6 @@ enum {
     DoTag = 31
 };
 
-const int TagLength = 6;
-// Most names a record keeps; a hostile file cannot grow the lists without end.
-const int NameLimit = 1000;
-
 // "XX  -" followed by a blank or the line end: a tag, known or not.
 bool isTagLine(const QString& line)
 {
@@ -52,9 +48,8 @@ bool isTagLine(const QString& line)
 // The DOI as MEDLINE gives it: without a resolver address or a "doi:" in front.
 QString bareDoi(const QString& value)
 {
-    for (const char* prefix :
-        { "https://doi.org/", "http://doi.org/", "https://dx.doi.org/", "http://dx.doi.org/",
-            "doi:" }) {
+    for (const char* prefix : { "https://doi.org/", "http://doi.org/", "https://dx.doi.org/",
+             "http://dx.doi.org/", "doi:" }) {
         if (value.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return value.mid(int(qstrlen(prefix))).trimmed();
     }
@@ -63,7 +58,8 @@ QString bareDoi(const QString& value)
 } // namespace
 
 RisReader::RisReader(Variant variant)
-    : variant(variant)
+    : TaggedLineReader({ 1, 6, isTagLine, AtEndLine, TyTag })
+    , variant(variant)
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
 {
@@ -84,60 +80,22 @@ void RisReader::setFieldSeparators(const QStringList& list)
 void RisReader::importSetup()
 {
     typeLetters = QStringLiteral("JJCBA");
-    typeWords = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
+    typeNames = QStringList { QStringLiteral("JOUR"), QStringLiteral("JFULL"),
         QStringLiteral("CHAP"), QStringLiteral("BOOK"), QStringLiteral("ABST") };
-    tags = QStringList(32);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { JfTag, "JF" }, { PyTag, "PY" }, { KwTag, "KW" }, { AbTag, "AB" },
-        { TyTag, "TY" }, { UrTag, "UR" }, { N1Tag, "N1" }, { IdTag, "ID" }, { AuTag, "AU" },
-        { EdTag, "ED" }, { TiTag, "TI" }, { BtTag, "BT" }, { PbTag, "PB" }, { JaTag, "JA" },
-        { VlTag, "VL" }, { IsTag, "IS" }, { SpTag, "SP" }, { EpTag, "EP" }, { A1Tag, "A1" },
-        { T1Tag, "T1" }, { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" }, { T2Tag, "T2" }, { J2Tag, "J2" },
-        { DoTag, "DO" } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag) + QStringLiteral("  - ");
-    typeLetter = QLatin1Char('J');
-    lastTag = 0;
-    clearRecord();
+    setTags(32,
+        { { JfTag, "JF" }, { PyTag, "PY" }, { KwTag, "KW" }, { AbTag, "AB" }, { TyTag, "TY" },
+            { UrTag, "UR" }, { N1Tag, "N1" }, { IdTag, "ID" }, { AuTag, "AU" }, { EdTag, "ED" },
+            { TiTag, "TI" }, { BtTag, "BT" }, { PbTag, "PB" }, { JaTag, "JA" }, { VlTag, "VL" },
+            { IsTag, "IS" }, { SpTag, "SP" }, { EpTag, "EP" }, { A1Tag, "A1" }, { T1Tag, "T1" },
+            { JoTag, "JO" }, { Y1Tag, "Y1" }, { N2Tag, "N2" }, { T2Tag, "T2" }, { J2Tag, "J2" },
+            { DoTag, "DO" } },
+        "  - ");
+    startRun();
 }
 
-int RisReader::getType(const QString& line) const
+bool RisReader::endsRecord(const QString& line)
 {
-    if (line.startsWith(QLatin1String("ER  -")))
-        return EndLine;
-    if (line.isEmpty())
-        return EmptyLine;
-    return ImportHelpers::getType(line, tags, 1);
-}
-
-int RisReader::importText(QString& line, tagDataItems* record)
-{
-    if (line.trimmed().isEmpty())
-        return 0;
-    const int index = getType(line);
-    if (index == EndLine)
-        return save(record);
-    if (index <= 0) {
-        if (isTagLine(line))
-            lastTag = 0; // a tag the table does not hold: it and its continuations go
-        else if (pending)
-            continueLine(line.trimmed(), record);
-        return 0;
-    }
-    // A record whose ER line is missing ends where the next one starts.
-    const int saved = index == TyTag && gotText ? save(record) : 0;
-    pending = true;
-    lastTag = index;
-    // Exports pad lines with blanks; a value never keeps them.
-    setString(line.mid(TagLength).trimmed(), record, index);
-    return saved;
-}
-
-int RisReader::endOfInput(tagDataItems* record)
-{
-    return pending ? save(record) : 0;
+    return line.startsWith(QLatin1String("ER  -"));
 }
 
 QString* RisReader::held(int index)
@@ -167,19 +125,11 @@ QString* RisReader::held(int index)
 void RisReader::setString(const QString& value, tagDataItems* record, int index)
 {
     if (index == TyTag) {
-        typeLetter = QLatin1Char('J');
-        const int position = typeWords.indexOf(value);
-        if (position >= 0)
-            typeLetter = typeLetters.at(position);
+        setTypeLetter(value);
         return;
     }
-    if (index == KwTag && (variant == Scholar || !(bits & ImportKeywords))) {
-        lastTag = 0;
+    if (!keepField(index != KwTag || (variant != Scholar && (bits & ImportKeywords)), value))
         return;
-    }
-    if (value.isEmpty())
-        return;
-    gotText = true;
     switch (index) {
     case PyTag:
         record->item[4] = value.left(4);
@@ -188,16 +138,13 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
         ImportHelpers::setKeywords(keywords, value, capacity(5));
         break;
     case AuTag:
-        if (au.size() < NameLimit)
-            au << value.left(capacity(1));
+        addName(au, value);
         break;
     case A1Tag:
-        if (a1.size() < NameLimit)
-            a1 << value.left(capacity(1));
+        addName(a1, value);
         break;
     case EdTag:
-        if (ed.size() < NameLimit)
-            ed << value.left(capacity(1));
+        addName(ed, value);
         break;
     case EpTag:
         ep = value.left(ImportHelpers::HolderCapacity);
@@ -304,14 +251,8 @@ void RisReader::setSource(tagDataItems* record)
 
 int RisReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        // Nothing was read: no record, and nothing of it reaches the next one.
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = setAuthors();
     record->item[2] = record->item[15].isEmpty() ? t1 : record->item[15];
     setSource(record);
@@ -320,11 +261,7 @@ int RisReader::save(tagDataItems* record)
     if (record->item[6].isEmpty())
         record->item[6] = n2;
     record->item[5] = keywords;
-    record->item[8] = ImportHelpers::groupItem(record->item[1], typeLetter);
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void RisReader::clearRecord()

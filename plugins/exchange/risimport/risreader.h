@@ -1,6 +1,8 @@
 #ifndef RISREADER_H
 #define RISREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -11,37 +13,30 @@ struct tagDataItems;
 // line; "TY" opens a record and a line beginning "ER  -" ends it. Fed one line at a time;
 // QtCore only. The Google Scholar variant prefers the full journal, takes no keywords and
 // falls back on the publisher for the source.
-class RisReader
+class RisReader : public TaggedLineReader
 {
 public:
     enum { UnabbreviatedSource = 0x1, ImportKeywords = 0x2, AllOptions = 0x3 };
     enum Variant { Ris, Scholar };
-    enum { EndLine = -1, EmptyLine = -2 };
 
     explicit RisReader(Variant variant = Ris);
 
-    void setOptionBits(int bits);
-    int optionBits() const { return bits; }
+    void setOptionBits(int bits) override;
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
-    int getType(const QString& line) const;
-    // 0 while collecting, 1 when the buffer holds a complete record.
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: a record pending since the last end line is completed.
-    int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
 
 private:
-    void setString(const QString& value, tagDataItems* record, int index);
-    void continueLine(const QString& text, tagDataItems* record);
+    bool endsRecord(const QString& line) override;
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     QString setAuthors() const;
     void setSource(tagDataItems* record);
-    void clearRecord();
+    void clearRecord() override;
+    int save(tagDataItems* record) override;
     QString* held(int index);
 
     Variant variant;
-    int bits = 0;
     QStringList separators;
     QStringList au;
     QStringList a1;
@@ -57,13 +52,6 @@ private:
     QString j2;
     QString doi;
     QString keywords;
-    QChar typeLetter = QLatin1Char('J');
-    QString typeLetters;
-    QStringList typeWords;
-    QStringList tags;
-    int lastTag = 0;
-    bool pending = false; // a tagged line since the last end line
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif

@@ -24,13 +24,18 @@ enum {
     BpTag = 21,
     DiTag = 22,
     EpTag = 23,
-    LaTag = 24,
-    ContinuationTag = 25
+    LaTag = 24
 };
-const int NameLimit = 1000;
+
+// Continuation lines begin with three blanks; any other line is a tag, known or not.
+bool isOtherTag(const QString& line)
+{
+    return !line.startsWith(QLatin1String("   "));
+}
 } // namespace
 
 WebOfScienceReader::WebOfScienceReader()
+    : TaggedLineReader({ 1, 3, isOtherTag, AtEndLine, PtTag })
 {
     importSetup();
 }
@@ -38,64 +43,29 @@ WebOfScienceReader::WebOfScienceReader()
 void WebOfScienceReader::importSetup()
 {
     endTag = QStringLiteral("ER");
-    tags = QStringList(26);
-    const struct {
-        int index;
-        const char* tag;
-    } table[] = { { AfTag, "AF " }, { SoTag, "SO " }, { PyTag, "PY " }, { DeTag, "DE " },
-        { AbTag, "AB " }, { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
-        { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " }, { DiTag, "DI " },
-        { EpTag, "EP " }, { LaTag, "LA " }, { ContinuationTag, "   " } };
-    for (const auto& entry : table)
-        tags[entry.index] = QLatin1String(entry.tag);
-    lastTag = 0;
-    clearRecord();
+    setTags(25,
+        { { AfTag, "AF " }, { SoTag, "SO " }, { PyTag, "PY " }, { DeTag, "DE " }, { AbTag, "AB " },
+            { PtTag, "PT " }, { UtTag, "UT " }, { AuTag, "AU " }, { TiTag, "TI " },
+            { JiTag, "JI " }, { VlTag, "VL " }, { IsTag, "IS " }, { BpTag, "BP " },
+            { DiTag, "DI " }, { EpTag, "EP " }, { LaTag, "LA " } });
+    startRun();
 }
 
-int WebOfScienceReader::getType(const QString& line) const
+bool WebOfScienceReader::endsRecord(const QString& line)
 {
     // Exports pad the end line with blanks now and then.
-    if (line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty())
-        return EndLine;
-    for (int i = 1; i < tags.size(); ++i) {
-        if (!tags.at(i).isEmpty() && line.startsWith(tags.at(i)))
-            return i;
-    }
-    return 0;
+    return line.startsWith(endTag) && line.mid(endTag.size()).trimmed().isEmpty();
 }
 
-int WebOfScienceReader::importText(QString& line, tagDataItems* record)
+void WebOfScienceReader::setString(const QString& value, tagDataItems* record, int index)
 {
-    if (line.isEmpty())
-        return 0;
-    int index = getType(line);
-    if (index == EndLine)
-        return save(record);
-    if (index == 0) {
-        lastTag = 0;
-        return 0;
-    }
-    // A record whose ER line is missing ends where the next one starts.
-    if (index == PtTag && gotText) {
-        const int saved = save(record);
-        lastTag = index;
-        pending = true;
-        return saved;
-    }
-    const bool continued = index == ContinuationTag;
-    if (continued)
-        index = lastTag;
-    lastTag = index;
-    if (index <= 0)
-        return 0;
-    pending = true;
-    setString(line.mid(3).trimmed(), record, index, continued);
-    return 0;
+    setString(value, record, index, false);
 }
 
-int WebOfScienceReader::endOfInput(tagDataItems* record)
+void WebOfScienceReader::continueLine(const QString& text, tagDataItems* record)
 {
-    return pending ? save(record) : 0;
+    if (lastTag > 0)
+        setString(text, record, lastTag, true);
 }
 
 void WebOfScienceReader::setString(
@@ -106,12 +76,10 @@ void WebOfScienceReader::setString(
     const int limit = ImportHelpers::HolderCapacity;
     switch (index) {
     case AfTag:
-        if (fullNames.size() < NameLimit)
-            fullNames << value.left(capacity(1));
+        addName(fullNames, value);
         break;
     case AuTag:
-        if (authors.size() < NameLimit)
-            authors << value.left(capacity(1));
+        addName(authors, value);
         break;
     case SoTag:
         // A long source title goes on in continuation lines.
@@ -201,21 +169,12 @@ void WebOfScienceReader::setSource(tagDataItems* record)
 
 int WebOfScienceReader::save(tagDataItems* record)
 {
-    lastTag = 0;
-    if (!gotText) {
-        clearRecord();
-        ImportHelpers::clearItems(record);
+    if (!beginSave(record))
         return 0;
-    }
-    record->item[0] = ImportHelpers::todayItem();
     record->item[1] = setAuthors();
     record->item[2] = record->item[15];
     setSource(record);
-    record->item[8] = ImportHelpers::groupItem(record->item[1], QLatin1Char('J'));
-    ImportHelpers::finishItems(record);
-    clearRecord();
-    record->modifiedItems = -1;
-    return 1;
+    return finishSave(record);
 }
 
 void WebOfScienceReader::clearRecord()

@@ -1,6 +1,8 @@
 #ifndef WEBOFSCIENCEREADER_H
 #define WEBOFSCIENCEREADER_H
 
+#include "taggedlinereader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,31 +11,31 @@ struct tagDataItems;
 // Reads the ISI tagged text of Web of Science: a two-letter tag and a blank begin each
 // field, continuation lines begin with three blanks and go on with the field above, and
 // a line "ER" ends each record. Fed one line at a time; QtCore only.
-class WebOfScienceReader
+class WebOfScienceReader : public TaggedLineReader
 {
 public:
-    enum { FullAuthors = 0x1, FullSource = 0x2, ImportUID = 0x4, ImportDOI = 0x8, AllOptions = 0xf };
-    enum { EndLine = -1 };
+    enum {
+        FullAuthors = 0x1,
+        FullSource = 0x2,
+        ImportUID = 0x4,
+        ImportDOI = 0x8,
+        AllOptions = 0xf
+    };
 
     WebOfScienceReader();
 
-    void setOptionBits(int bits) { this->bits = bits; }
-    int optionBits() const { return bits; }
-
     void importSetup();
-    int getType(const QString& line) const;
-    int importText(QString& line, tagDataItems* record);
-    // The end of the input: a record pending since the last end line is completed.
-    int endOfInput(tagDataItems* record);
-    int save(tagDataItems* record);
 
 private:
+    bool endsRecord(const QString& line) override;
+    void setString(const QString& value, tagDataItems* record, int index) override;
+    void continueLine(const QString& text, tagDataItems* record) override;
     void setString(const QString& value, tagDataItems* record, int index, bool continued);
     QString setAuthors() const;
     void setSource(tagDataItems* record);
-    void clearRecord();
+    void clearRecord() override;
+    int save(tagDataItems* record) override;
 
-    int bits = 0;
     QString endTag;
     QStringList authors;
     QStringList fullNames;
@@ -41,10 +43,6 @@ private:
     QString sourceTitle;
     QString doi;
     QString endPage;
-    QStringList tags;
-    int lastTag = 0;
-    bool pending = false; // a line of the table since the last end line
-    bool gotText = false; // some line of the record gave text
 };
 
 #endif
