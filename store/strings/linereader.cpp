@@ -236,6 +236,18 @@ int lineEnd(const QString& s, int from)
     }
     return -1;
 }
+
+// Sets line to count units from s at from, in the line's own storage when it has room:
+// most lines then cost no allocation.
+void assignPart(QString* line, const QString& s, int from, int count)
+{
+    if (line->isDetached() && line->capacity() >= count) {
+        line->resize(count);
+        std::memcpy(line->data(), s.constData() + from, size_t(count) * sizeof(QChar));
+    } else {
+        *line = s.mid(from, count);
+    }
+}
 } // namespace
 
 bool LineReader::readLine(QString* line)
@@ -270,8 +282,10 @@ bool LineReader::readLine(QString* line)
                     continue;
                 }
             }
-            *line
-                = overlong ? head : buffer.mid(position, qMin(end - position, int(MaxLineLength)));
+            if (overlong)
+                *line = head;
+            else
+                assignPart(line, buffer, position, qMin(end - position, int(MaxLineLength)));
             position = end + 1;
             if (buffer.at(end) == QLatin1Char('\r') && position < buffer.size()
                 && buffer.at(position) == QLatin1Char('\n'))
