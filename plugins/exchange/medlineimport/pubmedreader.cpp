@@ -118,7 +118,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         return -1;
     }
     // A line of blanks ends a record like an empty one.
-    const bool blank = line.trimmed().isEmpty();
+    const bool blank = QStringView(line).trimmed().isEmpty();
     const int kind = blank ? OtherLine : getType1(line);
     if (!inside) {
         if (kind <= 0)
@@ -137,10 +137,15 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
     }
     if (kind == ContinuationLine) {
         if (fieldPosition > 0) {
-            const QString text = line.trimmed();
-            if (!text.isEmpty())
-                ImportNames::appendCapped(
-                    fieldText, QStringLiteral(" "), text, capacity(fieldPosition));
+            // Appended from the line itself, as appendCapped would, without a copy of it.
+            const QStringView text = QStringView(line).trimmed();
+            const int cap = capacity(fieldPosition);
+            if (!text.isEmpty() && fieldText.size() < cap) {
+                fieldText += QLatin1Char(' ');
+                fieldText += text.left(cap - fieldText.size());
+                if (fieldText.size() > cap)
+                    fieldText.truncate(cap);
+            }
         }
         return 0;
     }
@@ -162,7 +167,10 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         if (gate.position == kind && !(bits & gate.option))
             fieldPosition = 0;
     }
-    fieldText = fieldPosition > 0 ? line.mid(start, capacity(kind)).trimmed() : QString();
+    if (fieldPosition > 0)
+        fieldText = QStringView(line).mid(start, capacity(kind)).trimmed().toString();
+    else
+        fieldText.clear();
     return 0;
 }
 
