@@ -3,26 +3,30 @@
 #include "dataitems.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace ImportNames
 {
 
 namespace
 {
+    using Words = QVarLengthArray<QStringView, 8>;
+
     // Splits at runs of ASCII white space (tab, line feed, vertical tab, form feed, carriage
     // return, space), the only white space this helper ever split at. Text that is not valid
-    // UTF-16 (an unpaired surrogate) has always stayed one word.
-    QStringList splitAtWhiteSpace(const QString& text)
+    // UTF-16 (an unpaired surrogate) has always stayed one word. The words are views of text.
+    void splitAtWhiteSpace(QStringView text, Words& words)
     {
-        const QChar* units = text.constData();
+        const QChar* units = text.data();
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
-            if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()) {
                 ++i;
-            else if (units[i].isSurrogate())
-                return QStringList { text };
+            } else if (units[i].isSurrogate()) {
+                words.append(text);
+                return;
+            }
         }
-        QStringList words;
         qsizetype start = 0;
         for (qsizetype i = 0; i <= size; ++i) {
             const char16_t unit = i < size ? units[i].unicode() : u' ';
@@ -32,7 +36,44 @@ namespace
                 start = i + 1;
             }
         }
-        return words;
+    }
+
+    // Appends the leading capitals of each word of text (split as splitAtWhiteSpace does),
+    // with the separators between them, without making the words.
+    void appendUpper(QString& out, QStringView text, bool periods, bool spaces)
+    {
+        bool split = true;
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                ++i;
+            } else if (text[i].isSurrogate()) {
+                split = false;
+                break;
+            }
+        }
+        const qsizetype base = out.size();
+        bool taking = true;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (split && (unit == u' ' || (unit >= 0x09 && unit <= 0x0d))) {
+                taking = true;
+                continue;
+            }
+            if (!taking)
+                continue;
+            if (c.category() != QChar::Letter_Uppercase) {
+                taking = false;
+                continue;
+            }
+            if (out.size() > base) {
+                if (periods)
+                    out += QLatin1Char('.');
+                if (spaces)
+                    out += QLatin1Char(' ');
+            }
+            out += c;
+        }
     }
 } // namespace
 
@@ -42,14 +83,30 @@ QString NameNormalizer::setEachName(QString& name)
     if (name.isEmpty())
         return name;
     tagNames names;
-    const QStringList parts = name.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    // The non-empty parts between ", " (as split would give them), looked at in place.
+    const QStringView text(name);
+    Words parts;
+    for (qsizetype start = 0;;) {
+        const qsizetype at = text.indexOf(QLatin1String(", "), start);
+        const qsizetype end = at < 0 ? text.size() : at;
+        if (end > start)
+            parts.append(text.mid(start, end - start));
+        if (at < 0)
+            break;
+        start = at + 2;
+    }
     bool oneWord = false;
     if (parts.size() >= 2) {
         commaForm = true;
-        names.family = parts.at(0);
-        names.given1 = parts.mid(1).join(QLatin1Char(' '));
+        names.family = parts.at(0).toString();
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (i > 1)
+                names.given1 += QLatin1Char(' ');
+            names.given1 += parts.at(i);
+        }
     } else {
-        const QStringList words = splitAtWhiteSpace(name);
+        Words words;
+        splitAtWhiteSpace(text, words);
         if (words.isEmpty())
             return QString();
         if (words.size() == 1) {
@@ -57,10 +114,13 @@ QString NameNormalizer::setEachName(QString& name)
             name.remove(QLatin1Char('"'));
             names.family = name;
         } else {
-            names.family = words.at(0);
-            names.given1 = words.at(1);
-            if (words.size() >= 3)
-                names.given2 = words.mid(2).join(QLatin1Char(' '));
+            names.family = words.at(0).toString();
+            names.given1 = words.at(1).toString();
+            for (qsizetype i = 2; i < words.size(); ++i) {
+                if (i > 2)
+                    names.given2 += QLatin1Char(' ');
+                names.given2 += words.at(i);
+            }
         }
     }
     if (!oneWord)
@@ -78,15 +138,22 @@ QString NameNormalizer::getInitial(tagNames& names) const
 {
     QString result;
     for (const QString* given : { &names.given1, &names.given2 }) {
-        const QStringList parts = given->split(QLatin1Char('-'), Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
-            if (!result.isEmpty()) {
-                if (periods)
-                    result += QLatin1Char('.');
-                if (spaces)
-                    result += QLatin1Char(' ');
+        // The parts between hyphens, empty ones left out.
+        const QStringView text(*given);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != QLatin1Char('-'))
+                continue;
+            if (i > start) {
+                if (!result.isEmpty()) {
+                    if (periods)
+                        result += QLatin1Char('.');
+                    if (spaces)
+                        result += QLatin1Char(' ');
+                }
+                appendUpper(result, text.mid(start, i - start), periods, spaces);
             }
-            result += getUpper(part);
+            start = i + 1;
         }
     }
     if (periods && !result.isEmpty())
@@ -97,20 +164,7 @@ QString NameNormalizer::getInitial(tagNames& names) const
 QString NameNormalizer::getUpper(const QString& text) const
 {
     QString result;
-    const QStringList words = splitAtWhiteSpace(text);
-    for (const QString& word : words) {
-        for (const QChar c : word) {
-            if (c.category() != QChar::Letter_Uppercase)
-                break;
-            if (!result.isEmpty()) {
-                if (periods)
-                    result += QLatin1Char('.');
-                if (spaces)
-                    result += QLatin1Char(' ');
-            }
-            result += c;
-        }
-    }
+    appendUpper(result, text, periods, spaces);
     return result;
 }
 
