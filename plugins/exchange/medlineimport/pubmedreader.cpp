@@ -3,6 +3,8 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <cstring>
+
 namespace
 {
 // Position of a tag in the table: the item it fills, or one of the source pieces.
@@ -99,9 +101,12 @@ int PubMedReader::getType1(const QString& line) const
         }
         return current > 0 ? ContinuationLine : OtherLine;
     }
-    const QStringView head = QStringView(line).left(TagLength);
+    // Compared unit by unit: every line passes here, and most match no tag.
+    const QChar* head = line.constData();
     for (int i = 1; i < tags.size(); ++i) {
-        if (!tags.at(i).isEmpty() && head == tags.at(i))
+        const QString& tag = tags.at(i);
+        if (tag.size() == TagLength && head[0] == tag.at(0)
+            && std::memcmp(head, tag.constData(), TagLength * sizeof(QChar)) == 0)
             return i;
     }
     return OtherLine;
@@ -295,7 +300,13 @@ int PubMedReader::save(tagDataItems* record)
     }
     record->item[13] = record->item[1];
     record->item[15] = record->item[2];
-    record->item[0] = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    // Formatted once a day, not once a record.
+    const QDate today = Today::date();
+    if (today != dateShown || dateText.isNull()) {
+        dateShown = today;
+        dateText = today.toString(QStringLiteral("yy/MM/dd"));
+    }
+    record->item[0] = dateText;
     // Without any source piece the record keeps its SO text.
     if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
         || !doi.isEmpty())
