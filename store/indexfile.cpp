@@ -495,13 +495,15 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
         return ReadFailure;
     if (child->count < PageItems)
         return 0;
-    dbpage pc = *child;
+    // Siblings are copied only when they take an item; most are full too.
     if (e > 0) {
         const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
-        dbpage pl;
-        if (l == c || l == page || !loadPage(l, pl))
+        const dbpage* left = l == c || l == page ? nullptr : pageAt(l);
+        if (!left)
             return l == c || l == page ? Damaged : ReadFailure;
-        if (pl.count < PageItems) {
+        if (left->count < PageItems) {
+            dbpage pc = *child;
+            dbpage pl = *left;
             pl.items[pl.count] = pg.items[e - 1];
             pl.items[pl.count].child = pc.leftmost;
             ++pl.count;
@@ -521,10 +523,12 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
     }
     if (e < pg.count) {
         const int r = pg.items[e].child;
-        dbpage pr;
-        if (r == c || r == page || !loadPage(r, pr))
+        const dbpage* right = r == c || r == page ? nullptr : pageAt(r);
+        if (!right)
             return r == c || r == page ? Damaged : ReadFailure;
-        if (pr.count < PageItems) {
+        if (right->count < PageItems) {
+            dbpage pc = *child;
+            dbpage pr = *right;
             for (int j = pr.count; j > 0; --j)
                 pr.items[j] = pr.items[j - 1];
             pr.items[0] = pg.items[e];
