@@ -22,8 +22,27 @@ QChar markOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
-// Folded key and spelling, in the order of the folded keys.
-using DistinctKeys = std::vector<std::pair<QString, QString>>;
+// A key cut to the index's length, folded in place (no string of its own), and its spelling.
+struct FoldedKey {
+    char16_t folded[IndexKeyLength];
+    int length = 0;
+    QString spelling;
+};
+
+// Ordered as the folded texts would be as strings: unit by unit, a prefix first.
+bool foldedLess(const FoldedKey& a, const FoldedKey& b)
+{
+    return std::lexicographical_compare(
+        a.folded, a.folded + a.length, b.folded, b.folded + b.length);
+}
+
+bool foldedEqual(const FoldedKey& a, const FoldedKey& b)
+{
+    return a.length == b.length && std::equal(a.folded, a.folded + a.length, b.folded);
+}
+
+// Folded keys in the order of the folded texts.
+using DistinctKeys = std::vector<FoldedKey>;
 
 // Keys that are equal without regard to case count once; the last spelling stays.
 DistinctKeys distinctKeys(const QStringList& keys)
@@ -32,26 +51,30 @@ DistinctKeys distinctKeys(const QStringList& keys)
     all.reserve(size_t(keys.size()));
     for (const QString& key : keys) {
         QString cut = cutIndexKey(key);
-        if (!cut.isEmpty())
-            all.emplace_back(foldIndexKey(cut), std::move(cut));
+        if (cut.isEmpty())
+            continue;
+        FoldedKey& entry = all.emplace_back();
+        entry.length = int(cut.size());
+        const QChar* in = cut.constData();
+        for (int i = 0; i < entry.length; ++i)
+            entry.folded[i] = IndexFile::foldUnit(in[i]);
+        entry.spelling = std::move(cut);
     }
-    std::stable_sort(
-        all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(all.begin(), all.end(), foldedLess);
     DistinctKeys distinct;
     distinct.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-        if (i + 1 < all.size() && all[i + 1].first == all[i].first)
+        if (i + 1 < all.size() && foldedEqual(all[i + 1], all[i]))
             continue;
         distinct.push_back(std::move(all[i]));
     }
     return distinct;
 }
 
-bool hasKey(const DistinctKeys& keys, const QString& folded)
+bool hasKey(const DistinctKeys& keys, const FoldedKey& key)
 {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), folded,
-        [](const auto& entry, const QString& key) { return entry.first < key; });
-    return it != keys.end() && it->first == folded;
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key, foldedLess);
+    return it != keys.end() && foldedEqual(*it, key);
 }
 
 } // namespace
@@ -190,14 +213,14 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
     // Pages that several keys change are written once, before this store returns.
     index->deferWrites();
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
-        if (!hasKey(removed, it->first)) {
-            result = addKey(it->second, p);
+        if (!hasKey(removed, *it)) {
+            result = addKey(it->spelling, p);
             changed = true;
         }
     }
     for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
-        if (!hasKey(added, it->first)) {
-            result = removeKey(it->second, p);
+        if (!hasKey(added, *it)) {
+            result = removeKey(it->spelling, p);
             changed = true;
         }
     }
@@ -264,7 +287,7 @@ int DataBase::deleteKeywords(QStringList keys, int p)
     int result = 0;
     index->deferWrites();
     for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
-        result = removeKey(it->second, p);
+        result = removeKey(it->spelling, p);
     if (index->flushPages() < 0)
         result = -1;
     if (!distinct.empty() && index->writeHeader() < 0)
@@ -345,7 +368,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
             continue;
         index->deferWrites();
         for (const auto& key : distinctKeys(indexKeys(stored))) {
-            if (addKey(key.second, p) != 0)
+            if (addKey(key.spelling, p) != 0)
                 return giveUp();
         }
         // Pages stay in memory until the end; only a large index writes them earlier.
