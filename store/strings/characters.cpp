@@ -4,6 +4,8 @@
 #include <QTextCodec>
 #include <QFile>
 
+#include <algorithm>
+
 int lstrlen(const QChar* s)
 {
     int n = 0;
@@ -172,9 +174,23 @@ QStringList splitText(const QString& text, QChar separator, QChar open, QChar cl
 
 QString removeCommaPeriod(const QString& text)
 {
-    QString s = text;
-    s.remove(QLatin1Char('.'));
-    s.remove(QLatin1Char(','));
+    // One pass and at most one new string: names are keyed by this for every record stored.
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && in[first] != QLatin1Char('.') && in[first] != QLatin1Char(','))
+        ++first;
+    if (first == size)
+        return text;
+    QString s(size, Qt::Uninitialized);
+    QChar* out = s.data();
+    std::copy(in, in + first, out);
+    qsizetype n = first;
+    for (qsizetype i = first + 1; i < size; ++i) {
+        if (in[i] != QLatin1Char('.') && in[i] != QLatin1Char(','))
+            out[n++] = in[i];
+    }
+    s.truncate(n);
     return s;
 }
 
