@@ -60,13 +60,18 @@ DistinctKeys distinctKeys(const QStringList& keys)
             entry.folded[i] = IndexFile::foldUnit(in[i]);
         entry.spelling = std::move(cut);
     }
-    std::stable_sort(all.begin(), all.end(), foldedLess);
+    // Positions are sorted, not the keys, which are large to move.
+    std::vector<int> order(all.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&all](int a, int b) { return foldedLess(all[size_t(a)], all[size_t(b)]); });
     DistinctKeys distinct;
     distinct.reserve(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i + 1 < all.size() && foldedEqual(all[i + 1], all[i]))
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && foldedEqual(all[size_t(order[i + 1])], all[size_t(order[i])]))
             continue;
-        distinct.push_back(std::move(all[i]));
+        distinct.push_back(std::move(all[size_t(order[i])]));
     }
     return distinct;
 }
