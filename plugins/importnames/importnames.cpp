@@ -82,7 +82,6 @@ QString NameNormalizer::setEachName(QString& name)
     commaForm = false;
     if (name.isEmpty())
         return name;
-    tagNames names;
     // The non-empty parts between ", " (as split would give them), looked at in place.
     const QStringView text(name);
     Words parts;
@@ -95,14 +94,24 @@ QString NameNormalizer::setEachName(QString& name)
             break;
         start = at + 2;
     }
-    bool oneWord = false;
+    // Family and given names as views of the name; given names of several pieces are
+    // joined by blanks into a string of their own.
+    QStringView family;
+    QStringView given1;
+    QStringView given2;
+    QString joined1;
+    QString joined2;
     if (parts.size() >= 2) {
         commaForm = true;
-        names.family = parts.at(0).toString();
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            if (i > 1)
-                names.given1 += QLatin1Char(' ');
-            names.given1 += parts.at(i);
+        family = parts.at(0);
+        given1 = parts.at(1);
+        if (parts.size() > 2) {
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                if (i > 1)
+                    joined1 += QLatin1Char(' ');
+                joined1 += parts.at(i);
+            }
+            given1 = joined1;
         }
     } else {
         Words words;
@@ -110,55 +119,75 @@ QString NameNormalizer::setEachName(QString& name)
         if (words.isEmpty())
             return QString();
         if (words.size() == 1) {
-            oneWord = true;
+            // A one-word name ends without a blank.
             name.remove(QLatin1Char('"'));
-            names.family = name;
-        } else {
-            names.family = words.at(0).toString();
-            names.given1 = words.at(1).toString();
+            return name;
+        }
+        family = words.at(0);
+        given1 = words.at(1);
+        if (words.size() == 3) {
+            given2 = words.at(2);
+        } else if (words.size() > 3) {
             for (qsizetype i = 2; i < words.size(); ++i) {
                 if (i > 2)
-                    names.given2 += QLatin1Char(' ');
-                names.given2 += words.at(i);
+                    joined2 += QLatin1Char(' ');
+                joined2 += words.at(i);
             }
+            given2 = joined2;
         }
     }
-    if (!oneWord)
-        names.fullGiven = getInitial(names);
-    QString given = convert ? names.fullGiven : names.given1;
-    if (!convert && !names.given2.isEmpty())
-        given += QLatin1Char(' ') + names.given2;
-    // The separator stands only before something: a one-word name ends without a blank.
-    if (given.isEmpty())
-        return names.family;
-    return names.family + (commaForm ? QStringLiteral(", ") : QStringLiteral(" ")) + given;
+    // Written straight into the result: family, separator, given names or initials. The
+    // separator stands only before something.
+    QString result;
+    result.reserve(family.size() + 2 + given1.size() + 1 + given2.size());
+    result += family;
+    const qsizetype bare = result.size();
+    result += commaForm ? QLatin1String(", ") : QLatin1String(" ");
+    const qsizetype base = result.size();
+    if (convert) {
+        appendInitials(result, given1, given2);
+    } else {
+        result += given1;
+        if (!given2.isEmpty()) {
+            result += QLatin1Char(' ');
+            result += given2;
+        }
+    }
+    if (result.size() == base)
+        result.truncate(bare);
+    return result;
 }
 
 QString NameNormalizer::getInitial(tagNames& names) const
 {
     QString result;
-    for (const QString* given : { &names.given1, &names.given2 }) {
+    appendInitials(result, names.given1, names.given2);
+    return result;
+}
+
+void NameNormalizer::appendInitials(QString& out, QStringView given1, QStringView given2) const
+{
+    const qsizetype base = out.size();
+    for (const QStringView text : { given1, given2 }) {
         // The parts between hyphens, empty ones left out.
-        const QStringView text(*given);
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             if (i < text.size() && text[i] != QLatin1Char('-'))
                 continue;
             if (i > start) {
-                if (!result.isEmpty()) {
+                if (out.size() > base) {
                     if (periods)
-                        result += QLatin1Char('.');
+                        out += QLatin1Char('.');
                     if (spaces)
-                        result += QLatin1Char(' ');
+                        out += QLatin1Char(' ');
                 }
-                appendUpper(result, text.mid(start, i - start), periods, spaces);
+                appendUpper(out, text.mid(start, i - start), periods, spaces);
             }
             start = i + 1;
         }
     }
-    if (periods && !result.isEmpty())
-        result += QLatin1Char('.');
-    return result;
+    if (periods && out.size() > base)
+        out += QLatin1Char('.');
 }
 
 QString NameNormalizer::getUpper(const QString& text) const
