@@ -122,14 +122,24 @@ QString keyBufferText(const QChar* buffer)
 QStringList authorIndexKeys(const tagDataItems& items)
 {
     const QString authors = setDupFirst(items.item[1], 1);
-    const QStringList names = splitText(
+    QStringList names = splitText(
         authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'), QLatin1Char('"'), true);
     QStringList keys;
-    for (const QString& name : names) {
+    keys.reserve(names.size());
+    for (QString& name : names) {
+        // As cutIndexKey(removeCommaPeriod(name).trimmed()), in the part's own storage.
+        name.remove(QLatin1Char('.'));
+        name.remove(QLatin1Char(','));
         // "\"WHO Group\", smith j" leaves a blank where the comma was.
-        const QString key = cutIndexKey(removeCommaPeriod(name).trimmed());
-        if (!key.isEmpty())
-            keys << key;
+        name = std::move(name).trimmed();
+        if (name.size() > IndexKeyLength - 1) {
+            int n = IndexKeyLength - 1;
+            if (name.at(n - 1).isHighSurrogate())
+                --n;
+            name.truncate(n);
+        }
+        if (!name.isEmpty())
+            keys << name;
     }
     return keys;
 }
