@@ -8,7 +8,8 @@
 // 30,000: the run says how many fit.
 // Targets: generator input at most 1.0 s, real-shaped at most 2.0 s, 100 MB for both.
 // Without arguments both inputs run, each in its own process so each peak is its own;
-// "bench_import generator|real [count]" runs one.
+// "bench_import generator|real [count]" runs one. With VORN_BENCH_KEEP set to a folder,
+// the data file's three files are copied there afterwards, to compare runs byte for byte.
 #include "datamodel.h"
 #include "importrun.h"
 #include "medlinegenerator.h"
@@ -17,6 +18,8 @@
 #include "textimportdialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -134,6 +137,16 @@ int main(int argc, char** argv)
     }
     const double total = clock.nsecsElapsed() / 1e9;
     const double processor = processorSeconds() - processorStart;
+    const QString keep = qEnvironmentVariable("VORN_BENCH_KEEP");
+    if (!keep.isEmpty()) {
+        model.closeDatabase();
+        QDir().mkpath(keep);
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString target = keep + QStringLiteral("/import") + QLatin1String(suffix);
+            QFile::remove(target);
+            QFile::copy(folder.filePath(QStringLiteral("import") + QLatin1String(suffix)), target);
+        }
+    }
     std::printf("import: %.2f s (processor %.2f s), %d records written (%d expected), %.0f "
                 "records/s\n",
         total, processor, written, recordCount - repeats, written / total);

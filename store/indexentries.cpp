@@ -23,8 +23,27 @@ QChar markOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
-// Folded key and spelling, in the order of the folded keys.
-using DistinctKeys = std::vector<std::pair<QString, QString>>;
+// A key cut to the index's length, folded in place (no string of its own), and its spelling.
+struct FoldedKey {
+    char16_t folded[IndexKeyLength];
+    int length = 0;
+    QString spelling;
+};
+
+// Ordered as the folded texts would be as strings: unit by unit, a prefix first.
+bool foldedLess(const FoldedKey& a, const FoldedKey& b)
+{
+    return std::lexicographical_compare(
+        a.folded, a.folded + a.length, b.folded, b.folded + b.length);
+}
+
+bool foldedEqual(const FoldedKey& a, const FoldedKey& b)
+{
+    return a.length == b.length && std::equal(a.folded, a.folded + a.length, b.folded);
+}
+
+// Folded keys in the order of the folded texts.
+using DistinctKeys = std::vector<FoldedKey>;
 
 // Keys that are equal without regard to case count once; the last spelling stays.
 DistinctKeys distinctKeys(const QStringList& keys)
@@ -33,26 +52,35 @@ DistinctKeys distinctKeys(const QStringList& keys)
     all.reserve(size_t(keys.size()));
     for (const QString& key : keys) {
         QString cut = cutIndexKey(key);
-        if (!cut.isEmpty())
-            all.emplace_back(foldIndexKey(cut), std::move(cut));
+        if (cut.isEmpty())
+            continue;
+        FoldedKey& entry = all.emplace_back();
+        entry.length = int(cut.size());
+        const QChar* in = cut.constData();
+        for (int i = 0; i < entry.length; ++i)
+            entry.folded[i] = IndexFile::foldUnit(in[i]);
+        entry.spelling = std::move(cut);
     }
-    std::stable_sort(
-        all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Positions are sorted, not the keys, which are large to move.
+    std::vector<int> order(all.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&all](int a, int b) { return foldedLess(all[size_t(a)], all[size_t(b)]); });
     DistinctKeys distinct;
     distinct.reserve(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i + 1 < all.size() && all[i + 1].first == all[i].first)
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && foldedEqual(all[size_t(order[i + 1])], all[size_t(order[i])]))
             continue;
-        distinct.push_back(std::move(all[i]));
+        distinct.push_back(std::move(all[size_t(order[i])]));
     }
     return distinct;
 }
 
-bool hasKey(const DistinctKeys& keys, const QString& folded)
+bool hasKey(const DistinctKeys& keys, const FoldedKey& key)
 {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), folded,
-        [](const auto& entry, const QString& key) { return entry.first < key; });
-    return it != keys.end() && it->first == folded;
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key, foldedLess);
+    return it != keys.end() && foldedEqual(*it, key);
 }
 
 } // namespace
@@ -95,14 +123,24 @@ QString keyBufferText(const QChar* buffer)
 QStringList authorIndexKeys(const tagDataItems& items)
 {
     const QString authors = setDupFirst(items.item[1], 1);
-    const QStringList names = splitText(
+    QStringList names = splitText(
         authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'), QLatin1Char('"'), true);
     QStringList keys;
-    for (const QString& name : names) {
+    keys.reserve(names.size());
+    for (QString& name : names) {
+        // As cutIndexKey(removeCommaPeriod(name).trimmed()), in the part's own storage.
+        name.remove(QLatin1Char('.'));
+        name.remove(QLatin1Char(','));
         // "\"WHO Group\", smith j" leaves a blank where the comma was.
-        const QString key = cutIndexKey(removeCommaPeriod(name).trimmed());
-        if (!key.isEmpty())
-            keys << key;
+        name = std::move(name).trimmed();
+        if (name.size() > IndexKeyLength - 1) {
+            int n = IndexKeyLength - 1;
+            if (name.at(n - 1).isHighSurrogate())
+                --n;
+            name.truncate(n);
+        }
+        if (!name.isEmpty())
+            keys << name;
     }
     return keys;
 }
@@ -191,14 +229,14 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
     // Pages that several keys change are written once, before this store returns.
     index->deferWrites();
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
-        if (!hasKey(removed, it->first)) {
-            result = addKey(it->second, p);
+        if (!hasKey(removed, *it)) {
+            result = addKey(it->spelling, p);
             changed = true;
         }
     }
     for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
-        if (!hasKey(added, it->first)) {
-            result = removeKey(it->second, p);
+        if (!hasKey(added, *it)) {
+            result = removeKey(it->spelling, p);
             changed = true;
         }
     }
@@ -265,7 +303,7 @@ int DataBase::deleteKeywords(QStringList keys, int p)
     int result = 0;
     index->deferWrites();
     for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
-        result = removeKey(it->second, p);
+        result = removeKey(it->spelling, p);
     if (index->flushPages() < 0)
         result = -1;
     if (!distinct.empty() && index->writeHeader() < 0)
@@ -362,7 +400,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
             continue;
         index->deferWrites();
         for (const auto& key : distinctKeys(indexKeys(stored))) {
-            if (addKey(key.second, p) != 0)
+            if (addKey(key.spelling, p) != 0)
                 return giveUp();
         }
         // Pages stay in memory until the end; only a large index writes them earlier.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace
 {
@@ -424,6 +426,10 @@ int IndexFile::addkey(const QChar* key, int record)
     return w < 0 ? WriteFailure : 1;
 }
 
+static_assert(std::is_trivially_copyable_v<IndexFile::dbpage>
+        && std::is_trivially_destructible_v<IndexFile::dbpage>,
+    "a page in raw storage needs no destructor");
+
 int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)
 {
     if (page == 0) {
@@ -434,32 +440,47 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
     }
     if (level >= MaxLevels)
         return Damaged;
-    dbpage pg;
-    if (!loadPage(page, pg))
+    // The kept copy is searched in place; the page is copied only when it is to change,
+    // which on most levels it is not. Only this level writes this page.
+    const dbpage* kept = pageAt(page);
+    if (!kept)
         return ReadFailure;
+    // Raw storage: a page zeroed on every level costs more than the search.
+    alignas(dbpage) unsigned char storage[sizeof(dbpage)];
+    dbpage* changed = nullptr;
+    const dbpage* pg = kept;
     bool found = false;
     const SearchMode mode = header().equalKeys ? InsertEqual : InsertUnique;
-    int e = pcompare(key, record, pg, mode, &found);
+    int e = pcompare(key, record, *pg, mode, &found);
     if (found)
-        return pg.items[e].record == record ? PairExists : -1;
-    int child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+        return pg->items[e].record == record ? PairExists : -1;
+    int child = e == 0 ? pg->leftmost : pg->items[e - 1].child;
     if (child != 0) {
+        const dbpage* below = pageAt(child);
+        if (!below)
+            return ReadFailure;
         // A full child first passes one item to a sibling with room, so that keys coming
         // in ascending order fill pages instead of leaving them half empty.
-        const int moved = shiftFromFull(page, pg, e);
-        if (moved < 0)
-            return moved;
-        if (moved > 0) {
-            e = pcompare(key, record, pg, mode, &found);
-            if (found)
-                return pg.items[e].record == record ? PairExists : -1;
-            child = e == 0 ? pg.leftmost : pg.items[e - 1].child;
+        if (below->count >= PageItems) {
+            changed = new (storage) dbpage(*kept);
+            pg = changed;
+            const int moved = shiftFromFull(page, *changed, e);
+            if (moved < 0)
+                return moved;
+            if (moved > 0) {
+                e = pcompare(key, record, *pg, mode, &found);
+                if (found)
+                    return pg->items[e].record == record ? PairExists : -1;
+                child = e == 0 ? pg->leftmost : pg->items[e - 1].child;
+            }
         }
     }
     const int r = bnsearch(key, record, item, child, level + 1);
     if (r != 1)
         return r;
-    return insert(item, page, pg, e);
+    if (!changed)
+        changed = new (storage) dbpage(*kept);
+    return insert(item, page, *changed, e);
 }
 
 // The child of pg at e (e = 0: the leftmost) when full gives its first item to the left
@@ -474,13 +495,15 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
         return ReadFailure;
     if (child->count < PageItems)
         return 0;
-    dbpage pc = *child;
+    // Siblings are copied only when they take an item; most are full too.
     if (e > 0) {
         const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
-        dbpage pl;
-        if (l == c || l == page || !loadPage(l, pl))
+        const dbpage* left = l == c || l == page ? nullptr : pageAt(l);
+        if (!left)
             return l == c || l == page ? Damaged : ReadFailure;
-        if (pl.count < PageItems) {
+        if (left->count < PageItems) {
+            dbpage pc = *child;
+            dbpage pl = *left;
             pl.items[pl.count] = pg.items[e - 1];
             pl.items[pl.count].child = pc.leftmost;
             ++pl.count;
@@ -500,10 +523,12 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
     }
     if (e < pg.count) {
         const int r = pg.items[e].child;
-        dbpage pr;
-        if (r == c || r == page || !loadPage(r, pr))
+        const dbpage* right = r == c || r == page ? nullptr : pageAt(r);
+        if (!right)
             return r == c || r == page ? Damaged : ReadFailure;
-        if (pr.count < PageItems) {
+        if (right->count < PageItems) {
+            dbpage pc = *child;
+            dbpage pr = *right;
             for (int j = pr.count; j > 0; --j)
                 pr.items[j] = pr.items[j - 1];
             pr.items[0] = pg.items[e];

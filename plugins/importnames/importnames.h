@@ -36,6 +36,10 @@ public:
     void setFullName(QString& name, int capacity);
     // Clears the per-record state.
     void clearRecord();
+
+private:
+    // Appends the initials of the given names, as getInitial gives them, to out.
+    void appendInitials(QString& out, QStringView given1, QStringView given2) const;
 };
 
 QString setPageString(const QString& pages);

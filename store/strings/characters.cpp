@@ -4,6 +4,9 @@
 #include <QTextCodec>
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
+
 int lstrlen(const QChar* s)
 {
     int n = 0;
@@ -108,8 +111,10 @@ int partsUpToTwo(QStringView text, QChar separator)
     return parts;
 }
 
-// Appends the trimmed parts of text between separators, blank ones left out.
-void appendFragments(QStringView text, QChar separator, QStringList& out)
+// Appends the trimmed parts of text between separators, blank ones left out, until out
+// holds limit parts.
+void appendFragments(QStringView text, QChar separator, QStringList& out,
+    qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     // A split at a character the text lacks gives at most one part, which the next rule
     // replaces: such splits are left out.
@@ -119,9 +124,10 @@ void appendFragments(QStringView text, QChar separator, QStringList& out)
     else if (partsUpToTwo(text, QChar(0xff0c)) >= 2)
         chosen = QChar(0xff0c);
     // Room for every part at once: lists of names grow one part at a time otherwise.
-    out.reserve(out.size() + text.count(chosen) + 1);
+    if (limit == std::numeric_limits<qsizetype>::max())
+        out.reserve(out.size() + text.count(chosen) + 1);
     qsizetype from = 0;
-    for (;;) {
+    while (out.size() < limit) {
         const qsizetype at = text.indexOf(chosen, from);
         const QStringView part
             = text.mid(from, (at < 0 ? text.size() : at) - from).trimmed();
@@ -131,6 +137,38 @@ void appendFragments(QStringView text, QChar separator, QStringList& out)
             return;
         from = at + 1;
     }
+}
+
+// splitText's parts until there are limit of them.
+QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QChar close,
+    bool keepQuotes, qsizetype limit)
+{
+    QStringList result;
+    QStringView rest = text;
+    // Iterative form of the recursion over the tail: any number of quoted parts.
+    while (result.size() < limit) {
+        const qsizetype start = rest.indexOf(open);
+        if (start < 0) {
+            appendFragments(rest, separator, result, limit);
+            return result;
+        }
+        appendFragments(rest.left(start), separator, result, limit);
+        if (result.size() >= limit)
+            return result;
+        const QStringView after = rest.mid(start + 1);
+        const qsizetype end = after.indexOf(close);
+        QStringView quoted;
+        if (end >= 0) {
+            quoted = after.left(end);
+            rest = after.mid(end + 1);
+        } else {
+            rest = after;
+        }
+        if (!quoted.isEmpty())
+            result << (keepQuotes ? QString(open) + quoted.toString() + QString(close)
+                                  : quoted.toString());
+    }
+    return result;
 }
 
 } // namespace
@@ -145,36 +183,36 @@ QStringList fragments(const QString& text, QChar separator)
 QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,
                       bool keepQuotes)
 {
-    QStringList result;
-    QStringView rest = text;
-    // Iterative form of the recursion over the tail: any number of quoted parts.
-    for (;;) {
-        const qsizetype start = rest.indexOf(open);
-        if (start < 0) {
-            appendFragments(rest, separator, result);
-            return result;
-        }
-        appendFragments(rest.left(start), separator, result);
-        const QStringView after = rest.mid(start + 1);
-        const qsizetype end = after.indexOf(close);
-        QStringView quoted;
-        if (end >= 0) {
-            quoted = after.left(end);
-            rest = after.mid(end + 1);
-        } else {
-            rest = after;
-        }
-        if (!quoted.isEmpty())
-            result << (keepQuotes ? QString(open) + quoted.toString() + QString(close)
-                                  : quoted.toString());
-    }
+    return splitTextUpTo(
+        text, separator, open, close, keepQuotes, std::numeric_limits<qsizetype>::max());
+}
+
+QString firstSplitPart(const QString& text, QChar separator, QChar open, QChar close,
+    bool keepQuotes)
+{
+    const QStringList parts = splitTextUpTo(text, separator, open, close, keepQuotes, 1);
+    return parts.isEmpty() ? QString() : parts.first();
 }
 
 QString removeCommaPeriod(const QString& text)
 {
-    QString s = text;
-    s.remove(QLatin1Char('.'));
-    s.remove(QLatin1Char(','));
+    // One pass and at most one new string: names are keyed by this for every record stored.
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && in[first] != QLatin1Char('.') && in[first] != QLatin1Char(','))
+        ++first;
+    if (first == size)
+        return text;
+    QString s(size, Qt::Uninitialized);
+    QChar* out = s.data();
+    std::copy(in, in + first, out);
+    qsizetype n = first;
+    for (qsizetype i = first + 1; i < size; ++i) {
+        if (in[i] != QLatin1Char('.') && in[i] != QLatin1Char(','))
+            out[n++] = in[i];
+    }
+    s.truncate(n);
     return s;
 }
 

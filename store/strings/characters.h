@@ -20,6 +20,9 @@ QChar localLanguageCharacter(bool local);
 QStringList fragments(const QString& text, QChar separator);
 QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,
                       bool keepQuotes);
+// The first of splitText's parts (null when there is none), without making the others.
+QString firstSplitPart(const QString& text, QChar separator, QChar open, QChar close,
+                       bool keepQuotes);
 QString removeCommaPeriod(const QString& text);
 
 // Names of the three files of a data-file set and of what lies beside it. A set is

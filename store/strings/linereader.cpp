@@ -6,6 +6,9 @@
 #include <QTextCodec>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -230,11 +233,36 @@ namespace
 int lineEnd(const QString& s, int from)
 {
     const QChar* data = s.constData();
-    for (int i = from; i < s.size(); ++i) {
+    int i = from;
+#ifdef __SSE2__
+    // Eight units at a time while none of them is LF or CR.
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr));
+        const int mask = _mm_movemask_epi8(ends);
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < s.size(); ++i) {
         if (data[i] == QLatin1Char('\n') || data[i] == QLatin1Char('\r'))
             return i;
     }
     return -1;
+}
+
+// Sets line to count units from s at from, in the line's own storage when it has room:
+// most lines then cost no allocation.
+void assignPart(QString* line, const QString& s, int from, int count)
+{
+    if (line->isDetached() && line->capacity() >= count) {
+        line->resize(count);
+        std::memcpy(line->data(), s.constData() + from, size_t(count) * sizeof(QChar));
+    } else {
+        *line = s.mid(from, count);
+    }
 }
 } // namespace
 
@@ -270,8 +298,10 @@ bool LineReader::readLine(QString* line)
                     continue;
                 }
             }
-            *line
-                = overlong ? head : buffer.mid(position, qMin(end - position, int(MaxLineLength)));
+            if (overlong)
+                *line = head;
+            else
+                assignPart(line, buffer, position, qMin(end - position, int(MaxLineLength)));
             position = end + 1;
             if (buffer.at(end) == QLatin1Char('\r') && position < buffer.size()
                 && buffer.at(position) == QLatin1Char('\n'))

@@ -60,9 +60,7 @@ QString firstAuthor(const tagDataItems* record)
     const QString& group = record->item[GroupField];
     const QChar mark = group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
     const QChar quote = QLatin1Char('"');
-    const QStringList names
-        = splitText(authors, getDelimiter(authors, 1, mark), quote, quote, false);
-    return names.isEmpty() ? QString() : names.first();
+    return firstSplitPart(authors, getDelimiter(authors, 1, mark), quote, quote, false);
 }
 
 } // namespace

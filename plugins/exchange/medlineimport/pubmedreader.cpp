@@ -3,6 +3,8 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <cstring>
+
 namespace
 {
 // Position of a tag in the table: the item it fills, or one of the source pieces.
@@ -99,9 +101,12 @@ int PubMedReader::getType1(const QString& line) const
         }
         return current > 0 ? ContinuationLine : OtherLine;
     }
-    const QStringView head = QStringView(line).left(TagLength);
+    // Compared unit by unit: every line passes here, and most match no tag.
+    const QChar* head = line.constData();
     for (int i = 1; i < tags.size(); ++i) {
-        if (!tags.at(i).isEmpty() && head == tags.at(i))
+        const QString& tag = tags.at(i);
+        if (tag.size() == TagLength && head[0] == tag.at(0)
+            && std::memcmp(head, tag.constData(), TagLength * sizeof(QChar)) == 0)
             return i;
     }
     return OtherLine;
@@ -118,7 +123,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         return -1;
     }
     // A line of blanks ends a record like an empty one.
-    const bool blank = line.trimmed().isEmpty();
+    const bool blank = QStringView(line).trimmed().isEmpty();
     const int kind = blank ? OtherLine : getType1(line);
     if (!inside) {
         if (kind <= 0)
@@ -137,10 +142,15 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
     }
     if (kind == ContinuationLine) {
         if (fieldPosition > 0) {
-            const QString text = line.trimmed();
-            if (!text.isEmpty())
-                ImportNames::appendCapped(
-                    fieldText, QStringLiteral(" "), text, capacity(fieldPosition));
+            // Appended from the line itself, as appendCapped would, without a copy of it.
+            const QStringView text = QStringView(line).trimmed();
+            const int cap = capacity(fieldPosition);
+            if (!text.isEmpty() && fieldText.size() < cap) {
+                fieldText += QLatin1Char(' ');
+                fieldText += text.left(cap - fieldText.size());
+                if (fieldText.size() > cap)
+                    fieldText.truncate(cap);
+            }
         }
         return 0;
     }
@@ -162,7 +172,10 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         if (gate.position == kind && !(bits & gate.option))
             fieldPosition = 0;
     }
-    fieldText = fieldPosition > 0 ? line.mid(start, capacity(kind)).trimmed() : QString();
+    if (fieldPosition > 0)
+        fieldText = QStringView(line).mid(start, capacity(kind)).trimmed().toString();
+    else
+        fieldText.clear();
     return 0;
 }
 
@@ -287,7 +300,13 @@ int PubMedReader::save(tagDataItems* record)
     }
     record->item[13] = record->item[1];
     record->item[15] = record->item[2];
-    record->item[0] = Today::date().toString(QStringLiteral("yy/MM/dd"));
+    // Formatted once a day, not once a record.
+    const QDate today = Today::date();
+    if (today != dateShown || dateText.isNull()) {
+        dateShown = today;
+        dateText = today.toString(QStringLiteral("yy/MM/dd"));
+    }
+    record->item[0] = dateText;
     // Without any source piece the record keeps its SO text.
     if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
         || !doi.isEmpty())

@@ -4,6 +4,7 @@
 #include "importnames.h"
 #include "pluginframe.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,9 @@ private:
     QString issue;
     QString pages;
     QString doi;
+    // The entry date of the day it was last formatted for.
+    QDate dateShown;
+    QString dateText;
 
     // Reading state.
     bool inside = false;
