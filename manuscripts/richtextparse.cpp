@@ -62,6 +62,21 @@ const RichTextParse::Keyword RichTextParse::keywords[] = {
     { "tab", 0, false, CharacterKind, '\t' },
     { "ldblquote", 0, false, CharacterKind, '"' },
     { "rdblquote", 0, false, CharacterKind, '"' },
+    // Breaks and signs written as control words are characters too: a number or a citation
+    // group never runs across them.
+    { "line", 0, false, CharacterKind, '\n' },
+    { "cell", 0, false, CharacterKind, '\t' },
+    { "nestcell", 0, false, CharacterKind, '\t' },
+    { "row", 0, false, CharacterKind, '\n' },
+    { "nestrow", 0, false, CharacterKind, '\n' },
+    { "sect", 0, false, CharacterKind, '\n' },
+    { "page", 0, false, CharacterKind, '\n' },
+    { "column", 0, false, CharacterKind, '\n' },
+    { "emdash", 0, false, CharacterKind, '-' },
+    { "endash", 0, false, CharacterKind, '-' },
+    { "bullet", 0, false, CharacterKind, '*' },
+    { "lquote", 0, false, CharacterKind, '\'' },
+    { "rquote", 0, false, CharacterKind, '\'' },
     { "{", 0, false, CharacterKind, '{' },
     { "}", 0, false, CharacterKind, '}' },
     { "\\", 0, false, CharacterKind, '\\' },
@@ -515,7 +530,7 @@ int RichTextParse::skipFallback(int ch)
 int RichTextParse::translateKeyword(
     const QByteArray& keyword, qint64 param, bool hasParam, int start)
 {
-    static_assert(sizeof(keywords) / sizeof(keywords[0]) == 77, "77 keywords");
+    static_assert(sizeof(keywords) / sizeof(keywords[0]) == 90, "90 keywords");
     parameter = param;
     if (!structureOnly) {
         noteCodePage(keyword, param, hasParam);
