@@ -1103,8 +1103,9 @@ QByteArray RichTextParse::destinationsHeld(
         const int close = groupClose(rtf, p);
         if (close < 0 || close > to)
             continue;
-        const bool holdsMark = std::any_of(markStarts.cbegin(), markStarts.cend(),
-            [&](int start) { return start > p && start < close; });
+        // The starts are ascending: the first after p tells whether one lies inside.
+        const auto next = std::upper_bound(markStarts.cbegin(), markStarts.cend(), p);
+        const bool holdsMark = next != markStarts.cend() && *next < close;
         if (holdsMark || !heldGroup(rtf, p, close))
             continue;
         kept += rtf.mid(p, close - p + 1);
