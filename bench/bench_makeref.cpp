@@ -1,7 +1,8 @@
 // Creates a data file of 30,000 records and a 1 MB plain-text manuscript with 3,000
 // citation marks citing 1,000 of them, then times a whole reference-list run: reading,
 // locating and checking the marks, sorting and numbering, writing citations and list.
-// Target: the whole run within 2 s.
+// Target: the whole run within 2 s. Then RTF and HTML manuscripts of 100,000 marks, each
+// in a group or between tags of its own. Target: each run within 5 s.
 #include "benchdata.h"
 #include "datamodel.h"
 #include "makerefrun.h"
@@ -76,6 +77,36 @@ int main(int argc, char** argv)
             count, static_cast<long long>(elapsed), int(run.recordTable.size()),
             static_cast<long long>(size));
         sound = sound && result == 0 && run.recordTable.size() == cited;
+    }
+
+    for (const int kind : { int(MakeRefRun::RichText), int(MakeRefRun::Html) }) {
+        const bool rtf = kind == MakeRefRun::RichText;
+        QByteArray many = rtf ? "{\\rtf1 " : "";
+        for (int m = 0; m < 100000; ++m) {
+            const QByteArray mark
+                = "[#" + QByteArray::number(m % cited * (count / cited) + 1) + "]";
+            many += rtf ? "Text {\\b " + mark + "} more.\\par\n"
+                        : "<p>Text <b>" + mark + "</b> more.</p>\n";
+        }
+        many += rtf ? "}" : "";
+        const QString manyPath
+            = folder.filePath(rtf ? QStringLiteral("many.rtf") : QStringLiteral("many.html"));
+        QFile manyFile(manyPath);
+        if (!manyFile.open(QIODevice::WriteOnly) || manyFile.write(many) < 0)
+            return 1;
+        manyFile.close();
+        QElapsedTimer timer;
+        timer.start();
+        MakeRefRun run(&model, kind, 2);
+        run.setManuscript(manyPath);
+        run.sorting = true;
+        run.citationByNumber = true;
+        run.listWithNumber = true;
+        const int result = run.executeMakeRef();
+        std::printf("reference-list run (%s), 100000 marks: %lld ms (target 5000 ms)\n",
+            rtf ? "RTF, a group each" : "HTML, tags around each",
+            static_cast<long long>(timer.elapsed()));
+        sound = sound && result == 0;
     }
     return sound ? 0 : 1;
 }

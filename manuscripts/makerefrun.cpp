@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "makereftext.h"
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
@@ -11,7 +12,6 @@
 #include "textextparse.h"
 #include "today.h"
 #include "waitcursor.h"
-#include "makereftext.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace
 {
@@ -272,13 +273,17 @@ int MakeRefRun::execute3()
         const int n = int(citePositions.size());
         const tagNumberFormat* numbers = NumberFormatDialog::format(QString());
         const bool superscript = citationByNumber && numbers && numbers->superScript;
+        QVector<int> markStarts;
+        markStarts.reserve(recordPositions.size());
+        for (const tagRecordPosition& mark : qAsConst(recordPositions))
+            markStarts << mark.startOffset;
         for (int i = 0; i < n; ++i) {
             setProgress(100 * i / (n + 1));
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
             // Footnotes, fields and markup inside the group's range stay in the document.
-            put(save(temporary, heldWithin(cite.startOffset, cite.endOffset)));
+            put(save(temporary, heldWithin(cite.startOffset, cite.endOffset, markStarts)));
             // A citation group that began and ended at different group depths gives back
             // the braces it held, so the document stays balanced.
             if (manuscriptKind == RichText)
@@ -371,20 +376,20 @@ QVector<int> MakeRefRun::textParse2()
     return scanner.parse() == 0 ? scanner.deletePositions() : QVector<int>();
 }
 
-QVariant MakeRefRun::heldWithin(int from, int to) const
+QVariant MakeRefRun::heldWithin(int from, int to, const QVector<int>& markStarts) const
 {
-    if (manuscriptKind == RichText) {
-        QVector<int> starts;
-        for (const tagRecordPosition& mark : recordPositions)
-            starts << mark.startOffset;
-        return RichTextParse::destinationsHeld(manuscriptBytes, from, to, starts);
-    }
+    if (manuscriptKind == RichText)
+        return RichTextParse::destinationsHeld(manuscriptBytes, from, to, markStarts);
     if (manuscriptKind != Html)
         return QByteArray();
+    // Only the markup from the range's start on is looked at, so a long manuscript with many
+    // citations is not walked once per citation.
     QString markup;
-    for (const auto& piece : skippedMarkup) {
-        if (piece.first >= from && piece.first + piece.second - 1 <= to)
-            markup += manuscriptText.mid(piece.first, piece.second);
+    auto piece = std::lower_bound(skippedMarkup.cbegin(), skippedMarkup.cend(), from,
+        [](const QPair<int, int>& p, int start) { return p.first < start; });
+    for (; piece != skippedMarkup.cend() && piece->first <= to; ++piece) {
+        if (piece->first + piece->second - 1 <= to)
+            markup += manuscriptText.mid(piece->first, piece->second);
     }
     return markup.isEmpty() ? QVariant(QByteArray()) : textConvert(markup);
 }

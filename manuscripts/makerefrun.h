@@ -156,8 +156,8 @@ private:
     void setProgress(int value);
     void writeFailed(const QString& path);
     // What the manuscript holds inside the range of a citation group besides its marks:
-    // markup of HTML and destinations of RTF.
-    QVariant heldWithin(int from, int to) const;
+    // markup of HTML and destinations of RTF. markStarts: where every mark starts, ascending.
+    QVariant heldWithin(int from, int to, const QVector<int>& markStarts) const;
     QString base;
     QString suffix;
 };

@@ -62,6 +62,21 @@ const RichTextParse::Keyword RichTextParse::keywords[] = {
     { "tab", 0, false, CharacterKind, '\t' },
     { "ldblquote", 0, false, CharacterKind, '"' },
     { "rdblquote", 0, false, CharacterKind, '"' },
+    // Breaks and signs written as control words are characters too: a number or a citation
+    // group never runs across them.
+    { "line", 0, false, CharacterKind, '\n' },
+    { "cell", 0, false, CharacterKind, '\t' },
+    { "nestcell", 0, false, CharacterKind, '\t' },
+    { "row", 0, false, CharacterKind, '\n' },
+    { "nestrow", 0, false, CharacterKind, '\n' },
+    { "sect", 0, false, CharacterKind, '\n' },
+    { "page", 0, false, CharacterKind, '\n' },
+    { "column", 0, false, CharacterKind, '\n' },
+    { "emdash", 0, false, CharacterKind, '-' },
+    { "endash", 0, false, CharacterKind, '-' },
+    { "bullet", 0, false, CharacterKind, '*' },
+    { "lquote", 0, false, CharacterKind, '\'' },
+    { "rquote", 0, false, CharacterKind, '\'' },
     { "{", 0, false, CharacterKind, '{' },
     { "}", 0, false, CharacterKind, '}' },
     { "\\", 0, false, CharacterKind, '\\' },
@@ -515,7 +530,7 @@ int RichTextParse::skipFallback(int ch)
 int RichTextParse::translateKeyword(
     const QByteArray& keyword, qint64 param, bool hasParam, int start)
 {
-    static_assert(sizeof(keywords) / sizeof(keywords[0]) == 77, "77 keywords");
+    static_assert(sizeof(keywords) / sizeof(keywords[0]) == 90, "90 keywords");
     parameter = param;
     if (!structureOnly) {
         noteCodePage(keyword, param, hasParam);
@@ -1088,8 +1103,9 @@ QByteArray RichTextParse::destinationsHeld(
         const int close = groupClose(rtf, p);
         if (close < 0 || close > to)
             continue;
-        const bool holdsMark = std::any_of(markStarts.cbegin(), markStarts.cend(),
-            [&](int start) { return start > p && start < close; });
+        // The starts are ascending: the first after p tells whether one lies inside.
+        const auto next = std::upper_bound(markStarts.cbegin(), markStarts.cend(), p);
+        const bool holdsMark = next != markStarts.cend() && *next < close;
         if (holdsMark || !heldGroup(rtf, p, close))
             continue;
         kept += rtf.mid(p, close - p + 1);

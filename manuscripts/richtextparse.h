@@ -60,7 +60,8 @@ public:
     static QByteArray bracesHeldNet(const QByteArray& rtf, int from, int to);
     // The groups between from and to (inclusive) that are no body text of the citation:
     // footnotes, annotations, fields and other destinations that lie wholly inside the
-    // range and hold no mark's start. Written after the replacement, they stay in the file.
+    // range and hold no mark's start (markStarts ascending). Written after the replacement, they
+    // stay in the file.
     static QByteArray destinationsHeld(
         const QByteArray& rtf, int from, int to, const QVector<int>& markStarts);
 

@@ -201,6 +201,17 @@ void tst_MakeRefManuscripts::richTextCases_data()
         << QByteArray("{\\rtf1 [#1 see <Table 2>] and text.\\par Next [#2].\\par}")
         << QByteArray("{\\rtf1 {\\loch\\f0 [1]} and text.\\par Next {\\loch\\f0 [2]}.\\par")
         << QByteArray();
+    // Line breaks, cells and signs written as control words stay between citations.
+    QTest::newRow("line break between marks")
+        << QByteArray("{\\rtf1 a [#1]\\line [#2] b\\par}")
+        << QByteArray("{\\rtf1 a {\\loch\\f0 [1]}\\line {\\loch\\f0 [2]} b\\par") << QByteArray();
+    QTest::newRow("number before a cell")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000 #1\\cell 2\\cell\\row end\\par}")
+        << QByteArray("\\cellx2000 {\\loch\\f0 [1]}\\cell 2\\cell\\row end\\par")
+        << QByteArray("Paper 12");
+    QTest::newRow("dash between marks")
+        << QByteArray("{\\rtf1 a [#1]\\emdash [#2] b\\par}")
+        << QByteArray("{\\rtf1 a {\\loch\\f0 [1]}\\emdash {\\loch\\f0 [2]} b\\par") << QByteArray();
 }
 
 void tst_MakeRefManuscripts::richTextCases()

@@ -176,6 +176,9 @@ void tst_RichTextParse::marks_data()
         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 [#1 \\'83\\'5d]]\\par}",
         "1/0/0=[#1 \\'83\\'5d]", "[#1 ゾ]");
     row("no pair across a group", "{\\rtf1\\ansicpg932 [#1 {\\'83}]]\\par}", "1/0/0=[#1 {\\'83}]");
+    // Breaks written as control words end a number and a citation group.
+    row("line and cell", "{\\rtf1 #1\\line 2 [#3]\\cell [#4]\\par}",
+        "1/0/0=#1|3/0/0=[#3]|4/0/0=[#4]");
     row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
