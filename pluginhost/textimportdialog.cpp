@@ -260,9 +260,29 @@ void TextImportDialog::loop()
     tickTimer->start();
 }
 
+namespace
+{
+QString recordText(const tagDataItems* record)
+{
+    return record->item[1] + QStringLiteral("<br>") + record->item[2] + QStringLiteral("<br>")
+        + record->item[3] + QLatin1Char(',') + record->item[4];
+}
+} // namespace
+
 bool TextImportDialog::paintDeferred() const
 {
-    return interval == 0 && ticking && lastPaint.isValid() && lastPaint.elapsed() < 16;
+    // A test read shows records at the screen's pace; a continuous run a few times a
+    // second, which is all the eye follows and keeps the drawing off the import's time.
+    const qint64 period = importRun->method() == ImportRun::Continuous ? 150 : 16;
+    return interval == 0 && ticking && lastPaint.isValid() && lastPaint.elapsed() < period;
+}
+
+void TextImportDialog::showUnshown()
+{
+    if (!unshown)
+        return;
+    unshown = false;
+    recordEdit->setText(recordText(&unshownRecord));
 }
 
 void TextImportDialog::finish(bool accepted)
@@ -275,7 +295,8 @@ void TextImportDialog::finish(bool accepted)
     // written ends the run as a failure.
     if (!importRun->finishWrites())
         accepted = false;
-    // The counts skipped while drawing waited for the screen.
+    // The last record and the counts skipped while drawing was deferred.
+    showUnshown();
     readNumberEdit->setText(QString::number(importRun->readCount()));
     writtenNumberEdit->setText(QString::number(importRun->writtenCount()));
     if (accepted)
@@ -307,12 +328,18 @@ void TextImportDialog::nextRecord()
         return;
     }
     if (answer & ImportRecord) {
-        // At short intervals the record is shown and drawn at the screen's pace, not once
-        // per record: laying out its text costs more than storing it.
+        // At short intervals the record is shown and drawn now and then, not once per
+        // record: laying out its text costs more than storing it.
         if (!paintDeferred()) {
+            unshown = false;
             showImport(&importRun->pending(), recordEdit);
             repaint();
             lastPaint.start();
+        } else {
+            // Shared copies of the shown items: no text is built until it is drawn.
+            for (int i = 1; i <= 4; ++i)
+                unshownRecord.item[i] = importRun->pending().item[i];
+            unshown = true;
         }
         if (!(answer & ImportEnd)) {
             if (ticking)
@@ -381,10 +408,8 @@ void TextImportDialog::reject()
 
 void TextImportDialog::showImport(const tagDataItems* record, QTextEdit* view)
 {
-    if (record && view) {
-        view->setText(record->item[1] + QStringLiteral("<br>") + record->item[2]
-            + QStringLiteral("<br>") + record->item[3] + QLatin1Char(',') + record->item[4]);
-    }
+    if (record && view)
+        view->setText(recordText(record));
     readNumberEdit->setText(QString::number(importRun->readCount()));
     writtenNumberEdit->setText(QString::number(importRun->writtenCount()));
 }
@@ -395,6 +420,8 @@ void TextImportDialog::expand(const tagDataItems* similarRecord, int logicalNumb
                              .arg(logicalNumber));
     verifyLabel->show();
     verifyEdit->show();
+    // The user compares against the record that waits, not the last one drawn.
+    showUnshown();
     showImport(similarRecord, verifyEdit);
     similarShown = true;
     if (importRun->method() != ImportRun::OneByOne) {

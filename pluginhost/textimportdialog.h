@@ -104,8 +104,10 @@ private:
     bool verify();
     void acceptData();
     void showImport(const tagDataItems* record, QTextEdit* view);
-    // True while a continuous run at interval 0 drew less than a frame ago.
+    // True while a run at interval 0 drew less than its display period ago.
     bool paintDeferred() const;
+    // Shows the record whose drawing was deferred, if any.
+    void showUnshown();
     void expand(const tagDataItems* similarRecord, int logicalNumber);
     void shrink();
     void finish(bool accepted);
@@ -121,6 +123,8 @@ private:
     bool similarShown = false;
     bool finished = false;
     QElapsedTimer lastPaint;
+    tagDataItems unshownRecord; // the shown items of the latest record not yet drawn
+    bool unshown = false;
 };
 
 #endif

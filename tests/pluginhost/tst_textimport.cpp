@@ -16,6 +16,7 @@
 #include <QTextCodec>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace
@@ -91,6 +92,7 @@ private slots:
     void excludeAutomatically();
     void noDuplicateKeys();
     void intervalTenths();
+    void continuousEndsShowingLast();
     void formatErrorAfterRecords();
     void dataFileFull();
     void overflowFileFull();
@@ -258,6 +260,26 @@ void TestTextImport::intervalTenths()
     QVERIFY(!dialog.startButton->isEnabled());
     dialog.abortImport();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestTextImport::continuousEndsShowingLast()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    QString file = medlineFile();
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
+        1);
+    dialog.loop();
+    QTRY_VERIFY(!dialog.timer()->isActive());
+    // Records drawn only now and then: the end still shows the last one and the counts.
+    QVERIFY(dialog.recordEdit->toPlainText().contains(QStringLiteral("Growth of cells")));
+    QCOMPARE(dialog.readNumberEdit->text(), QStringLiteral("3"));
+    QCOMPARE(dialog.writtenNumberEdit->text(), QStringLiteral("3"));
 }
 
 void TestTextImport::formatErrorAfterRecords()
