@@ -109,12 +109,17 @@ void MakeRefRun::openLog()
         return;
     // The log is always a new file of its own: emptying an old one in place would empty
     // whatever it is linked to (another name of the manuscript, a data file).
+    logFailed = false;
     const QFileInfo old(path);
-    if ((old.exists() || old.isSymLink()) && !QFile::remove(path))
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(path)) {
+        logFailed = true;
         return;
+    }
     logFile.setFileName(path);
-    if (!logFile.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        logFailed = true;
         return;
+    }
     writeLog(QStringLiteral("=====CITATION LOG=====\n"));
     writeLog(QStringLiteral("//  European characters (such as German umlauts or French"));
     writeLog(QStringLiteral("//  accents) cannot be correctly expressed and may cause"));
@@ -134,8 +139,9 @@ void MakeRefRun::writeLog(const QString& text)
 {
     if (!logFile.isOpen())
         return;
-    logFile.write(encodeText(text + QLatin1Char('\n'), codecIndex, false));
-    logFile.flush();
+    const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
+    if (logFile.write(bytes) != bytes.size() || !logFile.flush())
+        logFailed = true;
 }
 
 void MakeRefRun::setTask(const QString& text)
@@ -330,6 +336,10 @@ int MakeRefRun::execute3()
         return -1;
     }
     logFile.close();
+    if (logFailed)
+        Messages::warning(parentWidget, tr("Making up references."),
+            tr("The result has been made, but its log %1 could not be written whole.")
+                .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
     return 0;
 }
 

@@ -121,6 +121,8 @@ public:
     QString sourceName;
     QString targetName;
     QFile logFile;
+    // Set when the log could not be made or written whole: the run says so at its end.
+    bool logFailed = false;
     int invalidForSortCount = 0;
     bool sorting = false;
     bool citationByNumber = false;

@@ -50,6 +50,7 @@ private slots:
     void codes_data();
     void codes();
     void existingResult();
+    void logFailureReported();
     void logThroughLinks();
     void failuresLeaveNoModel();
     void fileSizeLimit();
@@ -672,6 +673,23 @@ void tst_MakeRef::existingResult()
         int(QDialog::Rejected));
     QCOMPARE(readMakeRefFile(twin), QByteArray("See #1."));
     QVERIFY(messages.last().contains(QStringLiteral("is the manuscript itself")));
+}
+
+// A log that cannot be made (a folder stands in its place) leaves the result made and says
+// so, instead of ending as if the log were there.
+void tst_MakeRef::logFailureReported()
+{
+    const QString work = folder.filePath(QStringLiteral("nolog"));
+    QDir().mkpath(work + QStringLiteral("/paper2.log/inside"));
+    const QString paper = work + QStringLiteral("/paper.txt");
+    writeMakeRefFile(paper, "See #1.");
+    messages.clear();
+    QCOMPARE(runDialog(paper, MakeRefRun::PlainText, 2, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QVERIFY(readMakeRefFile(work + QStringLiteral("/paper2.txt")).startsWith("See [1]."));
+    QVERIFY(QFileInfo(work + QStringLiteral("/paper2.log/inside")).isDir());
+    QVERIFY(!messages.isEmpty());
+    QVERIFY(messages.last().contains(QStringLiteral("could not be written whole")));
 }
 
 void tst_MakeRef::logThroughLinks()
