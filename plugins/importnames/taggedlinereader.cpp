@@ -118,6 +118,12 @@ int TaggedLineReader::readBlankEnded(const QString& line, tagDataItems* record)
         if (index <= 0)
             return 0;
         inside = true;
+    } else if (index > 0 && index == pattern.startTag && gotText) {
+        // A record whose blank line is missing ends where the next one starts.
+        const int saved = save(record);
+        lastTag = index;
+        setString(valueOf(line), record, index);
+        return saved;
     }
     if (index <= 0) {
         if (pattern.isOtherTag(line))

@@ -22,7 +22,7 @@ public:
         int valueStart; // where the value begins after the tag
         bool (*isOtherTag)(const QString& line); // tag-shaped, whatever the table holds
         Ends ends;
-        int startTag; // AtEndLine: opens a record and ends one lacking its end line; 0 none
+        int startTag; // opens a record and ends one lacking its end or blank line; 0 none
     };
     struct Tag {
         int index;

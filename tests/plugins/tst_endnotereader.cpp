@@ -164,6 +164,10 @@ void TestEndNoteReader::edgeCases_data()
     QTest::newRow("records of no text are not delivered")
         << "%0 Book\n%T\n\n%Z nothing\n\n%0 Book\n%T Real\n" << 0
         << QList<Items> { items({ today, "", "Real", "", "", "", "", "", "EB" }) };
+    QTest::newRow("a type line ends a record whose blank line is missing")
+        << "%0 Book\n%T A\n%A Smith, J\n%0 Journal Article\n%T B\n%A Doe, K\n" << 0
+        << QList<Items> { items({ today, "Smith, J", "A", "", "", "", "", "", "EB" }),
+               items({ today, "Doe, K", "B", "", "", "", "", "", "EJ" }) };
     QTest::newRow("a line of blanks ends a record")
         << "%T A\n   \n%T B\n" << 0
         << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),

@@ -31,7 +31,7 @@ enum {
 } // namespace
 
 EndNoteReader::EndNoteReader(Variant variant)
-    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, 0 })
+    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, TypeTag })
     , variant(variant)
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
