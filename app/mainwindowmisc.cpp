@@ -156,8 +156,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     listView->setFocus();
     // A save the store refused for a writable file (full file, failed write) keeps the
-    // edits in the editor: closing now would lose them after saying they are kept.
-    if (!saveEditedRecordLeaving()) {
+    // edits in the editor: the window closes without them only when the user says so, and
+    // a disk that stays full never holds the window open against the user's will.
+    if (!saveEditedRecordLeaving()
+        && Messages::question(this, tr("Vorn data file"),
+               tr("The edited record could not be stored.\nClose the window and lose the edits?"))
+            != QMessageBox::Ok) {
         event->ignore();
         return;
     }

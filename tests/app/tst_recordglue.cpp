@@ -74,6 +74,7 @@ private slots:
     void headerSortWithPendingEdit();
     void headerSortAfterRefusedSave();
     void refusedSaveKeepsWindowOpen();
+    void refusedSaveClosesWhenTold();
     void refusedSaveStopsCommands_data();
     void refusedSaveStopsCommands();
     void refusedSaveStopsDeletingSelected();
@@ -104,6 +105,7 @@ private:
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QMessageBox::StandardButton loseEdits = QMessageBox::No;
 };
 
 void tst_RecordGlue::initTestCase()
@@ -113,6 +115,8 @@ void tst_RecordGlue::initTestCase()
         asked << request;
         if (request.text == QStringLiteral("Do you want to quit?"))
             return QMessageBox::Ok;
+        if (request.text.endsWith(QStringLiteral("Close the window and lose the edits?")))
+            return loseEdits;
         return request.kind == Messages::Question ? answer : QMessageBox::Ok;
     });
 }
@@ -125,6 +129,7 @@ void tst_RecordGlue::init()
     QDir().mkpath(folder->filePath(".vorn"));
     asked.clear();
     answer = QMessageBox::Ok;
+    loseEdits = QMessageBox::No;
     DataModel::setConfirmationNeeded(true);
 }
 
@@ -422,6 +427,25 @@ void tst_RecordGlue::refusedSaveKeepsWindowOpen()
     QVERIFY(window->close());
     delete window;
     QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+// Told that the edits cannot be stored, the user may still close the window without them:
+// a disk that stays full never keeps it open.
+void tst_RecordGlue::refusedSaveClosesWhenTold()
+{
+    const QString path = createFile("refusedtold.ref", 3);
+    auto* window = new MainWindow(0, false, true);
+    QString file = path;
+    QCOMPARE(window->openDataFiles(file, true, 0), 0);
+    window->jump(1);
+    window->show();
+    RecordView* editor = staleEdit(window);
+    QVERIFY(editor != nullptr);
+    answer = QMessageBox::Ok;
+    loseEdits = QMessageBox::Ok;
+    QVERIFY(window->close());
+    delete window;
+    QCOMPARE(storedTitleOfId(path, 1), QStringLiteral("Title 1"));
 }
 
 // Deleting the selected records with edits the store refuses deletes nothing and keeps the
