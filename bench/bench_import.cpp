@@ -10,6 +10,7 @@
 // Without arguments both inputs run, each in its own process so each peak is its own;
 // "bench_import generator|real [count]" runs one. With VORN_BENCH_KEEP set to a folder,
 // the data file's three files are copied there afterwards, to compare runs byte for byte.
+// With VORN_BENCH_INPUT set to a folder, the generated inputs are kept there and reused.
 #include "datamodel.h"
 #include "importrun.h"
 #include "medlinegenerator.h"
@@ -89,9 +90,29 @@ int main(int argc, char** argv)
     Settings::setInitialDir(settingsFolder, folder.path());
     Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), 0x1FF);
 
-    const QString input = folder.filePath(QStringLiteral("pubmed.txt"));
-    const int repeats = real ? MedlineGenerator::writeReal(input, recordCount)
-                             : MedlineGenerator::write(input, recordCount);
+    // VORN_BENCH_INPUT names a folder where the generated input is kept between runs, so a
+    // profile of the import is not swamped by the generator.
+    const QString cache = qEnvironmentVariable("VORN_BENCH_INPUT");
+    const QString cached = cache.isEmpty()
+        ? QString()
+        : QStringLiteral("%1/%2-%3.txt").arg(cache, QLatin1String(kind)).arg(recordCount);
+    QString input = folder.filePath(QStringLiteral("pubmed.txt"));
+    int repeats = -1;
+    if (!cached.isEmpty() && QFile::exists(cached)) {
+        QFile note(cached + QStringLiteral(".repeats"));
+        if (note.open(QIODevice::ReadOnly))
+            repeats = note.readAll().toInt();
+        input = cached;
+    } else {
+        repeats = real ? MedlineGenerator::writeReal(input, recordCount)
+                       : MedlineGenerator::write(input, recordCount);
+        if (repeats >= 0 && !cached.isEmpty() && QDir().mkpath(cache)
+            && QFile::copy(input, cached)) {
+            QFile note(cached + QStringLiteral(".repeats"));
+            if (note.open(QIODevice::WriteOnly))
+                note.write(QByteArray::number(repeats));
+        }
+    }
     if (repeats < 0) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(input));
         return 1;
