@@ -29,6 +29,8 @@ ImportRun::~ImportRun()
 
 void ImportRun::clearPending()
 {
+    if (source)
+        source->giveBack(record);
     if (model)
         model->clearItems(&record, 0);
     else

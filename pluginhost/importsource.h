@@ -27,6 +27,9 @@ public:
     // which the source may change); codecIndex: the file's character code.
     virtual int startImport(QString& fileName, tagDataItems* record, int codecIndex) = 0;
     virtual int readFile(tagDataItems* record) = 0;
+    // Takes the strings of the caller's buffer, done with, before it is emptied for the
+    // next record: a source that reads on a thread of its own frees them there.
+    virtual void giveBack(tagDataItems& record) { Q_UNUSED(record); }
 
     // Why a source is not ready, so the caller can say so (a cancelled options dialog
     // needs no message).

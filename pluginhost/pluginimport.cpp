@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 int storedImportBits(const QString& pluginPath)
 {
     const QString key = QFileInfo(pluginPath).baseName();
@@ -25,7 +31,7 @@ void storeImportBits(const QString& pluginPath, int answer)
 }
 
 int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
-    tagDataItems* record, bool* finished)
+    tagDataItems* record, bool* finished, const std::atomic<bool>* stop)
 {
     if (*finished)
         return ImportEnd;
@@ -34,6 +40,8 @@ int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
         const int answer = plugin->importText(line, record);
         if (answer != 0)
             return answer;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return -1;
     }
     *finished = true;
     if (root)
@@ -69,8 +77,33 @@ PluginImport::PluginImport(DataModel* model, tagPlugin* plugin, QWidget* parent)
     }
 }
 
+// The reading thread's side: records read ahead, oldest first, in a ring that is never
+// reallocated, records the caller is done with, and the state both sides wait on.
+// Strings are freed on the thread that made them: a string made on one thread and freed
+// on the other takes a lock of the allocator that both would then fight over.
+struct PluginImport::ReadAhead {
+    // Enough to keep the caller busy, little enough to hold in memory.
+    static constexpr int MaxQueued = 64;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<int, tagDataItems>> ring = std::vector<std::pair<int, tagDataItems>>(MaxQueued);
+    int first = 0;
+    int count = 0;
+    std::vector<tagDataItems> spent;
+    tagDataItems blank;
+    std::atomic<bool> stop { false };
+    bool done = false;
+    // Each side wakes the other only when it waits, and a full queue is let to drain by
+    // half before reading goes on: one thread switch per record would cost more than the
+    // reading it moves.
+    bool callerWaiting = false;
+    bool readerWaiting = false;
+    std::thread worker;
+};
+
 PluginImport::~PluginImport()
 {
+    stopReadingAhead();
     stream.reset();
     file.reset();
     interface = nullptr;
@@ -88,6 +121,8 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
 {
     if (!ready || stream)
         return -1;
+    // Records read ahead begin as the caller's empty buffer does.
+    const tagDataItems blank = *record;
     if (!fileName.isEmpty()) {
         file = std::make_unique<QFile>(fileName);
         if (!QFileInfo(fileName).isFile() || !file->open(QIODevice::ReadOnly)) {
@@ -96,13 +131,20 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
             return -1;
         }
         stream = std::make_unique<LineReader>(file.get(), codecIndex);
+        usedCode = stream->codeUsed();
     } else {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         clipboardText = clipboard ? clipboard->text() : QString();
         stream = std::make_unique<LineReader>(&clipboardText);
     }
     loader.instance()->setProperty(EndOfInputProperty, false);
-    return readFile(record);
+    const int answer = readFile(record);
+    // The first record is read here, so that whatever the plug-in says about the input
+    // as a whole is said on this thread.
+    if (file && answer > 0 && (answer & ImportRecord) && !(answer & ImportEnd)
+        && loader.instance()->property(ReadsOffGuiThreadProperty).toBool())
+        startReadingAhead(blank);
+    return answer;
 }
 
 int PluginImport::startImport(QString& text, tagDataItems* record)
@@ -119,12 +161,104 @@ int PluginImport::readFile(tagDataItems* record)
 {
     if (!ready || !stream)
         return -1;
-    return feedPluginLines(stream.get(), interface, loader.instance(), record, &finished);
+    if (!ahead)
+        return feedPluginLines(stream.get(), interface, loader.instance(), record, &finished);
+    std::unique_lock<std::mutex> hold(ahead->lock);
+    ahead->callerWaiting = true;
+    ahead->changed.wait(hold, [this] { return ahead->count > 0 || ahead->done; });
+    ahead->callerWaiting = false;
+    if (ahead->count == 0)
+        return ImportEnd;
+    std::pair<int, tagDataItems>& next = ahead->ring[size_t(ahead->first)];
+    // The caller's empty buffer takes the slot's place, to be filled again over there.
+    std::swap(*record, next.second);
+    const int answer = next.first;
+    ahead->first = (ahead->first + 1) % ReadAhead::MaxQueued;
+    --ahead->count;
+    const bool wake = ahead->readerWaiting && ahead->count <= ReadAhead::MaxQueued / 2;
+    hold.unlock();
+    if (wake)
+        ahead->changed.notify_all();
+    return answer;
+}
+
+void PluginImport::giveBack(tagDataItems& record)
+{
+    if (!ahead)
+        return;
+    tagDataItems done;
+    std::swap(done, record);
+    std::lock_guard<std::mutex> hold(ahead->lock);
+    ahead->spent.push_back(std::move(done));
+}
+
+void PluginImport::startReadingAhead(const tagDataItems& blank)
+{
+    ahead = std::make_unique<ReadAhead>();
+    ahead->blank = blank;
+    ahead->worker = std::thread([this] { readAhead(); });
+}
+
+// The reading thread: one record after another until the input ends, the plug-in fails
+// or the source is destroyed; a full queue waits for the caller.
+void PluginImport::readAhead()
+{
+    std::vector<tagDataItems> spent;
+    tagDataItems record = ahead->blank;
+    for (;;) {
+        const int answer = feedPluginLines(
+            stream.get(), interface, loader.instance(), &record, &finished, &ahead->stop);
+        const bool last = answer < 0 || (answer & ImportEnd);
+        bool wake = false;
+        {
+            std::unique_lock<std::mutex> hold(ahead->lock);
+            if (ahead->count >= ReadAhead::MaxQueued) {
+                ahead->readerWaiting = true;
+                ahead->changed.wait(hold, [this] {
+                    return ahead->stop.load() || ahead->count <= ReadAhead::MaxQueued / 2;
+                });
+                ahead->readerWaiting = false;
+            }
+            if (ahead->stop.load()) {
+                ahead->done = true;
+                return;
+            }
+            std::pair<int, tagDataItems>& slot = ahead->ring[size_t(
+                (ahead->first + ahead->count) % ReadAhead::MaxQueued)];
+            slot.first = answer;
+            // The slot keeps what the caller left in it; it is emptied below.
+            std::swap(slot.second, record);
+            ++ahead->count;
+            ahead->done = last;
+            wake = ahead->callerWaiting;
+            spent.swap(ahead->spent);
+        }
+        if (wake)
+            ahead->changed.notify_all();
+        if (last)
+            return;
+        spent.clear();
+        record = ahead->blank;
+    }
+}
+
+void PluginImport::stopReadingAhead()
+{
+    if (!ahead)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(ahead->lock);
+        ahead->stop = true;
+    }
+    ahead->changed.notify_all();
+    if (ahead->worker.joinable())
+        ahead->worker.join();
+    ahead.reset();
 }
 
 int PluginImport::codeUsed()
 {
-    return stream && file ? stream->codeUsed() : -1;
+    return stream && file ? usedCode : -1;
 }
 
 QString importFileFilter(const QString& pluginPath)

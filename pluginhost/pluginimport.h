@@ -8,6 +8,7 @@
 #include <QPluginLoader>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class DataModel;
@@ -25,6 +26,9 @@ QStringList importFilterSuffixes(const QString& filter);
 // Feeds a file, the clipboard's text or a text in memory line by line to an import
 // plug-in and hands back the records it assembles. The plug-in is loaded and asked for
 // its options on construction and stays loaded until the source is destroyed.
+// A file goes on being read by a thread of its own after the first record when the
+// plug-in allows it (ReadsOffGuiThreadProperty): records then wait in a short queue, in
+// order, while the caller stores the ones before them.
 class PluginImport : public QObject, public ImportSource
 {
     Q_OBJECT
@@ -44,8 +48,14 @@ public:
     // -2 when the source is not ready.
     int startImport(QString& text, tagDataItems* record);
     int readFile(tagDataItems* record) override;
+    void giveBack(tagDataItems& record) override;
 
 private:
+    struct ReadAhead;
+    void startReadingAhead(const tagDataItems& blank);
+    void readAhead();
+    void stopReadingAhead();
+
     DataModel* model;
     QWidget* parent;
     QPluginLoader loader;
@@ -56,6 +66,8 @@ private:
     QString clipboardText;
     std::unique_ptr<QFile> file;
     std::unique_ptr<LineReader> stream;
+    int usedCode = -1;
+    std::unique_ptr<ReadAhead> ahead;
 };
 
 // Option bits of an import plug-in file: settings "import/plugin"/<base name>.
@@ -65,7 +77,8 @@ void storeImportBits(const QString& pluginPath, int answer);
 // Feeds the lines of a reader to an import plug-in until it answers; at the end of the
 // input the plug-in gets one empty line (with its end-of-input property set) and the
 // answer gains bit 1. Shared by the plug-in sources.
+// With stop given, a record cut short by it answers -1.
 int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
-    tagDataItems* record, bool* finished);
+    tagDataItems* record, bool* finished, const std::atomic<bool>* stop = nullptr);
 
 #endif

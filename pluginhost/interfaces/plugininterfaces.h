@@ -23,6 +23,12 @@ constexpr int PluginVersion = 0x40703;
 // feeds the final empty line of an input.
 constexpr const char* EndOfInputProperty = "endOfInput";
 
+// Dynamic property an import plug-in sets (true) on its object when its importText needs
+// nothing of the GUI thread (its messages go through the plug-in's message seam): once it
+// has answered the first record of a file, the host may feed it the rest from a reading
+// thread, one call at a time, while the records already read are stored.
+constexpr const char* ReadsOffGuiThreadProperty = "readsOffGuiThread";
+
 // Dynamic property an edit plug-in sets on its object in each edit call: a short reason
 // when it gave the item back unchanged because it could not rewrite it without losing or
 // inventing text, empty otherwise. The host lists such records when the run ends.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -17,13 +18,22 @@ PluginObject::PluginObject(QObject* parent)
 {
 }
 
-void PluginObject::showMessage(const QString& title, const QString& text)
+void PluginObject::showMessage(const QString& title, const QString& text, QWidget* parent)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&PluginObject::messageRequested))) {
         emit messageRequested(title, text);
         return;
     }
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    // Widgets live on the GUI thread only: from a reading thread the box is queued there
+    // and the reading goes on.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [title, text] { QMessageBox::information(nullptr, title, text, QMessageBox::Ok); },
+            Qt::QueuedConnection);
+        return;
+    }
+    QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
 PluginOptionDialog::PluginOptionDialog(

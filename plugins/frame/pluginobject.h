@@ -11,7 +11,7 @@ class QWidget;
 // The QObject base of every plug-in class. Every message box the plug-in shows goes
 // through showMessage: when something is connected to messageRequested (a test, or a
 // host that wants to show the box itself) the signal answers it; otherwise the box is
-// shown.
+// shown, over parent. Called on a reading thread, the box is left to the GUI thread.
 class PluginObject : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ class PluginObject : public QObject
 public:
     explicit PluginObject(QObject* parent = nullptr);
 
-    void showMessage(const QString& title, const QString& text);
+    void showMessage(const QString& title, const QString& text, QWidget* parent = nullptr);
 
 signals:
     void messageRequested(const QString& title, const QString& text);

@@ -57,6 +57,7 @@ private slots:
     void everyCodeSameRecords_data();
     void everyCodeSameRecords();
     void scholarWarningThroughSeam();
+    void messageFromReadingThread();
 
 public slots:
     void messageShown(const QString& title, const QString& text);
@@ -255,6 +256,29 @@ void TestImportPlugins::scholarWarningThroughSeam()
     QCOMPARE(shown,
         (QStringList { "Warning: data incompatibility error!",
             "Data does not contain text sent by Google Scholar." }));
+}
+
+// A summary the MEDLINE reader meets only after its first record is read on the reading
+// thread: the message still goes through the seam, and the failure ends the input.
+void TestImportPlugins::messageFromReadingThread()
+{
+    tagPlugin chosen = importPlugin(QStringLiteral("libpubmed.so"));
+    PluginImport source(nullptr, &chosen, nullptr);
+    QVERIFY(source.isReady());
+    QPluginLoader same(chosen.path);
+    shown.clear();
+    QVERIFY(connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,
+        SLOT(messageShown(QString, QString)), Qt::DirectConnection));
+    const QString input = folder->filePath(QStringLiteral("summary.txt"));
+    QVERIFY(TestSupport::writeAll(input, "TI  - a\n1: x\n\nTI  - y\n\n"));
+    tagDataItems record;
+    QString file = input;
+    QCOMPARE(source.startImport(file, &record, CodeUtf8), 1);
+    record = tagDataItems();
+    QCOMPARE(source.readFile(&record), -1);
+    QCOMPARE(shown, (QStringList { "File format error for import",
+                        "Reading Summary instead of MEDLINE format.  Impossible to import.\n"
+                        "Read HELP for further information." }));
 }
 
 VORN_TEST_MAIN(TestImportPlugins)

@@ -108,6 +108,9 @@ private slots:
     void textInMemory();
     void formatErrorPassedUp();
     void endOfInputProperty();
+    void readAheadSameRecords_data();
+    void readAheadSameRecords();
+    void readAheadStopsWithSource();
     void twoUsesStartClean();
     void refusedFiles();
     void downloadReads();
@@ -121,7 +124,8 @@ private slots:
 void TestPluginImport::cleanup()
 {
     for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE",
-             "VORN_FIXTURE_READER", "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY" })
+             "VORN_FIXTURE_READER", "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY",
+             "VORN_FIXTURE_READ_AHEAD" })
         qunsetenv(name);
 }
 
@@ -292,6 +296,89 @@ void TestPluginImport::endOfInputProperty()
     QCOMPARE(result.records.at(0).item[9], QString());
     QCOMPARE(result.records.at(1).item[9], QStringLiteral("end"));
     QCOMPARE(result.records.at(0).item[10], dataFile);
+}
+
+void TestPluginImport::readAheadSameRecords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("errorLine");
+    QByteArray many;
+    for (int i = 0; i < 500; ++i)
+        many += "title " + QByteArray::number(i) + "\nmore\n\n";
+    // More records than the queue holds, so that the reading thread waits and goes on.
+    QTest::newRow("many records") << many << QByteArray();
+    QTest::newRow("many records, last without an empty line") << many + "last" << QByteArray();
+    QTest::newRow("failure past the first queue") << many << QByteArray("601");
+    QTest::newRow("failure in the second record") << many << QByteArray("4");
+    QTest::newRow("one record") << QByteArray("a\n\n") << QByteArray();
+    QTest::newRow("end property on the last record") << QByteArray("a\n\nb") << QByteArray();
+}
+
+// Records read on the reading thread are the records, answers and order the plain reading
+// gives.
+void TestPluginImport::readAheadSameRecords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, errorLine);
+    ImportBundle bundle;
+    tagPlugin chosen = bundle.plugin(bundle.importPath);
+    setEnvironment("VORN_FIXTURE_ERROR_LINE", errorLine);
+    const QString input = bundle.file(bytes);
+    QString dataFile = QStringLiteral("/data/refs.ref");
+    QString settingsFolder = bundle.dir.path();
+    Result plain;
+    {
+        PluginImport source(nullptr, &chosen, nullptr);
+        source.prepare(dataFile, settingsFolder);
+        plain = drive(source, input);
+    }
+    qputenv("VORN_FIXTURE_READ_AHEAD", "1");
+    PluginImport source(nullptr, &chosen, nullptr);
+    source.prepare(dataFile, settingsFolder);
+    Result ahead = drive(source, input);
+    int offThread = 0;
+    for (tagDataItems& record : ahead.records) {
+        offThread += record.item[8] == QLatin1String("reading thread");
+        record.item[8].clear();
+    }
+    QCOMPARE(ahead.answers, plain.answers);
+    QCOMPARE(ahead.titles, plain.titles);
+    QCOMPARE(ahead.records.size(), plain.records.size());
+    for (int i = 0; i < plain.records.size(); ++i) {
+        for (int item = 0; item < ItemCount; ++item)
+            QCOMPARE(ahead.records.at(i).item[item], plain.records.at(i).item[item]);
+        QCOMPARE(ahead.records.at(i).modifiedItems, plain.records.at(i).modifiedItems);
+    }
+    // The first record is always read on the caller's thread; the rest of a longer input
+    // on the reading thread.
+    if (plain.records.size() > 2)
+        QCOMPARE(offThread, plain.records.size() - 1);
+}
+
+// A source destroyed while its reading thread is ahead, waiting on a full queue or in the
+// middle of the input, ends that thread without reading the rest.
+void TestPluginImport::readAheadStopsWithSource()
+{
+    ImportBundle bundle;
+    tagPlugin chosen = bundle.plugin(bundle.importPath);
+    qputenv("VORN_FIXTURE_READ_AHEAD", "1");
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += "title " + QByteArray::number(i) + "\n\n";
+    const QString input = bundle.file(many);
+    for (int taken : { 0, 1, 3, 200 }) {
+        PluginImport source(nullptr, &chosen, nullptr);
+        tagDataItems record;
+        QString file = input;
+        int answer = source.startImport(file, &record, CodeUtf8);
+        QCOMPARE(answer, 1);
+        for (int i = 0; i < taken; ++i) {
+            record = tagDataItems();
+            answer = source.readFile(&record);
+            QCOMPARE(answer, 1);
+            QCOMPARE(record.item[2], QStringLiteral("title %1").arg(i + 1));
+        }
+    }
 }
 
 void TestPluginImport::twoUsesStartClean()

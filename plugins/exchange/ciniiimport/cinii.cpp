@@ -9,6 +9,7 @@
 Cinii::Cinii(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int Cinii::pluginInformation(QString& name, QString& function, int qtVersion)

@@ -8,6 +8,7 @@
 EndNoteExport::EndNoteExport(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int EndNoteExport::pluginInformation(QString& name, QString& function, int qtVersion)

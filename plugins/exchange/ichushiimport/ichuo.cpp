@@ -9,6 +9,7 @@
 Ichuo::Ichuo(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int Ichuo::pluginInformation(QString& name, QString& function, int qtVersion)

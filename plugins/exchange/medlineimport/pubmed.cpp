@@ -5,6 +5,7 @@
 PubMed::PubMed(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
     reader.setMessageHandler(
         [this](const QString& title, const QString& text) { showMessage(title, text); });
 }

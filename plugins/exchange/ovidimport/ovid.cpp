@@ -9,6 +9,7 @@
 Ovid::Ovid(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int Ovid::pluginInformation(QString& name, QString& function, int qtVersion)

@@ -8,6 +8,7 @@
 Ris::Ris(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int Ris::pluginInformation(QString& name, QString& function, int qtVersion)

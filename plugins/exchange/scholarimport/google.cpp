@@ -1,19 +1,15 @@
 #include "google.h"
 
-#include <QMessageBox>
-#include <QMetaMethod>
 #include <QVariant>
 
 Google::Google(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
     // The warning goes through the plug-in's message seam; without a listener it is a
     // box over the parent that pluginOption was given.
     reader.setMessageHandler([this](const QString& title, const QString& text) {
-        if (isSignalConnected(QMetaMethod::fromSignal(&PluginObject::messageRequested)))
-            emit messageRequested(title, text);
-        else
-            QMessageBox::information(parentWidget, title, text, QMessageBox::Ok);
+        showMessage(title, text, parentWidget);
     });
 }
 

@@ -9,6 +9,7 @@
 WebOfScience::WebOfScience(QObject* parent)
     : PluginObject(parent)
 {
+    setProperty(ReadsOffGuiThreadProperty, true);
 }
 
 int WebOfScience::pluginInformation(QString& name, QString& function, int qtVersion)
