@@ -949,34 +949,33 @@ void TestIndexFile::compareKeysAgreesWithUnitWalk_data()
     QTest::newRow("length 25, case only") << x24 + "y" << X24 + "Y" << 0;
     QTest::newRow("length 25, last unit differs") << x24 + "y" << x24 + "z" << -1;
     QTest::newRow("length 25 above length 24") << x24 + "y" << x24 << 1;
-    QTest::newRow("garbage after a common NUL") << QString("ab") + QChar(0) + "xyz"
-                                                << QString("ab") + QChar(0) + "qrs" << 0;
+    QTest::newRow("garbage after a common NUL")
+        << QString("ab") + QChar(0) + "xyz" << QString("ab") + QChar(0) + "qrs" << 0;
     QTest::newRow("garbage after a common NUL in a later group")
         << QString("abcdefg") + QChar(0) + "zzzz" << QString("abcdefg") + QChar(0) + "aaaa" << 0;
     QTest::newRow("NUL against garbage-free key") << QString("ab") + QChar(0) + "x"
                                                   << "abc" << -1;
-    QTest::newRow("last unit beyond the key") << x24 + "y" + QChar('a') << x24 + "y" + QChar('b')
-                                              << -1;
-    QTest::newRow("e acute, case only") << QString::fromUtf16(u"caf\u00e9")
-                                        << QString::fromUtf16(u"CAF\u00c9") << 0;
+    QTest::newRow("last unit beyond the key")
+        << x24 + "y" + QChar('a') << x24 + "y" + QChar('b') << -1;
+    QTest::newRow("e acute, case only")
+        << QString::fromUtf16(u"caf\u00e9") << QString::fromUtf16(u"CAF\u00c9") << 0;
     QTest::newRow("e acute above Z") << QString::fromUtf16(u"abcdefg\u00e9") << "abcdefgZ" << 1;
     QTest::newRow("y diaeresis folds above the Latin-1 range")
         << QString::fromUtf16(u"\u00ff") << QString::fromUtf16(u"\u00fe") << 1;
-    QTest::newRow("y diaeresis against its capital") << QString::fromUtf16(u"abcd\u00ff")
-                                                     << QString::fromUtf16(u"ABCD\u0178") << 0;
+    QTest::newRow("y diaeresis against its capital")
+        << QString::fromUtf16(u"abcd\u00ff") << QString::fromUtf16(u"ABCD\u0178") << 0;
     QTest::newRow("dotless i folds to I") << QString::fromUtf16(u"\u0131") << "I" << 0;
     QTest::newRow("Greek, case only") << QString::fromUtf16(u"\u03b1\u03b2\u03b3\u03b4\u03b5")
-                                      << QString::fromUtf16(u"\u0391\u0392\u0393\u0394\u0395")
-                                      << 0;
+                                      << QString::fromUtf16(u"\u0391\u0392\u0393\u0394\u0395") << 0;
     QTest::newRow("Cyrillic differs after four units")
         << QString::fromUtf16(u"\u0430\u0431\u0432\u0433\u0434")
         << QString::fromUtf16(u"\u0410\u0411\u0412\u0413\u0435") << -1;
     QTest::newRow("surrogate pair equal") << "abc" + pair << "ABC" + pair << 0;
-    QTest::newRow("surrogate pairs differ in the low unit") << "abcd" + pair << "abcd" + otherPair
-                                                            << 1;
+    QTest::newRow("surrogate pairs differ in the low unit")
+        << "abcd" + pair << "abcd" + otherPair << 1;
     QTest::newRow("surrogate above a Latin letter") << "abcdefg" + pair << "abcdefgz" << 1;
-    QTest::newRow("pair at the end of 25 units") << QString(23, QChar('q')) + pair
-                                                 << QString(23, QChar('Q')) + pair << 0;
+    QTest::newRow("pair at the end of 25 units")
+        << QString(23, QChar('q')) + pair << QString(23, QChar('Q')) + pair << 0;
 }
 
 void TestIndexFile::compareKeysAgreesWithUnitWalk()
@@ -996,9 +995,9 @@ void TestIndexFile::compareKeysAgreesWithUnitWalk()
 // length or after a NUL, from an alphabet of units whose upper case is or is not their own.
 void TestIndexFile::compareKeysRandomAgainstUnitWalk()
 {
-    static const char16_t alphabet[] = { u'a', u'A', u'b', u'B', u'z', u'Z', u'0', u' ', u'_',
-        u'^', 0x00e9, 0x00c9, 0x00ff, 0x0178, 0x00df, 0x0131, u'I', 0x03c3, 0x03a3, 0x03c2,
-        0xd840, 0xdc00, 0xd83d, 0xde00, 0xfb00, 0 };
+    static const char16_t alphabet[] = { u'a', u'A', u'b', u'B', u'z', u'Z', u'0', u' ', u'_', u'^',
+        0x00e9, 0x00c9, 0x00ff, 0x0178, 0x00df, 0x0131, u'I', 0x03c3, 0x03a3, 0x03c2, 0xd840,
+        0xdc00, 0xd83d, 0xde00, 0xfb00, 0 };
     const int letters = int(sizeof alphabet / sizeof alphabet[0]);
     QRandomGenerator rng(77031);
     int orderedPairs = 0;
@@ -1023,13 +1022,19 @@ void TestIndexFile::compareKeysRandomAgainstUnitWalk()
         }
         const int want = unitWalkCompare(a.data(), b.data());
         const int got = IndexFile::compareKeys(a.data(), b.data());
-        if (got != want)
-            QFAIL(qPrintable(QString("pair %1: %2 against %3, got %4, want %5")
+        if (got != want) {
+            auto hex = [](const std::vector<QChar>& k) {
+                QStringList units;
+                for (const QChar c : k)
+                    units << QString::number(c.unicode(), 16);
+                return units.join(' ');
+            };
+            QFAIL(qPrintable(QString("pair %1: [%2] against [%3], got %4, want %5")
                                  .arg(n)
-                                 .arg(QString(a.data(), IndexKeyLength).toUcs4().size())
-                                 .arg(QString(b.data(), IndexKeyLength).toUcs4().size())
+                                 .arg(hex(a), hex(b))
                                  .arg(got)
                                  .arg(want)));
+        }
         QCOMPARE(IndexFile::compareKeys(b.data(), a.data()), -want);
         ++(want == 0 ? equalPairs : orderedPairs);
     }
