@@ -78,7 +78,21 @@ int IndexFile::cutKey(QChar* dst, const QChar* src)
 
 int IndexFile::compareKeys(const QChar* a, const QChar* b)
 {
-    for (int i = 0; i < KeyUnits; ++i) {
+    // Equal units go by four at a time while none of them is a NUL; the unit loop below
+    // takes over at the first group holding a difference or a NUL, so the order is the
+    // same as a unit-by-unit walk whatever follows a key's NUL.
+    constexpr quint64 Ones = 0x0001000100010001ULL;
+    constexpr quint64 Highs = 0x8000800080008000ULL;
+    int i = 0;
+    for (; i + 4 <= KeyUnits; i += 4) {
+        quint64 wa;
+        quint64 wb;
+        std::memcpy(&wa, a + i, sizeof wa);
+        std::memcpy(&wb, b + i, sizeof wb);
+        if (wa != wb || ((wa - Ones) & ~wa & Highs) != 0)
+            break;
+    }
+    for (; i < KeyUnits; ++i) {
         if (a[i] == b[i]) {
             if (a[i].unicode() == 0)
                 return 0;
@@ -233,8 +247,22 @@ const IndexFile::dbpage* IndexFile::copyOf(int page)
 
 void IndexFile::keepCopy(int page, const dbpage& pg)
 {
-    copySlot(page) = pg;
+    dbpage& slot = copySlot(page);
+    // A page edited in place (editable) is its own copy already.
+    if (&slot != &pg)
+        slot = pg;
     copied[page] = true;
+}
+
+// A kept page about to change. While writes wait for flushPages, updatepage cannot fail
+// before it keeps the page, so the kept copy itself is changed; else the change is made on
+// a copy in scratch, so that a write that fails leaves the kept copy as the file holds it.
+IndexFile::dbpage* IndexFile::editable(int page, void* scratch)
+{
+    dbpage* kept = copies[page].get();
+    if (deferring || holdingPages)
+        return kept;
+    return new (scratch) dbpage(*kept);
 }
 
 void IndexFile::pack(const dbpage& pg, char* bytes)
@@ -302,7 +330,12 @@ bool IndexFile::loadPage(int page, dbpage& pg)
 // cannot be read.
 const IndexFile::dbpage* IndexFile::pageAt(int page)
 {
-    return validRecord(page) ? copyOf(page) : nullptr;
+    if (!validRecord(page))
+        return nullptr;
+    // Nearly every page asked for is kept already.
+    if (page < int(copied.size()) && copied[page])
+        return copies[page].get();
+    return copyOf(page);
 }
 
 int IndexFile::newpage()
@@ -440,8 +473,8 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
     }
     if (level >= MaxLevels)
         return Damaged;
-    // The kept copy is searched in place; the page is copied only when it is to change,
-    // which on most levels it is not. Only this level writes this page.
+    // The kept copy is searched in place; the page is made editable only when it is to
+    // change, which on most levels it is not. Only this level writes this page.
     const dbpage* kept = pageAt(page);
     if (!kept)
         return ReadFailure;
@@ -462,7 +495,7 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
         // A full child first passes one item to a sibling with room, so that keys coming
         // in ascending order fill pages instead of leaving them half empty.
         if (below->count >= PageItems) {
-            changed = new (storage) dbpage(*kept);
+            changed = editable(page, storage);
             pg = changed;
             const int moved = shiftFromFull(page, *changed, e);
             if (moved < 0)
@@ -479,7 +512,7 @@ int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, in
     if (r != 1)
         return r;
     if (!changed)
-        changed = new (storage) dbpage(*kept);
+        changed = editable(page, storage);
     return insert(item, page, *changed, e);
 }
 
@@ -495,15 +528,17 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
         return ReadFailure;
     if (child->count < PageItems)
         return 0;
-    // Siblings are copied only when they take an item; most are full too.
+    // Siblings are changed only when they take an item; most are full too.
     if (e > 0) {
         const int l = e == 1 ? pg.leftmost : pg.items[e - 2].child;
         const dbpage* left = l == c || l == page ? nullptr : pageAt(l);
         if (!left)
             return l == c || l == page ? Damaged : ReadFailure;
         if (left->count < PageItems) {
-            dbpage pc = *child;
-            dbpage pl = *left;
+            alignas(dbpage) unsigned char childStorage[sizeof(dbpage)];
+            alignas(dbpage) unsigned char leftStorage[sizeof(dbpage)];
+            dbpage& pc = *editable(c, childStorage);
+            dbpage& pl = *editable(l, leftStorage);
             pl.items[pl.count] = pg.items[e - 1];
             pl.items[pl.count].child = pc.leftmost;
             ++pl.count;
@@ -527,8 +562,10 @@ int IndexFile::shiftFromFull(int page, dbpage& pg, int e)
         if (!right)
             return r == c || r == page ? Damaged : ReadFailure;
         if (right->count < PageItems) {
-            dbpage pc = *child;
-            dbpage pr = *right;
+            alignas(dbpage) unsigned char childStorage[sizeof(dbpage)];
+            alignas(dbpage) unsigned char rightStorage[sizeof(dbpage)];
+            dbpage& pc = *editable(c, childStorage);
+            dbpage& pr = *editable(r, rightStorage);
             for (int j = pr.count; j > 0; --j)
                 pr.items[j] = pr.items[j - 1];
             pr.items[0] = pg.items[e];

@@ -114,6 +114,7 @@ private:
     const dbpage* pageAt(int page);
     const dbpage* copyOf(int page);
     void keepCopy(int page, const dbpage& pg);
+    dbpage* editable(int page, void* scratch);
     dbpage& copySlot(int page);
     void dropCopies();
     void markWritten(int page);

@@ -197,6 +197,39 @@ QString word(int i)
     return QString("Key%1").arg(i, 3, 10, QLatin1Char('0'));
 }
 
+// A key buffer of exactly IndexKeyLength units holding text's units as they are (a NUL
+// inside and units after it included), the rest zero.
+std::vector<QChar> rawKey(const QString& text)
+{
+    std::vector<QChar> units(IndexKeyLength, QChar(0));
+    for (int i = 0; i < text.size() && i < IndexKeyLength; ++i)
+        units[i] = text.at(i);
+    return units;
+}
+
+// Key order unit by unit, folding with QChar::toUpper: what compareKeys must give.
+int unitWalkCompare(const QChar* a, const QChar* b)
+{
+    for (int i = 0; i < IndexKeyLength; ++i) {
+        if (a[i] == b[i]) {
+            if (a[i].unicode() == 0)
+                return 0;
+            continue;
+        }
+        const ushort ca = a[i].toUpper().unicode();
+        const ushort cb = b[i].toUpper().unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
+
+// What an index file holds, its pages and header, and the free chain's pages as written.
+QByteArray fileBytes(IndexFile& f)
+{
+    return TestSupport::readAll(f.fileName());
+}
+
 } // namespace
 
 class TestIndexFile : public QObject
@@ -227,6 +260,10 @@ private slots:
     void walkAtUnreadablePageFails();
     void refusedPageLeavesFileAsItWas_data();
     void refusedPageLeavesFileAsItWas();
+    void compareKeysAgreesWithUnitWalk_data();
+    void compareKeysAgreesWithUnitWalk();
+    void compareKeysRandomAgainstUnitWalk();
+    void deferredAndHeldWritesGiveTheSameFile();
 
 private:
     void create(const QString& name, bool equalKeys = true);
@@ -838,7 +875,8 @@ void TestIndexFile::refusedPageLeavesFileAsItWas_data()
 }
 
 // On a full disk a key that needs a new page is refused; the file keeps its size, count,
-// root and pages, and takes the key once there is room.
+// root and pages, the pages in memory stay as the file holds them, and the file takes the
+// key once there is room.
 void TestIndexFile::refusedPageLeavesFileAsItWas()
 {
     QFETCH(int, keys);
@@ -849,7 +887,10 @@ void TestIndexFile::refusedPageLeavesFileAsItWas()
     const QByteArray before = TestSupport::readAll(path);
     const int child = runWithFileLimit(before.size(), [&]() {
         const int r = idx.addkey(Key(word(keys)).data(), keys + 1);
-        return r < -1 && idx.header().recordCount == before.size() / 902 - 1 ? 0 : 1;
+        if (r >= -1 || idx.header().recordCount != before.size() / 902 - 1)
+            return 1;
+        // The pages kept in memory still agree with the file.
+        return walkCursor(idx, true).size() == size_t(keys) ? 0 : 2;
     });
     QCOMPARE(child, 0);
     QCOMPARE(TestSupport::readAll(path), before);
@@ -859,6 +900,242 @@ void TestIndexFile::refusedPageLeavesFileAsItWas()
     TreeCheck check(idx);
     QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
     QCOMPARE(int(check.entries.size()), keys + 1);
+}
+
+// compareKeys passes equal units several at a time: every place a difference or a NUL can
+// fall within or across those groups orders as the unit-by-unit walk does.
+void TestIndexFile::compareKeysAgreesWithUnitWalk_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("expected");
+    const QString x24(24, QChar('x'));
+    const QString X24(24, QChar('X'));
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    const QString otherPair = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("both empty") << QString() << QString() << 0;
+    QTest::newRow("empty below one unit") << QString() << "a" << -1;
+    QTest::newRow("one unit, case only") << "a"
+                                         << "A" << 0;
+    QTest::newRow("one unit differs") << "a"
+                                      << "b" << -1;
+    QTest::newRow("equal ASCII") << "Smith J"
+                                 << "Smith J" << 0;
+    QTest::newRow("case only, long") << "smith john albert"
+                                     << "SMITH JOHN ALBERT" << 0;
+    QTest::newRow("differs at unit 3") << "abcd"
+                                       << "abce" << -1;
+    QTest::newRow("differs at unit 4") << "abcdE"
+                                       << "abcdF" << -1;
+    QTest::newRow("differs at unit 7") << "abcdefgh"
+                                       << "abcdefgi" << -1;
+    QTest::newRow("differs at unit 8") << "abcdefghz"
+                                       << "abcdefgha" << 1;
+    QTest::newRow("case then difference in one group") << "abcdEfgh1"
+                                                       << "abcdefgh2" << -1;
+    QTest::newRow("case then difference in a later group") << "aBcdefghijklmnop1"
+                                                           << "abcdefghijklmnop0" << 1;
+    QTest::newRow("prefix shorter, NUL first in group") << "abcd"
+                                                        << "abcde" << -1;
+    QTest::newRow("prefix shorter, NUL mid group") << "abcdef"
+                                                   << "abcdefg" << -1;
+    QTest::newRow("prefix of a mixed-case key") << "ABCDEF"
+                                                << "abcdefg" << -1;
+    QTest::newRow("folded letter below underscore") << "abcda"
+                                                    << "ABCD_" << -1;
+    QTest::newRow("folded underscore and caret") << "a_"
+                                                 << "a^" << 1;
+    QTest::newRow("length 25, equal to the end") << x24 + "y" << x24 + "y" << 0;
+    QTest::newRow("length 25, case only") << x24 + "y" << X24 + "Y" << 0;
+    QTest::newRow("length 25, last unit differs") << x24 + "y" << x24 + "z" << -1;
+    QTest::newRow("length 25 above length 24") << x24 + "y" << x24 << 1;
+    QTest::newRow("garbage after a common NUL")
+        << QString("ab") + QChar(0) + "xyz" << QString("ab") + QChar(0) + "qrs" << 0;
+    QTest::newRow("garbage after a common NUL in a later group")
+        << QString("abcdefg") + QChar(0) + "zzzz" << QString("abcdefg") + QChar(0) + "aaaa" << 0;
+    QTest::newRow("NUL against garbage-free key") << QString("ab") + QChar(0) + "x"
+                                                  << "abc" << -1;
+    QTest::newRow("last unit beyond the key")
+        << x24 + "y" + QChar('a') << x24 + "y" + QChar('b') << -1;
+    QTest::newRow("e acute, case only")
+        << QString::fromUtf16(u"caf\u00e9") << QString::fromUtf16(u"CAF\u00c9") << 0;
+    QTest::newRow("e acute above Z") << QString::fromUtf16(u"abcdefg\u00e9") << "abcdefgZ" << 1;
+    QTest::newRow("y diaeresis folds above the Latin-1 range")
+        << QString::fromUtf16(u"\u00ff") << QString::fromUtf16(u"\u00fe") << 1;
+    QTest::newRow("y diaeresis against its capital")
+        << QString::fromUtf16(u"abcd\u00ff") << QString::fromUtf16(u"ABCD\u0178") << 0;
+    QTest::newRow("dotless i folds to I") << QString::fromUtf16(u"\u0131") << "I" << 0;
+    QTest::newRow("Greek, case only") << QString::fromUtf16(u"\u03b1\u03b2\u03b3\u03b4\u03b5")
+                                      << QString::fromUtf16(u"\u0391\u0392\u0393\u0394\u0395") << 0;
+    QTest::newRow("Cyrillic differs after four units")
+        << QString::fromUtf16(u"\u0430\u0431\u0432\u0433\u0434")
+        << QString::fromUtf16(u"\u0410\u0411\u0412\u0413\u0435") << -1;
+    QTest::newRow("surrogate pair equal") << "abc" + pair << "ABC" + pair << 0;
+    QTest::newRow("surrogate pairs differ in the low unit")
+        << "abcd" + pair << "abcd" + otherPair << 1;
+    QTest::newRow("surrogate above a Latin letter") << "abcdefg" + pair << "abcdefgz" << 1;
+    QTest::newRow("pair at the end of 25 units")
+        << QString(23, QChar('q')) + pair << QString(23, QChar('Q')) + pair << 0;
+}
+
+void TestIndexFile::compareKeysAgreesWithUnitWalk()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, expected);
+    const std::vector<QChar> ka = rawKey(a);
+    const std::vector<QChar> kb = rawKey(b);
+    QCOMPARE(unitWalkCompare(ka.data(), kb.data()), expected);
+    QCOMPARE(IndexFile::compareKeys(ka.data(), kb.data()), expected);
+    QCOMPARE(IndexFile::compareKeys(kb.data(), ka.data()), -expected);
+    QCOMPARE(IndexFile::compareKeys(ka.data(), ka.data()), 0);
+}
+
+// Pairs of keys that share a prefix of any length, then differ in case, in a letter, in
+// length or after a NUL, from an alphabet of units whose upper case is or is not their own.
+void TestIndexFile::compareKeysRandomAgainstUnitWalk()
+{
+    static const char16_t alphabet[] = { u'a', u'A', u'b', u'B', u'z', u'Z', u'0', u' ', u'_', u'^',
+        0x00e9, 0x00c9, 0x00ff, 0x0178, 0x00df, 0x0131, u'I', 0x03c3, 0x03a3, 0x03c2, 0xd840,
+        0xdc00, 0xd83d, 0xde00, 0xfb00, 0 };
+    const int letters = int(sizeof alphabet / sizeof alphabet[0]);
+    QRandomGenerator rng(77031);
+    int orderedPairs = 0;
+    int equalPairs = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::vector<QChar> a(IndexKeyLength, QChar(0));
+        const int length = rng.bounded(IndexKeyLength);
+        for (int i = 0; i < length; ++i)
+            a[i] = QChar(alphabet[rng.bounded(letters - 1)]);
+        if (rng.bounded(4) == 0) // what may follow a key's NUL in a page read from disk
+            for (int i = length + 1; i < IndexKeyLength - 1; ++i)
+                a[i] = QChar(alphabet[rng.bounded(letters)]);
+        std::vector<QChar> b = a;
+        const int changes = rng.bounded(4);
+        for (int c = 0; c < changes; ++c) {
+            const int at = rng.bounded(IndexKeyLength);
+            const int what = rng.bounded(3);
+            if (what == 0)
+                b[at] = b[at].toUpper() == b[at] ? b[at].toLower() : b[at].toUpper();
+            else
+                b[at] = QChar(alphabet[rng.bounded(letters)]);
+        }
+        const int want = unitWalkCompare(a.data(), b.data());
+        const int got = IndexFile::compareKeys(a.data(), b.data());
+        if (got != want) {
+            auto hex = [](const std::vector<QChar>& k) {
+                QStringList units;
+                for (const QChar c : k)
+                    units << QString::number(c.unicode(), 16);
+                return units.join(' ');
+            };
+            QFAIL(qPrintable(QString("pair %1: [%2] against [%3], got %4, want %5")
+                                 .arg(n)
+                                 .arg(hex(a), hex(b))
+                                 .arg(got)
+                                 .arg(want)));
+        }
+        QCOMPARE(IndexFile::compareKeys(b.data(), a.data()), -want);
+        ++(want == 0 ? equalPairs : orderedPairs);
+    }
+    QVERIFY(equalPairs > 10000);
+    QVERIFY(orderedPairs > 10000);
+}
+
+// Changes that wait for flushPages, or for the end of a batch of held writes, edit the kept
+// pages in place: the file ends byte for byte as when every change is written at once, also
+// when a batch is dropped after its keys changed pages.
+void TestIndexFile::deferredAndHeldWritesGiveTheSameFile()
+{
+    struct Op {
+        QString key;
+        int record;
+        bool add;
+    };
+    QRandomGenerator rng(9157);
+    std::vector<Op> ops;
+    std::vector<std::pair<QString, int>> live;
+    for (int n = 0; n < 6000; ++n) {
+        if (n < 3000 || rng.bounded(3) != 0 || live.empty()) {
+            QString key = QString("%1 %2").arg(QChar('A' + rng.bounded(6))).arg(rng.bounded(900));
+            if (rng.bounded(2))
+                key = key.toLower();
+            const int record = 1 + n % 4000;
+            ops.push_back(Op { key, record, true });
+            live.emplace_back(key, record);
+        } else {
+            const size_t at = rng.bounded(quint32(live.size()));
+            ops.push_back(Op { live[at].first, live[at].second, false });
+            live[at] = live.back();
+            live.pop_back();
+        }
+    }
+    auto apply = [](IndexFile& f, const Op& op) {
+        return op.add ? f.addkey(Key(op.key).data(), op.record)
+                      : f.deletekey(Key(op.key).data(), op.record);
+    };
+
+    create("atonce.idx");
+    for (const Op& op : ops)
+        QVERIFY(apply(idx, op) >= 0);
+    const QByteArray atOnce = fileBytes(idx);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QVERIFY(check.pages > 100);
+
+    IndexFile deferred;
+    deferred.setFileName(dir.filePath("deferred.idx"));
+    RefHeader h;
+    QCOMPARE(deferred.createFile(h, 902), 0);
+    deferred.setIndexParameters();
+    deferred.deferWrites();
+    for (size_t n = 0; n < ops.size(); ++n) {
+        QVERIFY(apply(deferred, ops[n]) >= 0);
+        if (n % 97 == 96) {
+            QCOMPARE(deferred.flushPages(), 0);
+            deferred.deferWrites();
+        }
+    }
+    QCOMPARE(deferred.flushPages(), 0);
+    QCOMPARE(fileBytes(deferred), atOnce);
+    deferred.closeindex();
+
+    IndexFile held;
+    held.setFileName(dir.filePath("held.idx"));
+    RefHeader hh;
+    QCOMPARE(held.createFile(hh, 902), 0);
+    held.setIndexParameters();
+    held.holdWrites();
+    held.holdPages(true);
+    auto commit = [&held]() {
+        return held.writeHeldPages() == 0 && held.writeHeldGrowth() == 0
+            && held.writeHeldChanges() == 0 && held.writeHeldHeader() == 0;
+    };
+    int dropped = 0;
+    for (size_t n = 0; n < ops.size(); ++n) {
+        QVERIFY(apply(held, ops[n]) >= 0);
+        if (n % 113 == 112) {
+            QVERIFY(commit());
+            if (n % 3 == 0) {
+                // A batch that fails: its keys changed pages in place, and are forgotten.
+                for (int i = 0; i < 40; ++i) {
+                    const Op& other = ops[rng.bounded(quint32(n))];
+                    QVERIFY(held.addkey(Key(other.key + "~").data(), other.record) >= 0);
+                }
+                held.dropHeldPages();
+                ++dropped;
+            }
+        }
+    }
+    QVERIFY(commit());
+    held.holdPages(false);
+    QCOMPARE(held.releaseWrites(), 0);
+    QVERIFY(dropped > 10);
+    QCOMPARE(fileBytes(held), atOnce);
+    TreeCheck heldCheck(held);
+    QVERIFY2(heldCheck.error.isEmpty(), qPrintable(heldCheck.error));
+    QVERIFY(heldCheck.entries == check.entries);
+    held.closeindex();
 }
 
 VORN_TEST_GUILESS_MAIN(TestIndexFile)
