@@ -189,6 +189,8 @@ private:
     // a record on disk still names.
     std::vector<std::pair<QVector<int>, int>> batchFrees;
     std::unique_ptr<tagRefData> image;
+    // The items putData reads its index keys from (decodeImage fills items 0 to 12 only).
+    std::unique_ptr<tagDataItems> keyItems;
     // The set's writer lock (a descriptor of its own, so that reopening the files keeps it)
     // and the open-for-writing mark.
     int lockFd = -1;

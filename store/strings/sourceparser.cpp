@@ -5,6 +5,7 @@
 #include "texttags.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace
 {
@@ -38,15 +39,23 @@ QString withoutIdentifier(const QString& text)
     const int open = text.indexOf(QLatin1Char('['));
     if (open < 0)
         return text;
-    const QString head = text.left(open).trimmed();
-    const QString rest = text.mid(open + 1).trimmed();
+    // Views until the one string the result needs.
+    const QStringView head = QStringView(text).left(open).trimmed();
+    const QStringView rest = QStringView(text).mid(open + 1).trimmed();
     int depth = 1;
-    for (int i = 0; i < rest.size(); ++i) {
+    for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest.at(i);
         if (c == QLatin1Char('['))
             ++depth;
-        else if (c == QLatin1Char(']') && --depth == 0)
-            return head + QLatin1Char(' ') + rest.mid(i + 1).trimmed();
+        else if (c == QLatin1Char(']') && --depth == 0) {
+            const QStringView tail = rest.mid(i + 1).trimmed();
+            QString joined;
+            joined.reserve(head.size() + 1 + tail.size());
+            joined += head;
+            joined += QLatin1Char(' ');
+            joined += tail;
+            return joined;
+        }
     }
     return text;
 }
@@ -108,11 +117,74 @@ struct JournalWords {
     QString issue;
 };
 
+// The words of splitText(text, ' ', '(', ')', true) as views of text, without a string
+// for each: false where the split would choose another separator (a text holding U+3001
+// or U+FF0C).
+bool journalWordViews(QStringView text, QVarLengthArray<QStringView, 16>* words)
+{
+    if (text.contains(QChar(0x3001)) || text.contains(QChar(0xff0c)))
+        return false;
+    auto addWords = [words](QStringView part) {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = part.indexOf(QLatin1Char(' '), from);
+            const QStringView word = part.mid(from, (at < 0 ? part.size() : at) - from).trimmed();
+            if (!word.isEmpty())
+                words->append(word);
+            if (at < 0)
+                return;
+            from = at + 1;
+        }
+    };
+    QStringView rest = text;
+    for (;;) {
+        const qsizetype start = rest.indexOf(QLatin1Char('('));
+        if (start < 0) {
+            addWords(rest);
+            return true;
+        }
+        addWords(rest.left(start));
+        const qsizetype end = rest.indexOf(QLatin1Char(')'), start + 1);
+        // A '(' left open is dropped and the words after it split as before it.
+        if (end < 0) {
+            rest = rest.mid(start + 1);
+            continue;
+        }
+        // The bracketed part with its brackets, as it stands in the text.
+        if (end > start + 1)
+            words->append(rest.mid(start, end - start + 1));
+        rest = rest.mid(end + 1);
+    }
+}
+
 JournalWords journalWords(const QString& text)
 {
     JournalWords result;
     if (text.isEmpty())
         return result;
+    QVarLengthArray<QStringView, 16> views;
+    if (journalWordViews(text, &views)) {
+        qsizetype n = views.size();
+        if (n == 0)
+            return result;
+        const QStringView last = views.at(n - 1);
+        if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
+            && last.endsWith(QLatin1Char(')'))) {
+            result.issue = last.mid(1, last.size() - 2).toString();
+            --n;
+        }
+        result.volume = views.at(n - 1).toString();
+        qsizetype length = n > 1 ? n - 2 : 0;
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            length += views.at(i).size();
+        result.journal.reserve(length);
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            if (i > 0)
+                result.journal += QLatin1Char(' ');
+            result.journal += views.at(i);
+        }
+        return result;
+    }
     const QStringList words
         = splitText(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
     int n = words.size();
@@ -145,17 +217,28 @@ SourceItems readSource(const QString& source, bool colonPages)
     items[LocationSlot] = getLocationString(s);
     items[PageSlot] = getPageString(s);
     const QString journalPart = setDupFirst(s, SourceSeparatorKind);
-    const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2) {
+    // The first two parts of a split at ':' with empty parts left out, which are all that
+    // is read; the others need no strings.
+    QStringView pieces[2];
+    int found = 0;
+    for (qsizetype from = 0; found < 2 && from <= journalPart.size();) {
+        qsizetype at = journalPart.indexOf(QLatin1Char(':'), from);
+        if (at < 0)
+            at = journalPart.size();
+        if (at > from)
+            pieces[found++] = QStringView(journalPart).mid(from, at - from);
+        from = at + 1;
+    }
+    if (found < 2) {
         items[JournalSlot] = journalPart;
         return items;
     }
-    JournalWords words = journalWords(pieces.at(0));
+    JournalWords words = journalWords(pieces[0].toString());
     items[JournalSlot] = words.journal;
     items[VolumeSlot] = words.volume;
     items[IssueSlot] = words.issue;
     if (items[PageSlot].isEmpty() && colonPages)
-        items[PageSlot] = setPageString(pieces.at(1));
+        items[PageSlot] = setPageString(pieces[1].toString());
     return items;
 }
 
