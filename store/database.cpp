@@ -846,7 +846,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
         // store's left.
         tagDataItems& written = *keyItems;
         if (decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            || updateKeys(indexKeys(written), oldKeys, p) < 0) {
+            || updateKeys(written, oldKeys, p) < 0) {
             result = PutIndexFailed;
             keepMark = true;
         }

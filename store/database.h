@@ -17,6 +17,7 @@
 #include <vector>
 
 class IndexFile;
+struct FoldedKey; // an index key as the entries of a record are compared (indexentries.cpp)
 
 // The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
 // (".idx") files, the access slots through which records are read and written, the index
@@ -161,8 +162,11 @@ private:
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
-    int addKey(const QString& key, int p);
-    int removeKey(const QString& key, int p);
+    int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
+    int applyKeys(const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed,
+        int p);
+    int addKey(const FoldedKey& key, int p);
+    int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;
     bool lockForWriting();
     bool lockedElsewhere();
