@@ -667,7 +667,7 @@ int DataFile::cutTo(qint64 size)
     }
     knownSize = end;
     if (heldFrom <= size) {
-        // Growth written at once past size goes again at once.
+        // Growth written at once past size is cut off at once too.
         if (diskEnd > size) {
             if (!dataFile.resize(size)) {
                 knownSize = -1;
