@@ -40,7 +40,7 @@ bool foldedEqual(const FoldedKey& a, const FoldedKey& b)
     return a.length == b.length && std::equal(a.folded, a.folded + a.length, b.folded);
 }
 
-// Folded keys in the order of the folded texts.
+// Folded keys, as they are gathered; distinctOf puts them in the order of the folded texts.
 using DistinctKeys = std::vector<FoldedKey>;
 
 QChar markOf(const tagDataItems& items)

@@ -5,7 +5,6 @@
 #include "texttags.h"
 
 #include <QStringList>
-#include <QVarLengthArray>
 
 namespace
 {
@@ -117,87 +116,35 @@ struct JournalWords {
     QString issue;
 };
 
-// The words of splitText(text, ' ', '(', ')', true) as views of text, without a string
-// for each: false where the split would choose another separator (a text holding U+3001
-// or U+FF0C).
-bool journalWordViews(QStringView text, QVarLengthArray<QStringView, 16>* words)
-{
-    if (text.contains(QChar(0x3001)) || text.contains(QChar(0xff0c)))
-        return false;
-    auto addWords = [words](QStringView part) {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = part.indexOf(QLatin1Char(' '), from);
-            const QStringView word = part.mid(from, (at < 0 ? part.size() : at) - from).trimmed();
-            if (!word.isEmpty())
-                words->append(word);
-            if (at < 0)
-                return;
-            from = at + 1;
-        }
-    };
-    QStringView rest = text;
-    for (;;) {
-        const qsizetype start = rest.indexOf(QLatin1Char('('));
-        if (start < 0) {
-            addWords(rest);
-            return true;
-        }
-        addWords(rest.left(start));
-        const qsizetype end = rest.indexOf(QLatin1Char(')'), start + 1);
-        // A '(' left open is dropped and the words after it split as before it.
-        if (end < 0) {
-            rest = rest.mid(start + 1);
-            continue;
-        }
-        // The bracketed part with its brackets, as it stands in the text.
-        if (end > start + 1)
-            words->append(rest.mid(start, end - start + 1));
-        rest = rest.mid(end + 1);
-    }
-}
-
 JournalWords journalWords(const QString& text)
 {
     JournalWords result;
     if (text.isEmpty())
         return result;
-    QVarLengthArray<QStringView, 16> views;
-    if (journalWordViews(text, &views)) {
-        qsizetype n = views.size();
-        if (n == 0)
-            return result;
-        const QStringView last = views.at(n - 1);
-        if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
-            && last.endsWith(QLatin1Char(')'))) {
-            result.issue = last.mid(1, last.size() - 2).toString();
-            --n;
-        }
-        result.volume = views.at(n - 1).toString();
-        qsizetype length = n > 1 ? n - 2 : 0;
-        for (qsizetype i = 0; i + 1 < n; ++i)
-            length += views.at(i).size();
-        result.journal.reserve(length);
-        for (qsizetype i = 0; i + 1 < n; ++i) {
-            if (i > 0)
-                result.journal += QLatin1Char(' ');
-            result.journal += views.at(i);
-        }
-        return result;
-    }
-    const QStringList words
-        = splitText(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
-    int n = words.size();
+    // The words as views of the text: strings only for the three results.
+    TextParts words;
+    splitTextViews(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
+    qsizetype n = words.size();
     if (n == 0)
         return result;
-    const QString& last = words.last();
+    const QStringView last = words.at(n - 1);
     if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
         && last.endsWith(QLatin1Char(')'))) {
-        result.issue = last.mid(1, last.size() - 2);
+        result.issue = last.mid(1, last.size() - 2).toString();
         --n;
     }
-    result.volume = words.at(n - 1);
-    result.journal = words.mid(0, n - 1).join(QLatin1Char(' '));
+    result.volume = words.at(n - 1).toString();
+    qsizetype length = n > 1 ? n - 2 : 0;
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        length += words.at(i).size();
+    // No words before the volume leave the journal null, as a join of none does.
+    if (length > 0)
+        result.journal.reserve(length);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (i > 0)
+            result.journal += QLatin1Char(' ');
+        result.journal += words.at(i);
+    }
     return result;
 }
 

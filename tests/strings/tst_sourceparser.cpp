@@ -325,6 +325,7 @@ void TestSourceParser::journalVolumeIssueAsSplit()
         journal = words.mid(0, n - 1).join(QLatin1Char(' '));
     }
     QCOMPARE(splitJournalVolumeIssue(text, 18), journal);
+    QCOMPARE(splitJournalVolumeIssue(text, 18).isNull(), journal.isNull());
     QCOMPARE(splitJournalVolumeIssue(text, 19), volume);
     QCOMPARE(splitJournalVolumeIssue(text, 20), issue);
 }
