@@ -45,6 +45,7 @@ DataBase::DataBase(QObject* parent)
     : RecordOrder(parent)
     , index(new IndexFile)
     , image(new tagRefData)
+    , keyItems(new tagDataItems)
 {
     image->clear();
     setGroups(Settings::extraGroups());
@@ -457,7 +458,10 @@ int DataBase::commitBatch()
     if (!inBatch)
         return 0;
     const bool indexed = index->holdingWrites();
+    // New index pages are growth: written from where they are packed, not held first.
+    index->writeGrowthAtOnce(true);
     bool grown = !indexed || index->writeHeldPages() == 0;
+    index->writeGrowthAtOnce(false);
     grown = grown && ovfFile.writeHeldGrowth() == 0 && refFile.writeHeldGrowth() == 0
         && (!indexed || index->writeHeldGrowth() == 0);
     if (!grown) {
@@ -838,10 +842,11 @@ int DataBase::putData(int n, tagDataItems* buffer)
 
     int result = isNew ? PutNew : PutExisting;
     if (index->indexready()) {
-        // The keys of what was written, items cut as stored.
-        tagDataItems written;
+        // The keys of what was written, items cut as stored, decoded into the room the last
+        // store's left.
+        tagDataItems& written = *keyItems;
         if (decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            || updateKeys(indexKeys(written), oldKeys, p) < 0) {
+            || updateKeys(written, oldKeys, p) < 0) {
             result = PutIndexFailed;
             keepMark = true;
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class IndexFile;
+struct FoldedKey; // an index key as the entries of a record are compared (indexentries.cpp)
 
 // The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
 // (".idx") files, the access slots through which records are read and written, the index
@@ -161,8 +162,11 @@ private:
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
-    int addKey(const QString& key, int p);
-    int removeKey(const QString& key, int p);
+    int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
+    int applyKeys(const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed,
+        int p);
+    int addKey(const FoldedKey& key, int p);
+    int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;
     bool lockForWriting();
     bool lockedElsewhere();
@@ -189,6 +193,8 @@ private:
     // a record on disk still names.
     std::vector<std::pair<QVector<int>, int>> batchFrees;
     std::unique_ptr<tagRefData> image;
+    // The items putData reads its index keys from (decodeImage fills items 0 to 12 only).
+    std::unique_ptr<tagDataItems> keyItems;
     // The set's writer lock (a descriptor of its own, so that reopening the files keeps it)
     // and the open-for-writing mark.
     int lockFd = -1;

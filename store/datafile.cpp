@@ -448,7 +448,7 @@ int DataFile::getRec(char* buffer, int length, int n)
     // Records past the header's count, or short ones, would overlap what is not there.
     if (!buffer || length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return -1;
-    if (!heldSlots.empty())
+    if (heldCount > 0)
         return readBytes(buffer, length, qint64(n) * length) ? 0 : -1;
     if (readAhead(this, dataFile.handle(), recordCount(), buffer, length, n))
         return 0;
@@ -459,7 +459,7 @@ const char* DataFile::peekRec(int length, int n)
 {
     if (length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return nullptr;
-    if (heldSlots.empty()) {
+    if (heldCount == 0) {
         if (const char* record = aheadRecord(this, dataFile.handle(), recordCount(), length, n))
             return record;
     }
@@ -649,27 +649,41 @@ int DataFile::cutTo(qint64 size)
         knownSize = -1;
         return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
     }
-    qint64 end = qMin(heldFrom, size);
-    for (auto it = heldSlots.begin(); it != heldSlots.end();) {
-        const qint64 start = it->first * slotLength;
+    qint64 end = qMin(diskEnd, size);
+    for (size_t index = 0; index < heldSlotAt.size(); ++index) {
+        const qint64 slot = heldSlotAt[index];
+        if (slot < 0)
+            continue;
+        const qint64 start = slot * slotLength;
         if (start >= size) {
-            it = heldSlots.erase(it);
+            heldIndexOf[size_t(slot)] = 0;
+            heldSlotAt[index] = -1;
+            --heldCount;
             continue;
         }
-        int& valid = heldEnds[it->second];
+        int& valid = heldEnds[index];
         valid = int(qMin<qint64>(valid, size - start));
         end = qMax(end, start + valid);
-        ++it;
     }
     knownSize = end;
-    if (heldFrom <= size)
+    if (heldFrom <= size) {
+        // Growth written at once past size is cut off at once too.
+        if (diskEnd > size) {
+            if (!dataFile.resize(size)) {
+                knownSize = -1;
+                return -1;
+            }
+            diskEnd = size;
+        }
         return 0;
+    }
     // Cutting into what is written already cannot wait.
     if (!dataFile.resize(size)) {
         knownSize = -1;
         return -1;
     }
     heldFrom = size;
+    diskEnd = size;
     return 0;
 }
 
@@ -772,6 +786,7 @@ void DataFile::holdWrites()
     slotLength = addressLength();
     knownSize = size;
     heldFrom = size;
+    diskEnd = size;
     heldHeader = fileHeader;
     holding = true;
 }
@@ -780,10 +795,10 @@ void DataFile::holdWrites()
 // whole slot is about to be written); its index in found. Null when the file cannot be read.
 char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
 {
-    const auto it = heldSlots.find(slot);
-    if (it != heldSlots.end()) {
-        *found = it->second;
-        return heldBytesAt(it->second);
+    const qint64 known = heldIndex(slot);
+    if (known >= 0) {
+        *found = size_t(known);
+        return heldBytesAt(size_t(known));
     }
     const size_t index = heldEnds.size();
     // Slots live in chunks kept from batch to batch: growing never moves them.
@@ -791,21 +806,56 @@ char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
         heldChunks.emplace_back(new char[ChunkSlots * size_t(slotLength)]);
     char* bytes = heldBytesAt(index);
     const qint64 start = slot * slotLength;
-    const int present = int(qBound<qint64>(0, heldFrom - start, qint64(slotLength)));
+    const int present = int(qBound<qint64>(0, diskEnd - start, qint64(slotLength)));
     // A write of the whole slot needs nothing of the file's bytes.
     if (!whole) {
         std::memset(bytes, 0, size_t(slotLength));
         if (present > 0 && !readAt(dataFile.handle(), bytes, present, start))
             return nullptr;
     }
+    if (size_t(slot) >= heldIndexOf.size())
+        heldIndexOf.resize(std::max(size_t(slot) + 1, 2 * heldIndexOf.size()), 0);
     heldEnds.push_back(present);
-    heldSlots.emplace(slot, index);
+    heldSlotAt.push_back(slot);
+    heldIndexOf[size_t(slot)] = quint32(index + 1);
+    ++heldCount;
     *found = index;
     return bytes;
 }
 
+// Where the part of a write that may go to the file at once begins (see writeGrowthAtOnce):
+// the file's end, when the write reaches past it in whole slots that none holds; -1 when
+// no part may.
+qint64 DataFile::growthFrom(qint64 length, qint64 offset) const
+{
+    const qint64 end = offset + length;
+    if (!growthAtOnce || offset > diskEnd || end <= diskEnd || diskEnd % slotLength != 0
+        || end % slotLength != 0)
+        return -1;
+    for (qint64 slot = diskEnd / slotLength; slot < end / slotLength; ++slot) {
+        if (heldIndex(slot) >= 0)
+            return -1;
+    }
+    return diskEnd;
+}
+
 bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
 {
+    const qint64 from = growthFrom(length, offset);
+    if (from >= 0) {
+        // What lies within the file is held as ever; the rest needs no copy.
+        if (from > offset && !holdBytes(buffer, from - offset, offset))
+            return false;
+        aboutToWrite();
+        if (!writeAt(dataFile.handle(), buffer + (from - offset), offset + length - from, from)) {
+            knownSize = -1; // a part may have been written: dropHeld cuts it off
+            return false;
+        }
+        diskEnd = offset + length;
+        if (knownSize >= 0)
+            knownSize = qMax(knownSize, diskEnd);
+        return true;
+    }
     const bool held = eachSlotPiece(
         slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
             size_t index = 0;
@@ -841,16 +891,16 @@ bool DataFile::readCounted(char* buffer, qint64 length, qint64 offset)
 
 bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 {
-    if (heldSlots.empty())
+    if (heldCount == 0)
         return readCounted(buffer, length, offset);
     return eachSlotPiece(
         slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
-            const auto it = heldSlots.find(slot);
-            if (it == heldSlots.end())
+            const qint64 index = heldIndex(slot);
+            if (index < 0)
                 return readCounted(buffer + done, n, slot * slotLength + within);
-            if (within + n > heldEnds[it->second])
+            if (within + n > heldEnds[size_t(index)])
                 return false;
-            std::memcpy(buffer + done, heldBytesAt(it->second) + within, size_t(n));
+            std::memcpy(buffer + done, heldBytesAt(size_t(index)) + within, size_t(n));
             return true;
         });
 }
@@ -860,12 +910,17 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 bool DataFile::writeSlots(bool growth)
 {
     std::vector<qint64> due;
-    for (const auto& held : heldSlots) {
-        const bool grows = held.first * slotLength + heldEnds[held.second] > heldFrom;
-        if (grows == growth && (growth || held.first != 0))
-            due.push_back(held.first);
+    for (size_t index = 0; index < heldSlotAt.size(); ++index) {
+        const qint64 slot = heldSlotAt[index];
+        if (slot < 0)
+            continue;
+        const bool grows = slot * slotLength + heldEnds[index] > heldFrom;
+        if (grows == growth && (growth || slot != 0))
+            due.push_back(slot);
     }
-    std::sort(due.begin(), due.end());
+    // Stores mostly come in file order.
+    if (!std::is_sorted(due.begin(), due.end()))
+        std::sort(due.begin(), due.end());
     constexpr size_t MaxParts = 512;
     std::vector<iovec> parts;
     size_t i = 0;
@@ -874,7 +929,7 @@ bool DataFile::writeSlots(bool growth)
         qint64 total = 0;
         size_t j = i;
         for (;;) {
-            const size_t index = heldSlots.at(due[j]);
+            const size_t index = size_t(heldIndex(due[j]));
             parts.push_back({ heldBytesAt(index), size_t(heldEnds[index]) });
             total += heldEnds[index];
             if (j + 1 >= due.size() || due[j + 1] != due[j] + 1 || heldEnds[index] != slotLength
@@ -892,14 +947,14 @@ bool DataFile::writeSlots(bool growth)
 
 int DataFile::writeHeldGrowth()
 {
-    if (!holding || heldSlots.empty())
+    if (!holding || heldCount == 0)
         return 0;
     return writeSlots(true) ? 0 : -1;
 }
 
 int DataFile::writeHeldChanges()
 {
-    if (!holding || heldSlots.empty())
+    if (!holding || heldCount == 0)
         return 0;
     return writeSlots(false) ? 0 : -1;
 }
@@ -909,19 +964,20 @@ int DataFile::writeHeldHeader()
     if (!holding)
         return 0;
     bool ok = true;
-    const auto it = heldSlots.find(0);
-    if (it != heldSlots.end() && heldEnds[it->second] <= heldFrom) {
+    const qint64 header = heldIndex(0);
+    if (header >= 0 && heldEnds[size_t(header)] <= heldFrom) {
         aboutToWrite();
-        ok = writeAt(dataFile.handle(), heldBytesAt(it->second), heldEnds[it->second], 0);
+        ok = writeAt(
+            dataFile.handle(), heldBytesAt(size_t(header)), heldEnds[size_t(header)], 0);
     }
-    heldSlots.clear();
-    heldEnds.clear();
+    forgetHeld();
     if (!ok) {
         // What the file holds is no longer known exactly.
         headerOnDisk = false;
         knownSize = -1;
     }
     heldFrom = fileSize();
+    diskEnd = heldFrom;
     heldHeader = fileHeader;
     return ok ? 0 : -1;
 }
@@ -944,13 +1000,14 @@ int DataFile::dropHeld()
     if (!holding)
         return 0;
     dropAhead(this);
-    heldSlots.clear();
-    heldEnds.clear();
+    forgetHeld();
     fileHeader = heldHeader;
     headerOnDisk = false;
     lastNew = 0;
     knownSize = -1;
-    // A growth write that failed part-way may have lengthened the file.
+    diskEnd = heldFrom;
+    // A growth write that failed part-way, or one written at once, may have lengthened the
+    // file.
     const qint64 size = dataFile.size();
     if (size > heldFrom && !dataFile.resize(heldFrom))
         return -1;
@@ -958,11 +1015,23 @@ int DataFile::dropHeld()
     return 0;
 }
 
+void DataFile::forgetHeld()
+{
+    for (const qint64 slot : heldSlotAt) {
+        if (slot >= 0)
+            heldIndexOf[size_t(slot)] = 0;
+    }
+    heldSlotAt.clear();
+    heldEnds.clear();
+    heldCount = 0;
+}
+
 int DataFile::releaseWrites()
 {
     const int result = writeHeld();
     holding = false;
     heldChunks.clear();
+    heldIndexOf = {};
     return result;
 }
 

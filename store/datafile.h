@@ -111,7 +111,7 @@ public:
     // grows the file (a failure cuts it back), then the changes within it, then the header.
     void holdWrites();
     bool holdingWrites() const { return holding; }
-    qint64 heldBytes() const { return qint64(heldSlots.size()) * slotLength; }
+    qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
     // Phase 1, 2, 3: 0, or -1 when a write failed. The third ends what was held.
     int writeHeldGrowth();
     int writeHeldChanges();
@@ -123,6 +123,10 @@ public:
     int dropHeld();
     // Writes what is held (on failure, drops it) and stops holding: 0 or -1.
     int releaseWrites();
+    // For the first phase of a commit, before writeHeldGrowth: while on, a write of whole
+    // slots that lengthens the file from its end goes to the file at once rather than
+    // being copied and held. It is growth, so dropHeld cuts it off again.
+    void writeGrowthAtOnce(bool on) { growthAtOnce = on; }
 
     // 1 when header and free chain were sound, 0 when repaired, -1 when a read or write
     // failed (the in-memory header then stays as it was). A recordLength of 0 means the
@@ -156,7 +160,15 @@ private:
     }
     void noteShortFile();
     bool holdBytes(const char* buffer, qint64 length, qint64 offset);
+    qint64 growthFrom(qint64 length, qint64 offset) const;
     char* heldSlot(qint64 slot, bool whole, size_t* found);
+    // The index of slot's held copy, or -1 when it has none.
+    qint64 heldIndex(qint64 slot) const
+    {
+        return slot >= 0 && size_t(slot) < heldIndexOf.size() ? qint64(heldIndexOf[size_t(slot)]) - 1
+                                                              : -1;
+    }
+    void forgetHeld();
     bool writeSlots(bool growth);
     int cutTo(qint64 size);
     int repairLinks(int recordLength);
@@ -177,7 +189,9 @@ private:
     std::function<void()> firstWrite;
     std::vector<char> peeked; // peekRec's record when it is not read ahead
     // Held writes: whole slots of the record length, the bytes of slot k at
-    // heldBytesAt(heldSlots[k]), valid to heldEnds of that index.
+    // heldBytesAt(heldIndex(k)), valid to heldEnds of that index. Slots are record numbers,
+    // so a table by slot finds them without hashing; heldSlotAt names the slot of each
+    // index (-1: cut off since).
     static constexpr size_t ChunkSlots = 64;
     char* heldBytesAt(size_t index) const
     {
@@ -185,10 +199,14 @@ private:
     }
     bool holding = false;
     int slotLength = 0;
-    std::unordered_map<qint64, size_t> heldSlots;
+    std::vector<quint32> heldIndexOf; // index + 1 by slot; 0: not held
+    std::vector<qint64> heldSlotAt;
+    size_t heldCount = 0;
     std::vector<std::unique_ptr<char[]>> heldChunks;
     std::vector<int> heldEnds;
     qint64 heldFrom = 0; // the file's size when holding began or last wrote
+    qint64 diskEnd = 0; // heldFrom and the growth written at once since
+    bool growthAtOnce = false;
     RefHeader heldHeader; // the header then
 };
 

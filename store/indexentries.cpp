@@ -9,26 +9,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <unistd.h>
 #include <vector>
 
 QChar foundKeyword[IndexKeyLength] = {};
 
-namespace
-{
-
-QChar markOf(const tagDataItems& items)
-{
-    return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
-}
-
-// A key cut to the index's length, folded in place (no string of its own), and its spelling.
+// A key cut to the index's length, its spelling and its folded form, in place: no string
+// of its own.
 struct FoldedKey {
     char16_t folded[IndexKeyLength];
+    char16_t spelling[IndexKeyLength];
     int length = 0;
-    QString spelling;
+    QString text() const { return QString(reinterpret_cast<const QChar*>(spelling), length); }
 };
+
+namespace
+{
 
 // Ordered as the folded texts would be as strings: unit by unit, a prefix first.
 bool foldedLess(const FoldedKey& a, const FoldedKey& b)
@@ -42,39 +40,132 @@ bool foldedEqual(const FoldedKey& a, const FoldedKey& b)
     return a.length == b.length && std::equal(a.folded, a.folded + a.length, b.folded);
 }
 
-// Folded keys in the order of the folded texts.
+// Folded keys, as they are gathered; distinctOf puts them in the order of the folded texts.
 using DistinctKeys = std::vector<FoldedKey>;
 
-// Keys that are equal without regard to case count once; the last spelling stays.
-DistinctKeys distinctKeys(const QStringList& keys)
+QChar markOf(const tagDataItems& items)
 {
-    DistinctKeys all;
-    all.reserve(size_t(keys.size()));
-    for (const QString& key : keys) {
-        QString cut = cutIndexKey(key);
-        if (cut.isEmpty())
-            continue;
-        FoldedKey& entry = all.emplace_back();
-        entry.length = int(cut.size());
-        const QChar* in = cut.constData();
-        for (int i = 0; i < entry.length; ++i)
-            entry.folded[i] = IndexFile::foldUnit(in[i]);
-        entry.spelling = std::move(cut);
+    return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
+}
+
+// key as cutIndexKey(key) gives it, unless that is empty.
+void addCutKey(DistinctKeys& all, QStringView key)
+{
+    qsizetype n = key.size();
+    if (n > IndexKeyLength - 1) {
+        n = IndexKeyLength - 1;
+        if (key.at(n - 1).isHighSurrogate())
+            --n;
     }
-    // Positions are sorted, not the keys, which are large to move.
+    if (n <= 0)
+        return;
+    FoldedKey& entry = all.emplace_back();
+    entry.length = int(n);
+    const QChar* in = key.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        entry.spelling[i] = in[i].unicode();
+        entry.folded[i] = IndexFile::foldUnit(in[i]);
+    }
+}
+
+// Keys that are equal without regard to case count once; the last spelling stays.
+DistinctKeys distinctOf(DistinctKeys all)
+{
+    // Positions are sorted, not the keys, which are large to move; equal keys keep their
+    // order, as a stable sort would, without the buffer one takes.
     std::vector<int> order(all.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(),
-        [&all](int a, int b) { return foldedLess(all[size_t(a)], all[size_t(b)]); });
+    std::sort(order.begin(), order.end(), [&all](int a, int b) {
+        const FoldedKey& x = all[size_t(a)];
+        const FoldedKey& y = all[size_t(b)];
+        const int n = std::min(x.length, y.length);
+        const auto differ = std::mismatch(x.folded, x.folded + n, y.folded);
+        if (differ.first != x.folded + n)
+            return *differ.first < *differ.second;
+        return x.length != y.length ? x.length < y.length : a < b;
+    });
     DistinctKeys distinct;
     distinct.reserve(all.size());
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + 1 < order.size() && foldedEqual(all[size_t(order[i + 1])], all[size_t(order[i])]))
             continue;
-        distinct.push_back(std::move(all[size_t(order[i])]));
+        distinct.push_back(all[size_t(order[i])]);
     }
     return distinct;
+}
+
+DistinctKeys distinctKeys(const QStringList& keys)
+{
+    DistinctKeys all;
+    all.reserve(size_t(keys.size()));
+    for (const QString& key : keys)
+        addCutKey(all, key);
+    return distinctOf(std::move(all));
+}
+
+// The author keys: the parts are views of the authors, and each key is made where it is
+// kept, so that a record of many authors makes no string for each.
+void addAuthorKeys(const tagDataItems& items, DistinctKeys& all)
+{
+    const QString authors = setDupFirst(items.item[1], 1);
+    TextParts names;
+    splitTextViews(authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'),
+        QLatin1Char('"'), true, &names);
+    all.reserve(all.size() + size_t(names.size()) + 1);
+    QVarLengthArray<QChar, 128> kept;
+    for (const QStringView name : names) {
+        // As cutIndexKey(removeCommaPeriod(name).trimmed()); "\"WHO Group\", smith j"
+        // leaves a blank where the comma was.
+        kept.clear();
+        for (const QChar c : name) {
+            if (c != QLatin1Char('.') && c != QLatin1Char(','))
+                kept.append(c);
+        }
+        addCutKey(all, QStringView(kept.data(), kept.size()).trimmed());
+    }
+}
+
+void addKeywordKeys(const tagDataItems& items, DistinctKeys& all)
+{
+    const QString& keywords = items.item[5];
+    TextParts words;
+    splitTextViews(keywords, getDelimiter(keywords, 5, markOf(items)), QLatin1Char('"'),
+        QLatin1Char('"'), false, &words);
+    all.reserve(all.size() + size_t(words.size()) + 1);
+    for (const QStringView word : words)
+        addCutKey(all, word);
+}
+
+// The index keys of items, in the order DataBase::indexKeys lists them.
+void addIndexKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
+{
+    if (h.indexFlags & IndexAuthors)
+        addAuthorKeys(items, all);
+    if (h.indexFlags & IndexKeywords)
+        addKeywordKeys(items, all);
+    if (h.indexFlags & IndexVerifyKeys) {
+        const int length
+            = h.keyLength > 1 ? qMin(int(h.keyLength), int(IndexKeyLength)) : int(IndexKeyLength);
+        addCutKey(all,
+            cutIndexKey(makeVerify(&items, length - 1, h.indexFlags & IndexUidVerify), length - 1));
+    }
+}
+
+QStringList textsOf(const DistinctKeys& keys)
+{
+    QStringList texts;
+    texts.reserve(qsizetype(keys.size()));
+    for (const FoldedKey& key : keys)
+        texts << key.text();
+    return texts;
+}
+
+// A key buffer of IndexKeyLength units: the key and NULs after it.
+void fillKeyBuffer(QChar* buffer, const FoldedKey& key)
+{
+    for (int i = 0; i < IndexKeyLength; ++i)
+        buffer[i] = QChar(i < key.length ? key.spelling[i] : char16_t(0));
 }
 
 bool hasKey(const DistinctKeys& keys, const FoldedKey& key)
@@ -122,41 +213,16 @@ QString keyBufferText(const QChar* buffer)
 
 QStringList authorIndexKeys(const tagDataItems& items)
 {
-    const QString authors = setDupFirst(items.item[1], 1);
-    QStringList names = splitText(
-        authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'), QLatin1Char('"'), true);
-    QStringList keys;
-    keys.reserve(names.size());
-    for (QString& name : names) {
-        // As cutIndexKey(removeCommaPeriod(name).trimmed()), in the part's own storage.
-        name.remove(QLatin1Char('.'));
-        name.remove(QLatin1Char(','));
-        // "\"WHO Group\", smith j" leaves a blank where the comma was.
-        name = std::move(name).trimmed();
-        if (name.size() > IndexKeyLength - 1) {
-            int n = IndexKeyLength - 1;
-            if (name.at(n - 1).isHighSurrogate())
-                --n;
-            name.truncate(n);
-        }
-        if (!name.isEmpty())
-            keys << name;
-    }
-    return keys;
+    DistinctKeys keys;
+    addAuthorKeys(items, keys);
+    return textsOf(keys);
 }
 
 QStringList keywordIndexKeys(const tagDataItems& items)
 {
-    const QString& keywords = items.item[5];
-    const QStringList words = splitText(keywords, getDelimiter(keywords, 5, markOf(items)),
-        QLatin1Char('"'), QLatin1Char('"'), false);
-    QStringList keys;
-    for (const QString& word : words) {
-        const QString key = cutIndexKey(word);
-        if (!key.isEmpty())
-            keys << key;
-    }
-    return keys;
+    DistinctKeys keys;
+    addKeywordKeys(items, keys);
+    return textsOf(keys);
 }
 
 // ---------------------------------------------------------------- DataBase members
@@ -165,21 +231,9 @@ QStringList DataBase::indexKeys(const tagDataItems& items) const
 {
     if (!index->indexready())
         return {};
-    const RefHeader& h = index->header();
-    QStringList keys;
-    if (h.indexFlags & IndexAuthors)
-        keys += authorIndexKeys(items);
-    if (h.indexFlags & IndexKeywords)
-        keys += keywordIndexKeys(items);
-    if (h.indexFlags & IndexVerifyKeys) {
-        const int length
-            = h.keyLength > 1 ? qMin(int(h.keyLength), int(IndexKeyLength)) : int(IndexKeyLength);
-        const QString key = cutIndexKey(
-            makeVerify(&items, length - 1, h.indexFlags & IndexUidVerify), length - 1);
-        if (!key.isEmpty())
-            keys << key;
-    }
-    return keys;
+    DistinctKeys keys;
+    addIndexKeys(index->header(), items, keys);
+    return textsOf(keys);
 }
 
 bool DataBase::indexReady() const
@@ -194,10 +248,10 @@ QString DataBase::foundKey() const
 
 // The index takes a pair that is already there as success: several keys of one record can
 // share a text, and the record is indexed once for it.
-int DataBase::addKey(const QString& key, int p)
+int DataBase::addKey(const FoldedKey& key, int p)
 {
     QChar buffer[IndexKeyLength];
-    setKeyBuffer(buffer, key);
+    fillKeyBuffer(buffer, key);
     if (buffer[0].unicode() == 0)
         return 0;
     return index->addkey(buffer, p) >= 0 ? 0 : -1;
@@ -205,10 +259,10 @@ int DataBase::addKey(const QString& key, int p)
 
 // A pair that is not there counts as removed, so an index that missed an entry does not
 // make every later store of that record fail.
-int DataBase::removeKey(const QString& key, int p)
+int DataBase::removeKey(const FoldedKey& key, int p)
 {
     QChar buffer[IndexKeyLength];
-    setKeyBuffer(buffer, key);
+    fillKeyBuffer(buffer, key);
     if (buffer[0].unicode() == 0)
         return 0;
     const int result = index->deletekey(buffer, p);
@@ -222,21 +276,34 @@ int DataBase::updateKeys(const QStringList& newKeys, const QStringList& oldKeys,
 {
     if (!index->indexready())
         return 0;
-    const DistinctKeys added = distinctKeys(newKeys);
-    const DistinctKeys removed = distinctKeys(oldKeys);
+    return applyKeys(distinctKeys(newKeys), distinctKeys(oldKeys), p);
+}
+
+// As updateKeys(indexKeys(newItems), oldKeys, p), with no string made for each new key.
+int DataBase::updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p)
+{
+    if (!index->indexready())
+        return 0;
+    DistinctKeys all;
+    addIndexKeys(index->header(), newItems, all);
+    return applyKeys(distinctOf(std::move(all)), distinctKeys(oldKeys), p);
+}
+
+int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, int p)
+{
     bool changed = false;
     int result = 0;
     // Pages that several keys change are written once, before this store returns.
     index->deferWrites();
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
         if (!hasKey(removed, *it)) {
-            result = addKey(it->spelling, p);
+            result = addKey(*it, p);
             changed = true;
         }
     }
     for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
         if (!hasKey(added, *it)) {
-            result = removeKey(it->spelling, p);
+            result = removeKey(*it, p);
             changed = true;
         }
     }
@@ -303,7 +370,7 @@ int DataBase::deleteKeywords(QStringList keys, int p)
     int result = 0;
     index->deferWrites();
     for (auto it = distinct.cbegin(); it != distinct.cend() && result == 0; ++it)
-        result = removeKey(it->spelling, p);
+        result = removeKey(*it, p);
     if (index->flushPages() < 0)
         result = -1;
     if (!distinct.empty() && index->writeHeader() < 0)
@@ -400,7 +467,7 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
             continue;
         index->deferWrites();
         for (const auto& key : distinctKeys(indexKeys(stored))) {
-            if (addKey(key.spelling, p) != 0)
+            if (addKey(key, p) != 0)
                 return giveUp();
         }
         // Pages stay in memory until the end; only a large index writes them earlier.

@@ -113,7 +113,8 @@ int partsUpToTwo(QStringView text, QChar separator)
 
 // Appends the trimmed parts of text between separators, blank ones left out, until out
 // holds limit parts.
-void appendFragments(QStringView text, QChar separator, QStringList& out,
+template <typename Parts>
+void appendFragments(QStringView text, QChar separator, Parts& out,
     qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     // A split at a character the text lacks gives at most one part, which the next rule
@@ -123,38 +124,35 @@ void appendFragments(QStringView text, QChar separator, QStringList& out,
         chosen = QChar(0x3001);
     else if (partsUpToTwo(text, QChar(0xff0c)) >= 2)
         chosen = QChar(0xff0c);
-    // Room for every part at once: lists of names grow one part at a time otherwise.
-    if (limit == std::numeric_limits<qsizetype>::max())
-        out.reserve(out.size() + text.count(chosen) + 1);
     qsizetype from = 0;
-    while (out.size() < limit) {
+    while (qsizetype(out.size()) < limit) {
         const qsizetype at = text.indexOf(chosen, from);
         const QStringView part
             = text.mid(from, (at < 0 ? text.size() : at) - from).trimmed();
         if (!part.isEmpty())
-            out << part.toString();
+            out.append(part);
         if (at < 0)
             return;
         from = at + 1;
     }
 }
 
-// splitText's parts until there are limit of them.
-QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QChar close,
-    bool keepQuotes, qsizetype limit)
+// splitText's parts as views until there are limit of them. A part kept with its quotes
+// is the text from the open quote to the close one, as it stands.
+void splitViewsUpTo(QStringView text, QChar separator, QChar open, QChar close,
+    bool keepQuotes, qsizetype limit, TextParts* result)
 {
-    QStringList result;
     QStringView rest = text;
     // Iterative form of the recursion over the tail: any number of quoted parts.
-    while (result.size() < limit) {
+    while (result->size() < limit) {
         const qsizetype start = rest.indexOf(open);
         if (start < 0) {
-            appendFragments(rest, separator, result, limit);
-            return result;
+            appendFragments(rest, separator, *result, limit);
+            return;
         }
-        appendFragments(rest.left(start), separator, result, limit);
-        if (result.size() >= limit)
-            return result;
+        appendFragments(rest.left(start), separator, *result, limit);
+        if (result->size() >= limit)
+            return;
         const QStringView after = rest.mid(start + 1);
         const qsizetype end = after.indexOf(close);
         QStringView quoted;
@@ -165,9 +163,20 @@ QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QCha
             rest = after;
         }
         if (!quoted.isEmpty())
-            result << (keepQuotes ? QString(open) + quoted.toString() + QString(close)
-                                  : quoted.toString());
+            result->append(keepQuotes ? QStringView(quoted.data() - 1, quoted.size() + 2) : quoted);
     }
+}
+
+// splitText's parts until there are limit of them.
+QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QChar close,
+    bool keepQuotes, qsizetype limit)
+{
+    TextParts views;
+    splitViewsUpTo(text, separator, open, close, keepQuotes, limit, &views);
+    QStringList result;
+    result.reserve(views.size());
+    for (const QStringView part : views)
+        result << part.toString();
     return result;
 }
 
@@ -175,9 +184,20 @@ QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QCha
 
 QStringList fragments(const QString& text, QChar separator)
 {
+    TextParts views;
+    appendFragments(QStringView(text), separator, views);
     QStringList result;
-    appendFragments(text, separator, result);
+    result.reserve(views.size());
+    for (const QStringView part : views)
+        result << part.toString();
     return result;
+}
+
+void splitTextViews(QStringView text, QChar separator, QChar open, QChar close,
+    bool keepQuotes, TextParts* parts)
+{
+    splitViewsUpTo(text, separator, open, close, keepQuotes,
+        std::numeric_limits<qsizetype>::max(), parts);
 }
 
 QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,

@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 class QTextCodec;
 
@@ -20,6 +22,11 @@ QChar localLanguageCharacter(bool local);
 QStringList fragments(const QString& text, QChar separator);
 QStringList splitText(const QString& text, QChar separator, QChar open, QChar close,
                       bool keepQuotes);
+// splitText's parts as views of text, for a reader that makes no string of most of them:
+// a quoted part kept with its quotes is the text from quote to quote.
+using TextParts = QVarLengthArray<QStringView, 32>;
+void splitTextViews(QStringView text, QChar separator, QChar open, QChar close,
+    bool keepQuotes, TextParts* parts);
 // The first of splitText's parts (null when there is none), without making the others.
 QString firstSplitPart(const QString& text, QChar separator, QChar open, QChar close,
                        bool keepQuotes);

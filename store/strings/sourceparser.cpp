@@ -38,15 +38,23 @@ QString withoutIdentifier(const QString& text)
     const int open = text.indexOf(QLatin1Char('['));
     if (open < 0)
         return text;
-    const QString head = text.left(open).trimmed();
-    const QString rest = text.mid(open + 1).trimmed();
+    // Views until the one string the result needs.
+    const QStringView head = QStringView(text).left(open).trimmed();
+    const QStringView rest = QStringView(text).mid(open + 1).trimmed();
     int depth = 1;
-    for (int i = 0; i < rest.size(); ++i) {
+    for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest.at(i);
         if (c == QLatin1Char('['))
             ++depth;
-        else if (c == QLatin1Char(']') && --depth == 0)
-            return head + QLatin1Char(' ') + rest.mid(i + 1).trimmed();
+        else if (c == QLatin1Char(']') && --depth == 0) {
+            const QStringView tail = rest.mid(i + 1).trimmed();
+            QString joined;
+            joined.reserve(head.size() + 1 + tail.size());
+            joined += head;
+            joined += QLatin1Char(' ');
+            joined += tail;
+            return joined;
+        }
     }
     return text;
 }
@@ -113,19 +121,30 @@ JournalWords journalWords(const QString& text)
     JournalWords result;
     if (text.isEmpty())
         return result;
-    const QStringList words
-        = splitText(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
-    int n = words.size();
+    // The words as views of the text: strings only for the three results.
+    TextParts words;
+    splitTextViews(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
+    qsizetype n = words.size();
     if (n == 0)
         return result;
-    const QString& last = words.last();
+    const QStringView last = words.at(n - 1);
     if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
         && last.endsWith(QLatin1Char(')'))) {
-        result.issue = last.mid(1, last.size() - 2);
+        result.issue = last.mid(1, last.size() - 2).toString();
         --n;
     }
-    result.volume = words.at(n - 1);
-    result.journal = words.mid(0, n - 1).join(QLatin1Char(' '));
+    result.volume = words.at(n - 1).toString();
+    qsizetype length = n > 1 ? n - 2 : 0;
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        length += words.at(i).size();
+    // No words before the volume leave the journal null, as a join of none does.
+    if (length > 0)
+        result.journal.reserve(length);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (i > 0)
+            result.journal += QLatin1Char(' ');
+        result.journal += words.at(i);
+    }
     return result;
 }
 
@@ -145,17 +164,28 @@ SourceItems readSource(const QString& source, bool colonPages)
     items[LocationSlot] = getLocationString(s);
     items[PageSlot] = getPageString(s);
     const QString journalPart = setDupFirst(s, SourceSeparatorKind);
-    const QStringList pieces = journalPart.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2) {
+    // The first two parts of a split at ':' with empty parts left out, which are all that
+    // is read; the others need no strings.
+    QStringView pieces[2];
+    int found = 0;
+    for (qsizetype from = 0; found < 2 && from <= journalPart.size();) {
+        qsizetype at = journalPart.indexOf(QLatin1Char(':'), from);
+        if (at < 0)
+            at = journalPart.size();
+        if (at > from)
+            pieces[found++] = QStringView(journalPart).mid(from, at - from);
+        from = at + 1;
+    }
+    if (found < 2) {
         items[JournalSlot] = journalPart;
         return items;
     }
-    JournalWords words = journalWords(pieces.at(0));
+    JournalWords words = journalWords(pieces[0].toString());
     items[JournalSlot] = words.journal;
     items[VolumeSlot] = words.volume;
     items[IssueSlot] = words.issue;
     if (items[PageSlot].isEmpty() && colonPages)
-        items[PageSlot] = setPageString(pieces.at(1));
+        items[PageSlot] = setPageString(pieces[1].toString());
     return items;
 }
 

@@ -103,7 +103,14 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
         const QString volume = getNameVolPage(src, VolumeField, type);
         const QString page = setPageString(getNameVolPage(src, PageField, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
-            key = QLatin1Char('!') + src.left(1) + yy + volume + QLatin1Char('_') + page;
+            // Built in one string: every record stored and checked makes this key.
+            key.reserve(3 + yy.size() + volume.size() + page.size());
+            key += QLatin1Char('!');
+            key += QStringView(src).left(1);
+            key += yy;
+            key += volume;
+            key += QLatin1Char('_');
+            key += page;
         } else {
             QString text = leftPart(record->item[SourceItem], length - 3);
             if (text.size() < length - 5)

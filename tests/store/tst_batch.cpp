@@ -122,6 +122,7 @@ private slots:
     void sameBytesAsOneByOne();
     void readsSeeHeldStores();
     void failedCommitKeepsLastCommit();
+    void failedCommitCutsIndexGrowth();
     void closingCommits();
     void killedCommitKeepsCommittedRecords();
     void failureWithinFilesIsNotTakenBack();
@@ -264,6 +265,58 @@ void TestBatch::failedCommitKeepsLastCommit()
     });
     QCOMPARE(child, 0);
     compareSetBytes(expected, path);
+}
+
+// A commit writes new index pages as soon as it has packed them; when the records file
+// then cannot grow, the index is cut back to what the last commit left.
+void TestBatch::failedCommitCutsIndexGrowth()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("growth"));
+    {
+        auto db = openBatchSet(path + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& ext : batchSetFiles)
+        before[ext] = TestSupport::readAll(path + ext);
+    const qint64 refSize = before[QStringLiteral(".ref")].size();
+    const qint64 limit = refSize + 3 * RefRecordLength;
+    const int child = runWithFileLimit(limit, [&]() {
+        auto db = openBatchSet(path + QStringLiteral(".ref"), false);
+        if (!db)
+            return 1;
+        db->beginBatch();
+        for (int i = 6; i < 90; ++i) {
+            if (storeBatchRecord(db.get(), i) != DataBase::PutNew)
+                return 2;
+        }
+        // The index grows by whole pages, within the limit, before the records file fails.
+        const QString idx = path + QStringLiteral(".idx");
+        const qint64 idxBefore = QFileInfo(idx).size();
+        if (db->commitBatch() != -1 || db->recordNumber() != 6)
+            return 3;
+        if (QFileInfo(idx).size() != idxBefore)
+            return 4;
+        return db->endBatch() == 0 ? 0 : 5;
+    });
+    QCOMPARE(child, 0);
+    for (const QString& ext : batchSetFiles)
+        QVERIFY2(TestSupport::readAll(path + ext) == before[ext], qPrintable(ext));
+    // The index the batch grew by: more than a page of its own, and within the limit.
+    {
+        auto db = openBatchSet(path + QStringLiteral(".ref"), false);
+        QVERIFY(db);
+        db->beginBatch();
+        for (int i = 6; i < 90; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        QCOMPARE(db->endBatch(), 0);
+    }
+    const qint64 grown = QFileInfo(path + QStringLiteral(".idx")).size();
+    QVERIFY(grown > before[QStringLiteral(".idx")].size() + 4 * IdxRecordLength);
+    QVERIFY(grown < limit);
 }
 
 void TestBatch::closingCommits()

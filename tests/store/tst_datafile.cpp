@@ -1,4 +1,5 @@
 #include "datafile.h"
+#include "limitedwrites.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -60,6 +61,9 @@ private slots:
     void fixLinkRepairs();
     void fixLinkRecordLength();
     void wordsKeepToLengthOfKind();
+    void heldGrowthAtOnceReadsAndDrops();
+    void heldGrowthAtOnceWritesSameBytes();
+    void heldGrowthAtOnceOnFullDisk();
 
 private:
     QTemporaryDir dir;
@@ -509,6 +513,126 @@ void TestDataFile::wordsKeepToLengthOfKind()
     QCOMPARE(sword(disk, 2 * 4096 + 2), 3);
     QCOMPARE(sword(disk, 2 * 4096 + 4), 1);
     QCOMPARE(sword(disk, 3 * 4096), 0);
+}
+
+// Records 2 to 7 of length 902, each filled with a letter of its own after a zero link.
+static QByteArray growthRun()
+{
+    QByteArray run(6 * 902, '\0');
+    for (int r = 2; r <= 7; ++r) {
+        char* rec = run.data() + (r - 2) * 902;
+        std::memset(rec + 2, 'a' + r, 900);
+    }
+    return run;
+}
+
+// Four records appended, a word of record 3 changed, records 2 to 7 written in one run
+// (those past the file's end at once, when atOnce), then words within records 5 and 7.
+static bool growthWork(DataFile& f, bool atOnce)
+{
+    for (int r = 4; r <= 7; ++r) {
+        if (f.newRec(false) != r)
+            return false;
+    }
+    short words[2] = { 11, 12 };
+    if (f.putSortLink(3, words) != 0)
+        return false;
+    const QByteArray run = growthRun();
+    f.writeGrowthAtOnce(atOnce);
+    const int written = f.putRecs(run.constData(), 902, 2, 6);
+    f.writeGrowthAtOnce(false);
+    if (written != 0)
+        return false;
+    words[0] = 21;
+    words[1] = 22;
+    if (f.putSortLink(5, words) != 0)
+        return false;
+    words[0] = 31;
+    return f.putSortLink(7, words) == 0;
+}
+
+// Growth written at once is read back with what is held over it, and dropping the held
+// writes cuts it off again.
+void TestDataFile::heldGrowthAtOnceReadsAndDrops()
+{
+    DataFile f;
+    makeFile(f, dir.filePath("atonce.idx"), 3, 902);
+    const QByteArray before = TestSupport::readAll(f.fileName());
+    f.holdWrites();
+    QVERIFY(growthWork(f, true));
+    // The new records are in the file already; its header still counts three.
+    const QByteArray disk = TestSupport::readAll(f.fileName());
+    QCOMPARE(disk.size(), 8 * 902);
+    QCOMPARE(sword(disk, 8), qint16(3));
+    QCOMPARE(disk.mid(4 * 902 + 2, 900), QByteArray(900, 'a' + 4));
+
+    const QByteArray run = growthRun();
+    QByteArray rec(902, 'x');
+    for (int r = 2; r <= 7; ++r) {
+        QCOMPARE(f.getRec(rec.data(), 902, r), 0);
+        QByteArray want = run.mid((r - 2) * 902, 902);
+        if (r == 5) {
+            putWord(want.data(), 2, 21);
+            putWord(want.data(), 4, 22);
+        } else if (r == 7) {
+            putWord(want.data(), 2, 31);
+            putWord(want.data(), 4, 22);
+        }
+        QVERIFY2(rec == want, qPrintable(QString::number(r)));
+    }
+
+    QCOMPARE(f.dropHeld(), 0);
+    QCOMPARE(TestSupport::readAll(f.fileName()), before);
+    QCOMPARE(f.recordCount(), 3);
+    QCOMPARE(f.getRec(rec.data(), 902, 3), 0);
+    QCOMPARE(rec, before.mid(3 * 902, 902));
+    QCOMPARE(f.getRec(rec.data(), 902, 4), -1);
+    f.closeFile();
+}
+
+// Held, with growth at once, the file ends as the same work leaves it written directly.
+void TestDataFile::heldGrowthAtOnceWritesSameBytes()
+{
+    DataFile direct;
+    makeFile(direct, dir.filePath("direct.idx"), 3, 902);
+    QVERIFY(growthWork(direct, false));
+    direct.closeFile();
+    DataFile held;
+    makeFile(held, dir.filePath("held.idx"), 3, 902);
+    held.holdWrites();
+    QVERIFY(growthWork(held, true));
+    QCOMPARE(held.writeHeld(), 0);
+    held.closeFile();
+    const QByteArray want = TestSupport::readAll(dir.filePath("direct.idx"));
+    QCOMPARE(want.size(), 8 * 902);
+    QCOMPARE(TestSupport::readAll(dir.filePath("held.idx")), want);
+}
+
+// Growth at once that finds the disk full fails, and dropping what is held leaves the
+// file as it was.
+void TestDataFile::heldGrowthAtOnceOnFullDisk()
+{
+    const QString path = dir.filePath("fullgrowth.idx");
+    {
+        DataFile f;
+        makeFile(f, path, 3, 902);
+    }
+    const QByteArray before = TestSupport::readAll(path);
+    // Room for one more record, not four.
+    const int child = runWithFileLimit(before.size() + 902, [&]() {
+        DataFile f;
+        f.setFileName(path);
+        if (f.openFile(QIODevice::ReadWrite) < 0)
+            return 1;
+        f.holdWrites();
+        if (growthWork(f, true))
+            return 2;
+        if (f.dropHeld() != 0 || f.recordCount() != 3)
+            return 3;
+        return f.closeFile() == 0 ? 0 : 4;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(path), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFile)

@@ -133,6 +133,23 @@ void TestIndexEntries::keyForms_data()
     QTest::newRow("long name cut to 25")
         << QString(30, 'n') << QString(40, 'k') << QStringList { QString(25, 'n') }
         << QStringList { QString(25, 'k') };
+    // Periods and commas go before the name is trimmed and cut.
+    QTest::newRow("cut after removal")
+        << QStringLiteral(" ., A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P ,.; x")
+        << "" << QStringList { "ABCDEFGHIJKLMNOP", "x" } << QStringList {};
+    QTest::newRow("long name with points cut")
+        << QStringLiteral("Abcdefghij.klmnopqrst.uvwxyzABCD.EF") << ""
+        << QStringList { "Abcdefghijklmnopqrstuvwxy" } << QStringList {};
+    QTest::newRow("only points") << QStringLiteral("., .; Doe K") << QStringLiteral("\"\", x")
+                                 << QStringList { "Doe K" } << QStringList { "x" };
+    QTest::newRow("pair not split at 25")
+        << QString(24, 'a') + QString::fromUtf8("\xF0\x9D\x90\x80") + QStringLiteral("b")
+        << QString(24, 'k') + QString::fromUtf8("\xF0\x9D\x90\x80")
+        << QStringList { QString(24, 'a') } << QStringList { QString(24, 'k') };
+    QTest::newRow("ideographic comma list")
+        << QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0\xE3\x80\x81\xE7\x94\xB0\xE4\xB8\xAD, X")
+        << "" << QStringList { QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"), QString::fromUtf8("\xE7\x94\xB0\xE4\xB8\xAD X") }
+        << QStringList {};
 }
 
 void TestIndexEntries::keyForms()

@@ -126,6 +126,12 @@ void TestCharacters::splitLists_data()
         << QString("A%1B;C").arg(QChar(0xff0c)) << ";" << "\"\"" << false
         << QStringList{"A", "B;C"};
     QTest::newRow("blanks") << " , ,x" << "," << "\"\"" << false << QStringList{"x"};
+    QTest::newRow("lone quote kept") << "a; \"b; c" << ";" << "\"\"" << true
+                                     << QStringList{"a", "b", "c"};
+    QTest::newRow("empty quotes kept") << "a;\"\";b \"c\"d" << ";" << "\"\"" << true
+                                       << QStringList{"a", "b", "\"c\"", "d"};
+    QTest::newRow("brackets kept") << "J Chem 12(3) (4)" << " " << "()" << true
+                                   << QStringList{"J", "Chem", "12", "(3)", "(4)"};
     QTest::newRow("empty") << "" << "," << "\"\"" << false << QStringList{};
 }
 
@@ -137,6 +143,16 @@ void TestCharacters::splitLists()
     QFETCH(bool, keep);
     QFETCH(QStringList, entries);
     QCOMPARE(splitText(text, separator.at(0), quotes.at(0), quotes.at(1), keep), entries);
+    // The same parts as views, each lying within the text.
+    TextParts views;
+    splitTextViews(text, separator.at(0), quotes.at(0), quotes.at(1), keep, &views);
+    QStringList viewed;
+    for (const QStringView part : views) {
+        QVERIFY(part.data() >= text.constData()
+            && part.data() + part.size() <= text.constData() + text.size());
+        viewed << part.toString();
+    }
+    QCOMPARE(viewed, entries);
 }
 
 void TestCharacters::fileNames_data()

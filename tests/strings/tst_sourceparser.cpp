@@ -1,3 +1,4 @@
+#include "characters.h"
 #include "names.h"
 #include "sourceparser.h"
 
@@ -12,6 +13,8 @@ private slots:
     void derivedItems_data();
     void derivedItems();
     void otherItemNumbers();
+    void journalVolumeIssueAsSplit_data();
+    void journalVolumeIssueAsSplit();
     void pageCompletion_data();
     void pageCompletion();
     void changedSeparators();
@@ -193,6 +196,39 @@ void TestSourceParser::derivedItems_data()
                                  << ""
                                  << "1-5"
                                  << "";
+    // Empty parts between colons count for nothing; parts after the second are not read.
+    QTest::newRow("double colon") << "J Chem 12(3)::45-8"
+                                  << "J"
+                                  << ""
+                                  << "J Chem"
+                                  << "12"
+                                  << "3"
+                                  << "45-48"
+                                  << "";
+    QTest::newRow("leading colon") << ":J Chem 12:45-8:"
+                                   << "J"
+                                   << ""
+                                   << "J Chem"
+                                   << "12"
+                                   << ""
+                                   << "45-48"
+                                   << "";
+    QTest::newRow("three colons") << "J Chem 12:45-8:99:x"
+                                  << "J"
+                                  << ""
+                                  << "J Chem"
+                                  << "12"
+                                  << ""
+                                  << "45-48"
+                                  << "";
+    QTest::newRow("colons only") << "J Chem 12 ::"
+                                 << "J"
+                                 << ""
+                                 << "J Chem 12 ::"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
     QTest::newRow("tags") << "<i>Nature</i> 405(<b>2</b>):12"
                           << "J"
                           << ""
@@ -245,6 +281,53 @@ void TestSourceParser::otherItemNumbers()
     const QString source = QStringLiteral("J Biol Chem 265(3):1234-40 || x (pp) 1 [d]");
     for (int item : { -1, 0, 3, 16, 23, 29, 1000 })
         QVERIFY(getNameVolPage(source, item, QLatin1Char('J')).isEmpty());
+}
+
+// The journal part splits into words as splitText does (bracketed parts whole, blank
+// words left out), whether or not the words are taken as views of the text.
+void TestSourceParser::journalVolumeIssueAsSplit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "J Biol Chem 265";
+    QTest::newRow("issue") << "J Biol Chem 265(3)";
+    QTest::newRow("issue apart") << "J Biol Chem 265 (3)";
+    QTest::newRow("spaces and tabs") << "  J  Biol\tChem   265  (3)  ";
+    QTest::newRow("empty brackets") << "J Chem 265()";
+    QTest::newRow("bracket open") << "J Chem (Suppl 265";
+    QTest::newRow("bracket open at end") << "J Chem 265(";
+    QTest::newRow("nested") << "J (a (b) c) 7 (2)";
+    QTest::newRow("bracket inside word") << "J Ch(em) 12";
+    QTest::newRow("two words") << "Nature (x)";
+    QTest::newRow("one word") << "Nature";
+    QTest::newRow("blank") << "   ";
+    QTest::newRow("close only") << "J Chem) 5 (6";
+    QTest::newRow("ideographic comma") << QString::fromUtf8("J\u3001Chem\u3001 265 (3)");
+    QTest::newRow("fullwidth comma") << QString::fromUtf8("J\uff0cChem\uff0c12 (1)");
+}
+
+void TestSourceParser::journalVolumeIssueAsSplit()
+{
+    QFETCH(QString, text);
+    QStringList words
+        = splitText(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true);
+    QString journal;
+    QString volume;
+    QString issue;
+    qsizetype n = words.size();
+    if (n > 0) {
+        const QString& last = words.last();
+        if (n > 2 && last.size() > 2 && last.startsWith(QLatin1Char('('))
+            && last.endsWith(QLatin1Char(')'))) {
+            issue = last.mid(1, last.size() - 2);
+            --n;
+        }
+        volume = words.at(n - 1);
+        journal = words.mid(0, n - 1).join(QLatin1Char(' '));
+    }
+    QCOMPARE(splitJournalVolumeIssue(text, 18), journal);
+    QCOMPARE(splitJournalVolumeIssue(text, 18).isNull(), journal.isNull());
+    QCOMPARE(splitJournalVolumeIssue(text, 19), volume);
+    QCOMPARE(splitJournalVolumeIssue(text, 20), issue);
 }
 
 void TestSourceParser::pageCompletion_data()
