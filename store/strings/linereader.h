@@ -6,6 +6,7 @@
 #include <memory>
 
 class QIODevice;
+class QTextCodec;
 class QTextDecoder;
 
 // Reads an import input line by line without holding it whole: bytes are taken from the
@@ -42,6 +43,9 @@ public:
 private:
     bool fill();
     void start(const QByteArray& firstPiece);
+    void setAsIsTable(QTextCodec* codec);
+    void decode(const char* data, int size);
+    int asIsEnd(const unsigned char* p, int i, int size) const;
     enum { NotUtf8, AsciiOnly, Utf8 };
     int scanUtf8(const QByteArray& firstPiece);
 
@@ -55,6 +59,16 @@ private:
     int code = 0;
     int usedCode = -1;
     int pieceSize = DefaultPieceSize;
+    // Which ASCII bytes the decoder turns into themselves; all false where the decoder is
+    // used for everything (UTF-8 and UTF-16 decoders).
+    bool asIs[128] = {};
+    // The first few ASCII bytes that are not, and how many there are in all.
+    unsigned char others[4] = {};
+    int otherCount = 0;
+    bool fastPath = false;
+    bool appends = false;
+    // The last byte given to the decoder could start a sequence it has not finished.
+    bool pending = false;
     bool started = false;
     bool deviceDone = false;
 };

@@ -32,6 +32,8 @@ private slots:
     void lineEnds();
     void codesInPieces_data();
     void codesInPieces();
+    void asciiRunsInPieces_data();
+    void asciiRunsInPieces();
     void textInMemory();
     void overlongLine();
     void utf8Found_data();
@@ -91,6 +93,71 @@ void TestLineReader::codesInPieces()
     }
     for (int piece : { 1, 2, 3, 5, 4096 })
         QCOMPARE(readAllLines(bytes, code, piece), expected);
+}
+
+void TestLineReader::asciiRunsInPieces_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("bytes");
+    // Runs long enough to be widened without the decoder, beside what it must see.
+    const QByteArray run("a run of plain ASCII text longer than the shortest run ");
+    const QByteArray path("C:\\data\\file~1 \\~\\~ ");
+    QTextCodec* sjis = QTextCodec::codecForName("Shift_JIS");
+    QTextCodec* euc = QTextCodec::codecForName("EUC-JP");
+    // Shift-JIS characters whose second byte is "\\" (ソ, 表, 能) or "~" (×).
+    const QByteArray secondAscii = sjis->fromUnicode(QStringLiteral("ソ表能×"));
+    QTest::newRow("Shift-JIS, second bytes below 0x80")
+        << int(CodeShiftJis)
+        << "TI  - " + run + secondAscii + run + path + secondAscii + "\r\nAB  - " + secondAscii
+            + path + run + "\n" + run + sjis->fromUnicode(QStringLiteral("日本語")) + "\n";
+    QTest::newRow("Shift-JIS, bytes read as others")
+        << int(CodeShiftJis)
+        << "AB  - " + run + "\x1A" + run + "\x1C\x7F" + run + secondAscii + "\x7F" + run + "\n";
+    QTest::newRow("Shift-JIS, half-width katakana")
+        << int(CodeShiftJis)
+        << "TI  - " + run + "\xB1\xB2" + run + sjis->fromUnicode(QStringLiteral("ｶﾀｶﾅ表")) + run
+            + "\n";
+    QTest::newRow("Shift-JIS, first byte before ASCII")
+        << int(CodeShiftJis) << "TI  - " + run + "\x81" + run + "\x95" + path + run + "\n";
+    QTest::newRow("Shift-JIS, short runs between characters")
+        << int(CodeShiftJis)
+        << "AU  - " + sjis->fromUnicode(QStringLiteral("山田 太郎 a\\b 表~c ソ")) + run + "\n";
+    QTest::newRow("EUC-JP, characters between runs")
+        << int(CodeEucJp)
+        << "TI  - " + run + euc->fromUnicode(QStringLiteral("日本語の表題")) + run + path
+            + euc->fromUnicode(QStringLiteral("山田")) + "\r\n" + path + run + "\n";
+    QTest::newRow("EUC-JP, two and three bytes")
+        << int(CodeEucJp)
+        << "TI  - " + run + "\x8E\xB1" + run + "\x8F\xB0\xA1" + run + "\x8E\xB6\x8F\xB0\xA1"
+            + path + "\n";
+    QTest::newRow("EUC-JP, first byte before ASCII")
+        << int(CodeEucJp) << "TI  - " + run + "\xA4" + run + "\x8F\xB0" + run + "\x8E" + path + run
+            + "\n";
+}
+
+void TestLineReader::asciiRunsInPieces()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, bytes);
+    // The decoder's own reading of the whole input, which every piece size must give.
+    QTextCodec* codec = QTextCodec::codecForName(code == CodeShiftJis ? "Shift_JIS" : "EUC-JP");
+    QStringList expected = codec->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (expected.last().isEmpty())
+        expected.removeLast();
+    // Every piece size up to beyond a run's length, so each character and each run is cut
+    // at every place.
+    QList<int> pieces;
+    for (int piece = 1; piece <= 80; ++piece)
+        pieces << piece;
+    pieces << 4096;
+    for (int piece : pieces) {
+        QCOMPARE(readAllLines(bytes, code, piece), expected);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader reader(&buffer, code, piece);
+        QCOMPARE(reader.codeUsed(), code);
+    }
 }
 
 void TestLineReader::textInMemory()
