@@ -26,12 +26,25 @@ enum {
 };
 
 const int TagLength = 5;
-// Longest text kept for a source piece or a name; the items keep their store capacity.
-const int PieceCapacity = 1000;
+
+// A line of blanks ends a record like an empty one; most lines show at once that they
+// are not one.
+bool isBlank(const QString& line)
+{
+    for (const QChar c : line) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 PubMedReader::PubMedReader()
 {
+    // Longest text kept for a source piece or a name; the items keep their store capacity.
+    const QList<int> lengths = maxItemLengths();
+    for (int i = 0; i < TagCount; ++i)
+        capacities[i] = i < lengths.size() ? lengths.at(i) : PieceCapacity;
     importSetup();
 }
 
@@ -78,6 +91,16 @@ void PubMedReader::importSetup()
     tags[PagesTag] = QStringLiteral("PG  -");
     tags[ArticleIdTag] = QStringLiteral("AID -");
     tags[FullAuthorTag] = QStringLiteral("FAU -");
+    tagKeyCount = 0;
+    for (int i = 1; i < tags.size() && i < TagCount; ++i) {
+        const QString& tag = tags.at(i);
+        if (tag.size() != TagLength)
+            continue;
+        TagKey& key = tagKeys[tagKeyCount++];
+        std::memcpy(&key.head, tag.constData(), sizeof(key.head));
+        key.fifth = tag.at(4).unicode();
+        key.position = i;
+    }
     joiners = QStringList(19);
     joiners[1] = joiners[5] = QStringLiteral(", ");
     joiners[2] = joiners[3] = joiners[6] = joiners[10] = joiners[12] = QStringLiteral(" ");
@@ -101,13 +124,13 @@ int PubMedReader::getType1(const QString& line) const
         }
         return current > 0 ? ContinuationLine : OtherLine;
     }
-    // Compared unit by unit: every line passes here, and most match no tag.
-    const QChar* head = line.constData();
-    for (int i = 1; i < tags.size(); ++i) {
-        const QString& tag = tags.at(i);
-        if (tag.size() == TagLength && head[0] == tag.at(0)
-            && std::memcmp(head, tag.constData(), TagLength * sizeof(QChar)) == 0)
-            return i;
+    // Four characters as one number: every line passes here, and most match no tag.
+    quint64 head;
+    std::memcpy(&head, line.constData(), sizeof(head));
+    const char16_t fifth = line.constData()[4].unicode();
+    for (int k = 0; k < tagKeyCount; ++k) {
+        if (tagKeys[k].head == head && tagKeys[k].fifth == fifth)
+            return tagKeys[k].position;
     }
     return OtherLine;
 }
@@ -123,7 +146,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         return -1;
     }
     // A line of blanks ends a record like an empty one.
-    const bool blank = QStringView(line).trimmed().isEmpty();
+    const bool blank = isBlank(line);
     const int kind = blank ? OtherLine : getType1(line);
     if (!inside) {
         if (kind <= 0)
@@ -172,10 +195,10 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         if (gate.position == kind && !(bits & gate.option))
             fieldPosition = 0;
     }
+    // Into the field's own storage, which a field of names or text leaves as it was.
+    fieldText.resize(0);
     if (fieldPosition > 0)
-        fieldText = QStringView(line).mid(start, capacity(kind)).trimmed().toString();
-    else
-        fieldText.clear();
+        fieldText += QStringView(line).mid(start, capacity(kind)).trimmed();
     return 0;
 }
 
@@ -185,16 +208,9 @@ void PubMedReader::flushField(tagDataItems* record)
     fieldPosition = 0;
     if (position <= 0)
         return;
-    QString text = fieldText;
-    fieldText.clear();
-    if (!text.isEmpty())
-        setString(position, text, record);
-}
-
-int PubMedReader::capacity(int position)
-{
-    static const QList<int> lengths = maxItemLengths();
-    return position < lengths.size() ? lengths.at(position) : PieceCapacity;
+    if (!fieldText.isEmpty())
+        setString(position, fieldText, record);
+    fieldText.resize(0);
 }
 
 void PubMedReader::setString(int position, QString& text, tagDataItems* record)
@@ -218,12 +234,14 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
     case AbstractTag:
     case AffiliationTag:
     case PMIDTag: {
+        // Copied out of the field's storage, which goes on to the next field.
         QString& item = record->item[position];
         if (item.isEmpty()) {
-            ImportNames::appendCapped(item, QString(), text, capacity(position));
+            item = QStringView(text).left(capacity(position)).toString();
             record->modifiedItems |= 1 << position;
         } else {
-            ImportNames::appendCapped(item, joiners.at(position), text, capacity(position));
+            ImportNames::appendCapped(
+                item, QStringView(joiners.at(position)), QStringView(text), capacity(position));
         }
         break;
     }
@@ -254,8 +272,17 @@ void PubMedReader::setKeywords(const QString& text)
 {
     if (!(bits & MeSHKeywords) || text.isEmpty())
         return;
-    keywords.append(
-        text.contains(QLatin1Char(',')) ? QLatin1Char('"') + text + QLatin1Char('"') : text);
+    // Joined as they come, as save once joined the list of them.
+    const QStringView joiner = keywordText.isEmpty() ? QStringView() : QStringView(u", ");
+    if (text.contains(QLatin1Char(','))) {
+        quoted.resize(0);
+        quoted += QLatin1Char('"');
+        quoted += text;
+        quoted += QLatin1Char('"');
+        ImportNames::appendCapped(keywordText, joiner, QStringView(quoted), capacity(5));
+    } else {
+        ImportNames::appendCapped(keywordText, joiner, QStringView(text), capacity(5));
+    }
 }
 
 void PubMedReader::setDOI(const QString& text)
@@ -265,24 +292,32 @@ void PubMedReader::setDOI(const QString& text)
         doi = text.left(mark);
 }
 
-QString PubMedReader::setSourceString()
+void PubMedReader::setSourceString()
 {
-    const QString fullPages = ImportNames::setPageString(pages);
-    QString source = doi.isEmpty()
-        ? journal + QLatin1Char(' ') + volume
-        : journal + QStringLiteral(" [") + doi + QStringLiteral("] ") + volume;
-    if ((bits & IssueInParentheses) && !issue.isEmpty())
-        source += QLatin1Char('(') + issue + QLatin1Char(')');
+    source.resize(0);
+    source += journal;
+    if (doi.isEmpty()) {
+        source += QLatin1Char(' ');
+    } else {
+        source += QLatin1String(" [");
+        source += doi;
+        source += QLatin1String("] ");
+    }
+    source += volume;
+    if ((bits & IssueInParentheses) && !issue.isEmpty()) {
+        source += QLatin1Char('(');
+        source += issue;
+        source += QLatin1Char(')');
+    }
     if (!volume.isEmpty())
         source += QLatin1Char(':');
-    source += fullPages;
-    return source;
+    source += ImportNames::setPageString(pages);
 }
 
 int PubMedReader::save(tagDataItems* record)
 {
     const bool gotText = record->modifiedItems != 0 || !journal.isEmpty() || !volume.isEmpty()
-        || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywords.isEmpty()
+        || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywordText.isEmpty()
         || !names.fullNames.isEmpty();
     if (!gotText) {
         // Nothing was read: no record, and the buffer stays empty.
@@ -309,12 +344,11 @@ int PubMedReader::save(tagDataItems* record)
     record->item[0] = dateText;
     // Without any source piece the record keeps its SO text.
     if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
-        || !doi.isEmpty())
-        record->item[3] = setSourceString().left(capacity(3));
-    QString keywordText;
-    for (const QString& keyword : keywords)
-        ImportNames::appendCapped(keywordText,
-            keywordText.isEmpty() ? QString() : QStringLiteral(", "), keyword, capacity(5));
+        || !doi.isEmpty()) {
+        // A copy of its own: the source's storage serves the next record.
+        setSourceString();
+        record->item[3] = QStringView(source).left(capacity(3)).toString();
+    }
     record->item[5] = keywordText;
     clearRecord();
     record->modifiedItems = -1;
@@ -324,7 +358,7 @@ int PubMedReader::save(tagDataItems* record)
 void PubMedReader::clearRecord()
 {
     names.clearRecord();
-    keywords.clear();
+    keywordText.clear();
     journal.clear();
     volume.clear();
     issue.clear();
