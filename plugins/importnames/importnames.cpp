@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 
 namespace ImportNames
 {
@@ -186,29 +187,29 @@ QStringView NameNormalizer::normalise(QString& name)
     }
     // Written straight into the result: family, separator, given names or initials. The
     // separator stands only before something.
-    result.resize(0);
-    result += family;
-    const qsizetype bare = result.size();
-    if (commaForm) {
-        result += QLatin1Char(',');
-        result += QLatin1Char(' ');
-    } else {
-        result += QLatin1Char(' ');
-    }
-    const qsizetype base = result.size();
-    if (convert) {
-        Initials initials;
+    Initials initials;
+    if (convert)
         appendInitials(initials, given1, given2, periods, spaces);
-        result.append(initials.constData(), initials.size());
-    } else {
-        result += given1;
+    const qsizetype given = convert ? initials.size()
+        : given2.isEmpty()          ? given1.size()
+                                    : given1.size() + 1 + given2.size();
+    const qsizetype separator = given == 0 ? 0 : commaForm ? 2 : 1;
+    result.resize(family.size() + separator + given);
+    QChar* out = result.data();
+    out = std::copy(family.begin(), family.end(), out);
+    if (separator == 2)
+        *out++ = QLatin1Char(',');
+    if (separator > 0)
+        *out++ = QLatin1Char(' ');
+    if (convert) {
+        std::copy(initials.cbegin(), initials.cend(), out);
+    } else if (given > 0) {
+        out = std::copy(given1.begin(), given1.end(), out);
         if (!given2.isEmpty()) {
-            result += QLatin1Char(' ');
-            result += given2;
+            *out++ = QLatin1Char(' ');
+            std::copy(given2.begin(), given2.end(), out);
         }
     }
-    if (result.size() == base)
-        result.truncate(bare);
     return result;
 }
 
@@ -328,15 +329,28 @@ void appendCapped(QString& item, const QString& joiner, const QString& text, int
 
 void appendCapped(QString& item, QStringView joiner, QStringView text, int capacity)
 {
-    const qsizetype room = capacity - item.size();
-    if (room <= 0)
+    const qsizetype size = item.size();
+    if (size >= capacity)
         return;
-    if (joiner.size() >= room) {
-        item += joiner.first(room);
+    const qsizetype joined = qMin(joiner.size(), capacity - size);
+    const qsizetype taken = qMin(text.size(), capacity - size - joined);
+    if (joined + taken == 0)
+        return;
+    // A text seen in the item itself is copied first: the item may move as it grows.
+    const QChar* start = item.constData();
+    if ((text.data() >= start && text.data() < start + size)
+        || (joiner.data() >= start && joiner.data() < start + size)) {
+        QString copy;
+        copy += joiner.first(joined);
+        copy += text.first(taken);
+        item += copy;
         return;
     }
-    item += joiner;
-    item += text.first(qMin(text.size(), room - joiner.size()));
+    // One resize and two copies: cheaper than two appends, and most names come this way.
+    item.resize(size + joined + taken);
+    QChar* out = item.data() + size;
+    out = std::copy(joiner.begin(), joiner.begin() + joined, out);
+    std::copy(text.begin(), text.begin() + taken, out);
 }
 
 } // namespace ImportNames

@@ -154,8 +154,12 @@ void LineReader::start(const QByteArray& firstPiece)
 void LineReader::setAsIsTable(QTextCodec* codec)
 {
     const int mib = codec->mibEnum();
-    appends = mib == 106;
-    fastPath = !appends && !(mib >= 1013 && mib <= 1019);
+    // The text codec's UTF-8 decoder is this one: the same conversion, the same state, the
+    // initial mark kept; but this one writes into the buffer instead of a string of its own.
+    utf8 = mib == 106;
+    if (utf8)
+        utf8Decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    fastPath = !utf8 && !(mib >= 1013 && mib <= 1019);
     otherCount = 0;
     if (!fastPath)
         return;
@@ -208,9 +212,12 @@ int LineReader::asIsEnd(const unsigned char* p, int i, int size) const
 void LineReader::decode(const char* data, int size)
 {
     if (!fastPath) {
-        // The UTF-8 decoder appends to what it is given, the others replace it.
-        if (appends) {
-            decoder->toUnicode(&buffer, data, size);
+        if (utf8) {
+            const qsizetype end = buffer.size();
+            buffer.resize(end + utf8Decoder.requiredSpace(size));
+            const QChar* last
+                = utf8Decoder.appendToBuffer(buffer.data() + end, QByteArrayView(data, size));
+            buffer.resize(last - buffer.constData());
             return;
         }
         decoded.resize(0);

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <memory>
 
 class QIODevice;
@@ -66,7 +67,8 @@ private:
     unsigned char others[4] = {};
     int otherCount = 0;
     bool fastPath = false;
-    bool appends = false;
+    bool utf8 = false;
+    QStringDecoder utf8Decoder;
     // The last byte given to the decoder could start a sequence it has not finished.
     bool pending = false;
     bool started = false;

@@ -207,6 +207,11 @@ void TestLineReader::utf8Found_data()
     QTest::newRow("multi-byte sequence only far in")
         << int(CodeShiftJis) << QByteArray(200000, 'a') + names.toUtf8()
         << QString(200000, QLatin1Char('a')) + names << int(CodeUtf8);
+    // Bytes UTF-8 cannot hold read under it as its decoder reads them whole, wherever cut.
+    const QByteArray broken("a\xFF\xFE z \x80\xBF ok\n\xF0\x9F\x98\x80 \xC3\xA9\xF8\n");
+    QTest::newRow("bytes UTF-8 cannot hold") << int(CodeUtf8) << broken
+                                  << QTextCodec::codecForName("UTF-8")->toUnicode(broken)
+                                  << int(CodeUtf8);
     const QByteArray ascii("TI  - a\\b~c\n");
     QTest::newRow("ASCII only keeps the code")
         << int(CodeShiftJis) << ascii << QTextCodec::codecForName("Shift_JIS")->toUnicode(ascii)

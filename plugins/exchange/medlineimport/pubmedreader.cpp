@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -196,9 +197,10 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
             fieldPosition = 0;
     }
     // Into the field's own storage, which a field of names or text leaves as it was.
-    fieldText.resize(0);
-    if (fieldPosition > 0)
-        fieldText += QStringView(line).mid(start, capacity(kind)).trimmed();
+    const QStringView text
+        = fieldPosition > 0 ? QStringView(line).mid(start, capacity(kind)).trimmed() : QStringView();
+    fieldText.resize(text.size());
+    std::copy(text.begin(), text.end(), fieldText.data());
     return 0;
 }
 
@@ -208,9 +210,9 @@ void PubMedReader::flushField(tagDataItems* record)
     fieldPosition = 0;
     if (position <= 0)
         return;
+    // The text stays until the next tag replaces it: no line reaches it before.
     if (!fieldText.isEmpty())
         setString(position, fieldText, record);
-    fieldText.resize(0);
 }
 
 void PubMedReader::setString(int position, QString& text, tagDataItems* record)
