@@ -234,12 +234,17 @@ void NameNormalizer::setAuthor(tagDataItems* record, QString& name, int capacity
         return;
     QString& authors = record->item[1];
     if (authors.isEmpty()) {
+        // Room for as long a list as the last record's: records are much alike, and the list
+        // then grows without moving.
+        if (authorsRoom > authors.capacity())
+            authors.reserve(authorsRoom);
         appendCapped(authors, QStringView(), normalised, capacity);
         record->modifiedItems |= 1 << 1;
     } else {
         appendCapped(authors, commaForm ? QStringView(u"; ") : QStringView(u", "), normalised,
             capacity);
     }
+    authorsRoom = authors.size();
 }
 
 void NameNormalizer::setFullName(QString& name, int capacity)
@@ -256,7 +261,8 @@ void NameNormalizer::setFullName(QString& name, int capacity)
 void NameNormalizer::clearRecord()
 {
     commaForm = false;
-    fullNames.clear();
+    // Its storage serves the next record, unless a record took it.
+    fullNames.resize(0);
     fullNameCount = 0;
 }
 

@@ -45,6 +45,8 @@ private:
     // Kept from name to name, so that a name costs no allocation.
     QString result;
     QString joined;
+    // The length the authors item reached last.
+    qsizetype authorsRoom = 0;
 };
 
 QString setPageString(const QString& pages);

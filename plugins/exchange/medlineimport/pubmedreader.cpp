@@ -332,7 +332,8 @@ int PubMedReader::save(tagDataItems* record)
     if ((bits & FullNames) && !names.fullNames.isEmpty()) {
         if (names.fullNameCount == 1 && names.commaForm)
             names.fullNames += QLatin1Char(';');
-        record->item[1] = names.fullNames.left(capacity(1));
+        // A copy of its own: the names' storage serves the next record.
+        record->item[1] = QStringView(names.fullNames).left(capacity(1)).toString();
         record->modifiedItems |= 1 << 1;
     }
     record->item[13] = record->item[1];
