@@ -38,6 +38,13 @@ bool isBlank(const QString& line)
     }
     return true;
 }
+// Sets to to text in to's own storage: a share of the field's text would cost the field
+// its storage at the next tag.
+void assignText(QString& to, QStringView text)
+{
+    to.resize(text.size());
+    std::copy(text.begin(), text.end(), to.data());
+}
 } // namespace
 
 PubMedReader::PubMedReader()
@@ -222,7 +229,7 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
         names.setAuthor(record, text, capacity(1));
         break;
     case SourceTag:
-        record->item[3] = text.left(capacity(3));
+        record->item[3] = QStringView(text).left(capacity(3)).toString();
         record->modifiedItems |= 1 << 3;
         break;
     case DateTag:
@@ -248,16 +255,16 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
         break;
     }
     case JournalTag:
-        journal = text;
+        assignText(journal, text);
         break;
     case VolumeTag:
-        volume = text;
+        assignText(volume, text);
         break;
     case IssueTag:
-        issue = text;
+        assignText(issue, text);
         break;
     case PagesTag:
-        pages = text;
+        assignText(pages, text);
         break;
     case ArticleIdTag:
         setDOI(text);
@@ -291,7 +298,7 @@ void PubMedReader::setDOI(const QString& text)
 {
     const int mark = text.indexOf(QLatin1String(" [doi]"));
     if (mark >= 1)
-        doi = text.left(mark);
+        assignText(doi, QStringView(text).left(mark));
 }
 
 void PubMedReader::setSourceString()
@@ -352,7 +359,8 @@ int PubMedReader::save(tagDataItems* record)
         setSourceString();
         record->item[3] = QStringView(source).left(capacity(3)).toString();
     }
-    record->item[5] = keywordText;
+    // A copy of its own: the keywords' storage serves the next record.
+    record->item[5] = keywordText.isEmpty() ? QString() : QStringView(keywordText).toString();
     clearRecord();
     record->modifiedItems = -1;
     return 1;
@@ -360,11 +368,12 @@ int PubMedReader::save(tagDataItems* record)
 
 void PubMedReader::clearRecord()
 {
+    // Emptied, their storage kept for the next record.
     names.clearRecord();
-    keywordText.clear();
-    journal.clear();
-    volume.clear();
-    issue.clear();
-    pages.clear();
-    doi.clear();
+    keywordText.resize(0);
+    journal.resize(0);
+    volume.resize(0);
+    issue.resize(0);
+    pages.resize(0);
+    doi.resize(0);
 }
