@@ -16,11 +16,12 @@ namespace
     // Splits at runs of ASCII white space (tab, line feed, vertical tab, form feed, carriage
     // return, space), the only white space this helper ever split at. Text that is not valid
     // UTF-16 (an unpaired surrogate) has always stayed one word. The words are views of text.
-    void splitAtWhiteSpace(QStringView text, Words& words)
+    // Text known to hold no surrogate at all needs no look for them.
+    void splitAtWhiteSpace(QStringView text, Words& words, bool surrogates)
     {
         const QChar* units = text.data();
         const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
+        for (qsizetype i = 0; surrogates && i < size; ++i) {
             if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()) {
                 ++i;
             } else if (units[i].isSurrogate()) {
@@ -44,11 +45,11 @@ namespace
 
     // Appends the leading capitals of each word of text (split as splitAtWhiteSpace does),
     // with the separators between them, without making the words.
-    void appendUpper(Initials& out, QStringView text, bool periods, bool spaces)
+    void appendUpper(Initials& out, QStringView text, bool periods, bool spaces, bool surrogates)
     {
         bool split = true;
         const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
+        for (qsizetype i = 0; surrogates && i < size; ++i) {
             if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
                 ++i;
             } else if (text[i].isSurrogate()) {
@@ -83,8 +84,8 @@ namespace
     }
 
     // Appends the initials of the given names, as getInitial gives them, to out.
-    void appendInitials(
-        Initials& out, QStringView given1, QStringView given2, bool periods, bool spaces)
+    void appendInitials(Initials& out, QStringView given1, QStringView given2, bool periods,
+        bool spaces, bool surrogates)
     {
         const qsizetype base = out.size();
         for (const QStringView text : { given1, given2 }) {
@@ -100,7 +101,7 @@ namespace
                         if (spaces)
                             out.append(QLatin1Char(' '));
                     }
-                    appendUpper(out, text.mid(start, i - start), periods, spaces);
+                    appendUpper(out, text.mid(start, i - start), periods, spaces, surrogates);
                 }
                 start = i + 1;
             }
@@ -133,6 +134,10 @@ QStringView NameNormalizer::normalise(QString& name)
         return name;
     // The non-empty parts between ", " (as split would give them), looked at in place.
     const QStringView text(name);
+    // Most names hold no surrogate, and their words and parts need no look for one.
+    bool surrogates = false;
+    for (const QChar c : text)
+        surrogates |= (c.unicode() & 0xF800) == 0xD800;
     Words parts;
     for (qsizetype start = 0;;) {
         const qsizetype at = commaBlank(text, start);
@@ -163,7 +168,7 @@ QStringView NameNormalizer::normalise(QString& name)
         }
     } else {
         Words words;
-        splitAtWhiteSpace(text, words);
+        splitAtWhiteSpace(text, words, surrogates);
         if (words.isEmpty())
             return QStringView();
         if (words.size() == 1) {
@@ -189,7 +194,7 @@ QStringView NameNormalizer::normalise(QString& name)
     // separator stands only before something.
     Initials initials;
     if (convert)
-        appendInitials(initials, given1, given2, periods, spaces);
+        appendInitials(initials, given1, given2, periods, spaces, surrogates);
     const qsizetype given = convert ? initials.size()
         : given2.isEmpty()          ? given1.size()
                                     : given1.size() + 1 + given2.size();
@@ -216,14 +221,14 @@ QStringView NameNormalizer::normalise(QString& name)
 QString NameNormalizer::getInitial(tagNames& names) const
 {
     Initials initials;
-    appendInitials(initials, names.given1, names.given2, periods, spaces);
+    appendInitials(initials, names.given1, names.given2, periods, spaces, true);
     return QString(initials.constData(), initials.size());
 }
 
 QString NameNormalizer::getUpper(const QString& text) const
 {
     Initials initials;
-    appendUpper(initials, text, periods, spaces);
+    appendUpper(initials, text, periods, spaces, true);
     return QString(initials.constData(), initials.size());
 }
 

@@ -32,6 +32,9 @@ const int TagLength = 5;
 // are not one.
 bool isBlank(const QString& line)
 {
+    // Lines rarely end in blanks, and continuation lines begin with them.
+    if (!line.isEmpty() && !line.back().isSpace())
+        return false;
     for (const QChar c : line) {
         if (!c.isSpace())
             return false;
@@ -99,15 +102,22 @@ void PubMedReader::importSetup()
     tags[PagesTag] = QStringLiteral("PG  -");
     tags[ArticleIdTag] = QStringLiteral("AID -");
     tags[FullAuthorTag] = QStringLiteral("FAU -");
+    // Grouped by first character, in table order within each group.
     tagKeyCount = 0;
-    for (int i = 1; i < tags.size() && i < TagCount; ++i) {
-        const QString& tag = tags.at(i);
-        if (tag.size() != TagLength)
-            continue;
-        TagKey& key = tagKeys[tagKeyCount++];
-        std::memcpy(&key.head, tag.constData(), sizeof(key.head));
-        key.fifth = tag.at(4).unicode();
-        key.position = i;
+    std::fill(std::begin(firstKeys), std::end(firstKeys), 0);
+    std::fill(std::begin(keyCounts), std::end(keyCounts), 0);
+    for (int first = 0; first < 128; ++first) {
+        firstKeys[first] = quint8(tagKeyCount);
+        for (int i = 1; i < tags.size() && i < TagCount; ++i) {
+            const QString& tag = tags.at(i);
+            if (tag.size() != TagLength || tag.at(0).unicode() != first)
+                continue;
+            TagKey& key = tagKeys[tagKeyCount++];
+            std::memcpy(&key.head, tag.constData(), sizeof(key.head));
+            key.fifth = tag.at(4).unicode();
+            key.position = i;
+            ++keyCounts[first];
+        }
     }
     joiners = QStringList(19);
     joiners[1] = joiners[5] = QStringLiteral(", ");
@@ -132,11 +142,16 @@ int PubMedReader::getType1(const QString& line) const
         }
         return current > 0 ? ContinuationLine : OtherLine;
     }
-    // Four characters as one number: every line passes here, and most match no tag.
+    // Four characters as one number, among the tags of the same first character: every
+    // line passes here, and most match no tag.
+    const char16_t first = line.at(0).unicode();
+    if (first >= 128)
+        return OtherLine;
     quint64 head;
     std::memcpy(&head, line.constData(), sizeof(head));
     const char16_t fifth = line.constData()[4].unicode();
-    for (int k = 0; k < tagKeyCount; ++k) {
+    const int end = firstKeys[first] + keyCounts[first];
+    for (int k = firstKeys[first]; k < end; ++k) {
         if (tagKeys[k].head == head && tagKeys[k].fifth == fifth)
             return tagKeys[k].position;
     }

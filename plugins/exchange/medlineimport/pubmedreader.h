@@ -74,6 +74,9 @@ private:
     };
     TagKey tagKeys[TagCount] = {};
     int tagKeyCount = 0;
+    // Where the tags of each first character (ASCII) start among the keys, and how many.
+    quint8 firstKeys[128] = {};
+    quint8 keyCounts[128] = {};
     int capacities[TagCount] = {};
     int lineCount = 0;
     QString line2;
