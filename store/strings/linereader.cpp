@@ -49,12 +49,29 @@ public:
             --needed;
         }
         while (p < end) {
-            // Runs of ASCII go eight bytes at a time.
+            // Runs of ASCII go sixteen or eight bytes at a time, and a block that holds
+            // another byte is left at that byte, not gone through one byte at a time.
+#ifdef __SSE2__
+            while (end - p >= 16) {
+                const int high
+                    = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                if (high != 0) {
+                    p += __builtin_ctz(unsigned(high));
+                    break;
+                }
+                p += 16;
+            }
+#endif
             while (end - p >= 8) {
                 quint64 word;
                 std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ULL)
+                const quint64 high = word & 0x8080808080808080ULL;
+                if (high) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                    p += __builtin_ctzll(high) / 8;
+#endif
                     break;
+                }
                 p += 8;
             }
             if (p == end)

@@ -38,6 +38,8 @@ private slots:
     void overlongLine();
     void utf8Found_data();
     void utf8Found();
+    void utf8FoundAnywhere_data();
+    void utf8FoundAnywhere();
 };
 
 void TestLineReader::lineEnds_data()
@@ -251,6 +253,36 @@ void TestLineReader::utf8Found()
         buffer.open(QIODevice::ReadOnly);
         LineReader reader(&buffer, code, piece);
         QCOMPARE(reader.codeUsed(), used);
+    }
+}
+
+void TestLineReader::utf8FoundAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<int>("used");
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << int(CodeUtf8);
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << int(CodeUtf8);
+    QTest::newRow("second byte missing") << QByteArray("\xC3(") << int(CodeShiftJis);
+    QTest::newRow("overlong") << QByteArray("\xE0\x80\x80") << int(CodeShiftJis);
+    QTest::newRow("lone second byte") << QByteArray("\xA9") << int(CodeShiftJis);
+}
+
+void TestLineReader::utf8FoundAnywhere()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(int, used);
+    // ASCII runs are looked through in blocks: the sequence at every place in one, and
+    // ASCII again after it.
+    for (int before = 0; before <= 40; ++before) {
+        for (int after : { 0, 1, 7, 8, 9, 15, 16, 17, 40 }) {
+            const QByteArray bytes = QByteArray(before, 'a') + sequence + QByteArray(after, 'b')
+                + "\xC3\xA9" + QByteArray(before, 'c');
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            LineReader reader(&buffer, CodeShiftJis, 4096);
+            QCOMPARE(reader.codeUsed(), used);
+        }
     }
 }
 
