@@ -166,17 +166,20 @@ void LineReader::start(const QByteArray& firstPiece)
 }
 
 // The ASCII bytes a byte code's decoder reads as themselves (Shift-JIS reads a few control
-// bytes as others). The UTF decoders get everything: UTF-16 has no such bytes, and Qt's
-// UTF-8 decoder widens ASCII as fast as the fast path would.
+// bytes as others), for the codes in which a byte below 0x80 never leaves the decoder in
+// the middle of a sequence: Latin-1, Shift-JIS and EUC-JP (not a code that shifts, like
+// ISO-2022-JP). UTF-16 has no such bytes; UTF-8 goes to its own decoder, which widens ASCII
+// as fast as the fast path would.
 void LineReader::setAsIsTable(QTextCodec* codec)
 {
+    enum { Latin1Mib = 4, ShiftJisMib = 17, EucJpMib = 18, Utf8Mib = 106 };
     const int mib = codec->mibEnum();
     // The text codec's UTF-8 decoder is this one: the same conversion, the same state, the
     // initial mark kept; but this one writes into the buffer instead of a string of its own.
-    utf8 = mib == 106;
+    utf8 = mib == Utf8Mib;
     if (utf8)
         utf8Decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    fastPath = !utf8 && !(mib >= 1013 && mib <= 1019);
+    fastPath = mib == Latin1Mib || mib == ShiftJisMib || mib == EucJpMib;
     otherCount = 0;
     if (!fastPath)
         return;

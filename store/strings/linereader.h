@@ -60,8 +60,8 @@ private:
     int code = 0;
     int usedCode = -1;
     int pieceSize = DefaultPieceSize;
-    // Which ASCII bytes the decoder turns into themselves; all false where the decoder is
-    // used for everything (UTF-8 and UTF-16 decoders).
+    // Which ASCII bytes the decoder turns into themselves, where runs of them are widened
+    // without it (fastPath); UTF-8 goes to utf8Decoder, the rest to decoder.
     bool asIs[128] = {};
     // The first few ASCII bytes that are not, and how many there are in all.
     unsigned char others[4] = {};

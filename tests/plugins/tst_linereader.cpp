@@ -132,6 +132,8 @@ void TestLineReader::asciiRunsInPieces_data()
         << int(CodeEucJp)
         << "TI  - " + run + "\x8E\xB1" + run + "\x8F\xB0\xA1" + run + "\x8E\xB6\x8F\xB0\xA1"
             + path + "\n";
+    QTest::newRow("Latin-1, accents between runs")
+        << int(CodeAscii) << "TI  - " + run + "\xE9\xE8" + run + "\xFF" + path + run + "\n";
     QTest::newRow("EUC-JP, first byte before ASCII")
         << int(CodeEucJp) << "TI  - " + run + "\xA4" + run + "\x8F\xB0" + run + "\x8E" + path + run
             + "\n";
@@ -142,8 +144,7 @@ void TestLineReader::asciiRunsInPieces()
     QFETCH(int, code);
     QFETCH(QByteArray, bytes);
     // The decoder's own reading of the whole input, which every piece size must give.
-    QTextCodec* codec = QTextCodec::codecForName(code == CodeShiftJis ? "Shift_JIS" : "EUC-JP");
-    QStringList expected = codec->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    QStringList expected = codecForCode(code)->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
     if (expected.last().isEmpty())
         expected.removeLast();
     // Every piece size up to beyond a run's length, so each character and each run is cut
