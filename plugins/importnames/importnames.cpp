@@ -246,8 +246,8 @@ void NameNormalizer::setAuthor(tagDataItems* record, QString& name, int capacity
         appendCapped(authors, QStringView(), normalised, capacity);
         record->modifiedItems |= 1 << 1;
     } else {
-        appendCapped(authors, commaForm ? QStringView(u"; ") : QStringView(u", "), normalised,
-            capacity);
+        appendCapped(
+            authors, commaForm ? QStringView(u"; ") : QStringView(u", "), normalised, capacity);
     }
     authorsRoom = authors.size();
 }

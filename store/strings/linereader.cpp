@@ -189,7 +189,8 @@ void LineReader::setAsIsTable(QTextCodec* codec)
     const QString all = codec->toUnicode(ascii);
     for (int i = 0; i < 128; ++i) {
         // Byte by byte when the whole does not come out one character a byte.
-        const QString one = all.size() == 128 ? QString(all.at(i)) : codec->toUnicode(ascii.mid(i, 1));
+        const QString one
+            = all.size() == 128 ? QString(all.at(i)) : codec->toUnicode(ascii.mid(i, 1));
         asIs[i] = one.size() == 1 && one.at(0).unicode() == i;
         if (!asIs[i] && otherCount++ < int(sizeof(others)))
             others[otherCount - 1] = (unsigned char)i;

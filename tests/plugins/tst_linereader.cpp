@@ -144,7 +144,8 @@ void TestLineReader::asciiRunsInPieces()
     QFETCH(int, code);
     QFETCH(QByteArray, bytes);
     // The decoder's own reading of the whole input, which every piece size must give.
-    QStringList expected = codecForCode(code)->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    QStringList expected
+        = codecForCode(code)->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
     if (expected.last().isEmpty())
         expected.removeLast();
     // Every piece size up to beyond a run's length, so each character and each run is cut

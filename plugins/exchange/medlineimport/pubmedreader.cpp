@@ -219,8 +219,9 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
             fieldPosition = 0;
     }
     // Into the field's own storage, which a field of names or text leaves as it was.
-    const QStringView text
-        = fieldPosition > 0 ? QStringView(line).mid(start, capacity(kind)).trimmed() : QStringView();
+    const QStringView text = fieldPosition > 0
+        ? QStringView(line).mid(start, capacity(kind)).trimmed()
+        : QStringView();
     fieldText.resize(text.size());
     std::copy(text.begin(), text.end(), fieldText.data());
     return 0;
