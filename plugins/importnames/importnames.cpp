@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 
 namespace ImportNames
 {
@@ -15,11 +16,12 @@ namespace
     // Splits at runs of ASCII white space (tab, line feed, vertical tab, form feed, carriage
     // return, space), the only white space this helper ever split at. Text that is not valid
     // UTF-16 (an unpaired surrogate) has always stayed one word. The words are views of text.
-    void splitAtWhiteSpace(QStringView text, Words& words)
+    // Text known to hold no surrogate at all needs no look for them.
+    void splitAtWhiteSpace(QStringView text, Words& words, bool surrogates)
     {
         const QChar* units = text.data();
         const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
+        for (qsizetype i = 0; surrogates && i < size; ++i) {
             if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()) {
                 ++i;
             } else if (units[i].isSurrogate()) {
@@ -38,13 +40,16 @@ namespace
         }
     }
 
+    // Initials are gathered here and go into their string at once.
+    using Initials = QVarLengthArray<QChar, 32>;
+
     // Appends the leading capitals of each word of text (split as splitAtWhiteSpace does),
     // with the separators between them, without making the words.
-    void appendUpper(QString& out, QStringView text, bool periods, bool spaces)
+    void appendUpper(Initials& out, QStringView text, bool periods, bool spaces, bool surrogates)
     {
         bool split = true;
         const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
+        for (qsizetype i = 0; surrogates && i < size; ++i) {
             if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
                 ++i;
             } else if (text[i].isSurrogate()) {
@@ -62,31 +67,80 @@ namespace
             }
             if (!taking)
                 continue;
-            if (c.category() != QChar::Letter_Uppercase) {
+            // ASCII capitals without the table.
+            if (unit < 0x80 ? !(unit >= u'A' && unit <= u'Z')
+                            : c.category() != QChar::Letter_Uppercase) {
                 taking = false;
                 continue;
             }
             if (out.size() > base) {
                 if (periods)
-                    out += QLatin1Char('.');
+                    out.append(QLatin1Char('.'));
                 if (spaces)
-                    out += QLatin1Char(' ');
+                    out.append(QLatin1Char(' '));
             }
-            out += c;
+            out.append(c);
         }
+    }
+
+    // Appends the initials of the given names, as getInitial gives them, to out.
+    void appendInitials(Initials& out, QStringView given1, QStringView given2, bool periods,
+        bool spaces, bool surrogates)
+    {
+        const qsizetype base = out.size();
+        for (const QStringView text : { given1, given2 }) {
+            // The parts between hyphens, empty ones left out.
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text[i] != QLatin1Char('-'))
+                    continue;
+                if (i > start) {
+                    if (out.size() > base) {
+                        if (periods)
+                            out.append(QLatin1Char('.'));
+                        if (spaces)
+                            out.append(QLatin1Char(' '));
+                    }
+                    appendUpper(out, text.mid(start, i - start), periods, spaces, surrogates);
+                }
+                start = i + 1;
+            }
+        }
+        if (periods && out.size() > base)
+            out.append(QLatin1Char('.'));
+    }
+
+    // Where ", " next stands in text from from on; -1 for nowhere.
+    qsizetype commaBlank(QStringView text, qsizetype from)
+    {
+        const QChar* units = text.data();
+        for (qsizetype i = from; i + 1 < text.size(); ++i) {
+            if (units[i] == QLatin1Char(',') && units[i + 1] == QLatin1Char(' '))
+                return i;
+        }
+        return -1;
     }
 } // namespace
 
 QString NameNormalizer::setEachName(QString& name)
+{
+    return normalise(name).toString();
+}
+
+QStringView NameNormalizer::normalise(QString& name)
 {
     commaForm = false;
     if (name.isEmpty())
         return name;
     // The non-empty parts between ", " (as split would give them), looked at in place.
     const QStringView text(name);
+    // Most names hold no surrogate, and their words and parts need no look for one.
+    bool surrogates = false;
+    for (const QChar c : text)
+        surrogates |= (c.unicode() & 0xF800) == 0xD800;
     Words parts;
     for (qsizetype start = 0;;) {
-        const qsizetype at = text.indexOf(QLatin1String(", "), start);
+        const qsizetype at = commaBlank(text, start);
         const qsizetype end = at < 0 ? text.size() : at;
         if (end > start)
             parts.append(text.mid(start, end - start));
@@ -99,25 +153,24 @@ QString NameNormalizer::setEachName(QString& name)
     QStringView family;
     QStringView given1;
     QStringView given2;
-    QString joined1;
-    QString joined2;
     if (parts.size() >= 2) {
         commaForm = true;
         family = parts.at(0);
         given1 = parts.at(1);
         if (parts.size() > 2) {
+            joined.resize(0);
             for (qsizetype i = 1; i < parts.size(); ++i) {
                 if (i > 1)
-                    joined1 += QLatin1Char(' ');
-                joined1 += parts.at(i);
+                    joined += QLatin1Char(' ');
+                joined += parts.at(i);
             }
-            given1 = joined1;
+            given1 = joined;
         }
     } else {
         Words words;
-        splitAtWhiteSpace(text, words);
+        splitAtWhiteSpace(text, words, surrogates);
         if (words.isEmpty())
-            return QString();
+            return QStringView();
         if (words.size() == 1) {
             // A one-word name ends without a blank.
             name.remove(QLatin1Char('"'));
@@ -128,97 +181,84 @@ QString NameNormalizer::setEachName(QString& name)
         if (words.size() == 3) {
             given2 = words.at(2);
         } else if (words.size() > 3) {
+            joined.resize(0);
             for (qsizetype i = 2; i < words.size(); ++i) {
                 if (i > 2)
-                    joined2 += QLatin1Char(' ');
-                joined2 += words.at(i);
+                    joined += QLatin1Char(' ');
+                joined += words.at(i);
             }
-            given2 = joined2;
+            given2 = joined;
         }
     }
     // Written straight into the result: family, separator, given names or initials. The
     // separator stands only before something.
-    QString result;
-    result.reserve(family.size() + 2 + given1.size() + 1 + given2.size());
-    result += family;
-    const qsizetype bare = result.size();
-    result += commaForm ? QLatin1String(", ") : QLatin1String(" ");
-    const qsizetype base = result.size();
+    Initials initials;
+    if (convert)
+        appendInitials(initials, given1, given2, periods, spaces, surrogates);
+    const qsizetype given = convert ? initials.size()
+        : given2.isEmpty()          ? given1.size()
+                                    : given1.size() + 1 + given2.size();
+    const qsizetype separator = given == 0 ? 0 : commaForm ? 2 : 1;
+    result.resize(family.size() + separator + given);
+    QChar* out = result.data();
+    out = std::copy(family.begin(), family.end(), out);
+    if (separator == 2)
+        *out++ = QLatin1Char(',');
+    if (separator > 0)
+        *out++ = QLatin1Char(' ');
     if (convert) {
-        appendInitials(result, given1, given2);
-    } else {
-        result += given1;
+        std::copy(initials.cbegin(), initials.cend(), out);
+    } else if (given > 0) {
+        out = std::copy(given1.begin(), given1.end(), out);
         if (!given2.isEmpty()) {
-            result += QLatin1Char(' ');
-            result += given2;
+            *out++ = QLatin1Char(' ');
+            std::copy(given2.begin(), given2.end(), out);
         }
     }
-    if (result.size() == base)
-        result.truncate(bare);
     return result;
 }
 
 QString NameNormalizer::getInitial(tagNames& names) const
 {
-    QString result;
-    appendInitials(result, names.given1, names.given2);
-    return result;
-}
-
-void NameNormalizer::appendInitials(QString& out, QStringView given1, QStringView given2) const
-{
-    const qsizetype base = out.size();
-    for (const QStringView text : { given1, given2 }) {
-        // The parts between hyphens, empty ones left out.
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && text[i] != QLatin1Char('-'))
-                continue;
-            if (i > start) {
-                if (out.size() > base) {
-                    if (periods)
-                        out += QLatin1Char('.');
-                    if (spaces)
-                        out += QLatin1Char(' ');
-                }
-                appendUpper(out, text.mid(start, i - start), periods, spaces);
-            }
-            start = i + 1;
-        }
-    }
-    if (periods && out.size() > base)
-        out += QLatin1Char('.');
+    Initials initials;
+    appendInitials(initials, names.given1, names.given2, periods, spaces, true);
+    return QString(initials.constData(), initials.size());
 }
 
 QString NameNormalizer::getUpper(const QString& text) const
 {
-    QString result;
-    appendUpper(result, text, periods, spaces);
-    return result;
+    Initials initials;
+    appendUpper(initials, text, periods, spaces, true);
+    return QString(initials.constData(), initials.size());
 }
 
 void NameNormalizer::setAuthor(tagDataItems* record, QString& name, int capacity)
 {
-    const QString normalised = setEachName(name);
+    const QStringView normalised = normalise(name);
     if (normalised.isEmpty())
         return;
     QString& authors = record->item[1];
     if (authors.isEmpty()) {
-        appendCapped(authors, QString(), normalised, capacity);
+        // Room for as long a list as the last record's: records are much alike, and the list
+        // then grows without moving.
+        if (authorsRoom > authors.capacity())
+            authors.reserve(authorsRoom);
+        appendCapped(authors, QStringView(), normalised, capacity);
         record->modifiedItems |= 1 << 1;
     } else {
         appendCapped(
-            authors, commaForm ? QStringLiteral("; ") : QStringLiteral(", "), normalised, capacity);
+            authors, commaForm ? QStringView(u"; ") : QStringView(u", "), normalised, capacity);
     }
+    authorsRoom = authors.size();
 }
 
 void NameNormalizer::setFullName(QString& name, int capacity)
 {
-    const QString normalised = setEachName(name);
+    const QStringView normalised = normalise(name);
     if (normalised.isEmpty())
         return;
     appendCapped(fullNames,
-        fullNames.isEmpty() ? QString() : (commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
+        fullNames.isEmpty() ? QStringView() : (commaForm ? QStringView(u"; ") : QStringView(u", ")),
         normalised, capacity);
     ++fullNameCount;
 }
@@ -226,28 +266,65 @@ void NameNormalizer::setFullName(QString& name, int capacity)
 void NameNormalizer::clearRecord()
 {
     commaForm = false;
-    fullNames.clear();
+    // Its storage serves the next record, unless a record took it.
+    fullNames.resize(0);
     fullNameCount = 0;
 }
 
+namespace
+{
+    // The next non-empty part of text between separators (as split with empty parts left
+    // out would give it) from from on, which moves past it; false when none is left.
+    bool nextPart(QStringView text, QChar separator, qsizetype& from, QStringView& part)
+    {
+        while (from <= text.size()) {
+            const qsizetype at = text.indexOf(separator, from);
+            const qsizetype end = at < 0 ? text.size() : at;
+            const QStringView piece = text.sliced(from, end - from);
+            from = end + 1;
+            if (!piece.isEmpty()) {
+                part = piece;
+                return true;
+            }
+        }
+        return false;
+    }
+} // namespace
+
 QString setPageString(const QString& pages)
 {
-    const QStringList parts = pages.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    // Looked at in place: most page ranges are left as they are.
+    const QStringView text(pages);
+    QStringView parts[2];
+    int count = 0;
+    qsizetype from = 0;
+    for (QStringView part; count <= 2 && nextPart(text, QLatin1Char('-'), from, part); ++count) {
+        if (count < 2)
+            parts[count] = part;
+    }
     // More than one hyphen: not a plain range, so nothing of it is dropped.
-    if (parts.size() != 2)
+    if (count != 2)
         return pages;
-    const QStringList pieces = parts.at(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
+    qsizetype at = 0;
+    QStringView lastPiece;
+    if (!nextPart(parts[1], QLatin1Char(';'), at, lastPiece))
         return pages;
-    const QString first = parts.at(0).trimmed();
-    const QString last = pieces.at(0).trimmed();
+    const QStringView first = parts[0].trimmed();
+    const QStringView last = lastPiece.trimmed();
     const int firstPage = first.toInt();
     const int lastPage = last.toInt();
     if (!(lastPage < firstPage && first.size() > last.size()))
         return pages;
-    QString result = first + QLatin1Char('-') + first.left(first.size() - last.size()) + last;
-    for (int i = 1; i < pieces.size(); ++i)
-        result += QLatin1Char(';') + pieces.at(i);
+    QString result;
+    result.reserve(pages.size() + first.size());
+    result += first;
+    result += QLatin1Char('-');
+    result += first.left(first.size() - last.size());
+    result += last;
+    for (QStringView piece; nextPart(parts[1], QLatin1Char(';'), at, piece);) {
+        result += QLatin1Char(';');
+        result += piece;
+    }
     return result;
 }
 
@@ -259,6 +336,32 @@ void appendCapped(QString& item, const QString& joiner, const QString& text, int
     item += text.left(capacity - item.size());
     if (item.size() > capacity)
         item.truncate(capacity);
+}
+
+void appendCapped(QString& item, QStringView joiner, QStringView text, int capacity)
+{
+    const qsizetype size = item.size();
+    if (size >= capacity)
+        return;
+    const qsizetype joined = qMin(joiner.size(), capacity - size);
+    const qsizetype taken = qMin(text.size(), capacity - size - joined);
+    if (joined + taken == 0)
+        return;
+    // A text seen in the item itself is copied first: the item may move as it grows.
+    const QChar* start = item.constData();
+    if ((text.data() >= start && text.data() < start + size)
+        || (joiner.data() >= start && joiner.data() < start + size)) {
+        QString copy;
+        copy += joiner.first(joined);
+        copy += text.first(taken);
+        item += copy;
+        return;
+    }
+    // One resize and two copies: cheaper than two appends, and most names come this way.
+    item.resize(size + joined + taken);
+    QChar* out = item.data() + size;
+    out = std::copy(joiner.begin(), joiner.begin() + joined, out);
+    std::copy(text.begin(), text.begin() + taken, out);
 }
 
 } // namespace ImportNames

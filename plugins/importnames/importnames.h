@@ -38,14 +38,23 @@ public:
     void clearRecord();
 
 private:
-    // Appends the initials of the given names, as getInitial gives them, to out.
-    void appendInitials(QString& out, QStringView given1, QStringView given2) const;
+    // The normalised name, as setEachName gives it, seen in name itself or in a buffer of
+    // this normaliser: valid until the next call or a change of name.
+    QStringView normalise(QString& name);
+
+    // Kept from name to name, so that a name costs no allocation.
+    QString result;
+    QString joined;
+    // The length the authors item reached last.
+    qsizetype authorsRoom = 0;
 };
 
 QString setPageString(const QString& pages);
 
 // Appends joiner and text to item, never past capacity characters.
 void appendCapped(QString& item, const QString& joiner, const QString& text, int capacity);
+// The same from views: an empty item gets a copy of its own rather than a share of text.
+void appendCapped(QString& item, QStringView joiner, QStringView text, int capacity);
 
 } // namespace ImportNames
 

@@ -49,12 +49,29 @@ public:
             --needed;
         }
         while (p < end) {
-            // Runs of ASCII go eight bytes at a time.
+            // Runs of ASCII go sixteen or eight bytes at a time, and a block that holds
+            // another byte is left at that byte, not gone through one byte at a time.
+#ifdef __SSE2__
+            while (end - p >= 16) {
+                const int high
+                    = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                if (high != 0) {
+                    p += __builtin_ctz(unsigned(high));
+                    break;
+                }
+                p += 16;
+            }
+#endif
             while (end - p >= 8) {
                 quint64 word;
                 std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ULL)
+                const quint64 high = word & 0x8080808080808080ULL;
+                if (high) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                    p += __builtin_ctzll(high) / 8;
+#endif
                     break;
+                }
                 p += 8;
             }
             if (p == end)
@@ -141,10 +158,124 @@ void LineReader::start(const QByteArray& firstPiece)
         codec = readerCodec(code);
     }
     decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
-    buffer = decoder->toUnicode(firstPiece.constData() + mark, firstPiece.size() - mark);
+    setAsIsTable(codec);
+    decode(firstPiece.constData() + mark, firstPiece.size() - mark);
     if (buffer.startsWith(byteOrderMark))
         position = 1;
     started = true;
+}
+
+// The ASCII bytes a byte code's decoder reads as themselves (Shift-JIS reads a few control
+// bytes as others), for the codes in which a byte below 0x80 never leaves the decoder in
+// the middle of a sequence: Latin-1, Shift-JIS and EUC-JP (not a code that shifts, like
+// ISO-2022-JP). UTF-16 has no such bytes; UTF-8 goes to its own decoder, which widens ASCII
+// as fast as the fast path would.
+void LineReader::setAsIsTable(QTextCodec* codec)
+{
+    enum { Latin1Mib = 4, ShiftJisMib = 17, EucJpMib = 18, Utf8Mib = 106 };
+    const int mib = codec->mibEnum();
+    // The text codec's UTF-8 decoder is this one: the same conversion, the same state, the
+    // initial mark kept; but this one writes into the buffer instead of a string of its own.
+    utf8 = mib == Utf8Mib;
+    if (utf8)
+        utf8Decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    fastPath = mib == Latin1Mib || mib == ShiftJisMib || mib == EucJpMib;
+    otherCount = 0;
+    if (!fastPath)
+        return;
+    QByteArray ascii(128, Qt::Uninitialized);
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    const QString all = codec->toUnicode(ascii);
+    for (int i = 0; i < 128; ++i) {
+        // Byte by byte when the whole does not come out one character a byte.
+        const QString one
+            = all.size() == 128 ? QString(all.at(i)) : codec->toUnicode(ascii.mid(i, 1));
+        asIs[i] = one.size() == 1 && one.at(0).unicode() == i;
+        if (!asIs[i] && otherCount++ < int(sizeof(others)))
+            others[otherCount - 1] = (unsigned char)i;
+    }
+    pending = false;
+}
+
+namespace
+{
+// Runs of bytes read as themselves shorter than this go to the decoder with the bytes
+// around them: a decoder call costs more than it saves on a few bytes.
+const int MinAsIsRun = 32;
+} // namespace
+
+// The end of the run of bytes from i that the decoder reads as themselves.
+int LineReader::asIsEnd(const unsigned char* p, int i, int size) const
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time while none is above 0x7F or one of the few others.
+    if (otherCount <= int(sizeof(others))) {
+        for (; i + 16 <= size; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            int mask = _mm_movemask_epi8(bytes);
+            for (int k = 0; k < otherCount; ++k)
+                mask |= _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(others[k]))));
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask));
+        }
+    }
+#endif
+    while (i < size && p[i] < 0x80 && asIs[p[i]])
+        ++i;
+    return i;
+}
+
+// Appends the decoded bytes to the buffer. Runs of ASCII that the decoder would read as
+// themselves are widened without it, but only where the decoder holds no unfinished
+// sequence: in Shift-JIS and EUC-JP (and Latin-1) a byte below 0x80 always ends whatever
+// the decoder held, so a run may start after one given to the decoder, or at the start.
+void LineReader::decode(const char* data, int size)
+{
+    if (!fastPath) {
+        if (utf8) {
+            const qsizetype end = buffer.size();
+            buffer.resize(end + utf8Decoder.requiredSpace(size));
+            const QChar* last
+                = utf8Decoder.appendToBuffer(buffer.data() + end, QByteArrayView(data, size));
+            buffer.resize(last - buffer.constData());
+            return;
+        }
+        decoded.resize(0);
+        decoder->toUnicode(&decoded, data, size);
+        buffer += decoded;
+        return;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    int i = 0;
+    while (i < size) {
+        if (!pending) {
+            const int end = asIsEnd(p, i, size);
+            if (end == size || end - i >= MinAsIsRun) {
+                buffer.append(QLatin1String(data + i, end - i));
+                i = end;
+                continue;
+            }
+        }
+        // To the decoder up to where a long enough run starts after an ASCII byte.
+        int k = i + 1;
+        while (k < size) {
+            if (p[k - 1] < 0x80 && p[k] < 0x80 && asIs[p[k]]) {
+                const int end = asIsEnd(p, k, size);
+                if (end == size || end - k >= MinAsIsRun)
+                    break;
+                k = end + 1;
+            } else {
+                ++k;
+            }
+        }
+        k = qMin(k, size);
+        decoded.resize(0);
+        decoder->toUnicode(&decoded, data + i, k - i);
+        buffer += decoded;
+        pending = p[k - 1] >= 0x80;
+        i = k;
+    }
 }
 
 // Looks through the whole input when the device can go back, else through the first piece
@@ -221,10 +352,7 @@ bool LineReader::fill()
         buffer.remove(0, position);
         position = 0;
     }
-    // Into an emptied string, as the UTF-8 decoder appends and the others replace.
-    decoded.resize(0);
-    decoder->toUnicode(&decoded, piece.constData(), int(got));
-    buffer += decoded;
+    decode(piece.constData(), int(got));
     return true;
 }
 

@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <memory>
 
 class QIODevice;
+class QTextCodec;
 class QTextDecoder;
 
 // Reads an import input line by line without holding it whole: bytes are taken from the
@@ -42,6 +44,9 @@ public:
 private:
     bool fill();
     void start(const QByteArray& firstPiece);
+    void setAsIsTable(QTextCodec* codec);
+    void decode(const char* data, int size);
+    int asIsEnd(const unsigned char* p, int i, int size) const;
     enum { NotUtf8, AsciiOnly, Utf8 };
     int scanUtf8(const QByteArray& firstPiece);
 
@@ -55,6 +60,17 @@ private:
     int code = 0;
     int usedCode = -1;
     int pieceSize = DefaultPieceSize;
+    // Which ASCII bytes the decoder turns into themselves, where runs of them are widened
+    // without it (fastPath); UTF-8 goes to utf8Decoder, the rest to decoder.
+    bool asIs[128] = {};
+    // The first few ASCII bytes that are not, and how many there are in all.
+    unsigned char others[4] = {};
+    int otherCount = 0;
+    bool fastPath = false;
+    bool utf8 = false;
+    QStringDecoder utf8Decoder;
+    // The last byte given to the decoder could start a sequence it has not finished.
+    bool pending = false;
     bool started = false;
     bool deviceDone = false;
 };

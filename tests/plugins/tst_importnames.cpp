@@ -100,6 +100,12 @@ void TestImportNames::eachName_data()
     QTest::newRow("tabs and line breaks") << ""
                                           << "Smith\t J\r\n\vR\f"
                                           << "Smith J R" << false;
+    QTest::newRow("comma blank at both ends") << "c"
+                                              << ", Smith, John R, "
+                                              << "Smith, JR" << true;
+    QTest::newRow("comma without blank") << ""
+                                         << "Smith,John"
+                                         << "Smith,John" << false;
     QTest::newRow("no-break space") << ""
                                     << "Smith\u00a0J R"
                                     << "Smith\u00a0J R" << false;
@@ -202,6 +208,10 @@ void TestImportNames::pages_data()
                             << "123-127";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("empty parts") << "-123--7-"
+                                 << "123-127";
+    QTest::newRow("empty remarks") << "123-7;;x;"
+                                   << "123-127;x";
     // Not the store's form: a letter prefix counts as no number.
     QTest::newRow("prefix") << "S123-45"
                             << "S123-45";

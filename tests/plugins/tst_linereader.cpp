@@ -32,10 +32,14 @@ private slots:
     void lineEnds();
     void codesInPieces_data();
     void codesInPieces();
+    void asciiRunsInPieces_data();
+    void asciiRunsInPieces();
     void textInMemory();
     void overlongLine();
     void utf8Found_data();
     void utf8Found();
+    void utf8FoundAnywhere_data();
+    void utf8FoundAnywhere();
 };
 
 void TestLineReader::lineEnds_data()
@@ -93,6 +97,73 @@ void TestLineReader::codesInPieces()
         QCOMPARE(readAllLines(bytes, code, piece), expected);
 }
 
+void TestLineReader::asciiRunsInPieces_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("bytes");
+    // Runs long enough to be widened without the decoder, beside what it must see.
+    const QByteArray run("a run of plain ASCII text longer than the shortest run ");
+    const QByteArray path("C:\\data\\file~1 \\~\\~ ");
+    QTextCodec* sjis = QTextCodec::codecForName("Shift_JIS");
+    QTextCodec* euc = QTextCodec::codecForName("EUC-JP");
+    // Shift-JIS characters whose second byte is "\\" (ソ, 表, 能) or "~" (×).
+    const QByteArray secondAscii = sjis->fromUnicode(QStringLiteral("ソ表能×"));
+    QTest::newRow("Shift-JIS, second bytes below 0x80")
+        << int(CodeShiftJis)
+        << "TI  - " + run + secondAscii + run + path + secondAscii + "\r\nAB  - " + secondAscii
+            + path + run + "\n" + run + sjis->fromUnicode(QStringLiteral("日本語")) + "\n";
+    QTest::newRow("Shift-JIS, bytes read as others")
+        << int(CodeShiftJis)
+        << "AB  - " + run + "\x1A" + run + "\x1C\x7F" + run + secondAscii + "\x7F" + run + "\n";
+    QTest::newRow("Shift-JIS, half-width katakana")
+        << int(CodeShiftJis)
+        << "TI  - " + run + "\xB1\xB2" + run + sjis->fromUnicode(QStringLiteral("ｶﾀｶﾅ表")) + run
+            + "\n";
+    QTest::newRow("Shift-JIS, first byte before ASCII")
+        << int(CodeShiftJis) << "TI  - " + run + "\x81" + run + "\x95" + path + run + "\n";
+    QTest::newRow("Shift-JIS, short runs between characters")
+        << int(CodeShiftJis)
+        << "AU  - " + sjis->fromUnicode(QStringLiteral("山田 太郎 a\\b 表~c ソ")) + run + "\n";
+    QTest::newRow("EUC-JP, characters between runs")
+        << int(CodeEucJp)
+        << "TI  - " + run + euc->fromUnicode(QStringLiteral("日本語の表題")) + run + path
+            + euc->fromUnicode(QStringLiteral("山田")) + "\r\n" + path + run + "\n";
+    QTest::newRow("EUC-JP, two and three bytes")
+        << int(CodeEucJp)
+        << "TI  - " + run + "\x8E\xB1" + run + "\x8F\xB0\xA1" + run + "\x8E\xB6\x8F\xB0\xA1"
+            + path + "\n";
+    QTest::newRow("Latin-1, accents between runs")
+        << int(CodeAscii) << "TI  - " + run + "\xE9\xE8" + run + "\xFF" + path + run + "\n";
+    QTest::newRow("EUC-JP, first byte before ASCII")
+        << int(CodeEucJp) << "TI  - " + run + "\xA4" + run + "\x8F\xB0" + run + "\x8E" + path + run
+            + "\n";
+}
+
+void TestLineReader::asciiRunsInPieces()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, bytes);
+    // The decoder's own reading of the whole input, which every piece size must give.
+    QStringList expected
+        = codecForCode(code)->toUnicode(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (expected.last().isEmpty())
+        expected.removeLast();
+    // Every piece size up to beyond a run's length, so each character and each run is cut
+    // at every place.
+    QList<int> pieces;
+    for (int piece = 1; piece <= 80; ++piece)
+        pieces << piece;
+    pieces << 4096;
+    for (int piece : pieces) {
+        QCOMPARE(readAllLines(bytes, code, piece), expected);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader reader(&buffer, code, piece);
+        QCOMPARE(reader.codeUsed(), code);
+    }
+}
+
 void TestLineReader::textInMemory()
 {
     const QString text = QStringLiteral("\uFEFFa\r\nb\rc\n\nd");
@@ -140,6 +211,11 @@ void TestLineReader::utf8Found_data()
     QTest::newRow("multi-byte sequence only far in")
         << int(CodeShiftJis) << QByteArray(200000, 'a') + names.toUtf8()
         << QString(200000, QLatin1Char('a')) + names << int(CodeUtf8);
+    // Bytes UTF-8 cannot hold read under it as its decoder reads them whole, wherever cut.
+    const QByteArray broken("a\xFF\xFE z \x80\xBF ok\n\xF0\x9F\x98\x80 \xC3\xA9\xF8\n");
+    QTest::newRow("bytes UTF-8 cannot hold") << int(CodeUtf8) << broken
+                                  << QTextCodec::codecForName("UTF-8")->toUnicode(broken)
+                                  << int(CodeUtf8);
     const QByteArray ascii("TI  - a\\b~c\n");
     QTest::newRow("ASCII only keeps the code")
         << int(CodeShiftJis) << ascii << QTextCodec::codecForName("Shift_JIS")->toUnicode(ascii)
@@ -179,6 +255,36 @@ void TestLineReader::utf8Found()
         buffer.open(QIODevice::ReadOnly);
         LineReader reader(&buffer, code, piece);
         QCOMPARE(reader.codeUsed(), used);
+    }
+}
+
+void TestLineReader::utf8FoundAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<int>("used");
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << int(CodeUtf8);
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << int(CodeUtf8);
+    QTest::newRow("second byte missing") << QByteArray("\xC3(") << int(CodeShiftJis);
+    QTest::newRow("overlong") << QByteArray("\xE0\x80\x80") << int(CodeShiftJis);
+    QTest::newRow("lone second byte") << QByteArray("\xA9") << int(CodeShiftJis);
+}
+
+void TestLineReader::utf8FoundAnywhere()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(int, used);
+    // ASCII runs are looked through in blocks: the sequence at every place in one, and
+    // ASCII again after it.
+    for (int before = 0; before <= 40; ++before) {
+        for (int after : { 0, 1, 7, 8, 9, 15, 16, 17, 40 }) {
+            const QByteArray bytes = QByteArray(before, 'a') + sequence + QByteArray(after, 'b')
+                + "\xC3\xA9" + QByteArray(before, 'c');
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            LineReader reader(&buffer, CodeShiftJis, 4096);
+            QCOMPARE(reader.codeUsed(), used);
+        }
     }
 }
 

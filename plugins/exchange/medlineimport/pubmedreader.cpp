@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "today.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -26,12 +27,35 @@ enum {
 };
 
 const int TagLength = 5;
-// Longest text kept for a source piece or a name; the items keep their store capacity.
-const int PieceCapacity = 1000;
+
+// A line of blanks ends a record like an empty one; most lines show at once that they
+// are not one.
+bool isBlank(const QString& line)
+{
+    // Lines rarely end in blanks, and continuation lines begin with them.
+    if (!line.isEmpty() && !line.back().isSpace())
+        return false;
+    for (const QChar c : line) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+// Sets to to text in to's own storage: a share of the field's text would cost the field
+// its storage at the next tag.
+void assignText(QString& to, QStringView text)
+{
+    to.resize(text.size());
+    std::copy(text.begin(), text.end(), to.data());
+}
 } // namespace
 
 PubMedReader::PubMedReader()
 {
+    // Longest text kept for a source piece or a name; the items keep their store capacity.
+    const QList<int> lengths = maxItemLengths();
+    for (int i = 0; i < TagCount; ++i)
+        capacities[i] = i < lengths.size() ? lengths.at(i) : PieceCapacity;
     importSetup();
 }
 
@@ -78,6 +102,23 @@ void PubMedReader::importSetup()
     tags[PagesTag] = QStringLiteral("PG  -");
     tags[ArticleIdTag] = QStringLiteral("AID -");
     tags[FullAuthorTag] = QStringLiteral("FAU -");
+    // Grouped by first character, in table order within each group.
+    tagKeyCount = 0;
+    std::fill(std::begin(firstKeys), std::end(firstKeys), 0);
+    std::fill(std::begin(keyCounts), std::end(keyCounts), 0);
+    for (int first = 0; first < 128; ++first) {
+        firstKeys[first] = quint8(tagKeyCount);
+        for (int i = 1; i < tags.size() && i < TagCount; ++i) {
+            const QString& tag = tags.at(i);
+            if (tag.size() != TagLength || tag.at(0).unicode() != first)
+                continue;
+            TagKey& key = tagKeys[tagKeyCount++];
+            std::memcpy(&key.head, tag.constData(), sizeof(key.head));
+            key.fifth = tag.at(4).unicode();
+            key.position = i;
+            ++keyCounts[first];
+        }
+    }
     joiners = QStringList(19);
     joiners[1] = joiners[5] = QStringLiteral(", ");
     joiners[2] = joiners[3] = joiners[6] = joiners[10] = joiners[12] = QStringLiteral(" ");
@@ -101,13 +142,18 @@ int PubMedReader::getType1(const QString& line) const
         }
         return current > 0 ? ContinuationLine : OtherLine;
     }
-    // Compared unit by unit: every line passes here, and most match no tag.
-    const QChar* head = line.constData();
-    for (int i = 1; i < tags.size(); ++i) {
-        const QString& tag = tags.at(i);
-        if (tag.size() == TagLength && head[0] == tag.at(0)
-            && std::memcmp(head, tag.constData(), TagLength * sizeof(QChar)) == 0)
-            return i;
+    // Four characters as one number, among the tags of the same first character: every
+    // line passes here, and most match no tag.
+    const char16_t first = line.at(0).unicode();
+    if (first >= 128)
+        return OtherLine;
+    quint64 head;
+    std::memcpy(&head, line.constData(), sizeof(head));
+    const char16_t fifth = line.constData()[4].unicode();
+    const int end = firstKeys[first] + keyCounts[first];
+    for (int k = firstKeys[first]; k < end; ++k) {
+        if (tagKeys[k].head == head && tagKeys[k].fifth == fifth)
+            return tagKeys[k].position;
     }
     return OtherLine;
 }
@@ -123,7 +169,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         return -1;
     }
     // A line of blanks ends a record like an empty one.
-    const bool blank = QStringView(line).trimmed().isEmpty();
+    const bool blank = isBlank(line);
     const int kind = blank ? OtherLine : getType1(line);
     if (!inside) {
         if (kind <= 0)
@@ -172,10 +218,12 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         if (gate.position == kind && !(bits & gate.option))
             fieldPosition = 0;
     }
-    if (fieldPosition > 0)
-        fieldText = QStringView(line).mid(start, capacity(kind)).trimmed().toString();
-    else
-        fieldText.clear();
+    // Into the field's own storage, which a field of names or text leaves as it was.
+    const QStringView text = fieldPosition > 0
+        ? QStringView(line).mid(start, capacity(kind)).trimmed()
+        : QStringView();
+    fieldText.resize(text.size());
+    std::copy(text.begin(), text.end(), fieldText.data());
     return 0;
 }
 
@@ -185,16 +233,9 @@ void PubMedReader::flushField(tagDataItems* record)
     fieldPosition = 0;
     if (position <= 0)
         return;
-    QString text = fieldText;
-    fieldText.clear();
-    if (!text.isEmpty())
-        setString(position, text, record);
-}
-
-int PubMedReader::capacity(int position)
-{
-    static const QList<int> lengths = maxItemLengths();
-    return position < lengths.size() ? lengths.at(position) : PieceCapacity;
+    // The text stays until the next tag replaces it: no line reaches it before.
+    if (!fieldText.isEmpty())
+        setString(position, fieldText, record);
 }
 
 void PubMedReader::setString(int position, QString& text, tagDataItems* record)
@@ -204,7 +245,7 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
         names.setAuthor(record, text, capacity(1));
         break;
     case SourceTag:
-        record->item[3] = text.left(capacity(3));
+        record->item[3] = QStringView(text).left(capacity(3)).toString();
         record->modifiedItems |= 1 << 3;
         break;
     case DateTag:
@@ -218,26 +259,28 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
     case AbstractTag:
     case AffiliationTag:
     case PMIDTag: {
+        // Copied out of the field's storage, which goes on to the next field.
         QString& item = record->item[position];
         if (item.isEmpty()) {
-            ImportNames::appendCapped(item, QString(), text, capacity(position));
+            item = QStringView(text).left(capacity(position)).toString();
             record->modifiedItems |= 1 << position;
         } else {
-            ImportNames::appendCapped(item, joiners.at(position), text, capacity(position));
+            ImportNames::appendCapped(
+                item, QStringView(joiners.at(position)), QStringView(text), capacity(position));
         }
         break;
     }
     case JournalTag:
-        journal = text;
+        assignText(journal, text);
         break;
     case VolumeTag:
-        volume = text;
+        assignText(volume, text);
         break;
     case IssueTag:
-        issue = text;
+        assignText(issue, text);
         break;
     case PagesTag:
-        pages = text;
+        assignText(pages, text);
         break;
     case ArticleIdTag:
         setDOI(text);
@@ -254,35 +297,52 @@ void PubMedReader::setKeywords(const QString& text)
 {
     if (!(bits & MeSHKeywords) || text.isEmpty())
         return;
-    keywords.append(
-        text.contains(QLatin1Char(',')) ? QLatin1Char('"') + text + QLatin1Char('"') : text);
+    // Joined as they come, as save once joined the list of them.
+    const QStringView joiner = keywordText.isEmpty() ? QStringView() : QStringView(u", ");
+    if (text.contains(QLatin1Char(','))) {
+        quoted.resize(0);
+        quoted += QLatin1Char('"');
+        quoted += text;
+        quoted += QLatin1Char('"');
+        ImportNames::appendCapped(keywordText, joiner, QStringView(quoted), capacity(5));
+    } else {
+        ImportNames::appendCapped(keywordText, joiner, QStringView(text), capacity(5));
+    }
 }
 
 void PubMedReader::setDOI(const QString& text)
 {
     const int mark = text.indexOf(QLatin1String(" [doi]"));
     if (mark >= 1)
-        doi = text.left(mark);
+        assignText(doi, QStringView(text).left(mark));
 }
 
-QString PubMedReader::setSourceString()
+void PubMedReader::setSourceString()
 {
-    const QString fullPages = ImportNames::setPageString(pages);
-    QString source = doi.isEmpty()
-        ? journal + QLatin1Char(' ') + volume
-        : journal + QStringLiteral(" [") + doi + QStringLiteral("] ") + volume;
-    if ((bits & IssueInParentheses) && !issue.isEmpty())
-        source += QLatin1Char('(') + issue + QLatin1Char(')');
+    source.resize(0);
+    source += journal;
+    if (doi.isEmpty()) {
+        source += QLatin1Char(' ');
+    } else {
+        source += QLatin1String(" [");
+        source += doi;
+        source += QLatin1String("] ");
+    }
+    source += volume;
+    if ((bits & IssueInParentheses) && !issue.isEmpty()) {
+        source += QLatin1Char('(');
+        source += issue;
+        source += QLatin1Char(')');
+    }
     if (!volume.isEmpty())
         source += QLatin1Char(':');
-    source += fullPages;
-    return source;
+    source += ImportNames::setPageString(pages);
 }
 
 int PubMedReader::save(tagDataItems* record)
 {
     const bool gotText = record->modifiedItems != 0 || !journal.isEmpty() || !volume.isEmpty()
-        || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywords.isEmpty()
+        || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywordText.isEmpty()
         || !names.fullNames.isEmpty();
     if (!gotText) {
         // Nothing was read: no record, and the buffer stays empty.
@@ -295,7 +355,8 @@ int PubMedReader::save(tagDataItems* record)
     if ((bits & FullNames) && !names.fullNames.isEmpty()) {
         if (names.fullNameCount == 1 && names.commaForm)
             names.fullNames += QLatin1Char(';');
-        record->item[1] = names.fullNames.left(capacity(1));
+        // A copy of its own: the names' storage serves the next record.
+        record->item[1] = QStringView(names.fullNames).left(capacity(1)).toString();
         record->modifiedItems |= 1 << 1;
     }
     record->item[13] = record->item[1];
@@ -309,13 +370,13 @@ int PubMedReader::save(tagDataItems* record)
     record->item[0] = dateText;
     // Without any source piece the record keeps its SO text.
     if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
-        || !doi.isEmpty())
-        record->item[3] = setSourceString().left(capacity(3));
-    QString keywordText;
-    for (const QString& keyword : keywords)
-        ImportNames::appendCapped(keywordText,
-            keywordText.isEmpty() ? QString() : QStringLiteral(", "), keyword, capacity(5));
-    record->item[5] = keywordText;
+        || !doi.isEmpty()) {
+        // A copy of its own: the source's storage serves the next record.
+        setSourceString();
+        record->item[3] = QStringView(source).left(capacity(3)).toString();
+    }
+    // A copy of its own: the keywords' storage serves the next record.
+    record->item[5] = keywordText.isEmpty() ? QString() : QStringView(keywordText).toString();
     clearRecord();
     record->modifiedItems = -1;
     return 1;
@@ -323,11 +384,12 @@ int PubMedReader::save(tagDataItems* record)
 
 void PubMedReader::clearRecord()
 {
+    // Emptied, their storage kept for the next record.
     names.clearRecord();
-    keywords.clear();
-    journal.clear();
-    volume.clear();
-    issue.clear();
-    pages.clear();
-    doi.clear();
+    keywordText.resize(0);
+    journal.resize(0);
+    volume.resize(0);
+    issue.resize(0);
+    pages.resize(0);
+    doi.resize(0);
 }

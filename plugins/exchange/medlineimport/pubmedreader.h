@@ -55,20 +55,40 @@ private:
     void setString(int position, QString& text, tagDataItems* record);
     void setKeywords(const QString& text);
     void setDOI(const QString& text);
-    QString setSourceString();
+    void setSourceString();
     void clearRecord();
-    static int capacity(int position);
+    int capacity(int position) const
+    {
+        return position >= 0 && position < TagCount ? capacities[position] : PieceCapacity;
+    }
 
+    enum { TagCount = 24, PieceCapacity = 1000 };
     int bits = 0;
     QStringList tags;
     QStringList joiners;
+    // The tags as numbers, for comparing a line's first five characters at once.
+    struct TagKey {
+        quint64 head; // the first four characters
+        char16_t fifth;
+        int position;
+    };
+    TagKey tagKeys[TagCount] = {};
+    int tagKeyCount = 0;
+    // Where the tags of each first character (ASCII) start among the keys, and how many.
+    quint8 firstKeys[128] = {};
+    quint8 keyCounts[128] = {};
+    int capacities[TagCount] = {};
     int lineCount = 0;
     QString line2;
     PluginFrame::MessageHandler messageHandler;
 
     // Per record.
     ImportNames::NameNormalizer names;
-    QStringList keywords;
+    // The keywords joined as item 5 takes them, as they come.
+    QString keywordText;
+    QString quoted;
+    // The source built from its pieces, kept from record to record.
+    QString source;
     QString journal;
     QString volume;
     QString issue;
@@ -82,7 +102,7 @@ private:
     bool inside = false;
     int current = 0;
     // The field being read: its tag position (0: dropped) and its text so far, joined
-    // with its continuation lines.
+    // with its continuation lines. Its storage is kept from field to field.
     int fieldPosition = 0;
     QString fieldText;
 };
