@@ -63,6 +63,7 @@ public slots:
     void messageShown(const QString& title, const QString& text);
 
 private:
+    QList<int> readWithSeam(const QString& library, const QByteArray& bytes);
     QList<QStringList> importInto(
         const QString& library, const QByteArray& bytes, int code, int bits);
 
@@ -236,23 +237,39 @@ void TestImportPlugins::messageShown(const QString& title, const QString& text)
     shown << title << text;
 }
 
-void TestImportPlugins::scholarWarningThroughSeam()
+// Reads bytes through a plug-in with its message seam connected, as the import run does;
+// the answers in order, the messages in shown.
+QList<int> TestImportPlugins::readWithSeam(const QString& library, const QByteArray& bytes)
 {
-    tagPlugin chosen = importPlugin(QStringLiteral("libgoogle.so"));
+    QList<int> answers;
+    tagPlugin chosen = importPlugin(library);
     PluginImport source(nullptr, &chosen, nullptr);
-    QVERIFY(source.isReady());
     QPluginLoader same(chosen.path);
     shown.clear();
-    QVERIFY(connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,
-        SLOT(messageShown(QString, QString)), Qt::DirectConnection));
-    const QString input = folder->filePath(QStringLiteral("page.html"));
-    QVERIFY(TestSupport::writeAll(input, "<html>\n%T A\n\nTI  - B\nER  - \n"));
+    if (!source.isReady()
+        || !connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,
+            SLOT(messageShown(QString, QString)), Qt::DirectConnection))
+        return answers;
+    const QString input = folder->filePath(QStringLiteral("seam.txt"));
+    if (!TestSupport::writeAll(input, bytes))
+        return answers;
     tagDataItems record;
     QString file = input;
     int answer = source.startImport(file, &record, CodeUtf8);
-    while (answer == 0 || (answer > 0 && !(answer & 2)))
-        answer = source.readFile(&record);
-    QCOMPARE(answer, 2);
+    answers << answer;
+    while (answer > 0 && !(answer & ImportEnd)) {
+        record = tagDataItems();
+        answers << (answer = source.readFile(&record));
+    }
+    return answers;
+}
+
+void TestImportPlugins::scholarWarningThroughSeam()
+{
+    const QList<int> answers
+        = readWithSeam(QStringLiteral("libgoogle.so"), "<html>\n%T A\n\nTI  - B\nER  - \n");
+    QVERIFY(!answers.isEmpty());
+    QCOMPARE(answers.last(), 2);
     QCOMPARE(shown,
         (QStringList { "Warning: data incompatibility error!",
             "Data does not contain text sent by Google Scholar." }));
@@ -262,20 +279,8 @@ void TestImportPlugins::scholarWarningThroughSeam()
 // thread: the message still goes through the seam, and the failure ends the input.
 void TestImportPlugins::messageFromReadingThread()
 {
-    tagPlugin chosen = importPlugin(QStringLiteral("libpubmed.so"));
-    PluginImport source(nullptr, &chosen, nullptr);
-    QVERIFY(source.isReady());
-    QPluginLoader same(chosen.path);
-    shown.clear();
-    QVERIFY(connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,
-        SLOT(messageShown(QString, QString)), Qt::DirectConnection));
-    const QString input = folder->filePath(QStringLiteral("summary.txt"));
-    QVERIFY(TestSupport::writeAll(input, "TI  - a\n1: x\n\nTI  - y\n\n"));
-    tagDataItems record;
-    QString file = input;
-    QCOMPARE(source.startImport(file, &record, CodeUtf8), 1);
-    record = tagDataItems();
-    QCOMPARE(source.readFile(&record), -1);
+    QCOMPARE(readWithSeam(QStringLiteral("libpubmed.so"), "TI  - a\n1: x\n\nTI  - y\n\n"),
+        (QList<int> { 1, -1 }));
     QCOMPARE(shown, (QStringList { "File format error for import",
                         "Reading Summary instead of MEDLINE format.  Impossible to import.\n"
                         "Read HELP for further information." }));
