@@ -107,6 +107,7 @@ private slots:
     void lineKinds();
     void summaryRefused();
     void emptyRecordsNotDelivered();
+    void missingEmptyLineBetweenRecords();
     void setupStartsClean();
     void hostileContinuations();
     void sourceWithoutPieces();
@@ -317,6 +318,29 @@ void TestPubMedReader::emptyRecordsNotDelivered()
     // Empty lines between records are skipped; one record per blank line run.
     const Run run = runReader("\n\nTI  - a\n\n\n   \nTI  - b\n  \n", 0);
     QCOMPARE(run.answers, (QList<int> { 1, 1 }));
+}
+
+// Records whose empty line was lost still come apart at the next PMID line, each with its
+// own fields; a record with one PMID line anywhere in it stays whole.
+void TestPubMedReader::missingEmptyLineBetweenRecords()
+{
+    const int bits = 0x1FF;
+    const Run joined = runReader("PMID- 1\nTI  - First\nAU  - Smith J\n"
+                                 "PMID- 2\nTI  - Second\n      title\nAU  - Lee A\n\n",
+        bits);
+    const Run apart = runReader("PMID- 1\nTI  - First\nAU  - Smith J\n\n"
+                                "PMID- 2\nTI  - Second\n      title\nAU  - Lee A\n\n",
+        bits);
+    QCOMPARE(joined.answers, (QList<int> { 1, 1 }));
+    QCOMPARE(joined.records, apart.records);
+    QCOMPARE(joined.records.at(1).at(2), QStringLiteral("Second title"));
+    // The last record without its empty line, and a PMID after the title.
+    const Run last = runReader("TI  - First\nPMID- 1\nPMID- 2\nTI  - Second", bits);
+    QCOMPARE(last.answers, (QList<int> { 1, 1 }));
+    QCOMPARE(last.records.at(0).at(2), QStringLiteral("First"));
+    QCOMPARE(last.records.at(1).at(2), QStringLiteral("Second"));
+    const Run one = runReader("TI  - Only\nPMID- 7\nAU  - Lee A\n\n", bits);
+    QCOMPARE(one.answers, (QList<int> { 1 }));
 }
 
 void TestPubMedReader::setupStartsClean()

@@ -125,6 +125,7 @@ void PubMedReader::importSetup()
     joiners[18] = QStringLiteral("; ");
     // A run that stopped in the middle of a record leaves nothing for the next one.
     inside = false;
+    hasPmid = false;
     current = 0;
     fieldPosition = 0;
     fieldText.clear();
@@ -178,8 +179,20 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
     } else if (blank) {
         flushField(record);
         inside = false;
+        hasPmid = false;
         current = 0;
         return save(record);
+    }
+    // A second PMID line in a record starts the next one: the empty line between them was
+    // lost (a cut or joined file), and the two works stay apart.
+    int answer = 0;
+    if (kind == PMIDTag) {
+        if (hasPmid) {
+            flushField(record);
+            current = 0;
+            answer = save(record);
+        }
+        hasPmid = true;
     }
     if (kind == OtherLine) {
         flushField(record);
@@ -224,7 +237,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         : QStringView();
     fieldText.resize(text.size());
     std::copy(text.begin(), text.end(), fieldText.data());
-    return 0;
+    return answer;
 }
 
 void PubMedReader::flushField(tagDataItems* record)

@@ -100,6 +100,8 @@ private:
 
     // Reading state.
     bool inside = false;
+    // The record has its PMID line: another one starts the next record.
+    bool hasPmid = false;
     int current = 0;
     // The field being read: its tag position (0: dropped) and its text so far, joined
     // with its continuation lines. Its storage is kept from field to field.
