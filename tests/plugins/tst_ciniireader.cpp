@@ -122,6 +122,10 @@ void TestCiniiReader::edgeCases_data()
         << "%T A\n%@ 1234-5678\n\n%T B\n" << 0x1
         << QList<Items> { items({ today, "", "A", "", "", "", "ISSN:1234-5678", "", "EJ" }),
                items({ today, "", "B", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("a type line ends a record whose blank line is missing")
+        << "%0 Book\n%T A\n%A 山田 太郎\n%0 Journal Article\n%T B\n%A Doe, K\n" << 0
+        << QList<Items> { items({ today, "山田 太郎", "A", "", "", "", "", "", "KB" }),
+               items({ today, "Doe, K;", "B", "", "", "", "", "", "EJ" }) };
     QTest::newRow("book without publisher bit keeps the source")
         << "%0 Book Section\n%T A\n%J Book\n%V 2\n%P 5-9\n%I Pub\n" << 0
         << QList<Items> { items({ today, "", "A", "Book 2:5-9", "", "", "", "", "EC" }) };

@@ -24,7 +24,7 @@ enum {
 } // namespace
 
 CiniiReader::CiniiReader()
-    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, 0 })
+    : TaggedLineReader({ 2, 2, isPercentTag, AtBlankLine, TypeTag })
     , separators { QStringLiteral("(Ed)"), QStringLiteral("(In)"), QStringLiteral("(pp)"),
         QStringLiteral("||") }
 {
