@@ -234,11 +234,37 @@ void LineReader::decode(const char* data, int size)
 {
     if (!fastPath) {
         if (utf8) {
+            // What the last piece left waiting stands before these bytes (see fill).
+            const QByteArrayView bytes(data, size);
+            // A sequence the end cuts waits, and so does a cut one just before it, which
+            // the next byte would break (a few such, not an endless run of lead bytes).
+            qsizetype cut = bytes.size();
+            while (!deviceDone && bytes.size() - cut < 64) {
+                qsizetype lead = -1;
+                for (qsizetype at = cut - 1; at >= 0 && at >= cut - 3; --at) {
+                    const auto c = static_cast<unsigned char>(bytes[at]);
+                    if (c < 0x80)
+                        break;
+                    if (c >= 0xC0) {
+                        lead = at;
+                        break;
+                    }
+                }
+                if (lead < 0)
+                    break;
+                const auto c = static_cast<unsigned char>(bytes[lead]);
+                const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (length <= cut - lead)
+                    break;
+                cut = lead;
+            }
+            const qsizetype keep = bytes.size() - cut;
+            const QByteArrayView now = bytes.first(bytes.size() - keep);
             const qsizetype end = buffer.size();
-            buffer.resize(end + utf8Decoder.requiredSpace(size));
-            const QChar* last
-                = utf8Decoder.appendToBuffer(buffer.data() + end, QByteArrayView(data, size));
+            buffer.resize(end + utf8Decoder.requiredSpace(now.size()));
+            const QChar* last = utf8Decoder.appendToBuffer(buffer.data() + end, now);
             buffer.resize(last - buffer.constData());
+            utf8Carry = bytes.last(keep).toByteArray();
             return;
         }
         decoded.resize(0);
@@ -341,10 +367,18 @@ bool LineReader::fill()
     // The piece and its decoded text keep their storage from fill to fill: freeing a
     // block this size each time makes the allocator hand memory back to the system and
     // take it again, which costs more than the decoding.
-    piece.resize(pieceSize);
-    const qint64 got = device->read(piece.data(), pieceSize);
+    // UTF-8 bytes left waiting by the last piece go first.
+    const int carried = int(utf8Carry.size());
+    piece.resize(carried + pieceSize);
+    if (carried > 0)
+        std::memcpy(piece.data(), utf8Carry.constData(), size_t(carried));
+    utf8Carry.clear();
+    const qint64 got = device->read(piece.data() + carried, pieceSize);
     if (got <= 0) {
         deviceDone = true;
+        // A sequence cut by the end goes to the decoder as it always did.
+        if (carried > 0)
+            decode(piece.constData(), carried);
         return false;
     }
     // Positions move only when something is added.
@@ -352,7 +386,7 @@ bool LineReader::fill()
         buffer.remove(0, position);
         position = 0;
     }
-    decode(piece.constData(), int(got));
+    decode(piece.constData(), carried + int(got));
     return true;
 }
 

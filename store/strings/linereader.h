@@ -69,6 +69,9 @@ private:
     bool fastPath = false;
     bool utf8 = false;
     QStringDecoder utf8Decoder;
+    // The start of a UTF-8 sequence cut at a piece's end, decoded with the next piece: the
+    // decoder loses the byte after a broken sequence that it holds across two calls.
+    QByteArray utf8Carry;
     // The last byte given to the decoder could start a sequence it has not finished.
     bool pending = false;
     bool started = false;

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QTextCodec>
 
 namespace
@@ -34,6 +35,8 @@ private slots:
     void codesInPieces();
     void asciiRunsInPieces_data();
     void asciiRunsInPieces();
+    void brokenUtf8InPieces_data();
+    void brokenUtf8InPieces();
     void textInMemory();
     void overlongLine();
     void utf8Found_data();
@@ -162,6 +165,38 @@ void TestLineReader::asciiRunsInPieces()
         LineReader reader(&buffer, code, piece);
         QCOMPARE(reader.codeUsed(), code);
     }
+}
+
+void TestLineReader::brokenUtf8InPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut three-byte sequence") << QByteArray("b\xE6\x97x\nnext\n");
+    QTest::newRow("lead byte alone") << QByteArray("a\xE3z\xC3\n\xF0\x9F\x98y\n");
+    QTest::newRow("valid and broken") << QByteArray("\xE5\xB1\xB1\xE6\x97\xE7\x94\xB0x\n");
+    QTest::newRow("stray continuations") << QByteArray("\x80\x80a\xBFb\xC3\xA9\n");
+    QTest::newRow("cut at the very end") << QByteArray("ok\n\xE6\x97");
+    // Lead bytes, continuations and ASCII in a fixed pseudo-random order.
+    QByteArray mixed;
+    const char pool[] = { 'a', '\n', '\xC3', '\xA9', '\xE6', '\x97', '\xA5', '\xF0', '\x9F', '\x80' };
+    quint32 state = 12345;
+    for (int i = 0; i < 400; ++i) {
+        state = state * 1103515245u + 12345u;
+        mixed += pool[(state >> 16) % sizeof pool];
+    }
+    QTest::newRow("mixed") << mixed;
+}
+
+// Broken UTF-8 read under the UTF-8 code gives at every piece size what the decoder gives
+// for the whole input: no character after a broken sequence is lost where a piece ends.
+void TestLineReader::brokenUtf8InPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QStringDecoder whole(QStringDecoder::Utf8);
+    QStringList expected = QString(whole.decode(bytes)).split(QLatin1Char('\n'));
+    if (expected.last().isEmpty())
+        expected.removeLast();
+    for (int piece = 1; piece <= 12; ++piece)
+        QCOMPARE(readAllLines(bytes, CodeUtf8, piece), expected);
 }
 
 void TestLineReader::textInMemory()
