@@ -22,6 +22,14 @@ QStringList readAllLines(const QByteArray& bytes, int code, int pieceSize)
     return lines;
 }
 
+int codeUsedFor(const QByteArray& bytes, int code, int pieceSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(&buffer, code, pieceSize);
+    return reader.codeUsed();
+}
 } // namespace
 
 class TestLineReader : public QObject
@@ -159,11 +167,7 @@ void TestLineReader::asciiRunsInPieces()
     pieces << 4096;
     for (int piece : pieces) {
         QCOMPARE(readAllLines(bytes, code, piece), expected);
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        LineReader reader(&buffer, code, piece);
-        QCOMPARE(reader.codeUsed(), code);
+        QCOMPARE(codeUsedFor(bytes, code, piece), code);
     }
 }
 
@@ -285,11 +289,7 @@ void TestLineReader::utf8Found()
         expected.removeLast();
     for (int piece : { 1, 3, 4096, 65536 }) {
         QCOMPARE(readAllLines(bytes, code, piece), expected);
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        LineReader reader(&buffer, code, piece);
-        QCOMPARE(reader.codeUsed(), used);
+        QCOMPARE(codeUsedFor(bytes, code, piece), used);
     }
 }
 
