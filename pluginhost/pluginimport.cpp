@@ -86,7 +86,8 @@ struct PluginImport::ReadAhead {
     static constexpr int MaxQueued = 64;
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<std::pair<int, tagDataItems>> ring = std::vector<std::pair<int, tagDataItems>>(MaxQueued);
+    using Answered = std::pair<int, tagDataItems>;
+    std::vector<Answered> ring = std::vector<Answered>(MaxQueued);
     int first = 0;
     int count = 0;
     std::vector<tagDataItems> spent;
@@ -169,7 +170,7 @@ int PluginImport::readFile(tagDataItems* record)
     ahead->callerWaiting = false;
     if (ahead->count == 0)
         return ImportEnd;
-    std::pair<int, tagDataItems>& next = ahead->ring[size_t(ahead->first)];
+    ReadAhead::Answered& next = ahead->ring[size_t(ahead->first)];
     // The caller's empty buffer takes the slot's place, to be filled again over there.
     std::swap(*record, next.second);
     const int answer = next.first;
@@ -223,10 +224,11 @@ void PluginImport::readAhead()
                 ahead->done = true;
                 return;
             }
-            std::pair<int, tagDataItems>& slot = ahead->ring[size_t(
-                (ahead->first + ahead->count) % ReadAhead::MaxQueued)];
+            ReadAhead::Answered& slot
+                = ahead->ring[size_t((ahead->first + ahead->count) % ReadAhead::MaxQueued)];
             slot.first = answer;
-            // The slot keeps what the caller left in it; it is emptied below.
+            // The slot takes the record; the empty buffer the caller left there comes back
+            // and starts the next record below.
             std::swap(slot.second, record);
             ++ahead->count;
             ahead->done = last;

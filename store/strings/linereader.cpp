@@ -226,6 +226,37 @@ int LineReader::asIsEnd(const unsigned char* p, int i, int size) const
     return i;
 }
 
+namespace
+{
+// Where the bytes that wait for the next piece begin: a UTF-8 sequence the end cuts, and a
+// cut one just before it, which the next byte would break (the decoder loses the byte that
+// breaks a sequence it holds between two calls). A few such, not an endless run of leads.
+qsizetype utf8WaitFrom(QByteArrayView bytes)
+{
+    qsizetype cut = bytes.size();
+    while (bytes.size() - cut < 64) {
+        qsizetype lead = -1;
+        for (qsizetype at = cut - 1; at >= 0 && at >= cut - 3; --at) {
+            const auto c = static_cast<unsigned char>(bytes[at]);
+            if (c < 0x80)
+                break;
+            if (c >= 0xC0) {
+                lead = at;
+                break;
+            }
+        }
+        if (lead < 0)
+            return cut;
+        const auto c = static_cast<unsigned char>(bytes[lead]);
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (length <= cut - lead)
+            return cut;
+        cut = lead;
+    }
+    return cut;
+}
+} // namespace
+
 // Appends the decoded bytes to the buffer. Runs of ASCII that the decoder would read as
 // themselves are widened without it, but only where the decoder holds no unfinished
 // sequence: in Shift-JIS and EUC-JP (and Latin-1) a byte below 0x80 always ends whatever
@@ -236,35 +267,13 @@ void LineReader::decode(const char* data, int size)
         if (utf8) {
             // What the last piece left waiting stands before these bytes (see fill).
             const QByteArrayView bytes(data, size);
-            // A sequence the end cuts waits, and so does a cut one just before it, which
-            // the next byte would break (a few such, not an endless run of lead bytes).
-            qsizetype cut = bytes.size();
-            while (!deviceDone && bytes.size() - cut < 64) {
-                qsizetype lead = -1;
-                for (qsizetype at = cut - 1; at >= 0 && at >= cut - 3; --at) {
-                    const auto c = static_cast<unsigned char>(bytes[at]);
-                    if (c < 0x80)
-                        break;
-                    if (c >= 0xC0) {
-                        lead = at;
-                        break;
-                    }
-                }
-                if (lead < 0)
-                    break;
-                const auto c = static_cast<unsigned char>(bytes[lead]);
-                const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-                if (length <= cut - lead)
-                    break;
-                cut = lead;
-            }
-            const qsizetype keep = bytes.size() - cut;
-            const QByteArrayView now = bytes.first(bytes.size() - keep);
+            const qsizetype cut = deviceDone ? bytes.size() : utf8WaitFrom(bytes);
+            const QByteArrayView now = bytes.first(cut);
             const qsizetype end = buffer.size();
             buffer.resize(end + utf8Decoder.requiredSpace(now.size()));
             const QChar* last = utf8Decoder.appendToBuffer(buffer.data() + end, now);
             buffer.resize(last - buffer.constData());
-            utf8Carry = bytes.last(keep).toByteArray();
+            utf8Carry = bytes.sliced(cut).toByteArray();
             return;
         }
         decoded.resize(0);
