@@ -8,6 +8,11 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()
+# A folder given relative to where the check runs; globbing a relative folder finds nothing.
+file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "No source folder ${SOURCE_DIR}")
+endif()
 
 # Folder (longest prefix first) and its layer.
 set(layers
@@ -59,6 +64,11 @@ foreach(root ${roots})
   list(APPEND globs ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.cpp)
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+# A check that read nothing proves nothing.
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "No source file found under ${SOURCE_DIR}")
+endif()
 
 # Which folders hold a header of each name (headers are included by name alone).
 foreach(file ${files})
@@ -73,9 +83,11 @@ set(faults 0)
 foreach(file ${files})
   layer_folder(${file} folder)
   layer_of(${folder} rank)
-  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  # Quotes or angle brackets: either form reaches a project header by its name.
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header
+      "${line}")
     get_filename_component(name "${header}" NAME)
     if(NOT DEFINED "owners_${name}" OR "${file}:${name}" IN_LIST allowed)
       continue() # a Qt, generated or system header
@@ -106,5 +118,4 @@ endforeach()
 if(faults GREATER 0)
   message(FATAL_ERROR "${faults} includes go up the layers")
 endif()
-list(LENGTH files count)
 message(STATUS "Layers hold: ${count} files include only their own layer and those below")

@@ -1,0 +1,33 @@
+# Runs the layering check as the README runs it by hand: from a folder, with the source
+# folder given relative to it. A tree with an include that goes up the layers (written
+# with angle brackets) and an empty folder fail; the project's own tree passes.
+# Run: cmake -DCHECK=<CheckLayers.cmake> -DPROJECT=<source folder> -DWORK=<scratch> -P ...
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/upward/store" "${WORK}/upward/app" "${WORK}/empty")
+file(WRITE "${WORK}/upward/app/mainwindow.h" "#pragma once\n")
+file(WRITE "${WORK}/upward/store/database.cpp" "#include <QString>\n#include <mainwindow.h>\n")
+
+function(run_check folder expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} -P ${CHECK}
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect STREQUAL "fail" AND rc EQUAL 0)
+    message(FATAL_ERROR "The check passed on ${folder}:\n${out}${err}")
+  elseif(expect STREQUAL "pass" AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "The check failed on ${folder}:\n${out}${err}")
+  endif()
+  set(last_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+run_check(upward fail)
+if(NOT last_output MATCHES "store/database.cpp includes mainwindow.h")
+  message(FATAL_ERROR "The upward include was not named:\n${last_output}")
+endif()
+run_check(./upward fail)
+run_check(empty fail)
+run_check(missing fail)
+file(RELATIVE_PATH project "${WORK}" "${PROJECT}")
+run_check(${project} pass)
+if(NOT last_output MATCHES "Layers hold: [1-9][0-9]* files")
+  message(FATAL_ERROR "The project's tree was not read:\n${last_output}")
+endif()
