@@ -531,6 +531,9 @@ void MainWindow::createStatusBar()
     statusBar()->addWidget(numberLabel, 0);
 
     fillerLabel = new QLabel(QStringLiteral("    "));
+    // The filler also carries the notes of an opening, beside the count rather than over it.
+    fillerLabel->setObjectName(QStringLiteral("fillerLabel"));
+    fillerLabel->setTextFormat(Qt::PlainText);
     fillerLabel->setAlignment(Qt::AlignHCenter);
     fillerLabel->setMinimumSize(fillerLabel->sizeHint());
     fillerLabel->setMinimumHeight(20);
@@ -755,8 +758,24 @@ void MainWindow::tellOpenNotes(int notes)
         note = tr("The data file was not closed properly: its index has been rebuilt.");
     else if (notes & DataBase::OpenIndexMayBeStale)
         note = tr("The data file was not closed properly: its index may need a rebuild.");
-    if (!note.isEmpty())
-        statusBar()->showMessage(note, 15000);
+    showOpenNote(note);
+}
+
+// A temporary message would hide the record count; the note has the filler's place.
+void MainWindow::showOpenNote(const QString& note)
+{
+    if (fillerLabel == nullptr)
+        return;
+    ++openNoteTurn;
+    fillerLabel->setText(note.isEmpty() ? QStringLiteral("    ") : note);
+    fillerLabel->setToolTip(note);
+    if (note.isEmpty())
+        return;
+    const int turn = openNoteTurn;
+    QTimer::singleShot(15000, fillerLabel, [this, turn]() {
+        if (turn == openNoteTurn)
+            showOpenNote(QString());
+    });
 }
 
 void MainWindow::reopenFile(QString& path, int oldCount, int closeFirst)

@@ -60,6 +60,7 @@ public:
     int openDataFiles(QString& path, bool writable, int closeFirst);
     void reopenFile(QString& path, int oldCount, int closeFirst);
     void tellOpenNotes(int notes);
+    void showOpenNote(const QString& note);
     void setUp();
     void setCurrentFile();
     void updateActions();
@@ -344,6 +345,7 @@ private:
     int& fileKind = fileState;
     QLabel* numberLabel = nullptr;
     QLabel* fillerLabel = nullptr;
+    int openNoteTurn = 0;
     QLabel* selectionLabel = nullptr;
     QStringList recentFiles;
     QString curFile;

@@ -27,6 +27,7 @@
 #include "listsettingdialog.h"
 #include "listprinter.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "windowplacement.h"
 #include "messages.h"
@@ -644,6 +645,9 @@ void MainWindow::newRecord()
     listView->setCurrentIndex(model->index(model->recordNumber(), 1));
     listView->setDisplayFont(commonFont);
     createRecordView(listView->currentIndex());
+    // The new-record row may have been current already while the editor showed no record.
+    if (!recordView->showsRecord())
+        updateRecord(listView->currentIndex());
     // Typing goes into the new record (Full Authors), not into the list's search.
     if (recordDock->isFloating())
         recordDock->activateWindow();
@@ -1152,6 +1156,9 @@ void MainWindow::backgroundColor()
 
 void MainWindow::moveField()
 {
+    // One command over many records at a time.
+    if (LongCommand::running())
+        return;
     const QModelIndex index = listView->currentIndex();
     if (!updateRecord())
         return;
@@ -1162,6 +1169,8 @@ void MainWindow::moveField()
 
 void MainWindow::enterField()
 {
+    if (LongCommand::running())
+        return;
     const QModelIndex index = listView->currentIndex();
     if (!updateRecord())
         return;

@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "helpbrowser.h"
 #include "languagedialog.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "mainwindowhelpers.h"
 #include "messages.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 
 QMenu* createListContextMenu(MainWindow* window, bool writable)
@@ -132,6 +134,11 @@ void MainWindow::openNew()
 
 void MainWindow::receiveFileName(const QString& path)
 {
+    // Not while a command over many records runs: the file is taken once it has ended.
+    if (LongCommand::running()) {
+        QTimer::singleShot(250, this, [this, path]() { receiveFileName(path); });
+        return;
+    }
     if (viewState == 0) {
         QString file = path;
         reopenFile(file, 0, 0);
@@ -150,6 +157,10 @@ void MainWindow::receiveFileName(const QString& path)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (LongCommand::running()) {
+        event->ignore();
+        return;
+    }
     if (!okToContinue()) {
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "datamodel.h"
 #include "editrun.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
@@ -10,6 +11,8 @@
 // Runs an edit plug-in over the selected records and tells what it did.
 void MainWindow::pluginEdit(tagPlugin plugin)
 {
+    if (LongCommand::running())
+        return;
     const QString title = tr("Plugin edit");
     if (Messages::question(
             this, title, tr("This procedure makes irreversible changes.\nDo you want to continue?"))

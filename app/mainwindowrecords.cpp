@@ -7,6 +7,7 @@
 #include "listupdialog.h"
 #include "listupproxymodel.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
@@ -33,7 +34,13 @@ bool refuseReadOnly(QWidget* window, DataModel* model)
 void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
 {
     const int oldCount = model->recordNumber();
-    const int count = model->deleteRecords(rows, fileState == 2, clearFindResults);
+    int count = -1;
+    {
+        // No Cancel: the records leave the list before they are freed one by one, so a
+        // stop halfway would leave records neither listed nor deleted.
+        LongCommand command(this, tr("Deleting records..."), int(rows.size()), false);
+        count = model->deleteRecords(rows, fileState == 2, clearFindResults, &command);
+    }
     if (count < 0)
         return;
     // The records left only the shown partial list, which its file follows at once.
@@ -45,6 +52,9 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
     renewDisplay(model->index(row, qMax(current.column(), 0)));
     updateStatusBar();
     jump(row + 1);
+    // With no record left the editor has none to show or store, until New record.
+    if (recordView != nullptr && model->recordNumber() == 0)
+        recordView->showNoRecord();
 }
 
 void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
@@ -65,17 +75,23 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
     }
     // The index lost these records' keys when they were deleted.
     bool indexed = true;
-    for (short p : physicalNumbers) {
-        const int n = model->logicalNumber(p);
-        if (n < 1)
-            continue;
-        tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        if (model->getRecord(n, &record) != 0)
-            continue;
-        record.modifiedItems = StoredItemMask;
-        if (model->putIndex(n, &record) < 0)
-            indexed = false;
+    {
+        // No Cancel: the records are back in the list, and each needs its index keys.
+        LongCommand command(this, tr("Restoring records..."), int(physicalNumbers.size()), false);
+        int done = 0;
+        for (short p : physicalNumbers) {
+            command.step(done++);
+            const int n = model->logicalNumber(p);
+            if (n < 1)
+                continue;
+            tagDataItems record;
+            model->clearItems(&record, PlainAccess);
+            if (model->getRecord(n, &record) != 0)
+                continue;
+            record.modifiedItems = StoredItemMask;
+            if (model->putIndex(n, &record) < 0)
+                indexed = false;
+        }
     }
     if (!indexed)
         Messages::warning(this, tr("Restoring a deleted record"),
@@ -88,6 +104,9 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
 
 void MainWindow::delrecord()
 {
+    // A command over many records is running; its events reach the window.
+    if (LongCommand::running())
+        return;
     const QModelIndex current = listView->currentIndex();
     const int n = current.row() + 1;
     // No current row, or the empty row for a new record: there is nothing to delete.
@@ -114,6 +133,8 @@ void MainWindow::delrecord()
 
 void MainWindow::delManyRec()
 {
+    if (LongCommand::running())
+        return;
     const QString title = tr("Deleting selected records");
     if (model->selectedNumber() < 1) {
         Messages::information(this, title, tr("No records have been selected."));
@@ -146,6 +167,8 @@ void MainWindow::delManyRec()
 
 void MainWindow::restoreRec()
 {
+    if (LongCommand::running())
+        return;
     if (!updateRecord())
         return;
     const int oldCount = model->recordNumber();
@@ -176,6 +199,8 @@ void MainWindow::restoreRec()
 
 void MainWindow::restoreManyRec()
 {
+    if (LongCommand::running())
+        return;
     if (!updateRecord())
         return;
     const int oldCount = model->recordNumber();

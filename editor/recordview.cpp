@@ -15,11 +15,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QtMath>
 #include <QToolBar>
 #include <QUrl>
 
@@ -88,6 +90,11 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     connect(this, &RecordView::recordDataChanged, delegate, &QAbstractItemDelegate::commitData);
     connect(this, &RecordView::rowChanged, mapper, &QDataWidgetMapper::setCurrentModelIndex);
 
+    // The number and ID show five digits whole at any font the editor is given.
+    for (DataEdit* field : { numberEdit, idEdit }) {
+        field->installEventFilter(this);
+        sizeNumberField(field);
+    }
     showNotePane(false);
     mapper->setCurrentModelIndex(index);
     setToolBar(showToolBar, showAddinToolBar);
@@ -340,8 +347,11 @@ void RecordView::setRecordMenu()
 {
     const bool writable = model->databaseWritable();
     newRecordAct->setEnabled(writable);
-    eraseRecordAct->setEnabled(writable);
-    pasteRecordAct->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
+    // Without a record shown there is nothing to erase, copy or paste into.
+    eraseRecordAct->setEnabled(writable && recordShown);
+    copyRecordAct->setEnabled(recordShown);
+    pasteRecordAct->setEnabled(
+        writable && recordShown && !QApplication::clipboard()->text().isEmpty());
 }
 
 void RecordView::setEditMenu()
@@ -505,6 +515,26 @@ void RecordView::setDisplayFont(const QFont& font)
     setListComplex(showList);
     memoLabel->setVisible(showMemo);
     memoEdit->setVisible(showMemo);
+}
+
+bool RecordView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && (watched == numberEdit || watched == idEdit))
+        sizeNumberField(static_cast<DataEdit*>(watched));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Room for "99999" (a set holds up to 30,000 records) inside the frame and the
+// document's margins, on one line.
+void RecordView::sizeNumberField(DataEdit* field)
+{
+    const QFontMetrics metrics(field->font());
+    const int margins = 2 * (field->frameWidth() + qCeil(field->document()->documentMargin()));
+    // The text's own layout rounds up and keeps a pixel for the cursor.
+    const int width = metrics.horizontalAdvance(QStringLiteral("99999")) + margins + 4;
+    const int height = metrics.height() + margins;
+    field->setMinimumSize(qMax(40, width), qMax(20, height));
+    field->setMaximumSize(qMax(60, width), qMax(24, height));
 }
 
 void RecordView::setPattern(QString& pattern)

@@ -53,6 +53,10 @@ public:
 
     // Record commands.
     void updateRecordView(int logical);
+    // No record to show (every record of the list was deleted): the fields are emptied and
+    // disabled until a row is shown again.
+    void showNoRecord();
+    bool showsRecord() const { return recordShown; }
     void copyItems(tagDataItems* record);
     QStringList prepareAddinUpdate();
     void setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool newDate);
@@ -149,6 +153,7 @@ public slots:
     void overflowWarning(int id);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -183,6 +188,8 @@ private:
     void readSettings();
     void writeSettings();
     void setListComplex(bool on);
+    void sizeNumberField(DataEdit* field);
+    void setRecordShown(bool shown);
     void showNotePane(bool note);
     void appendSeparatorText(DataEdit* editor, const QString& text);
     QAction* action(
@@ -207,6 +214,7 @@ private:
     int currentLogical = 0;
     int currentPhysical = 0;
     bool hasAddinToolBar = false;
+    bool recordShown = true;
     QSize showIconSize;
     QSize updateIconSize;
 };

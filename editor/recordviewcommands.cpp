@@ -32,6 +32,7 @@ QString header(const QString& colour, const QString& align, const QString& text)
 
 void RecordView::updateRecordView(int logical)
 {
+    setRecordShown(true);
     currentLogical = logical;
     currentPhysical
         = logical >= 1 && logical <= model->recordNumber() ? model->physicalNumber(logical) : 0;
@@ -67,6 +68,44 @@ void RecordView::updateRecordView(int logical)
             linked = true;
     }
     showLinkAct->setEnabled(linked);
+}
+
+void RecordView::showNoRecord()
+{
+    currentLogical = 0;
+    currentPhysical = 0;
+    for (QWidget* field : centralwidget->findChildren<QWidget*>()) {
+        const QSignalBlocker quiet(field);
+        if (auto* edit = qobject_cast<DataEdit*>(field))
+            edit->clear();
+    }
+    {
+        const QSignalBlocker quiet(remarkBox);
+        remarkBox->setEditText(QString());
+    }
+    // Nothing typed here could belong to a record.
+    model->clearBuffer();
+    setRecordShown(false);
+}
+
+void RecordView::setRecordShown(bool shown)
+{
+    if (recordShown == shown)
+        return;
+    recordShown = shown;
+    // New Record and Exit stay: a new record can be typed on the empty list.
+    for (QWidget* w : { static_cast<QWidget*>(authorEdit), static_cast<QWidget*>(listEdit),
+             static_cast<QWidget*>(titleEdit), static_cast<QWidget*>(sourceEdit),
+             static_cast<QWidget*>(yearEdit), static_cast<QWidget*>(keywordsEdit),
+             static_cast<QWidget*>(commentEdit), static_cast<QWidget*>(memoEdit),
+             static_cast<QWidget*>(noteEdit), static_cast<QWidget*>(uidEdit),
+             static_cast<QWidget*>(dateEdit), static_cast<QWidget*>(groupBox),
+             static_cast<QWidget*>(remarkBox), static_cast<QWidget*>(numberEdit),
+             static_cast<QWidget*>(idEdit), static_cast<QWidget*>(abortListButton),
+             static_cast<QWidget*>(commentLinkButton), static_cast<QWidget*>(noteLinkButton),
+             static_cast<QWidget*>(backwardButton), static_cast<QWidget*>(forwardButton),
+             static_cast<QWidget*>(saveButton) })
+        w->setEnabled(shown);
 }
 
 QString RecordView::linkFolder() const

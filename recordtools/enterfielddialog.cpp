@@ -5,6 +5,7 @@
 #include "datamodel.h"
 #include "fieldbatch.h"
 #include "helpbrowser.h"
+#include "longcommand.h"
 #include "messages.h"
 
 #include <QCheckBox>
@@ -107,6 +108,9 @@ QString EnterFieldDialog::joined(
 
 void EnterFieldDialog::enterField()
 {
+    // OK clicked again while the records are being changed.
+    if (LongCommand::running())
+        return;
     const int item = fieldBox->currentIndex() + 1;
     const QString text = textEdit->text();
     const QString title = tr("Enter string to target field.");

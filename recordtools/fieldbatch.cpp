@@ -1,11 +1,11 @@
 #include "fieldbatch.h"
+#include "longcommand.h"
 
 #include "database.h"
 #include "dataitems.h"
 #include "datamodel.h"
 #include "messages.h"
 
-#include <QApplication>
 #include <QStringList>
 
 FieldBatch::FieldBatch(
@@ -81,12 +81,15 @@ bool FieldBatch::fits(const tagDataItems& after, int differing, int record, bool
     return all;
 }
 
-void FieldBatch::plan()
+void FieldBatch::plan(LongCommand* command)
 {
     misfits.clear();
     misfitRecords.clear();
     unread.clear();
+    int done = 0;
     for (const short number : records) {
+        if (command != nullptr && !command->step(done++))
+            return;
         const int n = number;
         tagDataItems buffer;
         model->clearItems(&buffer, PlainAccess);
@@ -136,13 +139,20 @@ QString FieldBatch::question() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void FieldBatch::write()
+void FieldBatch::write(LongCommand* command)
 {
     refused.clear();
     indexFailed = false;
+    stopped = false;
     changed = 0;
     const QSet<int> skipped(unread.cbegin(), unread.cend());
+    int done = 0;
     for (const short number : records) {
+        // Between two records: each record is written whole or not at all.
+        if (command != nullptr && !command->step(done++)) {
+            stopped = true;
+            break;
+        }
         const int n = number;
         if (skipped.contains(n) || misfitRecords.contains(n))
             continue;
@@ -173,6 +183,10 @@ void FieldBatch::write()
 QString FieldBatch::report() const
 {
     QStringList lines;
+    if (stopped)
+        lines << tr("The run was stopped: %1 records were changed; the other selected records "
+                    "are unchanged.")
+                     .arg(QString::number(changed));
     if (!unread.isEmpty())
         lines << tr("%1 of the selected records could not be read and were left unchanged: %2.")
                      .arg(QString::number(unread.size()), numberList(unread));
@@ -187,15 +201,20 @@ QString FieldBatch::report() const
 
 bool FieldBatch::run(QWidget* parent, const QString& title)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    plan();
-    QApplication::restoreOverrideCursor();
+    {
+        LongCommand reading(parent, tr("Reading the selected records..."), records.size(), true);
+        plan(&reading);
+        // Nothing has been written yet.
+        if (reading.cancelled())
+            return false;
+    }
     const QString asked = question();
     if (!asked.isEmpty() && Messages::question(parent, title, asked) != QMessageBox::Ok)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    write();
-    QApplication::restoreOverrideCursor();
+    {
+        LongCommand writing(parent, tr("Changing the selected records..."), records.size(), true);
+        write(&writing);
+    }
     const QString told = report();
     if (!told.isEmpty())
         Messages::warning(parent, title, told);

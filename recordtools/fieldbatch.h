@@ -9,6 +9,7 @@
 #include <functional>
 
 class DataModel;
+class LongCommand;
 class QWidget;
 struct tagDataItems;
 
@@ -29,20 +30,25 @@ public:
     // items the change touches, marked modified in every record written.
     FieldBatch(DataModel* model, const QVector<short>& records, int items, Change change);
 
-    // Reads every record and finds those whose new texts would not fit.
-    void plan();
+    // Reads every record and finds those whose new texts would not fit. With a command,
+    // its Cancel stops the reading (nothing is written then).
+    void plan(LongCommand* command = nullptr);
     // The question asked before anything is written; empty when every record fits.
     QString question() const;
-    // Writes the records that fit and change.
-    void write();
+    // Writes the records that fit and change. With a command, its Cancel stops between
+    // two records: those written stay, the others are left unchanged.
+    void write(LongCommand* command = nullptr);
     // What went wrong while reading or storing; empty when nothing did.
     QString report() const;
 
     // plan, the question on parent when needed (No keeps every record unchanged and
-    // returns false), write and the report. True when the run went ahead.
+    // returns false), write and the report, with a progress window and Cancel. True when
+    // the run went ahead, also when it was stopped after some records were written.
     bool run(QWidget* parent, const QString& title);
 
     int changedCount() const { return changed; }
+    // Whether the user stopped the writing before its end.
+    bool stoppedEarly() const { return stopped; }
     QList<int> leftOut() const;
     QList<int> unreadRecords() const { return unread; }
     QList<int> refusedRecords() const { return refused; }
@@ -74,6 +80,7 @@ private:
     QList<int> unread;
     QList<int> refused;
     bool indexFailed = false;
+    bool stopped = false;
     int changed = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "datamodel.h"
 #include "fieldbatch.h"
 #include "helpbrowser.h"
+#include "longcommand.h"
 #include "messages.h"
 
 #include <QCheckBox>
@@ -151,6 +152,9 @@ void MoveFieldDialog::moveTexts(
 
 void MoveFieldDialog::moveField()
 {
+    // OK clicked again while the records are being changed.
+    if (LongCommand::running())
+        return;
     const int fieldA = fieldABox->currentIndex() + 1;
     const int fieldB = fieldBBox->currentIndex() + 1;
     const QString title = tr("Move or exchange text in two fields.");

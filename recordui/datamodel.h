@@ -12,6 +12,7 @@
 #include <functional>
 
 class DataBase;
+class LongCommand;
 class SelectionMemory;
 class QWidget;
 
@@ -122,7 +123,9 @@ public:
     // helpers, data-file management and the operations that only forward to the store;
     // defined in datamodeloperations.cpp.
     bool sendRecord(QString& baseName, int row);
-    int deleteRecords(QVector<short> rows, bool partial, bool clearSearch);
+    // With a command, the window's events are handled between two records.
+    int deleteRecords(
+        QVector<short> rows, bool partial, bool clearSearch, LongCommand* command = nullptr);
     QVector<short> deletedPartialChain();
     int setDeletedPartialChain(QVector<short> records);
     int insertRecords(int row, QVector<short> records);

@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "datamodel.h"
+#include "longcommand.h"
 #include "messages.h"
 #include "refheader.h"
 #include "transfertext.h"
@@ -35,7 +36,8 @@ bool DataModel::sendRecord(QString& baseName, int row)
 
 // ---------------------------------------------------------------- deletion and insertion
 
-int DataModel::deleteRecords(QVector<short> rows, bool partial, bool clearSearch)
+int DataModel::deleteRecords(
+    QVector<short> rows, bool partial, bool clearSearch, LongCommand* command)
 {
     // Only positions of the list, each once: a position past the list may still name a
     // record in the order vectors, and freeing that one would lose it.
@@ -65,7 +67,11 @@ int DataModel::deleteRecords(QVector<short> rows, bool partial, bool clearSearch
     }
     tagDataItems record;
     store->clearItems(&record, RawAccess);
+    int done = 0;
     for (short p : physical) {
+        // The records have left the order already: the list repaints without them.
+        if (command != nullptr)
+            command->step(done++);
         if (store->getRawData(p, &record) == 0)
             store->deleteIndex(p, &record);
         store->deleteRecord(p);

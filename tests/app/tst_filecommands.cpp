@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -495,7 +496,21 @@ void tst_FileCommands::setLeftOpenGetsIndexRebuilt()
     QFile::remove(makeFileName(file, ".idx"));
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
-    QVERIFY(window.statusBar()->currentMessage().contains("index has been rebuilt"));
+    // The note stands beside the record count, which stays shown.
+    auto* note = window.statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note != nullptr);
+    QVERIFY(note->text().contains("index has been rebuilt"));
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool counted = false;
+    for (QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
+        if (label->text().contains("Number = ")) {
+            counted = label->isVisible() && label->text().contains("/3</b>");
+            QVERIFY(!label->geometry().intersects(note->geometry()));
+        }
+    }
+    QVERIFY(counted);
     QVERIFY(QFileInfo::exists(makeFileName(file, ".idx")));
     QVERIFY(asked.isEmpty());
 }

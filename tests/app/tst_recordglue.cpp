@@ -17,7 +17,10 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QtMath>
 #include <QtTest>
 #include "datafilefixture.h"
 #include "testsupport.h"
@@ -92,6 +95,9 @@ private slots:
     void memoLines();
     void headerAndLinkFolder();
     void addinUpdateMerge();
+    void numberFieldsShowFiveDigits_data();
+    void numberFieldsShowFiveDigits();
+    void deleteAllLeavesNoRecord();
 
 private:
     QString createFile(const QString& name, int records);
@@ -811,6 +817,123 @@ void tst_RecordGlue::addinUpdateMerge()
     received.item[10].clear();
     editor->setAddinUpdate(&received, { false, false, false, true, false }, false);
     QCOMPARE(editor->memoEdit->toSimpleHtml(), QStringLiteral("A<br>B"));
+}
+
+void tst_RecordGlue::numberFieldsShowFiveDigits_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default font") << 0;
+    // The largest the display font dialog offers.
+    QTest::newRow("largest font") << 16;
+}
+
+// The record number and ID (up to 30,000 records a set) are never cut: a user copies the
+// ID into citation marks.
+void tst_RecordGlue::numberFieldsShowFiveDigits()
+{
+    QFETCH(int, pointSize);
+    QString path = createListedDataFile(folder->filePath("many.ref"), 0);
+    QVERIFY(!path.isEmpty());
+    {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        model.beginBatch();
+        for (int i = 0; i < 11668; ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            const int n = model.recordNumber() + 1;
+            QCOMPARE(model.getRecord(n, &record), 0);
+            record.item[2] = QStringLiteral("Title %1").arg(i + 1);
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(n, &record), 1);
+        }
+        QCOMPARE(model.endBatch(), 0);
+        model.closeDatabase();
+    }
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    QCOMPARE(model->recordNumber(), 11668);
+    window->jump(11668);
+    window->rowActivated(model->index(11667, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    if (pointSize > 0) {
+        QFont font = editor->centralwidget->font();
+        font.setPointSize(pointSize);
+        editor->setDisplayFont(font);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    auto shownWhole = [pointSize](DataEdit* field) {
+        QCoreApplication::processEvents();
+        if (pointSize > 0)
+            QCOMPARE(field->font().pointSize(), pointSize);
+        const QFontMetrics metrics(field->font());
+        const int margin = qCeil(field->document()->documentMargin());
+        const int text = metrics.horizontalAdvance(field->toPlainText());
+        QVERIFY2(text <= field->contentsRect().width() - 2 * margin,
+            qPrintable(QStringLiteral("%1: text %2, room %3")
+                           .arg(field->objectName())
+                           .arg(text)
+                           .arg(field->contentsRect().width() - 2 * margin)));
+        QVERIFY(metrics.height() <= field->contentsRect().height() - 2 * margin);
+        // Laid out on one line: no digit is wrapped out of sight.
+        QTextLayout* layout = field->document()->firstBlock().layout();
+        QVERIFY(layout != nullptr);
+        QCOMPARE(layout->lineCount(), 1);
+    };
+    QCOMPARE(editor->idEdit->toPlainText(), QStringLiteral("11668"));
+    shownWhole(editor->idEdit);
+    if (QTest::currentTestFailed())
+        return;
+    editor->updateRecordView(29999);
+    QCOMPARE(editor->numberEdit->toPlainText(), QStringLiteral("29999"));
+    shownWhole(editor->numberEdit);
+}
+
+// With every record of the list deleted the editor shows none, and Update stores none.
+void tst_RecordGlue::deleteAllLeavesNoRecord()
+{
+    QString path = createFile("all.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(1, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 2"));
+    for (int n = 1; n <= 3; ++n)
+        model->select(n);
+    window->delManyRec();
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), 3);
+    QVERIFY(!editor->showsRecord());
+    for (DataEdit* field : { editor->authorEdit, editor->titleEdit, editor->sourceEdit,
+             editor->yearEdit, editor->keywordsEdit, editor->numberEdit, editor->idEdit }) {
+        QVERIFY2(field->toPlainText().isEmpty(), qPrintable(field->objectName()));
+        QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
+    }
+    QVERIFY(!editor->groupBox->isEnabled());
+    QVERIFY(!editor->saveButton->isEnabled());
+    QVERIFY(editor->newButton->isEnabled());
+    asked.clear();
+    emit editor->updateRecord();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(model->itemModified(), 0);
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), 3);
+
+    // A new record brings the fields back.
+    window->newRecord();
+    QVERIFY(editor->showsRecord());
+    QVERIFY(editor->titleEdit->isEnabled());
+    QVERIFY(editor->saveButton->isEnabled());
+    window.reset();
+    DataModel reread;
+    reread.setDatabaseFileNames(path);
+    QCOMPARE(reread.openDatabase(QIODevice::ReadOnly), 0);
+    reread.initializeDatabase();
+    QCOMPARE(reread.recordNumber(), 0);
 }
 
 VORN_TEST_MAIN(tst_RecordGlue)

@@ -1,0 +1,153 @@
+// The record commands over a full set of 30,000 records as the window runs them: Delete
+// selected, restoring the deleted records, Exchange of Authors and Keywords, and batch
+// entry into Note. Prints each one's time and the longest time the event loop did not
+// turn while it ran (target: 100 ms, so the window keeps repainting). Offscreen.
+#include "benchdata.h"
+#include "datamodel.h"
+#include "enterfielddialog.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "movefielddialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+const char* const families[] = { "Smith", "Brown", "Tanaka", "M\u00fcller", "Adams", "Suzuki",
+    "Garcia", "Ivanova", "Okafor", "Nguyen", "Larsen", "Kim" };
+const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase", "tumour",
+    "immune", "receptor", "pathway", "neuron", "gene" };
+
+// A set with authors and keywords indexed, stored in batches as an import stores them.
+bool createSet(const QString& path, int count)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase({ true, true, false, false, false, false }, QStringLiteral("bench"))
+        != 0)
+        return false;
+    model.initializeDatabase();
+    model.beginBatch();
+    quint32 seed = 11;
+    for (int i = 1; i <= count; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        const int n = model.recordNumber() + 1;
+        model.getRecord(n, &record);
+        record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J, ")
+            + Bench::pick(families, 12, seed) + QStringLiteral(" K");
+        record.item[2] = Bench::pick(words, 12, seed) + QStringLiteral(" title %1").arg(i);
+        record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
+        record.item[4] = QStringLiteral("2001");
+        record.item[5] = Bench::pick(words, 12, seed) + QStringLiteral(", ")
+            + Bench::pick(words, 12, seed);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return false;
+        if (i % 1000 == 0 && model.commitBatch() != 0)
+            return false;
+    }
+    return model.endBatch() == 0;
+}
+
+void selectAll(DataModel* model)
+{
+    // Element 0 is not a row.
+    QVector<short> rows { 0 };
+    for (int n = 1; n <= model->recordNumber(); ++n)
+        rows << short(n);
+    model->multiSelect(rows);
+}
+
+// Runs one command with a timer ticking every 5 ms and prints its time and the longest
+// gap between two ticks.
+void measure(const char* name, const std::function<void()>& command)
+{
+    QCoreApplication::processEvents();
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(
+        &ticker, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
+    ticker.start();
+    sinceTick.start();
+    QElapsedTimer clock;
+    clock.start();
+    command();
+    const qint64 elapsed = clock.elapsed();
+    // The stretch from the last tick to the end counts too.
+    longest = qMax(longest, sinceTick.elapsed());
+    ticker.stop();
+    std::printf("%-44s %6lld ms; longest stall of the event loop %4lld ms (target 100 ms)\n",
+        name, elapsed, longest);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    QTemporaryDir folder;
+    Bench::useFolder(folder);
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QString path = folder.filePath(QStringLiteral("bench.ref"));
+    if (!createSet(path, count)) {
+        std::fprintf(stderr, "cannot create the data file\n");
+        return 1;
+    }
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    if (window->openDataFiles(path, true, 0) != 0)
+        return 1;
+    window->show();
+    window->jump(1);
+    DataModel* model = window->recordModel();
+    std::printf("%d records\n", model->recordNumber());
+
+    selectAll(model);
+    measure("Move/exchange fields: Authors and Keywords", [&] {
+        MoveFieldDialog dialog(model, window.get());
+        dialog.fieldABox->setCurrentIndex(0);
+        dialog.fieldBBox->setCurrentIndex(4);
+        dialog.exchangeButton->setChecked(true);
+        dialog.show();
+        dialog.okButton->click();
+        window->renewDisplay(window->recordModel()->index(0, 1));
+    });
+    measure("Enter data to fields: Note, at the tail", [&] {
+        EnterFieldDialog dialog(model, window.get());
+        dialog.fieldBox->setCurrentIndex(10);
+        dialog.textEdit->setText(QStringLiteral("checked"));
+        dialog.enterAfterButton->setChecked(true);
+        dialog.show();
+        dialog.okButton->click();
+        window->renewDisplay(window->recordModel()->index(0, 1));
+    });
+    measure("Delete selected records", [&] { window->delManyRec(); });
+    std::printf("  %d records left, %d deleted\n", model->recordNumber(), model->deletedNumber());
+    // Taken off the free chain from its head, then put back in the list with their keys.
+    measure("Restore the deleted records", [&] {
+        QVector<short> restored;
+        for (int p = model->undeleteRecord(0); p > 0; p = model->undeleteRecord(0))
+            restored << short(p);
+        window->restoreRecords(restored, 0);
+    });
+    std::printf("  %d records\n", model->recordNumber());
+    window.reset();
+    Messages::setHandler(nullptr);
+    return 0;
+}

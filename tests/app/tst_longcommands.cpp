@@ -1,0 +1,271 @@
+#include "datamodel.h"
+#include "enterfielddialog.h"
+#include "listview.h"
+#include "longcommand.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "movefielddialog.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "datafilefixture.h"
+
+// Commands over every record of a full set: the wait cursor, a window-modal progress
+// window, Cancel only where a stop leaves each record whole, and no second command while
+// one runs.
+class tst_LongCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void deleteSelectedShowsProgress();
+    void secondCommandRefusedWhileRunning();
+    void exchangeShowsProgress();
+    void exchangeCancelKeepsWhatWasDone();
+    void batchEntryShowsProgress();
+
+private:
+    struct Shown {
+        QString label;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool cancelButton = false;
+        bool waitCursor = false;
+        QWidget* parent = nullptr;
+    };
+    std::unique_ptr<MainWindow> openFull();
+    void selectAll(DataModel* model);
+
+    static constexpr int Records = 30000;
+    QTemporaryDir* master = nullptr;
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QList<Shown> shown;
+};
+
+void tst_LongCommands::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+    master = new QTemporaryDir;
+    QVERIFY(master->isValid());
+    Settings::setInitialDir(master->filePath(".vorn"), master->path());
+    QVERIFY(QDir().mkpath(master->filePath(".vorn")));
+    QVERIFY(!createLargeDataFile(master->filePath("full.ref"), Records).isEmpty());
+    // Shown at once, so that its showing does not hang on the machine's speed.
+    LongCommand::setShowDelay(0);
+}
+
+void tst_LongCommands::cleanupTestCase()
+{
+    LongCommand::setShownHandler(nullptr);
+    Messages::setHandler(nullptr);
+    delete master;
+}
+
+void tst_LongCommands::init()
+{
+    asked.clear();
+    shown.clear();
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    Settings::setInitialDir(folder->filePath(".vorn"), folder->path());
+    QVERIFY(QDir().mkpath(folder->filePath(".vorn")));
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::copy(master->filePath(QStringLiteral("full") + suffix),
+            folder->filePath(QStringLiteral("full") + suffix)));
+    LongCommand::setShownHandler([this](QProgressDialog* progress) {
+        Shown s;
+        s.label = progress->labelText();
+        s.modality = progress->windowModality();
+        s.cancelButton = !progress->findChildren<QPushButton*>().isEmpty();
+        s.waitCursor = QApplication::overrideCursor() != nullptr
+            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        s.parent = progress->parentWidget();
+        shown << s;
+    });
+}
+
+void tst_LongCommands::cleanup()
+{
+    LongCommand::setShownHandler(nullptr);
+    delete folder;
+    folder = nullptr;
+}
+
+std::unique_ptr<MainWindow> tst_LongCommands::openFull()
+{
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QString path = folder->filePath("full.ref");
+    if (window->openDataFiles(path, true, 0) != 0)
+        return nullptr;
+    window->show();
+    window->jump(1);
+    return window;
+}
+
+void tst_LongCommands::selectAll(DataModel* model)
+{
+    // Element 0 is not a row.
+    QVector<short> rows { 0 };
+    for (int n = 1; n <= model->recordNumber(); ++n)
+        rows << short(n);
+    model->multiSelect(rows);
+}
+
+void tst_LongCommands::deleteSelectedShowsProgress()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    QCOMPARE(model->recordNumber(), Records);
+    selectAll(model);
+    QCOMPARE(model->selectedNumber(), Records);
+    window->delManyRec();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).label, QStringLiteral("Deleting records..."));
+    QCOMPARE(shown.at(0).modality, Qt::WindowModal);
+    QCOMPARE(shown.at(0).parent, window.get());
+    QVERIFY(shown.at(0).waitCursor);
+    // A stop halfway would leave records neither listed nor deleted.
+    QVERIFY(!shown.at(0).cancelButton);
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), Records);
+    QVERIFY(!LongCommand::running());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// Commands asked for from the window's events while a deletion runs do nothing.
+void tst_LongCommands::secondCommandRefusedWhileRunning()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    int askedDuring = -1;
+    LongCommand::setShownHandler([&](QProgressDialog*) {
+        const int before = int(asked.size());
+        window->delManyRec();
+        window->delrecord();
+        window->restoreRec();
+        window->enterField();
+        window->moveField();
+        window->close();
+        askedDuring = int(asked.size()) - before;
+    });
+    window->delManyRec();
+    QCOMPARE(askedDuring, 0);
+    QVERIFY(window->isVisible());
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), Records);
+}
+
+void tst_LongCommands::exchangeShowsProgress()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    MoveFieldDialog dialog(model, window.get());
+    dialog.fieldABox->setCurrentIndex(0);
+    dialog.fieldBBox->setCurrentIndex(4);
+    dialog.exchangeButton->setChecked(true);
+    dialog.show();
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().label, QStringLiteral("Changing the selected records..."));
+    for (const Shown& s : shown) {
+        QCOMPARE(s.modality, Qt::WindowModal);
+        QVERIFY(s.cancelButton);
+        QVERIFY(s.waitCursor);
+    }
+    for (int n : { 1, 15000, Records }) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(record.item[1], QStringLiteral("kw%1").arg(n % 7));
+        QCOMPARE(record.item[5], QStringLiteral("Author%1 A").arg(n));
+    }
+}
+
+// Cancel stops between two records: those done stay exchanged, the others stay as they
+// were, and the report says how many were changed.
+void tst_LongCommands::exchangeCancelKeepsWhatWasDone()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    LongCommand::setShownHandler([](QProgressDialog* progress) {
+        if (progress->labelText() == QStringLiteral("Changing the selected records..."))
+            progress->cancel();
+    });
+    MoveFieldDialog dialog(model, window.get());
+    dialog.fieldABox->setCurrentIndex(0);
+    dialog.fieldBBox->setCurrentIndex(4);
+    dialog.exchangeButton->setChecked(true);
+    dialog.show();
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    int exchanged = 0;
+    for (int n = 1; n <= Records; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        const QString author = QStringLiteral("Author%1 A").arg(n);
+        const QString keyword = QStringLiteral("kw%1").arg(n % 7);
+        if (record.item[1] == keyword && record.item[5] == author)
+            ++exchanged;
+        else
+            QVERIFY2(record.item[1] == author && record.item[5] == keyword, qPrintable(record.item[1]));
+    }
+    QVERIFY(exchanged < Records);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    QVERIFY2(asked.at(0).text.startsWith(
+                 QStringLiteral("The run was stopped: %1 records were changed").arg(exchanged)),
+        qPrintable(asked.at(0).text));
+}
+
+void tst_LongCommands::batchEntryShowsProgress()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    EnterFieldDialog dialog(model, window.get());
+    dialog.fieldBox->setCurrentIndex(10);
+    dialog.textEdit->setText(QStringLiteral("entered"));
+    dialog.show();
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().label, QStringLiteral("Changing the selected records..."));
+    QCOMPARE(shown.last().modality, Qt::WindowModal);
+    QVERIFY(shown.last().cancelButton);
+    for (int n : { 1, 29999, Records }) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(record.item[11], QStringLiteral("entered"));
+    }
+}
+
+VORN_TEST_MAIN(tst_LongCommands)
+#include "tst_longcommands.moc"
