@@ -19,16 +19,18 @@ void MainWindow::pluginEdit(tagPlugin plugin)
         != QMessageBox::Ok)
         return;
     const QModelIndex index = listView->currentIndex();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QVector<short> records = model->selectedRecords();
-    const EditRunReport report = EditRun::run(model, plugin, dataFilePath, settingsFolder, records);
-    QApplication::restoreOverrideCursor();
+    EditRunReport report;
+    {
+        LongCommand command(this, tr("Editing the selected records..."), int(records.size()), true);
+        report = EditRun::run(model, plugin, dataFilePath, settingsFolder, records, &command);
+    }
     renewDisplay(index);
     // The editor shows the record again as stored, so that a later save does not write
     // its old text over the plug-in's.
     if (recordView != nullptr && listView->currentIndex().isValid())
         updateRecord(listView->currentIndex());
-    if (report.loaded)
+    if (report.loaded && !report.stopped)
         Messages::information(this, title, EditRun::reportText(report, plugin.path));
     else
         Messages::warning(this, title, EditRun::reportText(report, plugin.path));

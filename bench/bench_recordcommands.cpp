@@ -1,6 +1,6 @@
-// The record commands over a full set of 30,000 records as the window runs them: Delete
-// selected, restoring the deleted records, Exchange of Authors and Keywords, and batch
-// entry into Note. Prints each one's time and the longest time the event loop did not
+// The record commands over a full set of 30,000 records as the window runs them: Exchange
+// of Authors and Keywords, batch entry into Note, Delete selected, and restoring the deleted
+// records. Prints each one's time and the longest time the event loop did not
 // turn while it ran (target: 100 ms, so the window keeps repainting). Offscreen.
 #include "benchdata.h"
 #include "datamodel.h"
@@ -50,8 +50,8 @@ bool createSet(const QString& path, int count)
         record.item[2] = Bench::pick(words, 12, seed) + QStringLiteral(" title %1").arg(i);
         record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
         record.item[4] = QStringLiteral("2001");
-        record.item[5] = Bench::pick(words, 12, seed) + QStringLiteral(", ")
-            + Bench::pick(words, 12, seed);
+        record.item[5]
+            = Bench::pick(words, 12, seed) + QStringLiteral(", ") + Bench::pick(words, 12, seed);
         record.item[8] = QStringLiteral("EJ");
         record.modifiedItems = StoredItemMask;
         if (model.putRecord(n, &record) != 1)
@@ -91,8 +91,8 @@ void measure(const char* name, const std::function<void()>& command)
     // The stretch from the last tick to the end counts too.
     longest = qMax(longest, sinceTick.elapsed());
     ticker.stop();
-    std::printf("%-44s %6lld ms; longest stall of the event loop %4lld ms (target 100 ms)\n",
-        name, elapsed, longest);
+    std::printf("%-44s %6lld ms; longest stall of the event loop %4lld ms (target 100 ms)\n", name,
+        elapsed, longest);
 }
 
 } // namespace
@@ -139,13 +139,13 @@ int main(int argc, char** argv)
     });
     measure("Delete selected records", [&] { window->delManyRec(); });
     std::printf("  %d records left, %d deleted\n", model->recordNumber(), model->deletedNumber());
-    // Taken off the free chain from its head, then put back in the list with their keys.
-    measure("Restore the deleted records", [&] {
-        QVector<short> restored;
-        for (int p = model->undeleteRecord(0); p > 0; p = model->undeleteRecord(0))
-            restored << short(p);
-        window->restoreRecords(restored, 0);
-    });
+    // Taken off the free chain from its head, then put back in the list with their index
+    // keys as the restore commands end.
+    QVector<short> restored;
+    for (int p = model->undeleteRecord(0); p > 0; p = model->undeleteRecord(0))
+        restored << short(p);
+    measure("Restore the deleted records (list and keys)",
+        [&] { window->restoreRecords(restored, 0); });
     std::printf("  %d records\n", model->recordNumber());
     window.reset();
     Messages::setHandler(nullptr);

@@ -21,9 +21,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QtMath>
 #include <QToolBar>
 #include <QUrl>
+#include <QtMath>
 
 RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBar,
     bool showAddinToolBar, const QModelIndex& index, QWidget* parent)

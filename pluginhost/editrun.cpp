@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "longcommand.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 
@@ -48,7 +49,7 @@ QString reasonList(const QList<QPair<int, QString>>& entries)
 } // namespace
 
 EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString dataFile,
-    QString settingsFolder, const QVector<short>& records)
+    QString settingsFolder, const QVector<short>& records, LongCommand* command)
 {
     EditRunReport report;
     const int item = plugin.function;
@@ -72,7 +73,15 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
 
+    int done = 0;
     for (const short number : records) {
+        // Between two records: each is written whole or not at all.
+        if (command != nullptr && !command->step(done)) {
+            report.stopped = true;
+            report.notReached = int(records.size()) - done;
+            break;
+        }
+        ++done;
         const int n = number;
         tagDataItems buffer;
         model->clearItems(&buffer, FullAccess);
@@ -123,6 +132,10 @@ QString EditRun::reportText(const EditRunReport& report, const QString& pluginPa
     QString text = tr("Records changed: %1\nRecords needing no change: %2")
                        .arg(report.changed)
                        .arg(report.unchanged);
+    if (report.stopped)
+        text = tr("The run was stopped: %1 records were not reached and are unchanged.\n")
+                   .arg(report.notReached)
+            + text;
     if (!report.kept.isEmpty())
         text
             += tr("\nRecords left unchanged: %1").arg(report.kept.size()) + reasonList(report.kept);

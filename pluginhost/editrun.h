@@ -10,6 +10,7 @@
 #include <QVector>
 
 class DataModel;
+class LongCommand;
 
 // What one run of an edit plug-in did, by logical record number.
 struct EditRunReport {
@@ -22,6 +23,9 @@ struct EditRunReport {
     QList<int> unread;
     QList<QPair<int, QString>> refused;
     bool indexFailed = false;
+    // The user stopped the run before its end; the records not reached are unchanged.
+    bool stopped = false;
+    int notReached = 0;
 };
 
 // Runs an edit plug-in over records: each is read in full, handed to the plug-in, and
@@ -32,8 +36,10 @@ class EditRun
     Q_DECLARE_TR_FUNCTIONS(EditRun)
 
 public:
+    // With a command, the window's events are handled between records and its Cancel
+    // stops the run there.
     static EditRunReport run(DataModel* model, const tagPlugin& plugin, QString dataFile,
-        QString settingsFolder, const QVector<short>& records);
+        QString settingsFolder, const QVector<short>& records, LongCommand* command = nullptr);
     // The closing message of a run.
     static QString reportText(const EditRunReport& report, const QString& pluginPath);
 };

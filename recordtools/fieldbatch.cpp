@@ -1,9 +1,9 @@
 #include "fieldbatch.h"
-#include "longcommand.h"
 
 #include "database.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "longcommand.h"
 #include "messages.h"
 
 #include <QStringList>

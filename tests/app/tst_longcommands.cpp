@@ -1,3 +1,4 @@
+#include "datafilefixture.h"
 #include "datamodel.h"
 #include "enterfielddialog.h"
 #include "listview.h"
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "datafilefixture.h"
 
 // Commands over every record of a full set: the wait cursor, a window-modal progress
 // window, Cancel only where a stop leaves each record whole, and no second command while
@@ -232,7 +232,8 @@ void tst_LongCommands::exchangeCancelKeepsWhatWasDone()
         if (record.item[1] == keyword && record.item[5] == author)
             ++exchanged;
         else
-            QVERIFY2(record.item[1] == author && record.item[5] == keyword, qPrintable(record.item[1]));
+            QVERIFY2(
+                record.item[1] == author && record.item[5] == keyword, qPrintable(record.item[1]));
     }
     QVERIFY(exchanged < Records);
     QCOMPARE(asked.size(), 1);

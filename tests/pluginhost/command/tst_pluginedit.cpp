@@ -6,6 +6,7 @@
 #include "editrun.h"
 #include "indexentries.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "pluginaccess.h"
@@ -14,6 +15,9 @@
 #include "testsupport.h"
 #include "today.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -171,6 +175,7 @@ private slots:
     void pendingEditsSavedFirst();
     void authorNamesRewritten_data();
     void authorNamesRewritten();
+    void cancelStopsBetweenRecords();
 
 private:
     QString shown(Messages::Kind kind) const;
@@ -466,6 +471,69 @@ void TestPluginEdit::authorNamesRewritten()
     const auto walks = indexAndRebuild(path, folder->path());
     QVERIFY(!walks.first.isEmpty());
     QCOMPARE(walks.first, walks.second);
+}
+
+// Cancel in the progress window stops the run between two records: the records done stay
+// changed, the others are unchanged, and the closing message says the run was stopped.
+void TestPluginEdit::cancelStopsBetweenRecords()
+{
+    const int count = 20000;
+    QString path = folder->filePath(QStringLiteral("many.ref"));
+    {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.createDatabase(QVector<bool>(6, false), QStringLiteral("many")), 0);
+        model.initializeDatabase();
+        model.beginBatch();
+        for (int n = 1; n <= count; ++n) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            QCOMPARE(model.getRecord(n, &record), 0);
+            record.item[2] = QStringLiteral("Title %1").arg(n);
+            record.item[3] = QStringLiteral("J Biol Chem 276:1234-40");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(n, &record), 1);
+        }
+        QCOMPARE(model.endBatch(), 0);
+        model.closeDatabase();
+    }
+    LongCommand::setShowDelay(0);
+    bool cancelButton = false;
+    LongCommand::setShownHandler([&cancelButton](QProgressDialog* progress) {
+        cancelButton = !progress->findChildren<QPushButton*>().isEmpty();
+        progress->cancel();
+    });
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        QVector<short> rows { 0 };
+        for (int n = 1; n <= count; ++n)
+            rows << short(n);
+        window.recordModel()->multiSelect(rows);
+        window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 3));
+    }
+    LongCommand::setShownHandler(nullptr);
+    LongCommand::setShowDelay(100);
+    QVERIFY(cancelButton);
+    QVERIFY(shown(Messages::Information).isEmpty());
+    const QString report = shown(Messages::Warning);
+    const QRegularExpression said(QStringLiteral(
+        "^The run was stopped: (\\d+) records were not reached and are unchanged.\nRecords "
+        "changed: (\\d+)\n"));
+    const QRegularExpressionMatch match = said.match(report);
+    QVERIFY2(match.hasMatch(), qPrintable(report));
+    const int notReached = match.captured(1).toInt();
+    const int changed = match.captured(2).toInt();
+    QVERIFY(notReached > 0);
+    QCOMPARE(changed + notReached, count);
+    int changedInFile = 0;
+    for (const QString& line : dump(path)) {
+        if (line.contains(QStringLiteral("1234-1240")))
+            ++changedInFile;
+        else
+            QVERIFY2(line.contains(QStringLiteral("|J Biol Chem 276:1234-40|")), qPrintable(line));
+    }
+    QCOMPARE(changedInFile, changed);
 }
 
 VORN_TEST_MAIN(TestPluginEdit)
