@@ -271,6 +271,7 @@ protected:
 
 private:
     void placeRecordDock();
+    void showRestoredRecord();
     // Holds the window and the floating record editor, frames included, to the screen;
     // the frames are known only once the windows are shown.
     void holdWindowsOnScreen();

@@ -645,9 +645,6 @@ void MainWindow::newRecord()
     listView->setCurrentIndex(model->index(model->recordNumber(), 1));
     listView->setDisplayFont(commonFont);
     createRecordView(listView->currentIndex());
-    // The new-record row may have been current already while the editor showed no record.
-    if (!recordView->showsRecord())
-        updateRecord(listView->currentIndex());
     // Typing goes into the new record (Full Authors), not into the list's search.
     if (recordDock->isFloating())
         recordDock->activateWindow();
@@ -820,6 +817,9 @@ void MainWindow::createRecordView(const QModelIndex& index)
         recordView->show();
         recordView->setDisplayFont(commonFont);
     }
+    // The row may have been current already while the editor showed no record.
+    if (!recordView->showsRecord() && index.isValid())
+        updateRecord(index);
 }
 
 void MainWindow::placeRecordDock()

@@ -71,6 +71,7 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
         renewDisplay(model->index(row, qMax(current.column(), 0)));
         updateStatusBar();
         jump(row + 1);
+        showRestoredRecord();
         return;
     }
     // The index lost these records' keys when they were deleted.
@@ -100,6 +101,15 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
     renewDisplay(model->index(row, qMax(current.column(), 0)));
     updateStatusBar();
     jump(row + 1);
+    showRestoredRecord();
+}
+
+// After every record was deleted the editor showed none; the restored one may now stand
+// in the row that was current all along.
+void MainWindow::showRestoredRecord()
+{
+    if (recordView != nullptr && !recordView->showsRecord() && listView->currentIndex().isValid())
+        updateRecord(listView->currentIndex());
 }
 
 void MainWindow::delrecord()

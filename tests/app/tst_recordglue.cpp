@@ -923,6 +923,17 @@ void tst_RecordGlue::deleteAllLeavesNoRecord()
     QCOMPARE(model->recordNumber(), 0);
     QCOMPARE(model->deletedNumber(), 3);
 
+    // A restored record is shown again, in the row that stayed current.
+    window->restoreRec();
+    QCOMPARE(model->recordNumber(), 1);
+    QVERIFY(editor->showsRecord());
+    QVERIFY(editor->titleEdit->isEnabled());
+    QVERIFY(editor->titleEdit->toSimpleHtml().startsWith(QStringLiteral("Title ")));
+    QCOMPARE(editor->numberEdit->toPlainText(), QStringLiteral("1"));
+    window->delrecord();
+    QCOMPARE(model->recordNumber(), 0);
+    QVERIFY(!editor->showsRecord());
+
     // A new record brings the fields back.
     window->newRecord();
     QVERIFY(editor->showsRecord());
