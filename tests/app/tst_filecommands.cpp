@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "filelocks.h"
 #include "filechooser.h"
 #include "lineedit.h"
 #include "listview.h"
@@ -109,6 +110,9 @@ private slots:
     void deleteRefusesSetHoldingOpenFile();
     void deleteNoAtEitherQuestion_data();
     void deleteNoAtEitherQuestion();
+    void deleteRefusesSetHeldElsewhere_data();
+    void deleteRefusesSetHeldElsewhere();
+    void deleteRefusesLinkedKeepingFolder();
     void checkReportsHealthyFile();
     void openInNewWindowStartsWritable();
     void openInNewWindowPreselectsNoOpenFile();
@@ -412,6 +416,57 @@ void tst_FileCommands::deleteNoAtEitherQuestion()
     window.deleteFiles();
     QCOMPARE(asked.size(), noAt + 1);
     QCOMPARE(tree(folder->path()), before);
+}
+
+void tst_FileCommands::deleteRefusesSetHeldElsewhere_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("held by its lock") << false;
+    QTest::newRow("no locks: the mark of a running writer") << true;
+}
+
+// Another window writing the set: deleting it would leave that window storing into
+// deleted files.
+void tst_FileCommands::deleteRefusesSetHeldElsewhere()
+{
+    QFETCH(bool, withoutLocks);
+    QString file = createFile("shared.ref", 2);
+    QVERIFY(QDir(folder->path()).mkpath("shared/link"));
+    QVERIFY(TestSupport::writeAll(path("shared/link/x.pdf"), "x"));
+    if (withoutLocks)
+        FileLocks::setLockFailure(ENOLCK);
+    DataBase writer;
+    writer.setDatabaseFileNames(file);
+    QCOMPARE(writer.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(writer.databaseWritable());
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(file);
+    window.deleteFiles();
+    FileLocks::setLockFailure(0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, file + " is open in another window.");
+    QCOMPARE(tree(folder->path()), before);
+    QVERIFY(!QFileInfo::exists(path("deleted")));
+    writer.closeDataBase();
+}
+
+// A set shipped with "deleted -> ../victim": the copies would replace the victim's set.
+void tst_FileCommands::deleteRefusesLinkedKeepingFolder()
+{
+    QVERIFY(QDir(folder->path()).mkpath("set"));
+    QVERIFY(QDir(folder->path()).mkpath("victim"));
+    const QString victim = createFile("victim/a.ref", 3);
+    const QString file = createFile("set/a.ref", 1);
+    QVERIFY(QFile::link("../victim", path("set/deleted")));
+    const auto before = TestSupport::treeSnapshot(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(file);
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].text.contains("[" + path("set/deleted") + "]"), qPrintable(asked[0].text));
+    QCOMPARE(TestSupport::treeSnapshot(folder->path()), before);
+    QVERIFY(QFileInfo::exists(victim));
 }
 
 void tst_FileCommands::checkReportsHealthyFile()
