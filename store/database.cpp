@@ -21,8 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -439,8 +439,7 @@ void DataBase::markWriting()
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n'
-            + QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid())
-            + '\n');
+            + QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n');
         commitSaveFile(file);
     }
     marked = true;

@@ -46,8 +46,8 @@ int copyNoReplace(const QByteArray& from, const QByteArray& to)
         ::close(in);
         return -1;
     }
-    const int out = ::open(
-        to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        status.st_mode & 0777);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -101,8 +101,7 @@ int moveNoReplace(const QString& from, const QString& to)
     }
     if (errno == EEXIST)
         return 0;
-    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV
-        && errno != EMLINK && errno != ENOSYS)
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK && errno != ENOSYS)
         return -1;
     return copyNoReplace(source, target);
 }

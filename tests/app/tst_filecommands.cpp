@@ -2,8 +2,8 @@
 #include "database.h"
 #include "datamodel.h"
 #include "desktop.h"
-#include "filelocks.h"
 #include "filechooser.h"
+#include "filelocks.h"
 #include "lineedit.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace
 {
@@ -119,6 +121,7 @@ private slots:
     void secondWindowOpensReadOnly();
     void setLeftOpenGetsIndexRebuilt();
     void fileOpenEventOpensSecondWindow();
+    void flushedSettingsOnFullDisk();
 
 private:
     QString createFile(const QString& name, int records);
@@ -582,6 +585,36 @@ void tst_FileCommands::fileOpenEventOpensSecondWindow()
     QCOMPARE(started, QList<QStringList>({ { second, "-shift" } }));
     QCOMPARE(window.currentDataFile(), first);
     QCOMPARE(window.recordModel()->recordNumber(), 1);
+}
+
+// The settings flushed before a second window starts (Open in new window): on a nearly
+// full disk the old settings file stays whole and the failure is told.
+void tst_FileCommands::flushedSettingsOnFullDisk()
+{
+    QString file = createFile("flushed.ref", 1);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    const QString ini = Settings::programFilePath();
+    const QByteArray old("[files]\nrecentFiles=/x.ref\n");
+    QVERIFY(TestSupport::writeAll(ini, old));
+    window.writeSettings(true);
+    const qint64 full = QFileInfo(ini).size();
+    QVERIFY(full > old.size() + 5);
+    QVERIFY(TestSupport::writeAll(ini, old));
+    int told = 0;
+    Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(full - 5);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window.writeSettings(true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    Settings::setSaveFailureHandler(nullptr);
+    QCOMPARE(TestSupport::readAll(ini), old);
+    QCOMPARE(told, 1);
 }
 
 VORN_TEST_MAIN(tst_FileCommands)

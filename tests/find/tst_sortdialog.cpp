@@ -208,8 +208,8 @@ void tst_SortDialog::fullDiskKeepsSettingsFile()
     QVERIFY(before.contains("/b.ref"));
     SortDialog::routineFormat()->targets[0] = 13;
     // The size of the new file, saved in a child with room, then the old file back.
-    QCOMPARE(runWithFileLimit(qint64(1) << 30,
-                 [] { return SortDialog::writeSettings(QString()) ? 1 : 0; }),
+    QCOMPARE(runWithFileLimit(
+                 qint64(1) << 30, [] { return SortDialog::writeSettings(QString()) ? 1 : 0; }),
         1);
     const qint64 full = TestSupport::readAll(path).size();
     QVERIFY(full > before.size());

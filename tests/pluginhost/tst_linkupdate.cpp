@@ -292,7 +292,8 @@ void TestLinkUpdate::setFoldersThroughLinks()
 void TestLinkUpdate::placedWithoutHardLinks()
 {
     // The plug-in keeps its own copy of the seam.
-    void* handle = dlopen(QFile::encodeName(loader->fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle
+        = dlopen(QFile::encodeName(loader->fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
     QVERIFY(handle);
     auto setLinkFailure = reinterpret_cast<void (*)(int)>(dlsym(handle, "vornSetLinkFailure"));
     QVERIFY(setLinkFailure);

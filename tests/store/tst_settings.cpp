@@ -1,9 +1,9 @@
+#include "filelinks.h"
 #include "limitedwrites.h"
 #include "names.h"
 #include "pluginsettings.h"
 #include "programfolders.h"
 #include "secretstore.h"
-#include "filelinks.h"
 #include "settings.h"
 #include "testsupport.h"
 

@@ -189,7 +189,8 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
         return false;
     int done = 0;
     for (int n = 0; done == 0 && n < 1000; ++n)
-        done = FileLinks::moveNoReplace(temporary, folder + QLatin1Char('/') + numberedName(name, n));
+        done = FileLinks::moveNoReplace(
+            temporary, folder + QLatin1Char('/') + numberedName(name, n));
     if (done != 1) {
         QFile::remove(temporary);
         return false;
