@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSysInfo>
 #include <QtEndian>
 #include <cerrno>
@@ -342,6 +343,15 @@ QString DataBase::openMarkPath(const QString& refPath)
 
 namespace
 {
+// The marks that open stores of this process have written: a mark naming this process is
+// a running writer's only while one of them holds it (a mark kept after a failed index
+// update names a store that has closed).
+QSet<QString>& marksHeldHere()
+{
+    static QSet<QString> marks;
+    return marks;
+}
+
 // The mark names the writing process by host and process id. A mark without them (left by
 // an earlier version) or whose process is gone tells of a program that ended without
 // closing the set; a process on another host cannot be looked at and counts as running.
@@ -359,6 +369,8 @@ bool markOfRunningWriter(const QString& markPath)
         return false;
     if (QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
         return true;
+    if (pid == ::getpid())
+        return marksHeldHere().contains(markPath);
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
@@ -443,10 +455,13 @@ void DataBase::markWriting()
         commitSaveFile(file);
     }
     marked = true;
+    marksHeldHere().insert(markPath);
 }
 
 void DataBase::endWriting()
 {
+    if (marked)
+        marksHeldHere().remove(markPath);
     if (marked && !keepMark)
         QFile::remove(markPath);
     marked = false;

@@ -26,6 +26,17 @@
 namespace
 {
 
+// Makes every flock answer ENOLCK while it lives (when asked to), as on an NFS mount
+// without a lock service.
+struct NoLocks {
+    explicit NoLocks(bool on = true)
+    {
+        if (on)
+            FileLocks::setLockFailure(ENOLCK);
+    }
+    ~NoLocks() { FileLocks::setLockFailure(0); }
+};
+
 const QVector<bool> indexEverything = { true, true, true, false, false, false };
 
 std::unique_ptr<DataBase> openSet(
@@ -199,6 +210,7 @@ private slots:
     void cutRecordsFileKeepsWholeRecords();
     void markLastsFromFirstWriteToClose();
     void readOnlyOpeningOfLeftOpenSet();
+    void failedRebuildAtOpeningKeepsMark_data();
     void failedRebuildAtOpeningKeepsMark();
     void cutOffDeleteKeepsRecordFindable();
     void cutOffCommitKeepsListedRecordsFindable();
@@ -389,8 +401,18 @@ void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
 
 // A set left open for writing whose index cannot be rebuilt at the next opening keeps its
 // mark through a clean close, so that a later opening rebuilds the index.
+void TestSetGuard::failedRebuildAtOpeningKeepsMark_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("with locks") << false;
+    // The kept mark names this process, whose store has closed: no running writer.
+    QTest::newRow("without locks") << true;
+}
+
 void TestSetGuard::failedRebuildAtOpeningKeepsMark()
 {
+    QFETCH(bool, withoutLocks);
+    NoLocks noLocks(withoutLocks);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("left.ref"));
     QCOMPARE(createNumbered(path, 20), QString());
@@ -593,15 +615,6 @@ void TestSetGuard::killedRebuildLeavesOldIndex()
     }
     QVERIFY(killedRuns >= 3);
 }
-
-namespace
-{
-// Makes every flock answer ENOLCK, as on an NFS mount without a lock service.
-struct NoLocks {
-    NoLocks() { FileLocks::setLockFailure(ENOLCK); }
-    ~NoLocks() { FileLocks::setLockFailure(0); }
-};
-} // namespace
 
 // Without locks the mark of a writer that still runs keeps a second opening read-only: it
 // neither rebuilds the index under the writer nor takes its mark away.
