@@ -23,6 +23,7 @@
 #include "indexdialog.h"
 #include "indexlistupdialog.h"
 #include "jumprecorddialog.h"
+#include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "listsettingdialog.h"
 #include "listprinter.h"
@@ -898,16 +899,33 @@ void MainWindow::deleteFiles()
                 .arg(holdsOpenFile ? dataFilePath : path));
         return;
     }
+    // Another window or program writing the set would go on storing into deleted files.
+    const auto heldElsewhere = [this, &path, &caption]() {
+        if (!DataBase::heldForWriting(path))
+            return false;
+        QString text = tr("%1 is open in another window.");
+        text.replace(QStringLiteral("%1"), path);
+        Messages::information(this, caption, text);
+        return true;
+    };
+    if (heldElsewhere())
+        return;
     if (!chosen.isWritable() || !(chosen.permissions() & QFileDevice::WriteOwner)) {
         Messages::information(this, tr("Files are read only"),
             tr("Data file %1 is proteced. Deletion is prohibited!").arg(path));
+        return;
+    }
+    // The copies go into the folder "deleted" beside the set, never through a link.
+    const QString keeping = chosen.absolutePath() + QStringLiteral("/deleted");
+    const QString link = LinkFolders::symbolicLinkBelow(chosen.absolutePath(), keeping);
+    if (!link.isEmpty()) {
+        Messages::information(this, caption, LinkFolders::symbolicLinkRefusal(keeping, link));
         return;
     }
     if (Messages::question(
             this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
         != QMessageBox::Ok)
         return;
-    const QString keeping = chosen.absolutePath() + QStringLiteral("/deleted");
     if (!QDir().mkpath(keeping)) {
         Messages::information(this, caption,
             tr("The folder %1 cannot be made.\nNothing has been deleted.").arg(keeping));
@@ -919,6 +937,9 @@ void MainWindow::deleteFiles()
                 .arg(keeping),
             QMessageBox::Ok | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Ok)
+        return;
+    // The set may have been opened elsewhere while the questions were shown.
+    if (heldElsewhere())
         return;
     const QString failed = deleteAll(path);
     if (!failed.isEmpty())

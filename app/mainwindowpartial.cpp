@@ -258,7 +258,8 @@ void MainWindow::restoreLastSelection()
 
 // When the settings are stored: the selection becomes the last session's file; with none
 // selected the option to bring it back is switched off and the file stays. A failed write
-// is silent; a file that is not the last session's, or a symbolic link, is kept and told.
+// is told with its path and switches the option off; a file that is not the last
+// session's, or a symbolic link, is kept and told.
 void MainWindow::storeLastSelection()
 {
     if (fileState == 0)
@@ -283,5 +284,16 @@ void MainWindow::storeLastSelection()
     QDir().mkpath(partialFolder());
     QString base = strippedNode(dataFilePath);
     QString comment = lastSessionComment();
-    SavePartialFileDialog::writePartialFile(base, path, comment, selected, false);
+    if (SavePartialFileDialog::writePartialFile(base, path, comment, selected, false) == 0)
+        return;
+    // The earlier selection must not come back in place of this one by itself.
+    model->setFileAutoSelect(false);
+    QString text = filled(tr("The records selected now could not be stored for the next "
+                             "session in %1.\nThe selection stored there earlier is not "
+                             "restored automatically."),
+        path);
+    const QString why = SavePartialFileDialog::lastError();
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    Messages::warning(this, title, text);
 }

@@ -135,8 +135,9 @@ void MainWindow::writeSettings(bool flush)
         settings.write(files, QStringLiteral("recentFiles"), recentFiles);
         settings.write(files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
+        // Through the checked save, so a full disk leaves the old file whole and is told.
         if (flush)
-            settings.sync();
+            settings.save();
     }
 
     storeAutoSortOrder();

@@ -1,6 +1,7 @@
 #include "backupdialog.h"
 
 #include "characters.h"
+#include "database.h"
 #include "datafileutilities.h"
 #include "datamodel.h"
 #include "dialogbuttons.h"
@@ -196,6 +197,13 @@ void BackupDialog::executeBackup()
     const QString why = refusal(chosen, folder);
     if (!why.isEmpty()) {
         Messages::information(this, tr("Backup failed."), why);
+        return;
+    }
+    // A set that another window or program writes is copied half-written: not now.
+    if (chosen == 0 && !model->databaseWritable() && DataBase::heldForWriting(dataFilePath)) {
+        QString text = tr("%1 is open in another window.");
+        text.replace(QStringLiteral("%1"), dataFilePath);
+        Messages::information(this, tr("Backup failed."), text);
         return;
     }
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);

@@ -128,8 +128,7 @@ bool SortDialog::writeSettings(const QString& path)
     settings.send(currentCategory, sortGroup, QStringLiteral("sortAutoSave"), autoSave);
     settings.send(currentCategory, sortGroup, QStringLiteral("caseSensitive"),
         sortOption->caseSensitive != 0 ? 1 : 0);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return settings.save();
 }
 
 bool SortDialog::getSortAutoSave()

@@ -112,6 +112,17 @@ void BuildIndexDialog::build()
     const QVector<bool> current = model->indexSettings();
     options[AutoSort] = current.value(AutoSort);
     options[AutoDate] = current.value(AutoDate);
+    // Nothing is written through a symbolic link that leads out of the data file's folder.
+    const QString link = model->refusedIndexLink();
+    if (!link.isEmpty()) {
+        rebuilt = false;
+        QString text = tr("The index file %1 is a symbolic link that leads out of the data "
+                          "file's folder.\nThe index has not been rebuilt.");
+        text.replace(QStringLiteral("%1"), link);
+        Messages::information(this, tr("Rebuilding index"), text);
+        accept();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     progressBar->setValue(0);
     progressBar->show();

@@ -137,6 +137,8 @@ public:
     void setDatabaseDate(QString text);
     int renewIndexFile(QVector<bool> options);
     int rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress = {});
+    // The index's symbolic link that a rebuild refuses to replace through; empty when none.
+    QString refusedIndexLink() const;
     void clearSort(bool write);
     int findKey(QString key);
     void clearIndexKey(QString key);

@@ -188,6 +188,11 @@ int DataModel::rebuildIndex(QVector<bool> options, const std::function<void(int,
     return store->rebuildIndex(options, progress);
 }
 
+QString DataModel::refusedIndexLink() const
+{
+    return store->refusedIndexLink();
+}
+
 void DataModel::clearSort(bool write)
 {
     store->clearSort(write);

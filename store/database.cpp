@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "deriveditems.h"
+#include "filelocks.h"
 #include "indexentries.h"
 #include "indexfile.h"
 #include "names.h"
@@ -15,10 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QSysInfo>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +225,8 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     notes = 0;
     lockForWriting();
     beginWriting();
+    if (lockless)
+        markWriting();
     return 0;
 }
 
@@ -229,6 +235,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     endBatch();
     endWriting();
     notes = 0;
+    lockless = false;
     const int kept = keptLockFd;
     keptLockFd = -1;
     struct stat keptFile = {};
@@ -259,8 +266,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (refFile.openedShort() || ovfFile.openedShort())
         notes |= OpenFileCutShort;
     adjustRecordNumber(0);
-    // A set without a usable index still opens; it then keeps no index entries.
-    index->openIndex(mode);
+    // A set without a usable index still opens; it then keeps no index entries. An index
+    // linked out of the data file's folder is only read: nothing is written through it.
+    index->openIndex(refusedIndexLink().isEmpty() ? mode : QIODevice::ReadOnly);
     if (!databaseWritable()) {
         // Files that refuse writing: nothing to guard.
         endWriting();
@@ -288,6 +296,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             keepMark = true;
         }
     }
+    // Without locks only the mark tells another window that the set is written here, so
+    // it is there from the opening on.
+    if (lockless)
+        markWriting();
     return 0;
 }
 
@@ -329,44 +341,89 @@ QString DataBase::openMarkPath(const QString& refPath)
         + QStringLiteral(".open");
 }
 
+namespace
+{
+// The marks that open stores of this process have written: a mark naming this process is
+// a running writer's only while one of them holds it (a mark kept after a failed index
+// update names a store that has closed).
+QSet<QString>& marksHeldHere()
+{
+    static QSet<QString> marks;
+    return marks;
+}
+
+// The mark names the writing process by host and process id. A mark without them (left by
+// an earlier version) or whose process is gone tells of a program that ended without
+// closing the set; a process on another host cannot be looked at and counts as running.
+bool markOfRunningWriter(const QString& markPath)
+{
+    QFile file(markPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() < 3)
+        return false;
+    bool numeric = false;
+    const qlonglong pid = lines.at(2).trimmed().toLongLong(&numeric);
+    if (!numeric || pid <= 0 || pid > 0x7fffffff)
+        return false;
+    if (QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
+        return true;
+    if (pid == ::getpid())
+        return marksHeldHere().contains(markPath);
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// 1 when another descriptor holds the lock, 0 when it is free, -1 when the file system
+// keeps no locks (or the file cannot be opened).
+int probeLock(const QString& refPath)
+{
+    const int fd = ::open(QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int result = FileLocks::lockFile(fd, LOCK_SH | LOCK_NB);
+    const int error = errno;
+    ::close(fd);
+    if (result == 0)
+        return 0;
+    return error == EWOULDBLOCK ? 1 : -1;
+}
+} // namespace
+
+bool DataBase::heldForWriting(const QString& refPath)
+{
+    const int lock = probeLock(refPath);
+    if (lock >= 0)
+        return lock == 1;
+    return markOfRunningWriter(openMarkPath(refPath));
+}
+
 // An advisory lock on a descriptor of the records file that only this object holds, so
-// that two stores in one process exclude each other too. False only when another holds it;
-// where locks are not supported the set opens for writing as before.
+// that two stores in one process exclude each other too. False when another holds it.
+// Where the file system keeps no locks, the open-for-writing mark of a writer that still
+// runs stands for the lock; the set then opens for writing only without one.
 bool DataBase::lockForWriting()
 {
+    lockless = false;
     const QByteArray path = QFile::encodeName(refFile.fileName());
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
-    int result = 0;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result < 0 && errno == EINTR);
-    if (result < 0 && errno == EWOULDBLOCK) {
-        ::close(fd);
-        return false;
-    }
-    if (result < 0) {
-        ::close(fd);
+    if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd = fd;
         return true;
     }
-    lockFd = fd;
-    return true;
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return false;
+    lockless = true;
+    return !markOfRunningWriter(openMarkPath(refFile.fileName()));
 }
 
 bool DataBase::lockedElsewhere()
 {
-    const QByteArray path = QFile::encodeName(refFile.fileName());
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int result = 0;
-    do
-        result = ::flock(fd, LOCK_SH | LOCK_NB);
-    while (result < 0 && errno == EINTR);
-    const bool held = result < 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return heldForWriting(refFile.fileName());
 }
 
 // The mark is set by the first write after opening, so that a set only read leaves none.
@@ -393,14 +450,18 @@ void DataBase::markWriting()
     }
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n');
+        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n'
+            + QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n');
         commitSaveFile(file);
     }
     marked = true;
+    marksHeldHere().insert(markPath);
 }
 
 void DataBase::endWriting()
 {
+    if (marked)
+        marksHeldHere().remove(markPath);
     if (marked && !keepMark)
         QFile::remove(markPath);
     marked = false;

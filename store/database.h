@@ -152,6 +152,14 @@ public:
     // The file in the settings folder that says the set of the records file refPath is
     // open for writing: there from the first write after opening to a clean close.
     static QString openMarkPath(const QString& refPath);
+    // True when another store, in this process or another, holds the set of refPath for
+    // writing: its lock, or where the file system keeps no locks, the mark of a writer
+    // that still runs on this host (or runs on another host).
+    static bool heldForWriting(const QString& refPath);
+    // The index file's path when it is a symbolic link that leads out of the data file's
+    // own folder (or to no index file there): a rebuild would replace what it leads to, so
+    // it is refused. Empty when the index may be replaced.
+    QString refusedIndexLink() const;
 
 protected:
     const RefHeader* indexFileHeader() const override;
@@ -202,6 +210,7 @@ private:
     QString markPath;
     bool marked = false;
     bool keepMark = false; // an index update failed: the next opening rebuilds it
+    bool lockless = false; // the file system keeps no locks: the mark guards the set
     int notes = 0;
     QStringList groupNames;
     QString typeLetters;

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "dataitems.h"
+#include "linkfolders.h"
 #include "savefilecommit.h"
 
 #include <QDir>
@@ -333,7 +334,12 @@ QString backup(
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
 {
     const SetEntries set = collect(dataFile);
-    const QString result = copySet(set, set.folder + QStringLiteral("/deleted"), mayReplace);
+    // The copies are kept beside the set, never where a symbolic link leads.
+    const QString keeping = set.folder + QStringLiteral("/deleted");
+    const QString link = LinkFolders::symbolicLinkBelow(set.folder, keeping);
+    if (!link.isEmpty())
+        return link;
+    const QString result = copySet(set, keeping, mayReplace);
     if (!result.isEmpty())
         return result;
     const QString own = set.folder + QLatin1Char('/') + set.base;

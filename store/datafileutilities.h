@@ -37,7 +37,8 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion());
 
 // Copies the set into the folder "deleted" beside it and, only when every copy is made,
-// deletes the set. The caller creates "deleted" when it is missing.
+// deletes the set. The caller creates "deleted" when it is missing. When "deleted" is a
+// symbolic link nothing is copied or deleted and the link's path is returned.
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion());
 
 #endif

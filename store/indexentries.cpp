@@ -405,20 +405,39 @@ int DataBase::renewIndexFile(QVector<bool> settings)
     return 0;
 }
 
+QString DataBase::refusedIndexLink() const
+{
+    const QString name = index->fileName().isEmpty()
+        ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
+        : index->fileName();
+    const QFileInfo info(name);
+    if (!info.isSymLink())
+        return QString();
+    // The data file's own folder is where its records file really lies.
+    const QString own = QFileInfo(QFileInfo(refFile.fileName()).canonicalFilePath()).absolutePath();
+    const QFileInfo target(info.canonicalFilePath());
+    if (own.isEmpty() || target.filePath().isEmpty() || !target.isFile()
+        || target.absolutePath() != own
+        || target.suffix().compare(QLatin1String("idx"), Qt::CaseInsensitive) != 0)
+        return name;
+    return QString();
+}
+
 // The new index is written beside the old one and renamed over it only once every record
 // is in it and it is on disk: a rebuild cut off at any point leaves the old index as it was.
 int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress)
 {
     // A new index file is written at once: a batch open now ends first.
     endBatch();
-    if (!databaseWritable())
+    if (!databaseWritable() || !refusedIndexLink().isEmpty())
         return -1;
     markWriting();
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
-    // An index reached through a symbolic link is replaced where the link leads, so that
-    // the link stays and the set opened by its own path has the new index too.
+    // An index reached through a symbolic link (into the data file's own folder) is replaced
+    // where the link leads, so that the link stays and the set opened by its own path has
+    // the new index too.
     QString target = name;
     if (QFileInfo(name).isSymLink() && !QFileInfo(name).canonicalFilePath().isEmpty())
         target = QFileInfo(name).canonicalFilePath();

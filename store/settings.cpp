@@ -150,13 +150,19 @@ Settings::Settings(const QString& path)
 
 Settings::~Settings()
 {
+    save();
+}
+
+bool Settings::save()
+{
     const bool saved = syncSettingsFile(*this);
     if (!programFile)
-        return;
+        return saved;
     if (QFile::exists(fileName()))
         preparePrivateFile(fileName());
     if (!saved)
         reportSaveFailure(fileName());
+    return saved;
 }
 
 void Settings::setSaveFailureHandler(SaveFailureHandler handler)
@@ -255,7 +261,7 @@ void Settings::movePasswordOutOfFile()
         return;
     const QString password = value(fileKey).toString();
     remove(fileKey);
-    sync();
+    save();
     if (!password.isEmpty())
         keepPassword(password);
 }

@@ -35,6 +35,11 @@ public:
     void send(
         const QString& category, const QString& group, const QString& key, const QVariant& value);
 
+    // Writes the changes now, through the checked save that keeps the old file whole when
+    // the new one cannot be written; a failure of the program's settings file is told as
+    // at destruction. False when the changes could not be saved.
+    bool save();
+
     // Prepares the file at start-up: the platform marker (clearing the paths of a file
     // written on another platform), the user-defined group names, the field separators.
     void initialize();

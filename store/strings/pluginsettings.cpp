@@ -1,5 +1,7 @@
 #include "pluginsettings.h"
 
+#include "filelinks.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,22 @@ namespace
 {
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QFile::Permissions ownerOnlyFolder = ownerOnly | QFile::ExeOwner;
+
+// A second name for the file at path: a hard link, or where the file system has none, a
+// symbolic link or a copy.
+bool secondName(const QString& path, const QString& name)
+{
+    if (FileLinks::hardLink(path, name) == 0)
+        return true;
+    QFile::remove(name);
+    if (QFile::link(path, name))
+        return true;
+    QFile::remove(name);
+    if (QFile::copy(path, name))
+        return true;
+    QFile::remove(name);
+    return false;
+}
 
 // Which file the path names now: a write that put a new file in place changes it.
 QByteArray fileIdentity(const QString& path)
@@ -70,7 +88,7 @@ bool holdsAll(const QString& path, QSettings& settings, bool written)
     // A second name for the same file makes Qt read it afresh instead of from its cache.
     static int checks = 0;
     const QString alias = path + QStringLiteral(".check%1.%2").arg(::getpid()).arg(++checks);
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()) != 0)
+    if (!secondName(path, alias))
         return false;
     bool same = true;
     {
@@ -191,8 +209,15 @@ bool syncSettingsFile(QSettings& settings)
     // The old file keeps a second name until the new one is known to be whole.
     const QString kept = path + QStringLiteral(".previous%1").arg(::getpid());
     QFile::remove(kept);
-    const bool keeping = !before.isEmpty()
-        && ::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0;
+    // Only a hard link or a copy keeps the old bytes once Qt has put a new file in place.
+    bool keeping = false;
+    if (!before.isEmpty()) {
+        keeping = FileLinks::hardLink(path, kept) == 0;
+        if (!keeping) {
+            QFile::remove(kept);
+            keeping = QFile::copy(path, kept);
+        }
+    }
     // Qt keeps the first error: one from reading a damaged file is no failed write.
     const QSettings::Status earlier = settings.status();
     settings.sync();

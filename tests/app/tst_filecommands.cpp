@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "desktop.h"
 #include "filechooser.h"
+#include "filelocks.h"
 #include "lineedit.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -24,7 +25,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace
 {
@@ -110,12 +113,16 @@ private slots:
     void deleteRefusesSetHoldingOpenFile();
     void deleteNoAtEitherQuestion_data();
     void deleteNoAtEitherQuestion();
+    void deleteRefusesSetHeldElsewhere_data();
+    void deleteRefusesSetHeldElsewhere();
+    void deleteRefusesLinkedKeepingFolder();
     void checkReportsHealthyFile();
     void openInNewWindowStartsWritable();
     void openInNewWindowPreselectsNoOpenFile();
     void secondWindowOpensReadOnly();
     void setLeftOpenGetsIndexRebuilt();
     void fileOpenEventOpensSecondWindow();
+    void flushedSettingsOnFullDisk();
 
 private:
     QString createFile(const QString& name, int records);
@@ -415,6 +422,57 @@ void tst_FileCommands::deleteNoAtEitherQuestion()
     QCOMPARE(tree(folder->path()), before);
 }
 
+void tst_FileCommands::deleteRefusesSetHeldElsewhere_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("held by its lock") << false;
+    QTest::newRow("no locks: the mark of a running writer") << true;
+}
+
+// Another window writing the set: deleting it would leave that window storing into
+// deleted files.
+void tst_FileCommands::deleteRefusesSetHeldElsewhere()
+{
+    QFETCH(bool, withoutLocks);
+    QString file = createFile("shared.ref", 2);
+    QVERIFY(QDir(folder->path()).mkpath("shared/link"));
+    QVERIFY(TestSupport::writeAll(path("shared/link/x.pdf"), "x"));
+    if (withoutLocks)
+        FileLocks::setLockFailure(ENOLCK);
+    DataBase writer;
+    writer.setDatabaseFileNames(file);
+    QCOMPARE(writer.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(writer.databaseWritable());
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(file);
+    window.deleteFiles();
+    FileLocks::setLockFailure(0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, file + " is open in another window.");
+    QCOMPARE(tree(folder->path()), before);
+    QVERIFY(!QFileInfo::exists(path("deleted")));
+    writer.closeDataBase();
+}
+
+// A set shipped with "deleted -> ../victim": the copies would replace the victim's set.
+void tst_FileCommands::deleteRefusesLinkedKeepingFolder()
+{
+    QVERIFY(QDir(folder->path()).mkpath("set"));
+    QVERIFY(QDir(folder->path()).mkpath("victim"));
+    const QString victim = createFile("victim/a.ref", 3);
+    const QString file = createFile("set/a.ref", 1);
+    QVERIFY(QFile::link("../victim", path("set/deleted")));
+    const auto before = TestSupport::treeSnapshot(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(file);
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].text.contains("[" + path("set/deleted") + "]"), qPrintable(asked[0].text));
+    QCOMPARE(TestSupport::treeSnapshot(folder->path()), before);
+    QVERIFY(QFileInfo::exists(victim));
+}
+
 void tst_FileCommands::checkReportsHealthyFile()
 {
     QString file = createFile("sound.ref", 3);
@@ -542,6 +600,36 @@ void tst_FileCommands::fileOpenEventOpensSecondWindow()
     QCOMPARE(started, QList<QStringList>({ { second, "-shift" } }));
     QCOMPARE(window.currentDataFile(), first);
     QCOMPARE(window.recordModel()->recordNumber(), 1);
+}
+
+// The settings flushed before a second window starts (Open in new window): on a nearly
+// full disk the old settings file stays whole and the failure is told.
+void tst_FileCommands::flushedSettingsOnFullDisk()
+{
+    QString file = createFile("flushed.ref", 1);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    const QString ini = Settings::programFilePath();
+    const QByteArray old("[files]\nrecentFiles=/x.ref\n");
+    QVERIFY(TestSupport::writeAll(ini, old));
+    window.writeSettings(true);
+    const qint64 full = QFileInfo(ini).size();
+    QVERIFY(full > old.size() + 5);
+    QVERIFY(TestSupport::writeAll(ini, old));
+    int told = 0;
+    Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(full - 5);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window.writeSettings(true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    Settings::setSaveFailureHandler(nullptr);
+    QCOMPARE(TestSupport::readAll(ini), old);
+    QCOMPARE(told, 1);
 }
 
 VORN_TEST_MAIN(tst_FileCommands)

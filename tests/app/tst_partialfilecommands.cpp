@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace
 {
@@ -76,6 +78,7 @@ private slots:
     void quittingKeepsWhatIsNotItsOwn();
     void lastSessionNameRefusedOnSaving();
     void setFolderThroughLinkRefused();
+    void failedLastSessionWriteIsTold();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -542,6 +545,43 @@ void tst_PartialFileCommands::setFolderThroughLinkRefused()
         QVERIFY2(request.text.contains(path("refs") + "]"), qPrintable(request.text));
     QCOMPARE(TestSupport::treeSnapshot(victim), before);
     QCOMPARE(window.currentFileState(), 1);
+}
+
+// A full disk at quitting: the selection is not stored, which is told with the path, and
+// the earlier selection no longer comes back by itself in place of this one.
+void tst_PartialFileCommands::failedLastSessionWriteIsTold()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(
+        writePartial(path("refs/refs.prt"), "refs", { 4 }, "Selected records in the last session"));
+    const QByteArray before = TestSupport::readAll(path("refs/refs.prt"));
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        window.recordModel()->setFileAutoSelect(true);
+        window.recordModel()->multiSelect({ 0, 1, 2, 3, 5, 6, 7, 8, 9 });
+        asked.clear();
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 620; // the header and six of the nine entries
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        window.writeSettings(false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!window.recordModel()->fileAutoSelect());
+        window.closeDataFiles();
+    }
+    bool toldPath = false;
+    for (const Messages::Request& request : asked)
+        toldPath = toldPath || request.text.contains(path("refs/refs.prt"));
+    QVERIFY(toldPath);
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), before);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)

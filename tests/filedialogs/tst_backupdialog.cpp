@@ -1,4 +1,5 @@
 #include "backupdialog.h"
+#include "database.h"
 #include "datamodel.h"
 #include "filechooser.h"
 #include "helpbrowser.h"
@@ -62,6 +63,7 @@ private slots:
     void fullDiskKeepsOldTarget();
     void linkedDevicesAreNotCopied();
     void chooserCancelKeepsFolder();
+    void setWrittenElsewhereNotCopied();
 
 private:
     void makeDataSet();
@@ -352,6 +354,41 @@ void tst_BackupDialog::chooserCancelKeepsFolder()
     QCOMPARE(dialog.directoryEdit->text(), path("second"));
     dialog.cancelButton->click();
     QCOMPARE(storedFolder().toString(), path("first"));
+}
+
+// The window has the set read-only because another window writes it: a copy made now could
+// hold half of a store, so none is made.
+void tst_BackupDialog::setWrittenElsewhereNotCopied()
+{
+    makeDataSet();
+    QVERIFY(QDir().mkpath(path("bk")));
+    DataBase writer;
+    writer.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(writer.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(writer.databaseWritable());
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(!model.databaseWritable());
+    const auto before = tree(root->path());
+    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, path("data/refs.ref") + " is open in another window.");
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(tree(root->path()), before);
+    model.closeDatabase();
+    writer.closeDataBase();
+    // Once the other window closes the set, the backup is made.
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    BackupDialog again(&model, path("settings"), path("data/refs.ref"));
+    again.directoryEdit->setText(path("bk"));
+    again.okButton->click();
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo::exists(path("bk/refs.ref")));
+    model.closeDatabase();
 }
 
 VORN_TEST_MAIN(tst_BackupDialog)

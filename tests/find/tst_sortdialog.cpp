@@ -1,3 +1,4 @@
+#include "../store/limitedwrites.h"
 #include "datamodel.h"
 #include "findfixture.h"
 #include "messages.h"
@@ -20,6 +21,7 @@ private slots:
     void settingsRoundTrip_data();
     void settingsRoundTrip();
     void iniFileAtPath();
+    void fullDiskKeepsSettingsFile();
     void oddSettingsValues_data();
     void oddSettingsValues();
     void emptySettingsShowDefaults();
@@ -195,6 +197,34 @@ void tst_SortDialog::iniFileAtPath()
     set->targets[0] = 7;
     SortDialog::readSettings(QString());
     QCOMPARE(set->targets[0], 7);
+}
+
+// Sort > OK on a nearly full disk: the settings file stays whole and the failure is told.
+void tst_SortDialog::fullDiskKeepsSettingsFile()
+{
+    writeRaw(QStringLiteral("files/recentFiles"), QStringList { "/a.ref", "/b.ref" });
+    const QString path = Settings::programFilePath();
+    const QByteArray before = TestSupport::readAll(path);
+    QVERIFY(before.contains("/b.ref"));
+    SortDialog::routineFormat()->targets[0] = 13;
+    // The size of the new file, saved in a child with room, then the old file back.
+    QCOMPARE(runWithFileLimit(
+                 qint64(1) << 30, [] { return SortDialog::writeSettings(QString()) ? 1 : 0; }),
+        1);
+    const qint64 full = TestSupport::readAll(path).size();
+    QVERIFY(full > before.size());
+    QVERIFY(TestSupport::writeAll(path, before));
+    // Nothing fits; the old size fits; all but the end of the new file fits.
+    for (const qint64 limit : { qint64(0), qint64(before.size()), full - 5 }) {
+        const int result = runWithFileLimit(limit, [] {
+            int told = 0;
+            Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+            const bool saved = SortDialog::writeSettings(QString());
+            return (saved ? 10 : 0) + told;
+        });
+        QCOMPARE(result, 1);
+        QCOMPARE(TestSupport::readAll(path), before);
+    }
 }
 
 void tst_SortDialog::oddSettingsValues_data()

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPluginLoader>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <dlfcn.h>
 
 // The link-update plug-in, loaded from the build tree's PlugIns/edit: "Link:" lines of
 // the Memo become files in the record's own folder, and nothing outside is touched.
@@ -28,6 +30,7 @@ private slots:
     void sameNamesInOneMemo();
     void setFoldersThroughLinks_data();
     void setFoldersThroughLinks();
+    void placedWithoutHardLinks();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -164,6 +167,13 @@ void TestLinkUpdate::memo_data()
         << QStringList { "d/refs/link/refs00001/paper.pdf" }
         << "Link: refs/link/refs00001/paper.pdf"
         << QStringList { "d/refs/link/refs00001/paper.pdf" } << QStringList { placed };
+    QTest::newRow("in a sub-folder of the link folder: moved")
+        << "Link: papers/2001/paper.pdf" << QStringList { "d/refs/link/papers/2001/paper.pdf" }
+        << "" << QStringList { placed, "d/refs/link/papers/2001" }
+        << QStringList { "d/refs/link/papers/2001/paper.pdf" };
+    QTest::newRow("in a folder named like a record's but not one: moved")
+        << "Link: refs0001x/paper.pdf" << QStringList { "d/refs/link/refs0001x/paper.pdf" } << ""
+        << QStringList { placed } << QStringList { "d/refs/link/refs0001x/paper.pdf" };
     QTest::newRow("already in place")
         << "Link:refs00042/paper.pdf" << QStringList { placed } << "" << QStringList { placed }
         << QStringList {};
@@ -275,6 +285,34 @@ void TestLinkUpdate::setFoldersThroughLinks()
     const QString memo = "Link:sub/paper.pdf";
     QCOMPARE(run(memo), memo);
     QCOMPARE(TestSupport::treeSnapshot(victim), before);
+}
+
+// On a file system without hard links (and without the no-replace rename) files are still
+// placed, and a file already in the record folder is still never replaced.
+void TestLinkUpdate::placedWithoutHardLinks()
+{
+    // The plug-in keeps its own copy of the seam.
+    void* handle
+        = dlopen(QFile::encodeName(loader->fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
+    QVERIFY(handle);
+    auto setLinkFailure = reinterpret_cast<void (*)(int)>(dlsym(handle, "vornSetLinkFailure"));
+    QVERIFY(setLinkFailure);
+    QVERIFY(makeFile(root + "/d/refs/link/refs00042/paper.pdf", "old"));
+    QVERIFY(makeFile(root + "/d/refs/link/paper.pdf", "new"));
+    QVERIFY(makeFile(root + "/d/notes.txt", "notes"));
+    setLinkFailure(EPERM);
+    const QString result = run(QStringLiteral("Link:paper.pdf<br>Link:notes.txt<br>Other"));
+    setLinkFailure(0);
+    dlclose(handle);
+    QCOMPARE(result, QStringLiteral("Other"));
+    const QString placed = root + "/d/refs/link/refs00042/";
+    QCOMPARE(contents(placed + "paper.pdf"), QByteArray("old"));
+    QCOMPARE(contents(placed + "paper-1.pdf"), QByteArray("new"));
+    QCOMPARE(contents(placed + "notes.txt"), QByteArray("notes"));
+    QVERIFY(!QFileInfo::exists(root + "/d/refs/link/paper.pdf"));
+    QVERIFY(!QFileInfo::exists(root + "/d/notes.txt"));
+    QCOMPARE(QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { "notes.txt", "paper-1.pdf", "paper.pdf" }));
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,6 +88,7 @@ private slots:
     void kinds();
     void cancelTouchesNothing();
     void fullDiskKeepsRecords();
+    void indexLinkedOutOfFolderRefused();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -245,6 +247,37 @@ void tst_BuildIndexDialog::fullDiskKeepsRecords()
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
     QCOMPARE(titles(model), before);
+}
+
+// A set handed over with "refs.idx -> ../victim/bashrc": Rebuild replaces nothing there,
+// names the link and reports no success.
+void tst_BuildIndexDialog::indexLinkedOutOfFolderRefused()
+{
+    QVERIFY(QDir(folder->path()).mkpath("set"));
+    QVERIFY(QDir(folder->path()).mkpath("victim"));
+    const QString path = folder->filePath("set/refs.ref");
+    {
+        DataModel model;
+        QVERIFY(createFile(model, path, 3, { true, true, true, false, false, false }));
+        model.closeDatabase();
+    }
+    const QString index = folder->filePath("set/refs.idx");
+    QVERIFY(TestSupport::writeAll(folder->filePath("victim/bashrc"), "export PATH\n"));
+    QVERIFY(QFile::remove(index));
+    QVERIFY(QFile::link("../victim/bashrc", index));
+    const auto before = TestSupport::treeSnapshot(folder->filePath("victim"));
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    BuildIndexDialog dialog(&model, nullptr);
+    dialog.okButton->click();
+    QVERIFY(!dialog.result());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].text.contains(index), qPrintable(asked[0].text));
+    QCOMPARE(TestSupport::treeSnapshot(folder->filePath("victim")), before);
+    QVERIFY(QFileInfo(index).isSymLink());
+    model.closeDatabase();
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)

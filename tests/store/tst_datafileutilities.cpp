@@ -94,6 +94,8 @@ private slots:
     void onlyTheSetIsTouched();
     void backupAsksBeforeReplacingOtherFiles();
     void failedCopyKeepsOlderCopy();
+    void deleteRefusesLinkedKeepingFolder_data();
+    void deleteRefusesLinkedKeepingFolder();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -451,6 +453,33 @@ void TestDataFileUtilities::failedCopyKeepsOlderCopy()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(TestSupport::readAll(old), QByteArray("older copy"));
     QCOMPARE(entries(at(QStringLiteral("b"))), (QStringList { "paper", "paper.ref" }));
+}
+
+void TestDataFileUtilities::deleteRefusesLinkedKeepingFolder_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to another folder's set") << false;
+    QTest::newRow("a link to nothing yet") << true;
+}
+
+// A set shipped with "deleted -> ../victim": the copies would replace the victim's set of
+// the same name. Nothing is copied or deleted, and the link is named.
+void TestDataFileUtilities::deleteRefusesLinkedKeepingFolder()
+{
+    QFETCH(bool, dangling);
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    put(QStringLiteral("d/refs.idx"), "index");
+    put(QStringLiteral("d/refs/link/f"), "link");
+    if (!dangling) {
+        put(QStringLiteral("victim/refs.ref"), "victim records");
+        put(QStringLiteral("victim/refs.ovf"), "victim overflow");
+        put(QStringLiteral("victim/refs/link/g"), "victim link");
+    }
+    QVERIFY(QFile::link(QStringLiteral("../victim"), at(QStringLiteral("d/deleted"))));
+    const auto before = TestSupport::treeSnapshot(dir->path());
+    QCOMPARE(deleteAll(ref), at(QStringLiteral("d/deleted")));
+    QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)

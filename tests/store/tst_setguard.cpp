@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "filelocks.h"
 #include "indexentries.h"
 #include "names.h"
 #include "storefixture.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -23,6 +25,17 @@
 // program that was killed.
 namespace
 {
+
+// Makes every flock answer ENOLCK while it lives (when asked to), as on an NFS mount
+// without a lock service.
+struct NoLocks {
+    explicit NoLocks(bool on = true)
+    {
+        if (on)
+            FileLocks::setLockFailure(ENOLCK);
+    }
+    ~NoLocks() { FileLocks::setLockFailure(0); }
+};
 
 const QVector<bool> indexEverything = { true, true, true, false, false, false };
 
@@ -197,12 +210,19 @@ private slots:
     void cutRecordsFileKeepsWholeRecords();
     void markLastsFromFirstWriteToClose();
     void readOnlyOpeningOfLeftOpenSet();
+    void failedRebuildAtOpeningKeepsMark_data();
     void failedRebuildAtOpeningKeepsMark();
     void cutOffDeleteKeepsRecordFindable();
     void cutOffCommitKeepsListedRecordsFindable();
     void rebuildThroughLinkedFiles();
     void killedStoresLeaveFindableRecords();
     void killedRebuildLeavesOldIndex();
+    void withoutLocksLiveWriterKeepsSet();
+    void withoutLocksMarkOfGoneWriter_data();
+    void withoutLocksMarkOfGoneWriter();
+    void heldForWriting();
+    void rebuildRefusesIndexLinkedOut_data();
+    void rebuildRefusesIndexLinkedOut();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -381,8 +401,18 @@ void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
 
 // A set left open for writing whose index cannot be rebuilt at the next opening keeps its
 // mark through a clean close, so that a later opening rebuilds the index.
+void TestSetGuard::failedRebuildAtOpeningKeepsMark_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("with locks") << false;
+    // The kept mark names this process, whose store has closed: no running writer.
+    QTest::newRow("without locks") << true;
+}
+
 void TestSetGuard::failedRebuildAtOpeningKeepsMark()
 {
+    QFETCH(bool, withoutLocks);
+    NoLocks noLocks(withoutLocks);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("left.ref"));
     QCOMPARE(createNumbered(path, 20), QString());
@@ -584,6 +614,148 @@ void TestSetGuard::killedRebuildLeavesOldIndex()
         QVERIFY(!QFileInfo::exists(makeFileName(path, QStringLiteral(".idx")) + ".rebuilding"));
     }
     QVERIFY(killedRuns >= 3);
+}
+
+// Without locks the mark of a writer that still runs keeps a second opening read-only: it
+// neither rebuilds the index under the writer nor takes its mark away.
+void TestSetGuard::withoutLocksLiveWriterKeepsSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 5), QString());
+    NoLocks noLocks;
+    auto writer = openSet(path, false);
+    QVERIFY(writer);
+    QVERIFY(writer->databaseWritable());
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QFileInfo::exists(mark));
+    QVERIFY(DataBase::heldForWriting(path));
+    {
+        auto second = openSet(path, false);
+        QVERIFY(second);
+        QVERIFY(!second->databaseWritable());
+        QVERIFY(second->openNotes() & DataBase::OpenLockedElsewhere);
+        QVERIFY(!(second->openNotes() & DataBase::OpenIndexRebuilt));
+    }
+    QVERIFY(QFileInfo::exists(mark));
+    for (int i = 6; i <= 50; ++i)
+        QCOMPARE(storeNew(writer.get(), numbered(i)), int(DataBase::PutNew));
+    QCOMPARE(missingKeys(writer.get(), 50), QString());
+    writer.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!DataBase::heldForWriting(path));
+    auto again = openSet(path, false);
+    QVERIFY(again);
+    QVERIFY(again->databaseWritable());
+    QCOMPARE(again->openNotes(), 0);
+    QCOMPARE(missingKeys(again.get(), 50), QString());
+}
+
+void TestSetGuard::withoutLocksMarkOfGoneWriter_data()
+{
+    QTest::addColumn<QByteArray>("content"); // %h this host, %p a process that has ended
+    QTest::newRow("old mark without content") << QByteArray();
+    QTest::newRow("old mark with the path only") << QByteArray("/x/nfs.ref\n");
+    QTest::newRow("process gone") << QByteArray("/x/nfs.ref\n%h\n%p\n");
+}
+
+// A mark whose writer is gone (or that an earlier version left) tells of a crash: the
+// index is rebuilt at the next opening for writing.
+void TestSetGuard::withoutLocksMarkOfGoneWriter()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 12), QString());
+    std::fflush(nullptr);
+    const pid_t gone = fork();
+    QVERIFY(gone >= 0);
+    if (gone == 0)
+        _exit(0);
+    int status = 0;
+    QCOMPARE(waitpid(gone, &status, 0), gone);
+    content.replace("%h", QSysInfo::machineHostName().toUtf8());
+    content.replace("%p", QByteArray::number(gone));
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
+    QVERIFY(TestSupport::writeAll(mark, content));
+    QFile::remove(makeFileName(path, QStringLiteral(".idx")));
+    NoLocks noLocks;
+    QVERIFY(!DataBase::heldForWriting(path));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuildFailed));
+    QCOMPARE(missingKeys(db.get(), 12), QString());
+    db.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+void TestSetGuard::heldForWriting()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.ref"));
+    QCOMPARE(createNumbered(path, 1), QString());
+    QVERIFY(!DataBase::heldForWriting(path));
+    {
+        auto reader = openSet(path, false, QIODevice::ReadOnly);
+        QVERIFY(!DataBase::heldForWriting(path));
+        auto writer = openSet(path, false);
+        QVERIFY(writer->databaseWritable());
+        QVERIFY(DataBase::heldForWriting(path));
+    }
+    QVERIFY(!DataBase::heldForWriting(path));
+}
+
+void TestSetGuard::rebuildRefusesIndexLinkedOut_data()
+{
+    QTest::addColumn<QString>("target"); // below the temporary folder
+    QTest::addColumn<bool>("atOpening"); // the rebuild after a session left the set open
+    QTest::newRow("a file of another folder") << "victim/bashrc" << false;
+    QTest::newRow("at the next opening") << "victim/bashrc" << true;
+    QTest::newRow("another folder's index") << "victim/refs.idx" << false;
+    QTest::newRow("the set's own records file") << "set/refs.ref" << false;
+    QTest::newRow("nowhere") << "victim/none.idx" << false;
+}
+
+// A set handed over with its index linked elsewhere: a rebuild replaces nothing there.
+void TestSetGuard::rebuildRefusesIndexLinkedOut()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, atOpening);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("victim")));
+    const QString path = dir.filePath(QStringLiteral("set/refs.ref"));
+    QCOMPARE(createNumbered(path, 8), QString());
+    const QString index = makeFileName(path, QStringLiteral(".idx"));
+    QVERIFY(TestSupport::writeAll(dir.filePath("victim/bashrc"), "export PATH\n"));
+    QVERIFY(QFile::copy(index, dir.filePath("victim/refs.idx")));
+    QVERIFY(QFile::remove(index));
+    QVERIFY(QFile::link(dir.filePath(target), index));
+    if (atOpening)
+        QVERIFY(!leaveOpenMark(path).isEmpty());
+    const auto before = TestSupport::treeSnapshot(dir.path());
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(db->refusedIndexLink(), index);
+        if (atOpening)
+            QVERIFY(db->openNotes() & DataBase::OpenIndexRebuildFailed);
+        else
+            QCOMPARE(db->rebuildIndex(db->indexSettings()), -1);
+        // A record stored now is kept; its keys go nowhere through the link.
+        QVERIFY(storeNew(db.get(), numbered(9)) != int(DataBase::PutWriteFailed));
+        QCOMPARE(titleOf(db.get(), 9), QStringLiteral("Title 9"));
+    }
+    const auto after = TestSupport::treeSnapshot(dir.path());
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString& name : before.keys()) {
+        if (name != QLatin1String("set/refs.ref") && name != QLatin1String("set/refs.ovf"))
+            QCOMPARE(after.value(name), before.value(name));
+    }
+    QVERIFY(QFileInfo(index).isSymLink());
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetGuard)

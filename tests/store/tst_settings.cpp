@@ -1,3 +1,4 @@
+#include "filelinks.h"
 #include "limitedwrites.h"
 #include "names.h"
 #include "pluginsettings.h"
@@ -82,6 +83,7 @@ private slots:
     void damagedFileIsNoFailedWrite();
     void fullDiskKeepsLinkedFile();
     void damagedFileOnFullDiskReported();
+    void savedWithoutHardLinks();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -561,11 +563,14 @@ void TestSettings::fullDiskKeepsOldFile_data()
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<int>("valueLength");
     QTest::addColumn<bool>("pluginForm");
-    QTest::newRow("nothing fits") << qint64(0) << 1000 << false;
-    QTest::newRow("cut at the old size") << qint64(-1) << 1000 << false;
-    QTest::newRow("cut in a long write") << qint64(-1) << 40000 << false;
-    QTest::newRow("cut near the end") << qint64(1050) << 1000 << false;
-    QTest::newRow("plug-in form, cut near the end") << qint64(1050) << 1000 << true;
+    QTest::addColumn<bool>("noHardLinks");
+    QTest::newRow("nothing fits") << qint64(0) << 1000 << false << false;
+    QTest::newRow("cut at the old size") << qint64(-1) << 1000 << false << false;
+    QTest::newRow("cut in a long write") << qint64(-1) << 40000 << false << false;
+    QTest::newRow("cut near the end") << qint64(1050) << 1000 << false << false;
+    QTest::newRow("plug-in form, cut near the end") << qint64(1050) << 1000 << true << false;
+    QTest::newRow("no hard links, cut near the end") << qint64(1050) << 1000 << false << true;
+    QTest::newRow("no hard links, cut in a long write") << qint64(-1) << 40000 << false << true;
 }
 
 void TestSettings::fullDiskKeepsOldFile()
@@ -573,6 +578,7 @@ void TestSettings::fullDiskKeepsOldFile()
     QFETCH(qint64, limit);
     QFETCH(int, valueLength);
     QFETCH(bool, pluginForm);
+    QFETCH(bool, noHardLinks);
     writeIni("[system]\nplatform=nonwin\n\n[files]\nrecentFiles=/a.ref, /b.ref\n");
     QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray old = iniText();
@@ -581,6 +587,8 @@ void TestSettings::fullDiskKeepsOldFile()
     const QString path = iniPath();
     // The child tells with its exit code how often and with what the failure was reported.
     const int result = runWithFileLimit(limit, [&] {
+        if (noHardLinks)
+            FileLinks::setLinkFailure(EPERM);
         int told = 0;
         QString toldPath;
         Settings::setSaveFailureHandler([&](const QString& failed) {
@@ -683,6 +691,34 @@ void TestSettings::damagedFileOnFullDiskReported()
         QCOMPARE(told, change ? 1 : 0);
         QCOMPARE(iniText(), old);
     }
+}
+
+// A file system without hard links (FAT, many network mounts): a save that succeeds is
+// not told as failed, and leaves no second file behind.
+void TestSettings::savedWithoutHardLinks()
+{
+    writeIni("[system]\nplatform=nonwin\n");
+    FileLinks::setLinkFailure(EPERM);
+    int told = 0;
+    Settings::setSaveFailureHandler([&](const QString&) { ++told; });
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    {
+        Settings settings;
+        settings.write("files", "recentFiles", QStringList { "/a.ref", "/b.ref" });
+        QVERIFY(settings.save());
+    }
+    PluginSettings(folder()).write("link", "linkPath", QStringLiteral("/papers"));
+    Settings::setSaveFailureHandler(nullptr);
+    FileLinks::setLinkFailure(0);
+    QCOMPARE(told, 0);
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+    QCOMPARE(Settings().read("files", "recentFiles", QStringList()).toStringList(),
+        QStringList({ "/a.ref", "/b.ref" }));
+    QCOMPARE(Settings().read("link", "linkPath").toString(), QStringLiteral("/papers"));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { "vorn.ini" });
 }
 
 VORN_TEST_MAIN(TestSettings)

@@ -1,6 +1,7 @@
 #include "linkupdate.h"
 
 #include "characters.h"
+#include "filelinks.h"
 #include "linkfolders.h"
 #include "linkmemo.h"
 #include "pluginframe.h"
@@ -9,16 +10,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
+// A folder of the link folder that holds one record's links: the set name and a number.
+bool isRecordFolderName(const QString& name, const QString& setName)
+{
+    if (setName.isEmpty() || !name.startsWith(setName) || name.size() < setName.size() + 5)
+        return false;
+    for (int i = setName.size(); i < name.size(); ++i) {
+        if (!name.at(i).isDigit() || name.at(i).unicode() > '9')
+            return false;
+    }
+    return true;
+}
+
 // Files a Memo line may never take away: the files of a data-file set (this one or
-// another), and what a sub-folder of the link folder (another record's folder) holds.
-bool linkFileTakeable(const QString& file, const QString& linkFolder, const QString& recordFolder)
+// another), and what another record's folder in the link folder holds. Other sub-folders
+// of the link folder are places a line may name.
+bool linkFileTakeable(const QString& file, const QString& linkFolder, const QString& recordFolder,
+    const QString& setName)
 {
     static const QStringList setSuffixes { QStringLiteral("ref"), QStringLiteral("ovf"),
         QStringLiteral("idx"), QStringLiteral("prt") };
@@ -27,7 +38,10 @@ bool linkFileTakeable(const QString& file, const QString& linkFolder, const QStr
         return false;
     if (!LinkFolders::isInside(file, linkFolder) || LinkFolders::isInside(file, recordFolder))
         return true;
-    return QFileInfo(info.canonicalPath()) == QFileInfo(QFileInfo(linkFolder).canonicalFilePath());
+    const QString relative = QDir(QFileInfo(linkFolder).canonicalFilePath())
+                                 .relativeFilePath(info.canonicalFilePath());
+    const int slash = relative.indexOf(QLatin1Char('/'));
+    return slash < 0 || !isRecordFolderName(relative.left(slash), setName);
 }
 
 // The n-th other name for a file: "paper.pdf", "paper-1.pdf", "paper-2.pdf".
@@ -40,26 +54,13 @@ QString numberedName(const QString& name, int n)
     return point < 0 ? name + number : name.left(point) + number + name.mid(point);
 }
 
-// Renames without ever replacing what is at to: 1 when done, 0 when to is taken, -1 on
-// any other failure.
-int renameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return 1;
-    if (errno == EEXIST)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // A file system without the no-replace rename: a hard link is refused over a name too.
-    if (::link(source.constData(), target.constData()) != 0)
-        return errno == EEXIST ? 0 : -1;
-    ::unlink(source.constData());
-    return 1;
-}
 } // namespace
+
+// The plug-in keeps its own copy of the file-link seam; a test reaches it by this name.
+extern "C" Q_DECL_EXPORT void vornSetLinkFailure(int error)
+{
+    FileLinks::setLinkFailure(error);
+}
 
 LinkUpdate::LinkUpdate(QObject* parent)
     : QObject(parent)
@@ -140,7 +141,7 @@ bool LinkUpdate::setEachLinkItem(
             const QString found = LinkFolders::confinedPath(place.folder, path);
             if (found.isEmpty())
                 continue;
-            if (!linkFileTakeable(found, linkFolder, recordFolder))
+            if (!linkFileTakeable(found, linkFolder, recordFolder, dataName))
                 return false;
             const QString entry = place.folder + QLatin1Char('/') + path;
             // A move deletes the entry: not through a symbolic link in the data folder.
@@ -156,7 +157,7 @@ bool LinkUpdate::setEachLinkItem(
     allowed << LinkFolders::linkPathFolders(linkPath);
     for (const QString& folder : allowed) {
         if (!folder.isEmpty() && LinkFolders::isInside(path, folder)) {
-            if (!linkFileTakeable(path, linkFolder, recordFolder))
+            if (!linkFileTakeable(path, linkFolder, recordFolder, dataName))
                 return false;
             return copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false);
         }
@@ -188,7 +189,8 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
         return false;
     int done = 0;
     for (int n = 0; done == 0 && n < 1000; ++n)
-        done = renameNoReplace(temporary, folder + QLatin1Char('/') + numberedName(name, n));
+        done = FileLinks::moveNoReplace(
+            temporary, folder + QLatin1Char('/') + numberedName(name, n));
     if (done != 1) {
         QFile::remove(temporary);
         return false;
