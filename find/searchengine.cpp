@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datamodel.h"
+#include "userpattern.h"
 
 #include <QList>
 
@@ -158,7 +159,9 @@ QRegularExpression SearchEngine::compilePattern(
     if (pattern.startsWith(QLatin1String("(*LIMIT"), Qt::CaseInsensitive))
         return QRegularExpression(QStringLiteral("("));
     QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
-    text += whole ? QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z") : pattern;
+    // Marks count as word characters in \w and \b, as in word search.
+    const QString marked = UserPattern::withMarks(pattern);
+    text += whole ? QStringLiteral("\\A(?:") + marked + QStringLiteral(")\\z") : marked;
     // Word boundaries and classes such as \w know every script, not ASCII only.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (cs == Qt::CaseInsensitive)
@@ -171,8 +174,7 @@ QString SearchEngine::leafPattern(const QString& value) const
     // In word search the value keeps its pattern characters, as a pattern would. Its edges
     // are \b with marks as word characters, as Qt 4's engine had them: vowel signs and
     // accents written apart belong to their word, and no word ends at them.
-    static const QString edge
-        = QStringLiteral("(?:(?<=[\\w\\p{M}])(?![\\w\\p{M}])|(?<![\\w\\p{M}])(?=[\\w\\p{M}]))");
+    static const QString edge = UserPattern::wordEdge();
     return regularExpression ? value : edge + value + edge;
 }
 
