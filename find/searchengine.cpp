@@ -9,6 +9,9 @@
 namespace
 {
 
+// The stored item that holds the record's group code.
+const int GroupItem = 8;
+
 // Sets the busy state for the life of a run, whatever path leaves it.
 class BusyGuard
 {
@@ -426,7 +429,10 @@ int SearchEngine::execReplace(
             ++report.unreadable;
             continue;
         }
-        QString text = buffer.item[item];
+        // The group item holds a code, and a find compares the group's name: the name is
+        // what is replaced, and the result must name a group again.
+        const QString before = item == GroupItem ? itemText(GroupItem) : buffer.item[item];
+        QString text = before;
         bool finished = true;
         if (regularExpression || wholeWord)
             text = replaced(text, pattern, replacement, &finished);
@@ -436,8 +442,18 @@ int SearchEngine::execReplace(
             ++report.unfinished;
             continue;
         }
-        if (text == buffer.item[item])
+        if (text == before)
             continue;
+        if (item == GroupItem) {
+            // The store would turn any other text into the first group silently.
+            text = model->database()->groupCode(text);
+            if (text.isEmpty()) {
+                ++report.notGroup;
+                continue;
+            }
+            if (text == buffer.item[item])
+                continue;
+        }
         // The store ends an item at a NUL, so a text holding one would be cut there.
         if (text.size() > limit || text.contains(QChar(0))) {
             ++report.tooLong;
