@@ -1,5 +1,7 @@
 #include "highlighter.h"
 
+#include "userpattern.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -38,9 +40,10 @@ QRegularExpression Highlighter::boundedExpression(const QString& pattern)
 {
     // The engine's own limit is ten million steps; this is far below it and still far
     // above what any sensible pattern needs on one paragraph of a record.
-    // Classes and word boundaries follow Unicode, as in the find that made the pattern.
-    return QRegularExpression(
-        QStringLiteral("(*LIMIT_MATCH=100000)(*LIMIT_DEPTH=10000)(?:") + pattern + QLatin1Char(')'),
+    // Classes and word boundaries follow Unicode and count marks as word characters, as in
+    // the find that made the pattern.
+    return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=100000)(*LIMIT_DEPTH=10000)(?:")
+            + UserPattern::withMarks(pattern) + QLatin1Char(')'),
         QRegularExpression::UseUnicodePropertiesOption);
 }
 

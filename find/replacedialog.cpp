@@ -9,8 +9,6 @@
 #include "settings.h"
 #include "vocabulary.h"
 
-#include <QStandardItemModel>
-
 namespace
 {
 
@@ -18,8 +16,6 @@ namespace
 bool focusOnFind = false;
 bool wordSearch = false;
 bool useRegularExpression = false;
-
-const int GroupItem = 8;
 
 // The value the find compares with: the prepared string as the command reader takes it.
 QString lookedFor(DataModel* model, const QString& command)
@@ -58,13 +54,10 @@ ReplaceDialog::ReplaceDialog(DataModel* dataModel, QWidget* parent)
                 .toBool());
     }
 
+    // The group item is offered too: the engine replaces in the group's name, as the find
+    // compares it, and keeps every record in a group.
     for (int item = 1; item < StoredItemCount; ++item)
         itemBox->addItem(model->itemHeader(item));
-    // The group item holds a code, not the name a find compares with: it cannot be replaced.
-    if (auto* items = qobject_cast<QStandardItemModel*>(itemBox->model())) {
-        if (QStandardItem* group = items->item(GroupItem - 1))
-            group->setEnabled(false);
-    }
     itemBox->setCurrentIndex(0);
 
     caseBox->setChecked(true);
@@ -166,32 +159,34 @@ void ReplaceDialog::startFind()
         Settings().write(
             QStringLiteral("find"), QStringLiteral("replaceSelectedOnly"), selectedOnly);
         if (!report.clean())
-            reportLeftUnchanged(report.unreadable, report.tooLong, report.refused,
-                report.indexFailed, report.unfinished);
+            reportLeftUnchanged(report, item);
     }
     accept();
 }
 
-void ReplaceDialog::reportLeftUnchanged(
-    int unreadable, int tooLong, int refused, int indexFailed, int unfinished)
+void ReplaceDialog::reportLeftUnchanged(const ReplaceReport& report, int item)
 {
     QStringList lines;
-    if (tooLong > 0)
+    if (report.tooLong > 0)
         lines << tr("%1 records were left unchanged: the new text would not fit in the item.")
-                     .arg(tooLong);
-    if (unfinished > 0)
+                     .arg(report.tooLong);
+    if (report.notGroup > 0)
+        lines << tr("%1 records were left unchanged: the new text in %2 would not be the "
+                    "name of a group.")
+                     .arg(QString::number(report.notGroup), model->itemHeader(item));
+    if (report.unfinished > 0)
         lines << tr("%1 records were left unchanged: the regular expression needed too many "
                     "steps on their text.")
-                     .arg(unfinished);
-    if (refused > 0)
+                     .arg(report.unfinished);
+    if (report.refused > 0)
         lines << tr("%1 records were left unchanged: the data file could not be written.")
-                     .arg(refused);
-    if (unreadable > 0)
-        lines << tr("%1 records could not be read and were left unchanged.").arg(unreadable);
-    if (indexFailed > 0)
+                     .arg(report.refused);
+    if (report.unreadable > 0)
+        lines << tr("%1 records could not be read and were left unchanged.").arg(report.unreadable);
+    if (report.indexFailed > 0)
         lines << tr("%1 records were changed but the index could not be updated. "
                     "Please rebuild the index.")
-                     .arg(indexFailed);
+                     .arg(report.indexFailed);
     Messages::warning(this, tr("Replacing strings in the records"), lines.join(QLatin1Char('\n')));
 }
 

@@ -8,6 +8,7 @@
 
 class DataModel;
 class QWidget;
+struct ReplaceReport;
 
 // Finds a string in one stored item of the records, stores the find, asks, and replaces
 // the string in the found (or found and selected) records.
@@ -29,8 +30,7 @@ public slots:
 
 private:
     int selectedTargets();
-    void reportLeftUnchanged(
-        int unreadable, int tooLong, int refused, int indexFailed, int unfinished);
+    void reportLeftUnchanged(const ReplaceReport& report, int item);
 
     DataModel* model = nullptr;
 };

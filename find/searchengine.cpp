@@ -2,11 +2,15 @@
 
 #include "database.h"
 #include "datamodel.h"
+#include "userpattern.h"
 
 #include <QList>
 
 namespace
 {
+
+// The stored item that holds the record's group code.
+const int GroupItem = 8;
 
 // Sets the busy state for the life of a run, whatever path leaves it.
 class BusyGuard
@@ -158,7 +162,9 @@ QRegularExpression SearchEngine::compilePattern(
     if (pattern.startsWith(QLatin1String("(*LIMIT"), Qt::CaseInsensitive))
         return QRegularExpression(QStringLiteral("("));
     QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
-    text += whole ? QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z") : pattern;
+    // Marks count as word characters in \w and \b, as in word search.
+    const QString marked = UserPattern::withMarks(pattern);
+    text += whole ? QStringLiteral("\\A(?:") + marked + QStringLiteral(")\\z") : marked;
     // Word boundaries and classes such as \w know every script, not ASCII only.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (cs == Qt::CaseInsensitive)
@@ -171,8 +177,7 @@ QString SearchEngine::leafPattern(const QString& value) const
     // In word search the value keeps its pattern characters, as a pattern would. Its edges
     // are \b with marks as word characters, as Qt 4's engine had them: vowel signs and
     // accents written apart belong to their word, and no word ends at them.
-    static const QString edge
-        = QStringLiteral("(?:(?<=[\\w\\p{M}])(?![\\w\\p{M}])|(?<![\\w\\p{M}])(?=[\\w\\p{M}]))");
+    static const QString edge = UserPattern::wordEdge();
     return regularExpression ? value : edge + value + edge;
 }
 
@@ -424,7 +429,10 @@ int SearchEngine::execReplace(
             ++report.unreadable;
             continue;
         }
-        QString text = buffer.item[item];
+        // The group item holds a code, and a find compares the group's name: the name is
+        // what is replaced, and the result must name a group again.
+        const QString before = item == GroupItem ? itemText(GroupItem) : buffer.item[item];
+        QString text = before;
         bool finished = true;
         if (regularExpression || wholeWord)
             text = replaced(text, pattern, replacement, &finished);
@@ -434,8 +442,18 @@ int SearchEngine::execReplace(
             ++report.unfinished;
             continue;
         }
-        if (text == buffer.item[item])
+        if (text == before)
             continue;
+        if (item == GroupItem) {
+            // The store would turn any other text into the first group silently.
+            text = model->database()->groupCode(text);
+            if (text.isEmpty()) {
+                ++report.notGroup;
+                continue;
+            }
+            if (text == buffer.item[item])
+                continue;
+        }
         // The store ends an item at a NUL, so a text holding one would be cut there.
         if (text.size() > limit || text.contains(QChar(0))) {
             ++report.tooLong;

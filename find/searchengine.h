@@ -19,10 +19,11 @@ struct ReplaceReport {
     int refused = 0; // records the store would not write, left unchanged
     int indexFailed = 0; // records written whose index entries were not updated
     int unfinished = 0; // records the pattern could not search to the end, left unchanged
+    int notGroup = 0; // records whose new group name names no group, left unchanged
     bool clean() const
     {
         return unreadable == 0 && tooLong == 0 && refused == 0 && indexFailed == 0
-            && unfinished == 0;
+            && unfinished == 0 && notGroup == 0;
     }
 };
 

@@ -4,6 +4,7 @@
 // that runs without end (the match limit holds).
 #include "searchengine.h"
 #include "searchtree.h"
+#include "userpattern.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -42,6 +43,12 @@ void match(const find_node* node, const QString& text)
     if (node == nullptr)
         return;
     if (node->leaf != nullptr) {
+        // Counting marks as word characters adds no capture a replacement could name.
+        const QString& value = node->leaf->value;
+        const QString marked = UserPattern::withMarks(value);
+        if (marked != value
+            && QRegularExpression(marked).captureCount() != QRegularExpression(value).captureCount())
+            fail("a pattern whose captures changed when marks joined its words");
         for (bool whole : { false, true }) {
             const QRegularExpression pattern
                 = SearchEngine::compilePattern(node->leaf->value, Qt::CaseInsensitive, whole);

@@ -142,6 +142,31 @@ int DataBase::groupNumber(QString code) const
     return code.at(0) == nonAlphabetical() ? type + 10 : type;
 }
 
+bool DataBase::isGroupCode(const QString& code) const
+{
+    return code.size() == 2 && (code.at(0) == alphabetical() || code.at(0) == nonAlphabetical())
+        && groupNumber(code) >= 0;
+}
+
+QString DataBase::groupCode(const QString& name) const
+{
+    if (name.isEmpty())
+        return QString();
+    // Each item is named as the list names it, so the name and the item always agree.
+    const int groupItem = 8;
+    tagDataItems probe;
+    for (const QChar mark : { alphabetical(), nonAlphabetical() }) {
+        for (const QChar letter : typeLetters) {
+            const QString code = QString(mark) + letter;
+            probe.item[groupItem] = code;
+            if (isGroupCode(code)
+                && modifyString(&probe, groupItem, groupNames, typeLetters) == name)
+                return code;
+        }
+    }
+    return QString();
+}
+
 ushort DataBase::setGroupLabel(QChar* code) const
 {
     QString item;

@@ -77,6 +77,11 @@ public:
     QString getGroup(int type) const;
     QChar getGroupTypeChar(int type) const;
     int groupNumber(QString code) const;
+    // Whether code is a group item: a language mark and one of the type letters.
+    bool isGroupCode(const QString& code) const;
+    // The group item whose name, as finds and the list show it, is name ("Review" gives
+    // "ER", "Review(J)" gives "KR"); empty when name is no group's name.
+    QString groupCode(const QString& name) const;
     // Group word of the NUL-terminated group item at code.
     ushort setGroupLabel(QChar* code) const;
     // The group item of word into out[0..1] and a NUL at out[2].

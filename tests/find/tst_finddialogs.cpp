@@ -44,6 +44,7 @@ private slots:
     void replaceDeletesAndQuotes();
     void replaceKeepsIndex();
     void replaceConstruction();
+    void replaceInGroup();
     void findLoopRemembersDialog();
     void locateReturnsRawText();
 
@@ -537,9 +538,10 @@ void tst_FindDialogs::replaceConstruction()
     QCOMPARE(dialog.itemBox->count(), 12);
     QCOMPARE(dialog.itemBox->itemText(0), model.itemHeader(1));
     QCOMPARE(dialog.itemBox->itemText(11), model.itemHeader(12));
+    // The group is offered: it is replaced by name.
     auto* items = qobject_cast<QStandardItemModel*>(dialog.itemBox->model());
     QVERIFY(items != nullptr);
-    QVERIFY(!items->item(7)->isEnabled());
+    QVERIFY(items->item(7)->isEnabled());
     dialog.regularExpressionBox->setChecked(true);
     QVERIFY(!dialog.wordBox->isEnabled());
     dialog.commandEdit->setText("x");
@@ -548,6 +550,49 @@ void tst_FindDialogs::replaceConstruction()
     QVERIFY(again.regularExpressionBox->isChecked());
     QVERIFY(!again.wordBox->isEnabled() && !again.wordBox->isChecked());
     QVERIFY(!again.focusBox->isChecked());
+}
+
+// The group is replaced by name, as the find matched it: a text that names no group leaves
+// the records in their group and says so; another group's name moves them there.
+void tst_FindDialogs::replaceInGroup()
+{
+    DataModel model;
+    QVERIFY(open(model, "group.ref", Rows));
+    for (const int row : { 2, 4 }) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(row, &record), 0);
+        record.item[8] = QStringLiteral("ER");
+        record.modifiedItems = 1 << 8;
+        QVERIFY(model.putRecord(row, &record) >= 0);
+    }
+    const QByteArray before = TestSupport::readAll(folder->filePath("group.ref"));
+    {
+        ReplaceDialog dialog(&model);
+        dialog.itemBox->setCurrentIndex(7);
+        dialog.commandEdit->setText("R");
+        dialog.replaceEdit->setText("X");
+        dialog.startFind();
+    }
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).text, QStringLiteral("2 records found.\nStart replacing [R] with [X]?"));
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
+    QCOMPARE(asked.at(1).text,
+        QStringLiteral("2 records were left unchanged: the new text in %1 would not be the name "
+                       "of a group.")
+            .arg(model.itemHeader(8)));
+    QCOMPARE(TestSupport::readAll(folder->filePath("group.ref")), before);
+    {
+        ReplaceDialog dialog(&model);
+        dialog.itemBox->setCurrentIndex(7);
+        dialog.commandEdit->setText("Review");
+        dialog.replaceEdit->setText("Book");
+        dialog.startFind();
+    }
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.at(2).text.section('\n', 0, 0), QStringLiteral("2 records found."));
+    for (int row = 1; row <= 5; ++row)
+        QCOMPARE(item(model, row, 8), row == 2 || row == 4 ? "EB" : "EJ");
 }
 
 void tst_FindDialogs::findLoopRemembersDialog()

@@ -51,6 +51,8 @@ private slots:
     void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
     void replaceReportsRefusedWrites();
+    void replaceGroupName_data();
+    void replaceGroupName();
 
 private:
     bool open(DataModel& model, const QString& name);
@@ -813,6 +815,96 @@ void tst_SearchEngine::replaceReportsRefusedWrites()
     QCOMPARE(engine.replaceReport().refused, 3);
     QVERIFY(!engine.replaceReport().clean());
     QCOMPARE(fileBytes("readonly.ref"), before);
+}
+
+void tst_SearchEngine::replaceGroupName_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("notGroup");
+
+    const QStringList before = { "EJ", "ER", "ER", "EB", "KR" };
+    QTest::newRow("no group name") << "G:R"
+                                   << "R"
+                                   << "X" << false << false << before << 3;
+    QTest::newRow("other letter case") << "G:Review"
+                                       << "Review"
+                                       << "review" << false << false << before << 3;
+    QTest::newRow("type letter") << "G:Book"
+                                 << "Book"
+                                 << "R" << false << false << before << 1;
+    QTest::newRow("group to group")
+        << "G:Review"
+        << "Review"
+        << "Book" << false << false << QStringList { "EJ", "EB", "EB", "EB", "KB" } << 0;
+    QTest::newRow("language mark")
+        << "G:\"(J)\""
+        << "(J)"
+        << "" << false << false << QStringList { "EJ", "ER", "ER", "EB", "ER" } << 0;
+    QTest::newRow("word") << "G:Review"
+                          << "Review"
+                          << "Chapter" << true << false
+                          << QStringList { "EJ", "EC", "EC", "EB", "KC" } << 0;
+    QTest::newRow("pattern, partly no group")
+        << "G:\"^Re\\w+$\""
+        << "^Re\\w+$"
+        << "Letter" << false << true << QStringList { "EJ", "EL", "EL", "EB", "KR" } << 0;
+    QTest::newRow("pattern to a user group")
+        << "G:Book"
+        << "^.*$"
+        << "2:" << false << true << QStringList { "EJ", "ER", "ER", "E2", "KR" } << 0;
+}
+
+// The group item is replaced by name, as the find compares it: a new name leads to its
+// group; a text that names no group leaves the record in its group and is counted.
+void tst_SearchEngine::replaceGroupName()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, findText);
+    QFETCH(QString, replacement);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(QStringList, groups);
+    QFETCH(int, notGroup);
+    const QStringList before = { "EJ", "ER", "ER", "EB", "KR" };
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("groups.ref"),
+        QVector<FindFixture::Row>(before.size(), { "Smith J", "Title", "2001", "k" })));
+    tagDataItems record;
+    for (int row = 1; row <= before.size(); ++row) {
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(row, &record), 0);
+        record.item[8] = before.at(row - 1);
+        record.modifiedItems = 1 << 8;
+        QVERIFY(model.putRecord(row, &record) >= 0);
+    }
+    const QByteArray file = fileBytes("groups.ref");
+
+    const int n = run(model, command, word, pattern, Qt::CaseSensitive);
+    QVERIFY(n > 0);
+    model.setFindResult(n, command, QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, word, pattern);
+    int changed = 0;
+    for (int row = 0; row < before.size(); ++row)
+        changed += before.at(row) != groups.at(row) ? 1 : 0;
+    QCOMPARE(engine.execReplace(8, findText, replacement, false), changed);
+    QCOMPARE(engine.replaceReport().notGroup, notGroup);
+    QCOMPARE(engine.replaceReport().clean(), notGroup == 0);
+    if (changed == 0)
+        QCOMPARE(fileBytes("groups.ref"), file);
+    model.invalidate();
+    QStringList after;
+    for (int row = 1; row <= before.size(); ++row) {
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(row, &record), 0);
+        after << record.item[8];
+    }
+    QCOMPARE(after, groups);
 }
 
 VORN_TEST_GUILESS_MAIN(tst_SearchEngine)

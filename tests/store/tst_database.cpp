@@ -84,6 +84,8 @@ private slots:
 
     void catalogue();
     void groups();
+    void groupCodes_data();
+    void groupCodes();
     void sampleRecordInFreshSet();
     void createCodes();
     void openCodes_data();
@@ -168,6 +170,48 @@ void TestDataBase::groups()
     QCOMPARE(buffer.dataFileName, QStringLiteral("kept"));
     QVERIFY(buffer.item[3].isEmpty());
     QCOMPARE(buffer.modifiedItems, 0);
+}
+
+void TestDataBase::groupCodes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("Review") << "Review"
+                            << "ER";
+    QTest::newRow("Journal") << "Journal"
+                             << "EJ";
+    QTest::newRow("other language mark") << "Book(J)"
+                                         << "KB";
+    QTest::newRow("user group") << "2:Theses"
+                                << "E2";
+    QTest::newRow("user group, other language mark") << "1:(J)"
+                                                     << "K1";
+    QTest::newRow("letter case") << "review"
+                                 << "";
+    QTest::newRow("type letter") << "R"
+                                 << "";
+    QTest::newRow("code") << "ER"
+                          << "";
+    QTest::newRow("name changed") << "Xeview"
+                                  << "";
+    QTest::newRow("user group without its number") << "Theses"
+                                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// A group name leads back to the item that is shown under it; nothing else names a group.
+void TestDataBase::groupCodes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    DataBase db;
+    db.setGroups({ QString(), QStringLiteral("2:Theses"), QString() });
+    QCOMPARE(db.groupCode(name), code);
+    QCOMPARE(db.isGroupCode(code), !code.isEmpty());
+    QVERIFY(!db.isGroupCode(QStringLiteral("XR")));
+    QVERIFY(!db.isGroupCode(QStringLiteral("EX")));
 }
 
 void TestDataBase::sampleRecordInFreshSet()
