@@ -24,9 +24,7 @@ int FieldBatch::storedMaximum(int item)
 
 bool FieldBatch::isGroupCode(DataModel* model, const QString& text)
 {
-    return text.size() == 2
-        && (text.at(0) == DataModel::alphabetical() || text.at(0) == DataModel::nonAlphabetical())
-        && model->groupNumber(text) >= 0;
+    return model->database()->isGroupCode(text);
 }
 
 QString FieldBatch::numberList(const QList<int>& numbers)
