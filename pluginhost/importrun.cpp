@@ -50,6 +50,8 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     partlyWritten = false;
     endOfInput = false;
     end = Running;
+    doisLoaded = false;
+    doiRecords.clear();
     // Without duplicate-check keys in the index there is nothing to compare with.
     noDuplicateKeys
         = duplicates != JustImport && method != TestRead && model && !model->isIndexed(3);
@@ -97,6 +99,14 @@ int ImportRun::findSimilar(tagDataItems* similar)
 {
     if (duplicates == JustImport || readMethod == TestRead || !model || noDuplicateKeys)
         return 0;
+    // The same DOI is the same work, whatever its key: a UID or a slightly different
+    // title, year or author gives the twin another key.
+    const QString doi = recordDoi(&record);
+    if (!doi.isEmpty()) {
+        const int row = findDoi(doi, similar);
+        if (row > 0)
+            return row;
+    }
     const QString key = makeVerify(&record, model->indexKeylen() - 1, model->isIndexed(12));
     // A record without a key has nothing to be similar to.
     if (key.isEmpty())
@@ -107,9 +117,7 @@ int ImportRun::findSimilar(tagDataItems* similar)
     const QString found = model->foundKey();
     for (;;) {
         model->clearItems(similar, 0);
-        // Records whose DOIs or UIDs differ are different works, however alike.
-        if (model->getRawRecord(number, similar) == 0 && verifyRecord(&record, similar)
-            && !differentIdentifiers(&record, similar)) {
+        if (model->getRawRecord(number, similar) == 0 && similarRecords(&record, similar)) {
             const int row = model->logicalNumber(number);
             if (row > 0)
                 return row;
@@ -118,6 +126,44 @@ int ImportRun::findSimilar(tagDataItems* similar)
         if (number <= 0 || model->foundKey() != found)
             return 0;
     }
+}
+
+void ImportRun::loadDois()
+{
+    doisLoaded = true;
+    doiRecords.clear();
+    tagDataItems stored;
+    const int count = model->totalPhysicalRecordNumber();
+    for (int p = 1; p <= count; ++p) {
+        if (model->logicalNumber(p) <= 0)
+            continue;
+        model->clearItems(&stored, 0);
+        if (model->getRawRecord(p, &stored, 1u << 3) == 0)
+            addDoi(recordDoi(&stored), p);
+    }
+}
+
+void ImportRun::addDoi(const QString& doi, int physical)
+{
+    if (!doi.isEmpty() && physical > 0)
+        doiRecords.insert(qHash(doi), physical);
+}
+
+int ImportRun::findDoi(const QString& doi, tagDataItems* similar)
+{
+    if (!doisLoaded)
+        loadDois();
+    // Only a hash is kept per record: the record read confirms the DOI.
+    const auto range = doiRecords.equal_range(qHash(doi));
+    for (auto it = range.first; it != range.second; ++it) {
+        model->clearItems(similar, 0);
+        if (model->getRawRecord(it.value(), similar) != 0 || recordDoi(similar) != doi)
+            continue;
+        const int row = model->logicalNumber(it.value());
+        if (row > 0)
+            return row;
+    }
+    return 0;
 }
 
 ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumber)
@@ -159,6 +205,8 @@ bool ImportRun::writePending()
     }
     if (result == DataBase::PutIndexFailed)
         indexFailed = true;
+    if (doisLoaded && record.itemMask != -1)
+        addDoi(recordDoi(&record), model->physicalNumber(row));
     if (batching)
         ++unflushed;
     else

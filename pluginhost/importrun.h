@@ -4,6 +4,7 @@
 #include "dataitems.h"
 
 #include <QElapsedTimer>
+#include <QMultiHash>
 #include <QString>
 
 class DataModel;
@@ -78,6 +79,11 @@ public:
 
 private:
     void clearPending();
+    // Records of the data file by DOI, read once a record with a DOI is checked and kept
+    // up as the run writes.
+    void loadDois();
+    void addDoi(const QString& doi, int physical);
+    int findDoi(const QString& doi, tagDataItems* similar);
     int take(int answer);
     bool commitWrites();
 
@@ -98,6 +104,8 @@ private:
     QElapsedTimer sinceCommit;
     Ending end = Running;
     qint64 storeTime = 0;
+    bool doisLoaded = false;
+    QMultiHash<size_t, int> doiRecords; // hash of the DOI, physical record number
 };
 
 #endif

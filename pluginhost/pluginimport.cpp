@@ -1,5 +1,6 @@
 #include "pluginimport.h"
 
+#include "identifiers.h"
 #include "linereader.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
@@ -38,8 +39,11 @@ int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
     QString line;
     while (reader->readLine(&line)) {
         const int answer = plugin->importText(line, record);
-        if (answer != 0)
+        if (answer != 0) {
+            if (answer > 0 && (answer & ImportRecord))
+                trimStoredItems(record);
             return answer;
+        }
         if (stop && stop->load(std::memory_order_relaxed))
             return -1;
     }
@@ -49,7 +53,13 @@ int feedPluginLines(LineReader* reader, ImportInterface* plugin, QObject* root,
     QString last;
     const int answer = plugin->importText(last, record);
     // A failure goes up as the plug-in gave it.
-    return answer < 0 ? answer : (answer | ImportEnd);
+    if (answer < 0)
+        return answer;
+    // No item of a record handed over begins or ends with a blank, whatever the plug-in:
+    // a blank after the source defeats finds and the duplicate check.
+    if (answer & ImportRecord)
+        trimStoredItems(record);
+    return answer | ImportEnd;
 }
 
 PluginImport::PluginImport(DataModel* model, tagPlugin* plugin, QWidget* parent)

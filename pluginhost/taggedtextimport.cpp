@@ -4,6 +4,7 @@
 #include "dataitems.h"
 #include "datamodel.h"
 #include "dictionary.h"
+#include "identifiers.h"
 #include "linereader.h"
 #include "names.h"
 #include "sourceparser.h"
@@ -315,6 +316,7 @@ int TaggedTextImport::save(tagDataItems* items, bool take)
     }
     items->item[DateItem] = Today::date().toString(QStringLiteral("yy/MM/dd"));
     setSource(items);
+    trimStoredItems(items);
     journal.clear();
     volume.clear();
     issue.clear();

@@ -1,6 +1,7 @@
 #include "importhelpers.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
 #include "importnames.h"
 #include "today.h"
 
@@ -64,7 +65,7 @@ void continueText(QString& value, const QString& text, int limit)
 
 void finishItems(tagDataItems* record)
 {
-    record->item[3] = record->item[3].trimmed();
+    trimStoredItems(record);
     for (int i = 0; i < StoredItemCount; ++i) {
         if (record->item[i].size() > capacity(i))
             record->item[i].truncate(capacity(i));

@@ -35,8 +35,8 @@ void setKeywords(QString& keywords, const QString& keyword, int limit);
 // Appends text to a held value after one blank (continuation lines), within limit.
 void continueText(QString& value, const QString& text, int limit);
 
-// Cuts items 0-12 to the store's capacities and drops blanks around the source, so that
-// a source with no pieces is empty rather than a lone blank.
+// Cuts items 0-12 to the store's capacities and drops blanks around each, so that a
+// source with no pieces is empty rather than a lone blank.
 void finishItems(tagDataItems* record);
 // Empties every item and the set of modified items (a record that is not delivered).
 void clearItems(tagDataItems* record);

@@ -1,6 +1,7 @@
 #include "verify.h"
 
 #include "characters.h"
+#include "identifiers.h"
 #include "names.h"
 #include "sourceparser.h"
 
@@ -134,42 +135,66 @@ bool verifyRecord(const tagDataItems* a, const tagDataItems* b)
 
 namespace
 {
-// DOIs are compared without case and without a "doi:" in front.
+// Other bracketed identifiers are compared without case and without a "doi:" in front.
 QString bareIdentifier(QString id)
 {
     if (id.startsWith(QLatin1String("doi:"), Qt::CaseInsensitive))
         id = id.mid(4).trimmed();
     return id.toLower();
 }
+} // namespace
 
 // The first bracketed part that reads as a DOI: a journal may bring brackets of its own
 // ("[Nihon rinsho] Japanese journal of clinical medicine [10.1/x] 70:1-9").
-QString doiOf(const tagDataItems* record)
+QString recordDoi(const tagDataItems* record)
 {
+    if (!record)
+        return QString();
     const QString& source = record->item[SourceItem];
     for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
          open = source.indexOf(QLatin1Char('['), open + 1)) {
-        const QString id = bareIdentifier(getIdentifier(source.mid(open)));
-        if (id.startsWith(QLatin1String("10.")))
+        const QString id = comparableDoi(getIdentifier(source.mid(open)));
+        if (!id.isEmpty())
             return id;
     }
     return QString();
 }
-} // namespace
+
+IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b)
+{
+    if (!a || !b)
+        return IdentifierMatch::Unknown;
+    const QString doiA = recordDoi(a);
+    const QString doiB = recordDoi(b);
+    if (!doiA.isEmpty() && !doiB.isEmpty())
+        return doiA == doiB ? IdentifierMatch::Same : IdentifierMatch::Different;
+    if (!doiA.isEmpty() || !doiB.isEmpty())
+        return IdentifierMatch::Unknown;
+    const QString idA = bareIdentifier(getIdentifier(a->item[SourceItem]));
+    const QString idB = bareIdentifier(getIdentifier(b->item[SourceItem]));
+    if (!idA.isEmpty() && !idB.isEmpty() && idA != idB)
+        return IdentifierMatch::Different;
+    const QString uidA = a->item[UidField].trimmed();
+    const QString uidB = b->item[UidField].trimmed();
+    if (!uidA.isEmpty() && !uidB.isEmpty() && uidA != uidB)
+        return IdentifierMatch::Different;
+    return IdentifierMatch::Unknown;
+}
 
 bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b)
 {
-    if (!a || !b)
-        return false;
-    QString doiA = doiOf(a);
-    QString doiB = doiOf(b);
-    if (doiA.isEmpty() && doiB.isEmpty()) {
-        doiA = bareIdentifier(getIdentifier(a->item[SourceItem]));
-        doiB = bareIdentifier(getIdentifier(b->item[SourceItem]));
-    }
-    if (!doiA.isEmpty() && !doiB.isEmpty() && doiA != doiB)
+    return identifierMatch(a, b) == IdentifierMatch::Different;
+}
+
+bool similarRecords(const tagDataItems* a, const tagDataItems* b)
+{
+    switch (identifierMatch(a, b)) {
+    case IdentifierMatch::Same:
         return true;
-    const QString uidA = a->item[UidField].trimmed();
-    const QString uidB = b->item[UidField].trimmed();
-    return !uidA.isEmpty() && !uidB.isEmpty() && uidA != uidB;
+    case IdentifierMatch::Different:
+        return false;
+    case IdentifierMatch::Unknown:
+        break;
+    }
+    return verifyRecord(a, b);
 }

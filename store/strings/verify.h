@@ -18,8 +18,22 @@ QString removeSymbols(const QString& text);
 // author (punctuation aside) and the same start of the title.
 bool verifyRecord(const tagDataItems* a, const tagDataItems* b);
 
-// True when both records carry a DOI (the bracketed identifier of the source), or both a
-// UID, and these differ: then they are different works however alike the rest is.
+// The record's DOI as records are compared by it (comparableDoi of the first bracketed
+// part of the source that reads as one); empty when it has none.
+QString recordDoi(const tagDataItems* record);
+
+// What the identifiers say of two records. Equal DOIs: the same work, whatever the UIDs
+// and the rest; DOIs that both exist and differ: different works. Only when neither has a
+// DOI do other bracketed identifiers or UIDs that both exist and differ make them
+// different. Equal UIDs alone do not make two works one: services number their exports.
+enum class IdentifierMatch { Unknown, Same, Different };
+IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b);
+
+// True when the identifiers say the records differ.
 bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b);
+
+// Whether a stored record is similar to a new one: the identifiers decide where they can,
+// else year, first author and title start (verifyRecord).
+bool similarRecords(const tagDataItems* a, const tagDataItems* b);
 
 #endif

@@ -119,6 +119,8 @@ private slots:
     void downloadStartFails();
     void fileKinds_data();
     void fileKinds();
+    void itemsTrimmed_data();
+    void itemsTrimmed();
 };
 
 void TestPluginImport::cleanup()
@@ -515,6 +517,28 @@ void TestPluginImport::fileKinds()
     QFETCH(QStringList, suffixes);
     QCOMPARE(importFileFilter(plugin), filter);
     QCOMPARE(importFilterSuffixes(filter), suffixes);
+}
+
+void TestPluginImport::itemsTrimmed_data()
+{
+    QTest::addColumn<QByteArray>("readAhead");
+    QTest::newRow("read on the caller's thread") << QByteArray();
+    QTest::newRow("read ahead") << QByteArray("1");
+}
+
+// Whatever a plug-in assembles, no item of a record handed over begins or ends with a
+// blank; the fixture plug-in joins its lines into the title as they come.
+void TestPluginImport::itemsTrimmed()
+{
+    QFETCH(QByteArray, readAhead);
+    ImportBundle bundle;
+    tagPlugin chosen = bundle.plugin(bundle.importPath);
+    setEnvironment("VORN_FIXTURE_READ_AHEAD", readAhead);
+    PluginImport source(nullptr, &chosen, nullptr);
+    QVERIFY(source.isReady());
+    const Result result = drive(
+        source, bundle.file("  indented title\r\n\r\ntitle  \r\n\r\n\t tabs \t\r\n\r\n  last  "));
+    QCOMPARE(result.titles, (QStringList { "indented title", "title", "tabs", "last" }));
 }
 
 VORN_TEST_MAIN(TestPluginImport)

@@ -35,12 +35,23 @@ QString medlineFile()
     return TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
 }
 
-// A new data file indexed by authors, keywords and duplicate-check keys.
-bool createDataFile(DataModel& model, const QString& path, bool duplicateKeys = true)
+// The real reader of the given plug-in file name from the build tree.
+tagPlugin importPlugin(const char* file)
+{
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QLatin1Char('/')
+        + QLatin1String(file);
+    return plugin;
+}
+
+// A new data file indexed by authors, keywords and duplicate-check keys (made of the UID
+// where a record has one, with uidKeys).
+bool createDataFile(
+    DataModel& model, const QString& path, bool duplicateKeys = true, bool uidKeys = false)
 {
     model.setDatabaseFileNames(path);
     if (model.createDatabase(
-            { true, true, duplicateKeys, false, false, false }, QStringLiteral("test"))
+            { true, true, duplicateKeys, false, false, uidKeys }, QStringLiteral("test"))
         != 0)
         return false;
     model.initializeDatabase();
@@ -98,6 +109,9 @@ private slots:
     void overflowFileFull();
     void differentDoisAreNotDuplicates_data();
     void differentDoisAreNotDuplicates();
+    void identifiersDecide_data();
+    void identifiersDecide();
+    void confirmOffersTwinByDoi();
     void codeShown_data();
     void codeShown();
     void unreadableAndEmptyInputs();
@@ -433,6 +447,142 @@ void TestTextImport::differentDoisAreNotDuplicates()
         = runContinuous(model, input, pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
     QCOMPARE(outcome.result, int(QDialog::Accepted));
     QCOMPARE(outcome.written, written);
+}
+
+namespace
+{
+// One paper as PubMed and Web of Science export it: the PMID and the accession number as
+// UIDs, the title and authors written a little differently, the DOIs equal.
+const QByteArray pubmedPaper = "PMID- 31910123\r\n"
+                               "TI  - Falls prevention among older adults living alone: a "
+                               "cluster\r\n"
+                               "      randomised trial.\r\n"
+                               "FAU - Tolvan, Ann\r\nAU  - Tolvan A\r\n"
+                               "FAU - Berg, Carl Johan\r\nAU  - Berg CJ\r\n"
+                               "DP  - 2020 Jan 8\r\nTA  - PLoS Med\r\nVI  - 17\r\nIP  - 1\r\n"
+                               "PG  - e1003002\r\n"
+                               "LID - 10.1371/journal.pmed.1003002 [doi]\r\n"
+                               "AID - 10.1371/journal.pmed.1003002 [doi]\r\n"
+                               "SO  - PLoS Med. 2020 Jan 8;17(1):e1003002.\r\n\r\n";
+
+QByteArray wosPaper()
+{
+    return TestSupport::readAll(TestSupport::dataPath(QStringLiteral("wos/peer-review-dois.txt")));
+}
+
+// A RIS record whose ID is the export's serial number.
+QByteArray risPaper(const QByteArray& id, const QByteArray& doi,
+    const QByteArray& title = "Harbour trade in the northern isles")
+{
+    QByteArray text = "TY  - JOUR\r\nID  - " + id + "\r\nAU  - Tolvan, A\r\nTI  - " + title
+        + "\r\nPY  - 2019\r\nJO  - Journal of Northern Studies\r\nVL  - 12\r\nSP  - 100\r\n"
+          "EP  - 109\r\n";
+    if (!doi.isEmpty())
+        text += "DO  - " + doi + "\r\n";
+    return text + "ER  - \r\n\r\n";
+}
+} // namespace
+
+// Automatic exclusion: equal DOIs are one work whatever the UIDs and other keys, DOIs that
+// differ are two, and UIDs decide only between records without DOIs.
+void TestTextImport::identifiersDecide_data()
+{
+    QTest::addColumn<QByteArray>("firstPlugin");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("secondPlugin");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("uidKeys");
+    QTest::addColumn<int>("records");
+    const QByteArray pubmed("libpubmed.so");
+    const QByteArray wos("libwebofscience.so");
+    const QByteArray ris("libris.so");
+    for (const bool uidKeys : { false, true }) {
+        const char* const keys = uidKeys ? ", keys of UIDs" : ", keys of sources";
+        QTest::addRow("PubMed then Web of Science: same DOI, different UIDs%s", keys)
+            << pubmed << pubmedPaper << wos << wosPaper() << uidKeys << 1;
+        QTest::addRow("two RIS exports: same DOI, different serial IDs%s", keys)
+            << ris << risPaper("1", "10.1000/jns.2019.12") << ris
+            << risPaper("17", "https://doi.org/10.1000/JNS.2019.12") << uidKeys << 1;
+        QTest::addRow("different DOIs%s", keys)
+            << ris << risPaper("1", "10.1000/jns.2019.12") << ris
+            << risPaper("1", "10.1000/jns.2019.13") << uidKeys << 2;
+        QTest::addRow("no DOI, different UIDs%s", keys)
+            << ris << risPaper("1", "") << ris << risPaper("17", "") << uidKeys << 2;
+        QTest::addRow("no DOIs, equal UIDs%s", keys)
+            << ris << risPaper("17", "") << ris << risPaper("17", "") << uidKeys << 1;
+    }
+    QTest::newRow("no DOIs, equal serial IDs of different papers")
+        << ris << risPaper("1", "") << ris << risPaper("1", "", "Boats and their builders") << true
+        << 2;
+}
+
+void TestTextImport::identifiersDecide()
+{
+    QFETCH(QByteArray, firstPlugin);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, secondPlugin);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, uidKeys);
+    QFETCH(int, records);
+    // DOIs and UIDs into the records: PubMed 0x4 and 0x10, Web of Science 0x4 and 0x8.
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), 0x14);
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libwebofscience"), 0xC);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path, true, uidKeys));
+    const QString firstFile = folder->filePath(QStringLiteral("first.txt"));
+    const QString secondFile = folder->filePath(QStringLiteral("second.txt"));
+    TestSupport::writeAll(firstFile, first);
+    TestSupport::writeAll(secondFile, second);
+    QCOMPARE(runContinuous(model, firstFile, importPlugin(firstPlugin.constData()),
+                 ImportRun::Continuous, 0, path, settingsFolder)
+                 .written,
+        1);
+    const Outcome outcome = runContinuous(model, secondFile, importPlugin(secondPlugin.constData()),
+        ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, records - 1);
+    QCOMPARE(model.recordNumber(), records);
+}
+
+// "Confirm" offers the stored twin of the same DOI, though its UID and key differ.
+void TestTextImport::confirmOffersTwinByDoi()
+{
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), 0x14);
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libwebofscience"), 0xC);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path, true, true));
+    // Another paper first, so that the twin is not the first record.
+    const QString risFile = folder->filePath(QStringLiteral("ris.txt"));
+    TestSupport::writeAll(risFile, risPaper("3", ""));
+    QCOMPARE(runContinuous(model, risFile, importPlugin("libris.so"), ImportRun::Continuous, 0,
+                 path, settingsFolder)
+                 .written,
+        1);
+    const QString pubmedFile = folder->filePath(QStringLiteral("pubmed.txt"));
+    TestSupport::writeAll(pubmedFile, pubmedPaper);
+    QCOMPARE(runContinuous(model, pubmedFile, importPlugin("libpubmed.so"), ImportRun::Continuous,
+                 0, path, settingsFolder)
+                 .written,
+        1);
+    QString file = folder->filePath(QStringLiteral("wos.txt"));
+    TestSupport::writeAll(file, wosPaper());
+    tagPlugin plugin = importPlugin("libwebofscience.so");
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::OneByOne, 0, CodeUtf8, 2), 1);
+    dialog.nextRecord();
+    QVERIFY(dialog.similarRecordShown());
+    QCOMPARE(dialog.verifyLabel->text(),
+        QStringLiteral("<b>The record 2 is similar to the imported record!</b>"));
+    QVERIFY(
+        dialog.verifyEdit->toPlainText().contains(QLatin1String("10.1371/journal.pmed.1003002")));
+    // Neglect: the twin stays alone.
+    dialog.rejectData();
+    QCOMPARE(dialog.finalResult(), 0);
+    QCOMPARE(model.recordNumber(), 2);
 }
 
 void TestTextImport::codeShown_data()

@@ -126,6 +126,9 @@ void TestCiniiReader::edgeCases_data()
         << "%0 Book\n%T A\n%A 山田 太郎\n%0 Journal Article\n%T B\n%A Doe, K\n" << 0
         << QList<Items> { items({ today, "山田 太郎", "A", "", "", "", "", "", "KB" }),
                items({ today, "Doe, K;", "B", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("a DOI field listing several gives the first")
+        << "%T A\r\n%J J\r\n%V 2\r\n%R info:doi/10.1/a; 10.1/a.r001\r\n"
+        << 0x4 << QList<Items> { items({ today, "", "A", "J [10.1/a] 2", "", "", "", "", "EJ" }) };
     QTest::newRow("book without publisher bit keeps the source")
         << "%0 Book Section\n%T A\n%J Book\n%V 2\n%P 5-9\n%I Pub\n" << 0
         << QList<Items> { items({ today, "", "A", "Book 2:5-9", "", "", "", "", "EC" }) };

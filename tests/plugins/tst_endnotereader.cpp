@@ -122,6 +122,9 @@ void TestEndNoteReader::edgeCases_data()
     QTest::addColumn<int>("bits");
     QTest::addColumn<QList<Items>>("expected");
     const QString today = QStringLiteral("26/01/02");
+    QTest::newRow("a DOI field listing several gives the first")
+        << "%0 Journal Article\r\n%J J\r\n%V 1\r\n%2 https://doi.org/10.1/a; 10.1/a.r001\r\n"
+        << 0x40 << QList<Items> { items({ today, "", "", "J [10.1/a] 1", "", "", "", "", "EJ" }) };
     QTest::newRow("book section with publisher")
         << "%0 Book Section\n%T Chap\n%B Book\n%I Pub\n%V 2\n%P 5-9\n" << 0
         << QList<Items> { items({ today, "", "Chap<br>(In) Book", "Pub", "", "", "", "", "EC" }) };

@@ -112,6 +112,10 @@ private slots:
     void hostileContinuations();
     void sourceWithoutPieces();
     void utf8UnderShiftJis();
+    void bookshelfRecords_data();
+    void bookshelfRecords();
+    void firstDoiOfRecord_data();
+    void firstDoiOfRecord();
 };
 
 void TestPubMedReader::init()
@@ -388,9 +392,9 @@ void TestPubMedReader::sourceWithoutPieces()
     // Only SO: it stays, wrapped lines joined.
     Run run = runReader("TI  - T\nSO  - Book of abstracts. 2001\n      Jan;3.\n", 0);
     QCOMPARE(run.records.value(0).value(3), QStringLiteral("Book of abstracts. 2001 Jan;3."));
-    // Pages alone still make a composed source.
+    // Pages alone still make a composed source, without a blank in front.
     run = runReader("TI  - T\nSO  - Whatever\nPG  - 12-4\n", 0);
-    QCOMPARE(run.records.value(0).value(3), QStringLiteral(" 12-14"));
+    QCOMPARE(run.records.value(0).value(3), QStringLiteral("12-14"));
     // AID without a DOI is no source piece.
     run = runReader("TI  - T\nSO  - Kept\nAID - 1 [pii]\n", 0x4);
     QCOMPARE(run.records.value(0).value(3), QStringLiteral("Kept"));
@@ -422,6 +426,117 @@ void TestPubMedReader::utf8UnderShiftJis()
         QString::fromUtf8("Caf\xC3\xA9 workers and their long working hours."),
         "J Occup Health 62:100-109", "2020", "", "", "", "", "", "", "", "" };
     QCOMPARE(run.records, QList<Items> { expected });
+}
+
+// NCBI Bookshelf records as PubMed writes them (a book without TI, a chapter with its book
+// title, publisher and editors) and an article ahead of print, CRLF and wrapped lines.
+void TestPubMedReader::bookshelfRecords_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<Items>>("expected");
+    const QString bookTitle = QStringLiteral("Outreach for older adults at risk of falls: a "
+                                             "mixed-methods evaluation of a regional programme");
+    const QString bookAbstract = QStringLiteral("BACKGROUND: Falls at home are a common cause of "
+                                                "injury in later life. OBJECTIVES: To evaluate "
+                                                "a regional outreach programme.");
+    const QString chapterAbstract = QStringLiteral("CLINICAL CHARACTERISTICS: Brittle bone "
+                                                   "disease type I is characterized by fractures "
+                                                   "with minimal trauma.");
+    const QString articleTitle = QStringLiteral("Clonal expansion of marrow cells in a small "
+                                                "cohort: a report published ahead of print.");
+    const QString articleAbstract = QStringLiteral("We followed eight patients for two years.");
+    QTest::newRow("a new user's options")
+        << 0
+        << QList<Items> {
+               { "26/01/02", "Tolvan A, Berg CJ<br>(Ed) Marsh H", bookTitle,
+                   "NIHR Journals Library", "2018", "", bookAbstract, "", "EB", "", "", "", "" },
+               { "26/01/02",
+                   "Lindqvist E, Okafor C<br>(Ed) Adamsen MP, "
+                   "Mirza GM",
+                   "Brittle bone disease, type I.",
+                   "Rare Bone Disorders Handbook. Example "
+                   "University Press",
+                   "2005", "", chapterAbstract, "", "EC", "", "", "", "" },
+               { "26/01/02", "Haugen T", articleTitle, "Blood", "2015", "", articleAbstract, "", "",
+                   "", "", "", "" },
+           };
+    QTest::newRow("DOI and PMID")
+        << 0x14
+        << QList<Items> {
+               { "26/01/02", "Tolvan A, Berg CJ<br>(Ed) Marsh H", bookTitle,
+                   "NIHR Journals Library [10.3310/phr06110]", "2018", "", bookAbstract, "", "EB",
+                   "", "", "", "30329254" },
+               { "26/01/02", "Lindqvist E, Okafor C<br>(Ed) Adamsen MP, Mirza GM",
+                   "Brittle bone disease, type I.",
+                   "Rare Bone Disorders Handbook. Example University Press", "2005", "",
+                   chapterAbstract, "", "EC", "", "", "", "20301301" },
+               { "26/01/02", "Haugen T", articleTitle, "Blood [10.1182/blood-2015-07-655647]",
+                   "2015", "", articleAbstract, "", "", "", "", "", "26500123" },
+           };
+    QTest::newRow("full names")
+        << 0x15
+        << QList<Items> {
+               { "26/01/02", "Tolvan, Ann; Berg, Carl Johan<br>(Ed) Marsh, Helena;", bookTitle,
+                   "NIHR Journals Library [10.3310/phr06110]", "2018", "", bookAbstract, "", "EB",
+                   "", "", "", "30329254" },
+               { "26/01/02",
+                   "Lindqvist, Eva; Okafor, Chidi<br>(Ed) Adamsen, Margit P; Mirza, Ghada M",
+                   "Brittle bone disease, type I.",
+                   "Rare Bone Disorders Handbook. Example University Press", "2005", "",
+                   chapterAbstract, "", "EC", "", "", "", "20301301" },
+               { "26/01/02", "Haugen, Tor", articleTitle, "Blood [10.1182/blood-2015-07-655647]",
+                   "2015", "", articleAbstract, "", "", "", "", "", "26500123" },
+           };
+}
+
+void TestPubMedReader::bookshelfRecords()
+{
+    QFETCH(int, bits);
+    QFETCH(QList<Items>, expected);
+    const Run run = runReader(
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/bookshelf.txt"))), bits);
+    QCOMPARE(run.records.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) {
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY2(run.records.at(r).value(i) == expected.at(r).value(i),
+                qPrintable(QStringLiteral("record %1 item %2: %3")
+                               .arg(r)
+                               .arg(i)
+                               .arg(run.records.at(r).value(i))));
+    }
+}
+
+// A record names its DOI on LID and AID lines: the first DOI counts, and a line that
+// lists several gives its first.
+void TestPubMedReader::firstDoiOfRecord_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("doi");
+    QTest::newRow("LID before AID")
+        << QByteArray("LID - 10.1000/a.1 [doi]\r\nAID - 10.1000/a.1 [doi]\r\n") << "10.1000/a.1";
+    QTest::newRow("two DOIs, the first counts")
+        << QByteArray("AID - 10.1000/a.1 [doi]\r\nAID - 10.1000/a.1.r001 [doi]\r\n")
+        << "10.1000/a.1";
+    QTest::newRow("a list on one line")
+        << QByteArray("AID - 10.1000/a.1; 10.1000/a.1.r001; [doi]\r\n") << "10.1000/a.1";
+    QTest::newRow("resolver address")
+        << QByteArray("AID - https://doi.org/10.1000/A.1 [doi]\r\n") << "10.1000/A.1";
+    QTest::newRow("an old DOI with a semicolon")
+        << QByteArray("AID - 10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8 [doi]\r\n")
+        << "10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8";
+}
+
+void TestPubMedReader::firstDoiOfRecord()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, doi);
+    const QByteArray text
+        = "PMID- 1\r\nTI  - T\r\nDP  - 2001\r\nTA  - J Exp\r\nVI  - 5\r\nPG  - 1-9\r\n" + lines
+        + "\r\n";
+    const Run run = runReader(text, 0x4);
+    QCOMPARE(run.records.size(), 1);
+    QCOMPARE(
+        run.records.at(0).value(3), QStringLiteral("J Exp [") + doi + QStringLiteral("] 5:1-9"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestPubMedReader)

@@ -134,6 +134,14 @@ void TestRisReader::edgeCases_data()
         << QList<Items> { items({ today, "", "", "Journal [10.1000/xyz] 12:100-109", "", "", "",
                               "", "EJ" }),
                items({ today, "", "T", "[10.1/abc]", "", "", "", "", "EJ" }) };
+    QTest::newRow("a DOI field listing several gives the first")
+        << "JO  - PLoS Med\nVL  - 17\r\nDO  - 10.1371/journal.pmed.1003002; "
+           "10.1371/journal.pmed.1003002.r001;\r\nER  - \r\nJO  - J\nDO  - doi: 10.1/Y, 10.1/z\n"
+           "ER  - \n"
+        << 0
+        << QList<Items> { items({ today, "", "", "PLoS Med [10.1371/journal.pmed.1003002] 17", "",
+                              "", "", "", "EJ" }),
+               items({ today, "", "", "J [10.1/Y]", "", "", "", "", "EJ" }) };
     QTest::newRow("pages alone")
         << "SP  - 100\nER  - \n" << 0
         << QList<Items> { items({ today, "", "", "100", "", "", "", "", "EJ" }) };

@@ -36,6 +36,7 @@ private slots:
     void risForm_data();
     void risForm();
     void setupDecidesAgain();
+    void publishOrPerishExport();
 };
 
 void TestScholarReader::detection_data()
@@ -121,6 +122,12 @@ void TestScholarReader::risForm_data()
     QTest::newRow("publisher when nothing else")
         << "TY  - BOOK\nTI  - T\nPB  - Pub\nER  - \n"
         << QList<Items> { items({ today, "", "T", "Pub", "", "", "", "", "EB" }) };
+    QTest::newRow("publisher and DOI when nothing else")
+        << "TY  - BOOK\nTI  - T\nPB  - Pub\nDO  - 10.1/x\nER  - \n"
+        << QList<Items> { items({ today, "", "T", "Pub [10.1/x]", "", "", "", "", "EB" }) };
+    QTest::newRow("DOI without publisher")
+        << "TY  - BOOK\nTI  - T\nDO  - 10.1/x\nER  - \n"
+        << QList<Items> { items({ today, "", "T", "[10.1/x]", "", "", "", "", "EB" }) };
     QTest::newRow("last record without ER")
         << "[Google Scholar output: ris]\nTY  - JOUR\nTI  - T\n"
         << QList<Items> { items({ today, "", "T", "", "", "", "", "", "EJ" }) };
@@ -143,6 +150,35 @@ void TestScholarReader::setupDecidesAgain()
     reader.importSetup();
     QCOMPARE(runLines(reader, QByteArray("TI  - B\nER  - \n")).records.size(), 1);
     QVERIFY(messages.isEmpty());
+}
+
+// Google Scholar records saved by Publish or Perish as RIS, CRLF: a thesis with a DOI and
+// its repository as publisher, an article whose DOI has a resolver address, and a book.
+void TestScholarReader::publishOrPerishExport()
+{
+    const QString today = QStringLiteral("26/01/02");
+    const ScholarRun run = runScholar(TestSupport::readAll(
+        TestSupport::dataPath(QStringLiteral("scholar/publish-or-perish.ris"))));
+    QVERIFY(run.messages.isEmpty());
+    const QList<Items> expected {
+        items({ today, "Tolvan, A;", "Coastal settlement patterns in the early medieval period",
+            "theses.gla.ac.uk [10.5525/gla.thesis.83090]", "2022", "", "", "", "EB", "",
+            "https://theses.gla.ac.uk/83090/", "Cited by: 3" }),
+        items({ today, "Berg, C; Tolvan, A;", "Harbour trade in the northern isles",
+            "Journal of Northern Studies [10.1000/JNS.2019.12] 12:100-109", "2019", "", "", "",
+            "EJ" }),
+        items({ today, "Berg, C;", "Boats and their builders", "Example Press", "2015", "", "", "",
+            "EB" }),
+    };
+    QCOMPARE(run.records.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) {
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY2(run.records.at(r).value(i) == expected.at(r).value(i),
+                qPrintable(QStringLiteral("record %1 item %2: %3")
+                               .arg(r)
+                               .arg(i)
+                               .arg(run.records.at(r).value(i))));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestScholarReader)

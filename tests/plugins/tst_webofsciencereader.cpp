@@ -73,6 +73,8 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void serviceExport();
+    void peerReviewDois_data();
+    void peerReviewDois();
 };
 
 void TestWebOfScienceReader::fixtureRecords_data()
@@ -217,6 +219,36 @@ void TestWebOfScienceReader::edgeCases()
     QFETCH(int, bits);
     QFETCH(QList<Items>, expected);
     QCOMPARE(runText<WebOfScienceReader>(text, bits).records, expected);
+}
+
+// An article with published peer reviews: its DI line lists the article's DOI and the
+// reviews', going on in continuation lines; the source takes the article's alone.
+void TestWebOfScienceReader::peerReviewDois_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<Items>("expected");
+    const QString title = QStringLiteral(
+        "Falls prevention among older adults living alone: a cluster randomised trial");
+    QTest::newRow("a new user's options") << 0
+                                          << items({ "26/01/02", "Tolvan, A; Berg, CJ;", title,
+                                                 "PLoS Med. 17(1)", "2020", "", "", "", "EJ" });
+    QTest::newRow("DOI") << 0x8
+                         << items({ "26/01/02", "Tolvan, A; Berg, CJ;", title,
+                                "PLoS Med. [10.1371/journal.pmed.1003002] 17(1)", "2020", "", "",
+                                "", "EJ" });
+    QTest::newRow("every option") << 0xF
+                                  << items({ "26/01/02", "Tolvan, Ann; Berg, Carl Johan;", title,
+                                         "PLOS MEDICINE [10.1371/journal.pmed.1003002] 17(1)",
+                                         "2020", "", "", "", "EJ", "", "", "", "000508123400001" });
+}
+
+void TestWebOfScienceReader::peerReviewDois()
+{
+    QFETCH(int, bits);
+    QFETCH(Items, expected);
+    const QByteArray file
+        = TestSupport::readAll(TestSupport::dataPath(QStringLiteral("wos/peer-review-dois.txt")));
+    QCOMPARE(runBytesWith<WebOfScienceReader>(file, bits).records, QList<Items> { expected });
 }
 
 VORN_TEST_GUILESS_MAIN(TestWebOfScienceReader)

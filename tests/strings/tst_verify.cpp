@@ -1,3 +1,4 @@
+#include "identifiers.h"
 #include "names.h"
 #include "verify.h"
 
@@ -18,6 +19,10 @@ private slots:
     void sameWork();
     void differentIdentifiers_data();
     void differentIdentifiers();
+    void firstDoi_data();
+    void firstDoi();
+    void similarRecords_data();
+    void similarRecords();
 };
 
 void TestVerify::initTestCase()
@@ -318,6 +323,132 @@ void TestVerify::differentIdentifiers()
     b.item[3] = sourceB;
     QCOMPARE(::differentIdentifiers(&a, &b), different);
     QCOMPARE(::differentIdentifiers(&b, &a), different);
+}
+
+void TestVerify::firstDoi_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("doi");
+    QTest::addColumn<QString>("compared");
+    QTest::newRow("one") << "10.1000/abc"
+                         << "10.1000/abc"
+                         << "10.1000/abc";
+    QTest::newRow("peer reviews listed after the article")
+        << "10.1371/journal.pmed.1003002; 10.1371/journal.pmed.1003002.r001;"
+        << "10.1371/journal.pmed.1003002"
+        << "10.1371/journal.pmed.1003002";
+    QTest::newRow("list without blanks") << "10.1/A;10.1/b"
+                                         << "10.1/A"
+                                         << "10.1/a";
+    QTest::newRow("list with commas") << "10.1/a, 10.1/b"
+                                      << "10.1/a"
+                                      << "10.1/a";
+    QTest::newRow("blanks around") << "  10.1/a  "
+                                   << "10.1/a"
+                                   << "10.1/a";
+    QTest::newRow("resolver") << "https://doi.org/10.1/A"
+                              << "10.1/A"
+                              << "10.1/a";
+    QTest::newRow("old resolver") << "http://dx.doi.org/10.1/a"
+                                  << "10.1/a"
+                                  << "10.1/a";
+    QTest::newRow("doi prefix") << "doi:10.1/a"
+                                << "10.1/a"
+                                << "10.1/a";
+    QTest::newRow("DOI prefix and blank") << "DOI: 10.1/a"
+                                          << "10.1/a"
+                                          << "10.1/a";
+    QTest::newRow("old DOI holding a semicolon")
+        << "10.1002/(SICI)1097-4636(199603)30:3<297::AID-JBM3>3.0.CO;2-M"
+        << "10.1002/(SICI)1097-4636(199603)30:3<297::AID-JBM3>3.0.CO;2-M"
+        << "10.1002/(sici)1097-4636(199603)30:3<297::aid-jbm3>3.0.co;2-m";
+    QTest::newRow("not a DOI stays") << "NBK1295 extra"
+                                     << "NBK1295 extra"
+                                     << "";
+    QTest::newRow("web address stays") << "www.example.org/a b"
+                                       << "www.example.org/a b"
+                                       << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestVerify::firstDoi()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, doi);
+    QFETCH(QString, compared);
+    QCOMPARE(::firstDoi(field), doi);
+    QCOMPARE(comparableDoi(field), compared);
+}
+
+// Identifiers decide where they can; year, first author and title start only otherwise.
+void TestVerify::similarRecords_data()
+{
+    QTest::addColumn<QString>("sourceA");
+    QTest::addColumn<QString>("uidA");
+    QTest::addColumn<QString>("sourceB");
+    QTest::addColumn<QString>("uidB");
+    QTest::addColumn<bool>("alike");
+    QTest::addColumn<bool>("similar");
+    const QString doi = QStringLiteral("PLoS Med [10.1371/journal.pmed.1003002] 17(1)");
+    QTest::newRow("same DOI, different UIDs, titles apart")
+        << doi << "31910123"
+        << "PLOS MEDICINE [10.1371/JOURNAL.PMED.1003002] 17(1)"
+        << "000508123400001" << false << true;
+    QTest::newRow("same DOI, resolver address")
+        << doi << ""
+        << "PLoS Med [https://doi.org/10.1371/journal.pmed.1003002] 17"
+        << "" << false << true;
+    QTest::newRow("same DOI, an older list stored")
+        << doi << ""
+        << "PLoS Med [10.1371/journal.pmed.1003002; 10.1371/journal.pmed.1003002.r001;] 17(1)"
+        << "" << false << true;
+    QTest::newRow("different DOIs, alike") << doi << "1"
+                                           << "PLoS Med [10.1371/x] 17(1)"
+                                           << "1" << true << false;
+    QTest::newRow("one DOI, different UIDs, alike") << doi << "1"
+                                                    << "PLoS Med 17(1)"
+                                                    << "2" << true << true;
+    QTest::newRow("one DOI, unalike") << doi << ""
+                                      << "PLoS Med 17(1)"
+                                      << "" << false << false;
+    QTest::newRow("no DOI, different UIDs, alike") << "PLoS Med 17(1)"
+                                                   << "1"
+                                                   << "PLoS Med 17(1)"
+                                                   << "2" << true << false;
+    QTest::newRow("no DOI, equal UIDs, alike") << "PLoS Med 17(1)"
+                                               << "7"
+                                               << "PLoS Med 17(1)"
+                                               << "7" << true << true;
+    QTest::newRow("no DOI, equal serial UIDs, unalike") << "PLoS Med 17(1)"
+                                                        << "1"
+                                                        << "Other J 3"
+                                                        << "1" << false << false;
+}
+
+void TestVerify::similarRecords()
+{
+    QFETCH(QString, sourceA);
+    QFETCH(QString, uidA);
+    QFETCH(QString, sourceB);
+    QFETCH(QString, uidB);
+    QFETCH(bool, alike);
+    QFETCH(bool, similar);
+    tagDataItems a;
+    tagDataItems b;
+    a.item[1] = QStringLiteral("Tolvan A, Berg CJ");
+    a.item[2] = QStringLiteral("Falls prevention among older adults living alone.");
+    a.item[4] = QStringLiteral("2020");
+    b.item[1] = alike ? a.item[1] : QStringLiteral("Tolvan, Ann; Berg, Carl Johan;");
+    b.item[2] = alike ? a.item[2] : QStringLiteral("FALLS PREVENTION AMONG OLDER ADULTS");
+    b.item[4] = alike ? a.item[4] : QStringLiteral("2019");
+    a.item[3] = sourceA;
+    b.item[3] = sourceB;
+    a.item[12] = uidA;
+    b.item[12] = uidB;
+    QCOMPARE(::similarRecords(&a, &b), similar);
+    QCOMPARE(::similarRecords(&b, &a), similar);
 }
 
 VORN_TEST_GUILESS_MAIN(TestVerify)

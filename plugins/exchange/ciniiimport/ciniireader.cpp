@@ -1,6 +1,7 @@
 #include "ciniireader.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
 #include "importhelpers.h"
 
 using ImportHelpers::capacity;
@@ -58,7 +59,7 @@ void CiniiReader::setString(const QString& value, tagDataItems* record, int inde
         || (index == IssnTag && !(bits & IssnToComment))
         || (index == DoiTag
             && (!(bits & ImportDOI) || !value.startsWith(QLatin1String("info:doi/"))));
-    const QString text = index == DoiTag ? value.mid(9) : value;
+    const QString text = index == DoiTag ? firstDoi(value.mid(9)) : value;
     if (!keepField(!unwanted, text))
         return;
     switch (index) {

@@ -1,6 +1,7 @@
 #include "endnotereader.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
 #include "importhelpers.h"
 
 using ImportHelpers::capacity;
@@ -115,6 +116,9 @@ void EndNoteReader::setString(const QString& value, tagDataItems* record, int in
         break;
     case JournalTag:
         journal = value.left(ImportHelpers::HolderCapacity);
+        break;
+    case Custom2Tag:
+        record->item[index] = firstDoi(value).left(capacity(index));
         break;
     default:
         record->item[index] = value.left(capacity(index));

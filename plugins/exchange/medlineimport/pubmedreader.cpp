@@ -1,6 +1,8 @@
 #include "pubmedreader.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
+#include "importhelpers.h"
 #include "today.h"
 
 #include <algorithm>
@@ -23,7 +25,13 @@ enum {
     IssueTag = 20,
     PagesTag = 21,
     ArticleIdTag = 22,
-    FullAuthorTag = 23
+    FullAuthorTag = 23,
+    // Book records (NCBI Bookshelf) and the location identifier, beyond the item tags.
+    BookTitleTag = 24,
+    PublisherTag = 25,
+    EditorTag = 26,
+    FullEditorTag = 27,
+    LocationIdTag = 28
 };
 
 const int TagLength = 5;
@@ -56,6 +64,10 @@ PubMedReader::PubMedReader()
     const QList<int> lengths = maxItemLengths();
     for (int i = 0; i < TagCount; ++i)
         capacities[i] = i < lengths.size() ? lengths.at(i) : PieceCapacity;
+    capacities[BookTitleTag] = capacities[TitleTag];
+    capacities[PublisherTag] = capacities[SourceTag];
+    capacities[EditorTag] = capacities[FullEditorTag] = capacities[AuthorTag];
+    capacities[LocationIdTag] = PieceCapacity;
     importSetup();
 }
 
@@ -65,6 +77,11 @@ void PubMedReader::setOptionBits(int optionBits)
     names.spaces = bits & SpacesInInitials;
     names.periods = bits & PeriodsInInitials;
     names.convert = bits & ConvertToInitials;
+    for (ImportNames::NameNormalizer* editorNames : { &editors, &fullEditors }) {
+        editorNames->spaces = names.spaces;
+        editorNames->periods = names.periods;
+        editorNames->convert = names.convert;
+    }
 }
 
 void PubMedReader::setMessageHandler(PluginFrame::MessageHandler handler)
@@ -87,7 +104,7 @@ void PubMedReader::importSetup()
 {
     lineCount = 0;
     line2.clear();
-    tags = QStringList(24);
+    tags = QStringList(TagCount);
     tags[AuthorTag] = QStringLiteral("AU  -");
     tags[TitleTag] = QStringLiteral("TI  -");
     tags[SourceTag] = QStringLiteral("SO  -");
@@ -102,6 +119,11 @@ void PubMedReader::importSetup()
     tags[PagesTag] = QStringLiteral("PG  -");
     tags[ArticleIdTag] = QStringLiteral("AID -");
     tags[FullAuthorTag] = QStringLiteral("FAU -");
+    tags[BookTitleTag] = QStringLiteral("BTI -");
+    tags[PublisherTag] = QStringLiteral("PB  -");
+    tags[EditorTag] = QStringLiteral("ED  -");
+    tags[FullEditorTag] = QStringLiteral("FED -");
+    tags[LocationIdTag] = QStringLiteral("LID -");
     // Grouped by first character, in table order within each group.
     tagKeyCount = 0;
     std::fill(std::begin(firstKeys), std::end(firstKeys), 0);
@@ -225,7 +247,7 @@ int PubMedReader::importText(QString& line, tagDataItems* record)
         int option;
     } gated[] = { { MeSHTag, MeSHKeywords }, { AffiliationTag, InstitutionToMemo },
         { PMIDTag, PMIDToUID }, { IssueTag, IssueInParentheses }, { ArticleIdTag, ImportDOI },
-        { FullAuthorTag, FullNames } };
+        { FullAuthorTag, FullNames }, { LocationIdTag, ImportDOI }, { FullEditorTag, FullNames } };
     fieldPosition = kind;
     for (const auto& gate : gated) {
         if (gate.position == kind && !(bits & gate.option))
@@ -296,10 +318,23 @@ void PubMedReader::setString(int position, QString& text, tagDataItems* record)
         assignText(pages, text);
         break;
     case ArticleIdTag:
+    case LocationIdTag:
         setDOI(text);
         break;
     case FullAuthorTag:
         names.setFullName(text, capacity(1));
+        break;
+    case BookTitleTag:
+        assignText(bookTitle, QStringView(text).left(capacity(position)));
+        break;
+    case PublisherTag:
+        assignText(publisher, QStringView(text).left(capacity(position)));
+        break;
+    case EditorTag:
+        editors.setFullName(text, capacity(1));
+        break;
+    case FullEditorTag:
+        fullEditors.setFullName(text, capacity(1));
         break;
     default:
         break;
@@ -325,15 +360,39 @@ void PubMedReader::setKeywords(const QString& text)
 
 void PubMedReader::setDOI(const QString& text)
 {
+    // The first DOI of the record: "LID" and "AID" lines name it again.
     const int mark = text.indexOf(QLatin1String(" [doi]"));
-    if (mark >= 1)
-        assignText(doi, QStringView(text).left(mark));
+    if (mark >= 1 && doi.isEmpty())
+        assignText(doi, firstDoi(text.left(mark)));
 }
 
-void PubMedReader::setSourceString()
+QString PubMedReader::bookSourceHead(bool chapter) const
+{
+    if (!chapter || bookTitle.isEmpty())
+        return publisher;
+    if (publisher.isEmpty())
+        return bookTitle;
+    const QChar last = bookTitle.back();
+    const bool ended
+        = last == QLatin1Char('.') || last == QLatin1Char('?') || last == QLatin1Char('!');
+    return bookTitle + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + publisher;
+}
+
+QString PubMedReader::editorText()
+{
+    ImportNames::NameNormalizer& list
+        = (bits & FullNames) && !fullEditors.fullNames.isEmpty() ? fullEditors : editors;
+    QString text = list.fullNames;
+    // One name in comma form is not two names.
+    if (list.fullNameCount == 1 && list.commaForm)
+        text += QLatin1Char(';');
+    return text;
+}
+
+void PubMedReader::setSourceString(const QString& head)
 {
     source.resize(0);
-    source += journal;
+    source += head;
     if (doi.isEmpty()) {
         source += QLatin1Char(' ');
     } else {
@@ -356,7 +415,8 @@ int PubMedReader::save(tagDataItems* record)
 {
     const bool gotText = record->modifiedItems != 0 || !journal.isEmpty() || !volume.isEmpty()
         || !issue.isEmpty() || !pages.isEmpty() || !doi.isEmpty() || !keywordText.isEmpty()
-        || !names.fullNames.isEmpty();
+        || !names.fullNames.isEmpty() || isBookRecord() || !editors.fullNames.isEmpty()
+        || !fullEditors.fullNames.isEmpty();
     if (!gotText) {
         // Nothing was read: no record, and the buffer stays empty.
         clearRecord();
@@ -372,6 +432,25 @@ int PubMedReader::save(tagDataItems* record)
         record->item[1] = QStringView(names.fullNames).left(capacity(1)).toString();
         record->modifiedItems |= 1 << 1;
     }
+    const bool book = isBookRecord();
+    // A chapter has its own title; a book has only the book title.
+    const bool chapter = book && !record->item[2].isEmpty();
+    if (book && record->item[2].isEmpty() && !bookTitle.isEmpty()) {
+        record->item[2] = bookTitle;
+        record->modifiedItems |= 1 << 2;
+    }
+    const QString editorNames = editorText();
+    if (!editorNames.isEmpty()) {
+        // After the authors, as the other readers place editors.
+        ImportNames::appendCapped(
+            record->item[1], QStringView(u"<br>(Ed) "), QStringView(editorNames), capacity(1));
+        record->modifiedItems |= 1 << 1;
+    }
+    if (book) {
+        record->item[8] = ImportHelpers::groupItem(
+            record->item[1], chapter ? QLatin1Char('C') : QLatin1Char('B'));
+        record->modifiedItems |= 1 << 8;
+    }
     record->item[13] = record->item[1];
     record->item[15] = record->item[2];
     // Formatted once a day, not once a record.
@@ -381,15 +460,19 @@ int PubMedReader::save(tagDataItems* record)
         dateText = today.toString(QStringLiteral("yy/MM/dd"));
     }
     record->item[0] = dateText;
+    // A book's source begins with its publisher (a chapter's with its book title).
+    const QString head = book ? bookSourceHead(chapter) : journal;
     // Without any source piece the record keeps its SO text.
-    if (!journal.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
+    if (!head.isEmpty() || !volume.isEmpty() || !issue.isEmpty() || !pages.isEmpty()
         || !doi.isEmpty()) {
         // A copy of its own: the source's storage serves the next record.
-        setSourceString();
+        setSourceString(head);
         record->item[3] = QStringView(source).left(capacity(3)).toString();
     }
     // A copy of its own: the keywords' storage serves the next record.
     record->item[5] = keywordText.isEmpty() ? QString() : QStringView(keywordText).toString();
+    // No item begins or ends with a blank: an article ahead of print has no volume or pages.
+    trimStoredItems(record);
     clearRecord();
     record->modifiedItems = -1;
     return 1;
@@ -399,10 +482,14 @@ void PubMedReader::clearRecord()
 {
     // Emptied, their storage kept for the next record.
     names.clearRecord();
+    editors.clearRecord();
+    fullEditors.clearRecord();
     keywordText.resize(0);
     journal.resize(0);
     volume.resize(0);
     issue.resize(0);
     pages.resize(0);
     doi.resize(0);
+    bookTitle.resize(0);
+    publisher.resize(0);
 }

@@ -55,14 +55,18 @@ private:
     void setString(int position, QString& text, tagDataItems* record);
     void setKeywords(const QString& text);
     void setDOI(const QString& text);
-    void setSourceString();
+    void setSourceString(const QString& head);
+    // Book records of the NCBI Bookshelf: the title, the source head and the editors.
+    bool isBookRecord() const { return !bookTitle.isEmpty() || !publisher.isEmpty(); }
+    QString bookSourceHead(bool chapter) const;
+    QString editorText();
     void clearRecord();
     int capacity(int position) const
     {
         return position >= 0 && position < TagCount ? capacities[position] : PieceCapacity;
     }
 
-    enum { TagCount = 24, PieceCapacity = 1000 };
+    enum { TagCount = 29, PieceCapacity = 1000 };
     int bits = 0;
     QStringList tags;
     QStringList joiners;
@@ -84,6 +88,9 @@ private:
 
     // Per record.
     ImportNames::NameNormalizer names;
+    // Editors of a book, short ("ED") and full ("FED") names, each in its own collection.
+    ImportNames::NameNormalizer editors;
+    ImportNames::NameNormalizer fullEditors;
     // The keywords joined as item 5 takes them, as they come.
     QString keywordText;
     QString quoted;
@@ -94,6 +101,8 @@ private:
     QString issue;
     QString pages;
     QString doi;
+    QString bookTitle;
+    QString publisher;
     // The entry date of the day it was last formatted for.
     QDate dateShown;
     QString dateText;

@@ -1,6 +1,7 @@
 #include "risreader.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
 #include "importhelpers.h"
 #include "importnames.h"
 
@@ -44,16 +45,6 @@ bool isTagLine(const QString& line)
         || line.mid(2, 3) != QLatin1String("  -"))
         return false;
     return line.size() == 5 || line.at(5).isSpace();
-}
-// The DOI as MEDLINE gives it: without a resolver address or a "doi:" in front.
-QString bareDoi(const QString& value)
-{
-    for (const char* prefix : { "https://doi.org/", "http://doi.org/", "https://dx.doi.org/",
-             "http://dx.doi.org/", "doi:" }) {
-        if (value.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
-            return value.mid(int(qstrlen(prefix))).trimmed();
-    }
-    return value;
 }
 } // namespace
 
@@ -153,7 +144,7 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
         y1 = value.left(4);
         break;
     case DoTag:
-        doi = bareDoi(value).left(ImportHelpers::HolderCapacity);
+        doi = firstDoi(value).left(ImportHelpers::HolderCapacity);
         break;
     default:
         if (QString* text = held(index))
@@ -216,17 +207,15 @@ QString RisReader::setAuthors() const
 
 void RisReader::setSource(tagDataItems* record)
 {
-    QString& source = record->item[3];
+    QString journal;
     const bool fullFirst = variant == Scholar || !(bits & UnabbreviatedSource);
     if (fullFirst)
-        source = jf.isEmpty() ? jo : jf;
+        journal = jf.isEmpty() ? jo : jf;
     else
-        source = jo.isEmpty() ? jf : jo;
+        journal = jo.isEmpty() ? jf : jo;
     // Services that write neither JO nor JF name the journal in T2, J2 or JA.
-    if (source.isEmpty())
-        source = !t2.isEmpty() ? t2 : !j2.isEmpty() ? j2 : record->item[JaTag];
-    if (!doi.isEmpty())
-        source += QStringLiteral(" [") + doi + QLatin1Char(']');
+    if (journal.isEmpty())
+        journal = !t2.isEmpty() ? t2 : !j2.isEmpty() ? j2 : record->item[JaTag];
     const QString& volume = record->item[19];
     QString rest = volume;
     if (!record->item[20].isEmpty())
@@ -241,12 +230,17 @@ void RisReader::setSource(tagDataItems* record)
             rest += QLatin1Char(' ');
         rest += ImportNames::setPageString(pages);
     }
-    if (!source.isEmpty())
-        source += QLatin1Char(' ') + rest;
-    else if (variant == Scholar && rest.isEmpty())
-        source = pb;
-    else
-        source = rest;
+    // Google Scholar's theses and books name no journal: their publisher heads the source,
+    // before the DOI as a journal would.
+    if (variant == Scholar && journal.isEmpty() && rest.isEmpty())
+        journal = pb;
+    QString& source = record->item[3];
+    source = journal;
+    if (!doi.isEmpty())
+        source += (source.isEmpty() ? QStringLiteral("[") : QStringLiteral(" [")) + doi
+            + QLatin1Char(']');
+    if (!rest.isEmpty())
+        source += (source.isEmpty() ? QString() : QStringLiteral(" ")) + rest;
 }
 
 int RisReader::save(tagDataItems* record)

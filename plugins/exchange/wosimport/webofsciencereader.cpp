@@ -1,6 +1,7 @@
 #include "webofsciencereader.h"
 
 #include "dataitems.h"
+#include "identifiers.h"
 #include "importhelpers.h"
 #include "importnames.h"
 
@@ -118,10 +119,11 @@ void WebOfScienceReader::setString(
         record->item[index] = value.left(limit);
         break;
     case DiTag:
-        // A DOI wrapped over lines keeps its first line; the rest joins nothing.
+        // Articles with published peer reviews list their DOIs, wrapped over lines: the
+        // first is the article's.
         if (continued)
             return;
-        doi = value.left(limit);
+        doi = firstDoi(value).left(limit);
         break;
     case EpTag:
         endPage = value.left(limit);
