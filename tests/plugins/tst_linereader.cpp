@@ -177,7 +177,7 @@ void TestLineReader::brokenUtf8InPieces_data()
     QTest::newRow("cut three-byte sequence") << QByteArray("b\xE6\x97x\nnext\n");
     QTest::newRow("lead byte alone") << QByteArray("a\xE3z\xC3\n\xF0\x9F\x98y\n");
     QTest::newRow("valid and broken") << QByteArray("\xE5\xB1\xB1\xE6\x97\xE7\x94\xB0x\n");
-    QTest::newRow("stray continuations") << QByteArray("\x80\x80a\xBFb\xC3\xA9\n");
+    QTest::newRow("stray continuations") << QByteArray("\x80\x80" "a\xBF" "b\xC3\xA9\n");
     QTest::newRow("cut at the very end") << QByteArray("ok\n\xE6\x97");
     // Lead bytes, continuations and ASCII in a fixed pseudo-random order.
     QByteArray mixed;
