@@ -504,7 +504,7 @@ void tst_TextOutput::entryRules_data()
     QTest::newRow("list upper") << "L" << "" << ListUpper << html << int(CodeUtf8)
                                 << QByteArray("<p><b>BOLD</b> ENTRY</p>\n");
     QTest::newRow("authors upper") << "A" << "" << AuthorUpper << html << int(CodeUtf8)
-                                   << QByteArray("<p>DOE A</p>\n");
+                                   << QByteArray("<p><b>DOE</b> A</p>\n");
     QTest::newRow("source upper") << "S" << "" << SourceUpper << html << int(CodeUtf8)
                                   << QByteArray("<p><i>J BIOL</i> 1:2-3</p>\n");
     // Code 0 is Latin-1: the characters its inputenc takes for math go as text commands.
@@ -541,7 +541,7 @@ void tst_TextOutput::entryRules()
     DataModel rules;
     QVERIFY(!ModelFixture::createFile(rules, dir + QStringLiteral("/rules.ref"),
         QVector<bool>(8, false), 1, [&](int, tagDataItems& r) {
-            r.item[1] = QStringLiteral("Doe A");
+            r.item[1] = QStringLiteral("<b>Doe</b> A");
             r.item[2] = title;
             r.item[3] = QStringLiteral("<i>J Biol</i> 1:2-3");
             r.item[7] = QStringLiteral("<b>Bold</b> entry");
