@@ -165,9 +165,11 @@ void MainWindow::exportData()
         result = output.output(fileName, rows, kind);
         cause = tr("the records could not all be written");
         for (const short row : output.leftOutRows()) {
-            const int id = row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
-            leftOut << (id > 0 ? tr("record %1 (ID %2)").arg(QString::number(row), QString::number(id))
-                               : tr("record %1").arg(row));
+            const int id
+                = row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
+            leftOut << (id > 0
+                    ? tr("record %1 (ID %2)").arg(QString::number(row), QString::number(id))
+                    : tr("record %1").arg(row));
         }
         skipped = int(leftOut.size());
     } else if (fileType == 1) {
@@ -201,9 +203,9 @@ void MainWindow::exportData()
                 .arg(QString::number(result), shownName));
     } else if (result > 0) {
         // Not a success: say what was written and what was left out.
-        QString text = tr("%1 of %2 records have been exported to %3.")
-                           .arg(QString::number(result), QString::number(result + skipped),
-                               shownName)
+        QString text
+            = tr("%1 of %2 records have been exported to %3.")
+                  .arg(QString::number(result), QString::number(result + skipped), shownName)
             + QLatin1Char('\n');
         if (leftOut.isEmpty())
             text += tr("%1 records could not be read and were left out.").arg(skipped);

@@ -71,4 +71,3 @@ QString upperOutsideTags(const QString& text)
     }
     return result + text.mid(start).toUpper();
 }
-

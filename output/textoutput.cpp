@@ -373,12 +373,11 @@ QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QSt
         return QVariant(richTextEntry({ { -1, prefix }, { -1, message } }));
     if (kind == TexList || kind == TexBibliography) {
         const QVector<tagTextTable> runs { { -1, message } };
-        const QString start = kind == TexList ? texItemLabel(number, latin1())
-            : bibitemStart(number.isEmpty()
-                      ? QString()
-                      : QLatin1Char('[') + number + QStringLiteral("] "));
-        return textConvert(
-            start + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'), false);
+        const QString start = kind == TexList
+            ? texItemLabel(number, latin1())
+            : bibitemStart(
+                number.isEmpty() ? QString() : QLatin1Char('[') + number + QStringLiteral("] "));
+        return textConvert(start + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'), false);
     }
     return textConvert(
         paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);

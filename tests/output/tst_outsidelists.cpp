@@ -25,7 +25,8 @@ const char* const listTitles[] = {
     "Why? \\ ~ ^ { } $ & # _ %",
     "Smile \xF0\x9F\x98\x80 caf\xC3\xA9",
     // Latin-1 characters that the "latin1" input encoding takes for math symbols.
-    "Dose 5 \xC2\xB5g \xC2\xB1 2 \xC3\x97 3 \xC3\xB7 4 at 20 \xC2\xB0" "C, m\xC2\xB2 m\xC2\xB3 "
+    "Dose 5 \xC2\xB5g \xC2\xB1 2 \xC3\x97 3 \xC3\xB7 4 at 20 \xC2\xB0"
+    "C, m\xC2\xB2 m\xC2\xB3 "
     "x\xC2\xB9 \xC2\xAC y and x<sup>\xC2\xB5</sup>",
 };
 const int listCount = int(sizeof(listTitles) / sizeof(listTitles[0]));
@@ -96,8 +97,7 @@ void tst_OutsideLists::initTestCase()
     format.formatCommand[1] = QStringLiteral("<b>A: T<br></b>S");
 }
 
-QString tst_OutsideLists::write(
-    int kind, int code, const QString& name, tagListFormat* listFormat)
+QString tst_OutsideLists::write(int kind, int code, const QString& name, tagListFormat* listFormat)
 {
     TextOutput output(model, code, nullptr);
     output.startList(listFormat ? listFormat : &format, 0, 12);
@@ -174,8 +174,8 @@ void tst_OutsideLists::htmlEntriesStayApart()
         out.constData());
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines,
-        (QStringList { "b", "i", "i", "b sub sup sup u", "sub sup sup sup", "-", "-", "-",
-            "sup" }));
+        (QStringList {
+            "b", "i", "i", "b sub sup sup u", "sub sup sup sup", "-", "-", "-", "sup" }));
 }
 
 // LibreOffice, as a user opens the file: every entry its own paragraph, also when the
@@ -208,8 +208,8 @@ void tst_OutsideLists::rtfEntriesAreParagraphs()
     }
     QCOMPARE(entries.size(), listCount);
     for (int i = 0; i < listCount; ++i) {
-        QVERIFY2(entries.at(i).startsWith(QString::number(i + 1) + QLatin1Char('.')),
-            qPrintable(text));
+        QVERIFY2(
+            entries.at(i).startsWith(QString::number(i + 1) + QLatin1Char('.')), qPrintable(text));
         QCOMPARE(entries.at(i).count(QStringLiteral("Doe A")), 1);
     }
 }

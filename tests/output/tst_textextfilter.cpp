@@ -150,7 +150,8 @@ void tst_TeXTextFilter::latin1Symbols_data()
     QTest::newRow("others stay") << Runs { text(QStringLiteral("\u00E9\u00BD\u00A7 \u03B1")) }
                                  << QStringLiteral("\u00E9\u00BD\u00A7 \u03B1");
     QTest::newRow("in math") << Runs { tag(TagSubscriptOn), text(QStringLiteral("\u00B1")),
-        tag(TagSubscriptOff) } << QStringLiteral("$_{\\mbox{\\textpm{}}}$");
+        tag(TagSubscriptOff) }
+                             << QStringLiteral("$_{\\mbox{\\textpm{}}}$");
 }
 
 void tst_TeXTextFilter::latin1Symbols()

@@ -202,9 +202,9 @@ void TestBibTeXExport::names_data()
         << "van der Berg Anna" << 0 << "van der Berg, Anna";
     QTest::newRow("family name in capitals") << "EJ"
                                              << "SMITH JA" << 0 << "SMITH, JA";
-    QTest::newRow("exchanged keeps its form") << "EJ"
-                                              << "Casbon JA||Crooks GE" << 2
-                                              << "JA Casbon and GE Crooks";
+    QTest::newRow("exchanged keeps its form")
+        << "EJ"
+        << "Casbon JA||Crooks GE" << 2 << "JA Casbon and GE Crooks";
 }
 
 void TestBibTeXExport::names()
@@ -310,12 +310,14 @@ void TestBibTeXExport::values_data()
     QTest::newRow("break in underlined math")
         << 18 << "<sup><u>a<br>b</u></sup>" << 0 << "$^{\\underline{a}}$\\par $^{\\underline{b}}$";
     QTest::newRow("math symbols of Latin-1 as text")
-        << 18 << QStringLiteral("5 \u00B5g \u00B1 2 \u00D7 3 \u00F7 4 \u00AC 20 \u00B0C m\u00B2 m\u00B3 x\u00B9")
+        << 18
+        << QStringLiteral(
+               "5 \u00B5g \u00B1 2 \u00D7 3 \u00F7 4 \u00AC 20 \u00B0C m\u00B2 m\u00B3 x\u00B9")
         << 0
         << "5 \\textmu{}g \\textpm{} 2 \\texttimes{} 3 \\textdiv{} 4 \\textlnot{} 20 "
            "\\textdegree{}C m\\texttwosuperior{} m\\textthreesuperior{} x\\textonesuperior{}";
-    QTest::newRow("math symbol in math") << 18 << QStringLiteral("x<sup>\u00B2</sup>") << 0
-                                         << "x$^{\\mbox{\\texttwosuperior{}}}$";
+    QTest::newRow("math symbol in math")
+        << 18 << QStringLiteral("x<sup>\u00B2</sup>") << 0 << "x$^{\\mbox{\\texttwosuperior{}}}$";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");
 }

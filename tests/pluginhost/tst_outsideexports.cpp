@@ -8,11 +8,11 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QMap>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -88,8 +88,8 @@ void fillNamesRecord(int k, tagDataItems& r)
 }
 
 // Family names with their particles ("de Hoon"), in the order of the entries.
-const QStringList expectedFamilies = { "Casbon", "Crooks", "de Hoon", "van der Berg",
-    "World Health Organization" };
+const QStringList expectedFamilies
+    = { "Casbon", "Crooks", "de Hoon", "van der Berg", "World Health Organization" };
 
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
@@ -357,8 +357,8 @@ void TestOutsideExports::bibtexReadsFamilyNames()
         "\\relax\n\\citation{*}\n\\bibstyle{families}\n\\bibdata{names}\n"));
     QByteArray log;
     QVERIFY2(runTool(bibtex, { QStringLiteral("families") }, folder.path(), &log), log.constData());
-    const QString bbl = QString::fromUtf8(
-        TestSupport::readAll(folder.filePath(QStringLiteral("families.bbl"))));
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("families.bbl"))));
     // bibtex ties the words of a "von" part and keeps the braces that hold a body's name
     // together.
     QCOMPARE(QString(bbl)
@@ -401,7 +401,8 @@ void TestOutsideExports::biberReadsFamilyNamesAndDois()
         } else if (xml.isEndElement() && xml.name() == QLatin1String("namepart")) {
             types.removeLast();
         } else if (xml.isEndElement() && xml.name() == QLatin1String("name")) {
-            families << (parts.value(QStringLiteral("prefix")) + parts.value(QStringLiteral("family")))
+            families << (parts.value(QStringLiteral("prefix"))
+                + parts.value(QStringLiteral("family")))
                             .join(QLatin1Char(' '));
         } else if (xml.isStartElement() && xml.name() == QLatin1String("doi")) {
             dois << xml.readElementText();

@@ -544,7 +544,7 @@ QString BibTeX::exportText(tagDataItems* record)
     // leave out only the source's first bracketed part: when another one holds the DOI,
     // they are read again from the source without it.
     QString items[23];
-    for (int item : { 3, 18, 19, 21 })
+    for (int item : { 3, 17, 18, 19, 21 })
         items[item] = record->item[item];
     int open = -1;
     int close = -1;
@@ -555,7 +555,7 @@ QString BibTeX::exportText(tagDataItems* record)
         items[3] = source.simplified();
         if (open != record->item[3].indexOf(QLatin1Char('['))) {
             const QChar type = group.size() > 1 ? group.at(1) : QChar();
-            for (int item : { 18, 19, 21 })
+            for (int item : { 17, 18, 19, 21 })
                 items[item] = getNameVolPage(source, item, type);
         }
     }
