@@ -156,12 +156,22 @@ void MainWindow::exportData()
     int result = -1;
     QString cause;
     int skipped = 0;
+    // The records left out, by name, where the writer tells them.
+    QStringList leftOut;
     bool cancelled = false;
     if (fileType == 0) {
         TextOutput output(model, code, this);
         output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
         result = output.output(fileName, rows, kind);
         cause = tr("the records could not all be written");
+        for (const short row : output.leftOutRows()) {
+            const int id
+                = row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
+            leftOut << (id > 0
+                    ? tr("record %1 (ID %2)").arg(QString::number(row), QString::number(id))
+                    : tr("record %1").arg(row));
+        }
+        skipped = int(leftOut.size());
     } else if (fileType == 1) {
         if (code < CodeUtf8 || code > CodeUtf16Bom) {
             const auto answer = Messages::question(this, tr("Exporting transfer file"),
@@ -187,13 +197,22 @@ void MainWindow::exportData()
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }
 
-    if (result > 0) {
-        QString text = tr("%1 records have been exported successfully to %2.")
-                           .arg(QString::number(result), shownName);
-        if (skipped > 0)
-            text += QLatin1Char('\n')
-                + tr("%1 records could not be read and were left out.").arg(skipped);
-        Messages::information(this, title, text);
+    if (result > 0 && skipped == 0) {
+        Messages::information(this, title,
+            tr("%1 records have been exported successfully to %2.")
+                .arg(QString::number(result), shownName));
+    } else if (result > 0) {
+        // Not a success: say what was written and what was left out.
+        QString text
+            = tr("%1 of %2 records have been exported to %3.")
+                  .arg(QString::number(result), QString::number(result + skipped), shownName)
+            + QLatin1Char('\n');
+        if (leftOut.isEmpty())
+            text += tr("%1 records could not be read and were left out.").arg(skipped);
+        else
+            text += tr("%1 records could not be read and were left out: %2.")
+                        .arg(QString::number(skipped), leftOut.join(QStringLiteral(", ")));
+        Messages::warning(this, title, text);
     } else if (result == 0 && skipped > 0) {
         Messages::warning(this, title,
             tr("Nothing has been exported to %1: none of the %2 records could be read.")

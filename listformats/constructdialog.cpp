@@ -236,7 +236,9 @@ void ConstructDialog::addItem()
         if (literal.isEmpty())
             return;
         // A "}" would end the braces early: the rest would be read as items and symbols.
-        if (literal.contains(QLatin1Char('}'))) {
+        // A tab ends the row's token, so the text after it would be lost from the command
+        // and the command could not be opened here again.
+        if (literal.contains(QLatin1Char('}')) || literal.contains(QLatin1Char('\t'))) {
             Messages::warning(this, tr("Constructing format string"),
                 tr("Symbols <, >, {, }, , @, #, and % are not usable in format command."));
             return;

@@ -3,6 +3,7 @@
 #include "authorformat.h"
 #include "characters.h"
 #include "dataitems.h"
+#include "entrytags.h"
 #include "listformat.h"
 
 #include <QStringList>
@@ -152,7 +153,7 @@ QString AuthorOutput::output(QString names, QString group)
         result += setAuthorName(name, i);
     }
     if (upperCase)
-        result = result.toUpper();
+        result = upperOutsideTags(result);
     return k < n ? appendEtal(result, etal) : result;
 }
 

@@ -52,3 +52,22 @@ QVector<tagTextTable> balanceTags(const QVector<tagTextTable>& runs)
         result.append({ closingOf(open.at(i)), QString() });
     return result;
 }
+
+QString upperOutsideTags(const QString& text)
+{
+    const QStringList tags = getTags(QStringLiteral("html"));
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype p = text.indexOf(QLatin1Char('<')); p >= 0;
+         p = text.indexOf(QLatin1Char('<'), p + 1)) {
+        for (const QString& tag : tags) {
+            if (QStringView(text).mid(p).startsWith(tag)) {
+                result += text.mid(start, p - start).toUpper() + tag;
+                start = p + tag.size();
+                p = start - 1;
+                break;
+            }
+        }
+    }
+    return result + text.mid(start).toUpper();
+}

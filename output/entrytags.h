@@ -11,4 +11,8 @@
 // Tags 1 to 5 open, 6 to 10 close them in the same order; other runs pass unchanged.
 QVector<tagTextTable> balanceTags(const QVector<tagTextTable>& runs);
 
+// The text in capitals, its character tags as they are: an upper-case tag ("<B>") is no
+// tag and would be written as text.
+QString upperOutsideTags(const QString& text);
+
 #endif

@@ -43,6 +43,10 @@ QString TeXTextFilter::analyze(unsigned short c)
     case '%':
         return QLatin1Char('\\') + QChar(c);
     default:
+        if (latin1) {
+            if (const QString symbol = texTextSymbol(QChar(c)); !symbol.isEmpty())
+                return symbol;
+        }
         return QChar(c);
     }
 }

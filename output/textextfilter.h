@@ -14,10 +14,19 @@ class TeXTextFilter : public QObject
 {
 public:
     TeXTextFilter() = default;
+    // For text that goes out in Latin-1 (character code 0): the characters the "latin1"
+    // input encoding takes for math symbols are written as their text commands.
+    explicit TeXTextFilter(bool latin1Output)
+        : latin1(latin1Output)
+    {
+    }
 
     QString output(QVector<tagTextTable> runs);
     QString analyze(unsigned short c);
     QVector<tagTextTable> setFragments(QString& text);
+
+private:
+    bool latin1 = false;
 };
 
 #endif

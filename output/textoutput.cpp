@@ -29,15 +29,34 @@ bool kindAvailable(int kind)
 
 // A list number as the optional argument of \item: TeX specials escaped, and a number
 // holding "]" (a pattern such as "[%1]") kept in braces so it does not end the argument.
-QString texItemLabel(const QString& number)
+QString texItemLabel(const QString& number, bool latin1)
 {
-    TeXTextFilter filter;
+    TeXTextFilter filter(latin1);
     QString label;
     for (const QChar ch : number)
         label += filter.analyze(ch.unicode());
     if (label.contains(QLatin1Char(']')))
         label = QLatin1Char('{') + label + QLatin1Char('}');
     return QStringLiteral("\\item[") + label + QStringLiteral("] ");
+}
+
+// The RTF of one entry, a paragraph of its own: a line end is no break in RTF, so an
+// entry that does not end with a line break of its own gets "\par".
+QByteArray richTextEntry(const QVector<tagTextTable>& runs)
+{
+    QByteArray bytes = RichTextFilter().output(runs);
+    bool endsWithBreak = false;
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        if (run->tag >= TagItalicOn && run->tag <= TagSubscriptOff)
+            continue;
+        if (run->tag < 0 && run->text.trimmed().isEmpty())
+            continue;
+        endsWithBreak = run->tag == TagLineBreak;
+        break;
+    }
+    if (!endsWithBreak)
+        bytes += "\\par";
+    return bytes + '\n';
 }
 
 // The number of digits an RTF list's hanging indent makes room for.
@@ -64,27 +83,6 @@ bool endsWithMark(const QString& text)
     }
     return plain.endsWith(QLatin1Char('.')) || plain.endsWith(QLatin1Char('?'))
         || plain.endsWith(QLatin1Char('!'));
-}
-
-// The text in capitals, its character tags as they are: an upper-case tag would be
-// written as text.
-QString upperOutsideTags(const QString& text)
-{
-    const QStringList tags = getTags(QStringLiteral("html"));
-    QString result;
-    qsizetype start = 0;
-    for (qsizetype p = text.indexOf(QLatin1Char('<')); p >= 0;
-         p = text.indexOf(QLatin1Char('<'), p + 1)) {
-        for (const QString& tag : tags) {
-            if (QStringView(text).mid(p).startsWith(tag)) {
-                result += text.mid(start, p - start).toUpper() + tag;
-                start = p + tag.size();
-                p = start - 1;
-                break;
-            }
-        }
-    }
-    return result + text.mid(start).toUpper();
 }
 
 } // namespace
@@ -220,6 +218,11 @@ void TextOutput::setListNumberFormat()
 
 // ---------------------------------------------------------------- entries
 
+bool TextOutput::latin1() const
+{
+    return codecIndex == CodeAscii;
+}
+
 int TextOutput::livePhysicalNumber(int row) const
 {
     // A row that is not a record of the file (the sample entry's row in a short file)
@@ -311,24 +314,33 @@ QVariant TextOutput::list(
 
     switch (kind) {
     case PlainText: {
+        // A line break between words is a blank, so that they do not run together; one
+        // at the end, or beside a blank, adds nothing.
         QString text = prefix;
+        bool pendingBlank = false;
         for (const tagTextTable& run : runs) {
-            if (run.tag < 0)
+            if (run.tag == TagLineBreak) {
+                pendingBlank = !text.isEmpty() && !text.back().isSpace();
+            } else if (run.tag < 0 && !run.text.isEmpty()) {
+                if (pendingBlank && !run.text.front().isSpace())
+                    text += QLatin1Char(' ');
+                pendingBlank = false;
                 text += run.text;
+            }
         }
         return textConvert(text + QLatin1Char('\n'), true);
     }
     case RichText:
         if (!prefix.isEmpty())
             runs.prepend({ -1, prefix });
-        return QVariant(RichTextFilter().output(runs) + '\n');
+        return QVariant(richTextEntry(runs));
     case TexList:
-        return textConvert(texItemLabel(prefix) + TeXTextFilter().output(runs)
+        return textConvert(texItemLabel(prefix, latin1()) + TeXTextFilter(latin1()).output(runs)
                 + QLatin1Char('\n'),
             false);
     case TexBibliography:
         return textConvert(bibitemStart(QString::number(livePhysicalNumber(row)))
-                + TeXTextFilter().output(runs) + QLatin1Char('\n'),
+                + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'),
             false);
     default:
         return textConvert(
@@ -358,14 +370,14 @@ QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QSt
     if (kind == PlainText)
         return textConvert(prefix + message + QLatin1Char('\n'), true);
     if (kind == RichText)
-        return QVariant(RichTextFilter().output({ { -1, prefix }, { -1, message } }) + '\n');
+        return QVariant(richTextEntry({ { -1, prefix }, { -1, message } }));
     if (kind == TexList || kind == TexBibliography) {
         const QVector<tagTextTable> runs { { -1, message } };
-        const QString start = kind == TexList ? texItemLabel(number)
-            : bibitemStart(number.isEmpty()
-                      ? QString()
-                      : QLatin1Char('[') + number + QStringLiteral("] "));
-        return textConvert(start + TeXTextFilter().output(runs) + QLatin1Char('\n'), false);
+        const QString start = kind == TexList
+            ? texItemLabel(number, latin1())
+            : bibitemStart(
+                number.isEmpty() ? QString() : QLatin1Char('[') + number + QStringLiteral("] "));
+        return textConvert(start + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'), false);
     }
     return textConvert(
         paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);
@@ -613,15 +625,19 @@ QString TextOutput::itemText(int item, tagDataItems* record, int row, int groupN
     case 3:
         return setSourceString(record, groupNumber);
     case 7:
-        return listFormat->listUpper ? record->item[7].toUpper() : record->item[7];
+        return listFormat->listUpper ? upperOutsideTags(record->item[7]) : record->item[7];
+    case 2:
+        return listFormat->titleUpper ? upperOutsideTags(record->item[2]) : record->item[2];
     case 13:
         return authorOutput->output(setDupFirst(record->item[1], AuthorSeparatorKind), group);
     case 14:
         return authorOutput->output(setDupSecond(record->item[1], AuthorSeparatorKind), group);
     case 15:
-        return setDupFirst(record->item[2], TitleSeparatorKind);
-    case 16:
-        return setDupSecond(record->item[2], TitleSeparatorKind);
+    case 16: {
+        const QString title = item == 15 ? setDupFirst(record->item[2], TitleSeparatorKind)
+                                         : setDupSecond(record->item[2], TitleSeparatorKind);
+        return listFormat->titleUpper ? upperOutsideTags(title) : title;
+    }
     case 18: {
         QString journal = model ? model->getItemString(18, record, row) : QString();
         return setJournalString(journal);

@@ -64,7 +64,10 @@ public:
     QVariant footer(int kind);
 
     // Whole lists into a file (or, with an empty name, onto the clipboard) and print pages.
+    // Returns the number of entries written; the rows of records that could not be read
+    // and got no entry are in leftOutRows().
     int output(QString fileName, QVector<short> rows, int kind);
+    QVector<short> leftOutRows() const { return leftOut; }
     QStringList print(QVector<short> rows, QFont font);
     int save(QIODevice& file, QVariant piece);
     int save(QString& text, QByteArray& bytes, QVariant piece, int kind);
@@ -104,6 +107,9 @@ public:
 
 private:
     int livePhysicalNumber(int row) const;
+    // Whether text goes out in Latin-1, where TeX needs the text commands of its math
+    // symbols.
+    bool latin1() const;
     QString itemText(int item, tagDataItems* record, int row, int groupNumber);
     QString numberPrefix(const QString& number, int kind) const;
     QString paragraphStart(const QString& prefix, int width) const;
@@ -122,6 +128,7 @@ private:
     int templateMap[20] = {};
     QStringList htmlTags;
     QList<tagFormatTemplate> templates[20];
+    QVector<short> leftOut;
     bool printReadFailed = false;
     int failedRow = 0;
 };

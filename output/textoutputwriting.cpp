@@ -128,19 +128,25 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     QProgressDialog progress(parent);
     setUpProgress(progress, tr("Exporting..."), rows.size());
     const int width = digitsOf(rows.size());
+    leftOut.clear();
     for (int i = 0; i < rows.size(); ++i) {
         progress.setValue(i);
         if (progress.wasCanceled())
             return -1;
-        if (write(list(rows.at(i), i, width, kind, 0, QString())) < 0)
+        // A record that cannot be read gives no entry; the caller names it.
+        const QVariant entry = list(rows.at(i), i, width, kind, 0, QString());
+        if (!entry.isValid())
+            leftOut << rows.at(i);
+        else if (write(entry) < 0)
             return -1;
     }
+    const int written = int(rows.size() - leftOut.size());
     if (progress.wasCanceled())
         return -1;
     if (write(footer(kind)) < 0)
         return -1;
     if (toFile)
-        return commitSaveFile(file) ? rows.size() : -1;
+        return commitSaveFile(file) ? written : -1;
 
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
@@ -153,7 +159,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     } else {
         clipboard->setText(text);
     }
-    return rows.size();
+    return written;
 }
 
 QStringList TextOutput::print(QVector<short> rows, QFont font)

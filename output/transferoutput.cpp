@@ -89,6 +89,14 @@ QString TransferOutput::modify(QString& text, QString& separator)
     t.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     if (separator != QLatin1String(","))
         t = escaped(t, separator);
+    // One item a line writes an empty item as one blank: an item of one blank goes as a
+    // backslash and a blank, and an item that is just those two with its backslash doubled.
+    if (separator == QLatin1String("\n")) {
+        if (t == QLatin1String(" "))
+            return QStringLiteral("\\ ");
+        if (t == QLatin1String("\\ "))
+            return QStringLiteral("\\\\ ");
+    }
     if (separator == QLatin1String(",")) {
         t.replace(QLatin1Char('"'), QLatin1String("\"\""));
         t = QLatin1Char('"') + t + QLatin1Char('"');

@@ -115,7 +115,13 @@ int TransferImport::setText(const QString& line, int position, tagDataItems* ite
         return splitText(line, items, layout());
     if (line.isEmpty())
         return 1;
-    setItem(position, line == QLatin1String(" ") ? QString() : reformString(line), items);
+    // One blank is an empty item; a backslash and a blank is an item of one blank.
+    QString text;
+    if (line == QLatin1String("\\ "))
+        text = QStringLiteral(" ");
+    else if (line != QLatin1String(" "))
+        text = reformString(line);
+    setItem(position, text, items);
     return 0;
 }
 

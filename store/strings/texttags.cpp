@@ -50,3 +50,29 @@ QString removeTags(const QString& text)
     }
     return result;
 }
+
+QString texTextSymbol(QChar c)
+{
+    switch (c.unicode()) {
+    case 0xAC:
+        return QStringLiteral("\\textlnot{}");
+    case 0xB0:
+        return QStringLiteral("\\textdegree{}");
+    case 0xB1:
+        return QStringLiteral("\\textpm{}");
+    case 0xB2:
+        return QStringLiteral("\\texttwosuperior{}");
+    case 0xB3:
+        return QStringLiteral("\\textthreesuperior{}");
+    case 0xB5:
+        return QStringLiteral("\\textmu{}");
+    case 0xB9:
+        return QStringLiteral("\\textonesuperior{}");
+    case 0xD7:
+        return QStringLiteral("\\texttimes{}");
+    case 0xF7:
+        return QStringLiteral("\\textdiv{}");
+    default:
+        return QString();
+    }
+}

@@ -29,4 +29,10 @@ QStringList getTags(const QString& kind);
 // The text without item text tags and without the HTML frame a rich-text widget adds.
 QString removeTags(const QString& text);
 
+// The TeX text command of a Latin-1 character that the "latin1" input encoding declares
+// as a math symbol ("\\textmu{}" for U+00B5, "\\texttimes{}" for U+00D7, ...), or an
+// empty string for any other character. Written as it is in text, such a character stops
+// pdflatex with "Missing $ inserted".
+QString texTextSymbol(QChar c);
+
 #endif

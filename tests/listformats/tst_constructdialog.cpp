@@ -360,6 +360,9 @@ void tst_ConstructDialog::literalWithClosingBrace_data()
     QTest::newRow("brace at the end") << QStringLiteral("x}") << false;
     QTest::newRow("opening brace") << QStringLiteral("a{b") << true;
     QTest::newRow("plain") << QStringLiteral("(eds)") << true;
+    // A tab ends a row's token: the text after it would be lost from the command.
+    QTest::newRow("tab") << QStringLiteral("(ed\ts)") << false;
+    QTest::newRow("tab at the end") << QStringLiteral("x\t") << false;
 }
 
 void tst_ConstructDialog::literalWithClosingBrace()

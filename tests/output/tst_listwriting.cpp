@@ -106,6 +106,8 @@ private slots:
     void sevenCodes_data();
     void sevenCodes();
     void emptyList();
+    void unreadableRecordsLeftOut_data();
+    void unreadableRecordsLeftOut();
     void htmlFiles();
     void lineSplit_data();
     void lineSplit();
@@ -198,6 +200,31 @@ void tst_ListWriting::emptyList()
     QVERIFY(TestSupport::writeAll(path, "old content that is longer"));
     QCOMPARE(out.output(path, {}, TextOutput::PlainText), 0);
     QCOMPARE(TestSupport::readAll(path), QByteArray("References\n\n\n"));
+}
+
+void tst_ListWriting::unreadableRecordsLeftOut_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("file") << true;
+    QTest::newRow("clipboard") << false;
+}
+
+// A record that cannot be read gets no entry: the count is of the entries written, and
+// the rows left out are known.
+void tst_ListWriting::unreadableRecordsLeftOut()
+{
+    QFETCH(bool, toFile);
+    tagListFormat f = defaultFormat();
+    f.listTitle.clear();
+    TextOutput out(model, CodeUtf8, nullptr);
+    out.startList(&f, 0, 12);
+    const QString path = toFile ? folder.filePath(QStringLiteral("leftout.txt")) : QString();
+    QCOMPARE(out.output(path, { 1, -4, 3, 0 }, TextOutput::PlainText), 2);
+    QCOMPARE(out.leftOutRows(), (QVector<short> { -4, 0 }));
+    const QString text = toFile ? readBack(path, CodeUtf8) : QApplication::clipboard()->text();
+    QCOMPARE(text.count(QStringLiteral("M\u00fcller J")), 2);
+    QCOMPARE(out.output(path, { 1 }, TextOutput::PlainText), 1);
+    QVERIFY(out.leftOutRows().isEmpty());
 }
 
 void tst_ListWriting::htmlFiles()

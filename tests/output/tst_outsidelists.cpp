@@ -6,6 +6,7 @@
 #include "testsupport.h"
 #include "textoutput.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +24,10 @@ const char* const listTitles[] = {
     "Vitamin D supplementation.",
     "Why? \\ ~ ^ { } $ & # _ %",
     "Smile \xF0\x9F\x98\x80 caf\xC3\xA9",
+    // Latin-1 characters that the "latin1" input encoding takes for math symbols.
+    "Dose 5 \xC2\xB5g \xC2\xB1 2 \xC3\x97 3 \xC3\xB7 4 at 20 \xC2\xB0"
+    "C, m\xC2\xB2 m\xC2\xB3 "
+    "x\xC2\xB9 \xC2\xAC y and x<sup>\xC2\xB5</sup>",
 };
 const int listCount = int(sizeof(listTitles) / sizeof(listTitles[0]));
 
@@ -62,11 +67,13 @@ class tst_OutsideLists : public QObject
 
 private slots:
     void initTestCase();
+    void texListsCompile_data();
     void texListsCompile();
     void htmlEntriesStayApart();
+    void rtfEntriesAreParagraphs();
 
 private:
-    QString write(int kind, int code, const QString& name);
+    QString write(int kind, int code, const QString& name, tagListFormat* listFormat = nullptr);
 
     QTemporaryDir folder;
     DataModel* model = nullptr;
@@ -90,10 +97,10 @@ void tst_OutsideLists::initTestCase()
     format.formatCommand[1] = QStringLiteral("<b>A: T<br></b>S");
 }
 
-QString tst_OutsideLists::write(int kind, int code, const QString& name)
+QString tst_OutsideLists::write(int kind, int code, const QString& name, tagListFormat* listFormat)
 {
     TextOutput output(model, code, nullptr);
-    output.startList(&format, 0, 12);
+    output.startList(listFormat ? listFormat : &format, 0, 12);
     QVector<short> rows;
     for (int row = 1; row <= listCount; ++row)
         rows << short(row);
@@ -101,8 +108,16 @@ QString tst_OutsideLists::write(int kind, int code, const QString& name)
     return output.output(path, rows, kind) == listCount ? path : QString();
 }
 
+void tst_OutsideLists::texListsCompile_data()
+{
+    QTest::addColumn<QByteArray>("fontEncoding");
+    QTest::newRow("T1") << QByteArray("T1");
+    QTest::newRow("OT1") << QByteArray("OT1");
+}
+
 void tst_OutsideLists::texListsCompile()
 {
+    QFETCH(QByteArray, fontEncoding);
     const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
     if (pdflatex.isEmpty())
         QSKIP("pdflatex is not installed");
@@ -112,11 +127,14 @@ void tst_OutsideLists::texListsCompile()
         = write(TextOutput::TexBibliography, CodeAscii, QStringLiteral("bibitems.tex"));
     QVERIFY(!items.isEmpty() && !bibitems.isEmpty());
     const QByteArray document = "\\documentclass{article}\n\\usepackage[latin1]{inputenc}\n"
-                                "\\usepackage[T1]{fontenc}\n\\begin{document}\n"
-                                "\\begin{itemize}\n\\input{items.tex}\n\\end{itemize}\n"
-                                "\\begin{thebibliography}{9}\n\\input{bibitems.tex}\n"
-                                "\\end{thebibliography}\n\\end{document}\n";
+                                "\\usepackage["
+        + fontEncoding
+        + "]{fontenc}\n\\begin{document}\n"
+          "\\begin{itemize}\n\\input{items.tex}\n\\end{itemize}\n"
+          "\\begin{thebibliography}{9}\n\\input{bibitems.tex}\n"
+          "\\end{thebibliography}\n\\end{document}\n";
     QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("lists.tex")), document));
+    QFile::remove(folder.filePath(QStringLiteral("lists.pdf")));
     QByteArray log;
     QVERIFY2(TestSupport::runProgram(pdflatex,
                  { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
@@ -124,6 +142,9 @@ void tst_OutsideLists::texListsCompile()
                  folder.path(), &log),
         log.constData());
     QVERIFY(QFileInfo(folder.filePath(QStringLiteral("lists.pdf"))).size() > 0);
+    // Not a single error was passed over.
+    const QByteArray texLog = TestSupport::readAll(folder.filePath(QStringLiteral("lists.log")));
+    QVERIFY2(!texLog.contains("\n! "), texLog.constData());
 }
 
 void tst_OutsideLists::htmlEntriesStayApart()
@@ -153,7 +174,44 @@ void tst_OutsideLists::htmlEntriesStayApart()
         out.constData());
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines,
-        (QStringList { "b", "i", "i", "b sub sup sup u", "sub sup sup sup", "-", "-", "-" }));
+        (QStringList {
+            "b", "i", "i", "b sub sup sup u", "sub sup sup sup", "-", "-", "-", "sup" }));
+}
+
+// LibreOffice, as a user opens the file: every entry its own paragraph, also when the
+// format has no line break.
+void tst_OutsideLists::rtfEntriesAreParagraphs()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice is not installed");
+    tagListFormat plain = format;
+    plain.formatCommand[0] = QStringLiteral("A. S");
+    plain.formatCommand[1] = QStringLiteral("A. S");
+    const QString rtf = write(TextOutput::RichText, CodeAscii, QStringLiteral("list.rtf"), &plain);
+    QVERIFY(!rtf.isEmpty());
+    const QString profile = folder.filePath(QStringLiteral("profile"));
+    QByteArray log;
+    QVERIFY2(TestSupport::runProgram(soffice,
+                 { QStringLiteral("-env:UserInstallation=file://") + profile,
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                     folder.path(), rtf },
+                 folder.path(), &log),
+        log.constData());
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("list.txt"))));
+    QStringList entries;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\\r?\\n")))) {
+        if (line.contains(QStringLiteral("Doe A")))
+            entries << line;
+    }
+    QCOMPARE(entries.size(), listCount);
+    for (int i = 0; i < listCount; ++i) {
+        QVERIFY2(
+            entries.at(i).startsWith(QString::number(i + 1) + QLatin1Char('.')), qPrintable(text));
+        QCOMPARE(entries.at(i).count(QStringLiteral("Doe A")), 1);
+    }
 }
 
 VORN_TEST_MAIN(tst_OutsideLists)

@@ -204,7 +204,8 @@ void tst_RichTeXLists::texExceptionEntries()
         QByteArray("\\bibitem{refs:[4] } x\\textasciitilde{}\n"));
     const QByteArray rtf
         = out.exceptionList(0, 3, 1, TextOutput::RichText, QStringLiteral("a}")).toByteArray();
-    QCOMPARE(rtf, QByteArray("{\\loch\\f0 4\\tab }{\\loch\\f0 a\\}}\n"));
+    // A paragraph of its own: a line end is no break in RTF.
+    QCOMPARE(rtf, QByteArray("{\\loch\\f0 4\\tab }{\\loch\\f0 a\\}}\\par\n"));
 }
 
 // A bibliography key holds the data file's name with TeX's specials and letters beyond

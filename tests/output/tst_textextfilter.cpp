@@ -45,6 +45,8 @@ class tst_TeXTextFilter : public QObject
 private slots:
     void runs_data();
     void runs();
+    void latin1Symbols_data();
+    void latin1Symbols();
     void entriesBalance();
 };
 
@@ -132,6 +134,35 @@ void tst_TeXTextFilter::runs()
     TeXTextFilter filter;
     QCOMPARE(filter.output(input), tex);
     QVERIFY(balancedInTextextfilter(tex));
+}
+
+// For Latin-1 output, every character the "latin1" input encoding takes for math goes out
+// as its text command; other characters stay as they are.
+void tst_TeXTextFilter::latin1Symbols_data()
+{
+    QTest::addColumn<Runs>("input");
+    QTest::addColumn<QString>("tex");
+    QTest::newRow("text") << Runs { text(QStringLiteral("\u00B5 \u00B1 \u00D7 \u00F7 \u00AC"
+                                                        " \u00B0 \u00B2 \u00B3 \u00B9")) }
+                          << QStringLiteral("\\textmu{} \\textpm{} \\texttimes{} \\textdiv{} "
+                                            "\\textlnot{} \\textdegree{} \\texttwosuperior{} "
+                                            "\\textthreesuperior{} \\textonesuperior{}");
+    QTest::newRow("others stay") << Runs { text(QStringLiteral("\u00E9\u00BD\u00A7 \u03B1")) }
+                                 << QStringLiteral("\u00E9\u00BD\u00A7 \u03B1");
+    QTest::newRow("in math") << Runs { tag(TagSubscriptOn), text(QStringLiteral("\u00B1")),
+        tag(TagSubscriptOff) }
+                             << QStringLiteral("$_{\\mbox{\\textpm{}}}$");
+}
+
+void tst_TeXTextFilter::latin1Symbols()
+{
+    QFETCH(Runs, input);
+    QFETCH(QString, tex);
+    TeXTextFilter filter(true);
+    QCOMPARE(filter.output(input), tex);
+    QVERIFY(balancedInTextextfilter(tex));
+    // Without Latin-1 output every character passes unchanged.
+    QVERIFY(!TeXTextFilter().output(input).contains(QStringLiteral("\\textmu")));
 }
 
 void tst_TeXTextFilter::entriesBalance()

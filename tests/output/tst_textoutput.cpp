@@ -99,6 +99,8 @@ private slots:
     void plainEntries();
     void htmlEntries();
     void duplicatesAndExceptions();
+    void entryRules_data();
+    void entryRules();
     void headersAndFooters();
     void userTextUnchanged();
     void japaneseTwins();
@@ -451,6 +453,123 @@ void tst_TextOutput::duplicatesAndExceptions()
     QCOMPARE(out.exceptionList(0, 0, 1, TextOutput::Html, QStringLiteral("a<b")).toByteArray(),
         QByteArray("<p style=\"margin-left: 24px; text-indent: -24px; margin-top: 0px; "
                    "margin-bottom: 0px;\">1.\ta&lt;b</p>\n"));
+}
+
+// Options of entryRules.
+const int AuthorUpper = 1;
+const int TitleUpper = 2;
+const int ListUpper = 4;
+const int SourceUpper = 8;
+
+void tst_TextOutput::entryRules_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("upper");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected");
+    const int plain = TextOutput::PlainText;
+    const int rtf = TextOutput::RichText;
+    const int html = TextOutput::Html;
+    // A line break between words in plain text: a blank, never words run together.
+    QTest::newRow("plain, break in an item")
+        << "Q"
+        << "in vivo<br>and in vitro" << 0 << plain << int(CodeUtf8)
+        << QByteArray("in vivo and in vitro\n");
+    QTest::newRow("plain, break in tags") << "Q"
+                                          << "<i>in vivo<br>and</i> more" << 0 << plain
+                                          << int(CodeUtf8) << QByteArray("in vivo and more\n");
+    QTest::newRow("plain, break beside a blank")
+        << "Q"
+        << "in vivo <br>and" << 0 << plain << int(CodeUtf8) << QByteArray("in vivo and\n");
+    QTest::newRow("plain, break between items")
+        << "A<br>T"
+        << "Title" << 0 << plain << int(CodeUtf8) << QByteArray("Doe A Title\n");
+    QTest::newRow("plain, break at the end")
+        << "T<br>"
+        << "Title" << 0 << plain << int(CodeUtf8) << QByteArray("Title\n");
+    QTest::newRow("plain, break first")
+        << "<br>T"
+        << "Title" << 0 << plain << int(CodeUtf8) << QByteArray("Title\n");
+    // Every RTF entry is a paragraph: a line end is no break in RTF.
+    QTest::newRow("rtf without a break")
+        << "T"
+        << "Title" << 0 << rtf << int(CodeAscii) << QByteArray("{\\loch\\f0 Title}\\par\n");
+    QTest::newRow("rtf ending with a break")
+        << "T<br>"
+        << "Title" << 0 << rtf << int(CodeAscii) << QByteArray("{\\loch\\f0 Title}\\par \n");
+    QTest::newRow("rtf, break inside bold")
+        << "<b>T<br></b>"
+        << "Title" << 0 << rtf << int(CodeAscii) << QByteArray("{\\b {\\loch\\f0 Title}\\par }\n");
+    // Upper case changes the text, never the tags.
+    QTest::newRow("title upper") << "Q"
+                                 << "<b>Bold</b> a<br>b" << TitleUpper << html << int(CodeUtf8)
+                                 << QByteArray("<p><b>BOLD</b> A<br>B</p>\n");
+    QTest::newRow("title part upper") << "T"
+                                      << "<i>Part</i> one" << TitleUpper << html << int(CodeUtf8)
+                                      << QByteArray("<p><i>PART</i> ONE</p>\n");
+    QTest::newRow("title upper off")
+        << "T"
+        << "<b>Bold</b> a" << 0 << html << int(CodeUtf8) << QByteArray("<p><b>Bold</b> a</p>\n");
+    QTest::newRow("list upper") << "L"
+                                << "" << ListUpper << html << int(CodeUtf8)
+                                << QByteArray("<p><b>BOLD</b> ENTRY</p>\n");
+    QTest::newRow("authors upper")
+        << "A"
+        << "" << AuthorUpper << html << int(CodeUtf8) << QByteArray("<p><b>DOE</b> A</p>\n");
+    QTest::newRow("source upper") << "S"
+                                  << "" << SourceUpper << html << int(CodeUtf8)
+                                  << QByteArray("<p><i>J BIOL</i> 1:2-3</p>\n");
+    // Code 0 is Latin-1: the characters its inputenc takes for math go as text commands.
+    const QString symbols = QString::fromUtf8("5 µg ± 2 × 3 ÷ 4 ¬ 20 °C m² m³ x¹ é");
+    const QByteArray symbolTex = "5 \\textmu{}g \\textpm{} 2 \\texttimes{} 3 \\textdiv{} 4 "
+                                 "\\textlnot{} 20 \\textdegree{}C m\\texttwosuperior{} "
+                                 "m\\textthreesuperior{} x\\textonesuperior{} \xE9";
+    QTest::newRow("tex list, code 0")
+        << "T" << symbols << 0 << int(TextOutput::TexList) << int(CodeAscii)
+        << QByteArray("\\item[] " + symbolTex + "\n");
+    QTest::newRow("tex bibliography, code 0")
+        << "T" << symbols << 0 << int(TextOutput::TexBibliography) << int(CodeAscii)
+        << QByteArray("\\bibitem{rules:1} " + symbolTex + "\n");
+    QTest::newRow("tex, code 0, in math")
+        << "T" << QString::fromUtf8("x<sup>µ</sup>") << 0 << int(TextOutput::TexList)
+        << int(CodeAscii) << QByteArray("\\item[] x$^{\\mbox{\\textmu{}}}$\n");
+    QTest::newRow("tex list, UTF-8 unchanged")
+        << "T" << symbols << 0 << int(TextOutput::TexList) << int(CodeUtf8)
+        << QByteArray("\\item[] " + symbols.toUtf8() + "\n");
+}
+
+void tst_TextOutput::entryRules()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(int, upper);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    static int files = 0;
+    const QString dir = folder.filePath(QStringLiteral("rules%1").arg(++files));
+    QVERIFY(QDir().mkpath(dir));
+    DataModel rules;
+    QVERIFY(!ModelFixture::createFile(rules, dir + QStringLiteral("/rules.ref"),
+        QVector<bool>(8, false), 1, [&](int, tagDataItems& r) {
+            r.item[1] = QStringLiteral("<b>Doe</b> A");
+            r.item[2] = title;
+            r.item[3] = QStringLiteral("<i>J Biol</i> 1:2-3");
+            r.item[7] = QStringLiteral("<b>Bold</b> entry");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    tagListFormat f = defaultFormatInTextoutput();
+    f.numberFormat = 0;
+    f.formatCommand[0] = command;
+    f.authorUpper = upper & AuthorUpper;
+    f.titleUpper = upper & TitleUpper;
+    f.listUpper = upper & ListUpper;
+    f.sourceUpper = upper & SourceUpper;
+    TextOutput out(&rules, code, nullptr);
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.list(1, 0, 1, kind, 0, QString()).toByteArray(), expected);
 }
 
 void tst_TextOutput::headersAndFooters()

@@ -6,6 +6,7 @@
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 #include "settings.h"
+#include "sourceparser.h"
 #include "testsupport.h"
 
 #include <QPluginLoader>
@@ -87,6 +88,8 @@ private slots:
     void values_data();
     void values();
     void noteAndEnding();
+    void doi_data();
+    void doi();
     void journalOnlyWhenNamed_data();
     void journalOnlyWhenNamed();
     void throughHost();
@@ -145,11 +148,12 @@ void TestBibTeXExport::names_data()
     QTest::addColumn<int>("bits");
     QTest::addColumn<QString>("expected");
     const QString two = QStringLiteral("Smith J||Doe AB");
-    QTest::newRow("as stored") << "EJ" << two << 0 << "Smith J and Doe AB";
-    QTest::newRow("punctuated") << "EJ" << two << 1 << "Smith J. and Doe A.B.";
+    // Family name first, followed by a comma: the form BibTeX readers take apart.
+    QTest::newRow("as stored") << "EJ" << two << 0 << "Smith, J and Doe, AB";
+    QTest::newRow("punctuated") << "EJ" << two << 1 << "Smith, J. and Doe, A.B.";
     QTest::newRow("exchanged") << "EJ" << two << 3 << "J. Smith and A.B. Doe";
     QTest::newRow("hyphen") << "EJ"
-                            << "Martin J-P" << 1 << "Martin J.-P.";
+                            << "Martin J-P" << 1 << "Martin, J.-P.";
     QTest::newRow("comma") << "EJ"
                            << "Smith, John" << 0 << "Smith,  John";
     QTest::newRow("comma exchanged") << "EJ"
@@ -161,7 +165,7 @@ void TestBibTeXExport::names_data()
     QTest::newRow("empty family part") << "KJ"
                                        << "Smith, John||, Jane||" << 0 << "Smith, John and {Jane}";
     QTest::newRow("empty name") << "EJ"
-                                << "Smith J|| ||Doe AB" << 0 << "Smith J and Doe AB";
+                                << "Smith J|| ||Doe AB" << 0 << "Smith, J and Doe, AB";
     QTest::newRow("only commas") << "KJ"
                                  << " , ||Doe, Ann" << 0 << "Doe, Ann";
     QTest::newRow("quoted corporate") << "EJ"
@@ -173,16 +177,34 @@ void TestBibTeXExport::names_data()
     QTest::newRow("local") << "KJ"
                            << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
     QTest::newRow("empty group") << ""
-                                 << "Doe AB" << 1 << "Doe A.B.";
+                                 << "Doe AB" << 1 << "Doe, A.B.";
     QTest::newRow("corporate") << "EJ"
                                << "World Health Organization and Partners" << 0
                                << "{World Health Organization and Partners}";
     QTest::newRow("escaped") << "EJ"
                              << "O}Brien\\x~^ T" << 0
                              << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
-                                "\\textasciicircum{} T";
+                                "\\textasciicircum{}, T";
     QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
-                              << QString::fromUtf8("Müller J.Ö.");
+                              << QString::fromUtf8("Müller, J.Ö.");
+    QTest::newRow("family, initials") << "EJ"
+                                      << "Casbon JA" << 0 << "Casbon, JA";
+    QTest::newRow("particle") << "EJ"
+                              << "de Hoon MJ" << 0 << "de Hoon, MJ";
+    QTest::newRow("particle exchanged") << "EJ"
+                                        << "de Hoon MJ" << 2 << "MJ de Hoon";
+    QTest::newRow("initials apart") << "EJ"
+                                    << "Smith J A" << 1 << "Smith, J. A.";
+    QTest::newRow("given name written out") << "EJ"
+                                            << "Smith John" << 0 << "Smith, John";
+    QTest::newRow("particles, given name written out")
+        << "EJ"
+        << "van der Berg Anna" << 0 << "van der Berg, Anna";
+    QTest::newRow("family name in capitals") << "EJ"
+                                             << "SMITH JA" << 0 << "SMITH, JA";
+    QTest::newRow("exchanged keeps its form")
+        << "EJ"
+        << "Casbon JA||Crooks GE" << 2 << "JA Casbon and GE Crooks";
 }
 
 void TestBibTeXExport::names()
@@ -287,6 +309,15 @@ void TestBibTeXExport::values_data()
         << 18 << "<sub><b><sup>2</sup></b></sub>" << 0 << "$_{\\textbf{$^{2}$}}$";
     QTest::newRow("break in underlined math")
         << 18 << "<sup><u>a<br>b</u></sup>" << 0 << "$^{\\underline{a}}$\\par $^{\\underline{b}}$";
+    QTest::newRow("math symbols of Latin-1 as text")
+        << 18
+        << QStringLiteral(
+               "5 \u00B5g \u00B1 2 \u00D7 3 \u00F7 4 \u00AC 20 \u00B0C m\u00B2 m\u00B3 x\u00B9")
+        << 0
+        << "5 \\textmu{}g \\textpm{} 2 \\texttimes{} 3 \\textdiv{} 4 \\textlnot{} 20 "
+           "\\textdegree{}C m\\texttwosuperior{} m\\textthreesuperior{} x\\textonesuperior{}";
+    QTest::newRow("math symbol in math")
+        << 18 << QStringLiteral("x<sup>\u00B2</sup>") << 0 << "x$^{\\mbox{\\texttwosuperior{}}}$";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");
 }
@@ -316,6 +347,78 @@ void TestBibTeXExport::noteAndEnding()
             "\\textbackslash{}input\\textbraceleft{}x\\textbraceright{} 100\\% \\& more"));
     QVERIFY(written.endsWith(QStringLiteral("note = {") + field(written, QStringLiteral("note"))
         + QStringLiteral("},\n}\n\n")));
+    QVERIFY(bracesBalance(written));
+}
+
+void TestBibTeXExport::doi_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("doi");
+    QTest::addColumn<QString>("sourceField");
+    QTest::addColumn<QString>("sourceValue");
+    QTest::newRow("doi:") << "EJ"
+                          << "Nature 405:123-6 [doi:10.1000/xyz123]"
+                          << "10.1000/xyz123"
+                          << "pages"
+                          << "123-126";
+    QTest::newRow("resolver address") << "EJ"
+                                      << "J Biol Chem 280(5):123-9 [https://doi.org/10.1074/jbc.M1]"
+                                      << "10.1074/jbc.M1"
+                                      << "journal"
+                                      << "J Biol Chem";
+    QTest::newRow("bare") << "EJ"
+                          << "Gene 1:2-3 [10.1016/j.gene.2019.01.001]"
+                          << "10.1016/j.gene.2019.01.001"
+                          << "volume"
+                          << "1";
+    QTest::newRow("journal's own bracket first")
+        << "EJ"
+        << "[Nihon rinsho] Japanese journal of clinical medicine 70:1-9 [doi:10.1/x]"
+        << "10.1/x"
+        << "pages"
+        << "1-9";
+    QTest::newRow("several") << "EJ"
+                             << "Cell 3:4-5 [doi:10.2/a doi:10.2/b]"
+                             << "10.2/a"
+                             << "journal"
+                             << "Cell";
+    QTest::newRow("book") << "EB"
+                          << "Academic Press, London [doi:10.5/book]"
+                          << "10.5/book"
+                          << "publisher"
+                          << "Academic Press, London";
+    QTest::newRow("braces") << "EJ"
+                            << "Cell 3:4-5 [doi:10.3/a{b}]"
+                            << "10.3/a%7Bb%7D"
+                            << "journal"
+                            << "Cell";
+    QTest::newRow("no doi") << "EJ"
+                            << "Nature 405:123-6 [PMID 123]" << QString() << "journal"
+                            << "Nature";
+}
+
+void TestBibTeXExport::doi()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, source);
+    QFETCH(QString, doi);
+    QFETCH(QString, sourceField);
+    QFETCH(QString, sourceValue);
+    // The items a full read derives from the source.
+    tagDataItems record = bibRecord(group, QStringLiteral("Doe A"));
+    record.item[3] = source;
+    for (int item : { 17, 18, 19, 20, 21, 22 })
+        record.item[item] = getNameVolPage(source, item, group.at(1));
+    const QString written = entry(record, 0);
+    QCOMPARE(field(written, QStringLiteral("doi")), doi);
+    QCOMPARE(written.contains(QStringLiteral("    doi = {")), !doi.isNull());
+    QCOMPARE(field(written, sourceField), sourceValue);
+    // The DOI is in no other field.
+    if (!doi.isNull()) {
+        QCOMPARE(written.count(doi), 1);
+        QVERIFY2(!written.contains(QStringLiteral("doi:")), qPrintable(written));
+    }
     QVERIFY(bracesBalance(written));
 }
 

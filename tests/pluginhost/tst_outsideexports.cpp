@@ -8,10 +8,12 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace
@@ -64,6 +66,30 @@ void fillOutsideRecord(int k, tagDataItems& r)
 }
 
 const int outsideRecords = 6;
+
+// Names as MEDLINE writes them, a corporate author and DOIs in the source.
+void fillNamesRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[4] = QStringLiteral("2005");
+    if (k == 1) {
+        r.item[1] = QStringLiteral("Casbon JA, Crooks GE");
+        r.item[2] = QString::fromUtf8("Dose 5 µg ± 2 × 3 at 20 °C, m² m³");
+        r.item[3] = QStringLiteral("Nucleic Acids Res 33(1):1-9 [doi:10.1093/nar/gki001]");
+    } else if (k == 2) {
+        r.item[1] = QStringLiteral("de Hoon MJ, van der Berg Anna");
+        r.item[2] = QStringLiteral("Open source clustering software");
+        r.item[3] = QStringLiteral("Bioinformatics 20(9):1453-4");
+    } else {
+        r.item[1] = QStringLiteral("\"World Health Organization\"");
+        r.item[2] = QStringLiteral("Report");
+        r.item[3] = QStringLiteral("Bull World Health Organ 1:2-3 [https://doi.org/10.2471/BLT.1]");
+    }
+}
+
+// Family names with their particles ("de Hoon"), in the order of the entries.
+const QStringList expectedFamilies
+    = { "Casbon", "Crooks", "de Hoon", "van der Berg", "World Health Organization" };
 
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
@@ -120,11 +146,15 @@ private slots:
     void biberParsesEveryEntry();
     void pdflatexSetsTheBibliography();
     void calcKeepsFormulasAsText();
+    void bibtexReadsFamilyNames();
+    void biberReadsFamilyNamesAndDois();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
         const std::function<void(int, tagDataItems&)>& fill, int count = 3);
     bool runBibtex(QByteArray* log);
+    // names.bib, exported once.
+    bool namesExported();
 
     QTemporaryDir folder;
     QString bib;
@@ -170,6 +200,13 @@ QString TestOutsideExports::exportFile(const QString& plugin, const QString& nam
     if (output.output(path, chosen, rows, CodeUtf8) != count)
         return QString();
     return path;
+}
+
+bool TestOutsideExports::namesExported()
+{
+    return QFile::exists(folder.filePath(QStringLiteral("names.bib")))
+        || !exportFile(QStringLiteral("bibtex"), QStringLiteral("names.bib"), fillNamesRecord)
+                .isEmpty();
 }
 
 bool TestOutsideExports::runBibtex(QByteArray* log)
@@ -293,6 +330,87 @@ void TestOutsideExports::calcKeepsFormulasAsText()
         QVERIFY2(cells.size() >= 8 && cells.size() <= 12, qPrintable(rows.at(i)));
         QCOMPARE(cells.at(1), authors.at(i));
     }
+}
+
+// bibtex's own reading of the names: a style that writes the "von" and "last" parts of
+// every author.
+void TestOutsideExports::bibtexReadsFamilyNames()
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    QVERIFY(namesExported());
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("families.bst")),
+        "ENTRY { author } {} {}\n"
+        "INTEGERS { n i }\n"
+        "FUNCTION {article}\n"
+        "{ author num.names$ 'n :=\n"
+        "  #1 'i :=\n"
+        "  { i n #1 + < }\n"
+        "  { author i \"{vv }{ll}\" format.name$ write$ newline$ i #1 + 'i := }\n"
+        "  while$\n"
+        "}\n"
+        "FUNCTION {default.type} { article }\n"
+        "READ\n"
+        "ITERATE {call.type$}\n"));
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("families.aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{families}\n\\bibdata{names}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { QStringLiteral("families") }, folder.path(), &log), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("families.bbl"))));
+    // bibtex ties the words of a "von" part and keeps the braces that hold a body's name
+    // together.
+    QCOMPARE(QString(bbl)
+                 .replace(QLatin1Char('~'), QLatin1Char(' '))
+                 .remove(QLatin1Char('{'))
+                 .remove(QLatin1Char('}'))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        expectedFamilies);
+}
+
+// biber's reading: the family name and prefix of every author, and the DOIs.
+void TestOutsideExports::biberReadsFamilyNamesAndDois()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    QVERIFY(namesExported());
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--output-format=biblatexml"),
+                     QStringLiteral("--output-file=names.bltxml"), QStringLiteral("names.bib") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("WARN"), log.constData());
+    QXmlStreamReader xml(TestSupport::readAll(folder.filePath(QStringLiteral("names.bltxml"))));
+    QStringList families;
+    QStringList dois;
+    // The parts of one name by type; a part may hold its words as parts of its own.
+    QMap<QString, QStringList> parts;
+    QStringList types;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+            parts.clear();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("namepart")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            types << (type.isEmpty() && !types.isEmpty() ? types.last() : type);
+        } else if (xml.isCharacters() && !types.isEmpty() && !xml.isWhitespace()) {
+            parts[types.last()] << xml.text().toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("namepart")) {
+            types.removeLast();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("name")) {
+            families << (parts.value(QStringLiteral("prefix"))
+                + parts.value(QStringLiteral("family")))
+                            .join(QLatin1Char(' '));
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("doi")) {
+            dois << xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(families, expectedFamilies);
+    QCOMPARE(dois, (QStringList { "10.1093/nar/gki001", "10.2471/BLT.1" }));
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

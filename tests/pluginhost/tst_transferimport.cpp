@@ -196,6 +196,9 @@ void tst_TransferImport::layouts_data()
     QTest::newRow("one blank, two blanks")
         << 0 << "Date,Full Authors" << false << false << " \n  \n\n"
         << QStringList { "0=;1=  " } << 2;
+    QTest::newRow("backslash and blank: one blank")
+        << 0 << "Date,Full Authors,Full Title" << false << false << "\\ \n\\\\ \n \n\n"
+        << QStringList { "0= ;1=\\ ;2=" } << 2;
     QTest::newRow("deleted group") << 0 << "Group,Year" << false << false << "EJ[deleted]\n1999\n\n"
                                    << QStringList { "4=1999;8=EJ;deleted" } << 2;
     QTest::newRow("deleted one-letter group") << 0 << "Group" << false << false

@@ -1,6 +1,8 @@
 #include "bibtex.h"
 
 #include "pluginframe.h"
+#include "sourceparser.h"
+#include "texttags.h"
 
 #include <QRegularExpression>
 
@@ -195,7 +197,13 @@ private:
                 out += c;
                 break;
             default:
-                out += c;
+                // The file's character code is not known here: the characters Latin-1
+                // input takes for math go out as text commands, which read the same in
+                // every code.
+                if (const QString symbol = texTextSymbol(c); !symbol.isEmpty())
+                    out += symbol;
+                else
+                    out += c;
             }
         }
         return out;
@@ -384,17 +392,86 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
     if (!alphabetical)
         return name;
     QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QString between = QStringLiteral(", ");
-    if (pieces.size() < 2) {
-        pieces = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        between = QStringLiteral(" ");
+    if (pieces.size() >= 2) {
+        const QString given = setFirstName(pieces, bits & 1);
+        if (bits & 2)
+            return given + QLatin1Char(' ') + pieces.first();
+        return pieces.first() + QStringLiteral(", ") + given;
     }
+    pieces = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
+    // "de Hoon MJ": the family name is every word before the initials; without initials
+    // ("Smith John", "van der Berg Anna") it is the first word with the lower-case words
+    // that lead up to it.
+    int family = int(pieces.size());
+    while (family > 1 && isInitials(pieces.at(family - 1)))
+        --family;
+    if (family == pieces.size()) {
+        family = 1;
+        while (family < pieces.size() - 1 && pieces.at(family - 1).at(0).isLower())
+            ++family;
+    }
+    const QString familyName = pieces.mid(0, family).join(QLatin1Char(' '));
+    pieces = pieces.mid(family);
+    pieces.prepend(familyName);
     const QString given = setFirstName(pieces, bits & 1);
     if (bits & 2)
-        return given + QLatin1Char(' ') + pieces.first();
-    return pieces.first() + between + given;
+        return given + QLatin1Char(' ') + familyName;
+    // The comma tells every BibTeX reader where the family name ends; without it "Casbon
+    // JA" reads as given name "Casbon", family name "JA".
+    return familyName + (given.isEmpty() ? QStringLiteral(" ") : QStringLiteral(", ")) + given;
+}
+
+bool BibTeX::isInitials(const QString& word)
+{
+    bool letter = false;
+    for (const QChar c : word) {
+        if (isUpper(c))
+            letter = true;
+        else if (c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    }
+    return letter;
+}
+
+QString BibTeX::doiOf(const QString& source, int* open, int* close)
+{
+    for (int at = int(source.indexOf(QLatin1Char('['))); at >= 0;
+         at = int(source.indexOf(QLatin1Char('['), at + 1))) {
+        int end = -1;
+        for (int i = at + 1, depth = 1; i < source.size() && end < 0; ++i) {
+            if (source.at(i) == QLatin1Char('['))
+                ++depth;
+            else if (source.at(i) == QLatin1Char(']') && --depth == 0)
+                end = i;
+        }
+        if (end < 0)
+            break;
+        QString id = getIdentifier(source.mid(at, end - at + 1));
+        for (const char* prefix : { "doi:", "https://doi.org/", "http://doi.org/",
+                 "https://dx.doi.org/", "http://dx.doi.org/" }) {
+            if (id.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
+                id = id.mid(int(qstrlen(prefix))).trimmed();
+                break;
+            }
+        }
+        // Of several DOIs, the first.
+        id = id.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        if (!id.startsWith(QLatin1String("10.")))
+            continue;
+        if (open)
+            *open = at;
+        if (close)
+            *close = end;
+        // A DOI is read verbatim: braces and backslashes, which would unbalance or escape
+        // the field, go in the form of a resolver address.
+        id.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+        id.replace(QLatin1Char('{'), QLatin1String("%7B"));
+        id.replace(QLatin1Char('}'), QLatin1String("%7D"));
+        return id;
+    }
+    return QString();
 }
 
 QString BibTeX::value(const QString& text, int mode, bool punctuate) const
@@ -428,6 +505,9 @@ QString BibTeX::names(
             whole = whole.mid(1, whole.size() - 2).trimmed();
         else if (!corporate.contains(whole))
             whole.clear();
+        // A name holding the word "and" is a body's name, never a person's: kept whole.
+        if (whole.isEmpty() && andWord.match(part).hasMatch())
+            whole = part.trimmed();
         if (!whole.isEmpty()) {
             out << QLatin1Char('{') + value(whole, 0, false) + QLatin1Char('}');
             continue;
@@ -460,12 +540,34 @@ QString BibTeX::exportText(tagDataItems* record)
     const EntryRow entry = entries[row];
     QString text = QLatin1String(entry.type) + QLatin1Char('{') + QLatin1Char(':')
         + QString::number(record->physicalNumber) + QStringLiteral(",\n");
+    // The DOI has a field of its own and is no part of the other fields. The derived items
+    // leave out only the source's first bracketed part: when another one holds the DOI,
+    // they are read again from the source without it.
+    QString items[23];
+    for (int item : { 3, 17, 18, 19, 21 })
+        items[item] = record->item[item];
+    int open = -1;
+    int close = -1;
+    const QString doi = doiOf(record->item[3], &open, &close);
+    if (!doi.isEmpty()) {
+        QString source = record->item[3];
+        source.remove(open, close - open + 1);
+        items[3] = source.simplified();
+        if (open != record->item[3].indexOf(QLatin1Char('['))) {
+            const QChar type = group.size() > 1 ? group.at(1) : QChar();
+            for (int item : { 17, 18, 19, 21 })
+                items[item] = getNameVolPage(source, item, type);
+        }
+    }
     // A source of volume, issue and pages only reads as a "journal" without a letter:
     // that is the volume, and the source has no journal name.
-    const bool noJournal = namesNoJournal(record->item[18]);
+    const bool noJournal = namesNoJournal(items[18]);
     for (const Slot& slot : entry.fields) {
         if (slot.item <= 0 || (slot.item == 18 && noJournal))
             continue;
+        const QString& itemText = slot.item < 23 && !items[slot.item].isNull()
+            ? items[slot.item]
+            : record->item[slot.item];
         QString fieldValue;
         if (slot.item == 13)
             fieldValue
@@ -475,13 +577,15 @@ QString BibTeX::exportText(tagDataItems* record)
                 = names(record->editorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 15)
             fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false);
-        else if (slot.item == 19 && noJournal && !record->item[18].trimmed().isEmpty())
-            fieldValue = value(record->item[18].trimmed(), 0, false);
+        else if (slot.item == 19 && noJournal && !items[18].trimmed().isEmpty())
+            fieldValue = value(items[18].trimmed(), 0, false);
         else
-            fieldValue = value(record->item[slot.item], 0, slot.item == 18 && (optionBits & 8));
+            fieldValue = value(itemText, 0, slot.item == 18 && (optionBits & 8));
         text += QStringLiteral("    ") + QLatin1String(slot.field) + QStringLiteral(" = {")
             + fieldValue + QStringLiteral("},\n");
     }
+    if (!doi.isEmpty())
+        text += QStringLiteral("    doi = {") + doi + QStringLiteral("},\n");
     if (optionBits & 16)
         text += QStringLiteral("    note = {") + value(record->item[6], 0, false)
             + QStringLiteral("},\n");

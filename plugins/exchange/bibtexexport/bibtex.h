@@ -35,6 +35,11 @@ public:
     static QString setFirstName(const QStringList& pieces, bool punctuate);
     static QString setPunctuation(const QString& text, bool punctuate);
     static QString setAuthorPunctuation(const QString& text, bool punctuate);
+    // Whether a word is initials: capitals with "." and "-" only ("JA", "J.-P.").
+    static bool isInitials(const QString& word);
+    // The first bracketed part of a source that holds a DOI, without "doi:" or a resolver
+    // address, and where its brackets stand; empty when there is none.
+    static QString doiOf(const QString& source, int* open = nullptr, int* close = nullptr);
 
 private:
     QString value(const QString& text, int mode, bool punctuate) const;

@@ -62,6 +62,7 @@ private slots:
     void init();
     void cleanup();
     void textExportPresetsFirstType();
+    void unreadableRecordNamed();
     void richTextFileWritten();
     void richTextTypeWritesOneByteCode();
     void transferAsksForUnicode_data();
@@ -194,6 +195,43 @@ void TestExportCommand::textExportPresetsFirstType()
     QCOMPARE(asked.at(0).text,
         QStringLiteral("2 records have been exported successfully to %1.").arg(file));
     QVERIFY(TestSupport::readAll(file).startsWith("References"));
+}
+
+// A list with a damaged record: the entries written are counted, the record left out is
+// named, and no success is claimed.
+void TestExportCommand::unreadableRecordNamed()
+{
+    window.reset();
+    QString path = outputFolder + QStringLiteral("/refs.ref");
+    {
+        // Record 2's image: an item offset past its end.
+        QFile ref(path);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(2 * 4096 + 2 * 8));
+        const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
+        QCOMPARE(ref.write(bytes, 2), qint64(2));
+    }
+    {
+        DataModel probe;
+        probe.setDatabaseFileNames(path);
+        QCOMPARE(probe.openDatabase(QIODevice::ReadOnly), 0);
+        probe.initializeDatabase();
+        tagDataItems record;
+        probe.clearItems(&record, 0);
+        QVERIFY(probe.getRecord(2, &record) != 0);
+        probe.closeDatabase();
+    }
+    window = std::make_unique<MainWindow>(0, false, true);
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+    asked.clear();
+    run();
+    const QString file = outputFolder + QStringLiteral("/out.txt");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("1 of 2 records have been exported to %1.\n"
+                       "1 records could not be read and were left out: record 2 (ID 2).")
+            .arg(file));
+    QCOMPARE(QString::fromUtf8(TestSupport::readAll(file)).count(QStringLiteral("Author")), 1);
 }
 
 // An RTF list takes its fonts and point size from the rich-text settings.

@@ -15,7 +15,9 @@ namespace
 const QStringList awkward = { QStringLiteral("tab\there"), QStringLiteral("a|b|"),
     QStringLiteral("line one<br>line two"), QStringLiteral("C:\\temp\\new"),
     QStringLiteral("ends with a backslash\\"), QStringLiteral("\\\\ and \\| and \\n"),
-    QStringLiteral("|\t|"), QStringLiteral("plain"), QStringLiteral("backslash\\\tbefore a tab") };
+    QStringLiteral("|\t|"), QStringLiteral("plain"), QStringLiteral("backslash\\\tbefore a tab"),
+    // One item a line writes an empty item as one blank.
+    QStringLiteral(" "), QStringLiteral("\\ ") };
 
 const QList<int> items = { 1, 2, 3, 5, 6, 9, 10, 11 };
 
