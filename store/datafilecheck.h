@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
@@ -60,16 +61,33 @@ public:
     // Overflow records a chain may hold: what the record reader accepts.
     static int chainLimit();
 
+    // How the image of a stored record agrees with itself.
+    enum RecordState {
+        RecordWhole, // it reads, and its offsets and chain are what its items need
+        RecordNotRead, // a record of the files cannot be read
+        RecordUnreadable, // an offset or terminator is impossible: the reader refuses it
+        RecordChainShort, // its items run past what its overflow chain holds
+        RecordOffsetsWrong, // it reads, but its items are not where its offsets put them
+        RecordChainLong // its overflow chain holds more records than its image needs
+    };
+    // The state of record r of records, continued in overflow, as the store reads it.
+    static RecordState recordState(DataFile& records, DataFile& overflow, int r);
+
+    // For the user, after a check of files that cannot be written: what it found and that
+    // repairing needs write access. Empty when the files were writable or all was sound.
+    QString readOnlyReport() const;
+
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
     QVector<bool> notRepaired() const { return unrepaired; }
     bool allRepaired() const { return !unrepaired.contains(true); }
 
 private:
-    int repairOverflowHeader();
+    int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int resolveChains();
     bool recordReads(int r);
+    bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
     void repairChains();
@@ -77,6 +95,7 @@ private:
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
     int collectGarbage();
     int repairImages();
+    bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
 
@@ -92,6 +111,9 @@ private:
     QVector<QVector<int>> keptChain;
     QVector<bool> readBefore;
     QVector<bool> unrepaired = QVector<bool>(4, false);
+    bool writable = true;
+    // What was found, in the user's words, for a check that could not repair it.
+    QStringList findings;
     QFile logFile;
 };
 
