@@ -57,8 +57,8 @@ public:
     static tagDataItems itemsFor(int pieces)
     {
         static const int order[9] = { 11, 6, 10, 1, 5, 2, 3, 7, 4 };
-        static const int capacity[13] = { 9, 1000, 500, 400, 20, 1000, 5000, 200, 3, 12, 2000,
-            5000, 16 };
+        static const int capacity[13]
+            = { 9, 1000, 500, 400, 20, 1000, 5000, 200, 3, 12, 2000, 5000, 16 };
         tagDataItems items;
         items.item[0] = QStringLiteral("24/05/10");
         int units = (RefRecordLength + pieces * OvfPieceBytes - 100) / 2 - UnitAuthors - 10;
@@ -515,8 +515,7 @@ void TestDataFileCheck::readOnlySetIsNotRepaired()
     QCOMPARE(c.notRepaired(), (QVector<bool> { false, false, true, false }));
     QVERIFY(!c.allRepaired());
     QCOMPARE(c.readOnlyReport(),
-        QStringLiteral("The data files are open read only, so nothing has been repaired.\n")
-            + found
+        QStringLiteral("The data files are open read only, so nothing has been repaired.\n") + found
             + QStringLiteral("\nRepairing needs write access: open the data file for writing "
                              "and run this check again."));
     const QString log = f.log();
