@@ -30,9 +30,13 @@ struct tagOvfInfo {
 // The check and repair of an open data-file set: the free chains and counts of its three
 // files, then the overflow chain of every record. Broken, looping, shared and over-long
 // chains are cut; overflow records that no chain uses are freed by a check that finds
-// every chain sound. A record that cannot be decoded after that is written again from
-// what can still be read of it. Every step goes into "overflow.log" in the folder the
-// caller names, and so does every write that fails.
+// every chain sound. A record whose image then disagrees with itself (the reader refuses
+// it, its items are not where its offsets put them, or its chain is shorter or longer than
+// its text needs) is written again from what can still be read of it, or has the spare
+// records of its chain cut off and freed. Files that cannot be written are only examined:
+// the results are those a writable check would give, and nothing is written. Every step
+// goes into "overflow.log" in the folder the caller names, and so does every write that
+// fails.
 //
 // When chains meet, the shared overflow records stay with a live record rather than a
 // deleted one, then with a record that reads whole with them, then with the lower
