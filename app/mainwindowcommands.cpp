@@ -572,6 +572,9 @@ void MainWindow::checkDatabase()
         text = tr("Index is corrupted. Please rebuild.");
     else
         text = tr("All files are in healthy state.");
+    // Nothing of a read-only set is repaired: it is told what was found.
+    if (!model->checkReport().isEmpty())
+        text = model->checkReport();
     Messages::information(this, tr("Data files have been reviewed and checked"), text);
     renewDisplay(index);
 }

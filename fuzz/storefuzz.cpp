@@ -2,7 +2,8 @@
 // arrive, and reads it the way the window does: the order and the stored sort, every
 // record by list position and by physical number, every index key forwards and backwards.
 // Then the data-file check runs on it, and the set must read afterwards without a damaged
-// record, and a second check must find nothing left to repair.
+// record or one whose image disagrees with itself, and a second check must find nothing
+// left to repair.
 //
 // An input holds the ".ref", ".ovf" and ".idx" bytes one after the other, each later one
 // after the separator "@VORNFILE@"; a missing part is a missing file.
@@ -143,6 +144,22 @@ bool check(QVector<bool>* results)
     return c.allRepaired();
 }
 
+// After a check that repaired all it found, every record's image agrees with itself:
+// its offsets, texts and overflow chain are what its items need.
+void requireWholeRecords()
+{
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    ref.setFileName(setPath(".ref"));
+    ovf.setFileName(setPath(".ovf"));
+    if (ref.openFile(QIODevice::ReadOnly) < 0 || ovf.openFile(QIODevice::ReadOnly) < 0)
+        return;
+    for (int r = 1; r <= ref.recordCount(); ++r) {
+        if (DataFileCheck::recordState(ref, ovf, r) != DataFileCheck::RecordWhole)
+            fail("a record's image disagrees with itself after the check");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -158,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     QVector<bool> first;
     if (!check(&first))
         return 0;
+    requireWholeRecords();
     if (readSet(QIODevice::ReadWrite) > 0)
         fail("a record reads as damaged after the check repaired the set");
     QVector<bool> second;

@@ -191,6 +191,9 @@ public:
     int combineFind(int a, int b, int kind);
     QString highlighterPattern(int turn);
     QVector<bool> checkDataFiles(QString& name, QString& folder);
+    // After a check of a set open read only: what it found and that repairing needs write
+    // access; empty when it found nothing.
+    QString checkReport() const { return lastCheckReport; }
     bool fileAutoSort();
     bool fileAutoDate();
     bool fileAutoSelect();
@@ -228,6 +231,7 @@ private:
     tagDataItems* editBuffer = nullptr;
     QStringList headerTexts;
     QString itemLetters;
+    QString lastCheckReport;
     int itemCount = 0;
     QVector<int> itemWidths;
     QVector<int> columnItems;

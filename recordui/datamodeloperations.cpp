@@ -217,6 +217,7 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     store->closeDataBaseKeepingLock();
 
     QVector<bool> results(4, false);
+    lastCheckReport.clear();
     {
         DataFile ref(RefRecordLength);
         DataFile ovf(OvfRecordLength);
@@ -228,7 +229,9 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
             const bool indexOpen = indexed && idx.openFile(mode) >= 0;
             DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
             results = check.checkDataFiles(name, folder);
-            if (!check.allRepaired())
+            lastCheckReport = check.readOnlyReport();
+            // A set opened read only is reported by the caller, from lastCheckReport.
+            if (!check.allRepaired() && mode == QIODevice::ReadWrite)
                 Messages::warning(nullptr, tr("Vorn data file"),
                     tr("Some damage could not be repaired: the data files could not be "
                        "written.\nThe details are in %1.")

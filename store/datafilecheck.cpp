@@ -91,40 +91,53 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
 {
     QVector<bool> results(4, true);
     unrepaired.fill(false, 4);
+    findings.clear();
+    writable = refFile.isWritable() && ovfFile.isWritable();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
     const bool shortFiles[2] = { refFile.openedShort(), ovfFile.openedShort() };
-    const int overflowHeader = repairOverflowHeader();
+    const int headers[2] = { repairHeader(refFile, false), repairHeader(ovfFile, true) };
     const int links[3] = { refFile.fixLink(RefRecordLength), ovfFile.fixLink(OvfRecordLength),
         idxFile ? idxFile->fixLink(IdxRecordLength) : 1 };
     const int place[3] = { 0, 1, 3 };
     DataFile* files[3] = { &refFile, &ovfFile, idxFile };
     for (int i = 0; i < 3; ++i) {
         results[place[i]] = links[i] == 1;
-        if (links[i] < 0) {
-            unrepaired[place[i]] = true;
-            failures << tr("The header and free chain of [%1] could not be checked or repaired.")
-                            .arg(files[i]->fileName());
+        if (links[i] >= 0)
+            continue;
+        unrepaired[place[i]] = true;
+        // Without write access the repair fails where it would change something.
+        if (!writable) {
+            findings << tr("the count or free chain of [%1]").arg(files[i]->fileName());
+            continue;
         }
+        failures << tr("The header and free chain of [%1] could not be checked or repaired.")
+                        .arg(files[i]->fileName());
     }
     for (int i = 0; i < 2; ++i) {
         if (!shortFiles[i])
             continue;
         results[i] = false;
+        if (!writable)
+            findings << tr("[%1] is shorter than its header says").arg(files[i]->fileName());
         failures << (links[i] < 0
                 ? tr("[%1] is shorter than its header says; it could not be repaired.")
                 : tr("[%1] was shorter than its header says: its count and length are "
                      "repaired, every record it held is kept."))
                         .arg(files[i]->fileName());
     }
-    if (overflowHeader != 1) {
-        results[1] = false;
-        unrepaired[1] = unrepaired[1] || overflowHeader < 0;
-        failures << (overflowHeader < 0 ? tr("The header of [%1] is damaged; it could not be "
-                                             "repaired.")
-                                        : tr("The header of [%1] was damaged and is repaired."))
-                        .arg(ovfFile.fileName());
+    for (int i = 0; i < 2; ++i) {
+        if (headers[i] == 1)
+            continue;
+        results[i] = false;
+        unrepaired[i] = unrepaired[i] || headers[i] < 0;
+        if (!writable)
+            findings << tr("the header of [%1]").arg(files[i]->fileName());
+        failures << (headers[i] < 0 ? tr("The header of [%1] is damaged; it could not be "
+                                         "repaired.")
+                                    : tr("The header of [%1] was damaged and is repaired."))
+                        .arg(files[i]->fileName());
     }
 
     WaitCursor wait;
@@ -135,7 +148,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         QString title = tr("State of overflow file for [%1] (x: deleted record)\n").arg(name);
         writeLog(title);
     }
-    if (!refFile.isWritable() || !ovfFile.isWritable()) {
+    if (!writable) {
         QString line = tr("The data files cannot be written: what is found is reported, "
                           "nothing is repaired.");
         writeLog(line);
@@ -156,23 +169,38 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     return results;
 }
 
-// The overflow file's header fields that the free-chain repair leaves alone, as the store
-// creates them: 1 when sound, 0 when repaired, -1 when they could not be written.
-int DataFileCheck::repairOverflowHeader()
+QString DataFileCheck::readOnlyReport() const
 {
-    if (!ovfFile.isOpen())
+    if (writable || findings.isEmpty())
+        return QString();
+    return tr("The data files are open read only, so nothing has been repaired.\n"
+              "Found: %1.\n"
+              "Repairing needs write access: open the data file for writing and run this "
+              "check again.")
+        .arg(findings.join(QStringLiteral("; ")));
+}
+
+// The header fields that the free-chain repair leaves alone, as the store creates them: 1
+// when sound, 0 when repaired, -1 when they could not be written.
+int DataFileCheck::repairHeader(DataFile& file, bool overflow)
+{
+    if (!file.isOpen())
         return -1;
-    RefHeader h = ovfFile.header();
+    RefHeader h = file.header();
     const RefHeader before = h;
     RefHeader::setFieldText(h.version, 5, QStringLiteral("4.00"));
     h.headerLength = RefHeaderLength;
-    h.rootPage = 0;
-    h.equalKeys = 1;
+    if (overflow) {
+        h.rootPage = 0;
+        h.equalKeys = 1;
+    }
     if (std::memcmp(h.version, before.version, sizeof h.version) == 0
         && h.headerLength == before.headerLength && h.rootPage == before.rootPage
         && h.equalKeys == before.equalKeys)
         return 1;
-    return ovfFile.writeHeader(h) == 0 ? 0 : -1;
+    if (!file.isWritable())
+        return -1;
+    return file.writeHeader(h) == 0 ? 0 : -1;
 }
 
 bool DataFileCheck::checkOverflow()
@@ -183,12 +211,18 @@ bool DataFileCheck::checkOverflow()
     }
     const int broken = resolveChains();
     if (broken > 0) {
-        repairChains();
+        if (writable)
+            repairChains();
+        else {
+            unrepaired[2] = true;
+            findings << tr("%1 broken overflow chains").arg(broken);
+        }
         repairImages();
         return false;
     }
     const int unfreed = collectGarbage();
-    return repairImages() == 0 && unfreed == 0;
+    // Unused overflow records are no damage: without write access they are only reported.
+    return repairImages() == 0 && (unfreed == 0 || !writable);
 }
 
 void DataFileCheck::logFailure(int result, const QString& text)
@@ -200,9 +234,68 @@ void DataFileCheck::logFailure(int result, const QString& text)
     writeLog(line);
 }
 
-// A record that the reader refuses (an offset or terminator that cannot be, or text cut
-// off with its chain) is written again from what can still be read of it, so that it
-// reads and can be corrected. Returns the number of records found so (rewritten or not).
+namespace
+{
+
+// The state of a record image of which valid bytes are read, its chain holding pieces
+// overflow records; items receives what it reads as. A record reads whole when its items
+// encode to the same offsets and texts, and its chain is as long as that image needs.
+DataFileCheck::RecordState imageState(const tagRefData& image, int valid, int pieces,
+    tagDataItems* items, int* neededPieces = nullptr)
+{
+    if (decodeImage(image, valid, groupLetters, items) != ImageOk) {
+        // Beyond what was read the image is zeros: text that ends there ran past the chain.
+        tagDataItems probe;
+        return decodeImage(image, ImageBytes, groupLetters, &probe) == ImageOk
+            ? DataFileCheck::RecordChainShort
+            : DataFileCheck::RecordUnreadable;
+    }
+    std::unique_ptr<tagRefData> again(new tagRefData);
+    quint16 head[4];
+    for (int i = 0; i < 4; ++i)
+        head[i] = image.unit(i);
+    const int length
+        = encodeImage(*items, head, image.unit(UnitGroupWord), items->item[0], again.get());
+    const int offsets = 2 * UnitOffsets;
+    const int texts = 2 * UnitAuthors;
+    // The final zero unit is not compared: a record may end just before it.
+    if (std::memcmp(image.bytes + offsets, again->bytes + offsets, 16) != 0
+        || std::memcmp(image.bytes + texts, again->bytes + texts, size_t(length - 2 - texts)) != 0)
+        return DataFileCheck::RecordOffsetsWrong;
+    const int needed = overflowPiecesFor(length);
+    if (neededPieces)
+        *neededPieces = needed;
+    if (pieces > needed)
+        return DataFileCheck::RecordChainLong;
+    if (pieces < needed)
+        return DataFileCheck::RecordChainShort;
+    return DataFileCheck::RecordWhole;
+}
+
+} // namespace
+
+DataFileCheck::RecordState DataFileCheck::recordState(DataFile& records, DataFile& overflow, int r)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    if (records.getRec(image->bytes, RefRecordLength, r) < 0)
+        return RecordNotRead;
+    QVector<int> chain;
+    int valid = 0;
+    const int read = readOverflowChain(overflow, image.get(), &chain, &valid);
+    if (read == ImageReadFailed)
+        return RecordNotRead;
+    if (read != ImageOk)
+        return RecordUnreadable;
+    tagDataItems items;
+    return imageState(*image, valid, chain.size(), &items);
+}
+
+// A record whose image does not agree with itself is put right: one the reader refuses, or
+// whose items are not where its offsets say, or whose text runs past its chain, is written
+// again from what can still be read of it (cut to what its chain holds); a chain longer
+// than the image needs is cut and its spare records freed. Returns the number of records
+// found so (repaired or not).
 int DataFileCheck::repairImages()
 {
     int found = 0;
@@ -210,17 +303,27 @@ int DataFileCheck::repairImages()
     for (int r = 1; r < refInfo.size(); ++r) {
         if (r < imageSound.size() && imageSound[r])
             continue;
+        // Unrepaired, a chain that must be cut says nothing of the image behind it.
+        if (!writable && chainCut(r))
+            continue;
         image->clear();
         if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
             continue;
         QVector<int> chain;
         int valid = 0;
         const int read = readOverflowChain(ovfFile, image.get(), &chain, &valid);
+        if (read == ImageReadFailed)
+            continue;
         tagDataItems items;
-        if (read == ImageReadFailed
-            || (read == ImageOk && decodeImage(*image, valid, groupLetters, &items) == ImageOk))
+        int needed = 0;
+        const RecordState state = read == ImageOk
+            ? imageState(*image, valid, chain.size(), &items, &needed)
+            : RecordUnreadable;
+        if (state == RecordWhole)
             continue;
         ++found;
+        if (!writable)
+            continue;
         // Only the overflow records this record was found to own are let go with it: a
         // chain whose cut could not be written may still run into another record's.
         QVector<int> own;
@@ -228,15 +331,68 @@ int DataFileCheck::repairImages()
             if (r < keptChain.size() && keptChain[r].contains(v))
                 own.append(v);
         }
+        if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own))
+            continue;
+        QString line;
         if (rewriteRecord(r, *image, valid, own)) {
-            QString line = tr("Repairing record [%1]").arg(r);
+            line = state == RecordOffsetsWrong
+                ? tr("Record [%1]: its item offsets did not match its items; it is written "
+                     "again from its items.")
+                : state == RecordChainShort
+                ? tr("Record [%1]: its text runs past its overflow chain; it is cut to what "
+                     "the chain holds.")
+                : tr("Repairing record [%1]");
+            line = line.arg(r);
             writeLog(line);
         } else {
-            logFailure(-1, tr("Record [%1] could not be repaired: its new form cannot be written.")
-                               .arg(r));
+            logFailure(-1,
+                tr("Record [%1] could not be repaired: its new form cannot be written.").arg(r));
         }
     }
+    if (found > 0 && !writable) {
+        unrepaired[2] = true;
+        findings << tr("%1 records whose text does not agree with its item offsets or overflow "
+                       "chain")
+                        .arg(found);
+    }
     return found;
+}
+
+// Ends the chain of record r after its first needed overflow records and frees the rest
+// of them that it owns. False when the cut cannot be written.
+bool DataFileCheck::cutSpareOverflow(
+    int r, const QVector<int>& chain, int needed, const QVector<int>& own)
+{
+    std::vector<char> record(RefRecordLength, '\0');
+    int result = -1;
+    if (needed == 0) {
+        if (refFile.getRec(record.data(), RefRecordLength, r) >= 0) {
+            putWord(record.data(), RefHeadOffset, 0);
+            result = refFile.putRec(record.data(), RefRecordLength, r);
+        }
+    } else if (ovfFile.getRec(record.data(), OvfRecordLength, chain.at(needed - 1)) >= 0) {
+        putWord(record.data(), OvfNextOffset, -1);
+        result = ovfFile.putRec(record.data(), OvfRecordLength, chain.at(needed - 1));
+    }
+    if (result < 0)
+        return false;
+    int freed = 0;
+    for (int i = needed; i < chain.size(); ++i) {
+        const int v = chain.at(i);
+        if (!own.contains(v))
+            continue;
+        if (ovfFile.deleteRec(v) < 0)
+            logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+        else
+            ++freed;
+    }
+    QString line = tr("Record [%1]: its overflow chain is longer than its text; it is cut "
+                      "after %2 overflow records and %3 are freed.")
+                       .arg(r)
+                       .arg(needed)
+                       .arg(freed);
+    writeLog(line);
+    return true;
 }
 
 // Writes the record r again from what image (valid bytes of it) still holds: the overflow
@@ -289,6 +445,8 @@ bool DataFileCheck::readTables()
 
     imageSound.fill(false, records + 1);
     std::unique_ptr<tagRefData> image(new tagRefData);
+    // Only its first record length is read into; the rest stays zero.
+    image->clear();
     char* record = image->bytes;
     tagDataItems items;
     for (int r = 1; r <= records; ++r) {
@@ -302,8 +460,7 @@ bool DataFileCheck::readTables()
         info.link = getWord(record, 0);
         const qint16 head = getWord(record, RefHeadOffset);
         // A record without overflow is decoded now; the others once their chains are known.
-        imageSound[r]
-            = head <= 0 && decodeImage(*image, RefRecordLength, groupLetters, &items) == ImageOk;
+        imageSound[r] = head <= 0 && imageState(*image, RefRecordLength, 0, &items) == RecordWhole;
         if (head > overflows) {
             info.cut = -1;
             info.head = 0;
@@ -481,13 +638,18 @@ int DataFileCheck::resolveChains()
     // What could be read before any repair, for the records about to be cut.
     if (broken > 0) {
         for (int r = 1; r <= records; ++r) {
-            const bool tailCut
-                = !keptChain[r].isEmpty() && ovfInfo[keptChain[r].last()].cut != 0;
-            if (refInfo[r].cut != 0 || tailCut)
+            if (chainCut(r))
                 readBefore[r] = recordReads(r);
         }
     }
     return broken;
+}
+
+// Whether the chain of record r is to be cut, at its head or after its kept records.
+bool DataFileCheck::chainCut(int r) const
+{
+    const bool tailCut = !keptChain[r].isEmpty() && ovfInfo[keptChain[r].last()].cut != 0;
+    return refInfo[r].cut != 0 || tailCut;
 }
 
 void DataFileCheck::fixOverflow(int record, int previous)
@@ -595,6 +757,8 @@ int DataFileCheck::collectGarbage()
             }
         }
         ++found;
+        if (!writable)
+            continue;
         if (ovfFile.deleteRec(v) == 0)
             ++freed;
         else
@@ -605,8 +769,15 @@ int DataFileCheck::collectGarbage()
         writeLog(line);
     }
     if (found > freed) {
-        QString line = tr("\nUnused overflows [n=%1] could not be deleted.").arg(found - freed);
+        QString line = writable
+            ? tr("\nUnused overflows [n=%1] could not be deleted.").arg(found - freed)
+            : tr("\nUnused overflows [n=%1] are left: the data files cannot be written.")
+                  .arg(found);
         writeLog(line);
+        if (!writable) {
+            unrepaired[2] = true;
+            findings << tr("%1 unused overflow records").arg(found);
+        }
     }
     return found - freed;
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
@@ -29,9 +30,13 @@ struct tagOvfInfo {
 // The check and repair of an open data-file set: the free chains and counts of its three
 // files, then the overflow chain of every record. Broken, looping, shared and over-long
 // chains are cut; overflow records that no chain uses are freed by a check that finds
-// every chain sound. A record that cannot be decoded after that is written again from
-// what can still be read of it. Every step goes into "overflow.log" in the folder the
-// caller names, and so does every write that fails.
+// every chain sound. A record whose image then disagrees with itself (the reader refuses
+// it, its items are not where its offsets put them, or its chain is shorter or longer than
+// its text needs) is written again from what can still be read of it, or has the spare
+// records of its chain cut off and freed. Files that cannot be written are only examined:
+// the results are those a writable check would give, and nothing is written. Every step
+// goes into "overflow.log" in the folder the caller names, and so does every write that
+// fails.
 //
 // When chains meet, the shared overflow records stay with a live record rather than a
 // deleted one, then with a record that reads whole with them, then with the lower
@@ -60,16 +65,33 @@ public:
     // Overflow records a chain may hold: what the record reader accepts.
     static int chainLimit();
 
+    // How the image of a stored record agrees with itself.
+    enum RecordState {
+        RecordWhole, // it reads, and its offsets and chain are what its items need
+        RecordNotRead, // a record of the files cannot be read
+        RecordUnreadable, // an offset or terminator is impossible: the reader refuses it
+        RecordChainShort, // its items run past what its overflow chain holds
+        RecordOffsetsWrong, // it reads, but its items are not where its offsets put them
+        RecordChainLong // its overflow chain holds more records than its image needs
+    };
+    // The state of record r of records, continued in overflow, as the store reads it.
+    static RecordState recordState(DataFile& records, DataFile& overflow, int r);
+
+    // For the user, after a check of files that cannot be written: what it found and that
+    // repairing needs write access. Empty when the files were writable or all was sound.
+    QString readOnlyReport() const;
+
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
     QVector<bool> notRepaired() const { return unrepaired; }
     bool allRepaired() const { return !unrepaired.contains(true); }
 
 private:
-    int repairOverflowHeader();
+    int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int resolveChains();
     bool recordReads(int r);
+    bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
     void repairChains();
@@ -77,6 +99,7 @@ private:
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
     int collectGarbage();
     int repairImages();
+    bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
 
@@ -92,6 +115,9 @@ private:
     QVector<QVector<int>> keptChain;
     QVector<bool> readBefore;
     QVector<bool> unrepaired = QVector<bool>(4, false);
+    bool writable = true;
+    // What was found, in the user's words, for a check that could not repair it.
+    QStringList findings;
     QFile logFile;
 };
 

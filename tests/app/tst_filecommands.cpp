@@ -1,5 +1,6 @@
 #include "characters.h"
 #include "database.h"
+#include "datafile.h"
 #include "datamodel.h"
 #include "desktop.h"
 #include "filechooser.h"
@@ -117,6 +118,7 @@ private slots:
     void deleteRefusesSetHeldElsewhere();
     void deleteRefusesLinkedKeepingFolder();
     void checkReportsHealthyFile();
+    void checkOfReadOnlyFileSaysWhatItFound();
     void openInNewWindowStartsWritable();
     void openInNewWindowPreselectsNoOpenFile();
     void secondWindowOpensReadOnly();
@@ -485,6 +487,33 @@ void tst_FileCommands::checkReportsHealthyFile()
     QCOMPARE(asked[0].text, QStringLiteral("All files are in healthy state."));
     QCOMPARE(window.recordModel()->recordNumber(), 3);
     QCOMPARE(window.recordList()->currentIndex().row(), 1);
+}
+
+// A set open read only is not repaired; the check says what it found, not that the
+// file is corrupt.
+void tst_FileCommands::checkOfReadOnlyFileSaysWhatItFound()
+{
+    QString file = createFile("protected.ref", 2);
+    DataFile ovf;
+    ovf.setFileName(makeFileName(file, QStringLiteral(".ovf")));
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    QByteArray orphan(OvfRecordLength, '\0');
+    putWord(orphan.data(), 2, -1);
+    QVERIFY(ovf.addRec(orphan.constData(), OvfRecordLength, false) > 0);
+    ovf.closeFile();
+    const QByteArray before = TestSupport::readAll(ovf.fileName());
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, false, 0), 0);
+    QVERIFY(!window.recordModel()->databaseWritable());
+    asked.clear();
+    window.checkDatabase();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text,
+        QStringLiteral("The data files are open read only, so nothing has been repaired.\n"
+                       "Found: 1 unused overflow records.\n"
+                       "Repairing needs write access: open the data file for writing and run "
+                       "this check again."));
+    QCOMPARE(TestSupport::readAll(ovf.fileName()), before);
 }
 
 void tst_FileCommands::openInNewWindowStartsWritable()

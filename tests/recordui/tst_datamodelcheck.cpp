@@ -48,7 +48,7 @@ private slots:
     void checkHealthySet();
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
-    void checkOfReadOnlySetWarns();
+    void checkOfReadOnlySetReportsFindings();
     void checkKeepsSetLocked();
 
 private:
@@ -158,9 +158,10 @@ void tst_DataModelCheck::checkRepairsFreeChain()
     QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
 }
 
-// A write-protected set is checked but cannot be repaired: the files stay as they are
-// and the user is told.
-void tst_DataModelCheck::checkOfReadOnlySetWarns()
+// A write-protected set is checked but cannot be repaired: the files stay as they are,
+// the results are those a writable set would give, and the report says what was found and
+// that repairing needs write access.
+void tst_DataModelCheck::checkOfReadOnlySetReportsFindings()
 {
     DataModel model;
     const QString path = createFile(model, "protected.ref", 3, false);
@@ -189,9 +190,11 @@ void tst_DataModelCheck::checkOfReadOnlySetWarns()
     QString logFolder = Settings::programDataDir();
     const QVector<bool> results = model.checkDataFiles(name, logFolder);
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
-    QCOMPARE(results, QVector<bool>({ true, true, false, true }));
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY(warnings.at(0).contains(QStringLiteral("could not be repaired")));
+    // An unused overflow record is no damage, as in a writable set.
+    QCOMPARE(results, QVector<bool>(4, true));
+    QCOMPARE(warnings.size(), 0);
+    QVERIFY(model.checkReport().contains(QStringLiteral("Found: 1 unused overflow records.")));
+    QVERIFY(model.checkReport().contains(QStringLiteral("Repairing needs write access")));
     QCOMPARE(TestSupport::readAll(path), refBefore);
     QCOMPARE(TestSupport::readAll(ovf.fileName()), ovfBefore);
     QCOMPARE(model.recordNumber(), 3);

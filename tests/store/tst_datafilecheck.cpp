@@ -21,13 +21,53 @@ public:
         ovf.createFile(h, OvfRecordLength);
     }
 
-    // An empty record continued at overflow record head (0: none).
+    // A record continued at overflow record head (0: none). Its text fills the chain the
+    // links make now, as far as an image reaches, as a stored record's would; a chain that
+    // runs into overflow records another record filled gets an empty record.
     int addRecord(int head)
     {
+        QVector<int> chain;
+        bool shared = false;
+        for (int v = head; v > 0 && v <= ovf.recordCount() && !chain.contains(v)
+             && ovfWord(v, 0) == 0 && chain.size() < DataFileCheck::chainLimit();
+             v = ovfWord(v, 1)) {
+            shared = shared || filled.contains(v);
+            chain << v;
+        }
         tagRefData image;
         clearImage(&image, QStringLiteral("24/05/10"));
+        if (!shared && !chain.isEmpty()) {
+            const tagDataItems items = itemsFor(chain.size());
+            const quint16 words[4] = { 0, 0, 0, 0 };
+            const int length = encodeImage(items, words, 2, items.item[0], &image);
+            const int pieces = overflowPiecesFor(length);
+            for (int i = 0; i < pieces; ++i) {
+                QByteArray r(OvfRecordLength, '\0');
+                ovf.getRec(r.data(), OvfRecordLength, chain.at(i));
+                r.replace(4, OvfPieceBytes,
+                    QByteArray(image.bytes + RefRecordLength + i * OvfPieceBytes, OvfPieceBytes));
+                ovf.putRec(r.constData(), OvfRecordLength, chain.at(i));
+                filled.insert(chain.at(i));
+            }
+        }
         image.setUnit(UnitFirstOverflow, quint16(head));
         return ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // Items whose image needs pieces overflow records (at most what an image holds).
+    static tagDataItems itemsFor(int pieces)
+    {
+        static const int order[9] = { 11, 6, 10, 1, 5, 2, 3, 7, 4 };
+        static const int capacity[13]
+            = { 9, 1000, 500, 400, 20, 1000, 5000, 200, 3, 12, 2000, 5000, 16 };
+        tagDataItems items;
+        items.item[0] = QStringLiteral("24/05/10");
+        int units = (RefRecordLength + pieces * OvfPieceBytes - 100) / 2 - UnitAuthors - 10;
+        for (int item : order) {
+            const int n = qMin(units, capacity[item] - 1);
+            items.item[item] = QString(n, QLatin1Char('x'));
+            units -= n;
+        }
+        return items;
     }
     // A record of the given items, its overflow chain written as the store writes it.
     int addRecord(const tagDataItems& items)
@@ -113,6 +153,7 @@ public:
     QTemporaryDir dir;
     DataFile ref;
     DataFile ovf;
+    QSet<int> filled;
 };
 
 namespace
@@ -164,6 +205,8 @@ private slots:
     void fullDiskLeavesReadableRecordsReadable();
     void overflowDamageIsRepairedOnce_data();
     void overflowDamageIsRepairedOnce();
+    void recordImageDamageIsRepairedOnce_data();
+    void recordImageDamageIsRepairedOnce();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -241,16 +284,25 @@ void TestDataFileCheck::overlongChainIsCutWhereImageEnds()
     QCOMPARE(limit, 14);
     QCOMPARE(f.check(), chainsCut);
     QVERIFY(f.logLines().contains(QStringLiteral("Deleting overflow [%1]").arg(limit)));
-    QCOMPARE(f.ovfWord(limit, 1), -1);
+    // No image needs as many as the reader accepts: the record keeps what its text needs
+    // and the last one is freed at once.
+    const int needed = limit - 1;
+    QVERIFY(f.logLines().contains(
+        QStringLiteral("Record [1]: its overflow chain is longer than its text; it is cut after "
+                       "%1 overflow records and 1 are freed.")
+            .arg(needed)));
+    QCOMPARE(f.ovfWord(needed, 1), -1);
+    QCOMPARE(f.ovfWord(limit, 0), -1);
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
 
     // The records beyond the cut are no chain's now: the next check frees them.
     QCOMPARE(f.check(), allSound);
     QVERIFY(f.logLines().contains(
         QStringLiteral("Garbage (ununsed) overflows [n=%1] have been deleted.").arg(16 - limit)));
-    QCOMPARE(f.ovf.header().deletedCount, 16 - limit);
+    QCOMPARE(f.ovf.header().deletedCount, 16 - needed);
     QCOMPARE(f.ovf.header().freeHead, 16);
     QCOMPARE(f.ovfWord(16, 0), 15);
-    QCOMPARE(f.ovfWord(15, 0), -1);
+    QCOMPARE(f.ovfWord(15, 0), limit);
 }
 
 void TestDataFileCheck::chainIntoFreedRecordIsCut()
@@ -258,8 +310,8 @@ void TestDataFileCheck::chainIntoFreedRecordIsCut()
     CheckFixture f;
     f.addOverflow(2);
     f.addOverflow(-1);
-    f.addRecord(1);
     f.ovf.deleteRec(2);
+    f.addRecord(1);
     QCOMPARE(f.check(), chainsCut);
     QCOMPARE(f.ovfWord(1, 1), -1);
     QCOMPARE(f.ovfWord(2, 0), -1); // still free
@@ -371,7 +423,8 @@ void TestDataFileCheck::textCutOffWithItsChainIsRewritten()
     QCOMPARE(f.check(), chainsCut);
     const QStringList lines = f.logLines();
     QVERIFY(lines.indexOf(QStringLiteral("Terminating overflow in record [1]"))
-        < lines.indexOf(QStringLiteral("Repairing record [1]")));
+        < lines.indexOf(QStringLiteral("Record [1]: its text runs past its overflow chain; it "
+                                       "is cut to what the chain holds.")));
     tagDataItems read;
     QCOMPARE(f.readRecord(1, &read), int(ImageOk));
     QCOMPARE(read.item[1], items.item[1]);
@@ -427,15 +480,22 @@ void TestDataFileCheck::recordsHeaderLengthIsRepaired()
 void TestDataFileCheck::readOnlySetIsNotRepaired_data()
 {
     QTest::addColumn<bool>("loop");
-    QTest::newRow("orphan overflow record") << false;
-    QTest::newRow("looping chain") << true;
+    QTest::addColumn<QVector<bool>>("results");
+    QTest::addColumn<QString>("found");
+    // Unused overflow records are no damage, as for a set that can be written.
+    QTest::newRow("orphan overflow record")
+        << false << allSound << QStringLiteral("Found: 1 unused overflow records.");
+    QTest::newRow("looping chain")
+        << true << chainsCut << QStringLiteral("Found: 1 broken overflow chains.");
 }
 
-// A set that cannot be written is checked and reported, and the report says that
-// nothing was repaired.
+// A set that cannot be written is checked and reported as a writable one would be, and
+// the report says what was found and that repairing it needs write access.
 void TestDataFileCheck::readOnlySetIsNotRepaired()
 {
     QFETCH(bool, loop);
+    QFETCH(QVector<bool>, results);
+    QFETCH(QString, found);
     CheckFixture f;
     if (loop) {
         f.addOverflow(2);
@@ -451,19 +511,30 @@ void TestDataFileCheck::readOnlySetIsNotRepaired()
     const QByteArray ovfBefore = fileBytes(f.ovf);
 
     DataFileCheck c(f.ref, f.ovf, nullptr);
-    QCOMPARE(c.checkDataFiles(QStringLiteral("/data/set.ref"), f.dir.path()), chainsCut);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("/data/set.ref"), f.dir.path()), results);
     QCOMPARE(c.notRepaired(), (QVector<bool> { false, false, true, false }));
     QVERIFY(!c.allRepaired());
+    QCOMPARE(c.readOnlyReport(),
+        QStringLiteral("The data files are open read only, so nothing has been repaired.\n") + found
+            + QStringLiteral("\nRepairing needs write access: open the data file for writing "
+                             "and run this check again."));
     const QString log = f.log();
     QVERIFY(log.contains(QStringLiteral("nothing is repaired")));
     QVERIFY(!log.contains(QStringLiteral("have been deleted")));
     QVERIFY(log.contains(QStringLiteral("Not repaired")));
-    if (loop)
-        QVERIFY(log.contains(QStringLiteral("Overflow [2] could not be written.")));
-    else
-        QVERIFY(log.contains(QStringLiteral("Overflow [2] could not be freed.")));
+    QVERIFY(!log.contains(QStringLiteral("could not be")));
     QCOMPARE(fileBytes(f.ref), refBefore);
     QCOMPARE(fileBytes(f.ovf), ovfBefore);
+
+    // A sound set read only gets no report.
+    CheckFixture sound;
+    sound.addRecord(0);
+    QCOMPARE(sound.ref.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    QCOMPARE(sound.ovf.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    DataFileCheck soundCheck(sound.ref, sound.ovf, nullptr);
+    QCOMPARE(soundCheck.checkDataFiles(QStringLiteral("set"), sound.dir.path()), allSound);
+    QVERIFY(soundCheck.allRepaired());
+    QCOMPARE(soundCheck.readOnlyReport(), QString());
 }
 
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
@@ -622,6 +693,117 @@ void TestDataFileCheck::overflowDamageIsRepairedOnce()
     QCOMPARE(f.readRecord(1, &back), int(ImageOk));
     QCOMPARE(back.item[6], items.item[6]);
     QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::recordImageDamageIsRepairedOnce_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("item offset shifted")
+        << 0 << 2
+        << QStringLiteral("Record [2]: its item offsets did not match its items; it is written "
+                          "again from its items.");
+    QTest::newRow("overflow record zeroed")
+        << 1 << 3
+        << QStringLiteral("Record [3]: its text runs past its overflow chain; it is cut to what "
+                          "the chain holds.");
+    QTest::newRow("chain one too long")
+        << 2 << 4
+        << QStringLiteral("Record [4]: its overflow chain is longer than its text; it is cut "
+                          "after 1 overflow records and 1 are freed.");
+    QTest::newRow("chain one too short")
+        << 3 << 2
+        << QStringLiteral("Record [2]: its text runs past its overflow chain; it is cut to what "
+                          "the chain holds.");
+    QTest::newRow("records file version") << 4 << 0 << QString();
+}
+
+// A record whose image does not agree with itself is put right by one check, which
+// touches no other record; a second check finds nothing.
+void TestDataFileCheck::recordImageDamageIsRepairedOnce()
+{
+    QFETCH(int, damage);
+    QFETCH(int, record);
+    QFETCH(QString, logged);
+    CheckFixture f;
+    tagDataItems shortRecord;
+    shortRecord.item[0] = QStringLiteral("24/05/10");
+    shortRecord.item[1] = QStringLiteral("Smith J");
+    shortRecord.item[2] = QStringLiteral("A short title");
+    QCOMPARE(f.addRecord(shortRecord), 1);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 2);
+    QCOMPARE(f.addRecord(longRecord(100, 100, 4500, QLatin1Char('d'))), 3);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 1000, QLatin1Char('e'))), 4);
+    QCOMPARE(f.addRecord(shortRecord), 5);
+    QCOMPARE(f.chainOf(2).size(), 3);
+    QCOMPARE(f.chainOf(3).size(), 3);
+    QCOMPARE(f.chainOf(4).size(), 1);
+    // The raw slots of every record but the damaged one: its records-file record and the
+    // overflow records of its chain.
+    auto rawSlots = [&f](int except) {
+        QList<QByteArray> raw;
+        for (int r = 1; r <= f.ref.recordCount(); ++r) {
+            if (r == except)
+                continue;
+            QByteArray bytes(RefRecordLength, '\0');
+            f.ref.getRec(bytes.data(), RefRecordLength, r);
+            for (int v : f.chainOf(r)) {
+                QByteArray piece(OvfRecordLength, '\0');
+                f.ovf.getRec(piece.data(), OvfRecordLength, v);
+                bytes += piece;
+            }
+            raw << bytes;
+        }
+        return raw;
+    };
+    const QList<QByteArray> before = rawSlots(record);
+
+    const QList<int> chain = record > 0 ? f.chainOf(record) : QList<int>();
+    if (damage == 0) {
+        QByteArray r(RefRecordLength, '\0');
+        f.ref.getRec(r.data(), RefRecordLength, record);
+        putWord(r.data(), 2 * UnitOffsets, getWord(r.constData(), 2 * UnitOffsets) + 1);
+        f.ref.putRec(r.constData(), RefRecordLength, record);
+    } else if (damage == 1) {
+        const QByteArray zeros(OvfRecordLength, '\0');
+        f.ovf.putRec(zeros.constData(), OvfRecordLength, chain.at(1));
+    } else if (damage == 2) {
+        f.setOvfWord(chain.last(), 1, f.addOverflow(-1, { QStringLiteral("spare") }));
+    } else if (damage == 3) {
+        f.setOvfWord(chain.at(chain.size() - 2), 1, -1);
+    } else {
+        RefHeader h = f.ref.header();
+        RefHeader::setFieldText(h.version, 5, QStringLiteral("3.99"));
+        QCOMPARE(f.ref.writeHeader(h), 0);
+    }
+    tagDataItems damaged;
+    if (record > 0 && damage != 2)
+        QVERIFY(f.readRecord(record, &damaged) != ImageOk
+            || DataFileCheck::recordState(f.ref, f.ovf, record) != DataFileCheck::RecordWhole);
+
+    const QVector<bool> first = f.check();
+    QVERIFY(first != allSound);
+    if (!logged.isEmpty())
+        QVERIFY2(f.logLines().contains(logged), qPrintable(f.log()));
+    for (int r = 1; r <= f.ref.recordCount(); ++r)
+        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, r), DataFileCheck::RecordWhole);
+    QCOMPARE(rawSlots(record), before);
+    const RefHeader mended
+        = RefHeader::fromBytes(TestSupport::readAll(f.ref.fileName()).constData());
+    QCOMPARE(RefHeader::fieldText(mended.version, 5), QStringLiteral("4.00"));
+    if (damage == 0) {
+        tagDataItems read;
+        QCOMPARE(f.readRecord(record, &read), int(ImageOk));
+        QCOMPARE(read.item[2], QString(399, QLatin1Char('t')));
+        QCOMPARE(read.item[6], QString(3000, QLatin1Char('c')));
+    }
+    if (damage == 2)
+        QCOMPARE(f.chainOf(record), chain);
+
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Record [")));
+    QCOMPARE(rawSlots(0).size(), 5);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileCheck)
