@@ -63,7 +63,8 @@ set(globs)
 foreach(root ${roots})
   list(APPEND globs ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.cpp)
 endforeach()
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+# A folder reached through a symbolic link is read too: skipping it would pass its includes.
+file(GLOB_RECURSE files FOLLOW_SYMLINKS RELATIVE ${SOURCE_DIR} ${globs})
 # A check that read nothing proves nothing.
 list(LENGTH files count)
 if(count EQUAL 0)
