@@ -7,6 +7,7 @@
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
@@ -52,6 +53,11 @@ void MainWindow::enterLink(QString& path)
 
 void MainWindow::registerLink(const QString& path, int logical, const QString& message)
 {
+    // Not under a running command over many records, and not into an editor that shows no
+    // record (every record was deleted).
+    if (LongCommand::running()
+        || (viewState == 2 && recordView != nullptr && !recordView->showsRecord()))
+        return;
     const QString line = EnterLinkDialog::setLink(model, this, dataFilePath, path, logical);
     if (line.isEmpty()) {
         if (recordView != nullptr)
