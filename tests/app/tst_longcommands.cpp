@@ -33,6 +33,7 @@ private slots:
     void cleanup();
     void deleteSelectedShowsProgress();
     void secondCommandRefusedWhileRunning();
+    void progressWithoutCancelStays();
     void exchangeShowsProgress();
     void exchangeCancelKeepsWhatWasDone();
     void dropRefusedWhileRunning();
@@ -173,6 +174,27 @@ void tst_LongCommands::secondCommandRefusedWhileRunning()
     QVERIFY(window->isVisible());
     QCOMPARE(model->recordNumber(), 0);
     QCOMPARE(model->deletedNumber(), Records);
+}
+
+// Escape or the close box on a progress window without Cancel would hide it while the
+// deletion goes on, and the window behind it would take input again.
+void tst_LongCommands::progressWithoutCancelStays()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    bool stayed = false;
+    LongCommand::setShownHandler([&](QProgressDialog* progress) {
+        QTest::keyClick(progress, Qt::Key_Escape);
+        progress->close();
+        stayed = progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    window->delManyRec();
+    QVERIFY(stayed);
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), Records);
+    QVERIFY(!LongCommand::running());
 }
 
 void tst_LongCommands::exchangeShowsProgress()
