@@ -31,6 +31,12 @@ void MainWindow::enterLink()
             tr("Receiving data failed (file writing is prohibited)."));
         return;
     }
+    // Every record was deleted: the editor shows none to link to.
+    if (viewState == 2 && recordView != nullptr && !recordView->showsRecord()) {
+        Messages::information(this, tr("Registering linked directories/files"),
+            tr("No record is shown: choose or create a record before linking files to it."));
+        return;
+    }
     updateRecord();
     const int logical = listView->currentIndex().row() + 1;
     EnterLinkDialog dialog(this);

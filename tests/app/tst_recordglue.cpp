@@ -967,6 +967,7 @@ void tst_RecordGlue::noRecordTakesNoText_data()
     QTest::newRow("date input") << QStringLiteral("date");
     QTest::newRow("web link") << QStringLiteral("web link");
     QTest::newRow("file link") << QStringLiteral("file link");
+    QTest::newRow("register link") << QStringLiteral("register link");
     // Text that reaches a field some other way is still never stored.
     QTest::newRow("typed") << QStringLiteral("typed");
 }
@@ -1017,7 +1018,19 @@ void tst_RecordGlue::noRecordTakesNoText()
         editor->enterDate();
     else if (command == QLatin1String("typed"))
         editor->titleEdit->insertPlainText(QStringLiteral("typed"));
-    else
+    else if (command == QLatin1String("register link")) {
+        int dialogs = 0;
+        DialogRunner::setRunner([&dialogs](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+        asked.clear();
+        editor->registerLinkAct->trigger();
+        DialogRunner::setRunner(nullptr);
+        // Told at once, before a file is chosen for nothing.
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(asked.size(), 1);
+    } else
         emit editor->enterLink(link);
     TextInput::setHandler(nullptr);
     QVERIFY(!editor->showsRecord());
