@@ -280,6 +280,12 @@ bool MainWindow::saveEditedRecord(bool moving, int* stored)
         *stored = 0;
     if (recordView == nullptr)
         return true;
+    // An editor that shows no record (every record was deleted) has nothing to store:
+    // whatever reached its fields since then is dropped, never stored as a new record.
+    if (!recordView->showsRecord()) {
+        model->clearBuffer();
+        return true;
+    }
     recordView->recordMapper()->submit();
     if (model->itemModified() == 0)
         return true;
@@ -432,6 +438,11 @@ bool textNamesUrls(const QMimeData* data)
 // Transfer text from another window moves records; files and addresses become links.
 bool acceptDrag(QDropEvent* event)
 {
+    // A drop would change records and rows under a running command over many records.
+    if (LongCommand::running()) {
+        event->ignore();
+        return false;
+    }
     const QMimeData* data = event->mimeData();
     if (data->hasText() && data->text().startsWith(transferFile(), Qt::CaseInsensitive)) {
         event->setDropAction(Qt::MoveAction);

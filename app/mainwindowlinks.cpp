@@ -7,6 +7,7 @@
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
@@ -28,6 +29,12 @@ void MainWindow::enterLink()
     if (!model->databaseWritable()) {
         Messages::information(this, tr("Data file is read only"),
             tr("Receiving data failed (file writing is prohibited)."));
+        return;
+    }
+    // Every record was deleted: the editor shows none to link to.
+    if (viewState == 2 && recordView != nullptr && !recordView->showsRecord()) {
+        Messages::information(this, tr("Registering linked directories/files"),
+            tr("No record is shown: choose or create a record before linking files to it."));
         return;
     }
     updateRecord();
@@ -52,6 +59,11 @@ void MainWindow::enterLink(QString& path)
 
 void MainWindow::registerLink(const QString& path, int logical, const QString& message)
 {
+    // Not under a running command over many records, and not into an editor that shows no
+    // record (every record was deleted).
+    if (LongCommand::running()
+        || (viewState == 2 && recordView != nullptr && !recordView->showsRecord()))
+        return;
     const QString line = EnterLinkDialog::setLink(model, this, dataFilePath, path, logical);
     if (line.isEmpty()) {
         if (recordView != nullptr)

@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "folderbrowsing.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "receiverecorddialog.h"
@@ -82,6 +83,12 @@ void MainWindow::dropEvent(QDropEvent* event)
 // source is the widget where the drag started, when it started in this program.
 void MainWindow::receiveDrop(QDropEvent* event, QObject* source)
 {
+    // The window's events are handled between the records of a running command, which
+    // works on rows: a drop now would move them under it.
+    if (LongCommand::running()) {
+        event->ignore();
+        return;
+    }
     // Through the screen: before a data file is shown the list is not inside the window.
     const QPoint at = listView->viewport()->mapFromGlobal(mapToGlobal(event->position().toPoint()));
     const int oldCount = model->recordNumber();

@@ -63,7 +63,8 @@ set(globs)
 foreach(root ${roots})
   list(APPEND globs ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.cpp)
 endforeach()
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+# A folder reached through a symbolic link is read too: skipping it would pass its includes.
+file(GLOB_RECURSE files FOLLOW_SYMLINKS RELATIVE ${SOURCE_DIR} ${globs})
 # A check that read nothing proves nothing.
 list(LENGTH files count)
 if(count EQUAL 0)
@@ -83,10 +84,19 @@ set(faults 0)
 foreach(file ${files})
   layer_folder(${file} folder)
   layer_of(${folder} rank)
-  # Quotes or angle brackets: either form reaches a project header by its name.
-  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  # Quotes or angle brackets: either form reaches a project header by its name. Only the
+  # directive itself is taken: the rest of a line (a comment with "[" or a trailing "\")
+  # would join the following lines into one list item and hide their includes.
+  # A byte-order mark would hide an include on the first line.
+  file(READ ${SOURCE_DIR}/${file} mark LIMIT 3 HEX)
+  set(offset 0)
+  if(mark STREQUAL "efbbbf")
+    set(offset 3)
+  endif()
+  file(READ ${SOURCE_DIR}/${file} text OFFSET ${offset})
+  string(REGEX MATCHALL "\n[ \t]*#[ \t]*include[ \t]*[\"<][^\">\n]*[\">]" lines "\n${text}")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header
+    string(REGEX REPLACE "^\n[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">]$" "\\1" header
       "${line}")
     get_filename_component(name "${header}" NAME)
     if(NOT DEFINED "owners_${name}" OR "${file}:${name}" IN_LIST allowed)

@@ -16,6 +16,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
@@ -532,7 +533,9 @@ void RecordView::sizeNumberField(DataEdit* field)
     const int margins = 2 * (field->frameWidth() + qCeil(field->document()->documentMargin()));
     // The text's own layout rounds up and keeps a pixel for the cursor.
     const int width = metrics.horizontalAdvance(QStringLiteral("99999")) + margins + 4;
-    const int height = metrics.height() + margins;
+    // The document lays its line out with the font's leading: less height would leave the
+    // field scrollable, the digits slipping out of sight at large sizes.
+    const int height = qCeil(QFontMetricsF(field->font()).lineSpacing()) + margins;
     field->setMinimumSize(qMax(40, width), qMax(20, height));
     field->setMaximumSize(qMax(60, width), qMax(24, height));
 }
@@ -612,7 +615,8 @@ void RecordView::help()
 
 void RecordView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+    // Links go to the record shown; with none shown a drop is not taken.
+    if (recordShown && (event->mimeData()->hasText() || event->mimeData()->hasUrls())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -620,7 +624,7 @@ void RecordView::dragEnterEvent(QDragEnterEvent* event)
 
 void RecordView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+    if (recordShown && (event->mimeData()->hasText() || event->mimeData()->hasUrls())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -628,6 +632,10 @@ void RecordView::dragMoveEvent(QDragMoveEvent* event)
 
 void RecordView::dropEvent(QDropEvent* event)
 {
+    if (!recordShown) {
+        event->ignore();
+        return;
+    }
     if (event->mimeData()->hasUrls()) {
         for (const QUrl& url : event->mimeData()->urls()) {
             QString path = url.toLocalFile();

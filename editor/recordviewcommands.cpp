@@ -180,6 +180,9 @@ void RecordView::copyRecord()
 
 void RecordView::pasteRecord()
 {
+    // With no record shown there is none to paste into.
+    if (!recordShown)
+        return;
     if (Messages::question(
             this, tr("Pasting clipboard data"), tr("Paste data stored in clipboard?"))
         != QMessageBox::Ok)
@@ -213,6 +216,8 @@ void RecordView::pasteRecord()
 
 void RecordView::eraseRecord()
 {
+    if (!recordShown)
+        return;
     if (Messages::question(this, tr("Erasing current data"), tr("Erase all data on the display?"))
         != QMessageBox::Ok)
         return;
@@ -265,6 +270,8 @@ QStringList RecordView::prepareAddinUpdate()
 
 void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool newDate)
 {
+    if (!recordShown)
+        return;
     tagDataItems current;
     model->clearItems(&current, 0);
     copyItems(&current);
@@ -293,6 +300,9 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
 bool RecordView::setMemo(QStringList& lines, bool add, int logical)
 {
     if (logical == 0) {
+        // The fields of an editor that shows no record take no link.
+        if (!recordShown)
+            return false;
         for (const QString& line : lines) {
             if (add) {
                 memoEdit->setItemText(line + memoEdit->toSimpleHtml());

@@ -25,6 +25,9 @@
 
 void RecordView::enterDate()
 {
+    // Fields without a record take no text: it could only end up in a record never asked for.
+    if (!recordShown)
+        return;
     const QString today = Today::date().toString(QStringLiteral("yy/MM/dd"));
     bool ok = false;
     const QString text = TextInput::getText(
@@ -53,6 +56,8 @@ void RecordView::enterDate()
 
 void RecordView::appendSeparatorText(DataEdit* editor, const QString& text)
 {
+    if (!recordShown)
+        return;
     editor->moveCursor(QTextCursor::End);
     editor->textCursor().insertText(text);
     editor->ensureCursorVisible();
@@ -156,6 +161,8 @@ QString RecordView::convertString(QString& text, int type)
 
 void RecordView::characterTable()
 {
+    if (!recordShown)
+        return;
     CharacterMapDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -170,6 +177,8 @@ void RecordView::characterTable()
 
 void RecordView::dictionary()
 {
+    if (!recordShown)
+        return;
     DictionaryDialog dialog(this);
     if (!dialog.prepareDictionary()) {
         Messages::information(this, tr("Dictionay"),

@@ -1,6 +1,7 @@
 #include "longcommand.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressDialog>
 
 namespace
@@ -15,6 +16,36 @@ std::function<void(QProgressDialog*)>& shownHandler()
     static std::function<void(QProgressDialog*)> handler;
     return handler;
 }
+
+// Escape and the close box would hide a progress window without Cancel while its command
+// goes on, and the window behind it would take input again: such a window stays.
+class CommandProgress : public QProgressDialog
+{
+public:
+    CommandProgress(QWidget* parent, bool cancellable)
+        : QProgressDialog(parent)
+        , cancellable(cancellable)
+    {
+    }
+
+    void reject() override
+    {
+        if (cancellable)
+            QProgressDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (cancellable)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool cancellable;
+};
 
 } // namespace
 
@@ -35,7 +66,7 @@ LongCommand::LongCommand(QWidget* parent, const QString& label, int total, bool 
 {
     ++depth;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        progress = new QProgressDialog(parent);
+        progress = new CommandProgress(parent, cancellable);
         progress->setWindowTitle(tr("Please wait"));
         progress->setLabelText(label);
         if (!cancellable)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,8 +33,10 @@ private slots:
     void cleanup();
     void deleteSelectedShowsProgress();
     void secondCommandRefusedWhileRunning();
+    void progressWithoutCancelStays();
     void exchangeShowsProgress();
     void exchangeCancelKeepsWhatWasDone();
+    void dropRefusedWhileRunning();
     void batchEntryShowsProgress();
 
 private:
@@ -173,6 +176,27 @@ void tst_LongCommands::secondCommandRefusedWhileRunning()
     QCOMPARE(model->deletedNumber(), Records);
 }
 
+// Escape or the close box on a progress window without Cancel would hide it while the
+// deletion goes on, and the window behind it would take input again.
+void tst_LongCommands::progressWithoutCancelStays()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    bool stayed = false;
+    LongCommand::setShownHandler([&](QProgressDialog* progress) {
+        QTest::keyClick(progress, Qt::Key_Escape);
+        progress->close();
+        stayed = progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    window->delManyRec();
+    QVERIFY(stayed);
+    QCOMPARE(model->recordNumber(), 0);
+    QCOMPARE(model->deletedNumber(), Records);
+    QVERIFY(!LongCommand::running());
+}
+
 void tst_LongCommands::exchangeShowsProgress()
 {
     auto window = openFull();
@@ -241,6 +265,56 @@ void tst_LongCommands::exchangeCancelKeepsWhatWasDone()
     QVERIFY2(asked.at(0).text.startsWith(
                  QStringLiteral("The run was stopped: %1 records were changed").arg(exchanged)),
         qPrintable(asked.at(0).text));
+}
+
+// A drop reaches the window between records too: records dropped then would move the rows
+// the exchange works on, so that some are exchanged twice and others not at all.
+void tst_LongCommands::dropRefusedWhileRunning()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    QFile paper(folder->filePath("paper.pdf"));
+    QVERIFY(paper.open(QIODevice::WriteOnly));
+    paper.close();
+    int accepted = 0;
+    int drops = 0;
+    LongCommand::setShownHandler([&](QProgressDialog* progress) {
+        if (progress->labelText() != QStringLiteral("Changing the selected records..."))
+            return;
+        QMimeData record;
+        record.setText(QStringLiteral("TransferFile 1 1 other 1\n26/01/01\nDropped A\nDropped\n"
+                                      "J Drop 1:1\n1999\n \n \n \nEJ\n \n \n \n \n\n"));
+        QMimeData file;
+        file.setUrls({ QUrl::fromLocalFile(paper.fileName()), QUrl("https://example.org/a") });
+        for (QMimeData* data : { &record, &file }) {
+            QDropEvent drop(QPointF(40, 60), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                Qt::NoModifier);
+            drop.ignore();
+            window->receiveDrop(&drop, nullptr);
+            ++drops;
+            accepted += drop.isAccepted() ? 1 : 0;
+        }
+    });
+    MoveFieldDialog dialog(model, window.get());
+    dialog.fieldABox->setCurrentIndex(0);
+    dialog.fieldBBox->setCurrentIndex(4);
+    dialog.exchangeButton->setChecked(true);
+    dialog.show();
+    dialog.okButton->click();
+    QCOMPARE(drops, 2);
+    QCOMPARE(accepted, 0);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(model->recordNumber(), Records);
+    for (int n = 1; n <= Records; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        QVERIFY2(record.item[5] == QStringLiteral("Author%1 A").arg(n), qPrintable(record.item[5]));
+        QVERIFY(!record.item[10].contains(QStringLiteral("example.org")));
+    }
+    QVERIFY(!QDir(folder->filePath("full")).exists());
 }
 
 void tst_LongCommands::batchEntryShowsProgress()

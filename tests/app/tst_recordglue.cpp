@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "recordview.h"
 #include "settings.h"
+#include "textinput.h"
 #include "today.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -98,6 +100,8 @@ private slots:
     void numberFieldsShowFiveDigits_data();
     void numberFieldsShowFiveDigits();
     void deleteAllLeavesNoRecord();
+    void noRecordTakesNoText_data();
+    void noRecordTakesNoText();
 
 private:
     QString createFile(const QString& name, int records);
@@ -825,6 +829,9 @@ void tst_RecordGlue::numberFieldsShowFiveDigits_data()
     QTest::newRow("default font") << 0;
     // The largest the display font dialog offers.
     QTest::newRow("largest font") << 16;
+    // A font set through the settings or the desktop can be far larger.
+    QTest::newRow("72 pt") << 72;
+    QTest::newRow("tiny font") << 2;
 }
 
 // The record number and ID (up to 30,000 records a set) are never cut: a user copies the
@@ -882,6 +889,8 @@ void tst_RecordGlue::numberFieldsShowFiveDigits()
         QTextLayout* layout = field->document()->firstBlock().layout();
         QVERIFY(layout != nullptr);
         QCOMPARE(layout->lineCount(), 1);
+        // Nor can the line scroll out of sight: the field holds its whole height.
+        QCOMPARE(field->verticalScrollBar()->maximum(), 0);
     };
     QCOMPARE(editor->idEdit->toPlainText(), QStringLiteral("11668"));
     shownWhole(editor->idEdit);
@@ -945,6 +954,104 @@ void tst_RecordGlue::deleteAllLeavesNoRecord()
     QCOMPARE(reread.openDatabase(QIODevice::ReadOnly), 0);
     reread.initializeDatabase();
     QCOMPARE(reread.recordNumber(), 0);
+}
+
+void tst_RecordGlue::noRecordTakesNoText_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("erase record") << QStringLiteral("erase");
+    QTest::newRow("paste record") << QStringLiteral("paste");
+    QTest::newRow("book input") << QStringLiteral("book");
+    QTest::newRow("editor input") << QStringLiteral("editor");
+    QTest::newRow("page input") << QStringLiteral("page");
+    QTest::newRow("date input") << QStringLiteral("date");
+    QTest::newRow("web link") << QStringLiteral("web link");
+    QTest::newRow("file link") << QStringLiteral("file link");
+    QTest::newRow("register link") << QStringLiteral("register link");
+    // Text that reaches a field some other way is still never stored.
+    QTest::newRow("typed") << QStringLiteral("typed");
+}
+
+// With every record deleted, the editor's commands that fill fields put nothing into them,
+// and no later save stores a record from them.
+void tst_RecordGlue::noRecordTakesNoText()
+{
+    QFETCH(QString, command);
+    QString path = createFile("none.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(1, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    // The Record menu was opened while a record was shown.
+    QMetaObject::invokeMethod(editor, "setRecordMenu");
+    for (int n = 1; n <= 3; ++n)
+        model->select(n);
+    window->delManyRec();
+    QCOMPARE(model->recordNumber(), 0);
+    QVERIFY(!editor->showsRecord());
+    QApplication::clipboard()->setText(QStringLiteral(
+        "TransferFile 1 1 other 1\n26/01/01\nPasted A\nPasted title\nJ Paste 1:1\n2001\n \n \n "
+        "\nEJ\n \n \n \n \n\n"));
+    TextInput::setHandler([](const TextInput::Request&) {
+        TextInput::Answer typed;
+        typed.ok = true;
+        typed.text = QStringLiteral("26/01/02");
+        return typed;
+    });
+    QFile linked(folder->filePath("paper.pdf"));
+    QVERIFY(linked.open(QIODevice::WriteOnly));
+    linked.close();
+    QString link = command == QLatin1String("web link") ? QStringLiteral("https://example.org/a")
+                                                        : linked.fileName();
+    if (command == QLatin1String("erase"))
+        editor->eraseRecordAct->trigger();
+    else if (command == QLatin1String("paste"))
+        editor->pasteRecordAct->trigger();
+    else if (command == QLatin1String("book"))
+        editor->enterBook();
+    else if (command == QLatin1String("editor"))
+        editor->enterEditor();
+    else if (command == QLatin1String("page"))
+        editor->enterPage();
+    else if (command == QLatin1String("date"))
+        editor->enterDate();
+    else if (command == QLatin1String("typed"))
+        editor->titleEdit->insertPlainText(QStringLiteral("typed"));
+    else if (command == QLatin1String("register link")) {
+        int dialogs = 0;
+        DialogRunner::setRunner([&dialogs](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+        asked.clear();
+        editor->registerLinkAct->trigger();
+        DialogRunner::setRunner(nullptr);
+        // Told at once, before a file is chosen for nothing.
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(asked.size(), 1);
+    } else
+        emit editor->enterLink(link);
+    TextInput::setHandler(nullptr);
+    QVERIFY(!editor->showsRecord());
+    for (DataEdit* field : { editor->dateEdit, editor->authorEdit, editor->titleEdit,
+             editor->sourceEdit, editor->memoEdit }) {
+        QVERIFY2(command == QLatin1String("typed") || field->toPlainText().isEmpty(),
+            qPrintable(field->objectName()));
+        QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
+    }
+    // Commands that save the editor's edits first.
+    QVERIFY(window->saveEditedRecord(false));
+    window->goForward();
+    QCOMPARE(model->itemModified(), 0);
+    QCOMPARE(model->recordNumber(), 0);
+    window.reset();
+    DataModel reread;
+    reread.setDatabaseFileNames(path);
+    QCOMPARE(reread.openDatabase(QIODevice::ReadOnly), 0);
+    reread.initializeDatabase();
+    QCOMPARE(reread.recordNumber(), 0);
+    QCOMPARE(reread.deletedNumber(), 3);
 }
 
 VORN_TEST_MAIN(tst_RecordGlue)
