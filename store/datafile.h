@@ -111,7 +111,8 @@ public:
     // grows the file (a failure cuts it back), then the changes within it, then the header.
     void holdWrites();
     bool holdingWrites() const { return holding; }
-    qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
+    // What holding keeps in memory for this file, which a long run writes out when too much.
+    virtual qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
     // Phase 1, 2, 3: 0, or -1 when a write failed. The third ends what was held.
     int writeHeldGrowth();
     int writeHeldChanges();

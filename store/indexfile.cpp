@@ -17,7 +17,24 @@ constexpr int PairExists = -5;
 constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
 constexpr int MaxPages = 32767;
+// Unchanged page copies kept: about 4 MB, the upper levels of a full index and its pages in
+// use lately.
+constexpr int DefaultPageBudget = 4096;
+int pageBudget = DefaultPageBudget;
+// Dirty pages that flushPages packs into one write at most: its buffer stays small.
+constexpr int MaxRunPages = 64;
 } // namespace
+
+void IndexFile::setPageBudget(int pages)
+{
+    pageBudget = pages > 0 ? pages : DefaultPageBudget;
+}
+
+qint64 IndexFile::heldBytes() const
+{
+    const qint64 waiting = deferring || holdingPages ? qint64(dirtyPages.size()) * PageBytes : 0;
+    return DataFile::heldBytes() + waiting;
+}
 
 IndexFile::IndexFile()
     : DataFile(IdxRecordLength)
@@ -140,17 +157,23 @@ int IndexFile::flushPages()
     bool failed = false;
     // Kept between calls: every byte of a run is packed, so it needs no zeros first.
     std::vector<char>& bytes = flushBytes;
+    // Unchanged pages rewritten to join runs: while the file holds its writes each is
+    // copied, so no more of them than there are changed pages.
+    size_t gapPages = 0;
     size_t i = 0;
     while (i < dirtyPages.size() && !failed) {
         const int first = dirtyPages[i];
         int last = first;
         size_t j = i + 1;
-        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1) {
+        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1
+            && dirtyPages[j] - first < MaxRunPages
+            && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size()) {
             bool known = true;
             for (int q = last + 1; q < dirtyPages[j] && known; ++q)
                 known = q < int(written.size()) && written[q] && copied[q];
             if (!known)
                 break;
+            gapPages += size_t(dirtyPages[j] - last - 1);
             last = dirtyPages[j++];
         }
         if (bytes.size() < size_t(last - first + 1) * PageBytes)
@@ -213,6 +236,10 @@ void IndexFile::dropCopies()
     copies.shrink_to_fit();
     copied.clear();
     copied.shrink_to_fit();
+    usedLately.clear();
+    usedLately.shrink_to_fit();
+    liveCopies = 0;
+    clockHand = 1;
     dirty.clear();
     dirtyPages.clear();
     written.clear();
@@ -227,10 +254,41 @@ IndexFile::dbpage& IndexFile::copySlot(int page)
     if (page >= int(copied.size())) {
         copied.resize(page + 1, false);
         copies.resize(page + 1);
+        usedLately.resize(page + 1, false);
     }
-    if (!copies[page])
+    if (!copies[page]) {
         copies[page] = std::make_unique<dbpage>();
+        ++liveCopies;
+    }
+    usedLately[page] = true;
     return *copies[page];
+}
+
+// Between operations, when more unchanged copies are kept than the budget allows: drops
+// those not used since the clock hand last passed, then any unchanged ones, until a quarter
+// of the budget is free. Changed pages stay until they are written.
+void IndexFile::trimCopies()
+{
+    const size_t budget = size_t(pageBudget);
+    const size_t waiting = dirtyPages.size();
+    if (liveCopies <= budget + waiting || copies.size() < 2)
+        return;
+    const size_t target = budget - budget / 4 + waiting;
+    const size_t pages = copies.size();
+    for (size_t step = 0; step < 2 * pages && liveCopies > target; ++step) {
+        const size_t page = clockHand;
+        clockHand = clockHand + 1 < pages ? clockHand + 1 : 1;
+        if (!copies[page] || (page < dirty.size() && dirty[page]))
+            continue;
+        if (usedLately[page] && copied[page]) {
+            usedLately[page] = false;
+            continue;
+        }
+        copies[page].reset();
+        copied[page] = false;
+        usedLately[page] = false;
+        --liveCopies;
+    }
 }
 
 const IndexFile::dbpage* IndexFile::copyOf(int page)
@@ -333,8 +391,10 @@ const IndexFile::dbpage* IndexFile::pageAt(int page)
     if (!validRecord(page))
         return nullptr;
     // Nearly every page asked for is kept already.
-    if (page < int(copied.size()) && copied[page])
+    if (page < int(copied.size()) && copied[page]) {
+        usedLately[page] = true;
         return copies[page].get();
+    }
     return copyOf(page);
 }
 
@@ -436,6 +496,7 @@ int IndexFile::addkey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
+    trimCopies();
     dbitem item;
     const int r = bnsearch(k, record, item, root, 0);
     if (r == PairExists)
@@ -630,6 +691,7 @@ int IndexFile::deletekey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
+    trimCopies();
     bool h = false;
     const int r = del_leaf(k, record, root, h, 0);
     if (r < 0 || !h)
@@ -875,6 +937,7 @@ int IndexFile::nextkey(QChar* key, int wrap)
     between = false;
     if (!ready)
         return 0;
+    trimCopies();
     // A page that cannot be read ends the walk with -1, never with the 0 of a complete
     // one; the cursor is reset either way.
     int start = root;
@@ -912,6 +975,7 @@ int IndexFile::prevkey(QChar* key, int wrap)
     Q_UNUSED(wrap);
     if (!ready)
         return 0;
+    trimCopies();
     if (between) {
         // The item just below the key getkey looked for, or the beginning.
         between = false;
@@ -942,6 +1006,7 @@ int IndexFile::getkey(const QChar* key)
     clearkey();
     if (!ready)
         return 0;
+    trimCopies();
     QChar k[KeyUnits];
     cutKey(k, key);
     int page = root;
