@@ -85,6 +85,9 @@ public:
     const char* peekRec(int length, int n);
     // Records n to n + count - 1 (all counted ones) from buffer, in one write.
     int putRecs(const char* buffer, int length, int n, int count);
+    // Records n to n + count - 1 of the file's own length as getRec reads them, those no
+    // write holds in one read; what lies past the file's end reads as zeros. 0, or -1.
+    int getRecs(char* buffer, int n, int count);
 
     // Word 0 (free-chain link) of record n; getLink(0) is the stored sort-chain head.
     int getLink(int n);

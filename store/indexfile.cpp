@@ -153,9 +153,10 @@ int IndexFile::flushPages()
     dirtyPages.erase(std::remove_if(dirtyPages.begin(), dirtyPages.end(),
                          [this](int page) { return page >= int(dirty.size()) || !dirty[page]; }),
         dirtyPages.end());
+    // A page freed and taken again while it waited is listed twice.
     std::sort(dirtyPages.begin(), dirtyPages.end());
+    dirtyPages.erase(std::unique(dirtyPages.begin(), dirtyPages.end()), dirtyPages.end());
     bool failed = false;
-    // Kept between calls: every byte of a run is packed, so it needs no zeros first.
     std::vector<char>& bytes = flushBytes;
     // Unchanged pages rewritten to join runs: while the file holds its writes each is
     // copied, so no more of them than there are changed pages.
@@ -165,28 +166,38 @@ int IndexFile::flushPages()
         const int first = dirtyPages[i];
         int last = first;
         size_t j = i + 1;
+        bool unknown = false; // a page between is not one this object wrote and keeps
         while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1
             && dirtyPages[j] - first < MaxRunPages
             && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size()) {
-            bool known = true;
-            for (int q = last + 1; q < dirtyPages[j] && known; ++q)
-                known = q < int(written.size()) && written[q] && copied[q];
-            if (!known)
-                break;
+            for (int q = last + 1; q < dirtyPages[j] && !unknown; ++q)
+                unknown = q >= int(written.size()) || !written[q] || !copied[q];
             gapPages += size_t(dirtyPages[j] - last - 1);
             last = dirtyPages[j++];
         }
         if (bytes.size() < size_t(last - first + 1) * PageBytes)
             bytes.resize(size_t(last - first + 1) * PageBytes);
+        // The pages between go back as the file holds them, read in one go, unless each is
+        // known; when they cannot be read, the first changed page goes alone.
+        if (unknown && getRecs(bytes.data(), first, last - first + 1) != 0) {
+            last = first;
+            j = i + 1;
+        }
         bool whole = true;
+        size_t next = i;
         for (int q = first; q <= last && whole; ++q) {
+            const bool changed = next < j && dirtyPages[next] == q;
+            next += changed ? 1 : 0;
+            if (!changed && unknown)
+                continue;
             const dbpage* pg = (q < int(copied.size()) && copied[q]) ? copies[q].get() : nullptr;
             whole = pg != nullptr;
             if (pg)
                 pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
         }
         failed = !whole || putRecs(bytes.data(), PageBytes, first, last - first + 1) != 0;
-        for (int q = first; q <= last; ++q) {
+        for (size_t k = i; k < j; ++k) {
+            const int q = dirtyPages[k];
             if (q < int(dirty.size()))
                 dirty[q] = false;
             if (!failed)
