@@ -204,6 +204,10 @@ int IndexFile::flushPages()
                 markWritten(q);
         }
         i = j;
+        // Written pages are copied where the file holds its writes: the copies kept are
+        // brought back within the budget as the writes are, not after.
+        if (!failed)
+            trimCopies(dirtyPages.size() - i);
     }
     dirtyPages.clear();
     if (failed) {
@@ -275,13 +279,12 @@ IndexFile::dbpage& IndexFile::copySlot(int page)
     return *copies[page];
 }
 
-// Between operations, when more unchanged copies are kept than the budget allows: drops
-// those not used since the clock hand last passed, then any unchanged ones, until a quarter
-// of the budget is free. Changed pages stay until they are written.
-void IndexFile::trimCopies()
+// Between operations, when more unchanged copies are kept than the budget allows besides
+// the waiting changed ones: drops those not used since the clock hand last passed, then any
+// unchanged ones, until a quarter of the budget is free. Changed pages stay until written.
+void IndexFile::trimCopies(size_t waiting)
 {
     const size_t budget = size_t(pageBudget);
-    const size_t waiting = dirtyPages.size();
     if (liveCopies <= budget + waiting || copies.size() < 2)
         return;
     const size_t target = budget - budget / 4 + waiting;
@@ -507,7 +510,7 @@ int IndexFile::addkey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
-    trimCopies();
+    trimCopies(dirtyPages.size());
     dbitem item;
     const int r = bnsearch(k, record, item, root, 0);
     if (r == PairExists)
@@ -702,7 +705,7 @@ int IndexFile::deletekey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
-    trimCopies();
+    trimCopies(dirtyPages.size());
     bool h = false;
     const int r = del_leaf(k, record, root, h, 0);
     if (r < 0 || !h)
@@ -948,7 +951,7 @@ int IndexFile::nextkey(QChar* key, int wrap)
     between = false;
     if (!ready)
         return 0;
-    trimCopies();
+    trimCopies(dirtyPages.size());
     // A page that cannot be read ends the walk with -1, never with the 0 of a complete
     // one; the cursor is reset either way.
     int start = root;
@@ -986,7 +989,7 @@ int IndexFile::prevkey(QChar* key, int wrap)
     Q_UNUSED(wrap);
     if (!ready)
         return 0;
-    trimCopies();
+    trimCopies(dirtyPages.size());
     if (between) {
         // The item just below the key getkey looked for, or the beginning.
         between = false;
@@ -1017,7 +1020,7 @@ int IndexFile::getkey(const QChar* key)
     clearkey();
     if (!ready)
         return 0;
-    trimCopies();
+    trimCopies(dirtyPages.size());
     QChar k[KeyUnits];
     cutKey(k, key);
     int page = root;

@@ -126,7 +126,7 @@ private:
     dbpage* editable(int page, void* scratch);
     dbpage& copySlot(int page);
     void dropCopies();
-    void trimCopies();
+    void trimCopies(size_t waiting);
     void markWritten(int page);
     static int pcompare(
         const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);
