@@ -5,7 +5,9 @@
 // people, with affiliations, structured abstracts, MeSH and keyword lists, DOIs, accented
 // names), read under the default code 1 so the UTF-8 look-through is timed too. Prints the
 // time, the records written, the peak memory and the share of the time the store takes.
-// Real-shaped records fill the overflow file before 30,000: the run says how many fit.
+// Real-shaped records fill the overflow file before 30,000, and the index's 30,000 pages
+// long before that (40 to 50 keys a record): the run says how many fit and whether index
+// entries were left out.
 // Then it compares the peak memory of 15,000 generator records imported into a set that
 // already holds 15,000 others with the same import into an empty set.
 // Targets: generator input at most 1.0 s, real-shaped at most 1.5 s, 80 MB for both, and a
@@ -199,6 +201,7 @@ int main(int argc, char** argv)
     int written = 0;
     int read = 0;
     int ending = ImportRun::Running;
+    bool indexFull = false;
     double storeTime = 0;
     {
         QString file = input;
@@ -220,6 +223,7 @@ int main(int argc, char** argv)
         read = dialog.run().readCount();
         storeTime = dialog.run().storeNanoseconds() / 1e9;
         ending = dialog.run().ending();
+        indexFull = dialog.run().indexNeedsRebuild();
     }
     const double total = clock.nsecsElapsed() / 1e9;
     const double processor = processorSeconds() - processorStart;
@@ -243,6 +247,8 @@ int main(int argc, char** argv)
         std::printf("the data file was full after %d records (%d read)\n", written, read);
     else if (ending != ImportRun::Running && ending != ImportRun::InputEnded)
         std::fprintf(stderr, "the run stopped early (%d)\n", ending);
+    if (indexFull)
+        std::printf("some records were stored without their index entries (index full)\n");
     std::printf("store share: %.2f s of it (%.0f %%)\n", storeTime, 100.0 * storeTime / total);
     std::printf("peak memory: %.1f MB (target 80 MB)\n", peakMemory());
     return 0;
