@@ -519,6 +519,25 @@ int DataFile::putRecs(const char* buffer, int length, int n, int count)
     return writeBytes(buffer, qint64(length) * count, qint64(n) * length) ? 0 : -1;
 }
 
+int DataFile::writeThrough(const char* buffer, int n, int count)
+{
+    const int length = addressLength();
+    if (!buffer || length < RefHeaderLength || count < 1 || !isWritable() || !validRecord(n)
+        || !validRecord(n + count - 1))
+        return -1;
+    dropAhead(this);
+    aboutToWrite();
+    const qint64 offset = qint64(n) * length;
+    const qint64 size = qint64(count) * length;
+    if (!writeAt(dataFile.handle(), buffer, size, offset)) {
+        knownSize = -1;
+        return -1;
+    }
+    if (knownSize >= 0)
+        knownSize = qMax(knownSize, offset + size);
+    return 0;
+}
+
 int DataFile::getRecs(char* buffer, int n, int count)
 {
     const int length = addressLength();

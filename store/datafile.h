@@ -118,7 +118,7 @@ public:
     virtual qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
     // Phase 1, 2, 3: 0, or -1 when a write failed. The third ends what was held.
     int writeHeldGrowth();
-    int writeHeldChanges();
+    virtual int writeHeldChanges();
     int writeHeldHeader();
     // All three phases.
     int writeHeld();
@@ -138,6 +138,12 @@ public:
     int fixLink(int recordLength);
 
 protected:
+    // The file's size when holding began or last wrote, and whether growth goes at once.
+    qint64 heldFileSize() const { return heldFrom; }
+    bool growthGoesAtOnce() const { return growthAtOnce; }
+    // Records n to n + count - 1 (counted ones) straight to the file even while writes are
+    // held: for changes that supersede what is held, written after it. 0, or -1.
+    int writeThrough(const char* buffer, int n, int count);
     // Reads/writes a 16-bit word at a byte offset within record n (range checked).
     bool readWord(int n, int offset, qint16* value);
     bool writeWord(int n, int offset, qint16 value);

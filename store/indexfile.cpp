@@ -148,7 +148,15 @@ int IndexFile::flushPages()
     if (holdingPages)
         return 0;
     deferring = false;
+    return writePages(1, false);
+}
+
+// The changed pages from page from on, the others left waiting; through: straight to the
+// file, past what it holds.
+int IndexFile::writePages(int from, bool through)
+{
     constexpr int MaxGap = 16;
+    constexpr int MaxReadGap = 4;
     // Pages freed since they changed are no longer written.
     dirtyPages.erase(std::remove_if(dirtyPages.begin(), dirtyPages.end(),
                          [this](int page) { return page >= int(dirty.size()) || !dirty[page]; }),
@@ -156,12 +164,14 @@ int IndexFile::flushPages()
     // A page freed and taken again while it waited is listed twice.
     std::sort(dirtyPages.begin(), dirtyPages.end());
     dirtyPages.erase(std::unique(dirtyPages.begin(), dirtyPages.end()), dirtyPages.end());
+    const size_t start
+        = size_t(std::lower_bound(dirtyPages.begin(), dirtyPages.end(), from) - dirtyPages.begin());
     bool failed = false;
     std::vector<char>& bytes = flushBytes;
     // Unchanged pages rewritten to join runs: while the file holds its writes each is
     // copied, so no more of them than there are changed pages.
     size_t gapPages = 0;
-    size_t i = 0;
+    size_t i = start;
     while (i < dirtyPages.size() && !failed) {
         const int first = dirtyPages[i];
         int last = first;
@@ -169,9 +179,14 @@ int IndexFile::flushPages()
         bool unknown = false; // a page between is not one this object wrote and keeps
         while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1
             && dirtyPages[j] - first < MaxRunPages
-            && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size()) {
-            for (int q = last + 1; q < dirtyPages[j] && !unknown; ++q)
-                unknown = q >= int(written.size()) || !written[q] || !copied[q];
+            && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size() - start) {
+            bool gapUnknown = false;
+            for (int q = last + 1; q < dirtyPages[j] && !gapUnknown; ++q)
+                gapUnknown = q >= int(written.size()) || !written[q] || !copied[q];
+            // Pages read to be written back cost more than a write of their own beyond a few.
+            if (gapUnknown && dirtyPages[j] - last - 1 > MaxReadGap)
+                break;
+            unknown = unknown || gapUnknown;
             gapPages += size_t(dirtyPages[j] - last - 1);
             last = dirtyPages[j++];
         }
@@ -195,7 +210,11 @@ int IndexFile::flushPages()
             if (pg)
                 pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
         }
-        failed = !whole || putRecs(bytes.data(), PageBytes, first, last - first + 1) != 0;
+        const int count = last - first + 1;
+        failed = !whole
+            || (through ? writeThrough(bytes.data(), first, count)
+                        : putRecs(bytes.data(), PageBytes, first, count))
+                != 0;
         for (size_t k = i; k < j; ++k) {
             const int q = dirtyPages[k];
             if (q < int(dirty.size()))
@@ -207,9 +226,9 @@ int IndexFile::flushPages()
         // Written pages are copied where the file holds its writes: the copies kept are
         // brought back within the budget as the writes are, not after.
         if (!failed)
-            trimCopies(dirtyPages.size() - i);
+            trimCopies(start + dirtyPages.size() - i);
     }
-    dirtyPages.clear();
+    dirtyPages.resize(start);
     if (failed) {
         // What the file holds is no longer known page by page.
         dropCopies();
@@ -220,12 +239,27 @@ int IndexFile::flushPages()
 
 int IndexFile::writeHeldPages()
 {
+    // The first phase of a commit (growth written at once) writes only the pages that
+    // lengthen the file; those within it wait for writeHeldChanges, which writes them
+    // straight from the pages kept, so that they are never copied to be held.
+    if (holdingPages && holdingWrites() && growthGoesAtOnce()) {
+        const int firstNew = int((heldFileSize() + PageBytes - 1) / PageBytes);
+        return writePages(qMax(1, firstNew), false);
+    }
     const bool hold = holdingPages;
     holdingPages = false;
     const int result = flushPages();
     holdingPages = hold;
     if (hold)
         deferring = true;
+    return result;
+}
+
+int IndexFile::writeHeldChanges()
+{
+    int result = DataFile::writeHeldChanges();
+    if (holdingWrites() && !dirtyPages.empty() && writePages(1, true) != 0)
+        result = -1;
     return result;
 }
 

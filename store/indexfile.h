@@ -80,6 +80,8 @@ public:
     // them to the file (itself holding writes) at the end of a batch.
     void holdPages(bool hold) { holdingPages = hold; }
     int writeHeldPages();
+    // The file's held changes, then the changed pages still waiting within it.
+    int writeHeldChanges() override;
     // After the file's held writes were dropped: forgets the pages changed since.
     void dropHeldPages();
 
@@ -127,6 +129,7 @@ private:
     dbpage& copySlot(int page);
     void dropCopies();
     void trimCopies(size_t waiting);
+    int writePages(int from, bool through);
     void markWritten(int page);
     static int pcompare(
         const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);

@@ -1187,6 +1187,7 @@ void TestIndexFile::smallPageBudgetGivesTheSameFile_data()
     QTest::newRow("at once") << 0;
     QTest::newRow("deferred") << 1;
     QTest::newRow("held in batches") << 2;
+    QTest::newRow("held, growth at once") << 3;
 }
 
 void TestIndexFile::smallPageBudgetGivesTheSameFile()
@@ -1211,7 +1212,7 @@ void TestIndexFile::smallPageBudgetGivesTheSameFile()
     small.setIndexParameters();
     if (mode == 1)
         small.deferWrites();
-    if (mode == 2) {
+    if (mode >= 2) {
         small.holdWrites();
         small.holdPages(true);
     }
@@ -1221,9 +1222,14 @@ void TestIndexFile::smallPageBudgetGivesTheSameFile()
             small.deferWrites();
             return ok;
         }
-        return mode != 2
-            || (small.writeHeldPages() == 0 && small.writeHeldGrowth() == 0
-                && small.writeHeldChanges() == 0 && small.writeHeldHeader() == 0);
+        // As a batch's commit: the pages that grow the file first, the others with the
+        // changes within it.
+        small.writeGrowthAtOnce(mode == 3);
+        const bool grown = small.writeHeldPages() == 0;
+        small.writeGrowthAtOnce(false);
+        return mode < 2
+            || (grown && small.writeHeldGrowth() == 0 && small.writeHeldChanges() == 0
+                && small.writeHeldHeader() == 0);
     };
     QRandomGenerator rng(77);
     for (size_t n = 0; n < ops.size(); ++n) {
@@ -1240,7 +1246,7 @@ void TestIndexFile::smallPageBudgetGivesTheSameFile()
     QVERIFY(commit());
     if (mode == 1)
         QCOMPARE(small.flushPages(), 0);
-    if (mode == 2) {
+    if (mode >= 2) {
         small.holdPages(false);
         QCOMPARE(small.releaseWrites(), 0);
     }
@@ -1276,6 +1282,28 @@ void TestIndexFile::waitingPagesCountAsHeld()
     QCOMPARE(idx.writeHeldChanges(), 0);
     QCOMPARE(idx.writeHeldHeader(), 0);
     QCOMPARE(idx.heldBytes(), qint64(0));
+
+    // Pages within the file changed in a batch whose growth goes at once are not copied to
+    // be held: they wait as they are until the changes within the file are written.
+    const QByteArray before = fileBytes(idx);
+    for (int i = 0; i < 300; i += 7)
+        QVERIFY(idx.deletekey(Key(word(i)).data(), i + 1) >= 0);
+    QCOMPARE(idx.header().recordCount, pages);
+    const qint64 waiting = idx.heldBytes();
+    QVERIFY(waiting >= qint64(IndexFile::PageBytes));
+    idx.writeGrowthAtOnce(true);
+    QCOMPARE(idx.writeHeldPages(), 0);
+    idx.writeGrowthAtOnce(false);
+    QCOMPARE(idx.writeHeldGrowth(), 0);
+    QCOMPARE(idx.DataFile::heldBytes(), idx.heldBytes() - waiting);
+    QCOMPARE(fileBytes(idx), before);
+    QCOMPARE(idx.writeHeldChanges(), 0);
+    QCOMPARE(idx.writeHeldHeader(), 0);
+    QCOMPARE(idx.heldBytes(), qint64(0));
+    QVERIFY(fileBytes(idx) != before);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QCOMPARE(int(check.entries.size()), 300 - 43);
     idx.holdPages(false);
     QCOMPARE(idx.releaseWrites(), 0);
 }
