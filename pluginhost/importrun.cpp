@@ -13,7 +13,7 @@ namespace
 // after the last one: a program killed mid-run loses at most that much, none of it
 // reported written. The bytes count the records' slots and the index pages they changed,
 // so that what an import holds in memory stays within them however large the set grows.
-constexpr qint64 BatchBytes = 16 << 20;
+constexpr qint64 BatchBytes = 24 << 20;
 constexpr qint64 BatchMilliseconds = 250;
 } // namespace
 

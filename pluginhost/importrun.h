@@ -55,7 +55,7 @@ public:
     bool finishWrites();
     // Records a batch holds at most (1000; tests use fewer).
     void setBatchRecords(int count) { batchRecords = qMax(1, count); }
-    // Bytes a batch holds at most, record slots and changed index pages together (16 MB;
+    // Bytes a batch holds at most, record slots and changed index pages together (24 MB;
     // tests use less): reached, the batch is written out early.
     void setBatchBytes(qint64 bytes) { batchBytes = qMax<qint64>(1, bytes); }
 
