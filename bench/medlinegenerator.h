@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace MedlineGenerator
 {
@@ -74,20 +75,66 @@ inline QByteArray record(int n)
     return out;
 }
 
+// A number from n and salt, spread over 0 to range - 1, so that the records' names and
+// terms do not repeat in step.
+inline int pick(int n, int salt, int range)
+{
+    quint32 x = quint32(n) * 2654435761u + quint32(salt) * 40503u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return int(x % quint32(range));
+}
+
+// A family name of a few syllables (some accented): several thousand different ones, as
+// the authors of a real bibliography are mostly different people.
+inline QString realFamily(int n, int a)
+{
+    static const char* const heads[] = { "Sm", "Br", "Tan", "L", "Garc", "M\xC3\xBCll", "Kow",
+        "Ngu", "Ross", "Dub", "Ok", "S", "Soa", "Caf", "\xC3\x96zt", "Joh", "Fern", "Wa", "Kim",
+        "Chen", "Pet", "Ber", "Nak", "Ha" };
+    static const char* const middles[]
+        = { "a", "e", "i", "o", "u", "\xC3\xA9", "ar", "en", "ov", "am", "is", "uy" };
+    static const char* const tails[]
+        = { "son", "ez", "ski", "er", "ura", "a", "i", "en", "\xC3\xBCrk", "ova", "ano", "ley" };
+    const int h = pick(n, a, 24);
+    return QString::fromUtf8(heads[h]) + QString::fromUtf8(middles[pick(n, a + 101, 12)])
+        + QString::fromUtf8(tails[pick(n, a + 202, 12)]);
+}
+
 // A record shaped like a real PubMed one, about 4.4 KB: 10 to 60 authors (accented names
-// among them) with affiliations, a long structured abstract, a MeSH list, grant and
-// publication-type lines.
+// among them, mostly different from record to record) with affiliations, a structured
+// abstract of varying length, a MeSH list and author keywords drawn from a vocabulary, a
+// DOI, grant and publication-type lines.
 inline QByteArray realRecord(int n)
 {
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garc\xC3\xAD" "a",
-        "M\xC3\xBCller", "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva",
-        "de So\xC3\xA1rez", "Caf\xC3\xA9", "\xC3\x96zt\xC3\xBCrk", "Johansson" };
-    static const char* const given[] = { "John Robert", "Anne", "Kenji", "Min-Jun", "Mar\xC3\xAD" "a",
-        "Hans Peter", "Jan", "Thi Lan", "Giulia", "Cl\xC3\xA9" "a" "re" };
+    static const char* const given[] = { "John Robert", "Anne", "Kenji", "Min-Jun",
+        "Mar\xC3\xAD"
+        "a",
+        "Hans Peter", "Jan", "Thi Lan", "Giulia",
+        "Cl\xC3\xA9"
+        "a"
+        "re",
+        "Olu", "Sven", "Yuki", "Priya", "Jos\xC3\xA9", "Ewa" };
     static const char* const places[] = { "Department of Epidemiology, University of Example, "
                                           "Springfield, USA.",
         "Institute of Public Health, Example Medical Centre, S\xC3\xA3o Paulo, Brazil.",
-        "Division of Cardiology, Example Hospital, Z\xC3\xBCrich, Switzerland." };
+        "Division of Cardiology, Example Hospital, Z\xC3\xBCrich, Switzerland.",
+        "Graduate School of Medicine, Example University, Ky\xC5\x8Dto, Japan.",
+        "School of Public Health, Example College, Krak\xC3\xB3w, Poland." };
+    static const char* const headings[] = { "Adult", "Aged", "Aged, 80 and over", "Adolescent",
+        "Cohort Studies", "Female", "Follow-Up Studies", "Humans", "Male", "Middle Aged",
+        "Prospective Studies", "Retrospective Studies", "Risk Factors", "Incidence", "Prevalence",
+        "Cardiovascular Diseases/*epidemiology", "Diabetes Mellitus, Type 2/complications",
+        "Hypertension/*drug therapy", "Obesity/epidemiology", "Smoking/adverse effects",
+        "Occupational Exposure/*adverse effects", "Surveys and Questionnaires", "Treatment Outcome",
+        "Time Factors", "Proportional Hazards Models", "Young Adult", "Japan/epidemiology",
+        "Brazil/epidemiology", "Quality of Life", "Socioeconomic Factors" };
+    static const char* const terms[] = { "cohort", "outcomes", "mortality", "hazard ratio",
+        "shift work", "sleep", "blood pressure", "body mass index", "air pollution",
+        "physical activity", "depression", "biomarkers", "inflammation", "cholesterol",
+        "occupational health", "diet", "alcohol", "smoking cessation", "cancer screening",
+        "heart failure", "stroke", "kidney function", "frailty", "cognition" };
     QByteArray out;
     out += "PMID- " + QByteArray::number(30000000 + n) + "\nOWN - NLM\nSTAT- MEDLINE\n";
     out += "DCOM- 20200101\nLR  - 20230101\nIS  - 1348-9585 (Electronic)\n";
@@ -104,7 +151,8 @@ inline QByteArray realRecord(int n)
     const char* const parts[] = { "BACKGROUND", "METHODS", "RESULTS", "CONCLUSIONS" };
     for (int p = 0; p < 4; ++p) {
         abstract += QLatin1String(parts[p]) + QStringLiteral(": ");
-        for (int s = 0; s < 4; ++s)
+        const int sentences = 2 + pick(n, p + 7, 5);
+        for (int s = 0; s < sentences; ++s)
             abstract += QStringLiteral("Sentence %1 of part %2 in abstract %3 reports the "
                                        "adjusted hazard ratio with its interval. ")
                             .arg(s)
@@ -114,24 +162,28 @@ inline QByteArray realRecord(int n)
     out += field("AB  -", abstract.trimmed());
     const int authors = 10 + (n * 7) % 51;
     for (int a = 0; a < authors; ++a) {
-        const QString family = QString::fromUtf8(families[(n + a * 7) % 16]);
-        const QString names = QString::fromUtf8(given[(n / 3 + a) % 10]);
+        const QString family = realFamily(n, a);
+        const QString names = QString::fromUtf8(given[pick(n, a + 303, 16)]);
         out += field("FAU -", family + QStringLiteral(", ") + names);
         QString initials;
         for (const QString& part : names.split(QRegularExpression(QStringLiteral("[ -]"))))
             initials += part.left(1);
         out += field("AU  -", family + QLatin1Char(' ') + initials);
         if (a % 4 == 0)
-            out += field("AD  -", QString::fromUtf8(places[(n + a) % 3]));
+            out += field("AD  -", QString::fromUtf8(places[pick(n, a + 404, 5)]));
     }
     out += "LA  - eng\nGR  - R01 HL000000/HL/NHLBI NIH HHS/United States\n";
     out += "PT  - Journal Article\nPT  - Multicenter Study\nPL  - England\nTA  - J Occup Health\n";
     out += "JT  - Journal of occupational health\nJID - 9616320\nSB  - IM\n";
-    for (const char* mesh : { "Adult", "Aged", "Cohort Studies", "Female", "Follow-Up Studies",
-             "Humans", "Male", "Middle Aged", "Prospective Studies", "Risk Factors",
-             "Cardiovascular Diseases/*epidemiology" })
-        out += "MH  - " + QByteArray(mesh) + "\n";
-    out += "OTO - NOTNLM\nOT  - cohort\nOT  - outcomes\n";
+    const int meshCount = 8 + pick(n, 505, 8);
+    const int meshStart = pick(n, 606, 30);
+    for (int m = 0; m < meshCount; ++m)
+        out += "MH  - " + QByteArray(headings[(meshStart + m * 7) % 30]) + "\n";
+    out += "OTO - NOTNLM\n";
+    const int termCount = 3 + pick(n, 707, 5);
+    const int termStart = pick(n, 808, 24);
+    for (int t = 0; t < termCount; ++t)
+        out += "OT  - " + QByteArray(terms[(termStart + t * 5) % 24]) + "\n";
     out += "EDAT- 2020/03/01 06:00\nPHST- 2020/01/01 00:00 [received]\n";
     out += "AID - 10.1002/real." + QByteArray::number(n) + " [doi]\nPST - ppublish\n";
     out += "SO  - J Occup Health. " + QByteArray::number(1990 + n % 35) + " Mar;"
@@ -139,20 +191,21 @@ inline QByteArray realRecord(int n)
     return out;
 }
 
-// count real-shaped records, no repeats. Returns 0, or -1 when the file cannot be written.
-inline int writeReal(const QString& path, int count)
+// count real-shaped records numbered from first, no repeats. Returns 0, or -1 when the
+// file cannot be written.
+inline int writeReal(const QString& path, int count, int first = 1)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    for (int i = 1; i <= count; ++i)
+    for (int i = first; i < first + count; ++i)
         file.write("\n" + realRecord(i));
     return file.error() == QFile::NoError ? 0 : -1;
 }
 
-// count records, every hundredth a repeat of the record fifty before it. Returns the
-// number of repeats, or -1 when the file cannot be written.
-inline int write(const QString& path, int count)
+// count records numbered from first, every hundredth a repeat of the record fifty before
+// it. Returns the number of repeats, or -1 when the file cannot be written.
+inline int write(const QString& path, int count, int first = 1)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -161,7 +214,7 @@ inline int write(const QString& path, int count)
     for (int i = 1; i <= count; ++i) {
         const bool repeat = i % 100 == 0 && i > 50;
         repeats += repeat ? 1 : 0;
-        file.write("\n" + record(repeat ? i - 50 : i));
+        file.write("\n" + record(first - 1 + (repeat ? i - 50 : i)));
     }
     return file.error() == QFile::NoError ? repeats : -1;
 }

@@ -7,20 +7,22 @@
 
 #include <QElapsedTimer>
 
-ImportRun::ImportRun(DataModel* model, ImportSource* source)
-    : model(model)
-    , source(source)
-{
-}
-
 namespace
 {
 // A batch goes to the file after so many records (batchRecords) or bytes, or this long
 // after the last one: a program killed mid-run loses at most that much, none of it
-// reported written.
-constexpr qint64 BatchBytes = 8 << 20;
+// reported written. The bytes count the records' slots and the index pages they changed,
+// so that what an import holds in memory stays within them however large the set grows.
+constexpr qint64 BatchBytes = 24 << 20;
 constexpr qint64 BatchMilliseconds = 250;
 } // namespace
+
+ImportRun::ImportRun(DataModel* model, ImportSource* source)
+    : model(model)
+    , source(source)
+    , batchBytes(BatchBytes)
+{
+}
 
 ImportRun::~ImportRun()
 {
@@ -218,7 +220,7 @@ bool ImportRun::writePending()
     }
     clearPending();
     if (batching
-        && (unflushed >= batchRecords || model->batchBytes() >= BatchBytes
+        && (unflushed >= batchRecords || model->batchBytes() >= batchBytes
             || sinceCommit.elapsed() >= BatchMilliseconds))
         return commitWrites();
     return true;

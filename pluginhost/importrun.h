@@ -56,6 +56,9 @@ public:
     bool finishWrites();
     // Records a batch holds at most (1000; tests use fewer).
     void setBatchRecords(int count) { batchRecords = qMax(1, count); }
+    // Bytes a batch holds at most, record slots and changed index pages together (24 MB;
+    // tests use less): reached, the batch is written out early.
+    void setBatchBytes(qint64 bytes) { batchBytes = qMax<qint64>(1, bytes); }
 
     bool hasPending() const { return record.modifiedItems != 0; }
     const tagDataItems& pending() const { return record; }
@@ -101,6 +104,7 @@ private:
     bool partlyWritten = false;
     int unflushed = 0; // written into the batch, not yet into the file
     int batchRecords = 1000;
+    qint64 batchBytes;
     QElapsedTimer sinceCommit;
     Ending end = Running;
     qint64 storeTime = 0;

@@ -519,6 +519,54 @@ int DataFile::putRecs(const char* buffer, int length, int n, int count)
     return writeBytes(buffer, qint64(length) * count, qint64(n) * length) ? 0 : -1;
 }
 
+int DataFile::writeThrough(const char* buffer, int n, int count)
+{
+    const int length = addressLength();
+    if (!buffer || length < RefHeaderLength || count < 1 || !isWritable() || !validRecord(n)
+        || !validRecord(n + count - 1))
+        return -1;
+    dropAhead(this);
+    aboutToWrite();
+    const qint64 offset = qint64(n) * length;
+    const qint64 size = qint64(count) * length;
+    if (!writeAt(dataFile.handle(), buffer, size, offset)) {
+        knownSize = -1;
+        return -1;
+    }
+    if (knownSize >= 0)
+        knownSize = qMax(knownSize, offset + size);
+    return 0;
+}
+
+int DataFile::getRecs(char* buffer, int n, int count)
+{
+    const int length = addressLength();
+    if (!buffer || length < RefHeaderLength || count < 1 || !dataFile.isOpen() || !validRecord(n)
+        || !validRecord(n + count - 1))
+        return -1;
+    int i = 0;
+    while (i < count) {
+        char* at = buffer + size_t(i) * size_t(length);
+        const qint64 offset = qint64(n + i) * length;
+        if (heldIndex(n + i) >= 0) {
+            if (!readBytes(at, length, offset))
+                return -1;
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < count && heldIndex(n + j) < 0)
+            ++j;
+        const qint64 want = qint64(j - i) * length;
+        const qint64 got = readUpTo(dataFile.handle(), at, want, offset);
+        if (got < 0)
+            return -1;
+        std::memset(at + got, 0, size_t(want - got));
+        i = j;
+    }
+    return 0;
+}
+
 bool DataFile::readWord(int n, int offset, qint16* value)
 {
     if (!dataFile.isOpen() || (n != 0 && !validRecord(n)) || addressLength() < RefHeaderLength)

@@ -85,6 +85,9 @@ public:
     const char* peekRec(int length, int n);
     // Records n to n + count - 1 (all counted ones) from buffer, in one write.
     int putRecs(const char* buffer, int length, int n, int count);
+    // Records n to n + count - 1 of the file's own length as getRec reads them, those no
+    // write holds in one read; what lies past the file's end reads as zeros. 0, or -1.
+    int getRecs(char* buffer, int n, int count);
 
     // Word 0 (free-chain link) of record n; getLink(0) is the stored sort-chain head.
     int getLink(int n);
@@ -111,10 +114,11 @@ public:
     // grows the file (a failure cuts it back), then the changes within it, then the header.
     void holdWrites();
     bool holdingWrites() const { return holding; }
-    qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
+    // What holding keeps in memory for this file, which a long run writes out when too much.
+    virtual qint64 heldBytes() const { return qint64(heldCount) * slotLength; }
     // Phase 1, 2, 3: 0, or -1 when a write failed. The third ends what was held.
     int writeHeldGrowth();
-    int writeHeldChanges();
+    virtual int writeHeldChanges();
     int writeHeldHeader();
     // All three phases.
     int writeHeld();
@@ -134,6 +138,12 @@ public:
     int fixLink(int recordLength);
 
 protected:
+    // The file's size when holding began or last wrote, and whether growth goes at once.
+    qint64 heldFileSize() const { return heldFrom; }
+    bool growthGoesAtOnce() const { return growthAtOnce; }
+    // Records n to n + count - 1 (counted ones) straight to the file even while writes are
+    // held: for changes that supersede what is held, written after it. 0, or -1.
+    int writeThrough(const char* buffer, int n, int count);
     // Reads/writes a 16-bit word at a byte offset within record n (range checked).
     bool readWord(int n, int offset, qint16* value);
     bool writeWord(int n, int offset, qint16 value);

@@ -17,7 +17,24 @@ constexpr int PairExists = -5;
 constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
 constexpr int MaxPages = 32767;
+// Unchanged page copies kept: about 4 MB, the upper levels of a full index and its pages in
+// use lately.
+constexpr int DefaultPageBudget = 4096;
+int pageBudget = DefaultPageBudget;
+// Dirty pages that flushPages packs into one write at most: its buffer stays small.
+constexpr int MaxRunPages = 64;
 } // namespace
+
+void IndexFile::setPageBudget(int pages)
+{
+    pageBudget = pages > 0 ? pages : DefaultPageBudget;
+}
+
+qint64 IndexFile::heldBytes() const
+{
+    const qint64 waiting = deferring || holdingPages ? qint64(dirtyPages.size()) * PageBytes : 0;
+    return DataFile::heldBytes() + waiting;
+}
 
 IndexFile::IndexFile()
     : DataFile(IdxRecordLength)
@@ -131,47 +148,87 @@ int IndexFile::flushPages()
     if (holdingPages)
         return 0;
     deferring = false;
+    return writePages(1, false);
+}
+
+// The changed pages from page from on, the others left waiting; through: straight to the
+// file, past what it holds.
+int IndexFile::writePages(int from, bool through)
+{
     constexpr int MaxGap = 16;
+    constexpr int MaxReadGap = 4;
     // Pages freed since they changed are no longer written.
     dirtyPages.erase(std::remove_if(dirtyPages.begin(), dirtyPages.end(),
                          [this](int page) { return page >= int(dirty.size()) || !dirty[page]; }),
         dirtyPages.end());
+    // A page freed and taken again while it waited is listed twice.
     std::sort(dirtyPages.begin(), dirtyPages.end());
+    dirtyPages.erase(std::unique(dirtyPages.begin(), dirtyPages.end()), dirtyPages.end());
+    const size_t start
+        = size_t(std::lower_bound(dirtyPages.begin(), dirtyPages.end(), from) - dirtyPages.begin());
     bool failed = false;
-    // Kept between calls: every byte of a run is packed, so it needs no zeros first.
     std::vector<char>& bytes = flushBytes;
-    size_t i = 0;
+    // Unchanged pages rewritten to join runs: while the file holds its writes each is
+    // copied, so no more of them than there are changed pages.
+    size_t gapPages = 0;
+    size_t i = start;
     while (i < dirtyPages.size() && !failed) {
         const int first = dirtyPages[i];
         int last = first;
         size_t j = i + 1;
-        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1) {
-            bool known = true;
-            for (int q = last + 1; q < dirtyPages[j] && known; ++q)
-                known = q < int(written.size()) && written[q] && copied[q];
-            if (!known)
+        bool unknown = false; // a page between is not one this object wrote and keeps
+        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1
+            && dirtyPages[j] - first < MaxRunPages
+            && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size() - start) {
+            bool gapUnknown = false;
+            for (int q = last + 1; q < dirtyPages[j] && !gapUnknown; ++q)
+                gapUnknown = q >= int(written.size()) || !written[q] || !copied[q];
+            // Pages read to be written back cost more than a write of their own beyond a few.
+            if (gapUnknown && dirtyPages[j] - last - 1 > MaxReadGap)
                 break;
+            unknown = unknown || gapUnknown;
+            gapPages += size_t(dirtyPages[j] - last - 1);
             last = dirtyPages[j++];
         }
         if (bytes.size() < size_t(last - first + 1) * PageBytes)
             bytes.resize(size_t(last - first + 1) * PageBytes);
+        // The pages between go back as the file holds them, read in one go, unless each is
+        // known; when they cannot be read, the first changed page goes alone.
+        if (unknown && getRecs(bytes.data(), first, last - first + 1) != 0) {
+            last = first;
+            j = i + 1;
+        }
         bool whole = true;
+        size_t next = i;
         for (int q = first; q <= last && whole; ++q) {
+            const bool changed = next < j && dirtyPages[next] == q;
+            next += changed ? 1 : 0;
+            if (!changed && unknown)
+                continue;
             const dbpage* pg = (q < int(copied.size()) && copied[q]) ? copies[q].get() : nullptr;
             whole = pg != nullptr;
             if (pg)
                 pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
         }
-        failed = !whole || putRecs(bytes.data(), PageBytes, first, last - first + 1) != 0;
-        for (int q = first; q <= last; ++q) {
+        const int count = last - first + 1;
+        failed = !whole
+            || (through ? writeThrough(bytes.data(), first, count)
+                        : putRecs(bytes.data(), PageBytes, first, count))
+                != 0;
+        for (size_t k = i; k < j; ++k) {
+            const int q = dirtyPages[k];
             if (q < int(dirty.size()))
                 dirty[q] = false;
             if (!failed)
                 markWritten(q);
         }
         i = j;
+        // Written pages are copied where the file holds its writes: the copies kept are
+        // brought back within the budget as the writes are, not after.
+        if (!failed)
+            trimCopies(start + dirtyPages.size() - i);
     }
-    dirtyPages.clear();
+    dirtyPages.resize(start);
     if (failed) {
         // What the file holds is no longer known page by page.
         dropCopies();
@@ -182,12 +239,27 @@ int IndexFile::flushPages()
 
 int IndexFile::writeHeldPages()
 {
+    // The first phase of a commit (growth written at once) writes only the pages that
+    // lengthen the file; those within it wait for writeHeldChanges, which writes them
+    // straight from the pages kept, so that they are never copied to be held.
+    if (holdingPages && holdingWrites() && growthGoesAtOnce()) {
+        const int firstNew = int((heldFileSize() + PageBytes - 1) / PageBytes);
+        return writePages(qMax(1, firstNew), false);
+    }
     const bool hold = holdingPages;
     holdingPages = false;
     const int result = flushPages();
     holdingPages = hold;
     if (hold)
         deferring = true;
+    return result;
+}
+
+int IndexFile::writeHeldChanges()
+{
+    int result = DataFile::writeHeldChanges();
+    if (holdingWrites() && !dirtyPages.empty() && writePages(1, true) != 0)
+        result = -1;
     return result;
 }
 
@@ -213,6 +285,10 @@ void IndexFile::dropCopies()
     copies.shrink_to_fit();
     copied.clear();
     copied.shrink_to_fit();
+    usedLately.clear();
+    usedLately.shrink_to_fit();
+    liveCopies = 0;
+    clockHand = 1;
     dirty.clear();
     dirtyPages.clear();
     written.clear();
@@ -227,10 +303,40 @@ IndexFile::dbpage& IndexFile::copySlot(int page)
     if (page >= int(copied.size())) {
         copied.resize(page + 1, false);
         copies.resize(page + 1);
+        usedLately.resize(page + 1, false);
     }
-    if (!copies[page])
+    if (!copies[page]) {
         copies[page] = std::make_unique<dbpage>();
+        ++liveCopies;
+    }
+    usedLately[page] = true;
     return *copies[page];
+}
+
+// Between operations, when more unchanged copies are kept than the budget allows besides
+// the waiting changed ones: drops those not used since the clock hand last passed, then any
+// unchanged ones, until a quarter of the budget is free. Changed pages stay until written.
+void IndexFile::trimCopies(size_t waiting)
+{
+    const size_t budget = size_t(pageBudget);
+    if (liveCopies <= budget + waiting || copies.size() < 2)
+        return;
+    const size_t target = budget - budget / 4 + waiting;
+    const size_t pages = copies.size();
+    for (size_t step = 0; step < 2 * pages && liveCopies > target; ++step) {
+        const size_t page = clockHand;
+        clockHand = clockHand + 1 < pages ? clockHand + 1 : 1;
+        if (!copies[page] || (page < dirty.size() && dirty[page]))
+            continue;
+        if (usedLately[page] && copied[page]) {
+            usedLately[page] = false;
+            continue;
+        }
+        copies[page].reset();
+        copied[page] = false;
+        usedLately[page] = false;
+        --liveCopies;
+    }
 }
 
 const IndexFile::dbpage* IndexFile::copyOf(int page)
@@ -333,8 +439,10 @@ const IndexFile::dbpage* IndexFile::pageAt(int page)
     if (!validRecord(page))
         return nullptr;
     // Nearly every page asked for is kept already.
-    if (page < int(copied.size()) && copied[page])
+    if (page < int(copied.size()) && copied[page]) {
+        usedLately[page] = true;
         return copies[page].get();
+    }
     return copyOf(page);
 }
 
@@ -436,6 +544,7 @@ int IndexFile::addkey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
+    trimCopies(dirtyPages.size());
     dbitem item;
     const int r = bnsearch(k, record, item, root, 0);
     if (r == PairExists)
@@ -630,6 +739,7 @@ int IndexFile::deletekey(const QChar* key, int record)
     if (cutKey(k, key) == 0)
         return -1;
     clearkey();
+    trimCopies(dirtyPages.size());
     bool h = false;
     const int r = del_leaf(k, record, root, h, 0);
     if (r < 0 || !h)
@@ -875,6 +985,7 @@ int IndexFile::nextkey(QChar* key, int wrap)
     between = false;
     if (!ready)
         return 0;
+    trimCopies(dirtyPages.size());
     // A page that cannot be read ends the walk with -1, never with the 0 of a complete
     // one; the cursor is reset either way.
     int start = root;
@@ -912,6 +1023,7 @@ int IndexFile::prevkey(QChar* key, int wrap)
     Q_UNUSED(wrap);
     if (!ready)
         return 0;
+    trimCopies(dirtyPages.size());
     if (between) {
         // The item just below the key getkey looked for, or the beginning.
         between = false;
@@ -942,6 +1054,7 @@ int IndexFile::getkey(const QChar* key)
     clearkey();
     if (!ready)
         return 0;
+    trimCopies(dirtyPages.size());
     QChar k[KeyUnits];
     cutKey(k, key);
     int page = root;

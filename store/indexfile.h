@@ -10,8 +10,9 @@
 // The ".idx" file: a B-tree of short keys, each pointing to one record number. Pages of
 // 8 to 16 items (the root may hold fewer) are the file's records; equal keys are ordered
 // by record number. Keys compare by 16-bit value after upper-casing each character.
-// Every changed page is written at once, and a copy of every page read or written is kept,
-// so that a page is read from the file only once.
+// Every changed page is written at once. Copies of the pages read or written lately are
+// kept within a fixed budget, so that the pages near the root are read from the file once
+// and memory does not grow with the file.
 //
 // Key buffers are NUL-terminated; at most the first 25 units are used (a surrogate pair
 // is never split). Functions that copy a key back need a buffer of IndexKeyLength units.
@@ -79,8 +80,18 @@ public:
     // them to the file (itself holding writes) at the end of a batch.
     void holdPages(bool hold) { holdingPages = hold; }
     int writeHeldPages();
+    // The file's held changes, then the changed pages still waiting within it.
+    int writeHeldChanges() override;
     // After the file's held writes were dropped: forgets the pages changed since.
     void dropHeldPages();
+
+    // Held bytes of the file and the changed pages waiting for writeHeldPages: what a batch
+    // holds of this file.
+    qint64 heldBytes() const override;
+
+    // The most unchanged page copies kept (a test seam: a test sets a tiny budget to walk the
+    // reading back of dropped pages); 0 for the default.
+    static void setPageBudget(int pages);
 
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
@@ -117,6 +128,8 @@ private:
     dbpage* editable(int page, void* scratch);
     dbpage& copySlot(int page);
     void dropCopies();
+    void trimCopies(size_t waiting);
+    int writePages(int from, bool through);
     void markWritten(int page);
     static int pcompare(
         const QChar* key, int record, const dbpage& pg, SearchMode mode, bool* found);
@@ -131,10 +144,14 @@ private:
     int descendRight(int page);
     int copyOut(QChar* key);
 
-    // By page number, each made when its page is first read: a page handed out stays
-    // where it is while others are added.
+    // By page number, each made when its page is read: a page handed out stays where it is
+    // while others are added. Unchanged copies are dropped only between operations
+    // (trimCopies), least lately used first, when more than the budget are kept.
     std::vector<std::unique_ptr<dbpage>> copies;
     std::vector<bool> copied;
+    std::vector<bool> usedLately;
+    size_t liveCopies = 0;
+    size_t clockHand = 1;
     bool deferring = false;
     bool holdingPages = false;
     std::vector<bool> dirty;

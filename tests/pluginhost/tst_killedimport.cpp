@@ -5,6 +5,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "importrun.h"
+#include "indexfile.h"
 #include "messages.h"
 #include "names.h"
 #include "pluginaccess.h"
@@ -15,6 +16,7 @@
 #include "today.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -34,14 +36,16 @@ private slots:
     void killedAtAnyPoint();
     void fullDiskImport();
     void fullDiskCheck();
+    void budgetedBatchesGiveTheSameFiles();
 
 private:
     void killOnce(quint32 seed, int attempt, bool* cutInside);
     QString freshSet(const QString& name);
     // Imports the whole input into the open model; each record's unique identifier is
     // written to logFd once it is stored. The number written, or minus how the run ended
-    // when it stopped before the end of the input.
-    int import(DataModel& model, int logFd);
+    // when it stopped before the end of the input. With batchBytes, batches of up to 1,000
+    // records end when they hold that much.
+    int import(DataModel& model, int logFd, qint64 batchBytes = 0);
     QList<tagDataItems> records(const QString& path, int* opened = nullptr);
     QVector<bool> check(const QString& path);
     void verifyLogged(const QString& path, const QString& log, bool exact);
@@ -116,7 +120,7 @@ QString TestKilledImport::freshSet(const QString& name)
     return path;
 }
 
-int TestKilledImport::import(DataModel& model, int logFd)
+int TestKilledImport::import(DataModel& model, int logFd, qint64 batchBytes)
 {
     PluginImport source(&model, &plugin, nullptr);
     if (!source.isReady())
@@ -124,6 +128,10 @@ int TestKilledImport::import(DataModel& model, int logFd)
     ImportRun run(&model, &source);
     // Small batches, so that kills and a full disk meet the run between and inside commits.
     run.setBatchRecords(5);
+    if (batchBytes > 0) {
+        run.setBatchRecords(1000);
+        run.setBatchBytes(batchBytes);
+    }
     QString file = input;
     QString dataFile = model.databaseFileName();
     QString settingsFolder = folder.path();
@@ -390,4 +398,37 @@ void TestKilledImport::fullDiskCheck()
 }
 
 VORN_TEST_MAIN(TestKilledImport)
+// Batches written out early when they hold too much, and an index that keeps only a few
+// pages in memory, store the same files as batches of a fixed count.
+void TestKilledImport::budgetedBatchesGiveTheSameFiles()
+{
+    const QString expected = freshSet(QStringLiteral("fivebyfive"));
+    {
+        DataModel model;
+        model.setDatabaseFileNames(expected);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        QCOMPARE(import(model, -1), InputRecords);
+        model.closeDatabase();
+    }
+    IndexFile::setPageBudget(2);
+    const auto restore = qScopeGuard([] { IndexFile::setPageBudget(0); });
+    for (const qint64 budget : { qint64(1), qint64(40000) }) {
+        const QString path = freshSet(QStringLiteral("budget%1").arg(budget));
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        QCOMPARE(import(model, -1, budget), InputRecords);
+        model.closeDatabase();
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString base = QFileInfo(path).path() + QLatin1Char('/')
+                + QFileInfo(path).completeBaseName() + QLatin1String(suffix);
+            const QString other = QFileInfo(expected).path() + QLatin1Char('/')
+                + QFileInfo(expected).completeBaseName() + QLatin1String(suffix);
+            QVERIFY2(TestSupport::readAll(base) == TestSupport::readAll(other), suffix);
+        }
+    }
+}
+
 #include "tst_killedimport.moc"

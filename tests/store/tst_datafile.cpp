@@ -64,6 +64,8 @@ private slots:
     void heldGrowthAtOnceReadsAndDrops();
     void heldGrowthAtOnceWritesSameBytes();
     void heldGrowthAtOnceOnFullDisk();
+    void getRecsReadsAsGetRec_data();
+    void getRecsReadsAsGetRec();
 
 private:
     QTemporaryDir dir;
@@ -587,6 +589,38 @@ void TestDataFile::heldGrowthAtOnceReadsAndDrops()
     QCOMPARE(f.getRec(rec.data(), 902, 3), 0);
     QCOMPARE(rec, before.mid(3 * 902, 902));
     QCOMPARE(f.getRec(rec.data(), 902, 4), -1);
+    f.closeFile();
+}
+
+// Several records read in one go are those getRec reads one by one: from the file, from
+// what is held over it, or both.
+void TestDataFile::getRecsReadsAsGetRec_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("written") << false;
+    QTest::newRow("held") << true;
+}
+
+void TestDataFile::getRecsReadsAsGetRec()
+{
+    QFETCH(bool, held);
+    DataFile f;
+    makeFile(f, dir.filePath(held ? "recsheld.idx" : "recs.idx"), 3, 902);
+    if (held)
+        f.holdWrites();
+    QVERIFY(growthWork(f, held));
+    QByteArray want;
+    QByteArray rec(902, 'x');
+    for (int r = 1; r <= 7; ++r) {
+        QCOMPARE(f.getRec(rec.data(), 902, r), 0);
+        want += rec;
+    }
+    QByteArray got(7 * 902, 'y');
+    QCOMPARE(f.getRecs(got.data(), 1, 7), 0);
+    QVERIFY(got == want);
+    QCOMPARE(f.getRecs(got.data(), 3, 6), -1); // past the count
+    if (held)
+        QCOMPARE(f.writeHeld(), 0);
     f.closeFile();
 }
 

@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -230,6 +231,42 @@ QByteArray fileBytes(IndexFile& f)
     return TestSupport::readAll(f.fileName());
 }
 
+struct MixedOp {
+    QString key;
+    int record;
+    bool add;
+};
+
+// Additions of keys in mixed case, then additions and deletions of live pairs mixed.
+std::vector<MixedOp> mixedOps(quint32 seed, int count)
+{
+    QRandomGenerator rng(seed);
+    std::vector<MixedOp> ops;
+    std::vector<std::pair<QString, int>> live;
+    for (int n = 0; n < count; ++n) {
+        if (n < count / 2 || rng.bounded(3) != 0 || live.empty()) {
+            QString key = QString("%1 %2").arg(QChar('A' + rng.bounded(6))).arg(rng.bounded(900));
+            if (rng.bounded(2))
+                key = key.toLower();
+            const int record = 1 + n % 4000;
+            ops.push_back(MixedOp { key, record, true });
+            live.emplace_back(key, record);
+        } else {
+            const size_t at = rng.bounded(quint32(live.size()));
+            ops.push_back(MixedOp { live[at].first, live[at].second, false });
+            live[at] = live.back();
+            live.pop_back();
+        }
+    }
+    return ops;
+}
+
+int applyOp(IndexFile& f, const MixedOp& op)
+{
+    return op.add ? f.addkey(Key(op.key).data(), op.record)
+                  : f.deletekey(Key(op.key).data(), op.record);
+}
+
 } // namespace
 
 class TestIndexFile : public QObject
@@ -264,6 +301,9 @@ private slots:
     void compareKeysAgreesWithUnitWalk();
     void compareKeysRandomAgainstUnitWalk();
     void deferredAndHeldWritesGiveTheSameFile();
+    void smallPageBudgetGivesTheSameFile_data();
+    void smallPageBudgetGivesTheSameFile();
+    void waitingPagesCountAsHeld();
 
 private:
     void create(const QString& name, bool equalKeys = true);
@@ -1139,4 +1179,133 @@ void TestIndexFile::deferredAndHeldWritesGiveTheSameFile()
 }
 
 VORN_TEST_GUILESS_MAIN(TestIndexFile)
+// Pages dropped from a budget of a few are read back from the file (or what it holds) when
+// needed again: at once, deferred or held, the file is the one a budget of thousands writes.
+void TestIndexFile::smallPageBudgetGivesTheSameFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("deferred") << 1;
+    QTest::newRow("held in batches") << 2;
+    QTest::newRow("held, growth at once") << 3;
+}
+
+void TestIndexFile::smallPageBudgetGivesTheSameFile()
+{
+    QFETCH(int, mode);
+    const std::vector<MixedOp> ops = mixedOps(4711, 5000);
+    create(QString("whole%1.idx").arg(mode));
+    for (const MixedOp& op : ops)
+        QVERIFY(applyOp(idx, op) >= 0);
+    const QByteArray expected = fileBytes(idx);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QVERIFY(check.pages > 100);
+    idx.closeindex();
+
+    IndexFile::setPageBudget(3);
+    const auto restore = qScopeGuard([] { IndexFile::setPageBudget(0); });
+    IndexFile small;
+    small.setFileName(dir.filePath(QString("small%1.idx").arg(mode)));
+    RefHeader h;
+    QCOMPARE(small.createFile(h, 902), 0);
+    small.setIndexParameters();
+    if (mode == 1)
+        small.deferWrites();
+    if (mode >= 2) {
+        small.holdWrites();
+        small.holdPages(true);
+    }
+    auto commit = [&small, mode]() {
+        if (mode == 1) {
+            const bool ok = small.flushPages() == 0;
+            small.deferWrites();
+            return ok;
+        }
+        // As a batch's commit: the pages that grow the file first, the others with the
+        // changes within it.
+        small.writeGrowthAtOnce(mode == 3);
+        const bool grown = small.writeHeldPages() == 0;
+        small.writeGrowthAtOnce(false);
+        return mode < 2
+            || (grown && small.writeHeldGrowth() == 0 && small.writeHeldChanges() == 0
+                && small.writeHeldHeader() == 0);
+    };
+    QRandomGenerator rng(77);
+    for (size_t n = 0; n < ops.size(); ++n) {
+        QVERIFY(applyOp(small, ops[n]) >= 0);
+        if (n % 97 == 96) {
+            // Lookups between changes read dropped pages back too.
+            QChar key[IndexFile::KeyUnits];
+            const MixedOp& some = ops[rng.bounded(quint32(n))];
+            IndexFile::cutKey(key, Key(some.key).data());
+            QVERIFY(small.searchkey(key) >= 0);
+            QVERIFY(commit());
+        }
+    }
+    QVERIFY(commit());
+    if (mode == 1)
+        QCOMPARE(small.flushPages(), 0);
+    if (mode >= 2) {
+        small.holdPages(false);
+        QCOMPARE(small.releaseWrites(), 0);
+    }
+    QCOMPARE(fileBytes(small), expected);
+    // The walk through every key, with pages dropped on the way, meets every entry in order.
+    QChar first[IndexFile::KeyUnits] = {};
+    QCOMPARE(small.getkey(first), 0);
+    size_t walked = 0;
+    QChar key[IndexFile::KeyUnits];
+    for (int record = small.nextkey(key); record > 0; record = small.nextkey(key)) {
+        QVERIFY(walked < check.entries.size());
+        QCOMPARE(record, check.entries[walked].record);
+        ++walked;
+    }
+    QCOMPARE(walked, check.entries.size());
+    small.closeindex();
+}
+
+// While pages are held, the changed ones waiting for the end of the batch count in what the
+// file holds, so that a long run writes its batch out before they grow without bound.
+void TestIndexFile::waitingPagesCountAsHeld()
+{
+    create("waiting.idx");
+    idx.holdWrites();
+    idx.holdPages(true);
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(idx.addkey(Key(word(i)).data(), i + 1) >= 0);
+    const int pages = idx.header().recordCount;
+    QVERIFY(pages > 10);
+    QVERIFY(idx.heldBytes() >= qint64(pages) * IndexFile::PageBytes);
+    QCOMPARE(idx.writeHeldPages(), 0);
+    QCOMPARE(idx.writeHeldGrowth(), 0);
+    QCOMPARE(idx.writeHeldChanges(), 0);
+    QCOMPARE(idx.writeHeldHeader(), 0);
+    QCOMPARE(idx.heldBytes(), qint64(0));
+
+    // Pages within the file changed in a batch whose growth goes at once are not copied to
+    // be held: they wait as they are until the changes within the file are written.
+    const QByteArray before = fileBytes(idx);
+    for (int i = 0; i < 300; i += 7)
+        QVERIFY(idx.deletekey(Key(word(i)).data(), i + 1) >= 0);
+    QCOMPARE(idx.header().recordCount, pages);
+    const qint64 waiting = idx.heldBytes();
+    QVERIFY(waiting >= qint64(IndexFile::PageBytes));
+    idx.writeGrowthAtOnce(true);
+    QCOMPARE(idx.writeHeldPages(), 0);
+    idx.writeGrowthAtOnce(false);
+    QCOMPARE(idx.writeHeldGrowth(), 0);
+    QCOMPARE(idx.DataFile::heldBytes(), idx.heldBytes() - waiting);
+    QCOMPARE(fileBytes(idx), before);
+    QCOMPARE(idx.writeHeldChanges(), 0);
+    QCOMPARE(idx.writeHeldHeader(), 0);
+    QCOMPARE(idx.heldBytes(), qint64(0));
+    QVERIFY(fileBytes(idx) != before);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QCOMPARE(int(check.entries.size()), 300 - 43);
+    idx.holdPages(false);
+    QCOMPARE(idx.releaseWrites(), 0);
+}
+
 #include "tst_indexfile.moc"
