@@ -352,15 +352,51 @@ QSet<QString>& marksHeldHere()
     return marks;
 }
 
-// The mark names the writing process by host and process id. A mark without them (left by
-// an earlier version) or whose process is gone tells of a program that ended without
-// closing the set; a process on another host cannot be looked at and counts as running.
+// This boot of the machine, and a process's start in clock ticks after it with whether it
+// has ended unreaped; empty (false) where /proc does not tell.
+QByteArray bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+}
+
+bool processStart(qlonglong pid, QByteArray* start, bool* ended)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(4096);
+    // The program name in parentheses may hold blanks and parentheses itself.
+    const int close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 20 || fields.first().isEmpty())
+        return false;
+    *ended = fields.first() == "Z" || fields.first() == "X";
+    *start = fields.at(19);
+    return true;
+}
+
+// What names this process in a mark: host, process id, boot and start.
+QByteArray writerLines()
+{
+    QByteArray start;
+    bool ended = false;
+    processStart(::getpid(), &start, &ended);
+    return QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n'
+        + bootId() + '\n' + start + '\n';
+}
+
+// The mark names the writing process by host, process id, boot and start. A mark without
+// them (left by an earlier version) or whose process is gone tells of a program that ended
+// without closing the set; so does one written before this boot or by an earlier process of
+// that number. A process on another host cannot be looked at and counts as running.
 bool markOfRunningWriter(const QString& markPath)
 {
     QFile file(markPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> lines = file.read(4096).split('\n');
+    // The first line is a path: up to the longest one the system opens, and more.
+    const QList<QByteArray> lines = file.read(1 << 16).split('\n');
     if (lines.size() < 3)
         return false;
     bool numeric = false;
@@ -371,6 +407,20 @@ bool markOfRunningWriter(const QString& markPath)
         return true;
     if (pid == ::getpid())
         return marksHeldHere().contains(markPath);
+    QByteArray start;
+    bool ended = false;
+    const bool known = processStart(pid, &start, &ended);
+    if (known && ended)
+        return false;
+    const QByteArray markBoot = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
+    const QByteArray markStart = lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
+    if (!markBoot.isEmpty() && !markStart.isEmpty()) {
+        const QByteArray boot = bootId();
+        if (!boot.isEmpty() && boot != markBoot)
+            return false;
+        if (known)
+            return start == markStart;
+    }
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
@@ -450,8 +500,7 @@ void DataBase::markWriting()
     }
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n'
-            + QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n');
+        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n' + writerLines());
         commitSaveFile(file);
     }
     marked = true;
