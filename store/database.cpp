@@ -392,9 +392,20 @@ QByteArray writerLines()
 // that number. A process on another host cannot be looked at and counts as running.
 bool markOfRunningWriter(const QString& markPath)
 {
-    QFile file(markPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a pipe in the mark's place would wait for a writer.
+    struct stat status = {};
+    const QByteArray name = QFile::encodeName(markPath);
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     // The first line is a path: up to the longest one the system opens, and more.
     const QList<QByteArray> lines = file.read(1 << 16).split('\n');
     if (lines.size() < 3)

@@ -16,9 +16,13 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // One writer per set, a records file cut short, and sets left open for writing by a
@@ -282,6 +286,7 @@ private slots:
     void withoutLocksMarkOfGoneWriter();
     void withoutLocksMarkOfOtherProcess_data();
     void withoutLocksMarkOfOtherProcess();
+    void withoutLocksMarkNotAFile();
     void heldForWriting();
     void rebuildRefusesIndexLinkedOut_data();
     void rebuildRefusesIndexLinkedOut();
@@ -817,6 +822,45 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess()
     QCOMPARE(missingKeys(db.get(), 6), QString());
     db.reset();
     QCOMPARE(QFileInfo::exists(mark), running);
+}
+
+// A pipe in the mark's place is never opened for reading, which would wait for a writer:
+// it is no running writer's mark.
+void TestSetGuard::withoutLocksMarkNotAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 3), QString());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(QFile::remove(mark));
+    const QByteArray pipe = QFile::encodeName(mark);
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    // Whoever opens the pipe for reading is let go at once (and noted).
+    std::atomic<bool> stop { false };
+    std::atomic<bool> opened { false };
+    std::thread watcher([&] {
+        while (!stop) {
+            // Once the mark is written a file replaces the pipe.
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            struct stat status = {};
+            if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+                opened = true;
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    NoLocks noLocks;
+    const bool held = DataBase::heldForWriting(path);
+    auto db = openSet(path, false);
+    stop = true;
+    watcher.join();
+    QVERIFY(!opened);
+    QVERIFY(!held);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(missingKeys(db.get(), 3), QString());
 }
 
 void TestSetGuard::heldForWriting()
