@@ -50,6 +50,7 @@ private slots:
     void checkRepairsFreeChain();
     void checkOfReadOnlySetWarns();
     void checkKeepsSetLocked();
+    void checkLeavesIndexLinkedOut();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -236,6 +237,38 @@ void tst_DataModelCheck::checkKeepsSetLocked()
     model.closeDatabase();
     QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(third.databaseWritable());
+}
+
+// An index linked out of the data file's folder (to another folder's set) is only read:
+// the check repairs nothing through the link.
+void tst_DataModelCheck::checkLeavesIndexLinkedOut()
+{
+    QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("set")));
+    QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("victim")));
+    DataModel model;
+    const QString path = createFile(model, "set/refs.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    const QString index = makeFileName(path, QStringLiteral(".idx"));
+    const QString victim = folder->filePath(QStringLiteral("victim/refs.idx"));
+    // The other set's index ends in part of a record, which a repair would cut off.
+    QByteArray bytes = TestSupport::readAll(index);
+    bytes.append(QByteArray(10, 'v'));
+    QVERIFY(TestSupport::writeAll(victim, bytes));
+    QVERIFY(QFile::remove(index));
+    QVERIFY(QFile::link(QStringLiteral("../victim/refs.idx"), index));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QVERIFY(model.databaseWritable());
+    QCOMPARE(model.refusedIndexLink(), index);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    model.checkDataFiles(name, logFolder);
+    QCOMPARE(TestSupport::readAll(victim), bytes);
+    QVERIFY(QFileInfo(index).isSymLink());
+    QVERIFY(model.databaseWritable());
+    QCOMPARE(model.recordNumber(), 4);
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)
