@@ -393,17 +393,11 @@ QByteArray writerLines()
 bool markOfRunningWriter(const QString& markPath)
 {
     // Only a regular file is read: a pipe in the mark's place would wait for a writer.
-    struct stat status = {};
-    const QByteArray name = QFile::encodeName(markPath);
-    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const int fd = FileLocks::openRegular(markPath);
     QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     // The first line is a path: up to the longest one the system opens, and more.
@@ -439,7 +433,7 @@ bool markOfRunningWriter(const QString& markPath)
 // keeps no locks (or the file cannot be opened).
 int probeLock(const QString& refPath)
 {
-    const int fd = ::open(QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = FileLocks::openRegular(refPath);
     if (fd < 0)
         return -1;
     const int result = FileLocks::lockFile(fd, LOCK_SH | LOCK_NB);
@@ -466,8 +460,7 @@ bool DataBase::heldForWriting(const QString& refPath)
 bool DataBase::lockForWriting()
 {
     lockless = false;
-    const QByteArray path = QFile::encodeName(refFile.fileName());
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = FileLocks::openRegular(refFile.fileName());
     if (fd < 0)
         return true;
     if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {

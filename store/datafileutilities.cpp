@@ -224,7 +224,7 @@ SetEntries collect(const QString& dataFile)
 // nothing is held.
 struct WriterLock {
     explicit WriterLock(const QString& records)
-        : fd(::open(QFile::encodeName(records).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
+        : fd(FileLocks::openRegular(records))
     {
         heldElsewhere = fd >= 0 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) != 0
             && errno == EWOULDBLOCK;

@@ -98,6 +98,7 @@ private slots:
     void deleteRefusesLinkedKeepingFolder_data();
     void deleteRefusesLinkedKeepingFolder();
     void deleteHoldsTheSet();
+    void deleteOfAPipe();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -520,6 +521,21 @@ void TestDataFileUtilities::deleteHoldsTheSet()
     QVERIFY(lockedMeanwhile);
     QVERIFY(!QFileInfo::exists(ref));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ref"))), QByteArray("records"));
+}
+
+// A pipe named like the records file is not opened to take the writer's lock.
+void TestDataFileUtilities::deleteOfAPipe()
+{
+    QDir().mkpath(at(QStringLiteral("d")));
+    const QString pipe = at(QStringLiteral("d/refs.ref"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    PipeWatch watch({ pipe });
+    deleteAll(pipe);
+    QVERIFY(!watch.wasOpened());
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)

@@ -192,6 +192,39 @@ QByteArray bootId()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
+// Whoever opens the pipe at path for reading while this lives is let go at once (and
+// noted), so that a faulty reader cannot hang the test; a file put in its place is not
+// watched.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QByteArray& path)
+        : watcher([this, path] {
+            while (!stop) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                struct stat status = {};
+                if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+                    seen = true;
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    ~PipeWatch()
+    {
+        stop = true;
+        watcher.join();
+    }
+    bool opened() const { return seen; }
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<bool> seen { false };
+    std::thread watcher;
+};
+
 // Leaves the mark a program killed while writing the set leaves; empty when it could not.
 QString leaveOpenMark(const QString& path)
 {
@@ -288,6 +321,8 @@ private slots:
     void withoutLocksMarkOfOtherProcess();
     void withoutLocksMarkNotAFile();
     void heldForWriting();
+    void pipeInPlaceOfRecords_data();
+    void pipeInPlaceOfRecords();
     void rebuildRefusesIndexLinkedOut_data();
     void rebuildRefusesIndexLinkedOut();
 };
@@ -835,27 +870,11 @@ void TestSetGuard::withoutLocksMarkNotAFile()
     QVERIFY(QFile::remove(mark));
     const QByteArray pipe = QFile::encodeName(mark);
     QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
-    // Whoever opens the pipe for reading is let go at once (and noted).
-    std::atomic<bool> stop { false };
-    std::atomic<bool> opened { false };
-    std::thread watcher([&] {
-        while (!stop) {
-            // Once the mark is written a file replaces the pipe.
-            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            struct stat status = {};
-            if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
-                opened = true;
-            if (fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    PipeWatch watch(pipe);
     NoLocks noLocks;
     const bool held = DataBase::heldForWriting(path);
     auto db = openSet(path, false);
-    stop = true;
-    watcher.join();
-    QVERIFY(!opened);
+    QVERIFY(!watch.opened());
     QVERIFY(!held);
     QVERIFY(db);
     QVERIFY(db->databaseWritable());
@@ -877,6 +896,27 @@ void TestSetGuard::heldForWriting()
         QVERIFY(DataBase::heldForWriting(path));
     }
     QVERIFY(!DataBase::heldForWriting(path));
+}
+
+void TestSetGuard::pipeInPlaceOfRecords_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("locks") << false;
+    QTest::newRow("no locks") << true;
+}
+
+// A pipe named like a records file is never opened for reading by the writer check, which
+// would wait for a writer: no window writes it.
+void TestSetGuard::pipeInPlaceOfRecords()
+{
+    QFETCH(bool, withoutLocks);
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe.ref")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    PipeWatch watch(pipe);
+    NoLocks noLocks(withoutLocks);
+    QVERIFY(!DataBase::heldForWriting(QFile::decodeName(pipe)));
+    QVERIFY(!watch.opened());
 }
 
 void TestSetGuard::rebuildRefusesIndexLinkedOut_data()
