@@ -26,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -238,13 +239,29 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     lockless = false;
     const int kept = keptLockFd;
     keptLockFd = -1;
+    const QString keptMark = std::exchange(keptMarkPath, QString());
+    const bool keptRebuild = std::exchange(keptMarkRebuild, false);
     struct stat keptFile = {};
     struct stat refStat = {};
     const bool keptHere = kept >= 0 && ::fstat(kept, &keptFile) == 0
         && ::stat(QFile::encodeName(refFile.fileName()).constData(), &refStat) == 0
         && keptFile.st_dev == refStat.st_dev && keptFile.st_ino == refStat.st_ino;
+    // The mark this store kept over a closing stands for the lock it kept.
+    const bool adopted = (mode & QIODevice::WriteOnly) && !keptMark.isEmpty()
+        && keptMark == openMarkPath(refFile.fileName());
+    if (!adopted && !keptMark.isEmpty())
+        releaseKeptMark(keptMark, keptRebuild);
+    // Until the mark is this opening's own, a failed opening lets it go.
+    const auto endAdopted = [&]() {
+        if (adopted && !marked)
+            releaseKeptMark(keptMark, keptRebuild);
+    };
     if ((mode & QIODevice::WriteOnly) && keptHere) {
         lockFd = kept;
+    } else if (adopted) {
+        if (kept >= 0)
+            ::close(kept);
+        lockless = true;
     } else {
         if (kept >= 0)
             ::close(kept);
@@ -256,11 +273,13 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     }
     if (refFile.openFile(mode) < 0) {
         endWriting();
+        endAdopted();
         return -1;
     }
     if (ovfFile.openFile(mode) < 0) {
         refFile.closeFile();
         endWriting();
+        endAdopted();
         return OpenNoOverflow;
     }
     if (refFile.openedShort() || ovfFile.openedShort())
@@ -272,15 +291,18 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (!databaseWritable()) {
         // Files that refuse writing: nothing to guard.
         endWriting();
+        endAdopted();
         if (!(notes & OpenLockedElsewhere) && QFileInfo::exists(openMarkPath(refFile.fileName()))
             && !lockedElsewhere())
             notes |= OpenIndexMayBeStale;
         return 0;
     }
     beginWriting();
+    if (adopted)
+        marked = true;
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
-    if (QFileInfo::exists(markPath)) {
+    if (QFileInfo::exists(markPath) && (!adopted || keptRebuild)) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
         // records are counted too and the index is made with them.
@@ -317,14 +339,28 @@ void DataBase::closeDataBase()
         ::close(keptLockFd);
         keptLockFd = -1;
     }
+    if (!keptMarkPath.isEmpty())
+        releaseKeptMark(std::exchange(keptMarkPath, QString()), keptMarkRebuild);
+    keptMarkRebuild = false;
 }
 
 void DataBase::closeDataBaseKeepingLock()
 {
     const int fd = lockFd;
     lockFd = -1;
+    // Without locks the mark stands for the lock: it stays, as this process's, until the
+    // set is opened again.
+    QString mark;
+    bool rebuild = false;
+    if (lockless && marked) {
+        mark = markPath;
+        rebuild = keepMark;
+        marked = false;
+    }
     closeDataBase();
     keptLockFd = fd;
+    keptMarkPath = mark;
+    keptMarkRebuild = rebuild;
 }
 
 // ---------------------------------------------------------------- one writer per set
@@ -509,6 +545,15 @@ void DataBase::markWriting()
     }
     marked = true;
     marksHeldHere().insert(markPath);
+}
+
+// A kept mark that no opening took over: it goes as a clean close's does, or stays for the
+// rebuild an index update that failed asks for.
+void DataBase::releaseKeptMark(const QString& mark, bool rebuild)
+{
+    marksHeldHere().remove(mark);
+    if (!rebuild)
+        QFile::remove(mark);
 }
 
 void DataBase::endWriting()

@@ -2,12 +2,14 @@
 #include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
+#include "filelocks.h"
 #include "listsettingdialog.h"
 #include "messages.h"
 #include "modelfixture.h"
 #include "settings.h"
 #include "today.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport.h"
@@ -49,6 +51,7 @@ private slots:
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
     void checkOfReadOnlySetWarns();
+    void checkKeepsSetLocked_data();
     void checkKeepsSetLocked();
     void checkLeavesIndexLinkedOut();
 
@@ -200,8 +203,18 @@ void tst_DataModelCheck::checkOfReadOnlySetWarns()
 
 // The set stays locked while it is checked: another store that opens it for writing then
 // gets it read-only, and the checked set is writable again afterwards.
+void tst_DataModelCheck::checkKeepsSetLocked_data()
+{
+    QTest::addColumn<bool>("withoutLocks"); // the open-for-writing mark guards the set
+    QTest::newRow("locks") << false;
+    QTest::newRow("no locks") << true;
+}
+
 void tst_DataModelCheck::checkKeepsSetLocked()
 {
+    QFETCH(bool, withoutLocks);
+    FileLocks::setLockFailure(withoutLocks ? ENOLCK : 0);
+    const auto restore = qScopeGuard([] { FileLocks::setLockFailure(0); });
     DataModel model;
     const QString path = createFile(model, "locked.ref", 4, true);
     QVERIFY(!path.isEmpty());
@@ -229,14 +242,19 @@ void tst_DataModelCheck::checkKeepsSetLocked()
     QCOMPARE(secondWritable, 0);
     QVERIFY(secondNotes & DataBase::OpenLockedElsewhere);
     QVERIFY(model.databaseWritable());
+    // The set opened again by the check is no set left open by a program that ended.
+    QVERIFY(!(model.openNotes() & DataBase::OpenIndexRebuilt));
+    QCOMPARE(QFileInfo::exists(DataBase::openMarkPath(path)), withoutLocks);
     DataBase third;
     third.setDatabaseFileNames(path);
     QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(!third.databaseWritable());
     third.closeDataBase();
     model.closeDatabase();
+    QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
     QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(third.databaseWritable());
+    QVERIFY(!(third.openNotes() & DataBase::OpenIndexRebuilt));
 }
 
 // An index linked out of the data file's folder (to another folder's set) is only read:
