@@ -540,7 +540,8 @@ void DataBase::markWriting()
     }
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n' + writerLines());
+        file.write(
+            QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n' + writerLines());
         commitSaveFile(file);
     }
     marked = true;

@@ -226,8 +226,8 @@ struct WriterLock {
     explicit WriterLock(const QString& records)
         : fd(FileLocks::openRegular(records))
     {
-        heldElsewhere = fd >= 0 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) != 0
-            && errno == EWOULDBLOCK;
+        heldElsewhere
+            = fd >= 0 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     }
     ~WriterLock()
     {
