@@ -955,8 +955,9 @@ void MainWindow::deleteFiles()
     // The set may have been opened elsewhere while the questions were shown.
     if (heldElsewhere())
         return;
+    // A window that took the set for writing before the deletion began keeps it whole.
     const QString failed = deleteAll(path);
-    if (!failed.isEmpty())
+    if (!failed.isEmpty() && !heldElsewhere())
         Messages::information(this, tr("Fundtion failed."),
             tr("Existing target [%1] is protected and impossible to be removed.").arg(failed));
 }

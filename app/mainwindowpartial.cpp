@@ -286,11 +286,14 @@ void MainWindow::storeLastSelection()
     QString comment = lastSessionComment();
     if (SavePartialFileDialog::writePartialFile(base, path, comment, selected, false) == 0)
         return;
-    // The earlier selection must not come back in place of this one by itself.
+    // The earlier selection must not come back in place of this one by itself; a set
+    // only read here keeps its option, and the message says so.
     model->setFileAutoSelect(false);
-    QString text = filled(tr("The records selected now could not be stored for the next "
-                             "session in %1.\nThe selection stored there earlier is not "
-                             "restored automatically."),
+    QString text = filled(model->fileAutoSelect()
+            ? tr("The records selected now could not be stored for the next session in "
+                 "%1.\nThe selection stored there earlier is restored at the next opening.")
+            : tr("The records selected now could not be stored for the next session in "
+                 "%1.\nThe selection stored there earlier is not restored automatically."),
         path);
     const QString why = SavePartialFileDialog::lastError();
     if (!why.isEmpty())

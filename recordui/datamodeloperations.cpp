@@ -212,6 +212,9 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     const QIODevice::OpenMode mode
         = store->databaseWritable() ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     const bool indexed = store->indexReady();
+    // An index linked out of the data file's folder is only read, as the store reads it.
+    const QIODevice::OpenMode indexMode
+        = store->refusedIndexLink().isEmpty() ? mode : QIODevice::ReadOnly;
     const int count = store->recordNumber();
     // No other window or program begins writing the set while it is checked.
     store->closeDataBaseKeepingLock();
@@ -226,7 +229,7 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
         ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
         idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
         if (ref.openFile(mode) >= 0 && ovf.openFile(mode) >= 0) {
-            const bool indexOpen = indexed && idx.openFile(mode) >= 0;
+            const bool indexOpen = indexed && idx.openFile(indexMode) >= 0;
             DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
             results = check.checkDataFiles(name, folder);
             lastCheckReport = check.readOnlyReport();

@@ -26,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -263,13 +264,29 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     lockless = false;
     const int kept = keptLockFd;
     keptLockFd = -1;
+    const QString keptMark = std::exchange(keptMarkPath, QString());
+    const bool keptRebuild = std::exchange(keptMarkRebuild, false);
     struct stat keptFile = {};
     struct stat refStat = {};
     const bool keptHere = kept >= 0 && ::fstat(kept, &keptFile) == 0
         && ::stat(QFile::encodeName(refFile.fileName()).constData(), &refStat) == 0
         && keptFile.st_dev == refStat.st_dev && keptFile.st_ino == refStat.st_ino;
+    // The mark this store kept over a closing stands for the lock it kept.
+    const bool adopted = (mode & QIODevice::WriteOnly) && !keptMark.isEmpty()
+        && keptMark == openMarkPath(refFile.fileName());
+    if (!adopted && !keptMark.isEmpty())
+        releaseKeptMark(keptMark, keptRebuild);
+    // Until the mark is this opening's own, a failed opening lets it go.
+    const auto endAdopted = [&]() {
+        if (adopted && !marked)
+            releaseKeptMark(keptMark, keptRebuild);
+    };
     if ((mode & QIODevice::WriteOnly) && keptHere) {
         lockFd = kept;
+    } else if (adopted) {
+        if (kept >= 0)
+            ::close(kept);
+        lockless = true;
     } else {
         if (kept >= 0)
             ::close(kept);
@@ -281,11 +298,13 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     }
     if (refFile.openFile(mode) < 0) {
         endWriting();
+        endAdopted();
         return -1;
     }
     if (ovfFile.openFile(mode) < 0) {
         refFile.closeFile();
         endWriting();
+        endAdopted();
         return OpenNoOverflow;
     }
     if (refFile.openedShort() || ovfFile.openedShort())
@@ -297,15 +316,18 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (!databaseWritable()) {
         // Files that refuse writing: nothing to guard.
         endWriting();
+        endAdopted();
         if (!(notes & OpenLockedElsewhere) && QFileInfo::exists(openMarkPath(refFile.fileName()))
             && !lockedElsewhere())
             notes |= OpenIndexMayBeStale;
         return 0;
     }
     beginWriting();
+    if (adopted)
+        marked = true;
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
-    if (QFileInfo::exists(markPath)) {
+    if (QFileInfo::exists(markPath) && (!adopted || keptRebuild)) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
         // records are counted too and the index is made with them.
@@ -342,14 +364,28 @@ void DataBase::closeDataBase()
         ::close(keptLockFd);
         keptLockFd = -1;
     }
+    if (!keptMarkPath.isEmpty())
+        releaseKeptMark(std::exchange(keptMarkPath, QString()), keptMarkRebuild);
+    keptMarkRebuild = false;
 }
 
 void DataBase::closeDataBaseKeepingLock()
 {
     const int fd = lockFd;
     lockFd = -1;
+    // Without locks the mark stands for the lock: it stays, as this process's, until the
+    // set is opened again.
+    QString mark;
+    bool rebuild = false;
+    if (lockless && marked) {
+        mark = markPath;
+        rebuild = keepMark;
+        marked = false;
+    }
     closeDataBase();
     keptLockFd = fd;
+    keptMarkPath = mark;
+    keptMarkRebuild = rebuild;
 }
 
 // ---------------------------------------------------------------- one writer per set
@@ -377,15 +413,56 @@ QSet<QString>& marksHeldHere()
     return marks;
 }
 
-// The mark names the writing process by host and process id. A mark without them (left by
-// an earlier version) or whose process is gone tells of a program that ended without
-// closing the set; a process on another host cannot be looked at and counts as running.
-bool markOfRunningWriter(const QString& markPath)
+// This boot of the machine, and a process's start in clock ticks after it with whether it
+// has ended unreaped; empty (false) where /proc does not tell.
+QByteArray bootId()
 {
-    QFile file(markPath);
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+}
+
+bool processStart(qlonglong pid, QByteArray* start, bool* ended)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> lines = file.read(4096).split('\n');
+    const QByteArray text = file.read(4096);
+    // The program name in parentheses may hold blanks and parentheses itself.
+    const int close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 20 || fields.first().isEmpty())
+        return false;
+    *ended = fields.first() == "Z" || fields.first() == "X";
+    *start = fields.at(19);
+    return true;
+}
+
+// What names this process in a mark: host, process id, boot and start.
+QByteArray writerLines()
+{
+    QByteArray start;
+    bool ended = false;
+    processStart(::getpid(), &start, &ended);
+    return QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n'
+        + bootId() + '\n' + start + '\n';
+}
+
+// The mark names the writing process by host, process id, boot and start. A mark without
+// them (left by an earlier version) or whose process is gone tells of a program that ended
+// without closing the set; so does one written before this boot or by an earlier process of
+// that number. A process on another host cannot be looked at and counts as running.
+bool markOfRunningWriter(const QString& markPath)
+{
+    // Only a regular file is read: a pipe in the mark's place would wait for a writer.
+    const int fd = FileLocks::openRegular(markPath);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    // The first line is a path: up to the longest one the system opens, and more.
+    const QList<QByteArray> lines = file.read(1 << 16).split('\n');
     if (lines.size() < 3)
         return false;
     bool numeric = false;
@@ -396,6 +473,20 @@ bool markOfRunningWriter(const QString& markPath)
         return true;
     if (pid == ::getpid())
         return marksHeldHere().contains(markPath);
+    QByteArray start;
+    bool ended = false;
+    const bool known = processStart(pid, &start, &ended);
+    if (known && ended)
+        return false;
+    const QByteArray markBoot = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
+    const QByteArray markStart = lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
+    if (!markBoot.isEmpty() && !markStart.isEmpty()) {
+        const QByteArray boot = bootId();
+        if (!boot.isEmpty() && boot != markBoot)
+            return false;
+        if (known)
+            return start == markStart;
+    }
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
@@ -403,7 +494,7 @@ bool markOfRunningWriter(const QString& markPath)
 // keeps no locks (or the file cannot be opened).
 int probeLock(const QString& refPath)
 {
-    const int fd = ::open(QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = FileLocks::openRegular(refPath);
     if (fd < 0)
         return -1;
     const int result = FileLocks::lockFile(fd, LOCK_SH | LOCK_NB);
@@ -430,8 +521,7 @@ bool DataBase::heldForWriting(const QString& refPath)
 bool DataBase::lockForWriting()
 {
     lockless = false;
-    const QByteArray path = QFile::encodeName(refFile.fileName());
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = FileLocks::openRegular(refFile.fileName());
     if (fd < 0)
         return true;
     if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -475,12 +565,21 @@ void DataBase::markWriting()
     }
     QSaveFile file(markPath);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n'
-            + QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n');
+        file.write(
+            QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n' + writerLines());
         commitSaveFile(file);
     }
     marked = true;
     marksHeldHere().insert(markPath);
+}
+
+// A kept mark that no opening took over: it goes as a clean close's does, or stays for the
+// rebuild an index update that failed asks for.
+void DataBase::releaseKeptMark(const QString& mark, bool rebuild)
+{
+    marksHeldHere().remove(mark);
+    if (!rebuild)
+        QFile::remove(mark);
 }
 
 void DataBase::endWriting()

@@ -186,6 +186,7 @@ private:
     void beginWriting();
     void markWriting();
     void endWriting();
+    static void releaseKeptMark(const QString& mark, bool rebuild);
     QString today() const;
 
     DataFile ovfFile { OvfRecordLength };
@@ -216,6 +217,10 @@ private:
     bool marked = false;
     bool keepMark = false; // an index update failed: the next opening rebuilds it
     bool lockless = false; // the file system keeps no locks: the mark guards the set
+    // Without locks, the mark kept by closeDataBaseKeepingLock for the next opening, and
+    // whether that opening still rebuilds the index.
+    QString keptMarkPath;
+    bool keptMarkRebuild = false;
     int notes = 0;
     QStringList groupNames;
     QString typeLetters;

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "dataitems.h"
+#include "filelocks.h"
 #include "linkfolders.h"
 #include "savefilecommit.h"
 
@@ -9,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -216,6 +219,27 @@ SetEntries collect(const QString& dataFile)
     return set;
 }
 
+// The writer's lock of a set taken for as long as this lives; heldElsewhere when another
+// descriptor (a window writing the set) has it. Where the file system keeps no locks,
+// nothing is held.
+struct WriterLock {
+    explicit WriterLock(const QString& records)
+        : fd(FileLocks::openRegular(records))
+    {
+        heldElsewhere
+            = fd >= 0 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+    ~WriterLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    int fd = -1;
+    bool heldElsewhere = false;
+};
+
 QString targetOf(const QString& path, const QString& backupFolder)
 {
     return backupFolder + QLatin1Char('/') + QFileInfo(path).fileName();
@@ -339,6 +363,12 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
     const QString link = LinkFolders::symbolicLinkBelow(set.folder, keeping);
     if (!link.isEmpty())
         return link;
+    // The writer's lock is held from the copies to the end: a window that opens the set
+    // meanwhile opens it read-only, and one that writes it now keeps it.
+    const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const WriterLock lock(records);
+    if (lock.heldElsewhere)
+        return records;
     const QString result = copySet(set, keeping, mayReplace);
     if (!result.isEmpty())
         return result;

@@ -38,7 +38,9 @@ QString backup(const QString& dataFile, const QString& backupFolder,
 
 // Copies the set into the folder "deleted" beside it and, only when every copy is made,
 // deletes the set. The caller creates "deleted" when it is missing. When "deleted" is a
-// symbolic link nothing is copied or deleted and the link's path is returned.
+// symbolic link nothing is copied or deleted and the link's path is returned; so is the
+// records file's path when another window holds the set for writing, and no window can
+// open it for writing while it is copied and deleted.
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion());
 
 #endif

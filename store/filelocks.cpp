@@ -1,7 +1,11 @@
 #include "filelocks.h"
 
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -22,6 +26,23 @@ int lockFile(int fd, int operation)
         result = ::flock(fd, operation);
     while (result < 0 && errno == EINTR);
     return result;
+}
+
+int openRegular(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    // Not blocking, should a pipe take the file's place after the look.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void setLockFailure(int error)

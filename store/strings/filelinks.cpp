@@ -34,9 +34,27 @@ bool copyInto(int from, int to)
     }
 }
 
-// The exclusive create of to takes the name or finds it taken; a copy cut short removes
-// only what this call made.
-int copyNoReplace(const QByteArray& from, const QByteArray& to)
+// Copies the regular file behind in into a new file at path; false (and nothing at path)
+// when it cannot.
+bool copyToNew(int in, const QByteArray& path, mode_t mode)
+{
+    const int out
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out < 0)
+        return false;
+    bool done = copyInto(in, out);
+    done = ::fsync(out) == 0 && done;
+    done = ::close(out) == 0 && done;
+    if (!done)
+        ::unlink(path.constData());
+    return done;
+}
+
+// The exclusive create of to takes the name or finds it taken; the whole file then
+// replaces that empty file by a rename. Between file systems the copy is made under a
+// hidden name beside to first. A move cut off at any point never leaves part of the file
+// under the name to.
+int placeNoReplace(const QByteArray& from, const QByteArray& to)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
@@ -46,23 +64,35 @@ int copyNoReplace(const QByteArray& from, const QByteArray& to)
         ::close(in);
         return -1;
     }
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-        status.st_mode & 0777);
-    if (out < 0) {
+    const int placeholder
+        = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder < 0) {
         const int error = errno;
         ::close(in);
         return error == EEXIST ? 0 : -1;
     }
-    bool done = copyInto(in, out);
-    done = ::fsync(out) == 0 && done;
-    done = ::close(out) == 0 && done;
-    ::close(in);
-    if (!done) {
-        ::unlink(to.constData());
-        return -1;
+    ::close(placeholder);
+    int result = -1;
+    if (::rename(from.constData(), to.constData()) == 0) {
+        result = 1;
+    } else if (errno == EXDEV) {
+        const int slash = to.lastIndexOf('/');
+        const QByteArray copy = to.left(slash + 1) + '.' + to.mid(slash + 1) + ".moving"
+            + QByteArray::number(::getpid());
+        ::unlink(copy.constData());
+        if (copyToNew(in, copy, status.st_mode & 0777)) {
+            if (::rename(copy.constData(), to.constData()) == 0) {
+                ::unlink(from.constData());
+                result = 1;
+            } else {
+                ::unlink(copy.constData());
+            }
+        }
     }
-    ::unlink(from.constData());
-    return 1;
+    ::close(in);
+    if (result != 1)
+        ::unlink(to.constData());
+    return result;
 }
 } // namespace
 
@@ -103,7 +133,7 @@ int moveNoReplace(const QString& from, const QString& to)
         return 0;
     if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK && errno != ENOSYS)
         return -1;
-    return copyNoReplace(source, target);
+    return placeNoReplace(source, target);
 }
 
 void setLinkFailure(int error)

@@ -15,7 +15,8 @@ int hardLink(const QString& from, const QString& to);
 // Moves the regular file from to the name to unless something is there: 1 when moved,
 // 0 when to is taken, -1 on any other failure (from then stays). Where the file system
 // has neither the no-replace rename nor hard links, to is created exclusively and the
-// bytes are copied into it.
+// whole file then renamed over that empty file; a move cut off never leaves part of the
+// file under the name to.
 int moveNoReplace(const QString& from, const QString& to);
 
 // Test seam: with an error number set, hardLink fails with it and the no-replace rename

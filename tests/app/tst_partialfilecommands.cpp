@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 
 namespace
@@ -78,6 +79,7 @@ private slots:
     void quittingKeepsWhatIsNotItsOwn();
     void lastSessionNameRefusedOnSaving();
     void setFolderThroughLinkRefused();
+    void failedLastSessionWriteIsTold_data();
     void failedLastSessionWriteIsTold();
 
 private:
@@ -547,19 +549,37 @@ void tst_PartialFileCommands::setFolderThroughLinkRefused()
     QCOMPARE(window.currentFileState(), 1);
 }
 
-// A full disk at quitting: the selection is not stored, which is told with the path, and
-// the earlier selection no longer comes back by itself in place of this one.
+void tst_PartialFileCommands::failedLastSessionWriteIsTold_data()
+{
+    QTest::addColumn<bool>("readOnly"); // another window writes the set
+    QTest::newRow("the window writes the set") << false;
+    QTest::newRow("the window only reads the set") << true;
+}
+
+// A full disk at quitting: the selection is not stored, which is told with the path. The
+// earlier selection no longer comes back by itself in place of this one; where the option
+// cannot be switched off (the set is only read here), the message says it comes back.
 void tst_PartialFileCommands::failedLastSessionWriteIsTold()
 {
+    QFETCH(bool, readOnly);
     QString file = createListedDataFile(path("refs.ref"), 9);
     QVERIFY(QDir(folder->path()).mkpath("refs"));
     QVERIFY(
         writePartial(path("refs/refs.prt"), "refs", { 4 }, "Selected records in the last session"));
     const QByteArray before = TestSupport::readAll(path("refs/refs.prt"));
     {
+        std::unique_ptr<MainWindow> writer;
+        if (readOnly) {
+            writer = std::make_unique<MainWindow>(0, false, false);
+            QCOMPARE(writer->openDataFiles(file, true, 0), 0);
+            writer->recordModel()->setFileAutoSelect(true);
+        }
         MainWindow window(0, false, false);
         QCOMPARE(window.openDataFiles(file, true, 0), 0);
-        window.recordModel()->setFileAutoSelect(true);
+        QCOMPARE(window.recordModel()->databaseWritable(), !readOnly);
+        if (!readOnly)
+            window.recordModel()->setFileAutoSelect(true);
+        QVERIFY(window.recordModel()->fileAutoSelect());
         window.recordModel()->multiSelect({ 0, 1, 2, 3, 5, 6, 7, 8, 9 });
         asked.clear();
         rlimit saved {};
@@ -571,17 +591,25 @@ void tst_PartialFileCommands::failedLastSessionWriteIsTold()
         window.writeSettings(false);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
-        QVERIFY(!window.recordModel()->fileAutoSelect());
+        QCOMPARE(window.recordModel()->fileAutoSelect(), readOnly);
         window.closeDataFiles();
+        if (writer)
+            writer->closeDataFiles();
     }
     bool toldPath = false;
-    for (const Messages::Request& request : asked)
-        toldPath = toldPath || request.text.contains(path("refs/refs.prt"));
+    bool toldComesBack = false;
+    for (const Messages::Request& request : asked) {
+        if (!request.text.contains(path("refs/refs.prt")))
+            continue;
+        toldPath = true;
+        toldComesBack = !request.text.contains(QStringLiteral("not restored"));
+    }
     QVERIFY(toldPath);
+    QCOMPARE(toldComesBack, readOnly);
     QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), before);
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
-    QCOMPARE(window.recordModel()->selectedNumber(), 0);
+    QCOMPARE(window.recordModel()->selectedNumber(), readOnly ? 1 : 0);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)

@@ -174,6 +174,19 @@ void TestLinkUpdate::memo_data()
     QTest::newRow("in a folder named like a record's but not one: moved")
         << "Link: refs0001x/paper.pdf" << QStringList { "d/refs/link/refs0001x/paper.pdf" } << ""
         << QStringList { placed } << QStringList { "d/refs/link/refs0001x/paper.pdf" };
+    // Where the file system ignores case, these are the folders of records 1 and 42.
+    QTest::newRow("another record's folder in capitals: stays")
+        << "Link: REFS00001/paper.pdf" << QStringList { "d/refs/link/REFS00001/paper.pdf" }
+        << "Link: REFS00001/paper.pdf" << QStringList { "d/refs/link/REFS00001/paper.pdf" }
+        << QStringList { placed };
+    QTest::newRow("another record's file named like its folder: stays")
+        << "Link: refs00001/refs00001" << QStringList { "d/refs/link/refs00001/refs00001" }
+        << "Link: refs00001/refs00001" << QStringList { "d/refs/link/refs00001/refs00001" }
+        << QStringList { "d/refs/link/refs00042/refs00001" };
+    QTest::newRow("this record's folder in capitals: stays")
+        << "Link: Refs00042/paper.pdf" << QStringList { "d/refs/link/Refs00042/paper.pdf" }
+        << "Link: Refs00042/paper.pdf" << QStringList { "d/refs/link/Refs00042/paper.pdf" }
+        << QStringList { placed };
     QTest::newRow("already in place")
         << "Link:refs00042/paper.pdf" << QStringList { placed } << "" << QStringList { placed }
         << QStringList {};

@@ -2,12 +2,14 @@
 #include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
+#include "filelocks.h"
 #include "listsettingdialog.h"
 #include "messages.h"
 #include "modelfixture.h"
 #include "settings.h"
 #include "today.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport.h"
@@ -49,7 +51,9 @@ private slots:
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
     void checkOfReadOnlySetReportsFindings();
+    void checkKeepsSetLocked_data();
     void checkKeepsSetLocked();
+    void checkLeavesIndexLinkedOut();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -202,8 +206,18 @@ void tst_DataModelCheck::checkOfReadOnlySetReportsFindings()
 
 // The set stays locked while it is checked: another store that opens it for writing then
 // gets it read-only, and the checked set is writable again afterwards.
+void tst_DataModelCheck::checkKeepsSetLocked_data()
+{
+    QTest::addColumn<bool>("withoutLocks"); // the open-for-writing mark guards the set
+    QTest::newRow("locks") << false;
+    QTest::newRow("no locks") << true;
+}
+
 void tst_DataModelCheck::checkKeepsSetLocked()
 {
+    QFETCH(bool, withoutLocks);
+    FileLocks::setLockFailure(withoutLocks ? ENOLCK : 0);
+    const auto restore = qScopeGuard([] { FileLocks::setLockFailure(0); });
     DataModel model;
     const QString path = createFile(model, "locked.ref", 4, true);
     QVERIFY(!path.isEmpty());
@@ -231,14 +245,51 @@ void tst_DataModelCheck::checkKeepsSetLocked()
     QCOMPARE(secondWritable, 0);
     QVERIFY(secondNotes & DataBase::OpenLockedElsewhere);
     QVERIFY(model.databaseWritable());
+    // The set opened again by the check is no set left open by a program that ended.
+    QVERIFY(!(model.openNotes() & DataBase::OpenIndexRebuilt));
+    QCOMPARE(QFileInfo::exists(DataBase::openMarkPath(path)), withoutLocks);
     DataBase third;
     third.setDatabaseFileNames(path);
     QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(!third.databaseWritable());
     third.closeDataBase();
     model.closeDatabase();
+    QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
     QCOMPARE(third.openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(third.databaseWritable());
+    QVERIFY(!(third.openNotes() & DataBase::OpenIndexRebuilt));
+}
+
+// An index linked out of the data file's folder (to another folder's set) is only read:
+// the check repairs nothing through the link.
+void tst_DataModelCheck::checkLeavesIndexLinkedOut()
+{
+    QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("set")));
+    QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("victim")));
+    DataModel model;
+    const QString path = createFile(model, "set/refs.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    const QString index = makeFileName(path, QStringLiteral(".idx"));
+    const QString victim = folder->filePath(QStringLiteral("victim/refs.idx"));
+    // The other set's index ends in part of a record, which a repair would cut off.
+    QByteArray bytes = TestSupport::readAll(index);
+    bytes.append(QByteArray(10, 'v'));
+    QVERIFY(TestSupport::writeAll(victim, bytes));
+    QVERIFY(QFile::remove(index));
+    QVERIFY(QFile::link(QStringLiteral("../victim/refs.idx"), index));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QVERIFY(model.databaseWritable());
+    QCOMPARE(model.refusedIndexLink(), index);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    model.checkDataFiles(name, logFolder);
+    QCOMPARE(TestSupport::readAll(victim), bytes);
+    QVERIFY(QFileInfo(index).isSymLink());
+    QVERIFY(model.databaseWritable());
+    QCOMPARE(model.recordNumber(), 4);
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)

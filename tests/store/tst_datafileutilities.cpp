@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +97,8 @@ private slots:
     void failedCopyKeepsOlderCopy();
     void deleteRefusesLinkedKeepingFolder_data();
     void deleteRefusesLinkedKeepingFolder();
+    void deleteHoldsTheSet();
+    void deleteOfAPipe();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -480,6 +483,59 @@ void TestDataFileUtilities::deleteRefusesLinkedKeepingFolder()
     const auto before = TestSupport::treeSnapshot(dir->path());
     QCOMPARE(deleteAll(ref), at(QStringLiteral("d/deleted")));
     QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
+}
+
+// A set that a window holds for writing is neither copied nor deleted; while a set is
+// copied and deleted, no window can take it for writing.
+void TestDataFileUtilities::deleteHoldsTheSet()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    put(QStringLiteral("d/saved.prt"), partialFile(QStringLiteral("refs"), 2));
+    put(QStringLiteral("d/deleted/saved.prt"), "notes");
+    const auto before = TestSupport::treeSnapshot(dir->path());
+    const auto lockOf = [&ref]() {
+        const int fd = ::open(QFile::encodeName(ref).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int writer = lockOf();
+    QVERIFY(writer >= 0);
+    QCOMPARE(deleteAll(ref, [](const QString&) { return true; }), ref);
+    QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
+    ::close(writer);
+    // Asked in the middle of the deletion: the lock is taken.
+    bool lockedMeanwhile = false;
+    QCOMPARE(deleteAll(ref,
+                 [&](const QString&) {
+                     const int fd = lockOf();
+                     lockedMeanwhile = fd < 0;
+                     if (fd >= 0)
+                         ::close(fd);
+                     return true;
+                 }),
+        QString());
+    QVERIFY(lockedMeanwhile);
+    QVERIFY(!QFileInfo::exists(ref));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ref"))), QByteArray("records"));
+}
+
+// A pipe named like the records file is not opened to take the writer's lock.
+void TestDataFileUtilities::deleteOfAPipe()
+{
+    QDir().mkpath(at(QStringLiteral("d")));
+    const QString pipe = at(QStringLiteral("d/refs.ref"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    PipeWatch watch({ pipe });
+    deleteAll(pipe);
+    QVERIFY(!watch.wasOpened());
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)

@@ -16,9 +16,13 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // One writer per set, a records file cut short, and sets left open for writing by a
@@ -129,6 +133,98 @@ QString createNumbered(const QString& path, int count)
     return {};
 }
 
+// A process that runs until its pipe is closed, or (ended) one that has ended but is not
+// yet reaped; it is reaped when this goes.
+struct OtherProcess {
+    explicit OtherProcess(bool ended)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            ::close(channel[1]);
+            char c;
+            if (!ended)
+                (void)!::read(channel[0], &c, 1);
+            _exit(0);
+        }
+        ::close(channel[0]);
+        hold = channel[1];
+        // An ended child stays a zombie until it is reaped.
+        for (int i = 0; ended && pid > 0 && i < 5000 && state() != 'Z'; ++i)
+            ::usleep(1000);
+    }
+    ~OtherProcess()
+    {
+        if (hold >= 0)
+            ::close(hold);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+    QList<QByteArray> stat() const
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray text = file.readAll();
+        return text.mid(text.lastIndexOf(')') + 2).split(' ');
+    }
+    char state() const
+    {
+        const auto fields = stat();
+        return fields.isEmpty() || fields.first().isEmpty() ? 0 : fields.first().at(0);
+    }
+    // Its start in clock ticks after boot.
+    QByteArray start() const
+    {
+        const auto fields = stat();
+        return fields.size() > 19 ? fields.at(19) : QByteArray();
+    }
+    pid_t pid = -1;
+    int hold = -1;
+};
+
+QByteArray bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// Whoever opens the pipe at path for reading while this lives is let go at once (and
+// noted), so that a faulty reader cannot hang the test; a file put in its place is not
+// watched.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QByteArray& path)
+        : watcher([this, path] {
+            while (!stop) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                struct stat status = {};
+                if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+                    seen = true;
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    ~PipeWatch()
+    {
+        stop = true;
+        watcher.join();
+    }
+    bool opened() const { return seen; }
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<bool> seen { false };
+    std::thread watcher;
+};
+
 // Leaves the mark a program killed while writing the set leaves; empty when it could not.
 QString leaveOpenMark(const QString& path)
 {
@@ -205,6 +301,7 @@ private slots:
     void cleanup() { Today::set(QDate()); }
 
     void secondStoreOpensReadOnly();
+    void secondProcessOpensReadOnly_data();
     void secondProcessOpensReadOnly();
     void cutRecordsFileKeepsWholeRecords_data();
     void cutRecordsFileKeepsWholeRecords();
@@ -220,7 +317,12 @@ private slots:
     void withoutLocksLiveWriterKeepsSet();
     void withoutLocksMarkOfGoneWriter_data();
     void withoutLocksMarkOfGoneWriter();
+    void withoutLocksMarkOfOtherProcess_data();
+    void withoutLocksMarkOfOtherProcess();
+    void withoutLocksMarkNotAFile();
     void heldForWriting();
+    void pipeInPlaceOfRecords_data();
+    void pipeInPlaceOfRecords();
     void rebuildRefusesIndexLinkedOut_data();
     void rebuildRefusesIndexLinkedOut();
 };
@@ -256,11 +358,20 @@ void TestSetGuard::secondStoreOpensReadOnly()
     QCOMPARE(missingKeys(again.get(), 3), QString());
 }
 
+void TestSetGuard::secondProcessOpensReadOnly_data()
+{
+    QTest::addColumn<bool>("withoutLocks"); // then the writer's mark tells
+    QTest::newRow("locks") << false;
+    QTest::newRow("no locks") << true;
+}
+
 void TestSetGuard::secondProcessOpensReadOnly()
 {
+    QFETCH(bool, withoutLocks);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shared.ref"));
     QCOMPARE(createNumbered(path, 1), QString());
+    NoLocks noLocks(withoutLocks);
     int ready[2];
     int done[2];
     QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
@@ -692,6 +803,85 @@ void TestSetGuard::withoutLocksMarkOfGoneWriter()
     QVERIFY(!QFileInfo::exists(mark));
 }
 
+void TestSetGuard::withoutLocksMarkOfOtherProcess_data()
+{
+    // %h this host, %p the other process, %b this boot, %s the other process's start
+    QTest::addColumn<bool>("ended"); // the other process has ended, not yet reaped
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("running"); // the mark tells of a writer that still runs
+    QTest::newRow("its writer") << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << true;
+    QTest::newRow("a mark without boot and start")
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n") << true;
+    QTest::newRow("a long path before the writer")
+        << false << QByteArray("/" + QByteArray(4090, 'x') + "\n%h\n%p\n%b\n%s\n") << true;
+    QTest::newRow("another host") << false << QByteArray("/x/nfs.ref\nelsewhere\n1\n") << true;
+    QTest::newRow("its writer has ended")
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << false;
+    QTest::newRow("an ended writer without boot and start")
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n") << false;
+    QTest::newRow("written before this boot")
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
+        << false;
+    QTest::newRow("by an earlier process of that number")
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n1\n") << false;
+}
+
+// Where there are no locks, the mark's process decides: a process that runs under the
+// mark's number but is not its writer (the number used again, after a restart too) or a
+// writer that has ended leaves the set to be opened for writing, with its index rebuilt.
+void TestSetGuard::withoutLocksMarkOfOtherProcess()
+{
+    QFETCH(bool, ended);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, running);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 6), QString());
+    OtherProcess other(ended);
+    QVERIFY(other.pid > 0);
+    QCOMPARE(other.state() == 'Z', ended);
+    content.replace("%h", QSysInfo::machineHostName().toUtf8());
+    content.replace("%p", QByteArray::number(other.pid));
+    content.replace("%b", bootId());
+    content.replace("%s", other.start());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
+    QVERIFY(TestSupport::writeAll(mark, content));
+    NoLocks noLocks;
+    QCOMPARE(DataBase::heldForWriting(path), running);
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->databaseWritable(), !running);
+    QCOMPARE(bool(db->openNotes() & DataBase::OpenLockedElsewhere), running);
+    QCOMPARE(bool(db->openNotes() & DataBase::OpenIndexRebuilt), !running);
+    QCOMPARE(missingKeys(db.get(), 6), QString());
+    db.reset();
+    QCOMPARE(QFileInfo::exists(mark), running);
+}
+
+// A pipe in the mark's place is never opened for reading, which would wait for a writer:
+// it is no running writer's mark.
+void TestSetGuard::withoutLocksMarkNotAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 3), QString());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(QFile::remove(mark));
+    const QByteArray pipe = QFile::encodeName(mark);
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    PipeWatch watch(pipe);
+    NoLocks noLocks;
+    const bool held = DataBase::heldForWriting(path);
+    auto db = openSet(path, false);
+    QVERIFY(!watch.opened());
+    QVERIFY(!held);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(missingKeys(db.get(), 3), QString());
+}
+
 void TestSetGuard::heldForWriting()
 {
     QTemporaryDir dir;
@@ -706,6 +896,27 @@ void TestSetGuard::heldForWriting()
         QVERIFY(DataBase::heldForWriting(path));
     }
     QVERIFY(!DataBase::heldForWriting(path));
+}
+
+void TestSetGuard::pipeInPlaceOfRecords_data()
+{
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("locks") << false;
+    QTest::newRow("no locks") << true;
+}
+
+// A pipe named like a records file is never opened for reading by the writer check, which
+// would wait for a writer: no window writes it.
+void TestSetGuard::pipeInPlaceOfRecords()
+{
+    QFETCH(bool, withoutLocks);
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe.ref")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    PipeWatch watch(pipe);
+    NoLocks noLocks(withoutLocks);
+    QVERIFY(!DataBase::heldForWriting(QFile::decodeName(pipe)));
+    QVERIFY(!watch.opened());
 }
 
 void TestSetGuard::rebuildRefusesIndexLinkedOut_data()

@@ -10,19 +10,41 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace
 {
-// A folder of the link folder that holds one record's links: the set name and a number.
+// A folder of the link folder that holds one record's links: the set name and a number,
+// in any case (a file system that ignores case finds the record's folder by it).
 bool isRecordFolderName(const QString& name, const QString& setName)
 {
-    if (setName.isEmpty() || !name.startsWith(setName) || name.size() < setName.size() + 5)
+    if (setName.isEmpty() || !name.startsWith(setName, Qt::CaseInsensitive)
+        || name.size() < setName.size() + 5)
         return false;
     for (int i = setName.size(); i < name.size(); ++i) {
         if (!name.at(i).isDigit() || name.at(i).unicode() > '9')
             return false;
     }
     return true;
+}
+
+// The path of file below folder ("sub/paper.pdf"), found by the folders' identity (device
+// and inode) and not by their names, which a file system that ignores case may spell in
+// another case; empty when file does not lie below folder.
+QString pathBelow(const QString& file, const QString& folder)
+{
+    struct stat top;
+    if (::stat(QFile::encodeName(folder).constData(), &top) != 0)
+        return QString();
+    const QString path = QFileInfo(file).canonicalFilePath();
+    for (int slash = path.lastIndexOf(QLatin1Char('/')); slash > 0;
+         slash = path.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+        struct stat parent;
+        if (::stat(QFile::encodeName(path.left(slash)).constData(), &parent) == 0
+            && parent.st_dev == top.st_dev && parent.st_ino == top.st_ino)
+            return path.mid(slash + 1);
+    }
+    return QString();
 }
 
 // Files a Memo line may never take away: the files of a data-file set (this one or
@@ -36,12 +58,13 @@ bool linkFileTakeable(const QString& file, const QString& linkFolder, const QStr
     const QFileInfo info(file);
     if (setSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
         return false;
-    if (!LinkFolders::isInside(file, linkFolder) || LinkFolders::isInside(file, recordFolder))
+    const QString below = pathBelow(file, linkFolder);
+    const int slash = below.indexOf(QLatin1Char('/'));
+    if (slash < 0)
         return true;
-    const QString relative = QDir(QFileInfo(linkFolder).canonicalFilePath())
-                                 .relativeFilePath(info.canonicalFilePath());
-    const int slash = relative.indexOf(QLatin1Char('/'));
-    return slash < 0 || !isRecordFolderName(relative.left(slash), setName);
+    // This record's own folder by its own name; any other spelling of it stays too.
+    const QString entry = below.left(slash);
+    return entry == QFileInfo(recordFolder).fileName() || !isRecordFolderName(entry, setName);
 }
 
 // The n-th other name for a file: "paper.pdf", "paper-1.pdf", "paper-2.pdf".
