@@ -17,6 +17,7 @@ private slots:
     void keepsInvalidPattern_data();
     void keepsInvalidPattern();
     void keepsCaptures();
+    void classOtherIsNotWord();
 };
 
 namespace
@@ -99,6 +100,34 @@ void TestUserPattern::matches_data()
                              << "a";
     QTest::newRow("extended comment")
         << "(?x)\\w+ # [ \n \\w" << u("ab cd\u0301") << u("ab|cd\u0301");
+    // The class stays the class it was: no range, POSIX name, "^" or "]" forms anew where
+    // \W stood, and what may come before a class's first character is read as the library
+    // reads it.
+    QTest::newRow("class \\W, then an empty quote and -") << "[a\\W\\Q\\E-z]+"
+                                                          << "m-z a"
+                                                          << "-z a";
+    QTest::newRow("class \\W, then a POSIX-like text") << "[[\\W:alpha:]]+"
+                                                       << "a[:]] b"
+                                                       << ":]]";
+    QTest::newRow("class, \\E before ]") << "[\\E]\\w]+"
+                                         << "a]b c"
+                                         << "a]b|c";
+    QTest::newRow("class, \\E before ^") << "[\\E^\\W]+" << cafe << u("Cafe\u0301|au|lait");
+    QTest::newRow("class, spaces before ] under xx") << "(?xx)[ ]\\w]+"
+                                                     << "a]b c"
+                                                     << "a]b|c";
+    QTest::newRow("verb name") << "(*:[)\\w]"
+                               << "a] b"
+                               << "a]";
+    QTest::newRow("callout text") << "(?C\"[\")\\w]"
+                                  << "a] b"
+                                  << "a]";
+    QTest::newRow("extended syntax ends with its group") << "(?x:a)#[b\n\\W]"
+                                                         << "a#b a#\n"
+                                                         << "a#b|a#\n";
+    QTest::newRow("extended syntax turned off") << "(?x)(?-x)a#[b\n\\W]"
+                                                << "a#b a#!"
+                                                << "a#b|a#!";
 }
 
 void TestUserPattern::matches()
@@ -136,6 +165,24 @@ void TestUserPattern::keepsCaptures()
     const QRegularExpressionMatch m = re.match(u("Cafe\u0301, 1"));
     QCOMPARE(m.captured(1), u("Cafe\u0301"));
     QCOMPARE(m.captured(2), QStringLiteral(","));
+}
+
+// Inside a class \W stands for what [^\w\p{M}] matches, every character alike.
+void TestUserPattern::classOtherIsNotWord()
+{
+    const auto options = QRegularExpression::UseUnicodePropertiesOption;
+    const QRegularExpression inClass(UserPattern::withMarks(QStringLiteral("^[\\W]$")), options);
+    const QRegularExpression outside(QStringLiteral("^[^\\w\\p{M}]$"), options);
+    QVERIFY(inClass.isValid());
+    int differing = 0;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const QString s = QString::fromUcs4(&c, 1);
+        if (inClass.match(s).hasMatch() != outside.match(s).hasMatch())
+            ++differing;
+    }
+    QCOMPARE(differing, 0);
 }
 
 VORN_TEST_GUILESS_MAIN(TestUserPattern)
