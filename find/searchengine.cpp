@@ -158,9 +158,16 @@ void SearchEngine::progress(int i, int count)
 QRegularExpression SearchEngine::compilePattern(
     const QString& pattern, Qt::CaseSensitivity cs, bool whole)
 {
-    // A limit written into the pattern itself could undo ours, so such a pattern is refused.
-    if (pattern.startsWith(QLatin1String("(*LIMIT"), Qt::CaseInsensitive))
-        return QRegularExpression(QStringLiteral("("));
+    // A limit written into the pattern itself could undo ours (the last one counts), so such
+    // a pattern is refused, also behind other settings such as "(*UCP)".
+    for (qsizetype at = 0; pattern.mid(at, 2) == QLatin1String("(*");) {
+        if (pattern.mid(at + 2, 5).compare(QLatin1String("LIMIT"), Qt::CaseInsensitive) == 0)
+            return QRegularExpression(QStringLiteral("("));
+        const qsizetype close = pattern.indexOf(u')', at);
+        if (close < 0)
+            break;
+        at = close + 1;
+    }
     QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
     // Marks count as word characters in \w and \b, as in word search.
     const QString marked = UserPattern::withMarks(pattern);

@@ -541,6 +541,13 @@ void tst_SearchEngine::runawayPatternEnds()
     QVERIFY(
         !SearchEngine::compilePattern(QStringLiteral("(*LIMIT_MATCH=99999999)a"), Qt::CaseSensitive)
              .isValid());
+    // Nor behind other settings at the start, where the last limit would count.
+    for (const char* lifted : { "(*UCP)(*LIMIT_MATCH=99999999)a",
+             "(*UTF)(*UCP)(*LIMIT_DEPTH=99999999)a", "(*CRLF)(*LIMIT_HEAP=99999999)a" })
+        QVERIFY(!SearchEngine::compilePattern(QString::fromLatin1(lifted), Qt::CaseSensitive)
+                     .isValid());
+    QVERIFY(SearchEngine::compilePattern(QStringLiteral("(*UCP)(*CRLF)a"), Qt::CaseSensitive)
+                .isValid());
     QCOMPARE(run(model, QStringLiteral("W:\"(a|aa)+$\""), false, true), 0);
     // The CTest time-out is the real guard; this only helps to read a failure.
     qInfo("runaway patterns over 100 records: %lld ms", timer.elapsed());
