@@ -241,6 +241,8 @@ QString rewritten(const QString& p)
         } else if (c == u'\\') {
             end = escapeEnd(p, i);
             out += QStringView(p).mid(i, end - i);
+            if (end == n && next == u'Q' && !p.endsWith(QLatin1String("\\E")))
+                out += QStringLiteral("\\E");
         } else if (c == u'[') {
             QString set;
             end = rewriteClass(p, i, extended == 2, &set);
@@ -255,6 +257,8 @@ QString rewritten(const QString& p)
             const qsizetype e = p.indexOf(c == u'(' ? u')' : u'\n', i + 1);
             end = e < 0 ? n : e + 1;
             out += QStringView(p).mid(i, end - i);
+            if (e < 0 && c == u'#')
+                out += u'\n';
         } else if (c == u'(' && (end = verbEnd(p, i)) > 0) {
             out += QStringView(p).mid(i, end - i);
         } else if (c == u'(' && (end = calloutEnd(p, i)) > 0) {
@@ -293,6 +297,36 @@ QString rewritten(const QString& p)
 QString UserPattern::wordEdge()
 {
     return QStringLiteral("(?:(?<=[\\w\\p{M}])(?![\\w\\p{M}])|(?<![\\w\\p{M}])(?=[\\w\\p{M}]))");
+}
+
+qsizetype UserPattern::settingsLength(const QString& pattern)
+{
+    // The settings the library takes at the start only; verbs such as (*FAIL) are pattern.
+    static const QRegularExpression setting(
+        QStringLiteral("\\G\\(\\*(?:UTF|UCP|NOTEMPTY|NOTEMPTY_ATSTART|NO_AUTO_POSSESS|"
+                       "NO_DOTSTAR_ANCHOR|NO_JIT|NO_START_OPT|CR|LF|CRLF|ANYCRLF|ANY|NUL|"
+                       "BSR_ANYCRLF|BSR_UNICODE|LIMIT_[A-Z]+=\\d+)\\)"));
+    qsizetype length = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = setting.match(pattern, length,
+            QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            return length;
+        length = m.capturedEnd();
+    }
+}
+
+bool UserPattern::setsLimit(const QString& pattern)
+{
+    for (qsizetype at = 0; QStringView(pattern).mid(at, 2) == u"(*";) {
+        if (QStringView(pattern).mid(at + 2, 5).compare(u"LIMIT", Qt::CaseInsensitive) == 0)
+            return true;
+        const qsizetype close = pattern.indexOf(u')', at);
+        if (close < 0)
+            return false;
+        at = close + 1;
+    }
+    return false;
 }
 
 QString UserPattern::withMarks(const QString& pattern)

@@ -18,6 +18,10 @@ private slots:
     void keepsInvalidPattern();
     void keepsCaptures();
     void classOtherIsNotWord();
+    void closesForGroup_data();
+    void closesForGroup();
+    void startSettings_data();
+    void startSettings();
 };
 
 namespace
@@ -183,6 +187,60 @@ void TestUserPattern::classOtherIsNotWord()
             ++differing;
     }
     QCOMPARE(differing, 0);
+}
+
+void TestUserPattern::closesForGroup_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("quoted to the end") << "\\Qa(\\w"
+                                       << "xa(\\w"
+                                       << "a(\\w";
+    QTest::newRow("extended comment to the end") << "(?x)\\w+ # name"
+                                                 << "ab cd"
+                                                 << "ab|cd";
+    QTest::newRow("closed comment") << "(?x)\\w+ # name\n!"
+                                    << "ab! cd"
+                                    << "ab!";
+}
+
+// Finds and the highlighter put the pattern inside a group: text that runs to the end of
+// the pattern, quoted or a comment, is closed first, so the group's end stays pattern.
+void TestUserPattern::closesForGroup()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, subject);
+    QFETCH(QString, expected);
+    QCOMPARE(allMatches(QStringLiteral("(?:") + UserPattern::withMarks(pattern) + u')', subject),
+        expected);
+}
+
+void TestUserPattern::startSettings_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("limit");
+    QTest::newRow("none") << "\\w+" << 0 << false;
+    QTest::newRow("one") << "(*UCP)\\w+" << 6 << false;
+    QTest::newRow("several") << "(*UTF)(*CRLF)(*NO_JIT)a" << 22 << false;
+    QTest::newRow("a verb is pattern") << "(*UCP)(*FAIL)|a" << 6 << false;
+    QTest::newRow("a mark is pattern") << "(*MARK:x)a" << 0 << false;
+    QTest::newRow("limit first") << "(*LIMIT_MATCH=9)a" << 16 << true;
+    QTest::newRow("limit behind a setting") << "(*UCP)(*LIMIT_DEPTH=99)a" << 23 << true;
+    QTest::newRow("limit behind an unknown item") << "(*XYZ)(*LIMIT_HEAP=99)a" << 0 << true;
+    QTest::newRow("limit in the pattern") << "a(*LIMIT_MATCH=9)" << 0 << false;
+}
+
+// Settings that count at the start only are found, so a group can go behind them, and any
+// limit among the opening items is told.
+void TestUserPattern::startSettings()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, length);
+    QFETCH(bool, limit);
+    QCOMPARE(int(UserPattern::settingsLength(pattern)), length);
+    QCOMPARE(UserPattern::setsLimit(pattern), limit);
 }
 
 VORN_TEST_GUILESS_MAIN(TestUserPattern)
