@@ -42,8 +42,13 @@ QRegularExpression Highlighter::boundedExpression(const QString& pattern)
     // above what any sensible pattern needs on one paragraph of a record.
     // Classes and word boundaries follow Unicode and count marks as word characters, as in
     // the find that made the pattern.
-    return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=100000)(*LIMIT_DEPTH=10000)(?:")
-            + UserPattern::withMarks(pattern) + QLatin1Char(')'),
+    // Settings such as "(*UCP)" count at the start only; a limit among them would undo ours.
+    const qsizetype start = UserPattern::settingsLength(pattern);
+    if (UserPattern::setsLimit(pattern))
+        return QRegularExpression(QStringLiteral("("));
+    return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=100000)(*LIMIT_DEPTH=10000)")
+            + pattern.left(start) + QStringLiteral("(?:")
+            + UserPattern::withMarks(pattern.mid(start)) + QLatin1Char(')'),
         QRegularExpression::UseUnicodePropertiesOption);
 }
 

@@ -158,12 +158,16 @@ void SearchEngine::progress(int i, int count)
 QRegularExpression SearchEngine::compilePattern(
     const QString& pattern, Qt::CaseSensitivity cs, bool whole)
 {
-    // A limit written into the pattern itself could undo ours, so such a pattern is refused.
-    if (pattern.startsWith(QLatin1String("(*LIMIT"), Qt::CaseInsensitive))
+    // Settings such as "(*UCP)" count at the start only, so they stay in front of the group
+    // a whole match puts the pattern in. A limit among them could undo ours (the last one
+    // counts), so such a pattern is refused.
+    const qsizetype start = UserPattern::settingsLength(pattern);
+    if (UserPattern::setsLimit(pattern))
         return QRegularExpression(QStringLiteral("("));
-    QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit));
+    QString text = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%1)").arg(int(MatchLimit))
+        + pattern.left(start);
     // Marks count as word characters in \w and \b, as in word search.
-    const QString marked = UserPattern::withMarks(pattern);
+    const QString marked = UserPattern::withMarks(pattern.mid(start));
     text += whole ? QStringLiteral("\\A(?:") + marked + QStringLiteral(")\\z") : marked;
     // Word boundaries and classes such as \w know every script, not ASCII only.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;

@@ -982,6 +982,13 @@ int DataBase::putData(int n, tagDataItems* buffer)
         }
     }
 
+    // A write that stops part-way (a full disk) would leave the record torn, half new and
+    // half old: its bytes as they are now go back then.
+    QByteArray stored;
+    if (!isNew) {
+        if (const char* record = refFile.peekRec(RefRecordLength, p))
+            stored = QByteArray(record, RefRecordLength);
+    }
     const bool renew = refFile.header().fileOptions & OptionRenewDate;
     const int length = encodeImage(*buffer, head, groupWordFromItem(buffer->item[8], typeLetters),
         renew ? today() : buffer->item[0], image.get());
@@ -1013,6 +1020,8 @@ int DataBase::putData(int n, tagDataItems* buffer)
         xloc[p] = short(logicalCount);
         physicalCount = refFile.recordCount();
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
+        if (!stored.isEmpty())
+            refFile.putRec(stored.constData(), RefRecordLength, p);
         return PutWriteFailed;
     }
     // Freed only once the record no longer names them; a record that cannot be freed stays

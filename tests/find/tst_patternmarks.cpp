@@ -100,6 +100,16 @@ void tst_PatternMarks::findReplaceAndMark_data()
         << arabic << u("\\bك\\b") << "X" << false << arabic << "";
     QTest::newRow("Arabic with points, other characters") << arabic << "[^\\w]"
                                                           << "_" << true << u("كَتَبَ_كتب") << "6-7";
+    // The whole match and the highlighter put the pattern in a group: start settings stay in
+    // front, and quoted text or a comment running to the end is closed.
+    QTest::newRow("start setting")
+        << cafe << "(*UCP)(\\w+)"
+        << "[\\1]" << true << u("[Cafe\u0301] [au] [lait]") << "0-5 6-8 9-13";
+    QTest::newRow("comment to the end")
+        << cafe << "(?x) (\\w+) # words"
+        << "[\\1]" << true << u("[Cafe\u0301] [au] [lait]") << "0-5 6-8 9-13";
+    QTest::newRow("quoted to the end") << cafe << "\\Qau"
+                                       << "et" << true << u("Cafe\u0301 et lait") << "6-8";
 }
 
 // One record with the title: a find over all items with the pattern, a replace in the

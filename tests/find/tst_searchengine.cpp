@@ -190,6 +190,16 @@ void tst_SearchEngine::finds_data()
         << "!:[0-9]{4}" << false << true << false << QList<int> {};
     QTest::newRow("pattern alternatives")
         << ":\"cell|tumour\"" << false << true << false << QList<int> { 1, 2, 5, 6 };
+    // A pattern is put in a group for whole matches and the highlighter: settings that count
+    // at the start only stay in front, quoted text and comments that run to the end close.
+    QTest::newRow("pattern after a start setting")
+        << "W:\"(*UCP)^Smith\"" << false << true << false << QList<int> { 1, 2 };
+    QTest::newRow("pattern whole, after a start setting")
+        << "W==\"(*UCP)smith j\"" << false << true << false << QList<int> { 1 };
+    QTest::newRow("pattern whole, ending in a comment")
+        << "W==\"(?x)smith\\ j # initial\"" << false << true << false << QList<int> { 1 };
+    QTest::newRow("pattern whole, ending in quoted text")
+        << "W==\"\\Qsmith j\"" << false << true << false << QList<int> { 1 };
 }
 
 void tst_SearchEngine::finds()
@@ -541,6 +551,13 @@ void tst_SearchEngine::runawayPatternEnds()
     QVERIFY(
         !SearchEngine::compilePattern(QStringLiteral("(*LIMIT_MATCH=99999999)a"), Qt::CaseSensitive)
              .isValid());
+    // Nor behind other settings at the start, where the last limit would count.
+    for (const char* lifted : { "(*UCP)(*LIMIT_MATCH=99999999)a",
+             "(*UTF)(*UCP)(*LIMIT_DEPTH=99999999)a", "(*CRLF)(*LIMIT_HEAP=99999999)a" })
+        QVERIFY(!SearchEngine::compilePattern(QString::fromLatin1(lifted), Qt::CaseSensitive)
+                     .isValid());
+    QVERIFY(SearchEngine::compilePattern(QStringLiteral("(*UCP)(*CRLF)a"), Qt::CaseSensitive)
+                .isValid());
     QCOMPARE(run(model, QStringLiteral("W:\"(a|aa)+$\""), false, true), 0);
     // The CTest time-out is the real guard; this only helps to read a failure.
     qInfo("runaway patterns over 100 records: %lld ms", timer.elapsed());

@@ -105,6 +105,7 @@ private slots:
     void damagedRecordLengthMovesNoWrite();
     void refusedNewRecordsLeaveFilesAsTheyWere_data();
     void refusedNewRecordsLeaveFilesAsTheyWere();
+    void refusedChangeLeavesRecordWhole();
     void recordRegisteredSignal();
     void storedDespiteIndexFailure();
     void selectedRows();
@@ -850,6 +851,47 @@ void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere()
         QCOMPARE(db->getData(n, &read), 0);
         QCOMPARE(read.physicalNumber, n);
     }
+}
+
+// A disk that fills in the middle of a record refuses the changed record; the part written
+// before the disk was full is put back, so the record reads as it was, not half new.
+void TestDataBase::refusedChangeLeavesRecordWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/set.ref");
+    {
+        auto db = openSet(path, true);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                storeNew(db.get(), record(QStringLiteral("Smith J"), QStringLiteral("T%1").arg(i))),
+                int(DataBase::PutNew));
+    }
+    const QByteArray before = TestSupport::readAll(path);
+    QCOMPARE(before.size(), 4 * RefRecordLength);
+
+    const int child = runWithFileLimit(2 * RefRecordLength + 300, [&]() {
+        auto db = openSet(path, false);
+        tagDataItems buffer;
+        db->clearItems(&buffer, PlainAccess);
+        if (db->getData(2, &buffer) != 0)
+            return 2;
+        buffer.item[1] = QStringLiteral("Jones-Brown A");
+        buffer.item[2] = QString(200, QLatin1Char('x'));
+        buffer.item[8] = QStringLiteral("ER");
+        buffer.modifiedItems = StoredItemMask;
+        return db->putData(2, &buffer) == DataBase::PutWriteFailed ? 0 : 1;
+    });
+    QCOMPARE(child, 0);
+    QCOMPARE(TestSupport::readAll(path).mid(2 * RefRecordLength, RefRecordLength),
+        before.mid(2 * RefRecordLength, RefRecordLength));
+
+    auto db = openSet(path, false);
+    tagDataItems read;
+    db->clearItems(&read, PlainAccess);
+    QCOMPARE(db->getData(2, &read), 0);
+    QCOMPARE(read.item[1], QStringLiteral("Smith J"));
+    QCOMPARE(read.item[2], QStringLiteral("T1"));
+    QCOMPARE(read.item[8], QStringLiteral("EJ"));
 }
 
 void TestDataBase::recordRegisteredSignal()

@@ -17,6 +17,11 @@ private slots:
     void keepsInvalidPattern_data();
     void keepsInvalidPattern();
     void keepsCaptures();
+    void classOtherIsNotWord();
+    void closesForGroup_data();
+    void closesForGroup();
+    void startSettings_data();
+    void startSettings();
 };
 
 namespace
@@ -99,6 +104,34 @@ void TestUserPattern::matches_data()
                              << "a";
     QTest::newRow("extended comment")
         << "(?x)\\w+ # [ \n \\w" << u("ab cd\u0301") << u("ab|cd\u0301");
+    // The class stays the class it was: no range, POSIX name, "^" or "]" forms anew where
+    // \W stood, and what may come before a class's first character is read as the library
+    // reads it.
+    QTest::newRow("class \\W, then an empty quote and -") << "[a\\W\\Q\\E-z]+"
+                                                          << "m-z a"
+                                                          << "-z a";
+    QTest::newRow("class \\W, then a POSIX-like text") << "[[\\W:alpha:]]+"
+                                                       << "a[:]] b"
+                                                       << ":]]";
+    QTest::newRow("class, \\E before ]") << "[\\E]\\w]+"
+                                         << "a]b c"
+                                         << "a]b|c";
+    QTest::newRow("class, \\E before ^") << "[\\E^\\W]+" << cafe << u("Cafe\u0301|au|lait");
+    QTest::newRow("class, spaces before ] under xx") << "(?xx)[ ]\\w]+"
+                                                     << "a]b c"
+                                                     << "a]b|c";
+    QTest::newRow("verb name") << "(*:[)\\w]"
+                               << "a] b"
+                               << "a]";
+    QTest::newRow("callout text") << "(?C\"[\")\\w]"
+                                  << "a] b"
+                                  << "a]";
+    QTest::newRow("extended syntax ends with its group") << "(?x:a)#[b\n\\W]"
+                                                         << "a#b a#\n"
+                                                         << "a#b|a#\n";
+    QTest::newRow("extended syntax turned off") << "(?x)(?-x)a#[b\n\\W]"
+                                                << "a#b a#!"
+                                                << "a#b|a#!";
 }
 
 void TestUserPattern::matches()
@@ -136,6 +169,78 @@ void TestUserPattern::keepsCaptures()
     const QRegularExpressionMatch m = re.match(u("Cafe\u0301, 1"));
     QCOMPARE(m.captured(1), u("Cafe\u0301"));
     QCOMPARE(m.captured(2), QStringLiteral(","));
+}
+
+// Inside a class \W stands for what [^\w\p{M}] matches, every character alike.
+void TestUserPattern::classOtherIsNotWord()
+{
+    const auto options = QRegularExpression::UseUnicodePropertiesOption;
+    const QRegularExpression inClass(UserPattern::withMarks(QStringLiteral("^[\\W]$")), options);
+    const QRegularExpression outside(QStringLiteral("^[^\\w\\p{M}]$"), options);
+    QVERIFY(inClass.isValid());
+    int differing = 0;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const QString s = QString::fromUcs4(&c, 1);
+        if (inClass.match(s).hasMatch() != outside.match(s).hasMatch())
+            ++differing;
+    }
+    QCOMPARE(differing, 0);
+}
+
+void TestUserPattern::closesForGroup_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("quoted to the end") << "\\Qa(\\w"
+                                       << "xa(\\w"
+                                       << "a(\\w";
+    QTest::newRow("extended comment to the end") << "(?x)\\w+ # name"
+                                                 << "ab cd"
+                                                 << "ab|cd";
+    QTest::newRow("closed comment") << "(?x)\\w+ # name\n!"
+                                    << "ab! cd"
+                                    << "ab!";
+}
+
+// Finds and the highlighter put the pattern inside a group: text that runs to the end of
+// the pattern, quoted or a comment, is closed first, so the group's end stays pattern.
+void TestUserPattern::closesForGroup()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, subject);
+    QFETCH(QString, expected);
+    QCOMPARE(allMatches(QStringLiteral("(?:") + UserPattern::withMarks(pattern) + u')', subject),
+        expected);
+}
+
+void TestUserPattern::startSettings_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("limit");
+    QTest::newRow("none") << "\\w+" << 0 << false;
+    QTest::newRow("one") << "(*UCP)\\w+" << 6 << false;
+    QTest::newRow("several") << "(*UTF)(*CRLF)(*NO_JIT)a" << 22 << false;
+    QTest::newRow("a verb is pattern") << "(*UCP)(*FAIL)|a" << 6 << false;
+    QTest::newRow("a mark is pattern") << "(*MARK:x)a" << 0 << false;
+    QTest::newRow("limit first") << "(*LIMIT_MATCH=9)a" << 16 << true;
+    QTest::newRow("limit behind a setting") << "(*UCP)(*LIMIT_DEPTH=99)a" << 23 << true;
+    QTest::newRow("limit behind an unknown item") << "(*XYZ)(*LIMIT_HEAP=99)a" << 0 << true;
+    QTest::newRow("limit in the pattern") << "a(*LIMIT_MATCH=9)" << 0 << false;
+}
+
+// Settings that count at the start only are found, so a group can go behind them, and any
+// limit among the opening items is told.
+void TestUserPattern::startSettings()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, length);
+    QFETCH(bool, limit);
+    QCOMPARE(int(UserPattern::settingsLength(pattern)), length);
+    QCOMPARE(UserPattern::setsLimit(pattern), limit);
 }
 
 VORN_TEST_GUILESS_MAIN(TestUserPattern)
