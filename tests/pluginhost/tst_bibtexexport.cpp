@@ -206,12 +206,17 @@ void TestBibTeXExport::names_data()
     QTest::newRow("particles, given name written out")
         << "EJ"
         << "van der Berg Anna" << 0 << "van der Berg, Anna";
+    QTest::newRow("capitalised particle, given name written out")
+        << "EJ"
+        << "Van der Berg Anna||De la Cruz Maria Luisa" << 0
+        << "Van der Berg, Anna and De la Cruz, Maria Luisa";
     QTest::newRow("family name in capitals") << "EJ"
                                              << "SMITH JA" << 0 << "SMITH, JA";
-    // Particles and a family name without a given name: no comma after a particle.
-    QTest::newRow("particle, no given name")
-        << "EJ"
-        << "van Gogh||de la Cruz" << 1 << "van Gogh and de la Cruz";
+    // A family name without a given name: no comma after a particle, and braces round
+    // one that would read as given name and family name.
+    QTest::newRow("particle, no given name") << "EJ"
+                                             << "van Gogh||de la Cruz||Van der Berg" << 1
+                                             << "van Gogh and de la Cruz and {Van der Berg}";
     // Given names first: a family name of several words that does not begin with a
     // particle is braced.
     QTest::newRow("exchanged, family of two words")

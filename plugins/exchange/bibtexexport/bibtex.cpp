@@ -422,15 +422,20 @@ int BibTeX::familyLength(const QStringList& words)
     int family = int(words.size());
     while (family > 1 && isInitials(words.at(family - 1)))
         --family;
-    if (family == words.size()) {
-        family = 1;
-        while (family < words.size() - 1 && words.at(family - 1).at(0).isLower())
+    if (family < words.size())
+        return family;
+    // Without initials: the first word, with the lower-case words that lead up to it
+    // ("van der Berg Anna") or follow it together with the word they lead up to ("Van der
+    // Berg Anna"). Particles and one word ("van Gogh") are a family name without a given
+    // name: a comma would make the particle the family name.
+    const int n = int(words.size());
+    auto lower = [&words](int i) { return words.at(i).at(0).isLower(); };
+    family = 0;
+    do {
+        while (family < n - 1 && lower(family))
             ++family;
-        // "van Gogh": particles and one word, no given name; a comma would make the
-        // particle the family name.
-        if (family == words.size() - 1 && words.at(family - 1).at(0).isLower())
-            family = int(words.size());
-    }
+        ++family;
+    } while (family < n - 1 && lower(family));
     return family;
 }
 
@@ -553,7 +558,12 @@ QString BibTeX::names(
                 name = name.left(name.size() - family.size()) + QLatin1Char('{') + family
                     + QLatin1Char('}');
         }
-        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')))
+        // A family name of several words without a given name ("Van der Berg") would be
+        // read as given name and family name; only particles in lower case before it
+        // ("van Gogh") are read right.
+        const bool familyOnly = !(alphabetical && (optionBits & 2))
+            && !name.contains(QLatin1Char(',')) && !name.at(0).isLower();
+        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')) || familyOnly)
             name = QLatin1Char('{') + name + QLatin1Char('}');
         out << name;
     }
