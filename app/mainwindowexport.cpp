@@ -207,11 +207,16 @@ void MainWindow::exportData()
             = tr("%1 of %2 records have been exported to %3.")
                   .arg(QString::number(result), QString::number(result + skipped), shownName)
             + QLatin1Char('\n');
+        // A few names: a box naming thousands of records would not fit on the screen.
+        const int named = 10;
+        QString names = leftOut.mid(0, named).join(QStringLiteral(", "));
+        if (leftOut.size() > named)
+            names += QLatin1Char(' ') + tr("and %1 more").arg(leftOut.size() - named);
         if (leftOut.isEmpty())
             text += tr("%1 records could not be read and were left out.").arg(skipped);
         else
             text += tr("%1 records could not be read and were left out: %2.")
-                        .arg(QString::number(skipped), leftOut.join(QStringLiteral(", ")));
+                        .arg(QString::number(skipped), names);
         Messages::warning(this, title, text);
     } else if (result == 0 && skipped > 0) {
         Messages::warning(this, title,

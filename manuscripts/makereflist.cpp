@@ -164,10 +164,13 @@ QVariant MakeRefRun::setExceptionVariant(
     output.startList(format, startNumber, 12);
     QVariant entry = output.exceptionList(row, serial, width, outputKind(), text);
     if (manuscriptKind == RichText) {
-        // The paragraph ends as RTF, not as escaped text of the entry.
+        // The paragraph ends as RTF, not as escaped text of the entry, and only once: the
+        // entry may end its paragraph itself.
         QByteArray bytes = entry.toByteArray();
         if (bytes.endsWith('\n'))
             bytes.chop(1);
+        if (bytes.endsWith("\\par"))
+            bytes.chop(4);
         entry = bytes + QByteArray("\\par \n");
     }
     return entry;

@@ -390,6 +390,10 @@ void tst_MakeRef::listKinds()
             = exceptionEnds || (line.contains("record deleted]") && line.endsWith("\\par "));
     QVERIFY2(exceptionEnds, rtf.constData());
     QVERIFY(!rtf.contains("\\\\par"));
+    // Every entry, the exception's too, is one paragraph: no empty one after it.
+    QVERIFY2(!rtf.contains("\\par\\par"), rtf.right(300).constData());
+    // Twelve entries, each ending one paragraph, after the opening "\\pard".
+    QCOMPARE(rtf.mid(rtf.indexOf("{\\pard")).count("\\par"), 1 + 12);
 
     // Plain text: the title block, then the entries.
     MakeRefRun plain(model, MakeRefRun::PlainText, 2);

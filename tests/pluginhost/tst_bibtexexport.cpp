@@ -174,8 +174,14 @@ void TestBibTeXExport::names_data()
     QTest::newRow("quoted corporate, local")
         << "KJ"
         << "\"World Health Organization\"" << 0 << "{World Health Organization}";
+    // A local-language record: no option applies, but the family name, the first word,
+    // is followed by a comma; a name with a comma stays as written.
     QTest::newRow("local") << "KJ"
-                           << "Smith J||Doe AB" << 3 << "Smith J and Doe AB";
+                           << "Smith J||Doe AB" << 3 << "Smith, J and Doe, AB";
+    QTest::newRow("local, Japanese") << "KJ" << QString::fromUtf8("山田 太郎||鈴木花子") << 0
+                                     << QString::fromUtf8("山田, 太郎 and {鈴木花子}");
+    QTest::newRow("local, comma") << "KJ"
+                                  << "Smith, John" << 3 << "Smith, John";
     QTest::newRow("empty group") << ""
                                  << "Doe AB" << 1 << "Doe, A.B.";
     QTest::newRow("corporate") << "EJ"
@@ -200,8 +206,23 @@ void TestBibTeXExport::names_data()
     QTest::newRow("particles, given name written out")
         << "EJ"
         << "van der Berg Anna" << 0 << "van der Berg, Anna";
+    QTest::newRow("capitalised particle, given name written out")
+        << "EJ"
+        << "Van der Berg Anna||De la Cruz Maria Luisa" << 0
+        << "Van der Berg, Anna and De la Cruz, Maria Luisa";
     QTest::newRow("family name in capitals") << "EJ"
                                              << "SMITH JA" << 0 << "SMITH, JA";
+    // A family name without a given name: no comma after a particle, and braces round
+    // one that would read as given name and family name.
+    QTest::newRow("particle, no given name") << "EJ"
+                                             << "van Gogh||de la Cruz||Van der Berg" << 1
+                                             << "van Gogh and de la Cruz and {Van der Berg}";
+    // Given names first: a family name of several words that does not begin with a
+    // particle is braced.
+    QTest::newRow("exchanged, family of two words")
+        << "EJ"
+        << "Di Stefano A||van der Berg Anna||St. John, A" << 2
+        << "A {Di Stefano} and Anna van der Berg and A {St. John}";
     QTest::newRow("exchanged keeps its form")
         << "EJ"
         << "Casbon JA||Crooks GE" << 2 << "JA Casbon and GE Crooks";
@@ -393,6 +414,20 @@ void TestBibTeXExport::doi_data()
                             << "10.3/a%7Bb%7D"
                             << "journal"
                             << "Cell";
+    QTest::newRow("list") << "EJ"
+                          << "Cell 3:4-5 [doi:10.2/a; 10.2/b]"
+                          << "10.2/a"
+                          << "journal"
+                          << "Cell";
+    QTest::newRow("list without blanks") << "EJ"
+                                         << "Cell 3:4-5 [10.2/a,10.2/b]"
+                                         << "10.2/a"
+                                         << "journal"
+                                         << "Cell";
+    // "10.5" and more but no "/": a note, which stays in the source.
+    QTest::newRow("number, no doi") << "EB"
+                                    << "Academic Press [10.5 mg dose]" << QString() << "publisher"
+                                    << "Academic Press [10.5 mg dose]";
     QTest::newRow("no doi") << "EJ"
                             << "Nature 405:123-6 [PMID 123]" << QString() << "journal"
                             << "Nature";

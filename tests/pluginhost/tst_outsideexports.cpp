@@ -77,19 +77,27 @@ void fillNamesRecord(int k, tagDataItems& r)
         r.item[2] = QString::fromUtf8("Dose 5 µg ± 2 × 3 at 20 °C, m² m³");
         r.item[3] = QStringLiteral("Nucleic Acids Res 33(1):1-9 [doi:10.1093/nar/gki001]");
     } else if (k == 2) {
-        r.item[1] = QStringLiteral("de Hoon MJ, van der Berg Anna");
+        r.item[1] = QStringLiteral("de Hoon MJ, van der Berg Anna, van Gogh");
         r.item[2] = QStringLiteral("Open source clustering software");
         r.item[3] = QStringLiteral("Bioinformatics 20(9):1453-4");
-    } else {
+    } else if (k == 3) {
         r.item[1] = QStringLiteral("\"World Health Organization\"");
         r.item[2] = QStringLiteral("Report");
         r.item[3] = QStringLiteral("Bull World Health Organ 1:2-3 [https://doi.org/10.2471/BLT.1]");
+    } else {
+        // A local-language record, and a list of DOIs.
+        r.item[1] = QStringLiteral("Yamada T, Suzuki H");
+        r.item[2] = QStringLiteral("Local");
+        r.item[3] = QStringLiteral("J Local 1:2-3 [doi:10.1/a; 10.1/b]");
+        r.item[8] = QStringLiteral("KJ");
     }
 }
 
+const int namesRecords = 4;
+
 // Family names with their particles ("de Hoon"), in the order of the entries.
-const QStringList expectedFamilies
-    = { "Casbon", "Crooks", "de Hoon", "van der Berg", "World Health Organization" };
+const QStringList expectedFamilies = { "Casbon", "Crooks", "de Hoon", "van der Berg", "van Gogh",
+    "World Health Organization", "Yamada", "Suzuki" };
 
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
@@ -205,7 +213,8 @@ QString TestOutsideExports::exportFile(const QString& plugin, const QString& nam
 bool TestOutsideExports::namesExported()
 {
     return QFile::exists(folder.filePath(QStringLiteral("names.bib")))
-        || !exportFile(QStringLiteral("bibtex"), QStringLiteral("names.bib"), fillNamesRecord)
+        || !exportFile(
+            QStringLiteral("bibtex"), QStringLiteral("names.bib"), fillNamesRecord, namesRecords)
                 .isEmpty();
 }
 
@@ -410,7 +419,7 @@ void TestOutsideExports::biberReadsFamilyNamesAndDois()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(families, expectedFamilies);
-    QCOMPARE(dois, (QStringList { "10.1093/nar/gki001", "10.2471/BLT.1" }));
+    QCOMPARE(dois, (QStringList { "10.1093/nar/gki001", "10.2471/BLT.1", "10.1/a" }));
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

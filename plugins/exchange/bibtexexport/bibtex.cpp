@@ -1,5 +1,6 @@
 #include "bibtex.h"
 
+#include "identifiers.h"
 #include "pluginframe.h"
 #include "sourceparser.h"
 #include "texttags.h"
@@ -404,14 +405,7 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
     // "de Hoon MJ": the family name is every word before the initials; without initials
     // ("Smith John", "van der Berg Anna") it is the first word with the lower-case words
     // that lead up to it.
-    int family = int(pieces.size());
-    while (family > 1 && isInitials(pieces.at(family - 1)))
-        --family;
-    if (family == pieces.size()) {
-        family = 1;
-        while (family < pieces.size() - 1 && pieces.at(family - 1).at(0).isLower())
-            ++family;
-    }
+    const int family = familyLength(pieces);
     const QString familyName = pieces.mid(0, family).join(QLatin1Char(' '));
     pieces = pieces.mid(family);
     pieces.prepend(familyName);
@@ -421,6 +415,38 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
     // The comma tells every BibTeX reader where the family name ends; without it "Casbon
     // JA" reads as given name "Casbon", family name "JA".
     return familyName + (given.isEmpty() ? QStringLiteral(" ") : QStringLiteral(", ")) + given;
+}
+
+int BibTeX::familyLength(const QStringList& words)
+{
+    int family = int(words.size());
+    while (family > 1 && isInitials(words.at(family - 1)))
+        --family;
+    if (family < words.size())
+        return family;
+    // Without initials: the first word, with the lower-case words that lead up to it
+    // ("van der Berg Anna") or follow it together with the word they lead up to ("Van der
+    // Berg Anna"). Particles and one word ("van Gogh") are a family name without a given
+    // name: a comma would make the particle the family name.
+    const int n = int(words.size());
+    auto lower = [&words](int i) { return words.at(i).at(0).isLower(); };
+    family = 0;
+    do {
+        while (family < n - 1 && lower(family))
+            ++family;
+        ++family;
+    } while (family < n - 1 && lower(family));
+    return family;
+}
+
+QString BibTeX::familyOf(const QString& name)
+{
+    const QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pieces.size() >= 2)
+        return pieces.first().trimmed();
+    const QStringList words
+        = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return words.mid(0, familyLength(words)).join(QLatin1Char(' '));
 }
 
 bool BibTeX::isInitials(const QString& word)
@@ -448,17 +474,11 @@ QString BibTeX::doiOf(const QString& source, int* open, int* close)
         }
         if (end < 0)
             break;
-        QString id = getIdentifier(source.mid(at, end - at + 1));
-        for (const char* prefix : { "doi:", "https://doi.org/", "http://doi.org/",
-                 "https://dx.doi.org/", "http://dx.doi.org/" }) {
-            if (id.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
-                id = id.mid(int(qstrlen(prefix))).trimmed();
-                break;
-            }
-        }
-        // Of several DOIs, the first.
-        id = id.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
-        if (!id.startsWith(QLatin1String("10.")))
+        // Of several DOIs, the first ("10.1/a; 10.1/b"); "10.5 mg" is no DOI, which has
+        // a "/" after its prefix.
+        QString id = firstDoi(getIdentifier(source.mid(at, end - at + 1)));
+        static const QRegularExpression doiForm(QStringLiteral("^10\\.\\d+(\\.\\d+)*/\\S"));
+        if (!doiForm.match(id).hasMatch())
             continue;
         if (open)
             *open = at;
@@ -514,7 +534,13 @@ QString BibTeX::names(
         }
         // An empty family or given part would leave a name such as ", Jane", which
         // BibTeX readers take apart wrongly (biber crashes on it).
-        QString name = value(setName(part, alphabetical, optionBits), 0, false);
+        // A local-language record keeps its names as written, but a name without a comma
+        // gets one after its family name, the first word ("Yamada T"): read without it,
+        // the last word would be taken for the family name.
+        const QString reformed = alphabetical || !part.contains(QLatin1Char(','))
+            ? setName(part, true, alphabetical ? optionBits : 0)
+            : part;
+        QString name = value(reformed, 0, false);
         QStringList pieces = name.split(QLatin1Char(','));
         for (QString& piece : pieces)
             piece = piece.trimmed();
@@ -522,7 +548,22 @@ QString BibTeX::names(
         if (pieces.isEmpty())
             continue;
         name = pieces.size() == 1 ? pieces.first() : name.trimmed();
-        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')))
+        // Given names first: a family name of several words that begins with no particle
+        // ("A Di Stefano") goes in braces, or its last word alone would be read as the
+        // family name.
+        if (alphabetical && (optionBits & 2)) {
+            const QString family = value(familyOf(part), 0, false);
+            if (family.contains(QLatin1Char(' ')) && !family.at(0).isLower()
+                && name.endsWith(QLatin1Char(' ') + family))
+                name = name.left(name.size() - family.size()) + QLatin1Char('{') + family
+                    + QLatin1Char('}');
+        }
+        // A family name of several words without a given name ("Van der Berg") would be
+        // read as given name and family name; only particles in lower case before it
+        // ("van Gogh") are read right.
+        const bool familyOnly = !(alphabetical && (optionBits & 2))
+            && !name.contains(QLatin1Char(',')) && !name.at(0).isLower();
+        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')) || familyOnly)
             name = QLatin1Char('{') + name + QLatin1Char('}');
         out << name;
     }

@@ -37,6 +37,11 @@ public:
     static QString setAuthorPunctuation(const QString& text, bool punctuate);
     // Whether a word is initials: capitals with "." and "-" only ("JA", "J.-P.").
     static bool isInitials(const QString& word);
+    // How many of a name's words, written without a comma, form its family name: those
+    // before the initials ("de Hoon MJ"), else the first with the particles before it.
+    static int familyLength(const QStringList& words);
+    // The family name of a name as stored ("Di Stefano A", "van der Berg, Anna").
+    static QString familyOf(const QString& name);
     // The first bracketed part of a source that holds a DOI, without "doi:" or a resolver
     // address, and where its brackets stand; empty when there is none.
     static QString doiOf(const QString& source, int* open = nullptr, int* close = nullptr);

@@ -63,6 +63,7 @@ private slots:
     void cleanup();
     void textExportPresetsFirstType();
     void unreadableRecordNamed();
+    void manyUnreadableRecordsCounted();
     void richTextFileWritten();
     void richTextTypeWritesOneByteCode();
     void transferAsksForUnicode_data();
@@ -232,6 +233,45 @@ void TestExportCommand::unreadableRecordNamed()
                        "1 records could not be read and were left out: record 2 (ID 2).")
             .arg(file));
     QCOMPARE(QString::fromUtf8(TestSupport::readAll(file)).count(QStringLiteral("Author")), 1);
+}
+
+// Many damaged records: the count is whole, the names are a few.
+void TestExportCommand::manyUnreadableRecordsCounted()
+{
+    window.reset();
+    QString path = outputFolder + QStringLiteral("/many.ref");
+    const int count = 40;
+    {
+        DataModel model;
+        QVERIFY(
+            !ModelFixture::createFile(model, path, QVector<bool>(8, false), count, fillExportRecord)
+                 .isEmpty());
+        model.closeDatabase();
+    }
+    {
+        // Records 3 to 40: an item offset past the image's end.
+        QFile ref(path);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        for (int record = 3; record <= count; ++record) {
+            QVERIFY(ref.seek(qint64(record) * 4096 + 2 * 8));
+            const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
+            QCOMPARE(ref.write(bytes, 2), qint64(2));
+        }
+    }
+    window = std::make_unique<MainWindow>(0, false, true);
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+    asked.clear();
+    run();
+    const QString file = outputFolder + QStringLiteral("/out.txt");
+    QCOMPARE(asked.size(), 1);
+    QStringList names;
+    for (int record = 3; record <= 12; ++record)
+        names << QStringLiteral("record %1 (ID %1)").arg(record);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("2 of 40 records have been exported to %1.\n"
+                       "38 records could not be read and were left out: %2 and 28 more.")
+            .arg(file, names.join(QStringLiteral(", "))));
+    QCOMPARE(QString::fromUtf8(TestSupport::readAll(file)).count(QStringLiteral("Author")), 2);
 }
 
 // An RTF list takes its fonts and point size from the rich-text settings.
