@@ -197,7 +197,9 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
             }
         }
         next += carried;
-        progress.setValue(qMin(next - 1, last - 1));
+        // A progress window closed while pages went out would show again on a new value.
+        if (!progress.wasCanceled())
+            progress.setValue(qMin(next - 1, last - 1));
         if (progress.wasCanceled()) {
             printer->abort();
             if (cancelled)
