@@ -640,8 +640,10 @@ void TestQuery::redirects()
     // The server is the proxy too, so that it sees a request for another host without
     // any name being looked up.
     QueryTestServer server;
-    server.answers.append(
-        "HTTP/1.1 302 Found\r\nLocation: " + target.toLatin1() + "\r\nContent-Length: 0\r\n\r\n");
+    // Each request on a connection of its own: a redirect followed on a kept-alive
+    // connection through the proxy sometimes waits for its answer until the timeout.
+    server.answers.append("CLOSE:HTTP/1.1 302 Found\r\nLocation: " + target.toLatin1()
+        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     server.answers.append(QueryTestServer::ok(fetch
             ? QByteArray("PMID- 9\nTI  - moved\n")
             : QByteArray("<eSearchResult><Count>2</Count><QueryKey>1</QueryKey>"
