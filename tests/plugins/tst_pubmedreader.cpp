@@ -558,6 +558,8 @@ void TestPubMedReader::firstDoiOfRecord_data()
     QTest::newRow("an old DOI with a semicolon")
         << QByteArray("AID - 10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8 [doi]\r\n")
         << "10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8";
+    QTest::newRow("doi: alone names none, the next line counts")
+        << QByteArray("AID - doi: [doi]\r\nAID - 10.1000/a.1 [doi]\r\n") << "10.1000/a.1";
 }
 
 void TestPubMedReader::firstDoiOfRecord()
