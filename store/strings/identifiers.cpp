@@ -2,6 +2,8 @@
 
 #include "dataitems.h"
 
+#include <QUrl>
+
 namespace
 {
 bool startsWithDigit(QStringView text, qsizetype at)
@@ -15,14 +17,27 @@ bool doiStart(QStringView text, qsizetype at)
     return text.mid(at).startsWith(u"10.") && startsWithDigit(text, at + 3);
 }
 
-// The text after a resolver address or a "doi:" in front, if any.
-QStringView withoutPrefix(QStringView text)
+// "10.", the registrant's number, "/" and a suffix: a DOI that records can be compared by.
+bool wholeDoi(QStringView doi)
+{
+    if (!doiStart(doi, 0))
+        return false;
+    qsizetype at = 3;
+    while (at < doi.size() && ((doi.at(at) >= u'0' && doi.at(at) <= u'9') || doi.at(at) == u'.'))
+        ++at;
+    return at + 1 < doi.size() && doi.at(at) == u'/';
+}
+
+// The text after a resolver address or a "doi:" in front, if any; address tells whether it
+// was an address.
+QStringView withoutPrefix(QStringView text, bool* address)
 {
     for (bool changed = true; changed;) {
         changed = false;
         for (const char16_t* prefix :
             { u"https://", u"http://", u"www.", u"dx.doi.org/", u"doi.org/", u"doi:" }) {
             if (text.startsWith(QStringView(prefix), Qt::CaseInsensitive)) {
+                *address = *address || QStringView(prefix) != QStringView(u"doi:");
                 text = text.mid(QStringView(prefix).size()).trimmed();
                 changed = true;
             }
@@ -34,7 +49,11 @@ QStringView withoutPrefix(QStringView text)
 
 QString firstDoi(const QString& field)
 {
-    const QStringView text = withoutPrefix(QStringView(field).trimmed());
+    bool address = false;
+    const QStringView text = withoutPrefix(QStringView(field).trimmed(), &address);
+    // "doi:" or a resolver address with nothing after it names no DOI.
+    if (text.isEmpty())
+        return QString();
     if (!doiStart(text, 0))
         return field.trimmed();
     // A DOI holds no blank; the next one of a list follows a ";" or "," (a ";" inside an
@@ -48,13 +67,16 @@ QString firstDoi(const QString& field)
     }
     while (end > 0 && (text.at(end - 1) == u';' || text.at(end - 1) == u','))
         --end;
+    // An address writes "<", ">", "#" and the like of old DOIs percent-encoded.
+    if (address && text.left(end).contains(u'%'))
+        return QUrl::fromPercentEncoding(text.left(end).toUtf8());
     return text.left(end).toString();
 }
 
 QString comparableDoi(const QString& text)
 {
     const QString doi = firstDoi(text);
-    return doiStart(doi, 0) ? doi.toLower() : QString();
+    return wholeDoi(doi) ? doi.toLower() : QString();
 }
 
 void trimStoredItems(tagDataItems* record)

@@ -7,11 +7,12 @@ struct tagDataItems;
 
 // The first DOI of a DOI field as services write it: without "doi:" or a resolver address
 // (https://doi.org/, dx.doi.org) in front, and alone where the field lists several
-// ("10.1/a; 10.1/a.r001;"). A text that does not read as a DOI comes back trimmed only.
+// ("10.1/a; 10.1/a.r001;"), percent-encoding of an address undone. A text that does not
+// read as a DOI comes back trimmed only; "doi:" or an address alone gives an empty text.
 QString firstDoi(const QString& field);
 
 // The DOI that records are compared by: firstDoi in lower case, empty unless it reads as
-// a DOI ("10." and more).
+// a whole DOI ("10.", the registrant's number, "/" and a suffix).
 QString comparableDoi(const QString& text);
 
 // Items 0-12 without blanks at either end: what a reader hands over.

@@ -114,6 +114,8 @@ private slots:
     void utf8UnderShiftJis();
     void bookshelfRecords_data();
     void bookshelfRecords();
+    void editorsAfterLongAuthors_data();
+    void editorsAfterLongAuthors();
     void firstDoiOfRecord_data();
     void firstDoiOfRecord();
 };
@@ -506,6 +508,38 @@ void TestPubMedReader::bookshelfRecords()
     }
 }
 
+// Authors that fill the item nearly to its capacity leave the editors out whole, never a
+// cut "<br>(E" after the last author.
+void TestPubMedReader::editorsAfterLongAuthors_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("editors");
+    QTest::newRow("no room for the mark") << 5 << "";
+    QTest::newRow("no room for a name") << 9 << "";
+    QTest::newRow("room for a cut name") << 12 << "<br>(Ed) Mar";
+}
+
+void TestPubMedReader::editorsAfterLongAuthors()
+{
+    QFETCH(int, room);
+    QFETCH(QString, editors);
+    const int capacity = maxItemLengths().at(1);
+    QByteArray text = "PMID- 20301301\nBTI - Handbook\nPB  - Press\n";
+    // Names of eight characters, then one that leaves room characters free.
+    QString authors;
+    while (authors.size() + 10 + 20 + room < capacity) {
+        text += "AU  - Nnnnnn A\n";
+        authors += authors.isEmpty() ? QStringLiteral("Nnnnnn A") : QStringLiteral(", Nnnnnn A");
+    }
+    const QString last = QLatin1Char('N') + QString(capacity - room - authors.size() - 5, u'n');
+    text += "AU  - " + last.toLatin1() + " A\nED  - Marsh H\n\n";
+    authors += QStringLiteral(", ") + last + QStringLiteral(" A");
+    QCOMPARE(authors.size(), capacity - room);
+    const Run run = runReader(text, 0);
+    QCOMPARE(run.records.size(), 1);
+    QCOMPARE(run.records.at(0).value(1), authors + editors);
+}
+
 // A record names its DOI on LID and AID lines: the first DOI counts, and a line that
 // lists several gives its first.
 void TestPubMedReader::firstDoiOfRecord_data()
@@ -524,6 +558,8 @@ void TestPubMedReader::firstDoiOfRecord_data()
     QTest::newRow("an old DOI with a semicolon")
         << QByteArray("AID - 10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8 [doi]\r\n")
         << "10.1002/(SICI)1097-0000(199603)30:3<1::AID-X1>3.0.CO;2-8";
+    QTest::newRow("doi: alone names none, the next line counts")
+        << QByteArray("AID - doi: [doi]\r\nAID - 10.1000/a.1 [doi]\r\n") << "10.1000/a.1";
 }
 
 void TestPubMedReader::firstDoiOfRecord()

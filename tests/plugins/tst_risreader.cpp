@@ -142,6 +142,12 @@ void TestRisReader::edgeCases_data()
         << QList<Items> { items({ today, "", "", "PLoS Med [10.1371/journal.pmed.1003002] 17", "",
                               "", "", "", "EJ" }),
                items({ today, "", "", "J [10.1/Y]", "", "", "", "", "EJ" }) };
+    QTest::newRow("DO lines: the first DOI; doi: or an address alone gives none")
+        << "JO  - J\nDO  - doi:\nDO  - 10.1/a\nDO  - 10.1/b\nER  - \nJO  - K\n"
+           "DO  - https://doi.org/\nER  - \n"
+        << 0
+        << QList<Items> { items({ today, "", "", "J [10.1/a]", "", "", "", "", "EJ" }),
+               items({ today, "", "", "K", "", "", "", "", "EJ" }) };
     QTest::newRow("pages alone")
         << "SP  - 100\nER  - \n" << 0
         << QList<Items> { items({ today, "", "", "100", "", "", "", "", "EJ" }) };

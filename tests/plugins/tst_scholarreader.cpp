@@ -125,6 +125,9 @@ void TestScholarReader::risForm_data()
     QTest::newRow("publisher and DOI when nothing else")
         << "TY  - BOOK\nTI  - T\nPB  - Pub\nDO  - 10.1/x\nER  - \n"
         << QList<Items> { items({ today, "", "T", "Pub [10.1/x]", "", "", "", "", "EB" }) };
+    QTest::newRow("publisher and an empty DOI address")
+        << "TY  - BOOK\nTI  - T\nPB  - Pub\nDO  - https://doi.org/\nER  - \n"
+        << QList<Items> { items({ today, "", "T", "Pub", "", "", "", "", "EB" }) };
     QTest::newRow("DOI without publisher")
         << "TY  - BOOK\nTI  - T\nDO  - 10.1/x\nER  - \n"
         << QList<Items> { items({ today, "", "T", "[10.1/x]", "", "", "", "", "EB" }) };

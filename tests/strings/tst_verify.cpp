@@ -371,6 +371,25 @@ void TestVerify::firstDoi_data()
     QTest::newRow("empty") << ""
                            << ""
                            << "";
+    QTest::newRow("doi: alone") << "doi: "
+                                << ""
+                                << "";
+    QTest::newRow("resolver alone") << "https://doi.org/"
+                                    << ""
+                                    << "";
+    QTest::newRow("old DOI percent-encoded in a resolver address")
+        << "https://doi.org/10.1002/(SICI)1097-4636(199706)35:4%3C409::AID-JBM2%3E3.0.CO;2-F"
+        << "10.1002/(SICI)1097-4636(199706)35:4<409::AID-JBM2>3.0.CO;2-F"
+        << "10.1002/(sici)1097-4636(199706)35:4<409::aid-jbm2>3.0.co;2-f";
+    QTest::newRow("percent sign of a bare DOI stays") << "10.1000/100%25"
+                                                      << "10.1000/100%25"
+                                                      << "10.1000/100%25";
+    QTest::newRow("registrant without suffix") << "10.1000"
+                                               << "10.1000"
+                                               << "";
+    QTest::newRow("empty suffix") << "10.1000/"
+                                  << "10.1000/"
+                                  << "";
 }
 
 void TestVerify::firstDoi()
@@ -404,6 +423,16 @@ void TestVerify::similarRecords_data()
         << doi << ""
         << "PLoS Med [10.1371/journal.pmed.1003002; 10.1371/journal.pmed.1003002.r001;] 17(1)"
         << "" << false << true;
+    QTest::newRow("same DOI, percent-encoded resolver address")
+        << "J Biomed Mater Res [10.1002/(SICI)1097-4636(199706)35:4<409::AID-JBM2>3.0.CO;2-F] 35"
+        << ""
+        << "J Biomed Mater Res "
+           "[https://doi.org/10.1002/(SICI)1097-4636(199706)35:4%3C409::AID-JBM2%3E3.0.CO;2-F]"
+        << "" << false << true;
+    QTest::newRow("equal numbers that are no DOIs, unalike") << "PLoS Med [10.1] 17(1)"
+                                                             << ""
+                                                             << "Other J [10.1] 3"
+                                                             << "" << false << false;
     QTest::newRow("different DOIs, alike") << doi << "1"
                                            << "PLoS Med [10.1371/x] 17(1)"
                                            << "1" << true << false;

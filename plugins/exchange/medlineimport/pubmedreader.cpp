@@ -440,10 +440,12 @@ int PubMedReader::save(tagDataItems* record)
         record->modifiedItems |= 1 << 2;
     }
     const QString editorNames = editorText();
-    if (!editorNames.isEmpty()) {
-        // After the authors, as the other readers place editors.
+    const QStringView editorMark(u"<br>(Ed) ");
+    // After the authors, as the other readers place editors; a list of authors that leaves
+    // no room for the mark and a name gets no part of the mark.
+    if (!editorNames.isEmpty() && record->item[1].size() + editorMark.size() < capacity(1)) {
         ImportNames::appendCapped(
-            record->item[1], QStringView(u"<br>(Ed) "), QStringView(editorNames), capacity(1));
+            record->item[1], editorMark, QStringView(editorNames), capacity(1));
         record->modifiedItems |= 1 << 1;
     }
     if (book) {

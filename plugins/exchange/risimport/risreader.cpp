@@ -144,7 +144,9 @@ void RisReader::setString(const QString& value, tagDataItems* record, int index)
         y1 = value.left(4);
         break;
     case DoTag:
-        doi = firstDoi(value).left(ImportHelpers::HolderCapacity);
+        // The first DOI of the record, as in a DO field that lists several.
+        if (doi.isEmpty())
+            doi = firstDoi(value).left(ImportHelpers::HolderCapacity);
         break;
     default:
         if (QString* text = held(index))
