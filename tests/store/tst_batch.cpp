@@ -1,10 +1,12 @@
 #include "database.h"
+#include "indexfile.h"
 #include "limitedwrites.h"
 #include "names.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -107,6 +109,43 @@ QString memoOf(DataBase* db, int n, int* result)
     return read.item[2] + QLatin1Char('|') + read.item[6];
 }
 
+// Record i with many authors of its own: the index grows faster than the records file.
+int storeManyAuthors(DataBase* db, int i)
+{
+    QStringList authors;
+    for (int j = 0; j < 70; ++j)
+        authors << QStringLiteral("Wide%1x%2 Q").arg(i).arg(j);
+    tagDataItems buffer;
+    db->clearItems(&buffer, PlainAccess);
+    const int n = db->recordNumber() + 1;
+    db->getData(n, &buffer);
+    buffer.item[1] = authors.join(QStringLiteral(", "));
+    buffer.item[2] = QStringLiteral("Title of record %1").arg(i);
+    buffer.item[5] = QStringLiteral("keyword%1, shared").arg(i % 7);
+    buffer.item[12] = QStringLiteral("PM%1").arg(100 + i);
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(n, &buffer);
+}
+
+// Stores records from to to - 1 in batches of four; how many the files hold at the end.
+int storeManyAuthorsInBatches(DataBase* db, int from, int to)
+{
+    int committed = from;
+    db->beginBatch();
+    for (int i = from; i < to; ++i) {
+        if (storeManyAuthors(db, i) != DataBase::PutNew)
+            break;
+        if ((i + 1) % 4 == 0) {
+            if (db->commitBatch() != 0)
+                break;
+            committed = i + 1;
+        }
+    }
+    if (db->endBatch() == 0)
+        committed = db->recordNumber();
+    return committed;
+}
+
 } // namespace
 
 class TestBatch : public QObject
@@ -126,6 +165,7 @@ private slots:
     void closingCommits();
     void killedCommitKeepsCommittedRecords();
     void failureWithinFilesIsNotTakenBack();
+    void fullDiskWithFewPagesKeptKeepsLastCommit();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -449,6 +489,69 @@ void TestBatch::failureWithinFilesIsNotTakenBack()
         return -db->commitBatch();
     });
     QCOMPARE(child, 2);
+}
+
+// With an index that keeps a single unchanged page in memory and grows fastest of the
+// three files, a disk that fills at any point leaves the files exactly as the same records
+// stored one by one with room leave them, and a later run with room adds the rest.
+void TestBatch::fullDiskWithFewPagesKeptKeepsLastCommit()
+{
+    constexpr int Records = 24;
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole"));
+    {
+        auto db = openBatchSet(whole + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < Records; ++i)
+            QCOMPARE(storeManyAuthors(db.get(), i), int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo(whole + QStringLiteral(".idx")).size()
+        > QFileInfo(whole + QStringLiteral(".ref")).size());
+    const auto restore = qScopeGuard([] { IndexFile::setPageBudget(0); });
+    int cut = 0;
+    for (int step = 1; step <= 14; ++step) {
+        const QString base = dir.filePath(QStringLiteral("limit%1").arg(step));
+        QVERIFY(openBatchSet(base + QStringLiteral(".ref"), true));
+        const qint64 limit = QFileInfo(base + QStringLiteral(".ref")).size() + step * 7001;
+        const QString countFile = base + QStringLiteral(".count");
+        const int child = runWithFileLimit(limit, [&]() {
+            IndexFile::setPageBudget(1);
+            auto db = openBatchSet(base + QStringLiteral(".ref"), false);
+            if (!db)
+                return 1;
+            QFile count(countFile);
+            if (!count.open(QIODevice::WriteOnly))
+                return 2;
+            count.write(QByteArray::number(storeManyAuthorsInBatches(db.get(), 0, Records)));
+            return 0;
+        });
+        QCOMPARE(child, 0);
+        const int committed = TestSupport::readAll(countFile).toInt();
+        QVERIFY(committed % 4 == 0 && committed <= Records);
+        cut += committed < Records ? 1 : 0;
+        const QString expected = base + QStringLiteral("expected");
+        {
+            auto db = openBatchSet(expected + QStringLiteral(".ref"), true);
+            QVERIFY(db);
+            for (int i = 0; i < committed; ++i)
+                QCOMPARE(storeManyAuthors(db.get(), i), int(DataBase::PutNew));
+        }
+        compareSetBytes(expected, base);
+        IndexFile::setPageBudget(1);
+        {
+            auto db = openBatchSet(base + QStringLiteral(".ref"), false);
+            QVERIFY(db);
+            QCOMPARE(db->recordNumber(), committed);
+            QCOMPARE(storeManyAuthorsInBatches(db.get(), committed, Records), Records);
+            for (const int i : { 0, committed / 2, Records - 1 })
+                QVERIFY(db->findKey(QStringLiteral("Wide%1x69 Q").arg(i)) > 0);
+        }
+        IndexFile::setPageBudget(0);
+        compareSetBytes(whole, base);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(cut >= 10);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBatch)
