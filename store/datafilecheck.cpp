@@ -115,6 +115,14 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         failures << tr("The header and free chain of [%1] could not be checked or repaired.")
                         .arg(files[i]->fileName());
     }
+    // A count that could not be put right leaves records or overflow records out of the
+    // walk: their chains would pass for broken and their overflow records for unused.
+    repairing = writable && links[0] >= 0 && links[1] >= 0;
+    if (writable && !repairing) {
+        unrepaired[2] = true;
+        failures << tr("The record counts could not be put right: the overflow chains are "
+                       "only examined, nothing of them is repaired.");
+    }
     for (int i = 0; i < 2; ++i) {
         if (!shortFiles[i])
             continue;
@@ -211,7 +219,7 @@ bool DataFileCheck::checkOverflow()
     }
     const int broken = resolveChains();
     if (broken > 0) {
-        if (writable)
+        if (repairing)
             repairChains();
         else {
             unrepaired[2] = true;
@@ -221,8 +229,9 @@ bool DataFileCheck::checkOverflow()
         return false;
     }
     const int unfreed = collectGarbage();
-    // Unused overflow records are no damage: without write access they are only reported.
-    return repairImages() == 0 && (unfreed == 0 || !writable);
+    // Unused overflow records are no damage: when they cannot be freed they are only
+    // reported.
+    return repairImages() == 0 && (unfreed == 0 || !repairing);
 }
 
 void DataFileCheck::logFailure(int result, const QString& text)
@@ -304,7 +313,7 @@ int DataFileCheck::repairImages()
         if (r < imageSound.size() && imageSound[r])
             continue;
         // Unrepaired, a chain that must be cut says nothing of the image behind it.
-        if (!writable && chainCut(r))
+        if (!repairing && chainCut(r))
             continue;
         image->clear();
         if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
@@ -322,7 +331,7 @@ int DataFileCheck::repairImages()
         if (state == RecordWhole)
             continue;
         ++found;
-        if (!writable)
+        if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
         // chain whose cut could not be written may still run into another record's.
@@ -349,7 +358,7 @@ int DataFileCheck::repairImages()
                 tr("Record [%1] could not be repaired: its new form cannot be written.").arg(r));
         }
     }
-    if (found > 0 && !writable) {
+    if (found > 0 && !repairing) {
         unrepaired[2] = true;
         findings << tr("%1 records whose text does not agree with its item offsets or overflow "
                        "chain")
@@ -757,7 +766,7 @@ int DataFileCheck::collectGarbage()
             }
         }
         ++found;
-        if (!writable)
+        if (!repairing)
             continue;
         if (ovfFile.deleteRec(v) == 0)
             ++freed;
@@ -769,12 +778,14 @@ int DataFileCheck::collectGarbage()
         writeLog(line);
     }
     if (found > freed) {
-        QString line = writable
+        QString line = repairing
             ? tr("\nUnused overflows [n=%1] could not be deleted.").arg(found - freed)
+            : writable
+            ? tr("\nUnused overflows [n=%1] are left: the record counts are not sure.").arg(found)
             : tr("\nUnused overflows [n=%1] are left: the data files cannot be written.")
                   .arg(found);
         writeLog(line);
-        if (!writable) {
+        if (!repairing) {
             unrepaired[2] = true;
             findings << tr("%1 unused overflow records").arg(found);
         }

@@ -34,9 +34,10 @@ struct tagOvfInfo {
 // it, its items are not where its offsets put them, or its chain is shorter or longer than
 // its text needs) is written again from what can still be read of it, or has the spare
 // records of its chain cut off and freed. Files that cannot be written are only examined:
-// the results are those a writable check would give, and nothing is written. Every step
-// goes into "overflow.log" in the folder the caller names, and so does every write that
-// fails.
+// the results are those a writable check would give, and nothing is written. So are the
+// chains of files whose record counts could not be put right, which a walk would misjudge.
+// Every step goes into "overflow.log" in the folder the caller names, and so does every
+// write that fails.
 //
 // When chains meet, the shared overflow records stay with a live record rather than a
 // deleted one, then with a record that reads whole with them, then with the lower
@@ -116,6 +117,9 @@ private:
     QVector<bool> readBefore;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
+    // Chains and record images may be written: the files are writable and their counts
+    // are known to be right.
+    bool repairing = true;
     // What was found, in the user's words, for a check that could not repair it.
     QStringList findings;
     QFile logFile;

@@ -203,6 +203,8 @@ private slots:
     void sharedOverflowStaysWithIntactRecord_data();
     void sharedOverflowStaysWithIntactRecord();
     void fullDiskLeavesReadableRecordsReadable();
+    void countNotRepairedFreesNothing_data();
+    void countNotRepairedFreesNothing();
     void overflowDamageIsRepairedOnce_data();
     void overflowDamageIsRepairedOnce();
     void recordImageDamageIsRepairedOnce_data();
@@ -641,6 +643,81 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(after.item[1], before2.item[1]);
     QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
     f.check();
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::countNotRepairedFreesNothing_data()
+{
+    QTest::addColumn<bool>("overflowCount");
+    QTest::newRow("records file counts too few") << false;
+    QTest::newRow("overflow file counts too few") << true;
+}
+
+// A count too low hides records or overflow records from the chain walk. When it cannot
+// be put right (here the free chain behind it cannot be written on a full disk), no chain
+// is cut and no overflow record freed: a later check with room repairs the count and finds
+// every record as it was.
+void TestDataFileCheck::countNotRepairedFreesNothing()
+{
+    QFETCH(bool, overflowCount);
+    CheckFixture f;
+    const int record = overflowCount ? 1 : 2;
+    if (!overflowCount)
+        f.addRecord(tagDataItems());
+    QCOMPARE(f.addRecord(longRecord(100, 100, 3000, QLatin1Char('c'))), record);
+    const QList<int> chain = f.chainOf(record);
+    QCOMPARE(chain.size(), 2);
+    for (int i = 0; i < 3; ++i)
+        f.addRecord(tagDataItems());
+    // A freed record whose link closes a loop, at the end of the file beyond the limit.
+    DataFile& looped = overflowCount ? f.ovf : f.ref;
+    if (overflowCount)
+        f.addOverflow(-1);
+    const int last = looped.recordCount();
+    QCOMPARE(looped.deleteRec(last), 0);
+    const int length = overflowCount ? OvfRecordLength : RefRecordLength;
+    QByteArray bytes(length, '\0');
+    QCOMPARE(looped.getRec(bytes.data(), length, last), 0);
+    putWord(bytes.data(), 0, last);
+    QCOMPARE(looped.putRec(bytes.constData(), length, last), 0);
+    tagDataItems before;
+    QCOMPARE(f.readRecord(record, &before), int(ImageOk));
+    RefHeader h = looped.header();
+    h.recordCount = overflowCount ? 0 : 1;
+    QCOMPARE(looped.writeHeader(h), 0);
+    f.ref.closeFile();
+    f.ovf.closeFile();
+    const QByteArray refBytes = fileBytes(f.ref);
+    const QByteArray ovfBytes = fileBytes(f.ovf);
+
+    const qint64 limit = qint64(last) * length;
+    const QString refPath = f.ref.fileName();
+    const QString ovfPath = f.ovf.fileName();
+    const QString folder = f.dir.path();
+    const int child = runWithFileLimit(limit, [&]() {
+        DataFile ref(RefRecordLength);
+        DataFile ovf(OvfRecordLength);
+        ref.setFileName(refPath);
+        ovf.setFileName(ovfPath);
+        if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+            return 2;
+        DataFileCheck c(ref, ovf, nullptr);
+        c.checkDataFiles(QStringLiteral("set"), folder);
+        return c.allRepaired() ? 1 : 0;
+    });
+    QCOMPARE(child, 0);
+    QVERIFY(fileBytes(f.ref) == refBytes);
+    QVERIFY(fileBytes(f.ovf) == ovfBytes);
+    QVERIFY2(f.log().contains(QStringLiteral("The record counts could not be put right")),
+        qPrintable(f.log()));
+
+    QCOMPARE(f.ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QVERIFY(f.check() != allSound);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(record, &after), int(ImageOk));
+    QCOMPARE(after.item[6], before.item[6]);
+    QCOMPARE(f.chainOf(record), chain);
     QCOMPARE(f.check(), allSound);
 }
 
