@@ -118,6 +118,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     // A count that could not be put right leaves records or overflow records out of the
     // walk: their chains would pass for broken and their overflow records for unused.
     repairing = writable && links[0] >= 0 && links[1] >= 0;
+    countsSure = countIsSure(refFile, RefRecordLength) && countIsSure(ovfFile, OvfRecordLength);
     if (writable && !repairing) {
         unrepaired[2] = true;
         failures << tr("The record counts could not be put right: the overflow chains are "
@@ -164,6 +165,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     for (QString& line : failures)
         writeLog(line);
     results[2] = checkOverflow();
+    if (!countsSure)
+        findings << tr("overflow chains that cannot be checked until the counts are put right");
     if (!allRepaired()) {
         QString line = tr("\nNot repaired: some damage remains (see the lines above).");
         writeLog(line);
@@ -223,7 +226,7 @@ bool DataFileCheck::checkOverflow()
             repairChains();
         else {
             unrepaired[2] = true;
-            findings << tr("%1 broken overflow chains").arg(broken);
+            addWalkFinding(tr("%1 broken overflow chains").arg(broken));
         }
         repairImages();
         return false;
@@ -232,6 +235,22 @@ bool DataFileCheck::checkOverflow()
     // Unused overflow records are no damage: when they cannot be freed they are only
     // reported.
     return repairImages() == 0 && (unfreed == 0 || !repairing);
+}
+
+// Whether the file counts the records it holds: a count too low hides records from the
+// walk, whose chains would then pass for broken and their overflow records for unused.
+bool DataFileCheck::countIsSure(DataFile& file, int recordLength)
+{
+    const qint64 size = file.file().size();
+    const qint64 held = (size + recordLength - 1) / recordLength - 1;
+    return file.recordCount() == qBound<qint64>(0, held, qint64(RefMaxRecords));
+}
+
+// What the chain walk found, for the user: only when it could see every record.
+void DataFileCheck::addWalkFinding(const QString& text)
+{
+    if (countsSure)
+        findings << text;
 }
 
 void DataFileCheck::logFailure(int result, const QString& text)
@@ -360,9 +379,9 @@ int DataFileCheck::repairImages()
     }
     if (found > 0 && !repairing) {
         unrepaired[2] = true;
-        findings << tr("%1 records whose text does not agree with its item offsets or overflow "
-                       "chain")
-                        .arg(found);
+        addWalkFinding(tr("%1 records whose text does not agree with its item offsets or "
+                          "overflow chain")
+                           .arg(found));
     }
     return found;
 }
@@ -787,7 +806,7 @@ int DataFileCheck::collectGarbage()
         writeLog(line);
         if (!repairing) {
             unrepaired[2] = true;
-            findings << tr("%1 unused overflow records").arg(found);
+            addWalkFinding(tr("%1 unused overflow records").arg(found));
         }
     }
     return found - freed;

@@ -103,6 +103,8 @@ private:
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
+    static bool countIsSure(DataFile& file, int recordLength);
+    void addWalkFinding(const QString& text);
 
     DataFile& refFile;
     DataFile& ovfFile;
@@ -120,6 +122,8 @@ private:
     // Chains and record images may be written: the files are writable and their counts
     // are known to be right.
     bool repairing = true;
+    // Both files count every record they hold, so the walk sees all chains.
+    bool countsSure = true;
     // What was found, in the user's words, for a check that could not repair it.
     QStringList findings;
     QFile logFile;

@@ -200,6 +200,8 @@ private slots:
     void recordsHeaderLengthIsRepaired();
     void readOnlySetIsNotRepaired_data();
     void readOnlySetIsNotRepaired();
+    void readOnlyReportLeavesOutWhatCountsHide_data();
+    void readOnlyReportLeavesOutWhatCountsHide();
     void sharedOverflowStaysWithIntactRecord_data();
     void sharedOverflowStaysWithIntactRecord();
     void fullDiskLeavesReadableRecordsReadable();
@@ -537,6 +539,39 @@ void TestDataFileCheck::readOnlySetIsNotRepaired()
     QCOMPARE(soundCheck.checkDataFiles(QStringLiteral("set"), sound.dir.path()), allSound);
     QVERIFY(soundCheck.allRepaired());
     QCOMPARE(soundCheck.readOnlyReport(), QString());
+}
+
+void TestDataFileCheck::readOnlyReportLeavesOutWhatCountsHide_data()
+{
+    QTest::addColumn<bool>("overflowCount");
+    QTest::newRow("records file counts too few") << false;
+    QTest::newRow("overflow file counts too few") << true;
+}
+
+// A read-only set whose count is too low: the records it hides are not reported as
+// broken chains or unused overflow records, only the count and that the chains wait for it.
+void TestDataFileCheck::readOnlyReportLeavesOutWhatCountsHide()
+{
+    QFETCH(bool, overflowCount);
+    CheckFixture f;
+    f.addRecord(tagDataItems());
+    QCOMPARE(f.addRecord(longRecord(100, 100, 3000, QLatin1Char('c'))), 2);
+    DataFile& lowered = overflowCount ? f.ovf : f.ref;
+    RefHeader h = lowered.header();
+    h.recordCount = 1;
+    QCOMPARE(lowered.writeHeader(h), 0);
+    QCOMPARE(f.ref.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    c.checkDataFiles(QStringLiteral("/data/set.ref"), f.dir.path());
+    QCOMPARE(c.readOnlyReport(),
+        QStringLiteral("The data files are open read only, so nothing has been repaired.\n"
+                       "Found: the count or free chain of [")
+            + lowered.fileName()
+            + QStringLiteral("]; overflow chains that cannot be checked until the counts are put "
+                             "right.\nRepairing needs write access: open the data file for "
+                             "writing and run this check again."));
 }
 
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
