@@ -528,16 +528,17 @@ bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* imag
     return true;
 }
 
-// Whether record r, continued in chain, is a whole record as the store writes one: it
-// decodes, needs exactly these overflow records, and nothing follows its last item. A
-// record that only ran into another one's text does not pass.
+// Whether record r, continued in chain, is a whole record as the store writes one: its
+// items are where its offsets put them, it needs exactly these overflow records, and
+// nothing follows its last item. A record that only ran into another one's text does not
+// pass, even where that text happens to decode.
 bool DataFileCheck::decodesWhole(int r, const QVector<int>& chain)
 {
     std::unique_ptr<tagRefData> image(new tagRefData);
     int valid = 0;
     tagDataItems items;
     if (!readAlong(r, chain, image.get(), &valid)
-        || decodeImage(*image, valid, groupLetters, &items) != ImageOk)
+        || imageState(*image, valid, chain.size(), &items) != RecordWhole)
         return false;
     std::unique_ptr<tagRefData> again(new tagRefData);
     quint16 head[4] = { 0, 0, 0, 0 };
@@ -601,7 +602,9 @@ int DataFileCheck::resolveChains()
             damaged[r] = true;
     }
 
-    // The rank of each record: 0 live and whole, 1 live, 2 deleted and whole, 3 deleted.
+    // The rank of each record: 0 live and whole, 1 deleted and whole, 2 live, 3 deleted. A
+    // record that is whole with the shared records keeps them even when it is deleted: it
+    // can be restored, and a damaged record gains nothing from another one's text.
     // Only records whose chain is shared are read for it.
     QVector<int> rank(records + 1, 0);
     QVector<int> order;
@@ -612,7 +615,7 @@ int DataFileCheck::resolveChains()
         for (int n : walked[r])
             shared = shared || claims[n] > 1;
         const bool whole = shared && decodesWhole(r, walked[r]);
-        rank[r] = (refInfo[r].link != 0 ? 2 : 0) + (shared && !whole ? 1 : 0);
+        rank[r] = (shared && !whole ? 2 : 0) + (refInfo[r].link != 0 ? 1 : 0);
     }
     std::stable_sort(
         order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });

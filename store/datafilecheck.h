@@ -39,10 +39,11 @@ struct tagOvfInfo {
 // Every step goes into "overflow.log" in the folder the caller names, and so does every
 // write that fails.
 //
-// When chains meet, the shared overflow records stay with a live record rather than a
-// deleted one, then with a record that reads whole with them, then with the lower
-// number. A record that could be read before the check is never left unreadable: its
-// repaired form is written before its old chain is let go, or it stays as it was.
+// When chains meet, the shared overflow records stay with a record that reads whole with
+// them (its items where its offsets put them), then with a live record rather than a
+// deleted one, then with the lower number. A record that could be read before the check
+// is never left unreadable: its repaired form is written before its old chain is let go,
+// or it stays as it was.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.

@@ -204,6 +204,8 @@ private slots:
     void readOnlyReportLeavesOutWhatCountsHide();
     void sharedOverflowStaysWithIntactRecord_data();
     void sharedOverflowStaysWithIntactRecord();
+    void sharedOverflowStaysWithWholeRecord_data();
+    void sharedOverflowStaysWithWholeRecord();
     void fullDiskLeavesReadableRecordsReadable();
     void countNotRepairedFreesNothing_data();
     void countNotRepairedFreesNothing();
@@ -582,7 +584,8 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
 }
 
 // Where two chains meet, the record that reads whole with the shared overflow records
-// keeps them, whatever its number; a deleted record never takes them from a live one.
+// keeps them, whatever its number; a damaged deleted record never takes them from a live
+// one.
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
 {
     QFETCH(bool, deletedRecord);
@@ -622,6 +625,50 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
         f.check();
     }
     QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::sharedOverflowStaysWithWholeRecord_data()
+{
+    QTest::addColumn<bool>("deletedRecord");
+    QTest::newRow("live record") << false;
+    QTest::newRow("deleted record, which can be restored") << true;
+}
+
+// A record whose chain runs into the last overflow record of another one, laid out alike
+// but for a longer comment, decodes with that text: its comment ends early and its later
+// items read empty. Its offsets then disagree with its items, so it is not whole, and the
+// other record keeps its overflow record, even when that one is deleted.
+void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
+{
+    QFETCH(bool, deletedRecord);
+    CheckFixture f;
+    QCOMPARE(f.addRecord(longRecord(900, 400, 2010, QLatin1Char('c'))), 1);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 2000, QLatin1Char('d'))), 2);
+    const QList<int> first = f.chainOf(1);
+    const QList<int> second = f.chainOf(2);
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(second.size(), 2);
+    f.setOvfWord(first.at(0), 1, second.at(1));
+    if (deletedRecord)
+        QCOMPARE(f.ref.deleteRec(2), 0);
+    tagDataItems before;
+    QCOMPARE(f.readRecord(2, &before), int(ImageOk));
+
+    QCOMPARE(f.check().at(2), false);
+    QVERIFY2(f.logLines().contains(
+                 QStringLiteral("Overflow [%1] is kept by record [2]; the chain of record [1] "
+                                "is cut before it.")
+                     .arg(second.at(1))),
+        qPrintable(f.log()));
+    f.check();
+    QCOMPARE(f.check(), allSound);
+    QCOMPARE(f.chainOf(2), second);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    for (int i = 0; i < StoredItemCount; ++i)
+        QCOMPARE(after.item[i], before.item[i]);
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[1], QString(900, QLatin1Char('a')));
 }
 
 // A check on a full disk: a record that read before the check still reads after it,
