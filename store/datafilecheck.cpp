@@ -115,6 +115,15 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         failures << tr("The header and free chain of [%1] could not be checked or repaired.")
                         .arg(files[i]->fileName());
     }
+    // A count that could not be put right leaves records or overflow records out of the
+    // walk: their chains would pass for broken and their overflow records for unused.
+    repairing = writable && links[0] >= 0 && links[1] >= 0;
+    countsSure = countIsSure(refFile, RefRecordLength) && countIsSure(ovfFile, OvfRecordLength);
+    if (writable && !repairing) {
+        unrepaired[2] = true;
+        failures << tr("The record counts could not be put right: the overflow chains are "
+                       "only examined, nothing of them is repaired.");
+    }
     for (int i = 0; i < 2; ++i) {
         if (!shortFiles[i])
             continue;
@@ -156,6 +165,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     for (QString& line : failures)
         writeLog(line);
     results[2] = checkOverflow();
+    if (!countsSure)
+        findings << tr("overflow chains that cannot be checked until the counts are put right");
     if (!allRepaired()) {
         QString line = tr("\nNot repaired: some damage remains (see the lines above).");
         writeLog(line);
@@ -211,18 +222,35 @@ bool DataFileCheck::checkOverflow()
     }
     const int broken = resolveChains();
     if (broken > 0) {
-        if (writable)
+        if (repairing)
             repairChains();
         else {
             unrepaired[2] = true;
-            findings << tr("%1 broken overflow chains").arg(broken);
+            addWalkFinding(tr("%1 broken overflow chains").arg(broken));
         }
         repairImages();
         return false;
     }
     const int unfreed = collectGarbage();
-    // Unused overflow records are no damage: without write access they are only reported.
-    return repairImages() == 0 && (unfreed == 0 || !writable);
+    // Unused overflow records are no damage: when they cannot be freed they are only
+    // reported.
+    return repairImages() == 0 && (unfreed == 0 || !repairing);
+}
+
+// Whether the file counts the records it holds: a count too low hides records from the
+// walk, whose chains would then pass for broken and their overflow records for unused.
+bool DataFileCheck::countIsSure(DataFile& file, int recordLength)
+{
+    const qint64 size = file.file().size();
+    const qint64 held = (size + recordLength - 1) / recordLength - 1;
+    return file.recordCount() == qBound<qint64>(0, held, qint64(RefMaxRecords));
+}
+
+// What the chain walk found, for the user: only when it could see every record.
+void DataFileCheck::addWalkFinding(const QString& text)
+{
+    if (countsSure)
+        findings << text;
 }
 
 void DataFileCheck::logFailure(int result, const QString& text)
@@ -304,7 +332,7 @@ int DataFileCheck::repairImages()
         if (r < imageSound.size() && imageSound[r])
             continue;
         // Unrepaired, a chain that must be cut says nothing of the image behind it.
-        if (!writable && chainCut(r))
+        if (!repairing && chainCut(r))
             continue;
         image->clear();
         if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
@@ -322,7 +350,7 @@ int DataFileCheck::repairImages()
         if (state == RecordWhole)
             continue;
         ++found;
-        if (!writable)
+        if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
         // chain whose cut could not be written may still run into another record's.
@@ -349,11 +377,11 @@ int DataFileCheck::repairImages()
                 tr("Record [%1] could not be repaired: its new form cannot be written.").arg(r));
         }
     }
-    if (found > 0 && !writable) {
+    if (found > 0 && !repairing) {
         unrepaired[2] = true;
-        findings << tr("%1 records whose text does not agree with its item offsets or overflow "
-                       "chain")
-                        .arg(found);
+        addWalkFinding(tr("%1 records whose text does not agree with its item offsets or "
+                          "overflow chain")
+                           .arg(found));
     }
     return found;
 }
@@ -500,16 +528,17 @@ bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* imag
     return true;
 }
 
-// Whether record r, continued in chain, is a whole record as the store writes one: it
-// decodes, needs exactly these overflow records, and nothing follows its last item. A
-// record that only ran into another one's text does not pass.
+// Whether record r, continued in chain, is a whole record as the store writes one: its
+// items are where its offsets put them, it needs exactly these overflow records, and
+// nothing follows its last item. A record that only ran into another one's text does not
+// pass, even where that text happens to decode.
 bool DataFileCheck::decodesWhole(int r, const QVector<int>& chain)
 {
     std::unique_ptr<tagRefData> image(new tagRefData);
     int valid = 0;
     tagDataItems items;
     if (!readAlong(r, chain, image.get(), &valid)
-        || decodeImage(*image, valid, groupLetters, &items) != ImageOk)
+        || imageState(*image, valid, chain.size(), &items) != RecordWhole)
         return false;
     std::unique_ptr<tagRefData> again(new tagRefData);
     quint16 head[4] = { 0, 0, 0, 0 };
@@ -573,7 +602,9 @@ int DataFileCheck::resolveChains()
             damaged[r] = true;
     }
 
-    // The rank of each record: 0 live and whole, 1 live, 2 deleted and whole, 3 deleted.
+    // The rank of each record: 0 live and whole, 1 deleted and whole, 2 live, 3 deleted. A
+    // record that is whole with the shared records keeps them even when it is deleted: it
+    // can be restored, and a damaged record gains nothing from another one's text.
     // Only records whose chain is shared are read for it.
     QVector<int> rank(records + 1, 0);
     QVector<int> order;
@@ -584,7 +615,7 @@ int DataFileCheck::resolveChains()
         for (int n : walked[r])
             shared = shared || claims[n] > 1;
         const bool whole = shared && decodesWhole(r, walked[r]);
-        rank[r] = (refInfo[r].link != 0 ? 2 : 0) + (shared && !whole ? 1 : 0);
+        rank[r] = (shared && !whole ? 2 : 0) + (refInfo[r].link != 0 ? 1 : 0);
     }
     std::stable_sort(
         order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
@@ -757,7 +788,7 @@ int DataFileCheck::collectGarbage()
             }
         }
         ++found;
-        if (!writable)
+        if (!repairing)
             continue;
         if (ovfFile.deleteRec(v) == 0)
             ++freed;
@@ -769,14 +800,16 @@ int DataFileCheck::collectGarbage()
         writeLog(line);
     }
     if (found > freed) {
-        QString line = writable
+        QString line = repairing
             ? tr("\nUnused overflows [n=%1] could not be deleted.").arg(found - freed)
+            : writable
+            ? tr("\nUnused overflows [n=%1] are left: the record counts are not sure.").arg(found)
             : tr("\nUnused overflows [n=%1] are left: the data files cannot be written.")
                   .arg(found);
         writeLog(line);
-        if (!writable) {
+        if (!repairing) {
             unrepaired[2] = true;
-            findings << tr("%1 unused overflow records").arg(found);
+            addWalkFinding(tr("%1 unused overflow records").arg(found));
         }
     }
     return found - freed;

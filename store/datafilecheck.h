@@ -34,14 +34,16 @@ struct tagOvfInfo {
 // it, its items are not where its offsets put them, or its chain is shorter or longer than
 // its text needs) is written again from what can still be read of it, or has the spare
 // records of its chain cut off and freed. Files that cannot be written are only examined:
-// the results are those a writable check would give, and nothing is written. Every step
-// goes into "overflow.log" in the folder the caller names, and so does every write that
-// fails.
+// the results are those a writable check would give, and nothing is written. So are the
+// chains of files whose record counts could not be put right, which a walk would misjudge.
+// Every step goes into "overflow.log" in the folder the caller names, and so does every
+// write that fails.
 //
-// When chains meet, the shared overflow records stay with a live record rather than a
-// deleted one, then with a record that reads whole with them, then with the lower
-// number. A record that could be read before the check is never left unreadable: its
-// repaired form is written before its old chain is let go, or it stays as it was.
+// When chains meet, the shared overflow records stay with a record that reads whole with
+// them (its items where its offsets put them), then with a live record rather than a
+// deleted one, then with the lower number. A record that could be read before the check
+// is never left unreadable: its repaired form is written before its old chain is let go,
+// or it stays as it was.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -102,6 +104,8 @@ private:
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
+    static bool countIsSure(DataFile& file, int recordLength);
+    void addWalkFinding(const QString& text);
 
     DataFile& refFile;
     DataFile& ovfFile;
@@ -116,6 +120,11 @@ private:
     QVector<bool> readBefore;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
+    // Chains and record images may be written: the files are writable and their counts
+    // are known to be right.
+    bool repairing = true;
+    // Both files count every record they hold, so the walk sees all chains.
+    bool countsSure = true;
     // What was found, in the user's words, for a check that could not repair it.
     QStringList findings;
     QFile logFile;

@@ -200,9 +200,15 @@ private slots:
     void recordsHeaderLengthIsRepaired();
     void readOnlySetIsNotRepaired_data();
     void readOnlySetIsNotRepaired();
+    void readOnlyReportLeavesOutWhatCountsHide_data();
+    void readOnlyReportLeavesOutWhatCountsHide();
     void sharedOverflowStaysWithIntactRecord_data();
     void sharedOverflowStaysWithIntactRecord();
+    void sharedOverflowStaysWithWholeRecord_data();
+    void sharedOverflowStaysWithWholeRecord();
     void fullDiskLeavesReadableRecordsReadable();
+    void countNotRepairedFreesNothing_data();
+    void countNotRepairedFreesNothing();
     void overflowDamageIsRepairedOnce_data();
     void overflowDamageIsRepairedOnce();
     void recordImageDamageIsRepairedOnce_data();
@@ -537,6 +543,39 @@ void TestDataFileCheck::readOnlySetIsNotRepaired()
     QCOMPARE(soundCheck.readOnlyReport(), QString());
 }
 
+void TestDataFileCheck::readOnlyReportLeavesOutWhatCountsHide_data()
+{
+    QTest::addColumn<bool>("overflowCount");
+    QTest::newRow("records file counts too few") << false;
+    QTest::newRow("overflow file counts too few") << true;
+}
+
+// A read-only set whose count is too low: the records it hides are not reported as
+// broken chains or unused overflow records, only the count and that the chains wait for it.
+void TestDataFileCheck::readOnlyReportLeavesOutWhatCountsHide()
+{
+    QFETCH(bool, overflowCount);
+    CheckFixture f;
+    f.addRecord(tagDataItems());
+    QCOMPARE(f.addRecord(longRecord(100, 100, 3000, QLatin1Char('c'))), 2);
+    DataFile& lowered = overflowCount ? f.ovf : f.ref;
+    RefHeader h = lowered.header();
+    h.recordCount = 1;
+    QCOMPARE(lowered.writeHeader(h), 0);
+    QCOMPARE(f.ref.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    c.checkDataFiles(QStringLiteral("/data/set.ref"), f.dir.path());
+    QCOMPARE(c.readOnlyReport(),
+        QStringLiteral("The data files are open read only, so nothing has been repaired.\n"
+                       "Found: the count or free chain of [")
+            + lowered.fileName()
+            + QStringLiteral("]; overflow chains that cannot be checked until the counts are put "
+                             "right.\nRepairing needs write access: open the data file for "
+                             "writing and run this check again."));
+}
+
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
 {
     QTest::addColumn<bool>("deletedRecord");
@@ -545,7 +584,8 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
 }
 
 // Where two chains meet, the record that reads whole with the shared overflow records
-// keeps them, whatever its number; a deleted record never takes them from a live one.
+// keeps them, whatever its number; a damaged deleted record never takes them from a live
+// one.
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
 {
     QFETCH(bool, deletedRecord);
@@ -585,6 +625,50 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
         f.check();
     }
     QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::sharedOverflowStaysWithWholeRecord_data()
+{
+    QTest::addColumn<bool>("deletedRecord");
+    QTest::newRow("live record") << false;
+    QTest::newRow("deleted record, which can be restored") << true;
+}
+
+// A record whose chain runs into the last overflow record of another one, laid out alike
+// but for a longer comment, decodes with that text: its comment ends early and its later
+// items read empty. Its offsets then disagree with its items, so it is not whole, and the
+// other record keeps its overflow record, even when that one is deleted.
+void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
+{
+    QFETCH(bool, deletedRecord);
+    CheckFixture f;
+    QCOMPARE(f.addRecord(longRecord(900, 400, 2010, QLatin1Char('c'))), 1);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 2000, QLatin1Char('d'))), 2);
+    const QList<int> first = f.chainOf(1);
+    const QList<int> second = f.chainOf(2);
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(second.size(), 2);
+    f.setOvfWord(first.at(0), 1, second.at(1));
+    if (deletedRecord)
+        QCOMPARE(f.ref.deleteRec(2), 0);
+    tagDataItems before;
+    QCOMPARE(f.readRecord(2, &before), int(ImageOk));
+
+    QCOMPARE(f.check().at(2), false);
+    QVERIFY2(f.logLines().contains(
+                 QStringLiteral("Overflow [%1] is kept by record [2]; the chain of record [1] "
+                                "is cut before it.")
+                     .arg(second.at(1))),
+        qPrintable(f.log()));
+    f.check();
+    QCOMPARE(f.check(), allSound);
+    QCOMPARE(f.chainOf(2), second);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    for (int i = 0; i < StoredItemCount; ++i)
+        QCOMPARE(after.item[i], before.item[i]);
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[1], QString(900, QLatin1Char('a')));
 }
 
 // A check on a full disk: a record that read before the check still reads after it,
@@ -641,6 +725,81 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(after.item[1], before2.item[1]);
     QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
     f.check();
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::countNotRepairedFreesNothing_data()
+{
+    QTest::addColumn<bool>("overflowCount");
+    QTest::newRow("records file counts too few") << false;
+    QTest::newRow("overflow file counts too few") << true;
+}
+
+// A count too low hides records or overflow records from the chain walk. When it cannot
+// be put right (here the free chain behind it cannot be written on a full disk), no chain
+// is cut and no overflow record freed: a later check with room repairs the count and finds
+// every record as it was.
+void TestDataFileCheck::countNotRepairedFreesNothing()
+{
+    QFETCH(bool, overflowCount);
+    CheckFixture f;
+    const int record = overflowCount ? 1 : 2;
+    if (!overflowCount)
+        f.addRecord(tagDataItems());
+    QCOMPARE(f.addRecord(longRecord(100, 100, 3000, QLatin1Char('c'))), record);
+    const QList<int> chain = f.chainOf(record);
+    QCOMPARE(chain.size(), 2);
+    for (int i = 0; i < 3; ++i)
+        f.addRecord(tagDataItems());
+    // A freed record whose link closes a loop, at the end of the file beyond the limit.
+    DataFile& looped = overflowCount ? f.ovf : f.ref;
+    if (overflowCount)
+        f.addOverflow(-1);
+    const int last = looped.recordCount();
+    QCOMPARE(looped.deleteRec(last), 0);
+    const int length = overflowCount ? OvfRecordLength : RefRecordLength;
+    QByteArray bytes(length, '\0');
+    QCOMPARE(looped.getRec(bytes.data(), length, last), 0);
+    putWord(bytes.data(), 0, last);
+    QCOMPARE(looped.putRec(bytes.constData(), length, last), 0);
+    tagDataItems before;
+    QCOMPARE(f.readRecord(record, &before), int(ImageOk));
+    RefHeader h = looped.header();
+    h.recordCount = overflowCount ? 0 : 1;
+    QCOMPARE(looped.writeHeader(h), 0);
+    f.ref.closeFile();
+    f.ovf.closeFile();
+    const QByteArray refBytes = fileBytes(f.ref);
+    const QByteArray ovfBytes = fileBytes(f.ovf);
+
+    const qint64 limit = qint64(last) * length;
+    const QString refPath = f.ref.fileName();
+    const QString ovfPath = f.ovf.fileName();
+    const QString folder = f.dir.path();
+    const int child = runWithFileLimit(limit, [&]() {
+        DataFile ref(RefRecordLength);
+        DataFile ovf(OvfRecordLength);
+        ref.setFileName(refPath);
+        ovf.setFileName(ovfPath);
+        if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+            return 2;
+        DataFileCheck c(ref, ovf, nullptr);
+        c.checkDataFiles(QStringLiteral("set"), folder);
+        return c.allRepaired() ? 1 : 0;
+    });
+    QCOMPARE(child, 0);
+    QVERIFY(fileBytes(f.ref) == refBytes);
+    QVERIFY(fileBytes(f.ovf) == ovfBytes);
+    QVERIFY2(f.log().contains(QStringLiteral("The record counts could not be put right")),
+        qPrintable(f.log()));
+
+    QCOMPARE(f.ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QCOMPARE(f.ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    QVERIFY(f.check() != allSound);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(record, &after), int(ImageOk));
+    QCOMPARE(after.item[6], before.item[6]);
+    QCOMPARE(f.chainOf(record), chain);
     QCOMPARE(f.check(), allSound);
 }
 
