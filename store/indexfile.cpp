@@ -17,9 +17,11 @@ constexpr int PairExists = -5;
 constexpr int UnwrittenPage = -6;
 constexpr int MaxKeyLength = IndexFile::KeyUnits - 1;
 constexpr int MaxPages = 32767;
-// Unchanged page copies kept: about 4 MB, the upper levels of a full index and its pages in
-// use lately.
-constexpr int DefaultPageBudget = 4096;
+// Unchanged page copies kept: about 16 MB, the upper levels of a full index and its pages in
+// use lately. Records of 40-50 keys each reach leaves all over the index: with fewer copies
+// an import reads most pages back soon after dropping them, and its flushes write changed
+// pages one by one, the unchanged pages between them being unknown.
+constexpr int DefaultPageBudget = 16384;
 int pageBudget = DefaultPageBudget;
 // Dirty pages that flushPages packs into one write at most: its buffer stays small.
 constexpr int MaxRunPages = 64;

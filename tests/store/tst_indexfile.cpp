@@ -1014,6 +1014,13 @@ void TestIndexFile::compareKeysAgreesWithUnitWalk_data()
     QTest::newRow("surrogate pairs differ in the low unit")
         << "abcd" + pair << "abcd" + otherPair << 1;
     QTest::newRow("surrogate above a Latin letter") << "abcdefg" + pair << "abcdefgz" << 1;
+    QTest::newRow("case in the last block, then a difference")
+        << QString(17, QChar('x')) + "abcD" << QString(17, QChar('X')) + "ABCe" << -1;
+    QTest::newRow("case at unit 16, NUL at unit 20 with garbage after")
+        << QString(16, QChar('k')) + "aaaa" + QChar(0) + "zz"
+        << QString(16, QChar('K')) + "AAAA" + QChar(0) + "bb" << 0;
+    QTest::newRow("difference at unit 18, where the last blocks overlap")
+        << QString(18, QChar('m')) + "b" << QString(18, QChar('m')) + "a" << 1;
     QTest::newRow("pair at the end of 25 units")
         << QString(23, QChar('q')) + pair << QString(23, QChar('Q')) + pair << 0;
 }
