@@ -49,6 +49,8 @@ private:
     };
     std::unique_ptr<MainWindow> openFull();
     void selectAll(DataModel* model);
+    int exchangeKeywordsAndAuthors(MainWindow* window, DataModel* model);
+    int readRecord(DataModel* model, int n, tagDataItems* record);
 
     static constexpr int Records = 30000;
     QTemporaryDir* master = nullptr;
@@ -129,6 +131,24 @@ void tst_LongCommands::selectAll(DataModel* model)
     model->multiSelect(rows);
 }
 
+// Exchanges the keywords and authors of the selected records through the dialog; its result.
+int tst_LongCommands::exchangeKeywordsAndAuthors(MainWindow* window, DataModel* model)
+{
+    MoveFieldDialog dialog(model, window);
+    dialog.fieldABox->setCurrentIndex(0);
+    dialog.fieldBBox->setCurrentIndex(4);
+    dialog.exchangeButton->setChecked(true);
+    dialog.show();
+    dialog.okButton->click();
+    return dialog.result();
+}
+
+int tst_LongCommands::readRecord(DataModel* model, int n, tagDataItems* record)
+{
+    model->clearItems(record, PlainAccess);
+    return model->getRecord(n, record);
+}
+
 void tst_LongCommands::deleteSelectedShowsProgress()
 {
     auto window = openFull();
@@ -203,13 +223,7 @@ void tst_LongCommands::exchangeShowsProgress()
     QVERIFY(window);
     DataModel* model = window->recordModel();
     selectAll(model);
-    MoveFieldDialog dialog(model, window.get());
-    dialog.fieldABox->setCurrentIndex(0);
-    dialog.fieldBBox->setCurrentIndex(4);
-    dialog.exchangeButton->setChecked(true);
-    dialog.show();
-    dialog.okButton->click();
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(exchangeKeywordsAndAuthors(window.get(), model), int(QDialog::Accepted));
     QVERIFY(asked.isEmpty());
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().label, QStringLiteral("Changing the selected records..."));
@@ -220,8 +234,7 @@ void tst_LongCommands::exchangeShowsProgress()
     }
     for (int n : { 1, 15000, Records }) {
         tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(readRecord(model, n, &record), 0);
         QCOMPARE(record.item[1], QStringLiteral("kw%1").arg(n % 7));
         QCOMPARE(record.item[5], QStringLiteral("Author%1 A").arg(n));
     }
@@ -239,18 +252,11 @@ void tst_LongCommands::exchangeCancelKeepsWhatWasDone()
         if (progress->labelText() == QStringLiteral("Changing the selected records..."))
             progress->cancel();
     });
-    MoveFieldDialog dialog(model, window.get());
-    dialog.fieldABox->setCurrentIndex(0);
-    dialog.fieldBBox->setCurrentIndex(4);
-    dialog.exchangeButton->setChecked(true);
-    dialog.show();
-    dialog.okButton->click();
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(exchangeKeywordsAndAuthors(window.get(), model), int(QDialog::Accepted));
     int exchanged = 0;
     for (int n = 1; n <= Records; ++n) {
         tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(readRecord(model, n, &record), 0);
         const QString author = QStringLiteral("Author%1 A").arg(n);
         const QString keyword = QStringLiteral("kw%1").arg(n % 7);
         if (record.item[1] == keyword && record.item[5] == author)
@@ -297,20 +303,14 @@ void tst_LongCommands::dropRefusedWhileRunning()
             accepted += drop.isAccepted() ? 1 : 0;
         }
     });
-    MoveFieldDialog dialog(model, window.get());
-    dialog.fieldABox->setCurrentIndex(0);
-    dialog.fieldBBox->setCurrentIndex(4);
-    dialog.exchangeButton->setChecked(true);
-    dialog.show();
-    dialog.okButton->click();
+    exchangeKeywordsAndAuthors(window.get(), model);
     QCOMPARE(drops, 2);
     QCOMPARE(accepted, 0);
     QVERIFY(asked.isEmpty());
     QCOMPARE(model->recordNumber(), Records);
     for (int n = 1; n <= Records; ++n) {
         tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(readRecord(model, n, &record), 0);
         QVERIFY2(record.item[5] == QStringLiteral("Author%1 A").arg(n), qPrintable(record.item[5]));
         QVERIFY(!record.item[10].contains(QStringLiteral("example.org")));
     }
@@ -336,8 +336,7 @@ void tst_LongCommands::batchEntryShowsProgress()
     QVERIFY(shown.last().cancelButton);
     for (int n : { 1, 29999, Records }) {
         tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        QCOMPARE(model->getRecord(n, &record), 0);
+        QCOMPARE(readRecord(model, n, &record), 0);
         QCOMPARE(record.item[11], QStringLiteral("entered"));
     }
 }

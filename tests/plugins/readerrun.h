@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <QTextCodec>
+#include <QtTest>
 
 namespace
 {
@@ -86,6 +87,20 @@ ReaderRun runText(const QString& text, int bits = 0)
     while (list.size() < StoredItemCount)
         list << QString();
     return list;
+}
+
+// Each record read has the expected items, named by record and item where one differs.
+[[maybe_unused]] void compareRecords(const QList<Items>& records, const QList<Items>& expected)
+{
+    QCOMPARE(records.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) {
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY2(records.at(r).value(i) == expected.at(r).value(i),
+                qPrintable(QStringLiteral("record %1 item %2: %3")
+                               .arg(r)
+                               .arg(i)
+                               .arg(records.at(r).value(i))));
+    }
 }
 
 [[maybe_unused]] QByteArray encoded(const QString& text, const char* codec)

@@ -497,15 +497,7 @@ void TestPubMedReader::bookshelfRecords()
     QFETCH(QList<Items>, expected);
     const Run run = runReader(
         TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/bookshelf.txt"))), bits);
-    QCOMPARE(run.records.size(), expected.size());
-    for (int r = 0; r < expected.size(); ++r) {
-        for (int i = 0; i < StoredItemCount; ++i)
-            QVERIFY2(run.records.at(r).value(i) == expected.at(r).value(i),
-                qPrintable(QStringLiteral("record %1 item %2: %3")
-                               .arg(r)
-                               .arg(i)
-                               .arg(run.records.at(r).value(i))));
-    }
+    compareRecords(run.records, expected);
 }
 
 // Authors that fill the item nearly to its capacity leave the editors out whole, never a

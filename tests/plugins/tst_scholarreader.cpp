@@ -173,15 +173,7 @@ void TestScholarReader::publishOrPerishExport()
         items({ today, "Berg, C;", "Boats and their builders", "Example Press", "2015", "", "", "",
             "EB" }),
     };
-    QCOMPARE(run.records.size(), expected.size());
-    for (int r = 0; r < expected.size(); ++r) {
-        for (int i = 0; i < StoredItemCount; ++i)
-            QVERIFY2(run.records.at(r).value(i) == expected.at(r).value(i),
-                qPrintable(QStringLiteral("record %1 item %2: %3")
-                               .arg(r)
-                               .arg(i)
-                               .arg(run.records.at(r).value(i))));
-    }
+    compareRecords(run.records, expected);
 }
 
 VORN_TEST_GUILESS_MAIN(TestScholarReader)

@@ -121,6 +121,31 @@ public:
         DataFileCheck c(ref, ovf, nullptr);
         return c.checkDataFiles(QStringLiteral("/data/set.ref"), dir.path());
     }
+    // Checks the set in a child process whose files cannot grow past limit; verdict turns
+    // the finished check into the child's exit code (2: the files did not open).
+    template <typename Verdict> int checkWithFileLimit(qint64 limit, Verdict verdict)
+    {
+        const QString refPath = ref.fileName();
+        const QString ovfPath = ovf.fileName();
+        const QString folder = dir.path();
+        return runWithFileLimit(limit, [&]() {
+            DataFile childRef(RefRecordLength);
+            DataFile childOvf(OvfRecordLength);
+            childRef.setFileName(refPath);
+            childOvf.setFileName(ovfPath);
+            if (childRef.openFile(QIODevice::ReadWrite) < 0
+                || childOvf.openFile(QIODevice::ReadWrite) < 0)
+                return 2;
+            DataFileCheck c(childRef, childOvf, nullptr);
+            const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), folder);
+            return verdict(c, results);
+        });
+    }
+    void reopen()
+    {
+        QCOMPARE(ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+        QCOMPARE(ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    }
     QString log() const
     {
         return QString::fromUtf8(
@@ -179,6 +204,27 @@ QByteArray fileBytes(const DataFile& f)
 
 static const QVector<bool> allSound { true, true, true, true };
 static const QVector<bool> chainsCut { true, true, false, true };
+
+// The log line of a check that leaves overflow record shared with record 2 and cuts the
+// chain of record 1 before it.
+static QString keptByRecord2(int shared)
+{
+    return QStringLiteral(
+        "Overflow [%1] is kept by record [2]; the chain of record [1] is cut before it.")
+        .arg(shared);
+}
+
+// Record 2 reads with the items it had before the check, and record 1 keeps its authors.
+static void compareSharingRecords(CheckFixture& f, const tagDataItems& before)
+{
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    for (int i = 0; i < StoredItemCount; ++i)
+        QCOMPARE(after.item[i], before.item[i]);
+    tagDataItems other;
+    QCOMPARE(f.readRecord(1, &other), int(ImageOk));
+    QCOMPARE(other.item[1], QString(900, QLatin1Char('a')));
+}
 
 class TestDataFileCheck : public QObject
 {
@@ -609,19 +655,10 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
     QCOMPARE(f.readRecord(2, &before), int(ImageOk));
 
     QCOMPARE(f.check().at(2), false);
-    QVERIFY(f.logLines().contains(
-        QStringLiteral("Overflow [%1] is kept by record [2]; the chain of record [1] is cut "
-                       "before it.")
-            .arg(shared)));
+    QVERIFY(f.logLines().contains(keptByRecord2(shared)));
     QCOMPARE(f.chainOf(2), second);
     for (int pass = 0; pass < 2; ++pass) {
-        tagDataItems after;
-        QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-        for (int i = 0; i < StoredItemCount; ++i)
-            QCOMPARE(after.item[i], before.item[i]);
-        tagDataItems other;
-        QCOMPARE(f.readRecord(1, &other), int(ImageOk));
-        QCOMPARE(other.item[1], QString(900, QLatin1Char('a')));
+        compareSharingRecords(f, before);
         f.check();
     }
     QCOMPARE(f.check(), allSound);
@@ -655,20 +692,11 @@ void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
     QCOMPARE(f.readRecord(2, &before), int(ImageOk));
 
     QCOMPARE(f.check().at(2), false);
-    QVERIFY2(f.logLines().contains(
-                 QStringLiteral("Overflow [%1] is kept by record [2]; the chain of record [1] "
-                                "is cut before it.")
-                     .arg(second.at(1))),
-        qPrintable(f.log()));
+    QVERIFY2(f.logLines().contains(keptByRecord2(second.at(1))), qPrintable(f.log()));
     f.check();
     QCOMPARE(f.check(), allSound);
     QCOMPARE(f.chainOf(2), second);
-    tagDataItems after;
-    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    for (int i = 0; i < StoredItemCount; ++i)
-        QCOMPARE(after.item[i], before.item[i]);
-    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QCOMPARE(after.item[1], QString(900, QLatin1Char('a')));
+    compareSharingRecords(f, before);
 }
 
 // A check on a full disk: a record that read before the check still reads after it,
@@ -689,27 +717,16 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
 
     const qint64 limit = qMax(fileBytes(f.ref).size(), fileBytes(f.ovf).size());
-    const QString refPath = f.ref.fileName();
-    const QString ovfPath = f.ovf.fileName();
-    const QString folder = f.dir.path();
-    const int child = runWithFileLimit(limit, [&]() {
-        DataFile ref(RefRecordLength);
-        DataFile ovf(OvfRecordLength);
-        ref.setFileName(refPath);
-        ovf.setFileName(ovfPath);
-        if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
-            return 2;
-        DataFileCheck c(ref, ovf, nullptr);
-        const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), folder);
-        return results == chainsCut && !c.allRepaired() ? 0 : 1;
-    });
+    const int child
+        = f.checkWithFileLimit(limit, [](DataFileCheck& c, const QVector<bool>& results) {
+              return results == chainsCut && !c.allRepaired() ? 0 : 1;
+          });
     QCOMPARE(child, 0);
     QVERIFY(f.logLines().contains(QStringLiteral(
         "Record [2] is left as it was: its shortened form cannot be written, and cutting its "
         "chain would make it unreadable.")));
     QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
-    QCOMPARE(f.ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
-    QCOMPARE(f.ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    f.reopen();
     tagDataItems after;
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
     QCOMPARE(after.item[6], before1.item[6]);
@@ -773,28 +790,15 @@ void TestDataFileCheck::countNotRepairedFreesNothing()
     const QByteArray ovfBytes = fileBytes(f.ovf);
 
     const qint64 limit = qint64(last) * length;
-    const QString refPath = f.ref.fileName();
-    const QString ovfPath = f.ovf.fileName();
-    const QString folder = f.dir.path();
-    const int child = runWithFileLimit(limit, [&]() {
-        DataFile ref(RefRecordLength);
-        DataFile ovf(OvfRecordLength);
-        ref.setFileName(refPath);
-        ovf.setFileName(ovfPath);
-        if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
-            return 2;
-        DataFileCheck c(ref, ovf, nullptr);
-        c.checkDataFiles(QStringLiteral("set"), folder);
-        return c.allRepaired() ? 1 : 0;
-    });
+    const int child = f.checkWithFileLimit(
+        limit, [](DataFileCheck& c, const QVector<bool>&) { return c.allRepaired() ? 1 : 0; });
     QCOMPARE(child, 0);
     QVERIFY(fileBytes(f.ref) == refBytes);
     QVERIFY(fileBytes(f.ovf) == ovfBytes);
     QVERIFY2(f.log().contains(QStringLiteral("The record counts could not be put right")),
         qPrintable(f.log()));
 
-    QCOMPARE(f.ref.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
-    QCOMPARE(f.ovf.openFile(QIODevice::ReadWrite), int(QIODevice::ReadWrite));
+    f.reopen();
     QVERIFY(f.check() != allSound);
     tagDataItems after;
     QCOMPARE(f.readRecord(record, &after), int(ImageOk));

@@ -51,6 +51,18 @@ struct Picks {
     int offeredCode = -1;
     int chooserRuns = 0;
 };
+
+// Points the first item offset of records first to last past the end of their images.
+void damageItemOffsets(const QString& path, int first, int last)
+{
+    QFile ref(path);
+    QVERIFY(ref.open(QIODevice::ReadWrite));
+    for (int record = first; record <= last; ++record) {
+        QVERIFY(ref.seek(qint64(record) * 4096 + 2 * 8));
+        const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
+        QCOMPARE(ref.write(bytes, 2), qint64(2));
+    }
+}
 } // namespace
 
 class TestExportCommand : public QObject
@@ -76,6 +88,7 @@ private slots:
 
 private:
     void openWindow();
+    void exportFrom(const QString& path);
     void run();
     int runDialog(QDialog& dialog);
 
@@ -124,6 +137,16 @@ void TestExportCommand::cleanup()
     window.reset();
     BundlePaths::setExecutableFolder(QString());
     qunsetenv("VORN_FIXTURE_EXPORT_SETTING");
+}
+
+// Opens the set at path in a new window and exports its list.
+void TestExportCommand::exportFrom(const QString& path)
+{
+    window = std::make_unique<MainWindow>(0, false, true);
+    QString file = path;
+    QCOMPARE(window->openDataFiles(file, true, 0), 0);
+    asked.clear();
+    run();
 }
 
 void TestExportCommand::openWindow()
@@ -204,14 +227,7 @@ void TestExportCommand::unreadableRecordNamed()
 {
     window.reset();
     QString path = outputFolder + QStringLiteral("/refs.ref");
-    {
-        // Record 2's image: an item offset past its end.
-        QFile ref(path);
-        QVERIFY(ref.open(QIODevice::ReadWrite));
-        QVERIFY(ref.seek(2 * 4096 + 2 * 8));
-        const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
-        QCOMPARE(ref.write(bytes, 2), qint64(2));
-    }
+    damageItemOffsets(path, 2, 2);
     {
         DataModel probe;
         probe.setDatabaseFileNames(path);
@@ -222,10 +238,7 @@ void TestExportCommand::unreadableRecordNamed()
         QVERIFY(probe.getRecord(2, &record) != 0);
         probe.closeDatabase();
     }
-    window = std::make_unique<MainWindow>(0, false, true);
-    QCOMPARE(window->openDataFiles(path, true, 0), 0);
-    asked.clear();
-    run();
+    exportFrom(path);
     const QString file = outputFolder + QStringLiteral("/out.txt");
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).text,
@@ -248,20 +261,8 @@ void TestExportCommand::manyUnreadableRecordsCounted()
                  .isEmpty());
         model.closeDatabase();
     }
-    {
-        // Records 3 to 40: an item offset past the image's end.
-        QFile ref(path);
-        QVERIFY(ref.open(QIODevice::ReadWrite));
-        for (int record = 3; record <= count; ++record) {
-            QVERIFY(ref.seek(qint64(record) * 4096 + 2 * 8));
-            const char bytes[2] = { char(20000 & 0xff), char(20000 >> 8) };
-            QCOMPARE(ref.write(bytes, 2), qint64(2));
-        }
-    }
-    window = std::make_unique<MainWindow>(0, false, true);
-    QCOMPARE(window->openDataFiles(path, true, 0), 0);
-    asked.clear();
-    run();
+    damageItemOffsets(path, 3, count);
+    exportFrom(path);
     const QString file = outputFolder + QStringLiteral("/out.txt");
     QCOMPARE(asked.size(), 1);
     QStringList names;
