@@ -57,6 +57,17 @@ QString storedTitleOfId(const QString& path, int id)
     return readTitle(path, id, true);
 }
 
+// The numbers of listed and deleted records stored in the set; -1 each where it does not open.
+QPair<int, int> storedCounts(const QString& path)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(QIODevice::ReadOnly) != 0)
+        return { -1, -1 };
+    model.initializeDatabase();
+    return { model.recordNumber(), model.deletedNumber() };
+}
+
 } // namespace
 
 // The main road: a record opened from the list, typed in the docked editor and saved.
@@ -949,11 +960,7 @@ void tst_RecordGlue::deleteAllLeavesNoRecord()
     QVERIFY(editor->titleEdit->isEnabled());
     QVERIFY(editor->saveButton->isEnabled());
     window.reset();
-    DataModel reread;
-    reread.setDatabaseFileNames(path);
-    QCOMPARE(reread.openDatabase(QIODevice::ReadOnly), 0);
-    reread.initializeDatabase();
-    QCOMPARE(reread.recordNumber(), 0);
+    QCOMPARE(storedCounts(path).first, 0);
 }
 
 void tst_RecordGlue::noRecordTakesNoText_data()
@@ -1046,12 +1053,7 @@ void tst_RecordGlue::noRecordTakesNoText()
     QCOMPARE(model->itemModified(), 0);
     QCOMPARE(model->recordNumber(), 0);
     window.reset();
-    DataModel reread;
-    reread.setDatabaseFileNames(path);
-    QCOMPARE(reread.openDatabase(QIODevice::ReadOnly), 0);
-    reread.initializeDatabase();
-    QCOMPARE(reread.recordNumber(), 0);
-    QCOMPARE(reread.deletedNumber(), 3);
+    QCOMPARE(storedCounts(path), qMakePair(0, 3));
 }
 
 VORN_TEST_MAIN(tst_RecordGlue)
