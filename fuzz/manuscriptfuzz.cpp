@@ -2,8 +2,9 @@
 // plain-text and HTML manuscripts, and checks what it must never do: crash, hang, or report
 // marks outside the text, out of order, overlapping, with a group or file index it did not
 // give, or a deletion position that is not the first "#" of a pair; then rewrites the text as
-// a reference-list run does and checks the result against its fragments. Replayed by the plain
-// driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+// a reference-list run does (plain text and HTML) and checks the result against its fragments
+// and that every break of the text is still there, in order. Replayed by the plain driver (the
+// corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "characters.h"
 #include "fuzzsettings.h"
 #include "makerefrun.h"
@@ -72,8 +73,33 @@ FuzzEnvironment& manuscriptEnvironment()
     return e;
 }
 
+// The run's writing of an HTML manuscript: its breaks (line-breaking tags) stay, in order, and
+// no citation range holds one.
+void checkHtmlRewrite(const QString& text)
+{
+    MakeRefRun run(nullptr, MakeRefRun::Html, CodeUtf16);
+    run.dataFileNames = QStringList { QStringLiteral("Papers") };
+    run.manuscriptText = text;
+    run.recordPositions = run.textParse();
+    run.dataModels.resize(run.dataFileNames.size());
+    run.citationByNumber = true;
+    run.recordTable = run.sortRecordPosition();
+    run.citePositions = run.alignCitations();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (run.writeCitations(buffer) != 0)
+        fail("writing the citations failed");
+    const QString out = decodeText(buffer.data(), CodeUtf16);
+    TextParse before(QStringLiteral("Papers"), text, true);
+    TextParse after(QStringLiteral("Papers"), out, true);
+    before.parse();
+    after.parse();
+    if (after.breaks() != before.breaks())
+        fail("a break of the HTML text was lost or moved");
+}
+
 // The run's writing of a plain-text manuscript: every citation group replaced by its text
-// and every escaping "#" dropped, nothing else changed, whatever the marks.
+// and every escaping "#" dropped, nothing else changed, whatever the marks; the breaks stay.
 void checkRewrite(const QString& text)
 {
     MakeRefRun run(nullptr, MakeRefRun::PlainText, CodeUtf16);
@@ -109,6 +135,19 @@ void checkRewrite(const QString& text)
     copy(position, int(text.size()));
     if (decodeText(buffer.data(), CodeUtf16) != expected)
         fail("the rewritten manuscript differs from its fragments and citations");
+    for (const tagCitePosition& cite : run.citePositions) {
+        for (int i = cite.startOffset; i <= cite.endOffset; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+                fail("a citation replaced a break");
+        }
+    }
+    TextParse before(QStringLiteral("Papers"), text);
+    TextParse after(QStringLiteral("Papers"), expected);
+    before.parse();
+    after.parse();
+    if (after.breaks() != before.breaks())
+        fail("a break of the text was lost or moved");
     // The second scan, over the finished text, finds only doubled "#".
     run.manuscriptText = expected;
     int previous = -1;
@@ -129,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         check(text, false);
         check(text, true);
     }
-    if (size < 20000)
+    if (size < 20000) {
         checkRewrite(QString::fromLatin1(bytes));
+        checkHtmlRewrite(QString::fromUtf8(bytes));
+    }
     return 0;
 }

@@ -110,6 +110,10 @@ inline int run(DataModel* model, const QString& path, int kind, int code,
     const QVector<bool>& options, bool bibliography = false)
 {
     MakeRefRun::theBibliographyOutput = bibliography;
+    // A first run: no log of an earlier one, which the dialog would ask about replacing.
+    MakeRefRun probe(nullptr, kind, code);
+    probe.setManuscript(path);
+    QFile::remove(probe.logPath());
     QString manuscript = path;
     MakeRefExecuteDialog dialog(model, manuscript, kind, code, true, nullptr);
     QString repeated;

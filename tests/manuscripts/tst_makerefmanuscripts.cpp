@@ -255,7 +255,7 @@ void tst_MakeRefManuscripts::textCases_data()
         << QByteArray("<p>[1]<i></i> said.</p>\n<p>Next [2].</p>\n") << QString();
     QTest::newRow("tags between the marks of a group")
         << html << QByteArray("<p>[#1]<i>, [#2]</i> and #3<br>#4 x</p>\n")
-        << QByteArray("<p>[1, 2]<i></i> and [3, 4]<br> x</p>\n") << QString();
+        << QByteArray("<p>[1, 2]<i></i> and [3]<br>[4] x</p>\n") << QString();
     QTest::newRow("escaped sign by reference")
         << html << QByteArray("<p>Item &#35;#7 and [#1].</p>\n")
         << QByteArray("<p>Item #7 and [1].</p>\n") << QString();

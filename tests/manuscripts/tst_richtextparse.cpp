@@ -100,6 +100,8 @@ class tst_RichTextParse : public QObject
 private slots:
     void marks_data();
     void marks();
+    void unclosedLines_data();
+    void unclosedLines();
     void offsets();
     void failures_data();
     void failures();
@@ -142,8 +144,38 @@ void tst_RichTextParse::marks_data()
     row("hex digits in upper case", "{\\rtf1 \\'5B\\'2345\\'5D\\par}", "45/0/0=\\'5B\\'2345\\'5D",
         "[#45]");
     row("par ends a number", "{\\rtf1 #1\\par}", "1/0/0=#1", "#1\n");
-    row("tab and quotes", "{\\rtf1 [#3 \\ldblquote A\\rdblquote\\tab x]\\par}",
-        "3/0/0=[#3 \\ldblquote A\\rdblquote\\tab x]", "[#3 \"A\"\tx]");
+    row("quotes in a comment", "{\\rtf1 [#3 \\ldblquote A\\rdblquote x]\\par}",
+        "3/0/0=[#3 \\ldblquote A\\rdblquote x]", "[#3 \"A\"x]");
+    // A mark or a citation group never spans a break.
+    row("tab inside a bracket", "{\\rtf1 [#3 A\\tab x]\\par}", "");
+    row("cells end groups",
+        "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000 Yeast\\cell #1\\cell #2\\cell\\row}",
+        "1/0/0=#1|2/0/0=#2");
+    row("paragraph ends a group", "{\\rtf1 a citation #3\\par #4 opens\\par}", "3/0/0=#3|4/0/0=#4");
+    row("line break ends a group", "{\\rtf1 #3,\\line #4 x\\par}", "3/0/0=#3|4/0/0=#4");
+    row("page, section and column breaks",
+        "{\\rtf1 #1\\page #2\\sect #3\\column #4 x\\par}", "1/0/0=#1|2/0/0=#2|3/0/0=#3|4/0/0=#4");
+    // Deleted revisions are no text: the edit of #12 to #13 cites 13.
+    row("tracked edit",
+        "{\\rtf1 See {#1}{\\deleted\\revauthdel1\\revdttmdel1 2}{\\revised\\revauth1\\revdttm1 "
+        "3} here\\par}",
+        "13/0/0=#1}{\\deleted\\revauthdel1\\revdttmdel1 2}{\\revised\\revauth1\\revdttm1 3",
+        "#13 ");
+    row("tracked deletion", "{\\rtf1 A{\\deleted\\revauth1\\revdttm1  [#5 Old]} b #6 \\par}",
+        "6/0/0=#6");
+    row("deleted by a toggle", "{\\rtf1 #1\\deleted 2\\deleted0 3 and \\deleted #4\\plain  x\\par}",
+        "13/0/0=#1\\deleted 2\\deleted0 3");
+    // A number never reads into a field's result.
+    row("field after a number",
+        "{\\rtf1 #1{\\field{\\*\\fldinst PAGEREF _Ref1 \\\\h}{\\fldrslt 1}} and x\\par}",
+        "1/0/0=#1");
+    row("group across a field", "{\\rtf1 #1, {\\field{\\*\\fldinst X}{\\fldrslt #2}} x\\par}",
+        "1/0/0=#1|2/0/0=#2");
+    row("bracket ending inside a field",
+        "{\\rtf1 [#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}] x\\par}",
+        "1/0/0=[#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}]");
+    row("bracket leaving its field",
+        "{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}", "");
     row("escaped brace in comment", "{\\rtf1 [#4 a\\{b\\}]\\par}", "4/0/0=[#4 a\\{b\\}]",
         "[#4 a{b}]");
     row("file name", "{\\rtf1 [<Other>#3 x] [<Other>#4] [<other>#5]\\par}",
@@ -224,6 +256,37 @@ void tst_RichTextParse::marks()
     if (!files.isEmpty())
         expectedFiles += files.split(QLatin1Char(','));
     QCOMPARE(scanner.dataFileList(), expectedFiles);
+}
+
+void tst_RichTextParse::unclosedLines_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("paragraph before the bracket")
+        << QByteArray("{\\rtf1 One.\\par Cells divide [#12 Smith, 2001 as shown\\par Next.\\par "
+                      "Last\\line [#13 Jones] ends it.\\par}")
+        << "2" << "13/0/0=[#13 Jones]";
+    QTest::newRow("end of the text") << QByteArray("{\\rtf1 a\\par b\\par [<Other>#3 x}") << "3"
+                                     << "";
+    QTest::newRow("field ends first")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1" << "";
+    QTest::newRow("bracket without a number is silent")
+        << QByteArray("{\\rtf1 see [\\par [x\\par}") << "" << "";
+}
+
+void tst_RichTextParse::unclosedLines()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, lines);
+    QFETCH(QString, marks);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QStringList found;
+    for (int line : scanner.unclosedLines())
+        found << QString::number(line);
+    QCOMPARE(found.join(QLatin1Char(',')), lines);
+    QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
 }
 
 void tst_RichTextParse::offsets()
