@@ -43,8 +43,11 @@ void check(const QString& text, bool html)
             fail("a group or file index out of range");
         if (mark.recordNumber < -1 || mark.listIndex != 0)
             fail("a record number or list index out of range");
-        const QChar first = text.at(mark.startOffset);
-        if (first != QLatin1Char('#') && first != QLatin1Char('['))
+        // In HTML the first character may be written as a reference ("&#35;").
+        QString first = text.at(mark.startOffset);
+        if (html)
+            TextParse::referenceLength(text, mark.startOffset, &first);
+        if (first != QLatin1String("#") && first != QLatin1String("["))
             fail("a mark that begins with neither \"#\" nor \"[\"");
     }
     const QVector<int> deletions = scanner.deletePositions();
