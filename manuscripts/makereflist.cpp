@@ -5,8 +5,8 @@
 #include "makerefrun.h"
 #include "richtextfilter.h"
 #include "richtextfont.h"
-#include "richtextparse.h"
 #include "richtextfontdialog.h"
+#include "richtextparse.h"
 #include "textextfilter.h"
 #include "textoutput.h"
 

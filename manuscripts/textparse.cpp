@@ -44,9 +44,9 @@ bool TextParse::breakTag(const QString& text, int pos)
 {
     static const QStringList names { "br", "p", "div", "td", "th", "tr", "li", "table", "tbody",
         "thead", "tfoot", "caption", "ul", "ol", "dl", "dt", "dd", "h1", "h2", "h3", "h4", "h5",
-        "h6", "blockquote", "pre", "hr", "address", "section", "article", "header", "footer",
-        "nav", "aside", "main", "figure", "figcaption", "center", "body", "html", "head", "title",
-        "form", "fieldset", "legend", "details", "summary", "multicol", "col", "colgroup" };
+        "h6", "blockquote", "pre", "hr", "address", "section", "article", "header", "footer", "nav",
+        "aside", "main", "figure", "figcaption", "center", "body", "html", "head", "title", "form",
+        "fieldset", "legend", "details", "summary", "multicol", "col", "colgroup" };
     if (pos + 1 >= text.size() || text.at(pos) != QLatin1Char('<'))
         return false;
     int start = pos + 1;

@@ -747,8 +747,7 @@ void tst_MakeRef::existingLogOnly()
     dialog.startMakeRef();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(messages,
-        QStringList { QStringLiteral("Making up references./")
-            + QDir::toNativeSeparators(log)
+        QStringList { QStringLiteral("Making up references./") + QDir::toNativeSeparators(log)
             + QStringLiteral(" already exists.\nDo you want to replace it?") });
     QCOMPARE(readMakeRefFile(log), QByteArray("my notes"));
     QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.txt")));

@@ -345,8 +345,10 @@ void tst_MakeRefManuscripts::smallManuscripts()
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     } else {
         QCOMPARE(messages,
-            QStringList { QStringLiteral("Making up references./") + lines.join(QLatin1Char('\n')) });
-        const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("small2.log"))));
+            QStringList {
+                QStringLiteral("Making up references./") + lines.join(QLatin1Char('\n')) });
+        const QString log
+            = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("small2.log"))));
         for (const QString& line : qAsConst(lines))
             QVERIFY2(log.contains(line + QLatin1Char('\n')), qPrintable(log));
     }

@@ -149,7 +149,8 @@ void tst_OutsideManuscripts::smallManuscriptsInWriter()
     MakeRefManuscripts::setFormats();
     QTemporaryDir work;
     // Each result is converted to text by one LibreOffice run per kind.
-    const QVector<MakeRefManuscripts::SmallManuscript> cases = MakeRefManuscripts::smallManuscripts();
+    const QVector<MakeRefManuscripts::SmallManuscript> cases
+        = MakeRefManuscripts::smallManuscripts();
     QMap<QString, QStringList> results; // suffix -> results
     for (int i = 0; i < cases.size(); ++i) {
         const MakeRefManuscripts::SmallManuscript& m = cases.at(i);
@@ -159,12 +160,13 @@ void tst_OutsideManuscripts::smallManuscriptsInWriter()
             = m.kind == MakeRefRun::RichText ? QStringLiteral("rtf") : QStringLiteral("html");
         const QString path = work.filePath(QStringLiteral("case%1.").arg(i) + suffix);
         QVERIFY(TestSupport::writeAll(path, m.manuscript));
-        QVERIFY2(MakeRefManuscripts::run(&model, path, m.kind, CodeUtf8,
-                     { false, true, true, false, false })
+        QVERIFY2(MakeRefManuscripts::run(
+                     &model, path, m.kind, CodeUtf8, { false, true, true, false, false })
                 == QDialog::Accepted,
             m.name);
         results[suffix] << work.filePath(QStringLiteral("case%1_2.").arg(i) + suffix);
-        QVERIFY(QFile::rename(work.filePath(QStringLiteral("case") + QString::number(i) + QStringLiteral("2.") + suffix),
+        QVERIFY(QFile::rename(work.filePath(QStringLiteral("case") + QString::number(i)
+                                  + QStringLiteral("2.") + suffix),
             results[suffix].last()));
     }
     const QString out = work.filePath(QStringLiteral("out"));
@@ -188,8 +190,8 @@ void tst_OutsideManuscripts::smallManuscriptsInWriter()
         const MakeRefManuscripts::SmallManuscript& m = cases.at(i);
         if (m.kind == MakeRefRun::PlainText)
             continue;
-        const QString text = QString::fromUtf8(
-            TestSupport::readAll(out + QStringLiteral("/case%1_2.txt").arg(i)));
+        const QString text
+            = QString::fromUtf8(TestSupport::readAll(out + QStringLiteral("/case%1_2.txt").arg(i)));
         QVERIFY2(!text.isEmpty(), m.name);
         // Nothing but the citations stands between the manuscript's text and the list.
         for (const QString& expected : m.shown.split(QLatin1Char('|')))

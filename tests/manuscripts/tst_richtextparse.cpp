@@ -153,8 +153,8 @@ void tst_RichTextParse::marks_data()
         "1/0/0=#1|2/0/0=#2");
     row("paragraph ends a group", "{\\rtf1 a citation #3\\par #4 opens\\par}", "3/0/0=#3|4/0/0=#4");
     row("line break ends a group", "{\\rtf1 #3,\\line #4 x\\par}", "3/0/0=#3|4/0/0=#4");
-    row("page, section and column breaks",
-        "{\\rtf1 #1\\page #2\\sect #3\\column #4 x\\par}", "1/0/0=#1|2/0/0=#2|3/0/0=#3|4/0/0=#4");
+    row("page, section and column breaks", "{\\rtf1 #1\\page #2\\sect #3\\column #4 x\\par}",
+        "1/0/0=#1|2/0/0=#2|3/0/0=#3|4/0/0=#4");
     // Deleted revisions are no text: the edit of #12 to #13 cites 13.
     row("tracked edit",
         "{\\rtf1 See {#1}{\\deleted\\revauthdel1\\revdttmdel1 2}{\\revised\\revauth1\\revdttm1 "
@@ -174,8 +174,8 @@ void tst_RichTextParse::marks_data()
     row("bracket ending inside a field",
         "{\\rtf1 [#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}] x\\par}",
         "1/0/0=[#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}]");
-    row("bracket leaving its field",
-        "{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}", "");
+    row("bracket leaving its field", "{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}",
+        "");
     row("escaped brace in comment", "{\\rtf1 [#4 a\\{b\\}]\\par}", "4/0/0=[#4 a\\{b\\}]",
         "[#4 a{b}]");
     row("file name", "{\\rtf1 [<Other>#3 x] [<Other>#4] [<other>#5]\\par}",
@@ -263,16 +263,18 @@ void tst_RichTextParse::unclosedLines_data()
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("marks");
-    QTest::newRow("paragraph before the bracket")
-        << QByteArray("{\\rtf1 One.\\par Cells divide [#12 Smith, 2001 as shown\\par Next.\\par "
-                      "Last\\line [#13 Jones] ends it.\\par}")
-        << "2" << "13/0/0=[#13 Jones]";
+    QTest::newRow("paragraph before the bracket") << QByteArray(
+        "{\\rtf1 One.\\par Cells divide [#12 Smith, 2001 as shown\\par Next.\\par "
+        "Last\\line [#13 Jones] ends it.\\par}") << "2"
+                                                  << "13/0/0=[#13 Jones]";
     QTest::newRow("end of the text") << QByteArray("{\\rtf1 a\\par b\\par [<Other>#3 x}") << "3"
                                      << "";
     QTest::newRow("field ends first")
-        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1" << "";
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1"
+        << "";
     QTest::newRow("bracket without a number is silent")
-        << QByteArray("{\\rtf1 see [\\par [x\\par}") << "" << "";
+        << QByteArray("{\\rtf1 see [\\par [x\\par}") << ""
+        << "";
 }
 
 void tst_RichTextParse::unclosedLines()

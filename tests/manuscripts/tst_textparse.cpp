@@ -102,8 +102,7 @@ void tst_TextParse::marks_data()
     row("tags read through", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12,|12-14/1/0/13/#13\n", "", "",
         true);
     row("tag inside a number", "<p>#1<i>3</i> x</p>", "3-8/0/0/13/#13 ", "", "", true);
-    row("cells in HTML", "<td>#1</td><td>#2</td>", "4-5/0/0/1/#1\n|15-16/0/0/2/#2\n", "", "",
-        true);
+    row("cells in HTML", "<td>#1</td><td>#2</td>", "4-5/0/0/1/#1\n|15-16/0/0/2/#2\n", "", "", true);
     row("source line end in a group", "<p>#16,\n#17, #18</p>",
         "3-5/0/0/16/#16,|8-10/1/0/17/#17,|13-15/2/0/18/#18\n", "", "", true);
     // In plain text a line end or tab ends a number and a group.
@@ -153,8 +152,7 @@ void tst_TextParse::unclosedLines_data()
                                 << false << "1,5";
     QTest::newRow("HTML paragraph")
         << QStringLiteral("<p>Cells [#12 Smith,\n2001 as</p>\n<p>[#13 Jones]</p>") << true << "1";
-    QTest::newRow("bracket without a number")
-        << QStringLiteral("see [\nand [x\n") << false << "";
+    QTest::newRow("bracket without a number") << QStringLiteral("see [\nand [x\n") << false << "";
 }
 
 void tst_TextParse::unclosedLines()
