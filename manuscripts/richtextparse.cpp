@@ -1336,6 +1336,10 @@ QByteArray RichTextParse::heldAfter(
             }
             HeldLevel inner;
             inner.unicodeSkip = level.unicodeSkip;
+            // A group that opens inside a deleted revision and outlasts the range is deleted too.
+            inner.capturing = level.capturing;
+            if (inner.capturing)
+                inner.capture = "\\deleted ";
             levels.append(inner);
             continue;
         }

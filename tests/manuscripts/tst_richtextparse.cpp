@@ -102,6 +102,8 @@ private slots:
     void marks();
     void unclosedLines_data();
     void unclosedLines();
+    void heldAfter_data();
+    void heldAfter();
     void offsets();
     void failures_data();
     void failures();
@@ -289,6 +291,49 @@ void tst_RichTextParse::unclosedLines()
         found << QString::number(line);
     QCOMPARE(found.join(QLatin1Char(',')), lines);
     QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
+}
+
+void tst_RichTextParse::heldAfter_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("held"); // what follows the first citation group
+    QTest::newRow("italic ends inside") << QByteArray("{\\rtf1 \\i [#6\\i0  P] showed\\par}")
+                                        << QByteArray("\\i0 ");
+    QTest::newRow("font back") << QByteArray("{\\rtf1 \\f1 x [#4\\f0\\fs24  Y] caf\\'e9\\par}")
+                               << QByteArray("\\f0\\fs24 ");
+    QTest::newRow("text words dropped")
+        << QByteArray("{\\rtf1\\uc1 [#1 caf\\u233\\'e9\\emdash\\'41\\plain] x\\par}")
+        << QByteArray("\\plain ");
+    QTest::newRow("closed groups and their words")
+        << QByteArray("{\\rtf1 {\\b [#1 {\\ul S} T}\\i , 2001] x\\par}") << QByteArray("}\\i ");
+    QTest::newRow("group left open") << QByteArray("{\\rtf1 [#1 a {\\b\\cf1 b] c}\\par}")
+                                     << QByteArray("{\\b\\cf1 ");
+    QTest::newRow("deleted group") << QByteArray("{\\rtf1 #1{\\deleted\\revauth1 2}3 x\\par}")
+                                   << QByteArray("{\\deleted\\revauth1 2}");
+    QTest::newRow("deleted toggles")
+        << QByteArray("{\\rtf1 #1\\deleted 2\\deleted0 3 x\\par}") << QByteArray("{\\deleted 2}");
+    QTest::newRow("field in a comment")
+        << QByteArray("{\\rtf1 [#1 {\\i see {\\field{\\*\\fldinst P}{\\fldrslt 3}}}] x\\par}")
+        << QByteArray("{\\field{\\*\\fldinst P}{\\fldrslt 3}}");
+}
+
+void tst_RichTextParse::heldAfter()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, held);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> marks = scanner.recordPositions();
+    QVERIFY(!marks.isEmpty());
+    int last = 0;
+    while (last + 1 < marks.size() && marks.at(last + 1).groupIndex > 0)
+        ++last;
+    QVector<int> starts;
+    for (const tagRecordPosition& mark : marks)
+        starts << mark.startOffset;
+    QCOMPARE(RichTextParse::heldAfter(
+                 rtf, marks.first().startOffset, marks.at(last).endOffset, starts),
+        held);
 }
 
 void tst_RichTextParse::offsets()
