@@ -1244,8 +1244,10 @@ struct HeldLevel {
     QByteArray all; // formatting words and kept groups, in order
     QByteArray held; // the kept groups alone: they survive the level's end
     int unicodeSkip = 1;
-    // Bytes of a deleted revision that is no group of its own, from its "\deleted" on.
+    // Bytes of a deleted revision that is no group of its own, from its "\deleted" on, or of
+    // a destination that begins inside the level, up to the level's end.
     bool capturing = false;
+    bool destination = false;
     QByteArray capture;
 };
 
@@ -1298,12 +1300,25 @@ void endCapture(HeldLevel& level)
     if (!level.capturing)
         return;
     level.capturing = false;
+    level.destination = false;
     const QByteArray group = '{' + level.capture + '}';
     level.capture.clear();
     level.all += group;
     level.held += group;
 }
 } // namespace
+
+bool RichTextParse::destinationWord(const QByteArray& word, bool starred)
+{
+    if (word.isEmpty() || !isLetter(uchar(word.at(0))))
+        return false;
+    for (const Keyword& entry : keywords) {
+        if (word == entry.keyword)
+            return entry.kind == DestinationKind;
+    }
+    // An unknown word after "\*" skips its group.
+    return starred;
+}
 
 QByteArray RichTextParse::heldAfter(
     const QByteArray& rtf, int from, int to, const QVector<int>& markStarts)
@@ -1313,8 +1328,11 @@ QByteArray RichTextParse::heldAfter(
     QByteArray out; // groups kept inside, and the closing braces of, groups opened before
     QVector<HeldLevel> levels(1);
     int fallback = 0; // characters left that stand in for a "\uN"
+    bool afterStar = false;
     for (int p = from; p <= to; ++p) {
         const char c = rtf.at(p);
+        if (c != '\\' && c != '\r' && c != '\n')
+            afterStar = false;
         if (c == '{') {
             fallback = 0;
             HeldLevel& level = levels.last();
@@ -1337,7 +1355,7 @@ QByteArray RichTextParse::heldAfter(
             HeldLevel inner;
             inner.unicodeSkip = level.unicodeSkip;
             // A group that opens inside a deleted revision and outlasts the range is deleted too.
-            inner.capturing = level.capturing;
+            inner.capturing = level.capturing && !level.destination;
             if (inner.capturing)
                 inner.capture = "\\deleted ";
             levels.append(inner);
@@ -1371,6 +1389,8 @@ QByteArray RichTextParse::heldAfter(
         bool hasParam = false;
         qint64 param = 0;
         readWord(rtf, p, &word, &hasParam, &param);
+        const bool starred = afterStar;
+        afterStar = word == "*";
         int e = qMin(controlEnd(rtf, p), to);
         if (word == "'") {
             // Its two hexadecimal digits, line ends between them skipped.
@@ -1388,6 +1408,18 @@ QByteArray RichTextParse::heldAfter(
         const QByteArray bytes = rtf.mid(p, e - p + 1);
         p = e;
         const bool deletedOff = word == "deleted" && hasParam && param == 0;
+        if (level.capturing && level.destination) {
+            level.capture += bytes;
+            continue;
+        }
+        // A destination that begins in the middle of a group runs to that group's end, which
+        // is kept as a group of its own.
+        if (!level.capturing && destinationWord(word, starred)) {
+            level.capturing = true;
+            level.destination = true;
+            level.capture = (starred ? "\\*" : "") + bytes;
+            continue;
+        }
         if (level.capturing) {
             if (deletedOff || word == "plain") {
                 endCapture(level);

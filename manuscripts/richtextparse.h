@@ -103,6 +103,8 @@ private:
         bool deleted;
     };
     static const Keyword keywords[];
+    // Whether a control word begins a destination that is no body text.
+    static bool destinationWord(const QByteArray& word, bool starred);
 
     // The reader.
     void initialize();
