@@ -531,14 +531,14 @@ bool RichTextParse::unicodeKeyword(
     fallbackLeft = unicodeSkip;
     if (structureOnly || destination != NormalDestination || depth < 1)
         return true;
-    if (deleted) {
-        deletedBytes += QString(QChar(char16_t(param & 0xffff))).toUtf8();
-        return true;
-    }
     // Writers give characters above 32767 as negative numbers.
     qint64 value = keywordNegative ? (param <= 32768 ? 65536 - param : 0) : param;
     if (value > 0xffff)
         value = 0xfffd;
+    if (deleted) {
+        deletedBytes += QString(QChar(char16_t(value))).toUtf8();
+        return true;
+    }
     flushLead();
     analyzeWide(QString(QChar(char16_t(value))));
     return true;
@@ -987,7 +987,8 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
     // bracketed mark never spans one.
     const bool lineBreak = !opaque && (ch == '\n' || ch == '\r');
     const bool anyBreak = lineBreak || (!opaque && ch == '\t');
-    lastText = ch;
+    if (!opaque)
+        lastText = ch;
     if (anyBreak) {
         breakList += lineBreak ? '\n' : '\t';
         if (states.size() >= 2 && states.at(1) == Bracket) {
@@ -1099,8 +1100,10 @@ void RichTextParse::analyzeWide(const QString& pair)
 
 bool RichTextParse::endsParagraph(const QByteArray& rtf, int offset)
 {
-    // The text up to the offset is read as it stands; its groups need not be closed.
-    RichTextParse reader(QString(), rtf.left(qBound(0, offset, int(rtf.size()))), nullptr);
+    // The text up to the offset is read as it stands, its groups left open; the empty group
+    // ends a control word that the offset cuts off ("\par" before the last brace).
+    RichTextParse reader(
+        QString(), rtf.left(qBound(0, offset, int(rtf.size()))) + "{}", nullptr);
     reader.initialize();
     reader.run(-1);
     reader.flushLead();

@@ -307,6 +307,11 @@ inline QVector<SmallManuscript> smallManuscripts()
                 "\\ls1\\li720\\fi-360{\\listtext\\pard\\plain \\u8226\\'95\\tab}{\\rtlch \\ltrch"
                 "\\loch Last item {\\loch\\f0 [2]}}\n\\par \\pard\\plain "),
             QString(), QStringLiteral("Text [1].|Last item [2]|\nReferences|Paper 2 plain") },
+        { "indented last paragraph without its mark", rtf,
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\n\\pard\\li720\\fi-360 Indented #1.}",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}@FONTS@}\n\\pard\\li720\\fi-360 Indented "
+            "{\\loch\\f1 [1]}.\\par\\pard\\plain ",
+            QString(), QStringLiteral("Indented [1].|\nReferences|Paper 1 plain") },
         { "plain line ends and tabs", plain,
             "Yeast\t#1\t#2\nThe text ends with a citation #3\r\n#4 opens the next one.\n",
             "Yeast\t[1]\t[2]\nThe text ends with a citation [3]\r\n[4] opens the next one.\n",

@@ -104,6 +104,8 @@ private slots:
     void unclosedLines();
     void heldAfter_data();
     void heldAfter();
+    void endsParagraph_data();
+    void endsParagraph();
     void offsets();
     void failures_data();
     void failures();
@@ -334,6 +336,27 @@ void tst_RichTextParse::heldAfter()
     QCOMPARE(RichTextParse::heldAfter(
                  rtf, marks.first().startOffset, marks.at(last).endOffset, starts),
         held);
+}
+
+void tst_RichTextParse::endsParagraph_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("paragraph mark before the brace") << QByteArray("{\\rtf1 text\\par}") << true;
+    QTest::newRow("LibreOffice ending") << QByteArray("{\\rtf1 {\\loch text}\n\\par }") << true;
+    QTest::newRow("open paragraph") << QByteArray("{\\rtf1 text}") << false;
+    QTest::newRow("field at the end")
+        << QByteArray("{\\rtf1 a {\\field{\\*\\fldinst P}{\\fldrslt 1}}}") << false;
+    QTest::newRow("deleted text after the mark")
+        << QByteArray("{\\rtf1 a\\par {\\deleted b}}") << true;
+    QTest::newRow("no text") << QByteArray("{\\rtf1 {\\fonttbl{\\f0 Times;}}}") << true;
+}
+
+void tst_RichTextParse::endsParagraph()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, ends);
+    QCOMPARE(RichTextParse::endsParagraph(rtf, int(rtf.lastIndexOf('}'))), ends);
 }
 
 void tst_RichTextParse::offsets()
