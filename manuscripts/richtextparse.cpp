@@ -1298,12 +1298,20 @@ bool textWord(const QByteArray& word)
     return false;
 }
 
-void endCapture(HeldLevel& level)
+// A capture that ends inside the range becomes a group of its own; a deleted revision still
+// running at the range's end stays a run of its level, so the text after it is deleted too.
+void endCapture(HeldLevel& level, bool atEnd = false)
 {
     if (!level.capturing)
         return;
     level.capturing = false;
+    const bool wrap = !atEnd || level.destination;
     level.destination = false;
+    if (!wrap) {
+        level.all += level.capture;
+        level.capture.clear();
+        return;
+    }
     const QByteArray group = '{' + level.capture + '}';
     level.capture.clear();
     level.all += group;
@@ -1426,8 +1434,8 @@ QByteArray RichTextParse::heldAfter(
         if (level.capturing) {
             if (deletedOff || word == "plain") {
                 endCapture(level);
-                if (word == "plain")
-                    level.all += "\\plain";
+                // It may end a revision the level inherited.
+                level.all += deletedOff ? "\\deleted0" : "\\plain";
             } else {
                 level.capture += bytes;
             }
@@ -1441,11 +1449,9 @@ QByteArray RichTextParse::heldAfter(
             fallback = level.unicodeSkip;
             continue;
         }
-        if (word == "deleted") {
-            if (!deletedOff) {
-                level.capturing = true;
-                level.capture = bytes;
-            }
+        if (word == "deleted" && !deletedOff) {
+            level.capturing = true;
+            level.capture = bytes;
             continue;
         }
         if (word.isEmpty() || !isLetter(uchar(word.at(0))) || textWord(word))
@@ -1458,7 +1464,7 @@ QByteArray RichTextParse::heldAfter(
         level.all += kept;
     }
     for (HeldLevel& level : levels)
-        endCapture(level);
+        endCapture(level, true);
     QByteArray result = out + levels.first().all;
     for (int i = 1; i < levels.size(); ++i)
         result += '{' + levels.at(i).all;

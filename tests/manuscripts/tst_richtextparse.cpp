@@ -313,7 +313,12 @@ void tst_RichTextParse::heldAfter_data()
     QTest::newRow("deleted group") << QByteArray("{\\rtf1 #1{\\deleted\\revauth1 2}3 x\\par}")
                                    << QByteArray("{\\deleted\\revauth1 2}");
     QTest::newRow("deleted toggles")
-        << QByteArray("{\\rtf1 #1\\deleted 2\\deleted0 3 x\\par}") << QByteArray("{\\deleted 2}");
+        << QByteArray("{\\rtf1 #1\\deleted 2\\deleted0 3 x\\par}")
+        << QByteArray("{\\deleted 2}\\deleted0 ");
+    // Deleted at the range's end: the revision goes on after the citation.
+    QTest::newRow("deleted past the end")
+        << QByteArray("{\\rtf1 #\\deleted{\\deleted0 3} x\\par}")
+        << QByteArray("\\deleted{{\\deleted }\\deleted0 ");
     QTest::newRow("field in a comment")
         << QByteArray("{\\rtf1 [#1 {\\i see {\\field{\\*\\fldinst P}{\\fldrslt 3}}}] x\\par}")
         << QByteArray("{\\field{\\*\\fldinst P}{\\fldrslt 3}}");
