@@ -713,6 +713,16 @@ int RichTextParse::popRtfState()
             deleted = keep;
         }
     }
+    // The document's group ends, and with it the text: no mark runs on into what follows, and
+    // one still open there is dropped as at the end of the text.
+    if (!structureOnly && depth == 1 && states.size() >= 2) {
+        if (states.at(1) == Bracket) {
+            leaveUnclosed();
+        } else {
+            toOutside();
+            recposClear();
+        }
+    }
     --depth;
     if (fontTableDepth >= 0 && depth < fontTableDepth)
         fontTableDepth = -1;
