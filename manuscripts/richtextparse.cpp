@@ -1397,8 +1397,12 @@ QByteArray RichTextParse::heldAfter(
             continue;
         }
         HeldLevel& level = levels.last();
-        if (c == '\r' || c == '\n')
+        if (c == '\r' || c == '\n') {
+            // A line end may be what ends a captured control word.
+            if (level.capturing)
+                level.capture += c;
             continue;
+        }
         if (c != '\\') {
             if (level.capturing)
                 level.capture += c;
