@@ -2,8 +2,9 @@
 // plain-text and HTML manuscripts, and checks what it must never do: crash, hang, or report
 // marks outside the text, out of order, overlapping, with a group or file index it did not
 // give, or a deletion position that is not the first "#" of a pair; then rewrites the text as
-// a reference-list run does and checks the result against its fragments. Replayed by the plain
-// driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+// a reference-list run does (plain text and HTML) and checks the result against its fragments
+// and that every break of the text is still there, in order. Replayed by the plain driver (the
+// corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "characters.h"
 #include "fuzzsettings.h"
 #include "makerefrun.h"
@@ -42,8 +43,11 @@ void check(const QString& text, bool html)
             fail("a group or file index out of range");
         if (mark.recordNumber < -1 || mark.listIndex != 0)
             fail("a record number or list index out of range");
-        const QChar first = text.at(mark.startOffset);
-        if (first != QLatin1Char('#') && first != QLatin1Char('['))
+        // In HTML the first character may be written as a reference ("&#35;").
+        QString first = text.at(mark.startOffset);
+        if (html)
+            TextParse::referenceLength(text, mark.startOffset, &first);
+        if (first != QLatin1String("#") && first != QLatin1String("["))
             fail("a mark that begins with neither \"#\" nor \"[\"");
     }
     const QVector<int> deletions = scanner.deletePositions();
@@ -72,8 +76,36 @@ FuzzEnvironment& manuscriptEnvironment()
     return e;
 }
 
+// The run's writing of an HTML manuscript: no citation range holds a tag that breaks the line.
+void checkHtmlRewrite(const QString& text)
+{
+    MakeRefRun run(nullptr, MakeRefRun::Html, CodeUtf16);
+    run.dataFileNames = QStringList { QStringLiteral("Papers") };
+    run.manuscriptText = text;
+    run.recordPositions = run.textParse();
+    run.dataModels.resize(run.dataFileNames.size());
+    run.citationByNumber = true;
+    run.recordTable = run.sortRecordPosition();
+    run.citePositions = run.alignCitations();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (run.writeCitations(buffer) != 0)
+        fail("writing the citations failed");
+    // Everything outside the ranges is copied: no range may hold a tag that breaks the line.
+    const QVector<QPair<int, int>> markup = run.skippedMarkup;
+    auto piece = markup.cbegin();
+    for (const tagCitePosition& cite : run.citePositions) {
+        while (piece != markup.cend() && piece->first < cite.startOffset)
+            ++piece;
+        for (auto p = piece; p != markup.cend() && p->first <= cite.endOffset; ++p) {
+            if (TextParse::breakTag(text, p->first))
+                fail("a citation replaced a tag that breaks the line");
+        }
+    }
+}
+
 // The run's writing of a plain-text manuscript: every citation group replaced by its text
-// and every escaping "#" dropped, nothing else changed, whatever the marks.
+// and every escaping "#" dropped, nothing else changed, whatever the marks; the breaks stay.
 void checkRewrite(const QString& text)
 {
     MakeRefRun run(nullptr, MakeRefRun::PlainText, CodeUtf16);
@@ -109,6 +141,19 @@ void checkRewrite(const QString& text)
     copy(position, int(text.size()));
     if (decodeText(buffer.data(), CodeUtf16) != expected)
         fail("the rewritten manuscript differs from its fragments and citations");
+    for (const tagCitePosition& cite : run.citePositions) {
+        for (int i = cite.startOffset; i <= cite.endOffset; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+                fail("a citation replaced a break");
+        }
+    }
+    TextParse before(QStringLiteral("Papers"), text);
+    TextParse after(QStringLiteral("Papers"), expected);
+    before.parse();
+    after.parse();
+    if (after.breaks() != before.breaks())
+        fail("a break of the text was lost or moved");
     // The second scan, over the finished text, finds only doubled "#".
     run.manuscriptText = expected;
     int previous = -1;
@@ -129,7 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         check(text, false);
         check(text, true);
     }
-    if (size < 20000)
+    if (size < 20000) {
         checkRewrite(QString::fromLatin1(bytes));
+        checkHtmlRewrite(QString::fromUtf8(bytes));
+    }
     return 0;
 }

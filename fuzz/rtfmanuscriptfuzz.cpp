@@ -2,11 +2,15 @@
 // must never do: crash, hang, report marks outside the file, out of order or overlapping,
 // with a group or file index it did not give, a deletion that is not one whole "#", or
 // ranges whose replacement (with the destinations and the braces they held) leaves a file
-// the reader no longer reads. Replayed by the plain driver (the corpus test), or as a libFuzzer
-// target.
+// the reader no longer reads; then rewrites the file as a reference-list run does and checks
+// that every break and every deleted revision of the body text is still there, in order.
+// Replayed by the plain driver (the corpus test), or as a libFuzzer target.
 #include "characters.h"
+#include "fuzzsettings.h"
+#include "makerefrun.h"
 #include "richtextparse.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QTextCodec>
 #include <cstdio>
@@ -94,6 +98,43 @@ QByteArray withoutDeletions(const QByteArray& rtf, const QVector<int>& deletions
     return kept;
 }
 
+FuzzEnvironment& environment()
+{
+    static FuzzEnvironment e("rtfmanuscriptfuzz");
+    return e;
+}
+
+// The run's writing of the citations: the body text keeps its breaks and deleted revisions.
+void checkRewrite(const QByteArray& rtf, QTextCodec* codec)
+{
+    MakeRefRun run(nullptr, MakeRefRun::RichText, CodeShiftJis);
+    run.dataFileNames = QStringList { QStringLiteral("Papers") };
+    run.manuscriptBytes = rtf;
+    run.listInsertOffset = run.setListInsertOffset();
+    if (run.listInsertOffset == 0)
+        return;
+    run.recordPositions = run.marksBeforeList(run.textParse());
+    run.dataModels.resize(run.dataFileNames.size());
+    run.citationByNumber = true;
+    run.recordTable = run.sortRecordPosition();
+    run.citePositions = run.alignCitations();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (run.writeCitations(buffer) != 0)
+        fail("writing the citations failed");
+    const QByteArray out = buffer.data() + rtf.mid(run.listInsertOffset);
+    RichTextParse before(QStringLiteral("Papers"), rtf, codec);
+    RichTextParse after(QStringLiteral("Papers"), out, codec);
+    if (before.parse() != 0)
+        return;
+    if (after.parse() != 0)
+        fail("the rewritten file does not read");
+    if (after.breaks() != before.breaks())
+        fail("a break of the text was lost or moved");
+    if (after.deletedText() != before.deletedText())
+        fail("a deleted revision was lost or changed");
+}
+
 void check(const QByteArray& rtf)
 {
     static QTextCodec* const codec = codecForCode(CodeShiftJis);
@@ -132,6 +173,8 @@ void check(const QByteArray& rtf)
         QStringLiteral("Papers"), withoutDeletions(rtf, scanner.deletePositions()), codec);
     if (copy.parse() != 0)
         fail("dropping the escapes broke the file");
+    if (rtf.size() < 20000)
+        checkRewrite(rtf, codec);
 
     // Any range at all: no crash, and only braces come back.
     const int size = int(rtf.size());
@@ -147,6 +190,7 @@ void check(const QByteArray& rtf)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    environment();
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     check(bytes);
     // The same body inside a document group, so short inputs reach the mark automaton.

@@ -98,9 +98,24 @@ void MakeRefExecuteDialog::startMakeRef()
             reject();
             return;
         }
-        // An existing result is replaced only when the user says so.
-        const QString text = tr("%1 already exists.\nDo you want to replace it?")
-                                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(result));
+    }
+    // An existing result or log is replaced only when the user says so; a log that is the
+    // manuscript itself is never written.
+    QStringList existing;
+    if (resultInfo.exists() || resultInfo.isSymLink())
+        existing << QDir::toNativeSeparators(result);
+    const QString log = state.logPath();
+    const QFileInfo logInfo(log);
+    const QString manuscript = QFileInfo(state.manuscriptPath).canonicalFilePath();
+    if (log != result && (logInfo.exists() || logInfo.isSymLink())
+        && logInfo.canonicalFilePath() != manuscript)
+        existing << QDir::toNativeSeparators(log);
+    if (!existing.isEmpty()) {
+        const QString text = existing.size() == 1
+            ? tr("%1 already exists.\nDo you want to replace it?")
+                  .replace(QLatin1String("%1"), existing.first())
+            : tr("%1 and %2 already exist.\nDo you want to replace them?")
+                  .arg(existing.at(0), existing.at(1));
         if (Messages::question(this, title, text) != QMessageBox::Ok)
             return;
     }

@@ -6,6 +6,7 @@
 #include "richtextfilter.h"
 #include "richtextfont.h"
 #include "richtextfontdialog.h"
+#include "richtextparse.h"
 #include "textextfilter.h"
 #include "textoutput.h"
 
@@ -197,6 +198,12 @@ int MakeRefRun::outputList(QIODevice& file)
 
     const QString lineBreak
         = manuscriptKind == Html ? QStringLiteral("<br>") : QStringLiteral("\n");
+    // The title starts a paragraph of its own, without the bullets, indents or formatting of
+    // the manuscript's last paragraph.
+    if (manuscriptKind == RichText)
+        put(QByteArray(RichTextParse::endsParagraph(manuscriptBytes, listInsertOffset)
+                ? "\\pard\\plain "
+                : "\\par\\pard\\plain "));
     put(setOutputVariant({ { 0, lineBreak }, { 0, lineBreak }, { -1, format->listTitle },
         { 0, lineBreak }, { 0, lineBreak } }));
 

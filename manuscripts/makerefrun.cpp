@@ -38,6 +38,12 @@ int markedCode(const QByteArray& head)
     return -1;
 }
 
+QString unclosedText(int line)
+{
+    return tr("The citation mark at line %1 has no closing ']': it was left as written.")
+        .replace(QLatin1String("%1"), QString::number(line));
+}
+
 bool sameFile(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -171,6 +177,7 @@ int MakeRefRun::executeMakeRef()
         taskLabel->show();
     setTask(QStringLiteral("[0/3]"));
     int result = -1;
+    unclosedLines.clear();
     if (execute1() == 0) {
         if (execute2() == 0) {
             for (const tagCitePosition& cite : citePositions)
@@ -179,6 +186,13 @@ int MakeRefRun::executeMakeRef()
         }
     }
     releaseModels();
+    if (!unclosedLines.isEmpty()) {
+        QStringList texts;
+        for (int line : qAsConst(unclosedLines))
+            texts << unclosedText(line);
+        Messages::information(
+            parentWidget, tr("Making up references."), texts.join(QLatin1Char('\n')));
+    }
     // Later exports switch to the fonts of the program's own font table again.
     RichTextFont::resetFontNumbers();
     return result;
@@ -222,6 +236,8 @@ int MakeRefRun::execute2()
         WaitCursor wait;
         marks = marksBeforeList(textParse());
     }
+    for (int line : qAsConst(unclosedLines))
+        writeLog(unclosedText(line));
     if (!unresolvedCommands.isEmpty()) {
         writeLog(QStringLiteral("[unresolved citations]"));
         for (const QString& command : qAsConst(unresolvedCommands))
@@ -257,52 +273,10 @@ int MakeRefRun::execute3()
         return -1;
     }
     setTask(QStringLiteral("[2/3]"));
-    bool failed = false;
+    bool failed = writeCitations(temporary) != 0;
     auto put = [&](int status) { failed = failed || status != 0; };
-
-    // One byte-order mark at the start of the result, for the codes that have one.
-    if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom)
-        put(save(temporary, encodeText(QString(), codecIndex, true)));
-    int position = 0;
-    // A font table after the first citation gets no entries: the copy never runs backwards.
-    const bool fontsFirst
-        = citePositions.isEmpty() || fontInsertOffset <= citePositions.first().startOffset;
-    if (manuscriptKind == RichText && fontInsertOffset > 0 && fontsFirst) {
-        put(saveFragment(temporary, 0, fontInsertOffset));
-        for (const QByteArray& entry : fontEntries)
-            put(save(temporary, entry));
-        position = fontInsertOffset;
-    }
-    {
-        WaitCursor wait;
-        setProgress(0);
-        const int n = int(citePositions.size());
-        const tagNumberFormat* numbers = NumberFormatDialog::format(QString());
-        const bool superscript = citationByNumber && numbers && numbers->superScript;
-        QVector<int> markStarts;
-        markStarts.reserve(recordPositions.size());
-        for (const tagRecordPosition& mark : qAsConst(recordPositions))
-            markStarts << mark.startOffset;
-        for (int i = 0; i < n; ++i) {
-            setProgress(100 * i / (n + 1));
-            const tagCitePosition& cite = citePositions.at(i);
-            put(saveFragment(temporary, position, cite.startOffset));
-            put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
-            // Footnotes, fields and markup inside the group's range stay in the document.
-            put(save(temporary, heldWithin(cite.startOffset, cite.endOffset, markStarts)));
-            // A citation group that began and ended at different group depths gives back
-            // the braces it held, so the document stays balanced.
-            if (manuscriptKind == RichText)
-                put(save(temporary,
-                    RichTextParse::bracesHeldNet(
-                        manuscriptBytes, cite.startOffset, cite.endOffset)));
-            position = cite.endOffset + 1;
-        }
-    }
     const int length
         = manuscriptKind == RichText ? int(manuscriptBytes.size()) : int(manuscriptText.size());
-    const bool atEnd = manuscriptKind == PlainText || manuscriptKind == Html;
-    put(saveFragment(temporary, position, atEnd ? length : listInsertOffset));
     setProgress(100);
     setTask(QStringLiteral("[3/3]"));
     {
@@ -343,6 +317,53 @@ int MakeRefRun::execute3()
     return 0;
 }
 
+int MakeRefRun::writeCitations(QIODevice& temporary)
+{
+    bool failed = false;
+    auto put = [&](int status) { failed = failed || status != 0; };
+
+    // One byte-order mark at the start of the result, for the codes that have one.
+    if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom)
+        put(save(temporary, encodeText(QString(), codecIndex, true)));
+    int position = 0;
+    // A font table after the first citation gets no entries: the copy never runs backwards.
+    const bool fontsFirst
+        = citePositions.isEmpty() || fontInsertOffset <= citePositions.first().startOffset;
+    if (manuscriptKind == RichText && fontInsertOffset > 0 && fontsFirst) {
+        put(saveFragment(temporary, 0, fontInsertOffset));
+        for (const QByteArray& entry : fontEntries)
+            put(save(temporary, entry));
+        position = fontInsertOffset;
+    }
+    {
+        WaitCursor wait;
+        setProgress(0);
+        const int n = int(citePositions.size());
+        const tagNumberFormat* numbers = NumberFormatDialog::format(QString());
+        const bool superscript = citationByNumber && numbers && numbers->superScript;
+        QVector<int> markStarts;
+        markStarts.reserve(recordPositions.size());
+        for (const tagRecordPosition& mark : qAsConst(recordPositions))
+            markStarts << mark.startOffset;
+        for (int i = 0; i < n; ++i) {
+            setProgress(100 * i / (n + 1));
+            const tagCitePosition& cite = citePositions.at(i);
+            put(saveFragment(temporary, position, cite.startOffset));
+            put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
+            // Footnotes, fields, deleted revisions, formatting and markup inside the group's
+            // range stay in the document, and a range that began and ended at different
+            // group depths gives back the braces it held.
+            put(save(temporary, heldWithin(cite.startOffset, cite.endOffset, markStarts)));
+            position = cite.endOffset + 1;
+        }
+    }
+    const int length
+        = manuscriptKind == RichText ? int(manuscriptBytes.size()) : int(manuscriptText.size());
+    const bool atEnd = manuscriptKind == PlainText || manuscriptKind == Html;
+    put(saveFragment(temporary, position, atEnd ? length : listInsertOffset));
+    return failed ? -1 : 0;
+}
+
 QVector<tagRecordPosition> MakeRefRun::textParse()
 {
     unresolvedCommands.clear();
@@ -350,11 +371,13 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     // The escapes are dropped from the finished manuscript (textParse2), so that doubled
     // "#" in inserted citations and list entries become one as well.
     deletePositions.clear();
+    unclosedLines.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         if (scanner.parse() != 0)
             return {};
         dataFileNames = scanner.dataFileList();
+        unclosedLines = scanner.unclosedLines();
         return scanner.recordPositions();
     }
     if (manuscriptKind == TeX) {
@@ -371,6 +394,7 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
         return {};
     dataFileNames = scanner.dataFileList();
     skippedMarkup = scanner.skippedMarkup();
+    unclosedLines = scanner.unclosedLines();
     return scanner.recordPositions();
 }
 
@@ -389,7 +413,7 @@ QVector<int> MakeRefRun::textParse2()
 QVariant MakeRefRun::heldWithin(int from, int to, const QVector<int>& markStarts) const
 {
     if (manuscriptKind == RichText)
-        return RichTextParse::destinationsHeld(manuscriptBytes, from, to, markStarts);
+        return RichTextParse::heldAfter(manuscriptBytes, from, to, markStarts);
     if (manuscriptKind != Html)
         return QByteArray();
     // Only the markup from the range's start on is looked at, so a long manuscript with many

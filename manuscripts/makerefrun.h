@@ -67,6 +67,9 @@ public:
     int execute2();
     int execute3();
     void releaseModels();
+    // Writes the manuscript with every citation group replaced, up to the list's place (the
+    // end of a plain-text or HTML manuscript); 0, or -1 when a write failed.
+    int writeCitations(QIODevice& file);
 
     // Scanning.
     QVector<tagRecordPosition> textParse();
@@ -147,6 +150,9 @@ public:
     QVector<QPair<int, int>> skippedMarkup;
     // TeX cite commands left as written because a key did not resolve.
     QStringList unresolvedCommands;
+    // Lines of bracketed marks left as written because their "]" did not come before the
+    // next break.
+    QVector<int> unclosedLines;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;

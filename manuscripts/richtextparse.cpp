@@ -171,6 +171,7 @@ int RichTextParse::parse()
     if (result != Parsed) {
         marks.clear();
         deletions.clear();
+        unclosed.clear();
         dataFiles = dataFiles.mid(0, 1);
     }
     return result;
@@ -209,6 +210,15 @@ void RichTextParse::initialize()
     recposClear();
     marks.clear();
     deletions.clear();
+    lineCount = 0;
+    markLine = 1;
+    unclosed.clear();
+    breakList.clear();
+    deletedBytes.clear();
+    lastText = 0;
+    deleted = false;
+    fieldDepths.clear();
+    markFieldLevel = 0;
 }
 
 int RichTextParse::readChar()
@@ -238,7 +248,7 @@ int RichTextParse::run(int stopAfter)
                 internal = NormalState;
             // Binary data is never text: it ends what the automaton reads, as any other
             // character would, but no mark begins or ends inside it.
-            if (!structureOnly && destination == NormalDestination && depth > 0) {
+            if (!structureOnly && destination == NormalDestination && depth > 0 && !deleted) {
                 opaque = true;
                 deliver(0, pos, pos);
                 opaque = false;
@@ -307,8 +317,12 @@ int RichTextParse::run(int stopAfter)
     }
     if (!structureOnly && depth > 0)
         return UnclosedGroup;
-    if (!structureOnly)
+    if (!structureOnly) {
         flushLead();
+        // A bracket still open at the end of the text is no mark.
+        if (states.size() >= 2 && states.at(1) == Bracket)
+            leaveUnclosed();
+    }
     return Parsed;
 }
 
@@ -377,6 +391,41 @@ void RichTextParse::noteFont(const QByteArray& keyword, qint64 param, bool hasPa
         else if (keyword == "plain")
             font = -1;
     }
+}
+
+void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool hasParam)
+{
+    if (keyword == "deleted" || keyword == "plain") {
+        flushLead();
+        deleted = keyword == "deleted" && (!hasParam || param != 0);
+    } else if (keyword == "field" && destination == NormalDestination && depth >= 1) {
+        fieldDepths.append(depth);
+        fieldBoundary();
+    }
+}
+
+// The edge of a field: a number never reads on into a field's result or out of it, and a
+// citation group never runs across it.
+void RichTextParse::fieldBoundary()
+{
+    if (structureOnly || destination != NormalDestination || depth < 1)
+        return;
+    flushLead();
+    opaque = true;
+    byteCount = 0;
+    analyzeChar(0, readPosition - 1, readPosition - 1);
+    opaque = false;
+    groupCounter = 0;
+}
+
+// A bracketed mark without its "]" before a break, the end of its field or the end of the
+// text is no mark: its text stays as written, and its line is reported.
+void RichTextParse::leaveUnclosed()
+{
+    if (markChars.size() > 1)
+        unclosed.append(markLine);
+    toOutside();
+    recposClear();
 }
 
 int RichTextParse::codePage() const
@@ -486,6 +535,10 @@ bool RichTextParse::unicodeKeyword(
     qint64 value = keywordNegative ? (param <= 32768 ? 65536 - param : 0) : param;
     if (value > 0xffff)
         value = 0xfffd;
+    if (deleted) {
+        deletedBytes += QString(QChar(char16_t(value))).toUtf8();
+        return true;
+    }
     flushLead();
     analyzeWide(QString(QChar(char16_t(value))));
     return true;
@@ -535,6 +588,7 @@ int RichTextParse::translateKeyword(
     if (!structureOnly) {
         noteCodePage(keyword, param, hasParam);
         noteFont(keyword, param, hasParam);
+        noteRevision(keyword, param, hasParam);
     }
     if (unicodeKeyword(keyword, param, hasParam, start)) {
         skipIfUnknown = false;
@@ -614,7 +668,7 @@ int RichTextParse::pushRtfState()
     // A character never spans a group's edge, where the font may change.
     if (!structureOnly)
         flushLead();
-    saved.append({ destination, internal, font, unicodeSkip });
+    saved.append({ destination, internal, font, unicodeSkip, deleted });
     internal = NormalState;
     ++depth;
     return 0;
@@ -636,6 +690,38 @@ int RichTextParse::popRtfState()
         internal = state.internal;
         font = state.font;
         unicodeSkip = state.unicodeSkip;
+        deleted = state.deleted;
+    }
+    if (!structureOnly && !fieldDepths.isEmpty() && fieldDepths.last() == depth) {
+        fieldDepths.removeLast();
+        --depth;
+        // A bracket begun inside the field that ends here has no "]" in it.
+        if (states.size() >= 2 && states.at(1) == Bracket && fieldDepths.size() < markFieldLevel)
+            leaveUnclosed();
+        fieldBoundary();
+        ++depth;
+    }
+    if (!structureOnly && deleted && states.size() >= 2) {
+        // The text after this brace is deleted: a mark never reads into it.
+        if (states.at(1) == Bracket) {
+            toOutside();
+            recposClear();
+        } else {
+            const bool keep = deleted;
+            deleted = false;
+            fieldBoundary();
+            deleted = keep;
+        }
+    }
+    // The document's group ends, and with it the text: no mark runs on into what follows, and
+    // one still open there is dropped as at the end of the text.
+    if (!structureOnly && depth == 1 && states.size() >= 2) {
+        if (states.at(1) == Bracket) {
+            leaveUnclosed();
+        } else {
+            toOutside();
+            recposClear();
+        }
     }
     --depth;
     if (fontTableDepth >= 0 && depth < fontTableDepth)
@@ -652,6 +738,10 @@ void RichTextParse::parseChar(unsigned char ch, int start, int end)
     // text: nothing there is read as a mark.
     if (structureOnly || destination != NormalDestination || depth < 1)
         return;
+    if (deleted) {
+        deletedBytes += char(ch);
+        return;
+    }
     deliver(ch, start, end);
 }
 
@@ -721,6 +811,8 @@ void RichTextParse::beginMark(unsigned char ch, int start)
     recposClear();
     current.startOffset = start;
     markChars = QString(QChar(ch));
+    markLine = lineCount + 1;
+    markFieldLevel = int(fieldDepths.size());
 }
 
 void RichTextParse::checkCharacter(unsigned char ch, int start, int end)
@@ -804,7 +896,7 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
             recposClear();
             return -1;
         }
-        if (ch == closeBracket && !opaque) {
+        if (ch == closeBracket && !opaque && fieldDepths.size() == markFieldLevel) {
             states.removeLast();
             current.endOffset = end;
             return 1;
@@ -859,7 +951,8 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
             }
             return 0;
         }
-        if (ch == closeBracket) {
+        // A "]" inside a field the mark does not hold whole is comment.
+        if (ch == closeBracket && fieldDepths.size() == markFieldLevel) {
             const bool opened = states.size() >= 2 && states.at(states.size() - 2) == Bracket;
             takeNumber();
             toOutside();
@@ -900,9 +993,26 @@ void RichTextParse::notePrevious(unsigned char ch)
 
 void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
 {
+    // Paragraph, line, cell and other breaks end a number and a citation group, and a
+    // bracketed mark never spans one.
+    const bool lineBreak = !opaque && (ch == '\n' || ch == '\r');
+    const bool anyBreak = lineBreak || (!opaque && ch == '\t');
+    if (!opaque)
+        lastText = ch;
+    if (anyBreak) {
+        breakList += lineBreak ? '\n' : '\t';
+        if (states.size() >= 2 && states.at(1) == Bracket) {
+            leaveUnclosed();
+            groupCounter = 0;
+            notePrevious(ch);
+            lineCount += lineBreak ? 1 : 0;
+            return;
+        }
+    }
     if (states.last() == Outside) {
         checkCharacter(ch, start, end);
         notePrevious(ch);
+        lineCount += lineBreak ? 1 : 0;
         return;
     }
     afterName = nameClosed;
@@ -919,12 +1029,16 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         states.append(Bracket);
         current.startOffset = start;
         markChars = QString(QChar(ch));
+        markLine = lineCount + 1;
+        markFieldLevel = int(fieldDepths.size());
         break;
     case 3:
         record();
         current.startOffset = start;
         markChars = QString(QChar(ch));
         lastDigitPosition = end;
+        markLine = lineCount + 1;
+        markFieldLevel = int(fieldDepths.size());
         break;
     case 4:
         // Every byte of the first "#", so an escaped one goes whole.
@@ -936,6 +1050,10 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         break;
     }
     notePrevious(ch);
+    if (anyBreak) {
+        groupCounter = 0;
+        lineCount += lineBreak ? 1 : 0;
+    }
 }
 
 void RichTextParse::analyzePair(unsigned char lead, unsigned char trail)
@@ -987,6 +1105,19 @@ void RichTextParse::analyzeWide(const QString& pair)
     previousOpaque = false;
     previousCount = 0;
     nameClosed = false;
+    lastText = 'x';
+}
+
+bool RichTextParse::endsParagraph(const QByteArray& rtf, int offset)
+{
+    // The text up to the offset is read as it stands, its groups left open; the empty group
+    // ends a control word that the offset cuts off ("\par" before the last brace).
+    RichTextParse reader(
+        QString(), rtf.left(qBound(0, offset, int(rtf.size()))) + "{}", nullptr);
+    reader.initialize();
+    reader.run(-1);
+    reader.flushLead();
+    return reader.lastText == 0 || reader.lastText == '\n';
 }
 
 // ---------------------------------------------------------------- braces of a range
@@ -1080,6 +1211,9 @@ bool heldGroup(const QByteArray& rtf, int pos, int close)
             if (word == held)
                 return true;
         }
+        // A deleted revision: "\deleted", not "\deleted0".
+        if (word == "deleted" && (e >= group.size() || group.at(e) != '0'))
+            return true;
         p = controlEnd(group, p);
     }
     return false;
@@ -1112,4 +1246,247 @@ QByteArray RichTextParse::destinationsHeld(
         p = close;
     }
     return kept;
+}
+
+// ---------------------------------------------------------------- state held by a range
+
+namespace
+{
+// One group level met while walking a replaced range.
+struct HeldLevel {
+    QByteArray all; // formatting words and kept groups, in order
+    QByteArray held; // the kept groups alone: they survive the level's end
+    int unicodeSkip = 1;
+    // Bytes of a deleted revision that is no group of its own, from its "\deleted" on, or of
+    // a destination that begins inside the level, up to the level's end.
+    bool capturing = false;
+    bool destination = false;
+    QByteArray capture;
+};
+
+void readWord(const QByteArray& rtf, int pos, QByteArray* word, bool* hasParam, qint64* param)
+{
+    const int size = int(rtf.size());
+    int q = pos + 1;
+    *hasParam = false;
+    *param = 0;
+    if (q >= size) {
+        word->clear();
+        return;
+    }
+    if (!isLetter(uchar(rtf.at(q)))) {
+        *word = QByteArray(1, rtf.at(q));
+        return;
+    }
+    const int start = q;
+    while (q < size && isLetter(uchar(rtf.at(q))))
+        ++q;
+    *word = rtf.mid(start, q - start);
+    if (q < size && rtf.at(q) == '-')
+        ++q;
+    int digits = 0;
+    while (q < size && rtf.at(q) >= '0' && rtf.at(q) <= '9') {
+        *hasParam = true;
+        if (digits++ < RichTextParse::MaxParameterDigits)
+            *param = *param <= (LLONG_MAX - 9) / 10 ? *param * 10 + (rtf.at(q) - '0') : LLONG_MAX;
+        ++q;
+    }
+}
+
+// Control words that stand for characters of the text: they are the marks' text, not their
+// formatting.
+bool textWord(const QByteArray& word)
+{
+    static const char* const words[] = { "par", "tab", "ldblquote", "rdblquote", "line", "cell",
+        "nestcell", "row", "nestrow", "sect", "page", "column", "emdash", "endash", "bullet",
+        "lquote", "rquote", "emspace", "enspace", "qmspace", "zwj", "zwnj", "zwbo", "zwnbo",
+        "ltrmark", "rtlmark", "u", "bin" };
+    for (const char* text : words) {
+        if (word == text)
+            return true;
+    }
+    return false;
+}
+
+// A capture that ends inside the range becomes a group of its own; a deleted revision still
+// running at the range's end stays a run of its level, so the text after it is deleted too.
+void endCapture(HeldLevel& level, bool atEnd = false)
+{
+    if (!level.capturing)
+        return;
+    level.capturing = false;
+    const bool wrap = !atEnd || level.destination;
+    level.destination = false;
+    if (!wrap) {
+        level.all += level.capture;
+        level.capture.clear();
+        return;
+    }
+    const QByteArray group = '{' + level.capture + '}';
+    level.capture.clear();
+    level.all += group;
+    level.held += group;
+}
+} // namespace
+
+bool RichTextParse::destinationWord(const QByteArray& word, bool starred)
+{
+    if (word.isEmpty() || !isLetter(uchar(word.at(0))))
+        return false;
+    for (const Keyword& entry : keywords) {
+        if (word == entry.keyword)
+            return entry.kind == DestinationKind;
+    }
+    // An unknown word after "\*" skips its group.
+    return starred;
+}
+
+QByteArray RichTextParse::heldAfter(
+    const QByteArray& rtf, int from, int to, const QVector<int>& markStarts)
+{
+    if (from < 0 || to < from || to >= rtf.size())
+        return QByteArray();
+    QByteArray out; // groups kept inside, and the closing braces of, groups opened before
+    QVector<HeldLevel> levels(1);
+    int fallback = 0; // characters left that stand in for a "\uN"
+    bool afterStar = false;
+    for (int p = from; p <= to; ++p) {
+        const char c = rtf.at(p);
+        if (c != '\\' && c != '\r' && c != '\n')
+            afterStar = false;
+        if (c == '{') {
+            fallback = 0;
+            HeldLevel& level = levels.last();
+            const int close = groupClose(rtf, p);
+            if (close >= 0 && close <= to) {
+                const auto next = std::upper_bound(markStarts.cbegin(), markStarts.cend(), p);
+                const bool holdsMark = next != markStarts.cend() && *next < close;
+                if (level.capturing || (!holdsMark && heldGroup(rtf, p, close))) {
+                    const QByteArray group = rtf.mid(p, close - p + 1);
+                    if (level.capturing) {
+                        level.capture += group;
+                    } else {
+                        level.all += group;
+                        level.held += group;
+                    }
+                    p = close;
+                    continue;
+                }
+            }
+            HeldLevel inner;
+            inner.unicodeSkip = level.unicodeSkip;
+            // A group that opens inside a deleted revision and outlasts the range is deleted too.
+            inner.capturing = level.capturing && !level.destination;
+            if (inner.capturing)
+                inner.capture = "\\deleted ";
+            levels.append(inner);
+            continue;
+        }
+        if (c == '}') {
+            fallback = 0;
+            endCapture(levels.last());
+            if (levels.size() > 1) {
+                const QByteArray held = levels.takeLast().held;
+                levels.last().all += held;
+                levels.last().held += held;
+            } else {
+                // A group opened before the range ends: only what it kept stays in it.
+                out += levels.first().held + '}';
+                levels.first() = HeldLevel();
+            }
+            continue;
+        }
+        HeldLevel& level = levels.last();
+        if (c == '\r' || c == '\n') {
+            // A line end may be what ends a captured control word.
+            if (level.capturing)
+                level.capture += c;
+            continue;
+        }
+        if (c != '\\') {
+            if (level.capturing)
+                level.capture += c;
+            else if (fallback > 0)
+                --fallback;
+            continue;
+        }
+        QByteArray word;
+        bool hasParam = false;
+        qint64 param = 0;
+        readWord(rtf, p, &word, &hasParam, &param);
+        const bool starred = afterStar;
+        afterStar = word == "*";
+        int e = qMin(controlEnd(rtf, p), to);
+        if (word == "'") {
+            // Its two hexadecimal digits, line ends between them skipped.
+            int digits = 0;
+            int q = e + 1;
+            for (; q <= to && digits < 2; ++q) {
+                const char h = rtf.at(q);
+                if (hexDigitValue(uchar(h)) >= 0)
+                    ++digits;
+                else if (h != '\r' && h != '\n')
+                    break;
+            }
+            e = q - 1;
+        }
+        const QByteArray bytes = rtf.mid(p, e - p + 1);
+        p = e;
+        const bool deletedOff = word == "deleted" && hasParam && param == 0;
+        if (level.capturing && level.destination) {
+            level.capture += bytes;
+            continue;
+        }
+        // A destination that begins in the middle of a group runs to that group's end, which
+        // is kept as a group of its own.
+        if (!level.capturing && destinationWord(word, starred)) {
+            level.capturing = true;
+            level.destination = true;
+            level.capture = (starred ? "\\*" : "") + bytes;
+            continue;
+        }
+        if (level.capturing) {
+            if (deletedOff || word == "plain") {
+                endCapture(level);
+                // It may end a revision the level inherited.
+                level.all += deletedOff ? "\\deleted0" : "\\plain";
+            } else {
+                level.capture += bytes;
+            }
+            continue;
+        }
+        if (fallback > 0) {
+            --fallback;
+            continue;
+        }
+        if (word == "u" && hasParam) {
+            fallback = level.unicodeSkip;
+            continue;
+        }
+        if (word == "deleted" && !deletedOff) {
+            level.capturing = true;
+            level.capture = bytes;
+            continue;
+        }
+        if (word.isEmpty() || !isLetter(uchar(word.at(0))) || textWord(word))
+            continue;
+        if (word == "uc" && hasParam)
+            level.unicodeSkip = int(qMin<qint64>(param, 16));
+        QByteArray kept = bytes;
+        while (kept.endsWith(' '))
+            kept.chop(1);
+        level.all += kept;
+    }
+    for (HeldLevel& level : levels)
+        endCapture(level, true);
+    QByteArray result = out + levels.first().all;
+    for (int i = 1; i < levels.size(); ++i)
+        result += '{' + levels.at(i).all;
+    // A control word at the end gets the blank that ends it.
+    if (!result.isEmpty()) {
+        const char last = result.at(result.size() - 1);
+        if (isLetter(uchar(last)) || (last >= '0' && last <= '9') || last == '-')
+            result += ' ';
+    }
+    return result;
 }

@@ -52,6 +52,14 @@ public:
     // there is in a double-byte code page (declared by "\ansicpg" or by the font's
     // "\fcharset").
     bool shiftJisPairs() const { return pairPage() != 0; }
+    // The line (1 upward, counted by the document's paragraph and line breaks) of each
+    // bracketed mark left as written because no "]" came before the next break.
+    QVector<int> unclosedLines() const { return unclosed; }
+    // The breaks of the body text in order ("\n" for paragraph, line, row, section, page and
+    // column breaks, "\t" for tabs and cells), and the text of deleted revisions: what a
+    // rewrite of the file must keep.
+    QByteArray breaks() const { return breakList; }
+    QByteArray deletedText() const { return deletedBytes; }
 
     // The braces that replacing bytes from..to (inclusive, from a mark's start to a mark's
     // end) takes out of the document net: as many "}" as the range closes groups opened
@@ -63,6 +71,16 @@ public:
     // range and hold no mark's start (markStarts ascending). Written after the replacement, they
     // stay in the file.
     static QByteArray destinationsHeld(
+        const QByteArray& rtf, int from, int to, const QVector<int>& markStarts);
+    // What replacing bytes from..to (inclusive) by a citation must write after it so that
+    // nothing but the marks' text is lost: the destinations, fields and deleted revisions
+    // the range held (as destinationsHeld), the braces it held net (as bracesHeldNet), and
+    // the formatting control words that are still in effect after the range ("\i0",
+    // "\f0", "\plain"), each at the group level where the range left it.
+    // Whether the body text before offset is empty or ends with a paragraph or line break,
+    // so that what is written there starts a paragraph of its own.
+    static bool endsParagraph(const QByteArray& rtf, int offset);
+    static QByteArray heldAfter(
         const QByteArray& rtf, int from, int to, const QVector<int>& markStarts);
 
 private:
@@ -82,8 +100,11 @@ private:
         InternalState internal;
         int font;
         int unicodeSkip;
+        bool deleted;
     };
     static const Keyword keywords[];
+    // Whether a control word begins a destination that is no body text.
+    static bool destinationWord(const QByteArray& word, bool starred);
 
     // The reader.
     void initialize();
@@ -98,6 +119,9 @@ private:
     int parseSpecialKeyword(int which, qint64 param, int start);
     void noteCodePage(const QByteArray& keyword, qint64 param, bool hasParam);
     void noteFont(const QByteArray& keyword, qint64 param, bool hasParam);
+    void noteRevision(const QByteArray& keyword, qint64 param, bool hasParam);
+    void fieldBoundary();
+    void leaveUnclosed();
     bool unicodeKeyword(const QByteArray& keyword, qint64 param, bool hasParam, int start);
     int skipFallback(int ch);
     int codePage() const;
@@ -176,6 +200,20 @@ private:
     int lastDigitPosition = 0;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
+    // Breaks delivered so far, and the line where the mark being read began.
+    int lineCount = 0;
+    int markLine = 1;
+    QVector<int> unclosed;
+    QByteArray breakList;
+    QByteArray deletedBytes;
+    // The last character of the body text read so far; 0 before the first.
+    unsigned char lastText = 0;
+    // Text of a deleted revision is no manuscript text.
+    bool deleted = false;
+    // Group depths of the fields open at this point, and how many were open when the mark
+    // being read began: a mark never ends in another field than the one it began in.
+    QVector<int> fieldDepths;
+    int markFieldLevel = 0;
 
     // Reader state.
     int depth = 0;

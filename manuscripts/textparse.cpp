@@ -40,50 +40,106 @@ bool TextParse::insideBracket() const
     return states.size() >= 2 && states.at(1) == Bracket;
 }
 
+bool TextParse::breakTag(const QString& text, int pos)
+{
+    static const QStringList names { "br", "p", "div", "td", "th", "tr", "li", "table", "tbody",
+        "thead", "tfoot", "caption", "ul", "ol", "dl", "dt", "dd", "h1", "h2", "h3", "h4", "h5",
+        "h6", "blockquote", "pre", "hr", "address", "section", "article", "header", "footer", "nav",
+        "aside", "main", "figure", "figcaption", "center", "body", "html", "head", "title", "form",
+        "fieldset", "legend", "details", "summary", "multicol", "col", "colgroup" };
+    if (pos + 1 >= text.size() || text.at(pos) != QLatin1Char('<'))
+        return false;
+    int start = pos + 1;
+    if (text.at(start) == QLatin1Char('/'))
+        ++start;
+    int end = start;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    return end > start && names.contains(text.mid(start, end - start).toLower());
+}
+
+namespace
+{
+bool lineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\f')
+        || ch == QLatin1Char('\v') || ch == QChar(0x85) || ch == QChar(0x2028)
+        || ch == QChar(0x2029);
+}
+} // namespace
+
+int TextParse::lineAt(int pos)
+{
+    if (pos < linePosition) {
+        linePosition = 0;
+        linesBefore = 0;
+    }
+    for (; linePosition < pos && linePosition < text.size(); ++linePosition) {
+        const QChar c = text.at(linePosition);
+        // "\r\n" is one line end.
+        if (lineBreak(c)
+            && !(c == QLatin1Char('\r') && linePosition + 1 < text.size()
+                && text.at(linePosition + 1) == QLatin1Char('\n')))
+            ++linesBefore;
+    }
+    return linesBefore + 1;
+}
+
+void TextParse::leaveUnclosed()
+{
+    if (current.markText.size() > 1)
+        unclosed.append(lineAt(current.startOffset));
+    toOutside();
+    recposClear();
+}
+
 int TextParse::parse()
 {
     initialize();
     const int length = int(text.size());
     for (int i = 0; i < length;) {
-        if (html) {
-            // Markup is skipped whole outside marks, and inside a bracketed mark, where the
-            // run keeps it; only a "<" right after the "[" opens a data-file name, unless it
-            // begins a formatting tag.
-            const bool nameNext
-                = states.last() == Bracket && previous == openBracket && !formattingTag(text, i);
-            if (states.last() == Outside || (insideBracket() && !nameNext)) {
-                const int skip = markupLength(i);
-                if (skip > 0) {
-                    if (states.last() == Outside)
-                        previous = QLatin1Char('>');
-                    skipped.append({ i, skip });
-                    i += skip;
-                    continue;
-                }
-            }
-            // A reference is the character it stands for.
-            QString character;
-            const int used = referenceLength(text, i, &character);
-            if (used > 0) {
-                for (const QChar c : qAsConst(character))
-                    analyzeChar(c, i, i + used - 1);
-                i += used;
-                continue;
-            }
+        if (!html) {
+            analyzeChar(text.at(i), i, i);
+            ++i;
+            continue;
         }
-        analyzeChar(text.at(i), i, i);
-        // A tag ends a top-level "#" mark as any other character does.
-        if (html && text.at(i) == QLatin1Char('<') && states.last() == Outside) {
-            const int skip = markupLength(i);
-            if (skip > 0) {
+        // Markup is read through, also inside a number (the run writes it back after the
+        // citation); only a "<" right after a mark's "[" opens a data-file name, unless it
+        // begins a tag of text formatting. A tag that breaks the line is a line end.
+        const int skip = markupLength(i);
+        if (skip > 0) {
+            const bool breaking = breakTag(text, i);
+            const bool nameNext = states.last() == Bracket && previous == openBracket && !breaking
+                && !formattingTag(text, i);
+            if (!nameNext) {
                 skipped.append({ i, skip });
+                if (breaking)
+                    analyzeChar(QLatin1Char('\n'), i, i + skip - 1);
+                else if (states.last() == Outside)
+                    previous = QLatin1Char('>');
                 i += skip;
-                previous = QLatin1Char('>');
                 continue;
             }
         }
+        // A reference is the character it stands for.
+        QString character;
+        const int used = referenceLength(text, i, &character);
+        if (used > 0) {
+            for (const QChar c : qAsConst(character))
+                analyzeChar(c, i, i + used - 1);
+            i += used;
+            continue;
+        }
+        // Line ends and tabs of the source are blanks, as a browser shows them.
+        QChar ch = text.at(i);
+        if (lineBreak(ch) || ch == QLatin1Char('\t'))
+            ch = QLatin1Char(' ');
+        analyzeChar(ch, i, i);
         ++i;
     }
+    // A bracket still open at the end of the text is no mark.
+    if (insideBracket())
+        leaveUnclosed();
     return 0;
 }
 
@@ -131,6 +187,10 @@ void TextParse::initialize()
     recposClear();
     deletions.clear();
     skipped.clear();
+    unclosed.clear();
+    breakList.clear();
+    linePosition = 0;
+    linesBefore = 0;
 }
 
 void TextParse::recposClear()
@@ -319,12 +379,22 @@ void TextParse::record(int endOffset)
 
 void TextParse::analyzeChar(QChar ch, int pos, int end)
 {
+    // A line end or tab ends a number and a citation group, and a bracketed mark never
+    // spans one.
+    const bool anyBreak = lineBreak(ch) || ch == QLatin1Char('\t');
+    if (anyBreak) {
+        breakList += ch == QLatin1Char('\t') ? QLatin1Char('\t') : QLatin1Char('\n');
+        if (insideBracket())
+            leaveUnclosed();
+    }
     if (states.last() == Outside) {
         checkCharacter(ch, pos, end);
         previous = ch;
         previousStart = pos;
         previousEnd = end;
         nameClosed = false;
+        if (anyBreak)
+            groupCounter = 0;
         return;
     }
     afterName = nameClosed;
@@ -358,6 +428,8 @@ void TextParse::analyzeChar(QChar ch, int pos, int end)
     previous = ch;
     previousStart = pos;
     previousEnd = end;
+    if (anyBreak)
+        groupCounter = 0;
 }
 
 int TextParse::markupLength(const QString& text, int pos)

@@ -40,6 +40,15 @@ public:
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     QVector<int> deletePositions() const { return deletions; }
+    // The line (1 upward) of each bracketed mark left as written because no "]" came before
+    // the next break (a line end or tab; in HTML a tag that breaks the line, such as
+    // "<br>", "<p>" or "<td>") or the end of the text.
+    QVector<int> unclosedLines() const { return unclosed; }
+    // The breaks met, in order: "\n" for a line end or a tag that breaks the line, "\t" for
+    // a tab.
+    QString breaks() const { return breakList; }
+    // Whether the markup at pos of an HTML text is a tag that breaks the line.
+    static bool breakTag(const QString& text, int pos);
     // Start and length of each piece of markup of an HTML text, ascending.
     QVector<QPair<int, int>> skippedMarkup() const { return skipped; }
     // The length of the markup that begins at pos of an HTML text, 0 when none does.
@@ -62,6 +71,8 @@ private:
     void toOutside();
     int markupLength(int pos) const { return markupLength(text, pos); }
     bool insideBracket() const;
+    void leaveUnclosed();
+    int lineAt(int pos);
 
     QStringList dataFiles;
     // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.
@@ -90,6 +101,11 @@ private:
     bool html = false;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
+    QVector<int> unclosed;
+    QString breakList;
+    // Line ends counted up to a position, so that lines are counted once.
+    int linePosition = 0;
+    int linesBefore = 0;
 };
 
 #endif

@@ -110,6 +110,10 @@ inline int run(DataModel* model, const QString& path, int kind, int code,
     const QVector<bool>& options, bool bibliography = false)
 {
     MakeRefRun::theBibliographyOutput = bibliography;
+    // A first run: no log of an earlier one, which the dialog would ask about replacing.
+    MakeRefRun probe(nullptr, kind, code);
+    probe.setManuscript(path);
+    QFile::remove(probe.logPath());
     QString manuscript = path;
     MakeRefExecuteDialog dialog(model, manuscript, kind, code, true, nullptr);
     QString repeated;
@@ -165,6 +169,174 @@ inline QByteArray texManuscript()
                       "Partly unknown~\\cite{A1, B2} stays.\n"
                       "\\end{document}\n"
                       "After the end~\\cite{A1} stays too.\n");
+}
+
+// A small manuscript in the shape a word processor writes, and its result up to the list.
+struct SmallManuscript {
+    const char* name;
+    int kind; // MakeRefRun::Kind
+    QByteArray manuscript;
+    // The result up to the list, byte for byte; "@FONTS@" stands for the font-table entries
+    // the run adds to an RTF manuscript.
+    QByteArray expected;
+    // The lines of bracketed marks left as written, "," joined.
+    QString unclosed;
+    // Texts LibreOffice shows of the result, "|" joined: every paragraph, cell and the list.
+    QString shown;
+};
+
+// LibreOffice and WordPad RTF, LibreOffice HTML and plain text with breaks, tracked changes,
+// fields and formatting around their marks.
+inline QVector<SmallManuscript> smallManuscripts()
+{
+    const int rtf = MakeRefRun::RichText;
+    const int html = MakeRefRun::Html;
+    const int plain = MakeRefRun::PlainText;
+    const QByteArray loHead = "{\\rtf1\\ansi\\deff0\\adeflang1025\n{\\fonttbl{\\f0\\froman\\fprq2"
+                              "\\fcharset0 Liberation Serif;}@FONTS@}\n";
+    auto head
+        = [&](const QByteArray& body) { return QByteArray(loHead).replace("@FONTS@", "") + body; };
+    auto result = [&](const QByteArray& body) { return loHead + body; };
+    const QByteArray cells
+        = "\\pard\\plain \\s0\\ql{\\rtlch \\ltrch\\loch Before the table}\\par \\trowd\\trql"
+          "\\ltrrow\\trpaddft3\\trpaddt55\\cellx3323\\cellx6646\\cellx9972\\pgndec\\pard\\plain "
+          "\\s19\\intbl{\\rtlch \\ltrch\\loch Yeast}\\cell\\pard\\plain \\s19\\intbl{\\rtlch "
+          "\\ltrch\\loch ";
+    return {
+        { "LibreOffice table cells", rtf,
+            head(cells
+                + "#1}\\cell\\pard\\plain \\s19\\intbl{\\rtlch \\ltrch\\loch #2}\\cell\\row"
+                  "\\pard\\plain \\s0\\ql{\\rtlch \\ltrch\\loch After the table}\n\\par }"),
+            result(cells
+                + "{\\loch\\f0 [1]}}\\cell\\pard\\plain \\s19\\intbl{\\rtlch \\ltrch\\loch "
+                  "{\\loch\\f0 [2]}}\\cell\\row\\pard\\plain \\s0\\ql{\\rtlch \\ltrch\\loch "
+                  "After the table}\n\\par "),
+            QString(),
+            QStringLiteral("Before the table|Yeast|[1]|[2]|After the table|References") },
+        { "LibreOffice paragraph after a number", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch The text ends with a citation #3}\n\\par "
+                 "\\pard\\plain {\\rtlch \\ltrch\\loch #4 opens the next one.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch The text ends with a citation {\\loch\\f0 "
+                   "[1]}}\n\\par \\pard\\plain {\\rtlch \\ltrch\\loch {\\loch\\f0 [2]} opens the "
+                   "next one.}\n\\par "),
+            QString(),
+            QStringLiteral(
+                "The text ends with a citation [1]\n[2] opens the next one.|References") },
+        { "WordPad line break and tab after marks", rtf,
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 "
+            "Calibri;}}\n"
+            "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Shown #5,\\line #6 and [#7]\\tab #8 "
+            "here.\\par\n}\n",
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 "
+            "Calibri;}"
+            "@FONTS@}\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Shown {\\loch\\f0 "
+            "[1]},\\line "
+            "{\\loch\\f0 [2]} and {\\loch\\f0 [3]}\\tab {\\loch\\f0 [4]} here.\\par\n",
+            QString(), QStringLiteral("Shown [1],\n[2] and [3]\t[4] here.|References") },
+        { "LibreOffice unclosed bracket", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch Cells divide [#12 Smith, 2001 as shown}\n"
+                 "\\par \\pard\\plain {\\rtlch \\ltrch\\loch in two paragraphs.}\n\\par "
+                 "\\pard\\plain "
+                 "{\\rtlch \\ltrch\\loch [#13 Jones] ends it.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch Cells divide [#12 Smith, 2001 as shown}\n"
+                   "\\par \\pard\\plain {\\rtlch \\ltrch\\loch in two paragraphs.}\n\\par "
+                   "\\pard\\plain {\\rtlch \\ltrch\\loch {\\loch\\f0 [1]} ends it.}\n\\par "),
+            QStringLiteral("1"),
+            QStringLiteral("Cells divide [#12 Smith, 2001 as shown\nin two paragraphs.\n[1] ends "
+                           "it.|References") },
+        { "LibreOffice tracked edit", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch See #1}{\\deleted\\revauthdel1\\revdttmdel"
+                 "1163396452\\rtlch \\ltrch\\loch 2}{\\revised\\revauth1\\revdttm1163396452\\rtlch "
+                 "\\ltrch\\loch 3}{\\rtlch \\ltrch\\loch  here.}\n\\par }"),
+            result(
+                "\\pard\\plain {\\rtlch \\ltrch\\loch See {\\loch\\f0 [1]}}{\\deleted\\revauthdel1"
+                "\\revdttmdel1163396452\\rtlch \\ltrch\\loch "
+                "2}{\\revised\\revauth1\\revdttm1163396452"
+                "\\rtlch\\ltrch\\loch }{\\rtlch \\ltrch\\loch  here.}\n\\par "),
+            QString(), QStringLiteral("See [1]|here.|References|Paper 13 plain") },
+        { "LibreOffice tracked deletion", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch A claim "
+                 "}{\\deleted\\revauth1\\revdttm1163396452"
+                 "\\rtlch \\ltrch\\loch [#5 Old, 1999]}{\\rtlch \\ltrch\\loch  stands "
+                 "[#6].}\n\\par }"),
+            result(
+                "\\pard\\plain {\\rtlch \\ltrch\\loch A claim "
+                "}{\\deleted\\revauth1\\revdttm1163396452"
+                "\\rtlch \\ltrch\\loch [#5 Old, 1999]}{\\rtlch \\ltrch\\loch  stands {\\loch\\f0 "
+                "[1]}.}\n\\par "),
+            QString(), QStringLiteral("stands [1].|References|Paper 6 plain") },
+        { "WordPad toggles inside marks", rtf,
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 "
+            "Calibri;}"
+            "{\\f1\\fnil\\fcharset128 MS Gothic;}}\n{\\*\\generator Riched20 10.0.19041}\\viewkind4"
+            "\\uc1 \n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 As \\i [#6\\i0  Papadopoulos] "
+            "showed, \\f1\\'93\\'fa\\'96\\'7b [#4\\f0  Yamada] caf\\'e9 and \\b #1\\b0 , "
+            "x.\\par\n}\n",
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 "
+            "Calibri;}"
+            "{\\f1\\fnil\\fcharset128 MS Gothic;}@FONTS@}\n{\\*\\generator Riched20 10.0.19041}"
+            "\\viewkind4\\uc1 \n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 As \\i {\\loch\\f0 "
+            "[1]}\\i0  showed, \\f1\\'93\\'fa\\'96\\'7b {\\loch\\f0 [2]}\\f0  caf\\'e9 and \\b "
+            "{\\loch\\f0 [3]}\\b0 , x.\\par\n",
+            QString(), QString::fromUtf8("As [1] showed, 日本 [2] café and [3], x.|References") },
+        { "LibreOffice page reference after a number", rtf,
+            head(
+                "\\pard\\plain {\\rtlch \\ltrch\\loch See #1}{\\field{\\*\\fldinst {\\rtlch \\ltrch"
+                "\\loch  PAGEREF _Ref12 \\\\h }}{\\fldrslt {\\rtlch \\ltrch\\loch 1}}}{\\rtlch "
+                "\\ltrch\\loch  later.}\n\\par \\pard\\plain {\\rtlch \\ltrch\\loch Second "
+                "paragraph.}\n\\par }"),
+            result(
+                "\\pard\\plain {\\rtlch \\ltrch\\loch See {\\loch\\f0 [1]}}{\\field{\\*\\fldinst "
+                "{\\rtlch \\ltrch\\loch  PAGEREF _Ref12 \\\\h }}{\\fldrslt {\\rtlch \\ltrch\\loch "
+                "1}}}{\\rtlch \\ltrch\\loch  later.}\n\\par \\pard\\plain {\\rtlch \\ltrch\\loch "
+                "Second paragraph.}\n\\par "),
+            QString(),
+            QStringLiteral("See [1]1 later.|Second paragraph.|References|Paper 1 plain") },
+        { "LibreOffice bulleted last paragraph", rtf,
+            head("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+                 "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid1}}"
+                 "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n"
+                 "\\pard\\plain {\\rtlch \\ltrch\\loch Text #1.}\n\\par \\pard\\plain \\ls1\\li720"
+                 "\\fi-360{\\listtext\\pard\\plain \\u8226\\'95\\tab}{\\rtlch \\ltrch\\loch Last "
+                 "item #2}\n\\par }"),
+            result(
+                "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+                "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid1}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n"
+                "\\pard\\plain {\\rtlch \\ltrch\\loch Text {\\loch\\f0 [1]}.}\n\\par \\pard\\plain "
+                "\\ls1\\li720\\fi-360{\\listtext\\pard\\plain \\u8226\\'95\\tab}{\\rtlch \\ltrch"
+                "\\loch Last item {\\loch\\f0 [2]}}\n\\par \\pard\\plain "),
+            QString(), QStringLiteral("Text [1].|Last item [2]|\nReferences|Paper 2 plain") },
+        { "indented last paragraph without its mark", rtf,
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\n\\pard\\li720\\fi-360 Indented #1.}",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}@FONTS@}\n\\pard\\li720\\fi-360 Indented "
+            "{\\loch\\f1 [1]}.\\par\\pard\\plain ",
+            QString(), QStringLiteral("Indented [1].|\nReferences|Paper 1 plain") },
+        { "plain line ends and tabs", plain,
+            "Yeast\t#1\t#2\nThe text ends with a citation #3\r\n#4 opens the next one.\n",
+            "Yeast\t[1]\t[2]\nThe text ends with a citation [3]\r\n[4] opens the next one.\n",
+            QString(), QString() },
+        { "plain unclosed bracket", plain,
+            "Cells divide [#12 Smith, 2001 as shown\n\nin two paragraphs.\n\n[#13 Jones] ends "
+            "it.\n",
+            "Cells divide [#12 Smith, 2001 as shown\n\nin two paragraphs.\n\n[1] ends it.\n",
+            QStringLiteral("1"), QString() },
+        { "LibreOffice HTML wrapped group", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p style=\"margin-bottom: "
+            "0cm; line-height: 100%\">Several studies #16,\n#17, #18 agree, as [#19 Smith,\n2001] "
+            "and #1<i>3</i> show.</p>\n<table><tr><td><p>Yeast</p></td><td><p>#1</p></td><td><p>#2"
+            "</p></td></tr></table>\n<p>#3<br/>#4</p>\n</body></html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p style=\"margin-bottom: "
+            "0cm; line-height: 100%\">Several studies [1-3] agree, as [4] and [5]<i></i> "
+            "show.</p>\n"
+            "<table><tr><td><p>Yeast</p></td><td><p>[6]</p></td><td><p>[7]</p></td></tr></table>\n"
+            "<p>[8]<br/>[9]</p>\n</body></html>\n",
+            QString(),
+            QStringLiteral("Several studies [1-3] agree, as [4] and [5] show.|Yeast|[6]|[7]"
+                           "|[8]\n[9]|References") },
+    };
 }
 
 } // namespace MakeRefManuscripts

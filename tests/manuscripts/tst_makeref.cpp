@@ -50,6 +50,7 @@ private slots:
     void codes_data();
     void codes();
     void existingResult();
+    void existingLogOnly();
     void logFailureReported();
     void logThroughLinks();
     void failuresLeaveNoModel();
@@ -503,6 +504,10 @@ void tst_MakeRef::texInsertion()
 
 int tst_MakeRef::runDialog(const QString& path, int kind, int code, QVector<bool> options)
 {
+    // A first run: no log of an earlier one, which the dialog would ask about replacing.
+    MakeRefRun probe(nullptr, kind, code);
+    probe.setManuscript(path);
+    QFile::remove(probe.logPath());
     QString manuscript = path;
     MakeRefExecuteDialog dialog(model, manuscript, kind, code, true, window);
     QString repeated;
@@ -655,9 +660,12 @@ void tst_MakeRef::existingResult()
         dialog.setOptions(repeated, { false, true, true, false, false });
         dialog.startMakeRef();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // One question names both files that would be replaced.
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().contains(
-            QStringLiteral("already exists.\nDo you want to replace it?")));
+            QStringLiteral("already exist.\nDo you want to replace them?")));
+        QVERIFY(messages.first().contains(QDir::toNativeSeparators(result)));
+        QVERIFY(messages.first().contains(QDir::toNativeSeparators(log)));
         QCOMPARE(readMakeRefFile(result), QByteArray("old"));
         // The log of the earlier run stays until the user agrees to write the result.
         QCOMPARE(readMakeRefFile(log), QByteArray("earlier log"));
@@ -724,6 +732,33 @@ void tst_MakeRef::logThroughLinks()
     QVERIFY(readMakeRefFile(work + QStringLiteral("/hm2.log")).startsWith("=====CITATION LOG"));
     QVERIFY(!QFileInfo(work + QStringLiteral("/q2.log")).isSymLink());
     QVERIFY(readMakeRefFile(work + QStringLiteral("/q2.log")).startsWith("=====CITATION LOG"));
+}
+
+void tst_MakeRef::existingLogOnly()
+{
+    // No result yet, but a log of the same name: it is not replaced without asking.
+    const QString work = folder.filePath(QStringLiteral("logonly"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/paper.txt");
+    writeMakeRefFile(paper, "See #1.");
+    const QString log = work + QStringLiteral("/paper2.log");
+    writeMakeRefFile(log, "my notes");
+    answer = QMessageBox::No;
+    QString manuscript = paper;
+    MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+    QString repeated;
+    dialog.setOptions(repeated, { false, true, true, false, false });
+    dialog.startMakeRef();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Making up references./") + QDir::toNativeSeparators(log)
+            + QStringLiteral(" already exists.\nDo you want to replace it?") });
+    QCOMPARE(readMakeRefFile(log), QByteArray("my notes"));
+    QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.txt")));
+    answer = QMessageBox::Ok;
+    dialog.startMakeRef();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(readMakeRefFile(log).startsWith("=====CITATION LOG"));
 }
 
 void tst_MakeRef::failuresLeaveNoModel()

@@ -23,6 +23,8 @@ private slots:
     void richTextCases();
     void textCases_data();
     void textCases();
+    void smallManuscripts_data();
+    void smallManuscripts();
     void texManuscripts_data();
     void texManuscripts();
     void texAfterTheEnd();
@@ -255,7 +257,7 @@ void tst_MakeRefManuscripts::textCases_data()
         << QByteArray("<p>[1]<i></i> said.</p>\n<p>Next [2].</p>\n") << QString();
     QTest::newRow("tags between the marks of a group")
         << html << QByteArray("<p>[#1]<i>, [#2]</i> and #3<br>#4 x</p>\n")
-        << QByteArray("<p>[1, 2]<i></i> and [3, 4]<br> x</p>\n") << QString();
+        << QByteArray("<p>[1, 2]<i></i> and [3]<br>[4] x</p>\n") << QString();
     QTest::newRow("escaped sign by reference")
         << html << QByteArray("<p>Item &#35;#7 and [#1].</p>\n")
         << QByteArray("<p>Item #7 and [1].</p>\n") << QString();
@@ -292,6 +294,73 @@ void tst_MakeRefManuscripts::textCases()
         const QByteArray log = TestSupport::readAll(work(QStringLiteral("text2.log")));
         QVERIFY2(log.contains(message.toUtf8()), log.constData());
     }
+}
+
+void tst_MakeRefManuscripts::smallManuscripts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("unclosed");
+    for (const MakeRefManuscripts::SmallManuscript& m : MakeRefManuscripts::smallManuscripts())
+        QTest::newRow(m.name) << m.kind << m.manuscript << m.expected << m.unclosed;
+}
+
+void tst_MakeRefManuscripts::smallManuscripts()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, unclosed);
+    const QString suffix = kind == MakeRefRun::RichText
+        ? QStringLiteral("rtf")
+        : (kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt"));
+    const QString path = work(QStringLiteral("small.") + suffix);
+    QFile::remove(work(QStringLiteral("small2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    if (kind == MakeRefRun::RichText) {
+        MakeRefRun fonts(nullptr, MakeRefRun::RichText, CodeUtf8);
+        fonts.manuscriptBytes = manuscript;
+        fonts.setRichTextFonts();
+        QByteArray entries;
+        for (const QByteArray& entry : qAsConst(fonts.fontEntries))
+            entries += entry;
+        expected.replace("@FONTS@", entries);
+    }
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("small2.") + suffix));
+    QVERIFY2(result.startsWith(expected),
+        (QByteArray("result:\n") + result + "\nexpected:\n" + expected).constData());
+    QVERIFY2(result.indexOf("References", expected.size()) > 0, result.constData());
+
+    // The message and the log name the lines of marks left as written.
+    QStringList lines;
+    for (const QString& line : unclosed.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        lines << QStringLiteral("The citation mark at line %1 has no closing ']': it was left as "
+                                "written.")
+                     .arg(line);
+    if (lines.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(messages,
+            QStringList {
+                QStringLiteral("Making up references./") + lines.join(QLatin1Char('\n')) });
+        const QString log
+            = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("small2.log"))));
+        for (const QString& line : qAsConst(lines))
+            QVERIFY2(log.contains(line + QLatin1Char('\n')), qPrintable(log));
+    }
+    if (kind != MakeRefRun::RichText)
+        return;
+    // Every break and every deleted revision of the text is still there, and the file reads.
+    RichTextParse before(QStringLiteral("Papers"), manuscript, codecForCode(CodeShiftJis));
+    RichTextParse after(QStringLiteral("Papers"), result, codecForCode(CodeShiftJis));
+    QCOMPARE(before.parse(), 0);
+    QCOMPARE(after.parse(), 0);
+    QVERIFY(after.breaks().startsWith(before.breaks()));
+    QCOMPARE(after.deletedText(), before.deletedText());
 }
 
 void tst_MakeRefManuscripts::texManuscripts_data()

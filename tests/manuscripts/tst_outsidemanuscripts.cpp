@@ -1,4 +1,6 @@
 #include "characters.h"
+#include "makerefmanuscripts.h"
+#include "messages.h"
 #include "richtextparse.h"
 #include "testsupport.h"
 
@@ -8,16 +10,36 @@
 
 // RTF manuscripts with their citation groups replaced the way the reference-list run does
 // (a text, then the destinations and the braces the range held, the escapes' bytes
-// dropped), read back by LibreOffice. Skipped when soffice is missing; scripts/outside-tools.sh
-// installs it.
+// dropped), read back by LibreOffice; and whole runs over small manuscripts in the shapes word
+// processors write, whose paragraphs, cells and lists LibreOffice must still show. Skipped when
+// soffice is missing; scripts/outside-tools.sh installs it.
 class tst_OutsideManuscripts : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void replacedOpensInWriter_data();
     void replacedOpensInWriter();
+    void smallManuscriptsInWriter();
+
+private:
+    QTemporaryDir data;
+    DataModel model;
 };
+
+void tst_OutsideManuscripts::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(data));
+    QVERIFY(MakeRefManuscripts::createDataFiles(data.filePath(QStringLiteral("data")), model));
+}
+
+void tst_OutsideManuscripts::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
 
 void tst_OutsideManuscripts::replacedOpensInWriter_data()
 {
@@ -45,7 +67,7 @@ void tst_OutsideManuscripts::replacedOpensInWriter_data()
         << "shiftjis-name.rtf" << 4 << QString::fromUtf8("CITED and CITED ゾCITED");
     QTest::newRow("LibreOffice Unicode")
         << "libreoffice-unicode.rtf" << 6
-        << QString::fromUtf8("Café owners CITED were surveyed, Renée] stays."
+        << QString::fromUtf8("Café owners CITED were surveyed, René] stays."
                              "|Katakana #タ and the full-width sign ＃2 stay, see CITED."
                              "|A Japanese file CITED and a note CITED|Pairs ゾCITED and CITED.");
 }
@@ -116,6 +138,67 @@ void tst_OutsideManuscripts::replacedOpensInWriter()
     QCOMPARE(int(text.count(QStringLiteral("CITED"))), groups);
     for (const QString& expected : texts.split(QLatin1Char('|')))
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+}
+
+void tst_OutsideManuscripts::smallManuscriptsInWriter()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice is not installed");
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    MakeRefManuscripts::setFormats();
+    QTemporaryDir work;
+    // Each result is converted to text by one LibreOffice run per kind.
+    const QVector<MakeRefManuscripts::SmallManuscript> cases
+        = MakeRefManuscripts::smallManuscripts();
+    QMap<QString, QStringList> results; // suffix -> results
+    for (int i = 0; i < cases.size(); ++i) {
+        const MakeRefManuscripts::SmallManuscript& m = cases.at(i);
+        if (m.kind == MakeRefRun::PlainText)
+            continue;
+        const QString suffix
+            = m.kind == MakeRefRun::RichText ? QStringLiteral("rtf") : QStringLiteral("html");
+        const QString path = work.filePath(QStringLiteral("case%1.").arg(i) + suffix);
+        QVERIFY(TestSupport::writeAll(path, m.manuscript));
+        QVERIFY2(MakeRefManuscripts::run(
+                     &model, path, m.kind, CodeUtf8, { false, true, true, false, false })
+                == QDialog::Accepted,
+            m.name);
+        results[suffix] << work.filePath(QStringLiteral("case%1_2.").arg(i) + suffix);
+        QVERIFY(QFile::rename(work.filePath(QStringLiteral("case") + QString::number(i)
+                                  + QStringLiteral("2.") + suffix),
+            results[suffix].last()));
+    }
+    const QString out = work.filePath(QStringLiteral("out"));
+    for (auto kind = results.cbegin(); kind != results.cend(); ++kind) {
+        QStringList arguments { QStringLiteral("-env:UserInstallation=file://")
+                + work.filePath(QStringLiteral("profile")),
+            QStringLiteral("--headless") };
+        // HTML opens in Writer itself, which writes text.
+        if (kind.key() == QLatin1String("html"))
+            arguments << QStringLiteral("--infilter=HTML (StarWriter)");
+        arguments << QStringLiteral("--convert-to") << QStringLiteral("txt:Text (encoded):UTF8")
+                  << QStringLiteral("--outdir") << out << kind.value();
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(soffice, arguments);
+        QVERIFY(process.waitForFinished(300000));
+        QVERIFY2(process.exitCode() == 0, process.readAll().constData());
+    }
+    for (int i = 0; i < cases.size(); ++i) {
+        const MakeRefManuscripts::SmallManuscript& m = cases.at(i);
+        if (m.kind == MakeRefRun::PlainText)
+            continue;
+        const QString text
+            = QString::fromUtf8(TestSupport::readAll(out + QStringLiteral("/case%1_2.txt").arg(i)));
+        QVERIFY2(!text.isEmpty(), m.name);
+        // Nothing but the citations stands between the manuscript's text and the list.
+        for (const QString& expected : m.shown.split(QLatin1Char('|')))
+            QVERIFY2(text.contains(expected),
+                qPrintable(QString::fromUtf8(m.name) + QStringLiteral(": ") + expected
+                    + QStringLiteral(" in\n") + text));
+    }
 }
 
 VORN_TEST_MAIN(tst_OutsideManuscripts)

@@ -100,6 +100,12 @@ class tst_RichTextParse : public QObject
 private slots:
     void marks_data();
     void marks();
+    void unclosedLines_data();
+    void unclosedLines();
+    void heldAfter_data();
+    void heldAfter();
+    void endsParagraph_data();
+    void endsParagraph();
     void offsets();
     void failures_data();
     void failures();
@@ -142,8 +148,38 @@ void tst_RichTextParse::marks_data()
     row("hex digits in upper case", "{\\rtf1 \\'5B\\'2345\\'5D\\par}", "45/0/0=\\'5B\\'2345\\'5D",
         "[#45]");
     row("par ends a number", "{\\rtf1 #1\\par}", "1/0/0=#1", "#1\n");
-    row("tab and quotes", "{\\rtf1 [#3 \\ldblquote A\\rdblquote\\tab x]\\par}",
-        "3/0/0=[#3 \\ldblquote A\\rdblquote\\tab x]", "[#3 \"A\"\tx]");
+    row("quotes in a comment", "{\\rtf1 [#3 \\ldblquote A\\rdblquote x]\\par}",
+        "3/0/0=[#3 \\ldblquote A\\rdblquote x]", "[#3 \"A\"x]");
+    // A mark or a citation group never spans a break.
+    row("tab inside a bracket", "{\\rtf1 [#3 A\\tab x]\\par}", "");
+    row("cells end groups",
+        "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000 Yeast\\cell #1\\cell #2\\cell\\row}",
+        "1/0/0=#1|2/0/0=#2");
+    row("paragraph ends a group", "{\\rtf1 a citation #3\\par #4 opens\\par}", "3/0/0=#3|4/0/0=#4");
+    row("line break ends a group", "{\\rtf1 #3,\\line #4 x\\par}", "3/0/0=#3|4/0/0=#4");
+    row("page, section and column breaks", "{\\rtf1 #1\\page #2\\sect #3\\column #4 x\\par}",
+        "1/0/0=#1|2/0/0=#2|3/0/0=#3|4/0/0=#4");
+    // Deleted revisions are no text: the edit of #12 to #13 cites 13.
+    row("tracked edit",
+        "{\\rtf1 See {#1}{\\deleted\\revauthdel1\\revdttmdel1 2}{\\revised\\revauth1\\revdttm1 "
+        "3} here\\par}",
+        "13/0/0=#1}{\\deleted\\revauthdel1\\revdttmdel1 2}{\\revised\\revauth1\\revdttm1 3",
+        "#13 ");
+    row("tracked deletion", "{\\rtf1 A{\\deleted\\revauth1\\revdttm1  [#5 Old]} b #6 \\par}",
+        "6/0/0=#6");
+    row("deleted by a toggle", "{\\rtf1 #1\\deleted 2\\deleted0 3 and \\deleted #4\\plain  x\\par}",
+        "13/0/0=#1\\deleted 2\\deleted0 3");
+    // A number never reads into a field's result.
+    row("field after a number",
+        "{\\rtf1 #1{\\field{\\*\\fldinst PAGEREF _Ref1 \\\\h}{\\fldrslt 1}} and x\\par}",
+        "1/0/0=#1");
+    row("group across a field", "{\\rtf1 #1, {\\field{\\*\\fldinst X}{\\fldrslt #2}} x\\par}",
+        "1/0/0=#1|2/0/0=#2");
+    row("bracket ending inside a field",
+        "{\\rtf1 [#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}] x\\par}",
+        "1/0/0=[#1 see {\\field{\\*\\fldinst X}{\\fldrslt a]}}]");
+    row("bracket leaving its field", "{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}",
+        "");
     row("escaped brace in comment", "{\\rtf1 [#4 a\\{b\\}]\\par}", "4/0/0=[#4 a\\{b\\}]",
         "[#4 a{b}]");
     row("file name", "{\\rtf1 [<Other>#3 x] [<Other>#4] [<other>#5]\\par}",
@@ -224,6 +260,108 @@ void tst_RichTextParse::marks()
     if (!files.isEmpty())
         expectedFiles += files.split(QLatin1Char(','));
     QCOMPARE(scanner.dataFileList(), expectedFiles);
+}
+
+void tst_RichTextParse::unclosedLines_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("paragraph before the bracket") << QByteArray(
+        "{\\rtf1 One.\\par Cells divide [#12 Smith, 2001 as shown\\par Next.\\par "
+        "Last\\line [#13 Jones] ends it.\\par}") << "2"
+                                                  << "13/0/0=[#13 Jones]";
+    QTest::newRow("end of the text") << QByteArray("{\\rtf1 a\\par b\\par [<Other>#3 x}") << "3"
+                                     << "";
+    QTest::newRow("field ends first")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1"
+        << "";
+    QTest::newRow("bracket without a number is silent")
+        << QByteArray("{\\rtf1 see [\\par [x\\par}") << ""
+        << "";
+}
+
+void tst_RichTextParse::unclosedLines()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, lines);
+    QFETCH(QString, marks);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QStringList found;
+    for (int line : scanner.unclosedLines())
+        found << QString::number(line);
+    QCOMPARE(found.join(QLatin1Char(',')), lines);
+    QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
+}
+
+void tst_RichTextParse::heldAfter_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("held"); // what follows the first citation group
+    QTest::newRow("italic ends inside") << QByteArray("{\\rtf1 \\i [#6\\i0  P] showed\\par}")
+                                        << QByteArray("\\i0 ");
+    QTest::newRow("font back") << QByteArray("{\\rtf1 \\f1 x [#4\\f0\\fs24  Y] caf\\'e9\\par}")
+                               << QByteArray("\\f0\\fs24 ");
+    QTest::newRow("text words dropped")
+        << QByteArray("{\\rtf1\\uc1 [#1 caf\\u233\\'e9\\emdash\\'41\\plain] x\\par}")
+        << QByteArray("\\plain ");
+    QTest::newRow("closed groups and their words")
+        << QByteArray("{\\rtf1 {\\b [#1 {\\ul S} T}\\i , 2001] x\\par}") << QByteArray("}\\i ");
+    QTest::newRow("group left open") << QByteArray("{\\rtf1 [#1 a {\\b\\cf1 b] c}\\par}")
+                                     << QByteArray("{\\b\\cf1 ");
+    QTest::newRow("deleted group") << QByteArray("{\\rtf1 #1{\\deleted\\revauth1 2}3 x\\par}")
+                                   << QByteArray("{\\deleted\\revauth1 2}");
+    QTest::newRow("deleted toggles")
+        << QByteArray("{\\rtf1 #1\\deleted 2\\deleted0 3 x\\par}")
+        << QByteArray("{\\deleted 2}\\deleted0 ");
+    // Deleted at the range's end: the revision goes on after the citation.
+    QTest::newRow("deleted past the end")
+        << QByteArray("{\\rtf1 #\\deleted{\\deleted0 3} x\\par}")
+        << QByteArray("\\deleted{{\\deleted }\\deleted0 ");
+    QTest::newRow("field in a comment")
+        << QByteArray("{\\rtf1 [#1 {\\i see {\\field{\\*\\fldinst P}{\\fldrslt 3}}}] x\\par}")
+        << QByteArray("{\\field{\\*\\fldinst P}{\\fldrslt 3}}");
+}
+
+void tst_RichTextParse::heldAfter()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, held);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    const QVector<tagRecordPosition> marks = scanner.recordPositions();
+    QVERIFY(!marks.isEmpty());
+    int last = 0;
+    while (last + 1 < marks.size() && marks.at(last + 1).groupIndex > 0)
+        ++last;
+    QVector<int> starts;
+    for (const tagRecordPosition& mark : marks)
+        starts << mark.startOffset;
+    QCOMPARE(RichTextParse::heldAfter(
+                 rtf, marks.first().startOffset, marks.at(last).endOffset, starts),
+        held);
+}
+
+void tst_RichTextParse::endsParagraph_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("paragraph mark before the brace") << QByteArray("{\\rtf1 text\\par}") << true;
+    QTest::newRow("LibreOffice ending") << QByteArray("{\\rtf1 {\\loch text}\n\\par }") << true;
+    QTest::newRow("open paragraph") << QByteArray("{\\rtf1 text}") << false;
+    QTest::newRow("field at the end")
+        << QByteArray("{\\rtf1 a {\\field{\\*\\fldinst P}{\\fldrslt 1}}}") << false;
+    QTest::newRow("deleted text after the mark")
+        << QByteArray("{\\rtf1 a\\par {\\deleted b}}") << true;
+    QTest::newRow("no text") << QByteArray("{\\rtf1 {\\fonttbl{\\f0 Times;}}}") << true;
+}
+
+void tst_RichTextParse::endsParagraph()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, ends);
+    QCOMPARE(RichTextParse::endsParagraph(rtf, int(rtf.lastIndexOf('}'))), ends);
 }
 
 void tst_RichTextParse::offsets()

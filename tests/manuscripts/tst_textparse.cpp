@@ -37,6 +37,8 @@ class tst_TextParse : public QObject
 private slots:
     void marks_data();
     void marks();
+    void unclosedLines_data();
+    void unclosedLines();
     void htmlPage();
     void clipboardMarksReadBack_data();
     void clipboardMarksReadBack();
@@ -96,8 +98,17 @@ void tst_TextParse::marks_data()
     row("attributes in HTML", "<p style=\"color:#1f497d\"><a href=\"#12\">[#3]</a></p>",
         "39-42/0/0/3/[#3]", "", "", true);
     row("file name in HTML", "[<other>#5]", "0-10/0/1/5/[<other>#5]", "other", "", true);
-    row("tag ends a mark", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12<|12-14/1/0/13/#13<", "", "",
+    // Tags inside a number are read through; a tag that breaks the line ends it.
+    row("tags read through", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12,|12-14/1/0/13/#13\n", "", "",
         true);
+    row("tag inside a number", "<p>#1<i>3</i> x</p>", "3-8/0/0/13/#13 ", "", "", true);
+    row("cells in HTML", "<td>#1</td><td>#2</td>", "4-5/0/0/1/#1\n|15-16/0/0/2/#2\n", "", "", true);
+    row("source line end in a group", "<p>#16,\n#17, #18</p>",
+        "3-5/0/0/16/#16,|8-10/1/0/17/#17,|13-15/2/0/18/#18\n", "", "", true);
+    // In plain text a line end or tab ends a number and a group.
+    row("line end ends a group", "a citation #3\n#4 opens", "11-12/0/0/3/#3\n|14-15/0/0/4/#4 ");
+    row("tab ends a group", "Yeast\t#1\t#2\n", "6-7/0/0/1/#1\t|9-10/0/0/2/#2\n");
+    row("line end inside a bracket", "[#12 Smith,\n2001] x #5.", "20-21/0/0/5/#5.");
     row("comment and style", "<!-- #4 > #5 -->x<style>p{color:#123}</style>#6 ", "45-46/0/0/6/#6 ",
         "", "", true);
     row("escape in HTML", "<i>##1</i> #2.", "11-12/0/0/2/#2.", "", "3", true);
@@ -129,6 +140,32 @@ void tst_TextParse::marks()
         expectedFiles += files.split(QLatin1Char(','));
     QCOMPARE(scanner.dataFileList(), expectedFiles);
     QCOMPARE(join(scanner.deletePositions()), deletions);
+}
+
+void tst_TextParse::unclosedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("plain text") << QStringLiteral(
+        "Cells divide [#12 Smith, 2001 as shown\n\nin two.\r\n[#13 Jones] ends it.\n[#14")
+                                << false << "1,5";
+    QTest::newRow("HTML paragraph")
+        << QStringLiteral("<p>Cells [#12 Smith,\n2001 as</p>\n<p>[#13 Jones]</p>") << true << "1";
+    QTest::newRow("bracket without a number") << QStringLiteral("see [\nand [x\n") << false << "";
+}
+
+void tst_TextParse::unclosedLines()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, html);
+    QFETCH(QString, lines);
+    TextParse scanner(QStringLiteral("Papers"), text, html);
+    QCOMPARE(scanner.parse(), 0);
+    QStringList found;
+    for (int line : scanner.unclosedLines())
+        found << QString::number(line);
+    QCOMPARE(found.join(QLatin1Char(',')), lines);
 }
 
 void tst_TextParse::htmlPage()
