@@ -203,9 +203,17 @@ int MakeRefRun::executeMakeRef()
             tr("The result has been made, but its log %1 could not be written whole.")
                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
     if (!unclosedLines.isEmpty()) {
+        // The message names the first lines only, so that it fits on the screen; the log
+        // names every one.
+        const int shown = 20;
         QStringList texts;
-        for (int line : qAsConst(unclosedLines))
+        for (int line : unclosedLines.mid(0, shown))
             texts << unclosedText(line);
+        if (unclosedLines.size() > shown)
+            texts << tr("%1 more citation marks have no closing ']' and were left as written; "
+                        "the log names their lines.")
+                         .replace(
+                             QLatin1String("%1"), QString::number(unclosedLines.size() - shown));
         Messages::information(
             parentWidget, tr("Making up references."), texts.join(QLatin1Char('\n')));
     }
