@@ -114,15 +114,17 @@ void MakeRefRun::openLog()
     if (path == resultPath() || sameFile(path, manuscriptPath))
         return;
     // The log is always a new file of its own: emptying an old one in place would empty
-    // whatever it is linked to (another name of the manuscript, a data file).
+    // whatever it is linked to (another name of the manuscript, a data file). A symbolic
+    // link goes first, as the new file would otherwise be written where it leads, and so
+    // does a read-only log, which the new one could not otherwise replace.
     logFailed = false;
     const QFileInfo old(path);
-    if ((old.exists() || old.isSymLink()) && !QFile::remove(path)) {
+    if ((old.isSymLink() || (old.isFile() && !old.isWritable())) && !QFile::remove(path)) {
         logFailed = true;
         return;
     }
     logFile.setFileName(path);
-    if (!logFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!logFile.open(QIODevice::WriteOnly)) {
         logFailed = true;
         return;
     }
@@ -164,6 +166,7 @@ void MakeRefRun::setProgress(int value)
 
 void MakeRefRun::writeFailed(const QString& path)
 {
+    writeFailure = true;
     Messages::warning(parentWidget, tr("Making up references."),
         tr("%1 could not be written; no result has been made.")
             .replace(QLatin1String("%1"), QDir::toNativeSeparators(path)));
@@ -178,6 +181,7 @@ int MakeRefRun::executeMakeRef()
     setTask(QStringLiteral("[0/3]"));
     int result = -1;
     unclosedLines.clear();
+    writeFailure = false;
     if (execute1() == 0) {
         if (execute2() == 0) {
             for (const tagCitePosition& cite : citePositions)
@@ -186,10 +190,30 @@ int MakeRefRun::executeMakeRef()
         }
     }
     releaseModels();
+    if (logFile.isOpen()) {
+        if (writeFailure) {
+            logFile.cancelWriting();
+            logFile.commit();
+        } else if (!commitSaveFile(logFile)) {
+            logFailed = true;
+        }
+    }
+    if (result == 0 && logFailed)
+        Messages::warning(parentWidget, tr("Making up references."),
+            tr("The result has been made, but its log %1 could not be written whole.")
+                .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
     if (!unclosedLines.isEmpty()) {
+        // The message names the first lines only, so that it fits on the screen; the log
+        // names every one.
+        const int shown = 20;
         QStringList texts;
-        for (int line : qAsConst(unclosedLines))
+        for (int line : unclosedLines.mid(0, shown))
             texts << unclosedText(line);
+        if (unclosedLines.size() > shown)
+            texts << tr("%1 more citation marks have no closing ']' and were left as written; "
+                        "the log names their lines.")
+                         .replace(
+                             QLatin1String("%1"), QString::number(unclosedLines.size() - shown));
         Messages::information(
             parentWidget, tr("Making up references."), texts.join(QLatin1Char('\n')));
     }
@@ -270,6 +294,7 @@ int MakeRefRun::execute3()
     if (!temporary.open()) {
         Messages::information(parentWidget, tr("Temporary file creation error"),
             tr("Directory for temporary files doe not exist or is not functioning."));
+        writeFailure = true;
         return -1;
     }
     setTask(QStringLiteral("[2/3]"));
@@ -309,11 +334,6 @@ int MakeRefRun::execute3()
         writeFailed(path);
         return -1;
     }
-    logFile.close();
-    if (logFailed)
-        Messages::warning(parentWidget, tr("Making up references."),
-            tr("The result has been made, but its log %1 could not be written whole.")
-                .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
     return 0;
 }
 

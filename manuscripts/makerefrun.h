@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -123,9 +124,13 @@ public:
     QString manuscriptFolder;
     QString sourceName;
     QString targetName;
-    QFile logFile;
+    // Takes the place of an earlier log only at the end of a run that wrote its result or
+    // stopped before writing it: a failed write leaves the earlier log as it was.
+    QSaveFile logFile;
     // Set when the log could not be made or written whole: the run says so at its end.
     bool logFailed = false;
+    // Set when the result or its temporary file could not be written.
+    bool writeFailure = false;
     int invalidForSortCount = 0;
     bool sorting = false;
     bool citationByNumber = false;

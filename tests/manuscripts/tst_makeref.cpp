@@ -821,6 +821,31 @@ void tst_MakeRef::fileSizeLimit()
     });
     QCOMPARE(code, 0);
     QCOMPARE(readMakeRefFile(result), QByteArray("old"));
+
+    // With the user's consent to replace both: a run that cannot write its result leaves the
+    // earlier log as it was too, not a log cut off by the full disk.
+    const QString log = work + QStringLiteral("/big2.log");
+    writeMakeRefFile(log, "old log");
+    const int replaced = runWithFileLimit(8192, [&] {
+        QStringList seen;
+        Messages::setHandler([&seen](const Messages::Request& request) {
+            seen << request.text;
+            return QMessageBox::Ok;
+        });
+        QString manuscript = paper;
+        MakeRefExecuteDialog dialog(model, manuscript, MakeRefRun::PlainText, 2, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
+        return dialog.result() == QDialog::Rejected && seen.size() == 2
+                && seen.first().contains(QStringLiteral("already exist"))
+                && seen.last().contains(QStringLiteral("could not be written"))
+            ? 0
+            : 1;
+    });
+    QCOMPARE(replaced, 0);
+    QCOMPARE(readMakeRefFile(result), QByteArray("old"));
+    QCOMPARE(readMakeRefFile(log), QByteArray("old log"));
 }
 
 void tst_MakeRef::richTextAndTeXKinds()

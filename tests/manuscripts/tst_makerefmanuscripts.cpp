@@ -28,6 +28,7 @@ private slots:
     void texManuscripts_data();
     void texManuscripts();
     void texAfterTheEnd();
+    void manyUnclosedMarks();
 
 private:
     QString work(const QString& name) const
@@ -440,6 +441,37 @@ void tst_MakeRefManuscripts::texAfterTheEnd()
         QStringList { QStringLiteral("Reading and locating citations in the manuscript/No "
                                      "citations described in the text.") });
     QVERIFY(!QFile::exists(work(QStringLiteral("late2.tex"))));
+}
+
+void tst_MakeRefManuscripts::manyUnclosedMarks()
+{
+    // Thousands of marks without their "]": the message names the first lines only and fits
+    // on the screen; the log names every one.
+    const QString path = work(QStringLiteral("many.txt"));
+    QFile::remove(work(QStringLiteral("many2.txt")));
+    QByteArray text = "See #1.\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "[#2 Smith\n";
+    QVERIFY(TestSupport::writeAll(path, text));
+    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::PlainText, CodeUtf8,
+                 { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QVERIFY(TestSupport::readAll(work(QStringLiteral("many2.txt")))
+                .startsWith("See [1].\n" + text.mid(8)));
+    QCOMPARE(messages.size(), 1);
+    const QStringList lines = messages.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.at(0),
+        QStringLiteral("Making up references./The citation mark at line 2 has no closing ']': it "
+                       "was left as written."));
+    QCOMPARE(lines.at(19),
+        QStringLiteral("The citation mark at line 21 has no closing ']': it was left as written."));
+    QCOMPARE(lines.at(20),
+        QStringLiteral("2980 more citation marks have no closing ']' and were left as written; "
+                       "the log names their lines."));
+    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("many2.log"))));
+    QVERIFY(log.contains(QStringLiteral(
+        "The citation mark at line 3001 has no closing ']': it was left as written.\n")));
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)
