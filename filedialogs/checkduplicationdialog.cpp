@@ -194,7 +194,7 @@ bool CheckDuplicationDialog::verifyData()
         return false;
     if (model->getRawRecord(newPosition, &newRecord) != 0)
         return false;
-    return verifyRecord(&oldRecord, &newRecord);
+    return similarRecords(&oldRecord, &newRecord);
 }
 
 void CheckDuplicationDialog::start()

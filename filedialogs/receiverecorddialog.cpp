@@ -270,7 +270,7 @@ int ReceiveRecordDialog::verifyData()
     for (;;) {
         model->clearItems(&similarRecord, RawAccess);
         if (model->getRawRecord(p, &similarRecord) == 0) {
-            if (verifyRecord(&receivedRecord, &similarRecord)) {
+            if (similarRecords(&receivedRecord, &similarRecord)) {
                 const int row = model->logicalNumber(p);
                 if (row > 0 && row <= model->recordNumber())
                     return row;

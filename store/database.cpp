@@ -913,7 +913,7 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     bool ok = readable(candidate);
     // The walk ends at the first key that differs; the bound guards a damaged index.
     for (int steps = 0; steps < 2 * RefMaxRecords; ++steps) {
-        if (ok && verifyRecord(buffer, &stored))
+        if (ok && similarRecords(buffer, &stored))
             return candidate;
         candidate = index->nextkey(found, 0);
         if (candidate < 0)

@@ -92,6 +92,8 @@ private slots:
     void threeUnderOneKey();
     void stopKeepsChoices();
     void unconfirmedPairsAreSkipped();
+    void identifiersDecidePairs_data();
+    void identifiersDecidePairs();
     void tooFewRecords();
     void indexWithoutVerifyKeys();
     void continueCountsPairs();
@@ -196,6 +198,42 @@ void tst_DuplicateDialogs::unconfirmedPairsAreSkipped()
     QVERIFY(!dialog.prepareCheckDuplication());
     QCOMPARE(dialog.duplication(), 0);
     QVERIFY(asked.isEmpty());
+}
+
+void tst_DuplicateDialogs::identifiersDecidePairs_data()
+{
+    QTest::addColumn<QString>("firstDoi");
+    QTest::addColumn<QString>("secondDoi");
+    QTest::addColumn<QString>("secondTitle");
+    QTest::addColumn<int>("pairs");
+    const QString same = QStringLiteral("Same title of a paper");
+    QTest::newRow("same DOI, other title") << "10.1000/a" << "DOI:10.1000/A" << "Other words" << 1;
+    QTest::newRow("other DOIs, same title") << "10.1000/a" << "10.1000/b" << same << 0;
+    QTest::newRow("one DOI, same title") << "10.1000/a" << "" << same << 1;
+    QTest::newRow("no DOIs, same title") << "" << "" << same << 1;
+}
+
+// Records under one duplicate-check key: equal DOIs make a pair whatever the titles, two
+// different DOIs none; without both, the title and first author decide.
+void tst_DuplicateDialogs::identifiersDecidePairs()
+{
+    QFETCH(QString, firstDoi);
+    QFETCH(QString, secondDoi);
+    QFETCH(QString, secondTitle);
+    QFETCH(int, pairs);
+    auto withDoi = [](Rec r, const QString& doi) {
+        if (!doi.isEmpty())
+            r.source = QStringLiteral("J Twin [%1] 3:10-20").arg(doi);
+        return r;
+    };
+    auto model = open("a.ref",
+        { withDoi(twin(), firstDoi), withDoi(twin(secondTitle), secondDoi), single(1) });
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QCOMPARE(dialog.prepareCheckDuplication(), pairs > 0);
+    if (pairs > 0)
+        dialog.start();
+    QCOMPARE(dialog.duplication(), pairs);
 }
 
 void tst_DuplicateDialogs::tooFewRecords()

@@ -106,6 +106,7 @@ private slots:
     void refusedNewRecordsLeaveFilesAsTheyWere_data();
     void refusedNewRecordsLeaveFilesAsTheyWere();
     void refusedChangeLeavesRecordWhole();
+    void similarRecordByIdentifiers();
     void recordRegisteredSignal();
     void storedDespiteIndexFailure();
     void selectedRows();
@@ -855,6 +856,26 @@ void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere()
 
 // A disk that fills in the middle of a record refuses the changed record; the part written
 // before the disk was full is put back, so the record reads as it was, not half new.
+// The similar-record search under one duplicate-check key: equal DOIs find the stored
+// twin whatever its title, two different DOIs never do.
+void TestDataBase::similarRecordByIdentifiers()
+{
+    QTemporaryDir dir;
+    auto db = openSet(dir.filePath(QStringLiteral("set.ref")), true);
+    tagDataItems stored = record(QStringLiteral("Smith J"), QStringLiteral("A title"));
+    stored.item[3] = QStringLiteral("J Biol Chem [10.1000/a] 265(3):1234-40");
+    QCOMPARE(storeNew(db.get(), stored), 1);
+    tagDataItems probe = stored;
+    probe.item[2] = QStringLiteral("Another title altogether");
+    probe.item[3] = QStringLiteral("J Biol Chem [doi:10.1000/A] 265(3):1234-40");
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+    probe = stored;
+    probe.item[3] = QStringLiteral("J Biol Chem [10.1000/b] 265(3):1234-40");
+    QCOMPARE(db->verifyData(&probe, 0), -1);
+    probe.item[3] = QStringLiteral("J Biol Chem 265(3):1234-40");
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+}
+
 void TestDataBase::refusedChangeLeavesRecordWhole()
 {
     QTemporaryDir dir;
