@@ -6,6 +6,7 @@
 // and that every break of the text is still there, in order. Replayed by the plain driver (the
 // corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "characters.h"
+#include "citationrun.h"
 #include "fuzzsettings.h"
 #include "makerefrun.h"
 #include "textparse.h"
@@ -83,10 +84,7 @@ void checkHtmlRewrite(const QString& text)
     run.dataFileNames = QStringList { QStringLiteral("Papers") };
     run.manuscriptText = text;
     run.recordPositions = run.textParse();
-    run.dataModels.resize(run.dataFileNames.size());
-    run.citationByNumber = true;
-    run.recordTable = run.sortRecordPosition();
-    run.citePositions = run.alignCitations();
+    numberCitations(run);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (run.writeCitations(buffer) != 0)
@@ -112,10 +110,7 @@ void checkRewrite(const QString& text)
     run.dataFileNames = QStringList { QStringLiteral("Papers") };
     run.manuscriptText = text;
     run.recordPositions = run.textParse();
-    run.dataModels.resize(run.dataFileNames.size());
-    run.citationByNumber = true;
-    run.recordTable = run.sortRecordPosition();
-    run.citePositions = run.alignCitations();
+    numberCitations(run);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     int position = 0;

@@ -6,6 +6,7 @@
 // that every break and every deleted revision of the body text is still there, in order.
 // Replayed by the plain driver (the corpus test), or as a libFuzzer target.
 #include "characters.h"
+#include "citationrun.h"
 #include "fuzzsettings.h"
 #include "makerefrun.h"
 #include "richtextparse.h"
@@ -114,10 +115,7 @@ void checkRewrite(const QByteArray& rtf, QTextCodec* codec)
     if (run.listInsertOffset == 0)
         return;
     run.recordPositions = run.marksBeforeList(run.textParse());
-    run.dataModels.resize(run.dataFileNames.size());
-    run.citationByNumber = true;
-    run.recordTable = run.sortRecordPosition();
-    run.citePositions = run.alignCitations();
+    numberCitations(run);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (run.writeCitations(buffer) != 0)
