@@ -77,14 +77,20 @@ FuzzEnvironment& manuscriptEnvironment()
     return e;
 }
 
-// The run's writing of an HTML manuscript: no citation range holds a tag that breaks the line.
-void checkHtmlRewrite(const QString& text)
+// Reads and numbers the marks of text as the run does before it writes the citations.
+void readMarks(MakeRefRun& run, const QString& text)
 {
-    MakeRefRun run(nullptr, MakeRefRun::Html, CodeUtf16);
     run.dataFileNames = QStringList { QStringLiteral("Papers") };
     run.manuscriptText = text;
     run.recordPositions = run.textParse();
     numberCitations(run);
+}
+
+// The run's writing of an HTML manuscript: no citation range holds a tag that breaks the line.
+void checkHtmlRewrite(const QString& text)
+{
+    MakeRefRun run(nullptr, MakeRefRun::Html, CodeUtf16);
+    readMarks(run, text);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (run.writeCitations(buffer) != 0)
@@ -107,10 +113,7 @@ void checkHtmlRewrite(const QString& text)
 void checkRewrite(const QString& text)
 {
     MakeRefRun run(nullptr, MakeRefRun::PlainText, CodeUtf16);
-    run.dataFileNames = QStringList { QStringLiteral("Papers") };
-    run.manuscriptText = text;
-    run.recordPositions = run.textParse();
-    numberCitations(run);
+    readMarks(run, text);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     int position = 0;

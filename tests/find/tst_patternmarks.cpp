@@ -1,6 +1,6 @@
 #include "datamodel.h"
 #include "findfixture.h"
-#include "highlighter.h"
+#include "highlightmarks.h"
 #include "searchengine.h"
 #include "testsupport.h"
 
@@ -28,19 +28,6 @@ private:
 
 namespace
 {
-
-// The ranges the highlighter marks in text for pattern, as "start-end" words.
-QString marksOf(const QString& text, QString pattern)
-{
-    QTextDocument document;
-    document.setPlainText(text);
-    Highlighter highlighter(&document);
-    highlighter.setPattern(pattern);
-    QStringList ranges;
-    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
-        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
-    return ranges.join(QLatin1Char(' '));
-}
 
 QString u(const char* text)
 {
@@ -134,7 +121,7 @@ void tst_PatternMarks::findReplaceAndMark()
     QCOMPARE(engine.lastError(), 0);
     QCOMPARE(n, found ? 1 : 0);
     QCOMPARE(engine.highlighterPattern(), pattern);
-    QCOMPARE(marksOf(title, engine.highlighterPattern()), marks);
+    QCOMPARE(highlightedRanges(title, engine.highlighterPattern()), marks);
 
     model.setFindResult(n, command, engine.highlighterPattern());
     QCOMPARE(engine.execReplace(2, pattern, replacement, false), found ? 1 : 0);

@@ -1,6 +1,6 @@
 #include "dataedit.h"
 #include "datamodel.h"
-#include "highlighter.h"
+#include "highlightmarks.h"
 #include "messages.h"
 #include "modelfixture.h"
 #include "recorddelegate.h"
@@ -59,19 +59,6 @@ QWidget* nextTabStop(QWidget* w)
             return n;
     }
     return nullptr;
-}
-
-// The ranges the highlighter marks in the text for the pattern, as "start-end" words.
-QString marksOf(const QString& text, QString pattern)
-{
-    QTextDocument document;
-    document.setPlainText(text);
-    Highlighter highlighter(&document);
-    highlighter.setPattern(pattern);
-    QStringList ranges;
-    for (const QTextLayout::FormatRange& range : document.begin().layout()->formats())
-        ranges << QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
-    return ranges.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -303,7 +290,7 @@ void tst_RecordForm::highlighterEveryScript()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, marks);
-    QCOMPARE(marksOf(QString::fromUtf8("über überall 細胞 第２報"), pattern), marks);
+    QCOMPARE(highlightedRanges(QString::fromUtf8("über überall 細胞 第２報"), pattern), marks);
 }
 
 void tst_RecordForm::highlighterWholeCharacters_data()
@@ -329,7 +316,7 @@ void tst_RecordForm::highlighterWholeCharacters()
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QString, marks);
-    QCOMPARE(marksOf(text, pattern), marks);
+    QCOMPARE(highlightedRanges(text, pattern), marks);
 }
 
 void tst_RecordForm::emptyPatternIsBell()
