@@ -179,7 +179,7 @@ void tst_StartupOptions::placementHeldToScreen_data()
     // A desktop of 1920 by 1080 with a panel of 30 pixels at the bottom.
     QTest::newRow("no size stored")
         << QPoint(100, 100) << QSize() << 0 << QRect(100, 100, 1152, 648);
-    QTest::newRow("spec example, shift")
+    QTest::newRow("shifted past the right edge")
         << QPoint(1500, 300) << QSize(1152, 648) << 30 << QRect(230, 330, 1152, 648);
     QTest::newRow("huge size") << QPoint(100, 100) << QSize(30000, 30000) << 0
                                << QRect(100, 100, 1820, 950);

@@ -6,7 +6,7 @@
 namespace
 {
 // Two records as Web of Science saves them, header and end lines included.
-const char* const wosFixture = "FN Clarivate Analytics Web of Science\n"
+const char* const wosFixture = "FN Web of Science\n"
                                "VR 1.0\n"
                                "PT J\n"
                                "AU Smith, JR\n"
@@ -168,7 +168,7 @@ void TestWebOfScienceReader::edgeCases_data()
         << "AU Lee, A\n   Grey, B\nTI T\nER\n" << 0x1
         << QList<Items> { items({ today, "Lee, A; Grey, B;", "T", "", "", "", "", "", "EJ" }) };
     QTest::newRow("a PT line ends a record whose ER line is missing")
-        << "FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nAU Lee, A\nTI One\nPT J\n"
+        << "FN Web of Science\nVR 1.0\nPT J\nAU Lee, A\nTI One\nPT J\n"
            "AU Grey, B\nTI Two\nER\nPT J\nTI Three\nER\nEF\n"
         << 0
         << QList<Items> { items({ today, "Lee, A;", "One", "", "", "", "", "", "EJ" }),
@@ -183,7 +183,7 @@ void TestWebOfScienceReader::edgeCases_data()
 // UTF-8 names, read under the default code 1 with every option on.
 void TestWebOfScienceReader::serviceExport()
 {
-    const QByteArray file = "\xEF\xBB\xBF" "FN Clarivate Analytics Web of Science\r\n"
+    const QByteArray file = "\xEF\xBB\xBF" "FN Web of Science\r\n"
                             "VR 1.0\r\n"
                             "PT J\r\n"
                             "AU M\xC3\xBCller, K\r\n"
