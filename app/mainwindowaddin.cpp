@@ -104,6 +104,10 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options)
     {
         // Dropping the source unloads the reader.
         PluginImport source(model, &plugin, this);
+        // The reader learns the user's field separators, as in an import run.
+        QString dataFile = dataFilePath;
+        QString folder = settingsFolder;
+        source.prepare(dataFile, folder);
         answer = source.startImport(text, &record);
     }
     const QString title = tr("Updating the current record.");

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the MEDLINE reader the way the host does (decoded line by
 // line, a final empty line, a fresh buffer per record) and checks what it must never do:
-// crash, answer anything but -1, 0 or 1, hand out a record not marked complete, or let an
-// item grow past what the store keeps.
+// crash, answer anything but -1, 0 or 1, hand out a record not marked complete, let an
+// item grow past what the store keeps, or hand out an item that begins or ends with a blank.
 #include "characters.h"
 #include "dataitems.h"
 #include "linereader.h"
@@ -28,11 +28,26 @@ void check(const tagDataItems& record)
     }
 }
 
-void feed(const QByteArray& bytes, int code, int bits)
+// A complete record: every item within what the store keeps, without blanks at its ends.
+void checkComplete(const tagDataItems& record)
+{
+    static const QList<int> capacities = maxItemLengths();
+    for (int i = 0; i < StoredItemCount; ++i) {
+        const QString& item = record.item[i];
+        if (item.size() >= capacities.at(i))
+            fail("an item longer than the store keeps");
+        if (!item.isEmpty() && (item.front().isSpace() || item.back().isSpace()))
+            fail("an item that begins or ends with a blank");
+    }
+}
+
+void feed(const QByteArray& bytes, int code, int bits, const QString& editorSeparator)
 {
     PubMedReader reader;
     reader.setMessageHandler([](const QString&, const QString&) {});
     reader.setOptionBits(bits);
+    reader.setFieldSeparators({ editorSeparator, QStringLiteral("(In)"), QStringLiteral("(pp)"),
+        QStringLiteral("||") });
     reader.importSetup();
     QBuffer buffer;
     buffer.setData(bytes);
@@ -54,6 +69,7 @@ void feed(const QByteArray& bytes, int code, int bits)
         if (answer == 1) {
             if (record.modifiedItems != -1)
                 fail("a record not marked complete");
+            checkComplete(record);
             record = tagDataItems();
         }
     }
@@ -61,8 +77,11 @@ void feed(const QByteArray& bytes, int code, int bits)
 
 void run(const QByteArray& bytes)
 {
-    for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeUtf16) })
-        feed(bytes, code, code == CodeUtf8 ? 0x1FF : 0);
+    // A user's own editor separator, long enough to crowd the authors, beside the default.
+    for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeUtf16) }) {
+        feed(bytes, code, code == CodeUtf8 ? 0x1FF : 0,
+            code == CodeShiftJis ? QStringLiteral("edited by") : QStringLiteral("(Ed)"));
+    }
 }
 } // namespace
 

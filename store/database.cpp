@@ -992,12 +992,16 @@ int DataBase::putData(int n, tagDataItems* buffer)
     const bool renew = refFile.header().fileOptions & OptionRenewDate;
     const int length = encodeImage(*buffer, head, groupWordFromItem(buffer->item[8], typeLetters),
         renew ? today() : buffer->item[0], image.get());
+    // The new chain overwrites the old one in place, new records for its extra pieces: a
+    // change refused part-way gets every overwritten record back, and the records it took
+    // are given back, so the old record reads as it was.
     QVector<int> chain;
-    const RefHeader ovfBefore = ovfFile.header();
-    const qint64 ovfSize = ovfFile.fileSize();
+    ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
-    if (first == 0)
+    if (first == 0) {
+        ovfFile.takeBackKept();
         return PutOverflowFailed;
+    }
     if (first > 0)
         image->setUnit(UnitFirstOverflow, quint16(first));
 
@@ -1006,13 +1010,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
         if (p <= 0 || p > vectorLimit()) {
             if (p > 0)
                 refFile.undoNewRec(p);
-            // A refused record leaves the files as they were: a chain that only grew the
-            // overflow file is cut off again, one that reused freed records is freed.
-            if (chain.isEmpty()
-                || (ovfFile.header().freeHead == ovfBefore.freeHead
-                    && ovfFile.restoreHeader(ovfBefore, ovfSize) == 0))
-                return PutWriteFailed;
-            freeOverflowRecords(ovfFile, chain, 0);
+            ovfFile.takeBackKept();
             return PutWriteFailed;
         }
         ++logicalCount;
@@ -1022,8 +1020,10 @@ int DataBase::putData(int n, tagDataItems* buffer)
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
         if (!stored.isEmpty())
             refFile.putRec(stored.constData(), RefRecordLength, p);
+        ovfFile.takeBackKept();
         return PutWriteFailed;
     }
+    ovfFile.forgetKept();
     // Freed only once the record no longer names them; a record that cannot be freed stays
     // an orphan for the data-file check. In a batch, once the record is in the file.
     if (!inBatch)

@@ -476,6 +476,8 @@ qint64 DataFile::fileSize()
 
 bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
+    if (keeping && !keepOld(offset, length))
+        return false;
     dropAhead(this);
     if (holding)
         return holdBytes(buffer, length, offset);
@@ -819,6 +821,72 @@ int DataFile::undeleteRec()
     fileHeader.freeHead = link;
     fileHeader.deletedCount = qint16(qMax(0, fileHeader.deletedCount - 1));
     return writeHeader() == 0 ? head : -1;
+}
+
+// ---------------------------------------------------------------- kept writes
+
+void DataFile::keepWrites()
+{
+    forgetKept();
+    const int length = addressLength();
+    if (!isWritable() || length < RefHeaderLength)
+        return;
+    const qint64 size = fileSize();
+    if (size < 0)
+        return;
+    keptHeader = fileHeader;
+    keptSize = size;
+    keeping = true;
+}
+
+// The bytes of each record that a write of length bytes at offset changes, as they are
+// before its first write since keeping began; records past the file's size then need none.
+bool DataFile::keepOld(qint64 offset, qint64 length)
+{
+    const qint64 recordBytes = addressLength();
+    const qint64 end = qMin(offset + length, keptSize);
+    for (qint64 slot = offset / recordBytes; slot * recordBytes < end; ++slot) {
+        const bool known = std::any_of(keptRecords.begin(), keptRecords.end(),
+            [slot](const KeptRecord& kept) { return kept.slot == slot; });
+        if (known)
+            continue;
+        const qint64 start = slot * recordBytes;
+        const qint64 n = qMin(recordBytes, keptSize - start);
+        const size_t at = keptData.size();
+        keptData.resize(at + size_t(n));
+        if (!readBytes(keptData.data() + at, n, start)) {
+            keptData.resize(at);
+            return false;
+        }
+        keptRecords.push_back({ slot, at, n });
+    }
+    return true;
+}
+
+int DataFile::takeBackKept()
+{
+    if (!keeping)
+        return 0;
+    keeping = false;
+    bool ok = true;
+    // Every record is tried: one that cannot be written back must not cost the others.
+    for (auto kept = keptRecords.rbegin(); kept != keptRecords.rend(); ++kept) {
+        ok = writeBytes(keptData.data() + kept->at, kept->length, kept->slot * addressLength())
+            && ok;
+    }
+    fileHeader = keptHeader;
+    headerOnDisk = false;
+    lastNew = 0;
+    ok = cutTo(keptSize) == 0 && ok;
+    forgetKept();
+    return ok ? 0 : -1;
+}
+
+void DataFile::forgetKept()
+{
+    keeping = false;
+    keptRecords.clear();
+    keptData.clear();
 }
 
 // ---------------------------------------------------------------- held writes

@@ -132,6 +132,16 @@ public:
     // being copied and held. It is growth, so dropHeld cuts it off again.
     void writeGrowthAtOnce(bool on) { growthAtOnce = on; }
 
+    // Keeping: from keepWrites on, what each write replaces of the file as it was then is
+    // kept (the records' old bytes, the header and the file's size), so that a change of
+    // several records that fails part-way can be taken back whole. takeBackKept writes every
+    // kept record back, cuts off what grew and ends keeping: 0, or -1 when a write failed.
+    // forgetKept ends keeping and leaves what was written.
+    void keepWrites();
+    int takeBackKept();
+    void forgetKept();
+    bool keepingWrites() const { return keeping; }
+
     // 1 when header and free chain were sound, 0 when repaired, -1 when a read or write
     // failed (the in-memory header then stays as it was). A recordLength of 0 means the
     // length of the file's kind, or the header's own for a file of no fixed kind.
@@ -180,6 +190,7 @@ private:
     }
     void forgetHeld();
     bool writeSlots(bool growth);
+    bool keepOld(qint64 offset, qint64 length);
     int cutTo(qint64 size);
     int repairLinks(int recordLength);
 
@@ -218,6 +229,18 @@ private:
     qint64 diskEnd = 0; // heldFrom and the growth written at once since
     bool growthAtOnce = false;
     RefHeader heldHeader; // the header then
+    // Kept writes: the file's header and size when keeping began, and the old bytes of each
+    // record written since (record number, where its bytes start in keptData, how many).
+    bool keeping = false;
+    RefHeader keptHeader;
+    qint64 keptSize = 0;
+    struct KeptRecord {
+        qint64 slot;
+        size_t at;
+        qint64 length;
+    };
+    std::vector<KeptRecord> keptRecords;
+    std::vector<char> keptData;
 };
 
 #endif

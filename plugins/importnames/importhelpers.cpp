@@ -65,11 +65,8 @@ void continueText(QString& value, const QString& text, int limit)
 
 void finishItems(tagDataItems* record)
 {
+    // Cut to what the store keeps, then trimmed: no item ends with a blank at its cut.
     trimStoredItems(record);
-    for (int i = 0; i < StoredItemCount; ++i) {
-        if (record->item[i].size() > capacity(i))
-            record->item[i].truncate(capacity(i));
-    }
 }
 
 void clearItems(tagDataItems* record)

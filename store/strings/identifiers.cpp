@@ -83,8 +83,17 @@ void trimStoredItems(tagDataItems* record)
 {
     if (!record)
         return;
+    static const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i) {
         QString& item = record->item[i];
+        // Cut here rather than by the store, so that no blank is left at the cut.
+        const int keep = capacities.value(i) - 1;
+        if (keep >= 0 && item.size() > keep) {
+            int n = keep;
+            if (n > 0 && item.at(n - 1).isHighSurrogate())
+                --n;
+            item.truncate(n);
+        }
         if (!item.isEmpty() && (item.front().isSpace() || item.back().isSpace()))
             item = item.trimmed();
     }

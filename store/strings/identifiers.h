@@ -15,7 +15,8 @@ QString firstDoi(const QString& field);
 // a whole DOI ("10.", the registrant's number, "/" and a suffix).
 QString comparableDoi(const QString& text);
 
-// Items 0-12 without blanks at either end: what a reader hands over.
+// Items 0-12 cut to what the store keeps of them (their capacity less one unit, never half
+// a surrogate pair) and then without blanks at either end: what a reader hands over.
 void trimStoredItems(tagDataItems* record);
 
 #endif

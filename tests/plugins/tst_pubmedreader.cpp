@@ -1,6 +1,8 @@
 #include "characters.h"
 #include "dataitems.h"
+#include "deriveditems.h"
 #include "linereader.h"
+#include "names.h"
 #include "pubmedreader.h"
 #include "readerrun.h"
 #include "testsupport.h"
@@ -116,6 +118,10 @@ private slots:
     void bookshelfRecords();
     void editorsAfterLongAuthors_data();
     void editorsAfterLongAuthors();
+    void bookshelfEditorsUnderOwnSeparator_data();
+    void bookshelfEditorsUnderOwnSeparator();
+    void cutItemsEndWithoutBlank_data();
+    void cutItemsEndWithoutBlank();
     void firstDoiOfRecord_data();
     void firstDoiOfRecord();
 };
@@ -500,6 +506,88 @@ void TestPubMedReader::bookshelfRecords()
     compareRecords(run.records, expected);
 }
 
+void TestPubMedReader::bookshelfEditorsUnderOwnSeparator_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("editors");
+    QTest::newRow("the default") << "(Ed)" << 0 << "Tolvan A, Berg CJ<br>(Ed) Marsh H"
+                                 << "Marsh H";
+    QTest::newRow("a second separator") << "[Eds]" << 0 << "Tolvan A, Berg CJ<br>[Eds] Marsh H"
+                                        << "Marsh H";
+    QTest::newRow("a word") << "edited by" << 0x15
+                            << "Tolvan, Ann; Berg, Carl Johan<br>edited by Marsh, Helena;"
+                            << "Marsh, Helena;";
+}
+
+// A book's editors follow the separator the user set for authors and editors, so that the
+// full read of the record finds them as it finds those of the other readers.
+void TestPubMedReader::bookshelfEditorsUnderOwnSeparator()
+{
+    QFETCH(QString, separator);
+    QFETCH(int, bits);
+    QFETCH(QString, authors);
+    QFETCH(QString, editors);
+    const QStringList separators
+        = { separator, QStringLiteral("(In)"), QStringLiteral("(pp)"), QStringLiteral("||") };
+    PubMedReader reader;
+    reader.setOptionBits(bits);
+    reader.setFieldSeparators(separators);
+    reader.importSetup();
+    const Run run = runReader(reader,
+        TestSupport::readAll(TestSupport::dataPath(QStringLiteral("medline/bookshelf.txt"))));
+    QCOMPARE(run.records.size(), 3);
+    QCOMPARE(run.records.at(0).value(1), authors);
+    setFieldSeparators(separators);
+    tagDataItems record;
+    record.item[1] = authors;
+    record.item[8] = QStringLiteral("EB");
+    const QString found = setEachItem(&record, 14);
+    setFieldSeparators({});
+    QCOMPARE(found, editors);
+    // The article of the file has no editors, whatever the separator.
+    QCOMPARE(run.records.at(2).value(1).contains(separator), false);
+}
+
+void TestPubMedReader::cutItemsEndWithoutBlank_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<int>("item");
+    QTest::newRow("title") << QByteArray("TI  - ") << 2;
+    QTest::newRow("abstract") << QByteArray("AB  - ") << 6;
+    QTest::newRow("abstract over continuation lines") << QByteArray("AB  - ") << -6;
+}
+
+// A text longer than the store keeps, whose cut falls just after a blank, ends before it.
+void TestPubMedReader::cutItemsEndWithoutBlank()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(int, item);
+    const bool continued = item < 0;
+    item = qAbs(item);
+    const int kept = maxItemLengths().at(item) - 1;
+    const QByteArray words(kept - 1, 'w');
+    QByteArray text = "PMID- 1\n" + tag;
+    if (continued) {
+        // Pieces of 99 letters joined by one blank each; the last blank falls at the cut.
+        text += QByteArray(99, 'w');
+        int length = 99;
+        while (length + 100 < kept) {
+            text += "\n      " + QByteArray(99, 'w');
+            length += 100;
+        }
+        text += "\n      " + QByteArray(kept - 1 - length - 1, 'w') + "\n      more words\n\n";
+    } else {
+        text += words + " more words\n\n";
+    }
+    const Run run = runReader(text, 0);
+    QCOMPARE(run.records.size(), 1);
+    const QString stored = run.records.at(0).value(item);
+    QCOMPARE(stored.size(), kept - 1);
+    QVERIFY(!stored.endsWith(u' '));
+}
+
 // Authors that fill the item nearly to its capacity leave the editors out whole, never a
 // cut "<br>(E" after the last author.
 void TestPubMedReader::editorsAfterLongAuthors_data()
@@ -508,7 +596,8 @@ void TestPubMedReader::editorsAfterLongAuthors_data()
     QTest::addColumn<QString>("editors");
     QTest::newRow("no room for the mark") << 5 << "";
     QTest::newRow("no room for a name") << 9 << "";
-    QTest::newRow("room for a cut name") << 12 << "<br>(Ed) Mar";
+    // The store keeps one unit less than the capacity: what is handed over is cut there.
+    QTest::newRow("room for a cut name") << 12 << "<br>(Ed) Ma";
 }
 
 void TestPubMedReader::editorsAfterLongAuthors()

@@ -16,8 +16,10 @@ int PubMed::pluginInformation(QString& name, QString& function, int qtVersion)
         QStringLiteral("Imports MEDLINE format files from PubMed"), 0);
 }
 
-QString PubMed::pluginSetting(QString&, QString&)
+QString PubMed::pluginSetting(QString&, QString& settingsFolder)
 {
+    // Book editors follow the user's own separator, as the other readers write them.
+    reader.setFieldSeparators(PluginFrame::readFieldSeparators(settingsFolder));
     return QStringLiteral("");
 }
 

@@ -84,6 +84,12 @@ void PubMedReader::setOptionBits(int optionBits)
     }
 }
 
+void PubMedReader::setFieldSeparators(const QStringList& separators)
+{
+    if (!separators.isEmpty())
+        editorMark = QStringLiteral("<br>") + separators.at(0) + QLatin1Char(' ');
+}
+
 void PubMedReader::setMessageHandler(PluginFrame::MessageHandler handler)
 {
     messageHandler = std::move(handler);
@@ -440,12 +446,11 @@ int PubMedReader::save(tagDataItems* record)
         record->modifiedItems |= 1 << 2;
     }
     const QString editorNames = editorText();
-    const QStringView editorMark(u"<br>(Ed) ");
     // After the authors, as the other readers place editors; a list of authors that leaves
     // no room for the mark and a name gets no part of the mark.
     if (!editorNames.isEmpty() && record->item[1].size() + editorMark.size() < capacity(1)) {
         ImportNames::appendCapped(
-            record->item[1], editorMark, QStringView(editorNames), capacity(1));
+            record->item[1], QStringView(editorMark), QStringView(editorNames), capacity(1));
         record->modifiedItems |= 1 << 1;
     }
     if (book) {

@@ -36,6 +36,9 @@ public:
 
     void setOptionBits(int bits);
     int optionBits() const { return bits; }
+    // The user's field separators (authors and editors first), as the field-separator form
+    // of pluginSetting reads them; the editors of a book follow the first one.
+    void setFieldSeparators(const QStringList& separators);
     // Who shows the Summary refusal; without one it is not shown.
     void setMessageHandler(PluginFrame::MessageHandler handler);
 
@@ -106,6 +109,8 @@ private:
     // The entry date of the day it was last formatted for.
     QDate dateShown;
     QString dateText;
+    // What stands between the authors and the editors of a book.
+    QString editorMark = QStringLiteral("<br>(Ed) ");
 
     // Reading state.
     bool inside = false;
