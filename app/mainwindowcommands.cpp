@@ -579,13 +579,17 @@ void MainWindow::checkDatabase()
                   "Try this function again to see the result.");
     else if (!freeRecords || !freeOverflow)
         text = tr("Some corruptions found but fixed successfully.");
-    else if (!index_)
+    else if (!index_ && !model->checkFoundFullIndex())
         text = tr("Index is corrupted. Please rebuild.");
-    else
+    else if (index_)
         text = tr("All files are in healthy state.");
     // Nothing of a read-only set is repaired: it is told what was found.
     if (!model->checkReport().isEmpty())
         text = model->checkReport();
+    // Records the user should look at, and a full index (which a rebuild does not mend).
+    const QString notes = model->checkNotes();
+    if (!notes.isEmpty())
+        text = text.isEmpty() ? notes : text + QStringLiteral("\n\n") + notes;
     Messages::information(this, tr("Data files have been reviewed and checked"), text);
     renewDisplay(index);
 }

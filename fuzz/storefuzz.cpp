@@ -145,7 +145,8 @@ bool check(QVector<bool>* results)
 }
 
 // After a check that repaired all it found, every record's image agrees with itself:
-// its offsets, texts and overflow chain are what its items need.
+// its offsets, texts and overflow chain are what its items need, and it holds no value
+// the store does not write (reserved units, a chain's last link, bytes behind its end).
 void requireWholeRecords()
 {
     DataFile ref(RefRecordLength);

@@ -194,6 +194,10 @@ public:
     // After a check of a set open read only: what it found and that repairing needs write
     // access; empty when it found nothing.
     QString checkReport() const { return lastCheckReport; }
+    // After any check: what the user should know besides its results (records it named, a
+    // full index), and whether the index was full; empty and false when nothing.
+    QString checkNotes() const { return lastCheckNotes; }
+    bool checkFoundFullIndex() const { return lastCheckIndexFull; }
     bool fileAutoSort();
     bool fileAutoDate();
     bool fileAutoSelect();
@@ -232,6 +236,8 @@ private:
     QStringList headerTexts;
     QString itemLetters;
     QString lastCheckReport;
+    QString lastCheckNotes;
+    bool lastCheckIndexFull = false;
     int itemCount = 0;
     QVector<int> itemWidths;
     QVector<int> columnItems;

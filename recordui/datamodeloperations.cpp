@@ -221,6 +221,8 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
 
     QVector<bool> results(4, false);
     lastCheckReport.clear();
+    lastCheckNotes.clear();
+    lastCheckIndexFull = false;
     {
         DataFile ref(RefRecordLength);
         DataFile ovf(OvfRecordLength);
@@ -233,6 +235,8 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
             DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
             results = check.checkDataFiles(name, folder);
             lastCheckReport = check.readOnlyReport();
+            lastCheckNotes = check.notes();
+            lastCheckIndexFull = check.indexFull();
             // A set opened read only is reported by the caller, from lastCheckReport.
             if (!check.allRepaired() && mode == QIODevice::ReadWrite)
                 Messages::warning(nullptr, tr("Vorn data file"),

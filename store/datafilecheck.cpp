@@ -1,13 +1,17 @@
 #include "datafilecheck.h"
 
 #include "datafile.h"
+#include "indexentries.h"
+#include "indexfile.h"
 #include "recordimage.h"
 #include "refheader.h"
 #include "waitcursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QStringList>
 #include <QTextCodec>
 #include <algorithm>
@@ -92,6 +96,9 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     QVector<bool> results(4, true);
     unrepaired.fill(false, 4);
     findings.clear();
+    userNotes.clear();
+    fullIndex = false;
+    lackingKeys = -1;
     writable = refFile.isWritable() && ovfFile.isWritable();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
@@ -165,6 +172,11 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     for (QString& line : failures)
         writeLog(line);
     results[2] = checkOverflow();
+    // An index without room for another page is no sound index, though nothing can be
+    // repaired in it.
+    checkFullIndex();
+    if (fullIndex)
+        results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
     if (!allRepaired()) {
@@ -227,6 +239,13 @@ bool DataFileCheck::checkOverflow()
         else {
             unrepaired[2] = true;
             addWalkFinding(tr("%1 broken overflow chains").arg(broken));
+            for (int r = 1; r < sharedWith.size(); ++r) {
+                if (sharedWith[r] > 0)
+                    addWalkFinding(tr("records [%1] and [%2] continue in the same overflow "
+                                      "records")
+                                       .arg(sharedWith[r])
+                                       .arg(r));
+            }
         }
         repairImages();
         return false;
@@ -265,6 +284,29 @@ void DataFileCheck::logFailure(int result, const QString& text)
 namespace
 {
 
+// Whether image, which reads as again encodes it (length bytes), holds a value the store
+// never writes: a reserved unit or the room behind a short item's NUL that is not 0, an
+// overflow head without a chain, or bytes behind the image's end.
+bool hasStrayValues(
+    const tagRefData& image, const tagRefData& again, int valid, int length, int pieces)
+{
+    if (image.unit(UnitReserved) != 0 || image.unit(UnitGroupWord + 1) != 0)
+        return true;
+    if (pieces == 0 && image.unit(UnitFirstOverflow) != 0)
+        return true;
+    // Date, remark and UID with the reserved units between them.
+    const int fixed = 2 * UnitDate;
+    if (std::memcmp(image.bytes + fixed, again.bytes + fixed, size_t(2 * UnitAuthors - fixed)) != 0)
+        return true;
+    static const char zeros[OvfPieceBytes] = {};
+    const int end = qMin(valid, int(ImageBytes));
+    for (int b = qMax(length - 2, 0); b < end; b += OvfPieceBytes) {
+        if (std::memcmp(image.bytes + b, zeros, size_t(qMin(int(OvfPieceBytes), end - b))) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The state of a record image of which valid bytes are read, its chain holding pieces
 // overflow records; items receives what it reads as. A record reads whole when its items
 // encode to the same offsets and texts, and its chain is as long as that image needs.
@@ -297,7 +339,8 @@ DataFileCheck::RecordState imageState(const tagRefData& image, int valid, int pi
         return DataFileCheck::RecordChainLong;
     if (pieces < needed)
         return DataFileCheck::RecordChainShort;
-    return DataFileCheck::RecordWhole;
+    return hasStrayValues(image, *again, valid, length, pieces) ? DataFileCheck::RecordStrayValues
+                                                                : DataFileCheck::RecordWhole;
 }
 
 } // namespace
@@ -316,7 +359,14 @@ DataFileCheck::RecordState DataFileCheck::recordState(DataFile& records, DataFil
     if (read != ImageOk)
         return RecordUnreadable;
     tagDataItems items;
-    return imageState(*image, valid, chain.size(), &items);
+    const RecordState state = imageState(*image, valid, chain.size(), &items);
+    if (state != RecordWhole || chain.isEmpty())
+        return state;
+    // The chain's last record ends it with -1, as the store writes it.
+    char record[OvfRecordLength];
+    if (overflow.getRec(record, OvfRecordLength, chain.last()) < 0)
+        return RecordNotRead;
+    return getWord(record, OvfNextOffset) == -1 ? RecordWhole : RecordStrayValues;
 }
 
 // A record whose image does not agree with itself is put right: one the reader refuses, or
@@ -327,6 +377,7 @@ DataFileCheck::RecordState DataFileCheck::recordState(DataFile& records, DataFil
 int DataFileCheck::repairImages()
 {
     int found = 0;
+    int strays = 0;
     std::unique_ptr<tagRefData> image(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
         if (r < imageSound.size() && imageSound[r])
@@ -350,17 +401,32 @@ int DataFileCheck::repairImages()
         if (state == RecordWhole)
             continue;
         ++found;
+        if (state == RecordStrayValues)
+            ++strays;
         if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
-        // chain whose cut could not be written may still run into another record's.
+        // chain whose cut could not be written may still run into another record's, and
+        // overflow records still shared after a failed copy are no one's to free.
         QVector<int> own;
         for (int v : chain) {
-            if (r < keptChain.size() && keptChain[r].contains(v))
+            if (r < keptChain.size() && keptChain[r].contains(v)
+                && !(v < pinned.size() && pinned[v]))
                 own.append(v);
         }
-        if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own))
+        if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own)) {
+            // What is left of it may still hold values the store does not write.
+            image->clear();
+            if (refFile.getRec(image->bytes, RefRecordLength, r) >= 0
+                && readOverflowChain(ovfFile, image.get(), &chain, &valid) == ImageOk
+                && imageState(*image, valid, chain.size(), &items) == RecordStrayValues)
+                cleanStrayValues(r, *image, chain, own);
             continue;
+        }
+        if (state == RecordStrayValues) {
+            cleanStrayValues(r, *image, chain, own);
+            continue;
+        }
         QString line;
         if (rewriteRecord(r, *image, valid, own)) {
             line = state == RecordOffsetsWrong
@@ -379,9 +445,12 @@ int DataFileCheck::repairImages()
     }
     if (found > 0 && !repairing) {
         unrepaired[2] = true;
-        addWalkFinding(tr("%1 records whose text does not agree with its item offsets or "
-                          "overflow chain")
-                           .arg(found));
+        if (found > strays)
+            addWalkFinding(tr("%1 records whose text does not agree with its item offsets or "
+                              "overflow chain")
+                               .arg(found - strays));
+        if (strays > 0)
+            addWalkFinding(tr("%1 records holding values the store does not write").arg(strays));
     }
     return found;
 }
@@ -423,6 +492,171 @@ bool DataFileCheck::cutSpareOverflow(
     return true;
 }
 
+// Writes the records-file record of r and the overflow records of its chain that it owns
+// as the store would write its items: its text stays, values the store does not write go.
+// Each record is written in place, so a full disk cannot stop it.
+bool DataFileCheck::cleanStrayValues(
+    int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own)
+{
+    tagDataItems items;
+    if (decodeImage(
+            image, RefRecordLength + int(chain.size()) * OvfPieceBytes, groupLetters, &items)
+        != ImageOk)
+        return false;
+    std::unique_ptr<tagRefData> again(new tagRefData);
+    again->clear();
+    const quint16 head[4] = { image.unit(0), image.unit(1), image.unit(2), 0 };
+    encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], again.get());
+    again->setUnit(UnitFirstOverflow, chain.isEmpty() ? 0 : image.unit(UnitFirstOverflow));
+    bool written = true;
+    if (std::memcmp(image.bytes, again->bytes, RefRecordLength) != 0) {
+        const int result = refFile.putRec(again->bytes, RefRecordLength, r);
+        logFailure(result, tr("Record [%1] could not be written.").arg(r));
+        written = result >= 0;
+    }
+    char record[OvfRecordLength];
+    for (int i = 0; i < chain.size(); ++i) {
+        const int v = chain.at(i);
+        if (!own.contains(v) || ovfFile.getRec(record, OvfRecordLength, v) < 0)
+            continue;
+        char mended[OvfRecordLength];
+        putWord(mended, 0, 0);
+        putWord(mended, OvfNextOffset, i + 1 < chain.size() ? chain.at(i + 1) : -1);
+        std::memcpy(mended + OvfTextOffset, again->bytes + RefRecordLength + i * OvfPieceBytes,
+            OvfPieceBytes);
+        if (std::memcmp(record, mended, OvfRecordLength) == 0)
+            continue;
+        const int result = ovfFile.putRec(mended, OvfRecordLength, v);
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+        written = written && result >= 0;
+    }
+    if (written) {
+        QString line = tr("Record [%1]: units that the store writes as 0 held other values; "
+                          "they are set to 0, its text is unchanged.")
+                           .arg(r);
+        writeLog(line);
+    }
+    return written;
+}
+
+// Record r, as the user can find it: its number and the beginning of its title (or of its
+// authors when it has no title).
+QString DataFileCheck::recordName(int r)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    QString text;
+    if (refFile.getRec(image->bytes, RefRecordLength, r) >= 0) {
+        QVector<int> chain;
+        int valid = RefRecordLength;
+        readOverflowChain(ovfFile, image.get(), &chain, &valid);
+        tagDataItems items;
+        salvageItems(*image, valid, &items);
+        text = items.item[2].trimmed().isEmpty() ? items.item[1] : items.item[2];
+        text = text.simplified();
+        if (text.size() > 60)
+            text = cutIndexKey(text, 59) + QChar(0x2026);
+    }
+    return text.isEmpty() ? QString::number(r) : tr("%1 (\"%2\")").arg(r).arg(text);
+}
+
+// Gives record r its own copy of the overflow records it shares with another record: the
+// copies are written first, last one first, then linked in where its own chain meets the
+// shared one. On any failure the copies are freed and the record stays as it was.
+bool DataFileCheck::copySharedTail(int r)
+{
+    const QVector<int>& tail = sharedTail[r];
+    std::vector<std::vector<char>> pieces;
+    for (int v : tail) {
+        std::vector<char> record(OvfRecordLength, '\0');
+        if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0)
+            return false;
+        pieces.push_back(std::move(record));
+    }
+    QVector<int> made(tail.size(), 0);
+    auto release = [&]() {
+        for (int v : made) {
+            if (v > 0 && ovfFile.deleteRec(v) < 0)
+                logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+        }
+    };
+    int next = -1;
+    for (int i = int(tail.size()) - 1; i >= 0; --i) {
+        std::vector<char>& record = pieces[size_t(i)];
+        putWord(record.data(), 0, 0);
+        putWord(record.data(), OvfNextOffset, next);
+        const int number = ovfFile.addRec(record.data(), OvfRecordLength, true);
+        if (number <= 0) {
+            release();
+            return false;
+        }
+        made[i] = number;
+        next = number;
+    }
+    const QVector<int>& kept = keptChain[r];
+    int result = -1;
+    if (kept.isEmpty()) {
+        std::vector<char> record(RefRecordLength, '\0');
+        if (refFile.getRec(record.data(), RefRecordLength, r) >= 0) {
+            putWord(record.data(), RefHeadOffset, next);
+            result = refFile.putRec(record.data(), RefRecordLength, r);
+        }
+    } else {
+        std::vector<char> record(OvfRecordLength, '\0');
+        if (ovfFile.getRec(record.data(), OvfRecordLength, kept.last()) >= 0) {
+            putWord(record.data(), OvfNextOffset, next);
+            result = ovfFile.putRec(record.data(), OvfRecordLength, kept.last());
+        }
+    }
+    if (result < 0) {
+        release();
+        return false;
+    }
+    keptChain[r] += made;
+    return true;
+}
+
+// Every record whose chain runs into overflow records that no rule gives to it or to the
+// other record keeps a copy of them; both records are named for the user.
+void DataFileCheck::copySharedTails()
+{
+    for (int r = 1; r < sharedTail.size(); ++r) {
+        if (sharedTail[r].isEmpty())
+            continue;
+        const int other = sharedWith[r];
+        if (copySharedTail(r)) {
+            QStringList numbers;
+            for (int v : keptChain[r].mid(keptChain[r].size() - sharedTail[r].size()))
+                numbers << QString::number(v);
+            QString line = tr("Record [%1] now continues in its own copy: overflow %2.")
+                               .arg(r)
+                               .arg(numbers.join(QStringLiteral(" - ")));
+            writeLog(line);
+            userNotes << tr("Records %1 and %2 continued in the same overflow records, and "
+                            "which of them these belong to cannot be told. Each record now "
+                            "has its own copy and neither has lost text, but one of them may "
+                            "hold text of the other: look at both.")
+                             .arg(recordName(other), recordName(r));
+            continue;
+        }
+        for (int v : sharedTail[r]) {
+            if (v < pinned.size())
+                pinned[v] = true;
+        }
+        logFailure(-1,
+            tr("Records [%1] and [%2] still share overflow [%3]: no copy could be written (the "
+               "overflow file or the disk is full), so neither chain is cut.")
+                .arg(other)
+                .arg(r)
+                .arg(sharedTail[r].first()));
+        userNotes << tr("Records %1 and %2 continue in the same overflow records. No copy "
+                        "of them could be written (the overflow file or the disk is full), "
+                        "so nothing of either record was cut: make room and run this check "
+                        "again.")
+                         .arg(recordName(other), recordName(r));
+    }
+}
+
 // Writes the record r again from what image (valid bytes of it) still holds: the overflow
 // records first, each one new, then the records file's part; only then are the records
 // of its old chain freed. On any failure what was written is let go and the record stays
@@ -432,9 +666,8 @@ bool DataFileCheck::rewriteRecord(
 {
     tagDataItems items;
     salvageItems(image, valid, &items);
-    quint16 head[4];
-    for (int i = 0; i < 4; ++i)
-        head[i] = image.unit(i);
+    // The links are kept; the reserved unit is written as the store writes it.
+    quint16 head[4] = { image.unit(0), image.unit(1), image.unit(2), 0 };
     std::unique_ptr<tagRefData> mended(new tagRefData);
     const int length
         = encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], mended.get());
@@ -537,8 +770,11 @@ bool DataFileCheck::decodesWhole(int r, const QVector<int>& chain)
     std::unique_ptr<tagRefData> image(new tagRefData);
     int valid = 0;
     tagDataItems items;
-    if (!readAlong(r, chain, image.get(), &valid)
-        || imageState(*image, valid, chain.size(), &items) != RecordWhole)
+    if (!readAlong(r, chain, image.get(), &valid))
+        return false;
+    // Values the store does not write are no sign of whose text it is.
+    const RecordState state = imageState(*image, valid, chain.size(), &items);
+    if (state != RecordWhole && state != RecordStrayValues)
         return false;
     std::unique_ptr<tagRefData> again(new tagRefData);
     quint16 head[4] = { 0, 0, 0, 0 };
@@ -597,8 +833,8 @@ int DataFileCheck::resolveChains()
             ++claims[n];
             n = ovfInfo[n].next;
         }
-        // A chain ends with -1; one that ends with 0 is given its end mark.
-        if (n == 0 && !list.isEmpty())
+        // A chain ends with -1; one that ends with 0 or another link is given its end mark.
+        if (n != -1 && !list.isEmpty())
             damaged[r] = true;
     }
 
@@ -607,6 +843,7 @@ int DataFileCheck::resolveChains()
     // can be restored, and a damaged record gains nothing from another one's text.
     // Only records whose chain is shared are read for it.
     QVector<int> rank(records + 1, 0);
+    QVector<bool> whole(records + 1, true);
     QVector<int> order;
     order.reserve(records);
     for (int r = 1; r <= records; ++r) {
@@ -614,15 +851,17 @@ int DataFileCheck::resolveChains()
         bool shared = false;
         for (int n : walked[r])
             shared = shared || claims[n] > 1;
-        const bool whole = shared && decodesWhole(r, walked[r]);
-        rank[r] = (shared && !whole ? 2 : 0) + (refInfo[r].link != 0 ? 1 : 0);
+        whole[r] = !shared || decodesWhole(r, walked[r]);
+        rank[r] = (whole[r] ? 0 : 2) + (refInfo[r].link != 0 ? 1 : 0);
     }
-    std::stable_sort(
-        order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
 
     int broken = 0;
     QVector<int> owner(overflows + 1, 0);
     QStringList keptLines;
+    sharedTail.fill(QVector<int>(), records + 1);
+    sharedWith.fill(0, records + 1);
+    pinned.fill(false, overflows + 1);
     for (int r : order) {
         tagRefInfo& info = refInfo[r];
         if (info.cut != 0) {
@@ -631,14 +870,29 @@ int DataFileCheck::resolveChains()
         }
         int previous = 0;
         bool cut = false;
-        for (int n : walked[r]) {
+        for (int i = 0; i < walked[r].size(); ++i) {
+            const int n = walked[r].at(i);
             if (owner[n] != 0) {
-                keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of record [%3] "
-                                "is cut before it.")
-                                 .arg(n)
-                                 .arg(owner[n])
-                                 .arg(r);
-                fixOverflow(r, previous);
+                // Only a record that reads whole with them, against one that does not,
+                // tells whose they are; otherwise each keeps its text, this one in a copy.
+                if (whole[owner[n]] && !whole[r]) {
+                    keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of "
+                                    "record [%3] is cut before it.")
+                                     .arg(n)
+                                     .arg(owner[n])
+                                     .arg(r);
+                    fixOverflow(r, previous);
+                } else {
+                    sharedTail[r] = walked[r].mid(i);
+                    sharedWith[r] = owner[n];
+                    keptLines << tr("Records [%1] and [%2] both continue in overflow [%3]; "
+                                    "which of them it belongs to cannot be told, so record "
+                                    "[%2] is given a copy of the overflow records from there "
+                                    "on and neither loses text. Look at both records.")
+                                     .arg(owner[n])
+                                     .arg(r)
+                                     .arg(n);
+                }
                 ++broken;
                 cut = true;
                 break;
@@ -713,9 +967,10 @@ bool DataFileCheck::cutSafely(int r, int at)
                 writeLog(line);
                 return true;
             }
-            logFailure(-1, tr("Record [%1] is left as it was: its shortened form cannot be "
-                              "written, and cutting its chain would make it unreadable.")
-                               .arg(r));
+            logFailure(-1,
+                tr("Record [%1] is left as it was: its shortened form cannot be "
+                   "written, and cutting its chain would make it unreadable.")
+                    .arg(r));
             return false;
         }
     }
@@ -736,9 +991,10 @@ bool DataFileCheck::cutSafely(int r, int at)
 
 void DataFileCheck::repairChains()
 {
+    copySharedTails();
     QVector<int> ownerOf(ovfInfo.size(), 0);
     for (int r = 1; r < keptChain.size(); ++r) {
-        if (!keptChain[r].isEmpty())
+        if (!keptChain[r].isEmpty() && keptChain[r].last() < ownerOf.size())
             ownerOf[keptChain[r].last()] = r;
     }
     for (int r = 1; r < refInfo.size(); ++r) {
@@ -764,6 +1020,102 @@ void DataFileCheck::repairChains()
                 tr("Overflow [%1] could not be written.").arg(v));
         }
     }
+}
+
+// Says when the index has no page left: keys of records stored or changed since cannot be
+// added, and the look-ups that go through the index do not find those records.
+void DataFileCheck::checkFullIndex()
+{
+    if (!idxFile || !idxFile->isOpen())
+        return;
+    const int head = idxFile->header().freeHead;
+    fullIndex = idxFile->isFull()
+        || ((head == 0 || head == -1) && idxFile->recordCount() >= IndexFile::pageLimit());
+    if (!fullIndex)
+        return;
+    lackingKeys = countLackingKeys();
+    const QString pages = QLocale().toString(idxFile->recordCount());
+    const QString lookups = tr("the author and keyword look-ups, Check duplication, UID "
+                               "citations and the import's duplicate check do not find them");
+    QString note
+        = tr("The index is full: it holds %1 pages, the most its file can hold.").arg(pages)
+        + QLatin1Char(' ');
+    if (lackingKeys > 0)
+        note += tr("%1 records lack some of their index entries, so %2.")
+                    .arg(QLocale().toString(lackingKeys), lookups);
+    else if (lackingKeys == 0)
+        note += tr("Every record has its index entries now, but records stored or changed from "
+                   "now on may lack some, and then %1.")
+                    .arg(lookups);
+    else
+        note += tr("Records may lack some of their index entries, and then %1.").arg(lookups);
+    writeLog(note);
+    userNotes << note.trimmed();
+}
+
+// Live records that lack an index entry they should have: every (key, record) pair of the
+// index is walked once, then each record's keys are looked for among them. -1 when the
+// index cannot be walked, or when counting would take too long.
+int DataFileCheck::countLackingKeys()
+{
+    // Longer than a check of the largest set takes; a count that would take longer is left.
+    constexpr qint64 Budget = 3000;
+    QElapsedTimer timer;
+    timer.start();
+    IndexFile tree;
+    tree.setFileName(idxFile->fileName());
+    if (tree.openIndex(QIODevice::ReadOnly) != 0)
+        return -1;
+    std::vector<size_t> pairs;
+    pairs.reserve(size_t(qMax(0, tree.recordCount())) * IndexFile::PageItems);
+    QChar key[IndexKeyLength] = {};
+    char16_t folded[IndexKeyLength];
+    tree.clearkey();
+    const qint64 limit = qint64(qMax(0, tree.recordCount()) + 1) * IndexFile::PageItems;
+    for (qint64 step = 0;; ++step) {
+        if (step > limit || ((step & 4095) == 0 && timer.elapsed() > Budget))
+            return -1;
+        const int r = tree.nextkey(key, 0);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        int n = 0;
+        for (; n < IndexKeyLength && key[n].unicode() != 0; ++n)
+            folded[n] = IndexFile::foldUnit(key[n]);
+        pairs.push_back(qHashBits(folded, size_t(n) * 2, size_t(r)));
+    }
+    tree.closeFile();
+    std::sort(pairs.begin(), pairs.end());
+
+    QString letters;
+    for (const QString& name : getGroupStrings())
+        letters += name.isEmpty() ? QChar(0) : name.at(0);
+    letters += QStringLiteral("123");
+    const RefHeader h = idxFile->header();
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    tagDataItems items;
+    QVector<int> chain;
+    int lacking = 0;
+    for (int r = 1; r <= refFile.recordCount(); ++r) {
+        if ((r & 255) == 0 && timer.elapsed() > Budget)
+            return -1;
+        // What lies beyond the bytes read is never looked at: no clearing is needed.
+        int valid = 0;
+        if (refFile.getRec(image->bytes, RefRecordLength, r) < 0 || getWord(image->bytes, 0) != 0
+            || readOverflowChain(ovfFile, image.get(), &chain, &valid) != ImageOk
+            || decodeImage(*image, valid, letters, &items) != ImageOk)
+            continue;
+        for (const QString& k : foldedIndexKeys(h, items)) {
+            const size_t pair = qHashBits(k.constData(), size_t(k.size()) * 2, size_t(r));
+            if (!std::binary_search(pairs.begin(), pairs.end(), pair)) {
+                ++lacking;
+                break;
+            }
+        }
+    }
+    return lacking;
 }
 
 // Frees the overflow records that no chain uses; returns how many could not be freed.

@@ -39,11 +39,16 @@ struct tagOvfInfo {
 // Every step goes into "overflow.log" in the folder the caller names, and so does every
 // write that fails.
 //
-// When chains meet, the shared overflow records stay with a record that reads whole with
-// them (its items where its offsets put them), then with a live record rather than a
-// deleted one, then with the lower number. A record that could be read before the check
-// is never left unreadable: its repaired form is written before its old chain is let go,
-// or it stays as it was.
+// When chains meet and only one of the records reads whole with the shared overflow
+// records (its items where its offsets put them), they stay with it and the other chain is
+// cut. When that cannot tell them apart, neither loses text: the later record is given its
+// own copy of the shared overflow records, and both are named for the user to look at
+// (nothing is cut when no copy can be written). A record that could be read before the
+// check is never left unreadable: its repaired form is written before its old chain is let
+// go, or it stays as it was. Values the store never writes (non-zero reserved units, a
+// chain's last link other than -1, bytes behind an image's end) are set to what it writes.
+//
+// An index that has no page left is reported with the records that lack index entries.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -74,7 +79,8 @@ public:
         RecordUnreadable, // an offset or terminator is impossible: the reader refuses it
         RecordChainShort, // its items run past what its overflow chain holds
         RecordOffsetsWrong, // it reads, but its items are not where its offsets put them
-        RecordChainLong // its overflow chain holds more records than its image needs
+        RecordChainLong, // its overflow chain holds more records than its image needs
+        RecordStrayValues // it reads whole, but a unit the store writes 0 (or -1) is not so
     };
     // The state of record r of records, continued in overflow, as the store reads it.
     static RecordState recordState(DataFile& records, DataFile& overflow, int r);
@@ -82,6 +88,14 @@ public:
     // For the user, after a check of files that cannot be written: what it found and that
     // repairing needs write access. Empty when the files were writable or all was sound.
     QString readOnlyReport() const;
+
+    // What the user should know after the check besides its results: records that shared
+    // overflow records (both named), a full index. Empty when there is nothing.
+    QString notes() const { return userNotes.join(QStringLiteral("\n\n")); }
+    // The index had no page left to add a key to.
+    bool indexFull() const { return fullIndex; }
+    // Live records that lack index entries they should have, or -1 when not counted.
+    int recordsLackingKeys() const { return lackingKeys; }
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -99,7 +113,14 @@ private:
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
+    bool copySharedTail(int r);
+    void copySharedTails();
+    QString recordName(int r);
+    bool cleanStrayValues(
+        int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
     int collectGarbage();
+    void checkFullIndex();
+    int countLackingKeys();
     int repairImages();
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
@@ -118,6 +139,12 @@ private:
     // before anything was repaired.
     QVector<QVector<int>> keptChain;
     QVector<bool> readBefore;
+    // Per record whose chain runs into overflow records another record keeps, and no rule
+    // tells which owns them: the walk from there on (to be copied) and that other record.
+    QVector<QVector<int>> sharedTail;
+    QVector<int> sharedWith;
+    // Overflow records still shared after a copy failed: never freed by this check.
+    QVector<bool> pinned;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts
@@ -127,6 +154,9 @@ private:
     bool countsSure = true;
     // What was found, in the user's words, for a check that could not repair it.
     QStringList findings;
+    QStringList userNotes;
+    bool fullIndex = false;
+    int lackingKeys = -1;
     QFile logFile;
 };
 

@@ -225,6 +225,16 @@ QStringList keywordIndexKeys(const tagDataItems& items)
     return textsOf(keys);
 }
 
+QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items)
+{
+    DistinctKeys all;
+    addIndexKeys(h, items, all);
+    QStringList folded;
+    for (const FoldedKey& key : distinctOf(std::move(all)))
+        folded << QString(reinterpret_cast<const QChar*>(key.folded), key.length);
+    return folded;
+}
+
 // ---------------------------------------------------------------- DataBase members
 
 QStringList DataBase::indexKeys(const tagDataItems& items) const

@@ -23,6 +23,7 @@ constexpr int MaxPages = 32767;
 // pages one by one, the unchanged pages between them being unknown.
 constexpr int DefaultPageBudget = 16384;
 int pageBudget = DefaultPageBudget;
+int pageLimitForTest = 0;
 // Dirty pages that flushPages packs into one write at most: its buffer stays small.
 constexpr int MaxRunPages = 64;
 } // namespace
@@ -30,6 +31,16 @@ constexpr int MaxRunPages = 64;
 void IndexFile::setPageBudget(int pages)
 {
     pageBudget = pages > 0 ? pages : DefaultPageBudget;
+}
+
+void IndexFile::setPageLimitForTest(int pages)
+{
+    pageLimitForTest = qBound(0, pages, int(RefMaxRecords));
+}
+
+int IndexFile::pageLimit()
+{
+    return pageLimitForTest > 0 ? pageLimitForTest : int(RefMaxRecords);
 }
 
 qint64 IndexFile::heldBytes() const
@@ -450,6 +461,9 @@ const IndexFile::dbpage* IndexFile::pageAt(int page)
 
 int IndexFile::newpage()
 {
+    const int head = header().freeHead;
+    if ((head == 0 || head == -1) && recordCount() >= pageLimit())
+        return WriteFailure;
     const int page = newRec(true);
     if (page <= 0)
         return WriteFailure;
@@ -570,8 +584,8 @@ int IndexFile::addkey(const QChar* key, int record)
     return w < 0 ? WriteFailure : 1;
 }
 
-static_assert(std::is_trivially_copyable_v<IndexFile::dbpage>
-        && std::is_trivially_destructible_v<IndexFile::dbpage>,
+static_assert(std::is_trivially_copyable_v<
+                  IndexFile::dbpage> && std::is_trivially_destructible_v<IndexFile::dbpage>,
     "a page in raw storage needs no destructor");
 
 int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)

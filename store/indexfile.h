@@ -92,6 +92,10 @@ public:
     // The most unchanged page copies kept (a test seam: a test sets a tiny budget to walk the
     // reading back of dropped pages); 0 for the default.
     static void setPageBudget(int pages);
+    // The most pages an index may hold (a test seam: a test fills an index with a few keys);
+    // 0 for the file format's limit. pageLimit() is the limit in force.
+    static void setPageLimitForTest(int pages);
+    static int pageLimit();
 
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.

@@ -1,8 +1,12 @@
+#include "characters.h"
+#include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "indexfile.h"
 #include "limitedwrites.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "storefixture.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -35,6 +39,8 @@ public:
             chain << v;
         }
         tagRefData image;
+        // Zeros behind the image's end, as the store writes them.
+        image.clear();
         clearImage(&image, QStringLiteral("24/05/10"));
         if (!shared && !chain.isEmpty()) {
             const tagDataItems items = itemsFor(chain.size());
@@ -226,6 +232,53 @@ static void compareSharingRecords(CheckFixture& f, const tagDataItems& before)
     QCOMPARE(other.item[1], QString(900, QLatin1Char('a')));
 }
 
+// A record of a short author and title and a long note, which runs on into overflow records.
+static tagDataItems noteRecord(
+    const QString& author, const QString& title, int note, QLatin1Char fill)
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = author;
+    items.item[2] = title;
+    items.item[11] = QString(note, fill);
+    return items;
+}
+
+// Two records that continue in overflow records: record 1 ("Second") and record 2
+// ("First"), whose notes end at the same unit, so that either reads whole along the
+// other's overflow records. Then damage makes both chains end in record 2's: its first
+// overflow record copied over record 1's first, or its records-file record copied over
+// record 1's. Returns record 2's chain.
+static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied)
+{
+    // Both images end at the same unit: the note starts one unit earlier in record 2.
+    f.addRecord(
+        noteRecord(QStringLiteral("Brown B"), QStringLiteral("Second"), 4817, QLatin1Char('b')));
+    f.addRecord(
+        noteRecord(QStringLiteral("Adams A"), QStringLiteral("First"), 4818, QLatin1Char('a')));
+    const QList<int> first = f.chainOf(1);
+    const QList<int> second = f.chainOf(2);
+    if (refCopied) {
+        QByteArray r(RefRecordLength, '\0');
+        f.ref.getRec(r.data(), RefRecordLength, 2);
+        f.ref.putRec(r.constData(), RefRecordLength, 1);
+    } else {
+        QByteArray r(OvfRecordLength, '\0');
+        f.ovf.getRec(r.data(), OvfRecordLength, second.at(0));
+        f.ovf.putRec(r.constData(), OvfRecordLength, first.at(0));
+    }
+    return second;
+}
+
+static bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
 class TestDataFileCheck : public QObject
 {
     Q_OBJECT
@@ -259,6 +312,14 @@ private slots:
     void overflowDamageIsRepairedOnce();
     void recordImageDamageIsRepairedOnce_data();
     void recordImageDamageIsRepairedOnce();
+    void sharedTailIsCopied_data();
+    void sharedTailIsCopied();
+    void sharedTailCopyNeedsRoom_data();
+    void sharedTailCopyNeedsRoom();
+    void strayValuesAreWrittenAsStored_data();
+    void strayValuesAreWrittenAsStored();
+    void fullIndexIsNotCalledHealthy_data();
+    void fullIndexIsNotCalledHealthy();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -704,8 +765,8 @@ void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
 void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
 {
     CheckFixture f;
-    // Two records laid out alike, so each reads whole along the other's overflow records;
-    // the lower number keeps the shared ones and record 2 would lose its chain.
+    // Two records laid out alike, so each reads whole along the other's overflow records:
+    // record 2 is to be given a copy of the shared ones, for which there is no room.
     QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 1);
     QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('d'))), 2);
     const QList<int> first = f.chainOf(1);
@@ -722,9 +783,11 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
               return results == chainsCut && !c.allRepaired() ? 0 : 1;
           });
     QCOMPARE(child, 0);
-    QVERIFY(f.logLines().contains(QStringLiteral(
-        "Record [2] is left as it was: its shortened form cannot be written, and cutting its "
-        "chain would make it unreadable.")));
+    QVERIFY2(f.logLines().contains(QStringLiteral(
+                 "Records [1] and [2] still share overflow [%1]: no copy could be written (the "
+                 "overflow file or the disk is full), so neither chain is cut.")
+                                       .arg(first.at(1))),
+        qPrintable(f.log()));
     QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
     f.reopen();
     tagDataItems after;
@@ -733,13 +796,13 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
     QCOMPARE(after.item[6], before2.item[6]);
 
-    // With room the record is written anew before its old chain is let go.
+    // With room record 2 is given its own copy and keeps all it read.
     QCOMPARE(f.check(), chainsCut);
-    QVERIFY(f.logLines().contains(QStringLiteral("Repairing record [2]")));
+    QVERIFY(f.log().contains(QStringLiteral("Record [2] now continues in its own copy")));
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
     QCOMPARE(after.item[6], before1.item[6]);
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    QCOMPARE(after.item[1], before2.item[1]);
+    QVERIFY(sameItems(after, before2));
     QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
     f.check();
     QCOMPARE(f.check(), allSound);
@@ -967,6 +1030,320 @@ void TestDataFileCheck::recordImageDamageIsRepairedOnce()
     QCOMPARE(f.check(), allSound);
     QVERIFY(!f.log().contains(QStringLiteral("Record [")));
     QCOMPARE(rawSlots(0).size(), 5);
+}
+
+void TestDataFileCheck::sharedTailIsCopied_data()
+{
+    QTest::addColumn<bool>("refCopied");
+    QTest::newRow("overflow record copied over another") << false;
+    QTest::newRow("records-file record copied over another") << true;
+}
+
+// Two records both read whole along the overflow records they share, so nothing tells whose
+// they are: record 2 is given a copy and neither loses text; both are named.
+void TestDataFileCheck::sharedTailIsCopied()
+{
+    QFETCH(bool, refCopied);
+    CheckFixture f;
+    const QList<int> second = twoRecordsShareATail(f, refCopied);
+    QCOMPARE(second.size(), 3);
+    tagDataItems before1;
+    tagDataItems before2;
+    QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
+    QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
+    QCOMPARE(before2.item[11].size(), 4818);
+    const int shared = refCopied ? second.at(0) : second.at(1);
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
+    QVERIFY(c.allRepaired());
+    const QStringList lines = f.logLines();
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "Records [1] and [2] both continue in overflow [%1]; which of them it belongs "
+                 "to cannot be told, so record [2] is given a copy of the overflow records from "
+                 "there on and neither loses text. Look at both records.")
+                                .arg(shared)),
+        qPrintable(f.log()));
+    QVERIFY(f.log().contains(QStringLiteral("Record [2] now continues in its own copy")));
+    const QString notes = c.notes();
+    QVERIFY2(notes.startsWith(refCopied
+                     ? QStringLiteral("Records 1 (\"First\") and 2 (\"First\") continued in the "
+                                      "same overflow records")
+                     : QStringLiteral("Records 1 (\"Second\") and 2 (\"First\") continued in "
+                                      "the same overflow records")),
+        qPrintable(notes));
+    QVERIFY(notes.contains(QStringLiteral("look at both")));
+
+    for (int pass = 0; pass < 3; ++pass) {
+        tagDataItems after;
+        QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+        QVERIFY(sameItems(after, before1));
+        QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+        QVERIFY(sameItems(after, before2));
+        // Each chain its own, one of them the original.
+        const QList<int> one = f.chainOf(1);
+        const QList<int> two = f.chainOf(2);
+        QCOMPARE(one.size(), 3);
+        QCOMPARE(two.size(), 3);
+        for (int v : one)
+            QVERIFY(!two.contains(v));
+        QCOMPARE(one.mid(1), second.mid(1));
+        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
+        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 2), DataFileCheck::RecordWhole);
+        // The second check frees what the damage left unused, the third finds nothing.
+        if (pass < 2)
+            QCOMPARE(f.check(), allSound);
+    }
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+}
+
+void TestDataFileCheck::sharedTailCopyNeedsRoom_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("overflow file full") << false;
+    QTest::newRow("disk full") << true;
+}
+
+// When no copy can be written, neither record is cut: both read as before, the log and
+// the notes say so, and a check with room gives each its own chain.
+void TestDataFileCheck::sharedTailCopyNeedsRoom()
+{
+    QFETCH(bool, diskFull);
+    CheckFixture f;
+    const QList<int> second = twoRecordsShareATail(f, false);
+    const QList<int> first = f.chainOf(1);
+    tagDataItems before1;
+    tagDataItems before2;
+    QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
+    QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
+    const QString noRoom = QStringLiteral(
+        "Records [1] and [2] still share overflow [%1]: no copy could be written (the overflow "
+        "file or the disk is full), so neither chain is cut.")
+                               .arg(second.at(1));
+    if (diskFull) {
+        // Room for one overflow record more, where two are needed.
+        const qint64 limit = fileBytes(f.ovf).size() + OvfRecordLength;
+        QVERIFY(limit > fileBytes(f.ref).size());
+        const int child
+            = f.checkWithFileLimit(limit, [](DataFileCheck& c, const QVector<bool>& results) {
+                  return results == chainsCut && !c.allRepaired()
+                          && c.notes().contains(QStringLiteral("make room"))
+                      ? 0
+                      : 1;
+              });
+        QCOMPARE(child, 0);
+        f.reopen();
+    } else {
+        RefHeader h = f.ovf.header();
+        h.maxRecords = qint16(f.ovf.recordCount());
+        QCOMPARE(f.ovf.writeHeader(h), 0);
+        DataFileCheck c(f.ref, f.ovf, nullptr);
+        QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
+        QVERIFY(!c.allRepaired());
+        QVERIFY2(c.notes().startsWith(QStringLiteral(
+                     "Records 1 (\"Second\") and 2 (\"First\") continue in the same overflow "
+                     "records. No copy of them could be written")),
+            qPrintable(c.notes()));
+        h.maxRecords = RefMaxRecords;
+        QCOMPARE(f.ovf.writeHeader(h), 0);
+    }
+    QVERIFY2(f.logLines().contains(noRoom), qPrintable(f.log()));
+    QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
+    tagDataItems after;
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before1));
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before2));
+    QCOMPARE(f.chainOf(1), first);
+    QCOMPARE(f.chainOf(2), second);
+
+    // With room each record gets its own chain.
+    QCOMPARE(f.check(), chainsCut);
+    QCOMPARE(f.check(), allSound);
+    QCOMPARE(f.check(), allSound);
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before1));
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before2));
+}
+
+void TestDataFileCheck::strayValuesAreWrittenAsStored_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("unit"); // in the records-file record; -1: in the chain's last
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("logged");
+    const QString zeroed = QStringLiteral(
+        "Record [%1]: units that the store writes as 0 held other values; they are set to 0, "
+        "its text is unchanged.");
+    QTest::newRow("reserved unit 3") << 1 << 3 << 7 << zeroed.arg(1);
+    QTest::newRow("reserved unit 5") << 1 << 5 << 0x1234 << zeroed.arg(1);
+    QTest::newRow("reserved unit 25") << 1 << 25 << 9 << zeroed.arg(1);
+    QTest::newRow("reserved unit 39") << 1 << 39 << 1 << zeroed.arg(1);
+    QTest::newRow("behind the remark") << 1 << 33 << int('x') << zeroed.arg(1);
+    QTest::newRow("behind the image") << 1 << 2000 << int('z') << zeroed.arg(1);
+    QTest::newRow("overflow head without chain") << 1 << 6 << 0xFFFB << zeroed.arg(1);
+    QTest::newRow("reserved unit of a record with a chain") << 2 << 3 << 0x8000 << zeroed.arg(2);
+    QTest::newRow("behind the image in the last piece") << 2 << -1 << int('q') << zeroed.arg(2);
+    QTest::newRow("last link not -1")
+        << 2 << -2 << -222 << QStringLiteral("Deleting overflow [%1]");
+}
+
+// Units that the store writes as 0, and the -1 that ends a chain, are written so by one
+// check when they hold other values; the text stays and every record is as it was written.
+void TestDataFileCheck::strayValuesAreWrittenAsStored()
+{
+    QFETCH(int, record);
+    QFETCH(int, unit);
+    QFETCH(int, value);
+    QFETCH(QString, logged);
+    CheckFixture f;
+    tagDataItems shortRecord;
+    shortRecord.item[0] = QStringLiteral("24/05/10");
+    shortRecord.item[1] = QStringLiteral("Smith J");
+    shortRecord.item[2] = QStringLiteral("A short title");
+    shortRecord.item[9] = QStringLiteral("ab");
+    QCOMPARE(f.addRecord(shortRecord), 1);
+    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 2);
+    QCOMPARE(f.addRecord(shortRecord), 3);
+    const QList<int> chain = f.chainOf(2);
+    QCOMPARE(chain.size(), 3);
+    auto raw = [&f]() {
+        QByteArray bytes;
+        for (int r = 1; r <= f.ref.recordCount(); ++r) {
+            QByteArray slot(RefRecordLength, '\0');
+            f.ref.getRec(slot.data(), RefRecordLength, r);
+            bytes += slot;
+        }
+        for (int v = 1; v <= f.ovf.recordCount(); ++v) {
+            QByteArray slot(OvfRecordLength, '\0');
+            f.ovf.getRec(slot.data(), OvfRecordLength, v);
+            bytes += slot;
+        }
+        return bytes;
+    };
+    const QByteArray before = raw();
+    tagDataItems items;
+    QCOMPARE(f.readRecord(record, &items), int(ImageOk));
+
+    if (unit >= 0) {
+        QByteArray r(RefRecordLength, '\0');
+        f.ref.getRec(r.data(), RefRecordLength, record);
+        putWord(r.data(), 2 * unit, value);
+        f.ref.putRec(r.constData(), RefRecordLength, record);
+    } else if (unit == -1) {
+        f.setOvfWord(chain.last(), OvfRecordLength / 2 - 3, value);
+    } else {
+        f.setOvfWord(chain.last(), 1, value);
+    }
+    QVERIFY(raw() != before);
+    tagDataItems damaged;
+    QCOMPARE(f.readRecord(record, &damaged), int(ImageOk));
+    QVERIFY(sameItems(damaged, items));
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, record), DataFileCheck::RecordStrayValues);
+
+    QCOMPARE(f.check(), chainsCut);
+    QVERIFY2(f.logLines().contains(
+                 logged.contains(QLatin1String("%1")) ? logged.arg(chain.last()) : logged),
+        qPrintable(f.log()));
+    QVERIFY(raw() == before);
+    for (int r = 1; r <= f.ref.recordCount(); ++r)
+        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, r), DataFileCheck::RecordWhole);
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(raw() == before);
+}
+
+// Sets the index's page limit for a test and puts it back.
+struct PageLimit {
+    explicit PageLimit(int pages) { IndexFile::setPageLimitForTest(pages); }
+    ~PageLimit() { IndexFile::setPageLimitForTest(0); }
+};
+
+void TestDataFileCheck::fullIndexIsNotCalledHealthy_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<int>("lacking");
+    QTest::newRow("index with room") << false << 0;
+    QTest::newRow("full index") << true << 3;
+}
+
+// A full index is no healthy index: the check says so and counts the records that lack
+// index entries.
+void TestDataFileCheck::fullIndexIsNotCalledHealthy()
+{
+    QFETCH(bool, full);
+    QFETCH(int, lacking);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/set.ref");
+    const QVector<bool> kinds = { true, true, true, false, false, false };
+    auto store = [](DataBase* db, int i, int keywords) {
+        tagDataItems buffer;
+        db->clearItems(&buffer, PlainAccess);
+        const int n = db->recordNumber() + 1;
+        db->getData(n, &buffer);
+        buffer.item[1] = QStringLiteral("Author%1 A, Common C").arg(i);
+        buffer.item[2] = QStringLiteral("Title %1").arg(i);
+        buffer.item[4] = QStringLiteral("2001");
+        QStringList words;
+        for (int k = 0; k < keywords; ++k)
+            words << QString::number(i) + QChar('a' + k / 26) + QChar('a' + k % 26);
+        buffer.item[5] = words.join(QStringLiteral(", "));
+        buffer.item[8] = QStringLiteral("EJ");
+        buffer.modifiedItems = StoredItemMask;
+        return db->putData(n, &buffer);
+    };
+    {
+        auto db = StoreFixture::openSet(path, true, kinds, QStringLiteral("test"));
+        QVERIFY(db);
+        for (int i = 1; i <= 20; ++i)
+            QCOMPARE(store(db.get(), i, 3), int(DataBase::PutNew));
+        db->closeDataBase();
+    }
+    DataFile pages(IdxRecordLength);
+    pages.setFileName(makeFileName(path, QStringLiteral(".idx")));
+    QVERIFY(pages.openFile(QIODevice::ReadOnly) >= 0);
+    const int filled = pages.recordCount();
+    pages.closeFile();
+    QVERIFY(filled > 1);
+    {
+        PageLimit limit(full ? filled : 0);
+        auto db = StoreFixture::openSet(path, false, kinds, QStringLiteral("test"));
+        QVERIFY(db);
+        for (int i = 21; i <= 23; ++i)
+            QVERIFY(DataBase::isStored(store(db.get(), i, full ? 160 : 3)));
+        db->closeDataBase();
+    }
+
+    PageLimit limit(full ? filled : 0);
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    DataFile idx(IdxRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    idx.setFileName(makeFileName(path, QStringLiteral(".idx")));
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(idx.openFile(QIODevice::ReadWrite) >= 0);
+    DataFileCheck c(ref, ovf, &idx);
+    const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), dir.path());
+    QCOMPARE(results, (QVector<bool> { true, true, true, !full }));
+    QCOMPARE(c.indexFull(), full);
+    QVERIFY(c.allRepaired());
+    if (!full) {
+        QCOMPARE(c.recordsLackingKeys(), -1);
+        QCOMPARE(c.notes(), QString());
+        return;
+    }
+    QCOMPARE(c.recordsLackingKeys(), lacking);
+    const QString said = QStringLiteral(
+        "The index is full: it holds %1 pages, the most its file can hold. %2 records lack "
+        "some of their index entries, so the author and keyword look-ups, Check duplication, "
+        "UID citations and the import's duplicate check do not find them.")
+                             .arg(filled)
+                             .arg(lacking);
+    QCOMPARE(c.notes(), said);
+    QVERIFY(QString::fromUtf8(TestSupport::readAll(dir.path() + QStringLiteral("/overflow.log")))
+                .contains(said));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileCheck)
