@@ -4,6 +4,7 @@
 #include "datafilecheck.h"
 #include "filelocks.h"
 #include "indexentries.h"
+#include "indexfile.h"
 #include "names.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -298,7 +299,11 @@ class TestSetGuard : public QObject
 private slots:
     void initTestCase() { setFieldSeparators({}); }
     void init() { Today::set(QDate(2024, 5, 10)); }
-    void cleanup() { Today::set(QDate()); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        IndexFile::setPageLimitForTest(0);
+    }
 
     void secondStoreOpensReadOnly();
     void secondProcessOpensReadOnly_data();
@@ -325,6 +330,9 @@ private slots:
     void pipeInPlaceOfRecords();
     void rebuildRefusesIndexLinkedOut_data();
     void rebuildRefusesIndexLinkedOut();
+    void fullIndexClosesProperly_data();
+    void fullIndexClosesProperly();
+    void leftOpenWithFullIndexRebuildsOnce();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -971,3 +979,91 @@ void TestSetGuard::rebuildRefusesIndexLinkedOut()
 
 VORN_TEST_GUILESS_MAIN(TestSetGuard)
 #include "tst_setguard.moc"
+
+// An index that fills is no damage: the records stored after it are whole and the keys that
+// fitted are all there, so the set closes properly and the next opening rebuilds nothing.
+void TestSetGuard::fullIndexClosesProperly_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("one by one") << false << false;
+    QTest::newRow("in a batch") << true << false;
+    QTest::newRow("without locks") << false << true;
+}
+
+void TestSetGuard::fullIndexClosesProperly()
+{
+    QFETCH(bool, batched);
+    QFETCH(bool, withoutLocks);
+    NoLocks noLocks(withoutLocks);
+    IndexFile::setPageLimitForTest(12);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.ref"));
+    const QString mark = DataBase::openMarkPath(path);
+    int firstMissing = 0;
+    const int count = 60;
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        if (batched)
+            db->beginBatch();
+        for (int i = 1; i <= count; ++i) {
+            const int r = storeNew(db.get(), numbered(i));
+            if (r == DataBase::PutIndexFailed) {
+                QVERIFY(db->indexFull());
+                if (firstMissing == 0)
+                    firstMissing = i;
+            } else {
+                QCOMPARE(r, int(DataBase::PutNew));
+                QVERIFY(!db->indexFull());
+            }
+        }
+        if (batched)
+            QCOMPARE(db->endBatch(), 0);
+        QVERIFY(firstMissing > 1);
+        QVERIFY(QFileInfo::exists(mark));
+    }
+    QVERIFY(!QFileInfo::exists(mark));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(db->recordNumber(), count);
+    QCOMPARE(missingKeys(db.get(), firstMissing - 1), QString());
+    for (int n = 1; n <= count; ++n)
+        QCOMPARE(titleOf(db.get(), n), QStringLiteral("Title %1").arg(n));
+    db.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A set left open for writing whose index fills again at the rebuild of the next opening
+// keeps that index, with every key that fitted: the opening says so, the mark goes at the
+// close, and the opening after it rebuilds nothing.
+void TestSetGuard::leftOpenWithFullIndexRebuildsOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    QCOMPARE(createNumbered(path, 60), QString());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
+    IndexFile::setPageLimitForTest(12);
+    int lastFound = 0;
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexFull);
+        QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuildFailed));
+        // The records up to where the index filled are found by all their keys.
+        while (lastFound < 60 && missingKeys(db.get(), lastFound + 1).isEmpty())
+            ++lastFound;
+        QVERIFY(lastFound > 1 && lastFound < 60);
+    }
+    QVERIFY(!QFileInfo::exists(mark));
+    const QByteArray index = TestSupport::readAll(makeFileName(path, QStringLiteral(".idx")));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(missingKeys(db.get(), lastFound), QString());
+    db.reset();
+    QCOMPARE(TestSupport::readAll(makeFileName(path, QStringLiteral(".idx"))), index);
+}
