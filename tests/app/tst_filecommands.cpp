@@ -609,7 +609,7 @@ void tst_FileCommands::setLeftOpenGetsIndexRebuilt()
 // nor says that it was not closed properly.
 void tst_FileCommands::fullIndexSetReopensQuietly()
 {
-    const QString file = createFile("full.ref", 0);
+    QString file = createFile("full.ref", 0);
     const QString mark = DataBase::openMarkPath(file);
     IndexFile::setPageLimitForTest(3);
     {

@@ -333,6 +333,7 @@ private slots:
     void fullIndexClosesProperly_data();
     void fullIndexClosesProperly();
     void leftOpenWithFullIndexRebuildsOnce();
+    void randomStoresIntoFullIndex();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -1066,4 +1067,71 @@ void TestSetGuard::leftOpenWithFullIndexRebuildsOnce()
     QCOMPARE(missingKeys(db.get(), lastFound), QString());
     db.reset();
     QCOMPARE(TestSupport::readAll(makeFileName(path, QStringLiteral(".idx"))), index);
+}
+
+// Random stores and changes under tiny page limits: the index never holds a pair that its
+// record lacks, never loses a pair of a record stored whole, and its walk never fails.
+void TestSetGuard::randomStoresIntoFullIndex()
+{
+    QRandomGenerator rng(4711);
+    const QStringList vocabulary = { "alpha", "beta", "gamma", "delta", "eps", "zeta", "eta",
+        "theta", "iota", "kappa", "lambda", "mu" };
+    for (int limit : { 2, 3, 4, 5, 8, 13, 21 }) {
+        IndexFile::setPageLimitForTest(limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.ref"));
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        QSet<int> whole; // records whose last store had no index failure
+        for (int op = 0; op < 150; ++op) {
+            const bool change = db->recordNumber() > 0 && rng.bounded(2) == 0;
+            const int n = change ? 1 + int(rng.bounded(quint32(db->recordNumber())))
+                                 : db->recordNumber() + 1;
+            tagDataItems buffer;
+            db->clearItems(&buffer, EditAccess);
+            QCOMPARE(db->getData(n, &buffer), 0);
+            QStringList authors, words;
+            for (int k = int(rng.bounded(4)); k >= 0; --k)
+                authors << vocabulary.at(int(rng.bounded(12))) + QStringLiteral(" A");
+            for (int k = int(rng.bounded(6)); k >= 0; --k)
+                words << vocabulary.at(int(rng.bounded(12))) + QString::number(rng.bounded(40));
+            buffer.item[1] = authors.join(QStringLiteral(", "));
+            buffer.item[2] = QStringLiteral("T%1").arg(rng.bounded(1000));
+            buffer.item[5] = words.join(QStringLiteral(", "));
+            buffer.item[8] = QStringLiteral("EJ");
+            buffer.modifiedItems = change ? (1 << 1) | (1 << 2) | (1 << 5) : StoredItemMask;
+            const int r = db->putData(n, &buffer);
+            QVERIFY2(DataBase::isStored(r), qPrintable(QString::number(r)));
+            if (r == DataBase::PutIndexFailed) {
+                QVERIFY(db->indexFull());
+                whole.remove(db->getloc(n));
+            } else if (!change) {
+                whole.insert(db->getloc(n));
+            }
+            if (op % 10 != 9)
+                continue;
+            // Walk: no stale pair, no failure.
+            QHash<int, QSet<QString>> pairs;
+            db->clearIndexKey(QString());
+            int steps = 0;
+            for (int p = db->nextKey(); p != 0; p = db->nextKey()) {
+                QVERIFY(p > 0);
+                QVERIFY(++steps < 100000);
+                pairs[p].insert(foldIndexKey(db->foundKey()));
+            }
+            for (int m = 1; m <= db->recordNumber(); ++m) {
+                tagDataItems read;
+                db->clearItems(&read, PlainAccess);
+                QCOMPARE(db->getData(m, &read), 0);
+                QSet<QString> keys;
+                for (const QString& key : db->indexKeys(read))
+                    keys.insert(foldIndexKey(key));
+                const int p = db->getloc(m);
+                for (const QString& key : pairs.value(p))
+                    QVERIFY2(keys.contains(key), qPrintable(QString("limit %1 op %2 stale %3 @%4").arg(limit).arg(op).arg(key).arg(p)));
+                if (whole.contains(p))
+                    QVERIFY2(pairs.value(p) == keys, qPrintable(QString("limit %1 op %2 missing @%3").arg(limit).arg(op).arg(p)));
+            }
+        }
+    }
 }

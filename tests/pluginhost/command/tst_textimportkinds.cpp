@@ -359,7 +359,7 @@ void tst_TextImportKinds::fullIndexEndMessage_data()
 void tst_TextImportKinds::fullIndexEndMessage()
 {
     QFETCH(int, duplicates);
-    const QString path = createFile(QStringLiteral("full.ref"));
+    QString path = createFile(QStringLiteral("full.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     IndexFile::setPageLimitForTest(6);
