@@ -754,11 +754,20 @@ void MainWindow::tellOpenNotes(int notes)
     if (notes & DataBase::OpenIndexRebuildFailed)
         note = tr("The data file was not closed properly; rebuilding its index failed: "
                   "rebuild the index (Tools menu).");
+    else if (notes & DataBase::OpenIndexFull)
+        note = tr("The data file was not closed properly: its index has been rebuilt as far "
+                  "as the index file holds (it is full).");
     else if (notes & DataBase::OpenIndexRebuilt)
         note = tr("The data file was not closed properly: its index has been rebuilt.");
     else if (notes & DataBase::OpenIndexMayBeStale)
         note = tr("The data file was not closed properly: its index may need a rebuild.");
     showOpenNote(note);
+    if (notes & DataBase::OpenIndexFull)
+        Messages::information(this, tr("Opening data files"),
+            tr("The index of %1 has been rebuilt, but it is full: the index file holds as many "
+               "pages as it can (30,000), and the last records have not all their index "
+               "entries.\n%2")
+                .arg(name, DataModel::indexFullConsequence()));
 }
 
 // A temporary message would hide the record count; the note has the filler's place.

@@ -28,6 +28,7 @@ struct ImportReport {
     int ending = ImportRun::Running;
     bool duplicatesUnchecked = false;
     bool indexNeedsRebuild = false;
+    QString indexFull; // what a full index left out, empty when nothing
 };
 
 ImportReport& lastImport()
@@ -162,8 +163,12 @@ void MainWindow::importData()
         model->adjustData(result, before, before, 1);
     if (lastImport().ending != ImportRun::InputEnded || result <= 0)
         return;
-    QString text
-        = tr("Records have been imported successfully.\nImported record number = %1").arg(result);
+    // A run whose records did not all get their index entries is no success.
+    QString text = lastImport().indexFull.isEmpty()
+        ? tr("Records have been imported successfully.\nImported record number = %1").arg(result)
+        : tr("The import reached the end of the input.\nImported record number = %1\n%2")
+              .arg(result)
+              .arg(lastImport().indexFull);
     if (lastImport().duplicatesUnchecked)
         text += tr("\nDuplicated records were not checked: the index holds no "
                    "duplicate-check keys.");
@@ -229,6 +234,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         : run.ending();
     lastImport().duplicatesUnchecked = run.duplicatesUnchecked();
     lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
+    lastImport().indexFull = run.indexFullReport();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
@@ -236,6 +242,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         // Every stop says why and how many records are in the data file.
         QString text = stopReason(lastImport().ending) + QLatin1Char('\n')
             + tr("Records written before it stopped: %1").arg(written);
+        if (!lastImport().indexFull.isEmpty())
+            text += QLatin1Char('\n') + lastImport().indexFull;
         if (run.indexNeedsRebuild())
             text += tr("\nThe index could not be updated for every record: rebuild the index.");
         if (run.checkNeeded())
@@ -299,8 +307,14 @@ void MainWindow::addinImport()
     // A run that stopped has said why; its file stays for another try.
     if (result <= 0 || lastImport().ending != ImportRun::InputEnded)
         return;
-    Messages::information(
-        this, tr("Data import"), tr("%1 records have been imported successfully.").arg(result));
+    if (!lastImport().indexFull.isEmpty())
+        Messages::information(this, tr("Data import"),
+            tr("The import reached the end of the input.\nImported record number = %1\n%2")
+                .arg(result)
+                .arg(lastImport().indexFull));
+    else
+        Messages::information(
+            this, tr("Data import"), tr("%1 records have been imported successfully.").arg(result));
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(
             this, addinTitle, tr("The downloaded file could not be deleted:\n%1").arg(file));

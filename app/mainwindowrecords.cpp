@@ -1,6 +1,7 @@
 // The main window's commands that delete, restore and send records, and the review of a
 // find result.
 
+#include "database.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "listdelegate.h"
@@ -76,6 +77,7 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
     }
     // The index lost these records' keys when they were deleted.
     bool indexed = true;
+    bool full = false;
     {
         // No Cancel: the records are back in the list, and each needs its index keys.
         LongCommand command(this, tr("Restoring records..."), int(physicalNumbers.size()), false);
@@ -90,11 +92,18 @@ void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
             if (model->getRecord(n, &record) != 0)
                 continue;
             record.modifiedItems = StoredItemMask;
-            if (model->putIndex(n, &record) < 0)
+            if (model->putIndex(n, &record) < 0) {
                 indexed = false;
+                full = full || model->database()->indexFull();
+            }
         }
     }
-    if (!indexed)
+    if (full)
+        Messages::warning(this, tr("Restoring a deleted record"),
+            tr("The record has been restored, but the index is full: not all of its index "
+               "entries could be added.\n%1")
+                .arg(DataModel::indexFullConsequence()));
+    else if (!indexed)
         Messages::warning(this, tr("Restoring a deleted record"),
             tr("The record has been restored, but its index entries could not be "
                "updated.\nPlease rebuild the index of the data file."));

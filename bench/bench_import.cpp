@@ -201,7 +201,9 @@ int main(int argc, char** argv)
     int written = 0;
     int read = 0;
     int ending = ImportRun::Running;
-    bool indexFull = false;
+    int indexFull = 0;
+    int indexFullFrom = 0;
+    bool indexFailed = false;
     double storeTime = 0;
     {
         QString file = input;
@@ -223,7 +225,9 @@ int main(int argc, char** argv)
         read = dialog.run().readCount();
         storeTime = dialog.run().storeNanoseconds() / 1e9;
         ending = dialog.run().ending();
-        indexFull = dialog.run().indexNeedsRebuild();
+        indexFull = dialog.run().indexFullCount();
+        indexFullFrom = dialog.run().firstIndexFullRead();
+        indexFailed = dialog.run().indexNeedsRebuild();
     }
     const double total = clock.nsecsElapsed() / 1e9;
     const double processor = processorSeconds() - processorStart;
@@ -247,8 +251,12 @@ int main(int argc, char** argv)
         std::printf("the data file was full after %d records (%d read)\n", written, read);
     else if (ending != ImportRun::Running && ending != ImportRun::InputEnded)
         std::fprintf(stderr, "the run stopped early (%d)\n", ending);
-    if (indexFull)
-        std::printf("some records were stored without their index entries (index full)\n");
+    if (indexFull > 0)
+        std::printf("index full: %d records were stored without all their index entries, from "
+                    "record %d of the input on\n",
+            indexFull, indexFullFrom);
+    if (indexFailed)
+        std::printf("some records were stored without their index entries (index not updated)\n");
     std::printf("store share: %.2f s of it (%.0f %%)\n", storeTime, 100.0 * storeTime / total);
     std::printf("peak memory: %.1f MB (target 80 MB)\n", peakMemory());
     return 0;

@@ -5,6 +5,7 @@
 #include "importsource.h"
 #include "verify.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace
@@ -49,6 +50,10 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     reads = 0;
     written = 0;
     unflushed = 0;
+    indexFullRecords = 0;
+    unflushedIndexFull = 0;
+    firstIndexFull = Place();
+    committedFirstIndexFull = Place();
     partlyWritten = false;
     endOfInput = false;
     end = Running;
@@ -205,8 +210,16 @@ bool ImportRun::writePending()
         end = full ? DataFileFull : WriteFailed;
         return false;
     }
-    if (result == DataBase::PutIndexFailed)
+    if (result == DataBase::PutIndexFailed && model->database() && model->database()->indexFull()) {
+        if (firstIndexFull.read == 0)
+            firstIndexFull = { reads, row };
+        if (batching)
+            ++unflushedIndexFull;
+        else
+            ++indexFullRecords;
+    } else if (result == DataBase::PutIndexFailed) {
         indexFailed = true;
+    }
     if (doisLoaded && record.itemMask != -1)
         addDoi(recordDoi(&record), model->physicalNumber(row));
     if (batching)
@@ -238,14 +251,31 @@ bool ImportRun::commitWrites()
     sinceCommit.start();
     if (ok) {
         written += unflushed;
+        indexFullRecords += unflushedIndexFull;
+        committedFirstIndexFull = firstIndexFull;
     } else {
+        firstIndexFull = committedFirstIndexFull;
         if (end == Running || end == InputEnded)
             end = WriteFailed;
         // Some of the batch may be in the file: none of it is counted written.
         partlyWritten = result != -1;
     }
     unflushed = 0;
+    unflushedIndexFull = 0;
     return ok;
+}
+
+QString ImportRun::indexFullReport() const
+{
+    if (indexFullCount() == 0)
+        return QString();
+    return QCoreApplication::translate("ImportRun",
+        "The index is full: %1 records were stored without all their index entries, "
+        "from record %2 of this import (record %3 of the data file) on.\n%4")
+        .arg(indexFullCount())
+        .arg(firstIndexFullRead())
+        .arg(firstIndexFullRow())
+        .arg(DataModel::indexFullConsequence());
 }
 
 bool ImportRun::finishWrites()

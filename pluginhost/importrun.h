@@ -71,6 +71,15 @@ public:
     bool duplicatesUnchecked() const { return noDuplicateKeys; }
     // Some record is stored but its index entries are not: the index needs rebuilding.
     bool indexNeedsRebuild() const { return indexFailed; }
+    // Records stored without all their index entries because the index is full (those of
+    // the batch not yet written included), the first of them as the how-manieth record of
+    // the input and its row in the list; 0 for none.
+    int indexFullCount() const { return indexFullRecords + unflushedIndexFull; }
+    int firstIndexFullRead() const { return firstIndexFull.read; }
+    int firstIndexFullRow() const { return firstIndexFull.row; }
+    // What the end of a run says about a full index: the count, where it began and what
+    // it means; empty when the index took every record's keys.
+    QString indexFullReport() const;
     // A batch could not be written whole: the data file needs the data-file check.
     bool checkNeeded() const { return partlyWritten; }
 
@@ -100,6 +109,14 @@ private:
     bool endOfInput = false;
     bool noDuplicateKeys = false;
     bool indexFailed = false;
+    struct Place {
+        int read = 0;
+        int row = 0;
+    };
+    int indexFullRecords = 0;
+    int unflushedIndexFull = 0;
+    Place firstIndexFull;
+    Place committedFirstIndexFull; // as it was at the last commit
     bool batching = false;
     bool partlyWritten = false;
     int unflushed = 0; // written into the batch, not yet into the file

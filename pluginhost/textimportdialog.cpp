@@ -71,6 +71,11 @@ void Ui_TextImportDialog::setupUi(QDialog* dialog)
     grid->addWidget(codeLabel, 3, 0);
     grid->addWidget(characterCodeEdit, 3, 1);
     vboxLayout->addLayout(grid);
+    indexFullLabel = new QLabel(dialog);
+    indexFullLabel->setObjectName(QStringLiteral("indexFullLabel"));
+    indexFullLabel->setWordWrap(true);
+    indexFullLabel->hide();
+    vboxLayout->addWidget(indexFullLabel);
 
     recordEdit = new QTextEdit(dialog);
     recordEdit->setObjectName(QStringLiteral("recordEdit"));
@@ -297,8 +302,7 @@ void TextImportDialog::finish(bool accepted)
         accepted = false;
     // The last record and the counts skipped while drawing was deferred.
     showUnshown();
-    readNumberEdit->setText(QString::number(importRun->readCount()));
-    writtenNumberEdit->setText(QString::number(importRun->writtenCount()));
+    showCounts();
     if (accepted)
         accept();
     else
@@ -410,8 +414,21 @@ void TextImportDialog::showImport(const tagDataItems* record, QTextEdit* view)
 {
     if (record && view)
         view->setText(recordText(record));
+    showCounts();
+}
+
+void TextImportDialog::showCounts()
+{
     readNumberEdit->setText(QString::number(importRun->readCount()));
     writtenNumberEdit->setText(QString::number(importRun->writtenCount()));
+    const int missing = importRun->indexFullCount();
+    if (missing == 0)
+        return;
+    indexFullLabel->setText(tr("<b>The index is full</b>: from record %1 on, records are stored "
+                               "without all their index entries (%2 so far).")
+                                .arg(importRun->firstIndexFullRead())
+                                .arg(missing));
+    indexFullLabel->show();
 }
 
 void TextImportDialog::expand(const tagDataItems* similarRecord, int logicalNumber)

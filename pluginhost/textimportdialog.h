@@ -35,6 +35,7 @@ public:
     QLineEdit* checkMethodEdit = nullptr;
     QLabel* codeLabel = nullptr;
     QLineEdit* characterCodeEdit = nullptr;
+    QLabel* indexFullLabel = nullptr; // shown once the index is full
     QTextEdit* recordEdit = nullptr;
     QLabel* verifyLabel = nullptr;
     QTextEdit* verifyEdit = nullptr;
@@ -104,6 +105,7 @@ private:
     bool verify();
     void acceptData();
     void showImport(const tagDataItems* record, QTextEdit* view);
+    void showCounts();
     // True while a run at interval 0 drew less than its display period ago.
     bool paintDeferred() const;
     // Shows the record whose drawing was deferred, if any.

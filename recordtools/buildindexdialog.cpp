@@ -1,5 +1,6 @@
 #include "buildindexdialog.h"
 
+#include "database.h"
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -127,12 +129,20 @@ void BuildIndexDialog::build()
     progressBar->setValue(0);
     progressBar->show();
     // The new index replaces the old one only when every record is in it.
-    rebuilt = model->rebuildIndex(options, [this](int done, int total) {
+    const int answer = model->rebuildIndex(options, [this](int done, int total) {
         if (total > 0)
             progressBar->setValue(100 * done / total);
-    }) == 0;
+    });
+    rebuilt = answer == 0;
     if (rebuilt)
         progressBar->setValue(100);
+    else if (answer == DataBase::RebuildIndexFull)
+        Messages::information(this, tr("Rebuilding index"),
+            tr("Rebuilding new index file unsuccessful!\n"
+               "The index is full: the keys of the chosen kinds do not fit in an index file "
+               "(at most 30,000 pages). The disk is not the cause.\n"
+               "The records and the old index are unchanged.\n%1")
+                .arg(kindsThatFit(options)));
     else
         Messages::information(this, tr("Rebuilding index"),
             tr("Rebuilding new index file unsuccessful!\n"
@@ -140,6 +150,70 @@ void BuildIndexDialog::build()
                "the disk has room."));
     QApplication::restoreOverrideCursor();
     accept();
+}
+
+QString BuildIndexDialog::kindsThatFit(const QVector<bool>& options)
+{
+    const int kinds[] = { Keywords, Authors, VerifyKeys };
+    const QString names[] = { tr("keywords"), tr("author names"), tr("keys to check duplication") };
+    int chosen = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (options.value(kinds[i]))
+            chosen |= 1 << i;
+    }
+    // Smaller choices after larger ones; among equals, those without keywords (the kind of
+    // the most keys) first. A choice inside one that fits fits too; one that holds a choice
+    // that does not fit does not fit either.
+    QVector<int> fits;
+    QVector<int> tooLarge { chosen };
+    bool stopped = false;
+    for (int size = int(qPopulationCount(quint32(chosen))) - 1; size > 0 && !stopped; --size) {
+        for (int subset = chosen - 1; subset > 0 && !stopped; --subset) {
+            if ((subset & ~chosen) != 0 || int(qPopulationCount(quint32(subset))) != size)
+                continue;
+            const auto within = [subset](int other) { return (subset & ~other) == 0; };
+            const auto holds = [subset](int other) { return (other & ~subset) == 0; };
+            if (std::any_of(fits.begin(), fits.end(), within)
+                || std::any_of(tooLarge.begin(), tooLarge.end(), holds))
+                continue;
+            QVector<bool> trial = options;
+            for (int i = 0; i < 3; ++i)
+                trial[kinds[i]] = subset & (1 << i);
+            if (!trial[VerifyKeys])
+                trial[UidKeys] = false;
+            progressBar->setValue(0);
+            const int answer = model->rebuildIndex(
+                trial,
+                [this](int done, int total) {
+                    if (total > 0)
+                        progressBar->setValue(100 * done / total);
+                },
+                true);
+            if (answer == 0)
+                fits << subset;
+            else if (answer == DataBase::RebuildIndexFull)
+                tooLarge << subset;
+            else
+                stopped = true;
+        }
+    }
+    const auto list = [&names](int subset) {
+        QStringList parts;
+        for (int i = 0; i < 3; ++i) {
+            if (subset & (1 << i))
+                parts << names[i];
+        }
+        return parts.join(tr(" and "));
+    };
+    if (fits.isEmpty())
+        return stopped ? QString()
+                       : tr("None of the chosen kinds fits on its own: leave the index without "
+                            "them or keep the old one.");
+    QStringList choices;
+    for (int subset : fits)
+        choices << tr("%1 (without %2)").arg(list(subset), list(chosen & ~subset));
+    return tr("These kinds fit: %1.\nRebuild with only them ticked.")
+        .arg(choices.join(tr("; or ")));
 }
 
 void BuildIndexDialog::help()

@@ -53,6 +53,9 @@ public slots:
 
 private:
     QVector<bool> setHeader();
+    // After the chosen kinds filled the index: the largest choices among them whose keys
+    // fit, found by trial builds, as text for the user.
+    QString kindsThatFit(const QVector<bool>& options);
 
     DataModel* model;
     QWidget* parentWindow;

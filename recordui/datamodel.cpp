@@ -435,11 +435,24 @@ int DataModel::saveData() const
     if (store->recordNumber() > countBefore)
         emit const_cast<DataModel*>(this)->rowCountChanged(1);
     editBuffer->modifiedItems = 0;
-    if (r == DataBase::PutIndexFailed)
+    if (r == DataBase::PutIndexFailed && store->indexFull())
+        Messages::warning(nullptr, tr("Vorn data file"),
+            tr("The record has been saved, but the index is full: the index file holds as "
+               "many pages as it can (30,000), and not all of the record's index entries "
+               "could be added.\n%1\nRebuilding the index does not make room; a rebuild "
+               "with fewer kinds of key (Tools > Rebuild index) may.")
+                .arg(indexFullConsequence()));
+    else if (r == DataBase::PutIndexFailed)
         Messages::warning(nullptr, tr("Vorn data file"),
             tr("The record has been saved, but its index entries could not be "
                "updated.\nPlease rebuild the index of the data file."));
     return editBuffer->logicalNumber;
+}
+
+QString DataModel::indexFullConsequence()
+{
+    return tr("The author and keyword lookups, Check duplication, UID citations and the "
+              "import's duplicate check do not find such records under the missing keys.");
 }
 
 int DataModel::itemModified()

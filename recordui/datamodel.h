@@ -118,6 +118,9 @@ public:
 
     // The store, for the operations this model does not relay.
     DataBase* database() const { return store; }
+    // What a record stored without all its index entries misses, for every message about
+    // a full index.
+    static QString indexFullConsequence();
 
     // Transfer text, deletion and restoration in the list, list insertion, selection
     // helpers, data-file management and the operations that only forward to the store;
@@ -136,7 +139,9 @@ public:
     void setDatabaseComment(QString text);
     void setDatabaseDate(QString text);
     int renewIndexFile(QVector<bool> options);
-    int rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress = {});
+    // DataBase::rebuildIndex: 0, DataBase::RebuildIndexFull or -1.
+    int rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress = {},
+        bool trialOnly = false);
     // The index's symbolic link that a rebuild refuses to replace through; empty when none.
     QString refusedIndexLink() const;
     void clearSort(bool write);

@@ -183,9 +183,10 @@ int DataModel::renewIndexFile(QVector<bool> options)
     return store->renewIndexFile(options);
 }
 
-int DataModel::rebuildIndex(QVector<bool> options, const std::function<void(int, int)>& progress)
+int DataModel::rebuildIndex(
+    QVector<bool> options, const std::function<void(int, int)>& progress, bool trialOnly)
 {
-    return store->rebuildIndex(options, progress);
+    return store->rebuildIndex(options, progress, trialOnly);
 }
 
 QString DataModel::refusedIndexLink() const

@@ -338,7 +338,12 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         }
         notes |= OpenIndexRebuilt;
         // The mark stays until a rebuild succeeds, so that the index is made again later.
-        if (rebuildIndex(indexSettings()) != 0) {
+        // An index that fills is whole as far as it goes: another rebuild would fill it the
+        // same way.
+        const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
+        if (rebuilt == RebuildIndexFull) {
+            notes |= OpenIndexFull;
+        } else if (rebuilt != 0) {
             notes |= OpenIndexRebuildFailed;
             keepMark = true;
         }
@@ -927,6 +932,7 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
 
 int DataBase::putData(int n, tagDataItems* buffer)
 {
+    lastIndexFull = false;
     tagAccessData* slot = slotFor(buffer->accessKind);
     slot->buffer = buffer;
     if (n < 1)
@@ -1039,10 +1045,16 @@ int DataBase::putData(int n, tagDataItems* buffer)
         // The keys of what was written, items cut as stored, decoded into the room the last
         // store's left.
         tagDataItems& written = *keyItems;
-        if (decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            || updateKeys(written, oldKeys, p) < 0) {
+        const int keys = decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
+            ? -1
+            : updateKeys(written, oldKeys, p);
+        if (keys < 0) {
             result = PutIndexFailed;
-            keepMark = true;
+            // A full index holds every key that fitted and nothing torn: a rebuild at the
+            // next opening would fill it the same way.
+            lastIndexFull = keys == KeyIndexFull;
+            if (!lastIndexFull)
+                keepMark = true;
         }
     }
     buffer->modifiedItems = 0;

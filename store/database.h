@@ -53,7 +53,8 @@ public:
         OpenFileCutShort = 2, // the records or overflow file is shorter than its header says
         OpenIndexRebuilt = 4, // the set was left open for writing: its index was rebuilt
         OpenIndexRebuildFailed = 8, // ... and that rebuild failed
-        OpenIndexMayBeStale = 16 // read-only, and left open for writing by a program that ended
+        OpenIndexMayBeStale = 16, // read-only, and left open for writing by a program that ended
+        OpenIndexFull = 32 // the index rebuilt at the opening is full: some records lack keys
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -136,10 +137,19 @@ public:
     int deleteIndex(int p, tagDataItems* buffer);
     int putKeywords(QStringList newKeys, QStringList oldKeys, int p);
     int deleteKeywords(QStringList keys, int p);
+    // Whether the index update of the last putData or putIndex stopped because the index
+    // file holds as many pages as it may (the record is stored; keys that did not fit are
+    // missing, the others are there): no rebuild makes room, so nothing asks for one.
+    bool indexFull() const { return lastIndexFull; }
+    // rebuildIndex's answer when the keys do not fit in an index file.
+    enum { RebuildIndexFull = -2 };
     // A new index of every record with the settings' kinds of key, written into a new file
     // that takes the index's place only when complete. progress(done, total) is told along
-    // the way. 0, or -1 when the new index could not be made (the old one stays).
-    int rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress = {});
+    // the way. 0, RebuildIndexFull, or -1 when the new index could not be made; either way
+    // the old one stays. With trialOnly the new index is built and thrown away: whether the
+    // keys of those kinds fit.
+    int rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress = {},
+        bool trialOnly = false);
     // An empty index in place of the index, for a caller that adds every record's keys.
     int renewIndexFile(QVector<bool> settings);
     int findKey(QString text);
@@ -174,6 +184,13 @@ private:
     int readImage(int p, tagAccessData* slot, tagDataItems* buffer, quint32 items = StoredItemMask);
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
+    // What the key updates answer when the index had no room for a key; -1 for a failure.
+    static constexpr int KeyIndexFull = -2;
+    // BuildWhatFits: an index that fills is kept with the keys that fitted (RebuildIndexFull
+    // then tells that it replaced the old one).
+    enum BuildMode { BuildWhole, BuildTrial, BuildWhatFits };
+    int buildIndex(
+        QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
     int applyKeys(const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed,
@@ -216,6 +233,7 @@ private:
     QString markPath;
     bool marked = false;
     bool keepMark = false; // an index update failed: the next opening rebuilds it
+    bool lastIndexFull = false;
     bool lockless = false; // the file system keeps no locks: the mark guards the set
     // Without locks, the mark kept by closeDataBaseKeepingLock for the next opening, and
     // whether that opening still rebuilds the index.

@@ -264,7 +264,10 @@ int DataBase::addKey(const FoldedKey& key, int p)
     fillKeyBuffer(buffer, key);
     if (buffer[0].unicode() == 0)
         return 0;
-    return index->addkey(buffer, p) >= 0 ? 0 : -1;
+    const int result = index->addkey(buffer, p);
+    if (result >= 0)
+        return 0;
+    return result == IndexFile::AddFull ? KeyIndexFull : -1;
 }
 
 // A pair that is not there counts as removed, so an index that missed an entry does not
@@ -305,15 +308,21 @@ int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, 
     int result = 0;
     // Pages that several keys change are written once, before this store returns.
     index->deferWrites();
-    for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
-        if (!hasKey(removed, *it)) {
-            result = addKey(*it, p);
-            changed = true;
-        }
-    }
+    // Removals first: they may free the pages a full index needs, and a record whose new
+    // keys do not fit keeps none of the old ones it no longer has.
     for (auto it = removed.cbegin(); it != removed.cend() && result == 0; ++it) {
         if (!hasKey(added, *it)) {
             result = removeKey(*it, p);
+            changed = true;
+        }
+    }
+    // A full index still takes the pairs it has already; the other keys are left out.
+    for (auto it = added.cbegin(); it != added.cend() && (result == 0 || result == KeyIndexFull);
+         ++it) {
+        if (!hasKey(removed, *it)) {
+            const int answer = addKey(*it, p);
+            if (answer != 0)
+                result = answer;
             changed = true;
         }
     }
@@ -338,6 +347,7 @@ int DataBase::storedKeys(int p, QStringList* keys)
 
 int DataBase::putIndex(int p, tagDataItems* buffer, bool isNew)
 {
+    lastIndexFull = false;
     if (!index->indexready())
         return 0;
     QStringList oldKeys;
@@ -353,7 +363,9 @@ int DataBase::putIndex(int p, tagDataItems* buffer, bool isNew)
         if (storedKeys(p, &stored) == 0)
             oldKeys += stored;
     }
-    return updateKeys(indexKeys(*buffer), oldKeys, p);
+    const int result = updateKeys(indexKeys(*buffer), oldKeys, p);
+    lastIndexFull = result == KeyIndexFull;
+    return result;
 }
 
 int DataBase::deleteIndex(int p, tagDataItems* buffer)
@@ -435,13 +447,23 @@ QString DataBase::refusedIndexLink() const
 
 // The new index is written beside the old one and renamed over it only once every record
 // is in it and it is on disk: a rebuild cut off at any point leaves the old index as it was.
-int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress)
+int DataBase::rebuildIndex(
+    QVector<bool> settings, const std::function<void(int, int)>& progress, bool trialOnly)
 {
+    return buildIndex(settings, progress, trialOnly ? BuildTrial : BuildWhole);
+}
+
+int DataBase::buildIndex(
+    QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode)
+{
+    const bool trialOnly = mode == BuildTrial;
+    bool filled = false;
     // A new index file is written at once: a batch open now ends first.
     endBatch();
     if (!databaseWritable() || !refusedIndexLink().isEmpty())
         return -1;
-    markWriting();
+    if (!trialOnly)
+        markWriting();
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
@@ -464,11 +486,11 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
     fresh->setIndexParameters();
     std::unique_ptr<IndexFile> old = std::move(index);
     index = std::move(fresh);
-    const auto giveUp = [&]() {
+    const auto giveUp = [&](int result = -1) {
         index->closeFile();
         QFile::remove(building);
         index = std::move(old);
-        return -1;
+        return result;
     };
 
     const int total = refFile.recordCount();
@@ -490,18 +512,31 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
         // Deleted records and records that cannot be read have no keys.
         if (chainSound ? deleted[size_t(p)] : refFile.getLink(p) != 0)
             continue;
+        if (filled)
+            continue;
         const int read = readImage(p, &scratchSlot, &stored);
         scratchSlot.clear();
         if (read != 0)
             continue;
         index->deferWrites();
         for (const auto& key : distinctKeys(indexKeys(stored))) {
-            if (addKey(key, p) != 0)
-                return giveUp();
+            const int added = addKey(key, p);
+            if (added == KeyIndexFull && mode == BuildWhatFits) {
+                // Nothing is removed while building: no later key fits either.
+                filled = true;
+                break;
+            }
+            if (added != 0)
+                return giveUp(added == KeyIndexFull ? int(RebuildIndexFull) : -1);
         }
         // Pages stay in memory until the end; only a large index writes them earlier.
         if (index->recordCount() > 4096 && p % 1000 == 0 && index->flushPages() < 0)
             return giveUp();
+    }
+    if (trialOnly) {
+        if (progress)
+            progress(total, total);
+        return giveUp(0);
     }
     if (index->flushPages() < 0 || index->writeHeader() < 0 || ::fsync(index->file().handle()) != 0)
         return giveUp();
@@ -523,7 +558,9 @@ int DataBase::rebuildIndex(QVector<bool> settings, const std::function<void(int,
         progress(total, total);
     RefHeader ref = refFile.header();
     ref.indexFlags = index->header().indexFlags;
-    return refFile.writeHeader(ref) < 0 ? -1 : 0;
+    if (refFile.writeHeader(ref) < 0)
+        return -1;
+    return filled ? RebuildIndexFull : 0;
 }
 
 int DataBase::findKey(QString text)

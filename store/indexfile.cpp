@@ -23,7 +23,7 @@ constexpr int MaxPages = 32767;
 // pages one by one, the unchanged pages between them being unknown.
 constexpr int DefaultPageBudget = 16384;
 int pageBudget = DefaultPageBudget;
-int pageLimitForTest = 0;
+int testPageLimit = 0;
 // Dirty pages that flushPages packs into one write at most: its buffer stays small.
 constexpr int MaxRunPages = 64;
 } // namespace
@@ -35,12 +35,57 @@ void IndexFile::setPageBudget(int pages)
 
 void IndexFile::setPageLimitForTest(int pages)
 {
-    pageLimitForTest = qBound(0, pages, int(RefMaxRecords));
+    testPageLimit = qMax(pages, 0);
 }
 
-int IndexFile::pageLimit()
+int IndexFile::pageLimit() const
 {
-    return pageLimitForTest > 0 ? pageLimitForTest : int(RefMaxRecords);
+    const int limit = header().maxRecords > 0 && header().maxRecords < RefMaxRecords
+        ? header().maxRecords
+        : RefMaxRecords;
+    return testPageLimit > 0 ? qMin(testPageLimit, limit) : limit;
+}
+
+// An addition splits at most one page on each level and may add a root: refused before
+// anything changes when fewer pages are left, so that a full file never loses a split
+// half way up the tree.
+bool IndexFile::roomForAddition()
+{
+    const RefHeader& h = header();
+    const bool freed = h.freeHead != 0 && h.freeHead != -1;
+    const int room
+        = qMax(pageLimit() - h.recordCount, 0) + (freed ? qMax<int>(h.deletedCount, 0) : 0);
+    if (room > MaxLevels)
+        return true;
+    int levels = 0;
+    for (int page = root; page != 0 && levels <= MaxLevels; ++levels) {
+        const dbpage* pg = pageAt(page);
+        // The addition reports a page that cannot be read.
+        if (!pg)
+            return true;
+        page = pg->leftmost;
+    }
+    return room > levels;
+}
+
+bool IndexFile::hasPair(const QChar* key, int record)
+{
+    bool found = false;
+    QChar k[KeyUnits];
+    if (getkey(key) >= 0) {
+        // Equal keys follow each other by record number.
+        for (;;) {
+            const int r = nextkey(k);
+            if (r <= 0 || r > record || compareKeys(k, key) != 0)
+                break;
+            if (r == record) {
+                found = true;
+                break;
+            }
+        }
+    }
+    clearkey();
+    return found;
 }
 
 qint64 IndexFile::heldBytes() const
@@ -461,9 +506,9 @@ const IndexFile::dbpage* IndexFile::pageAt(int page)
 
 int IndexFile::newpage()
 {
-    const int head = header().freeHead;
-    if ((head == 0 || head == -1) && recordCount() >= pageLimit())
-        return WriteFailure;
+    const RefHeader& h = header();
+    if ((h.freeHead == 0 || h.freeHead == -1) && h.recordCount >= pageLimit())
+        return AddFull;
     const int page = newRec(true);
     if (page <= 0)
         return WriteFailure;
@@ -561,6 +606,8 @@ int IndexFile::addkey(const QChar* key, int record)
         return -1;
     clearkey();
     trimCopies(dirtyPages.size());
+    if (!roomForAddition())
+        return hasPair(k, record) ? 0 : AddFull;
     dbitem item;
     const int r = bnsearch(k, record, item, root, 0);
     if (r == PairExists)
@@ -584,8 +631,8 @@ int IndexFile::addkey(const QChar* key, int record)
     return w < 0 ? WriteFailure : 1;
 }
 
-static_assert(std::is_trivially_copyable_v<
-                  IndexFile::dbpage> && std::is_trivially_destructible_v<IndexFile::dbpage>,
+static_assert(std::is_trivially_copyable_v<IndexFile::dbpage>
+        && std::is_trivially_destructible_v<IndexFile::dbpage>,
     "a page in raw storage needs no destructor");
 
 int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)

@@ -47,9 +47,12 @@ public:
     int closeindex();
     int closeFile() override;
 
+    // addkey's answer when the file has too few pages left for the splits an addition may
+    // need: nothing was changed, and no key is added until removals free pages.
+    static constexpr int AddFull = -7;
     // 0 added (or the pair was there already), 1 when the tree grew a level, -1 for an
-    // empty key, a bad record number or (unique keys) a key that exists; below -1 when a
-    // page cannot be read or written or is damaged.
+    // empty key, a bad record number or (unique keys) a key that exists; AddFull; below -1
+    // when a page cannot be read or written or is damaged.
     int addkey(const QChar* key, int record);
     // 0 or 1 (the tree lost a level) when removed, -1 when the pair is not there, below -1
     // on a read or write failure or a damaged page.
@@ -92,10 +95,9 @@ public:
     // The most unchanged page copies kept (a test seam: a test sets a tiny budget to walk the
     // reading back of dropped pages); 0 for the default.
     static void setPageBudget(int pages);
-    // The most pages an index may hold (a test seam: a test fills an index with a few keys);
-    // 0 for the file format's limit. pageLimit() is the limit in force.
+    // The most pages an index file may hold (a test seam: a test fills an index with a few
+    // records); 0 for the file format's 30,000.
     static void setPageLimitForTest(int pages);
-    static int pageLimit();
 
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
@@ -120,6 +122,9 @@ private:
     };
 
     int newpage();
+    bool roomForAddition();
+    bool hasPair(const QChar* key, int record);
+    int pageLimit() const;
     int deletepage(int page);
     int updatepage(int page, const dbpage& pg);
     void dropCopy(int page);

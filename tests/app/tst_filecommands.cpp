@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "filechooser.h"
 #include "filelocks.h"
+#include "indexfile.h"
 #include "lineedit.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -123,6 +124,7 @@ private slots:
     void openInNewWindowPreselectsNoOpenFile();
     void secondWindowOpensReadOnly();
     void setLeftOpenGetsIndexRebuilt();
+    void fullIndexSetReopensQuietly();
     void fileOpenEventOpensSecondWindow();
     void flushedSettingsOnFullDisk();
 
@@ -166,6 +168,7 @@ void tst_FileCommands::init()
 
 void tst_FileCommands::cleanup()
 {
+    IndexFile::setPageLimitForTest(0);
     Desktop::setProcessHandler(nullptr);
     delete folder;
     folder = nullptr;
@@ -600,6 +603,46 @@ void tst_FileCommands::setLeftOpenGetsIndexRebuilt()
     QVERIFY(counted);
     QVERIFY(QFileInfo::exists(makeFileName(file, ".idx")));
     QVERIFY(asked.isEmpty());
+}
+
+// A set whose index filled closes properly: the next opening neither rebuilds its index
+// nor says that it was not closed properly.
+void tst_FileCommands::fullIndexSetReopensQuietly()
+{
+    QString file = createFile("full.ref", 0);
+    const QString mark = DataBase::openMarkPath(file);
+    IndexFile::setPageLimitForTest(3);
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        DataModel* model = window.recordModel();
+        bool full = false;
+        for (int i = 1; i <= 40 && !full; ++i) {
+            tagDataItems record;
+            model->clearItems(&record, PlainAccess);
+            QCOMPARE(model->getRecord(i, &record), 0);
+            record.item[1] = QStringLiteral("Author%1 A, Other%1 B").arg(i);
+            record.item[2] = QStringLiteral("Title %1").arg(i);
+            record.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c").arg(i);
+            record.modifiedItems = StoredItemMask;
+            QVERIFY(DataBase::isStored(model->putRecord(i, &record)));
+            full = model->database()->indexFull();
+        }
+        QVERIFY(full);
+        QVERIFY(QFileInfo::exists(mark));
+        window.closeDataFiles();
+        QVERIFY(!QFileInfo::exists(mark));
+    }
+    const QByteArray index = TestSupport::readAll(makeFileName(file, ".idx"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->openNotes(), 0);
+    auto* note = window.statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note != nullptr);
+    QVERIFY(!note->text().contains("not closed properly"));
+    for (const Messages::Request& request : asked)
+        QVERIFY2(!request.text.contains("not closed properly"), qPrintable(request.text));
+    QCOMPARE(TestSupport::readAll(makeFileName(file, ".idx")), index);
 }
 
 void tst_FileCommands::fileOpenEventOpensSecondWindow()

@@ -4,6 +4,7 @@
 #include "datafilecheck.h"
 #include "datamodel.h"
 #include "importrun.h"
+#include "indexfile.h"
 #include "messages.h"
 #include "pluginaccess.h"
 #include "settings.h"
@@ -13,9 +14,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextCodec>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -116,6 +117,8 @@ private slots:
     void codeShown();
     void unreadableAndEmptyInputs();
     void abortKeepsWritten();
+    void fullIndexSaidWhileRunning_data();
+    void fullIndexSaidWhileRunning();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -140,6 +143,7 @@ void TestTextImport::init()
 
 void TestTextImport::cleanup()
 {
+    IndexFile::setPageLimitForTest(0);
     Messages::setHandler(nullptr);
     Today::set(QDate());
     for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE" })
@@ -663,3 +667,68 @@ void TestTextImport::abortKeepsWritten()
 
 VORN_TEST_MAIN(TestTextImport)
 #include "tst_textimport.moc"
+
+// Once the index is full the run goes on storing records and says so while it runs; at
+// its end it knows how many records lack index entries and from which one on.
+void TestTextImport::fullIndexSaidWhileRunning_data()
+{
+    QTest::addColumn<int>("duplicates");
+    QTest::newRow("just import") << int(ImportRun::JustImport);
+    QTest::newRow("excluding duplicates") << int(ImportRun::Exclude);
+}
+
+void TestTextImport::fullIndexSaidWhileRunning()
+{
+    QFETCH(int, duplicates);
+    const int count = 40;
+    QByteArray text;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "PMID- " + QByteArray::number(1000 + i) + "\r\nTI  - Title " + n
+            + "\r\nAU  - Author" + n + " A\r\nAU  - Other" + n + " B\r\nDP  - 2019\r\n"
+            + "TA  - Proc Meet\r\nVI  - " + n + "\r\nPG  - 100-9\r\nMH  - Term" + n
+            + " a\r\nMH  - Term" + n + " b\r\nMH  - Term" + n + " c\r\n\r\n";
+    }
+    const QString input = folder->filePath(QStringLiteral("mesh.txt"));
+    QVERIFY(TestSupport::writeAll(input, text));
+    const QString path = folder->filePath(QStringLiteral("full.ref"));
+    IndexFile::setPageLimitForTest(8);
+    DataModel model;
+    QVERIFY(createDataFile(model, path));
+    QString file = input;
+    tagPlugin plugin = pubmedPlugin();
+    TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QString settings = settingsFolder;
+    QCOMPARE(dialog.prepareTextImport(
+                 dataFile, settings, ImportRun::Continuous, 0, CodeUtf8, duplicates),
+        1);
+    QVERIFY(dialog.indexFullLabel->isHidden());
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.finalResult(), count);
+    const ImportRun& run = dialog.run();
+    QVERIFY(!run.indexNeedsRebuild());
+    const int first = run.firstIndexFullRead();
+    QVERIFY(first > 1);
+    QCOMPARE(run.firstIndexFullRow(), first);
+    QCOMPARE(run.indexFullCount(), count - first + 1);
+    QVERIFY(!dialog.indexFullLabel->isHidden());
+    QVERIFY(dialog.indexFullLabel->text().contains(QStringLiteral("The index is full")));
+    QVERIFY(dialog.indexFullLabel->text().contains(QStringLiteral("from record %1 on").arg(first)));
+    const QString report = run.indexFullReport();
+    QVERIFY(report.startsWith(QStringLiteral("The index is full: %1 records were stored without "
+                                             "all their index entries, from record %2 of this "
+                                             "import (record %2 of the data file) on.")
+                                  .arg(count - first + 1)
+                                  .arg(first)));
+    QVERIFY(report.contains(QStringLiteral("Check duplication")));
+    // The records before it are found by their keys.
+    for (int i = 1; i < first; ++i)
+        QCOMPARE(model.findKey(QStringLiteral("Other%1 B").arg(i)), model.physicalNumber(i));
+    QCOMPARE(model.findKey(QStringLiteral("Term%1 c").arg(count)), 0);
+}

@@ -1,6 +1,7 @@
 #include "../store/limitedwrites.h"
 #include "buildindexdialog.h"
 #include "datamodel.h"
+#include "indexfile.h"
 #include "messages.h"
 #include "testsupport.h"
 
@@ -89,6 +90,8 @@ private slots:
     void cancelTouchesNothing();
     void fullDiskKeepsRecords();
     void indexLinkedOutOfFolderRefused();
+    void fullIndexNamesKindsThatFit_data();
+    void fullIndexNamesKindsThatFit();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -108,6 +111,7 @@ void tst_BuildIndexDialog::init()
 
 void tst_BuildIndexDialog::cleanup()
 {
+    IndexFile::setPageLimitForTest(0);
     Messages::setHandler(nullptr);
     delete folder;
     folder = nullptr;
@@ -278,6 +282,67 @@ void tst_BuildIndexDialog::indexLinkedOutOfFolderRefused()
     QCOMPARE(TestSupport::treeSnapshot(folder->filePath("victim")), before);
     QVERIFY(QFileInfo(index).isSymLink());
     model.closeDatabase();
+}
+
+// Keys that do not fit in an index file: the dialog says that the index is full, not the
+// disk, names the chosen kinds that fit, and leaves the old index.
+void tst_BuildIndexDialog::fullIndexNamesKindsThatFit_data()
+{
+    QTest::addColumn<QVector<bool>>("options");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("fits");
+    // 40 records: 40 author keys, 40 duplicate-check keys and 240 keywords.
+    QTest::newRow("all three kinds")
+        << QVector<bool> { true, true, true, false, false, false } << 14
+        << "These kinds fit: author names and keys to check duplication (without keywords).";
+    QTest::newRow("keywords and authors") << QVector<bool> { true, true, false, false, false,
+        false } << 14 << "These kinds fit: author names (without keywords).";
+    QTest::newRow("keywords alone") << QVector<bool> { false, true, false, false, false, false }
+                                    << 14 << "None of the chosen kinds fits on its own";
+    QTest::newRow("nothing fits") << QVector<bool> { true, true, true, false, false, false } << 2
+                                  << "None of the chosen kinds fits on its own";
+}
+
+void tst_BuildIndexDialog::fullIndexNamesKindsThatFit()
+{
+    QFETCH(QVector<bool>, options);
+    QFETCH(int, limit);
+    QFETCH(QString, fits);
+    const QString path = folder->filePath("full.ref");
+    DataModel model;
+    QVERIFY(createFile(model, path, 0, { true, false, false, false, false, false }));
+    for (int i = 1; i <= 40; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        QCOMPARE(model.getRecord(i, &record), 0);
+        record.item[1] = QStringLiteral("Author%1 A").arg(i);
+        record.item[2] = QStringLiteral("Title %1").arg(i);
+        record.item[4] = QStringLiteral("2001");
+        record.item[5] = QStringLiteral("k%1a, k%1b, k%1c, k%1d, k%1e, k%1f").arg(i);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        QCOMPARE(model.putRecord(i, &record), 1);
+    }
+    const QByteArray ref = bytesOf(path);
+    const QByteArray idx = bytesOf(folder->filePath("full.idx"));
+    IndexFile::setPageLimitForTest(limit);
+    BuildIndexDialog dialog(&model, nullptr);
+    dialog.authorBox->setChecked(options.at(Authors));
+    dialog.keywordBox->setChecked(options.at(Keywords));
+    dialog.verifyBox->setChecked(options.at(Verify));
+    dialog.useUidBox->setChecked(options.at(Uid));
+    dialog.okButton->click();
+    QVERIFY(!dialog.result());
+    QCOMPARE(asked.size(), 1);
+    const QString text = asked.at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Rebuilding new index file unsuccessful!\nThe index "
+                                            "is full")),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("disk has room")), qPrintable(text));
+    QVERIFY2(text.contains(fits), qPrintable(text));
+    QCOMPARE(bytesOf(path), ref);
+    QCOMPARE(bytesOf(folder->filePath("full.idx")), idx);
+    QVERIFY(!QFileInfo::exists(folder->filePath("full.idx.rebuilding")));
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)

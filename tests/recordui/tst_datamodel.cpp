@@ -1,5 +1,6 @@
 #include "database.h"
 #include "datamodel.h"
+#include "indexfile.h"
 #include "listsettingdialog.h"
 #include "messages.h"
 #include "settings.h"
@@ -59,6 +60,7 @@ private slots:
     void readOnlySaveKeepsEdits();
     void refusedSaveKeepsEdits();
     void indexFailureStillSaves();
+    void fullIndexSaveSaysSo();
     void dataModifiedAndReset();
     void restoreDatabaseRelaysSignals();
     void resizeSectionStoresWidth();
@@ -99,6 +101,7 @@ void tst_DataModel::init()
 
 void tst_DataModel::cleanup()
 {
+    IndexFile::setPageLimitForTest(0);
     delete folder;
     folder = nullptr;
 }
@@ -567,7 +570,45 @@ void tst_DataModel::indexFailureStillSaves()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().kind, Messages::Warning);
     QVERIFY(asked.first().text.contains(QStringLiteral("rebuild the index")));
+    QVERIFY(!asked.first().text.contains(QStringLiteral("index is full")));
     QCOMPARE(readItem(path, 2, 1), QStringLiteral("Young M"));
+}
+
+// A save whose keys do not fit in a full index is stored and says that the index is full,
+// not that it needs a rebuild.
+void tst_DataModel::fullIndexSaveSaysSo()
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("full.ref")));
+    QCOMPARE(model.createDatabase({ true, true, true, false, false, false }, QString()), 0);
+    model.initializeDatabase();
+    IndexFile::setPageLimitForTest(3);
+    for (int i = 1; i <= 30; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i, &record), 0);
+        record.item[1] = QStringLiteral("Author%1 A, Other%1 B").arg(i);
+        record.item[2] = QStringLiteral("Title %1").arg(i);
+        record.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c").arg(i);
+        record.modifiedItems = StoredItemMask;
+        QVERIFY(DataBase::isStored(model.putRecord(i, &record)));
+    }
+    QVERIFY(model.database()->indexFull());
+    model.invalidate();
+    model.data(model.index(29, 1), Qt::EditRole);
+    ItemEditor editor(5);
+    editor.type(QStringLiteral("kw30a, kw30b, kw30c, another keyword"));
+    model.setEachItemData(&editor, model.index(29, 5));
+    asked.clear();
+    QCOMPARE(model.saveData(), 30);
+    QCOMPARE(model.itemModified(), 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, Messages::Warning);
+    const QString text = asked.first().text;
+    QVERIFY(text.startsWith(QStringLiteral("The record has been saved, but the index is full")));
+    QVERIFY(text.contains(QStringLiteral("Check duplication")));
+    QVERIFY(!text.contains(QStringLiteral("Please rebuild the index")));
+    QCOMPARE(readItem(path, 30, 5), QStringLiteral("kw30a, kw30b, kw30c, another keyword"));
 }
 
 void tst_DataModel::dataModifiedAndReset()

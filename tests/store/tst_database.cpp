@@ -1,4 +1,5 @@
 #include "database.h"
+#include "indexfile.h"
 #include "limitedwrites.h"
 #include "names.h"
 #include "testsupport.h"
@@ -80,7 +81,11 @@ class TestDataBase : public QObject
 private slots:
     void initTestCase() { setFieldSeparators({}); }
     void init() { Today::set(QDate(2024, 5, 10)); }
-    void cleanup() { Today::set(QDate()); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        IndexFile::setPageLimitForTest(0);
+    }
 
     void catalogue();
     void groups();
@@ -109,6 +114,8 @@ private slots:
     void similarRecordByIdentifiers();
     void recordRegisteredSignal();
     void storedDespiteIndexFailure();
+    void fullIndexToldApart();
+    void rebuildIntoFullIndex();
     void selectedRows();
 };
 
@@ -945,6 +952,7 @@ void TestDataBase::storedDespiteIndexFailure()
     buffer.modifiedItems = 2;
     const int result = db->putData(2, &buffer);
     QCOMPARE(result, int(DataBase::PutIndexFailed));
+    QVERIFY(!db->indexFull());
     QVERIFY(DataBase::isStored(result));
     QCOMPARE(buffer.modifiedItems, 0);
     QCOMPARE(db->recordNumber(), 2);
@@ -977,4 +985,82 @@ void TestDataBase::selectedRows()
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataBase)
+namespace
+{
+tagDataItems keyed(int i)
+{
+    tagDataItems items = record(QStringLiteral("Author%1 A, Second%1 B").arg(i),
+        QStringLiteral("Title %1").arg(i));
+    items.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c, kw%1d, kw%1e, kw%1f").arg(i);
+    return items;
+}
+} // namespace
+
+// A record whose keys do not fit is stored, says the index is full and keeps the old keys
+// it no longer has out of the index; the next store of a record whose keys fit says nothing.
+void TestDataBase::fullIndexToldApart()
+{
+    IndexFile::setPageLimitForTest(6);
+    QTemporaryDir dir;
+    auto db = openSet(dir.filePath(QStringLiteral("full.ref")), true);
+    int n = 0;
+    int result = DataBase::PutNew;
+    while (result == DataBase::PutNew && n < 200) {
+        result = storeNew(db.get(), keyed(++n));
+        QCOMPARE(db->indexFull(), result == DataBase::PutIndexFailed);
+    }
+    QCOMPARE(result, int(DataBase::PutIndexFailed));
+    QVERIFY(DataBase::isStored(result));
+    QCOMPARE(db->recordNumber(), n);
+    // A change of a record whose keys fitted, adding a keyword and dropping the others: the
+    // old keywords go although the new one does not fit.
+    QCOMPARE(db->findKey(QStringLiteral("kw1a")), 1);
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    QCOMPARE(db->getData(1, &buffer), 0);
+    buffer.item[5] = QStringLiteral("a new keyword");
+    buffer.modifiedItems = 1 << 5;
+    const int changed = db->putData(1, &buffer);
+    QVERIFY(changed == DataBase::PutExisting || changed == DataBase::PutIndexFailed);
+    QCOMPARE(db->indexFull(), changed == DataBase::PutIndexFailed);
+    QCOMPARE(db->findKey(QStringLiteral("kw1a")), 0);
+    QCOMPARE(db->findKey(QStringLiteral("kw1f")), 0);
+    QCOMPARE(db->findKey(QStringLiteral("Author1 A")), 1);
+    // Dropping keys only is no failure.
+    db->clearItems(&buffer, EditAccess);
+    QCOMPARE(db->getData(2, &buffer), 0);
+    buffer.item[5].clear();
+    buffer.modifiedItems = 1 << 5;
+    QCOMPARE(db->putData(2, &buffer), int(DataBase::PutExisting));
+    QVERIFY(!db->indexFull());
+    QCOMPARE(db->findKey(QStringLiteral("kw2a")), 0);
+}
+
+// A rebuild whose keys do not fit says so apart from other failures and leaves the old
+// index; a trial of fewer kinds answers whether they fit without touching it.
+void TestDataBase::rebuildIntoFullIndex()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rebuild.ref"));
+    const QString indexPath = dir.filePath(QStringLiteral("rebuild.idx"));
+    auto db = openSet(path, true);
+    for (int i = 1; i <= 40; ++i)
+        QCOMPARE(storeNew(db.get(), keyed(i)), int(DataBase::PutNew));
+    const QByteArray before = TestSupport::readAll(indexPath);
+    // Authors and duplicate-check keys take 120 pairs, keywords 240 more.
+    IndexFile::setPageLimitForTest(14);
+    QCOMPARE(db->rebuildIndex(indexEverything), int(DataBase::RebuildIndexFull));
+    QCOMPARE(TestSupport::readAll(indexPath), before);
+    QCOMPARE(db->findKey(QStringLiteral("kw7c")), 7);
+    const QVector<bool> withoutKeywords = { true, false, true, false, false, false };
+    QCOMPARE(db->rebuildIndex(withoutKeywords, {}, true), 0);
+    QCOMPARE(TestSupport::readAll(indexPath), before);
+    QVERIFY(!QFileInfo::exists(indexPath + QStringLiteral(".rebuilding")));
+    QCOMPARE(db->indexSettings(), indexEverything);
+    QCOMPARE(db->rebuildIndex(withoutKeywords), 0);
+    QCOMPARE(db->indexSettings(), withoutKeywords);
+    QCOMPARE(db->findKey(QStringLiteral("kw7c")), 0);
+    QCOMPARE(db->findKey(QStringLiteral("Second7 B")), 7);
+}
+
 #include "tst_database.moc"

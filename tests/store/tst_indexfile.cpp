@@ -304,6 +304,8 @@ private slots:
     void smallPageBudgetGivesTheSameFile_data();
     void smallPageBudgetGivesTheSameFile();
     void waitingPagesCountAsHeld();
+    void fullIndexRefusesAdditionsWhole_data();
+    void fullIndexRefusesAdditionsWhole();
 
 private:
     void create(const QString& name, bool equalKeys = true);
@@ -319,6 +321,7 @@ void TestIndexFile::init()
 void TestIndexFile::cleanup()
 {
     idx.closeindex();
+    IndexFile::setPageLimitForTest(0);
 }
 
 void TestIndexFile::create(const QString& name, bool equalKeys)
@@ -1316,3 +1319,72 @@ void TestIndexFile::waitingPagesCountAsHeld()
 }
 
 #include "tst_indexfile.moc"
+
+// At its page limit the file refuses a new pair before anything changes, whatever level a
+// split would have reached: the tree stays whole, every pair added before is found, a pair
+// that is there already still counts as added, and pages freed by removals take keys again.
+void TestIndexFile::fullIndexRefusesAdditionsWhole_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("one page") << 1 << true;
+    QTest::newRow("two levels, ascending") << 5 << true;
+    QTest::newRow("two levels, scattered") << 6 << false;
+    QTest::newRow("three levels, scattered") << 40 << false;
+}
+
+void TestIndexFile::fullIndexRefusesAdditionsWhole()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, ascending);
+    IndexFile::setPageLimitForTest(limit);
+    // An object of its own: the fixture's has held writes of earlier cases behind it.
+    IndexFile idx;
+    idx.setFileName(dir.filePath(QString("full%1%2.idx").arg(limit).arg(ascending)));
+    RefHeader h;
+    QCOMPARE(idx.createFile(h, 902), 0);
+    idx.setIndexParameters();
+    std::vector<int> added; // key numbers; key i belongs to record i + 1
+    const auto entries = [&added]() {
+        std::vector<EntryIndexfile> all;
+        for (int i : added)
+            all.push_back(entry(word(i), i + 1));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    int refused = -1;
+    for (int n = 0; n < 5000 && refused < 0; ++n) {
+        const int i = ascending ? n : int((n * 7919L) % 5000);
+        const int r = idx.addkey(Key(word(i)).data(), i + 1);
+        if (r == IndexFile::AddFull)
+            refused = i;
+        else if (r >= 0)
+            added.push_back(i);
+        else
+            QFAIL(qPrintable(QString("addkey answered %1").arg(r)));
+    }
+    QVERIFY(refused >= 0);
+    QVERIFY(idx.header().recordCount <= limit);
+    {
+        TreeCheck check(idx);
+        QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+        QVERIFY(check.entries == entries());
+    }
+    const QByteArray full = fileBytes(idx);
+    // Refused again without a change; a pair that is there is no failure.
+    QCOMPARE(idx.addkey(Key(word(refused)).data(), refused + 1), int(IndexFile::AddFull));
+    const int present = added.at(added.size() / 2);
+    QCOMPARE(idx.addkey(Key(word(present)).data(), present + 1), 0);
+    QCOMPARE(fileBytes(idx), full);
+    QVERIFY(walkCursor(idx, true) == entries());
+    // Removing keys frees pages: the refused key goes in then.
+    for (int k = 0; k < 40 && !added.empty(); ++k) {
+        QVERIFY(idx.deletekey(Key(word(added.back())).data(), added.back() + 1) >= 0);
+        added.pop_back();
+    }
+    QVERIFY(idx.addkey(Key(word(refused)).data(), refused + 1) >= 0);
+    added.push_back(refused);
+    TreeCheck check(idx);
+    QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+    QVERIFY(check.entries == entries());
+}

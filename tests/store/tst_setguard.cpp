@@ -4,6 +4,7 @@
 #include "datafilecheck.h"
 #include "filelocks.h"
 #include "indexentries.h"
+#include "indexfile.h"
 #include "names.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -298,7 +299,11 @@ class TestSetGuard : public QObject
 private slots:
     void initTestCase() { setFieldSeparators({}); }
     void init() { Today::set(QDate(2024, 5, 10)); }
-    void cleanup() { Today::set(QDate()); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        IndexFile::setPageLimitForTest(0);
+    }
 
     void secondStoreOpensReadOnly();
     void secondProcessOpensReadOnly_data();
@@ -325,6 +330,10 @@ private slots:
     void pipeInPlaceOfRecords();
     void rebuildRefusesIndexLinkedOut_data();
     void rebuildRefusesIndexLinkedOut();
+    void fullIndexClosesProperly_data();
+    void fullIndexClosesProperly();
+    void leftOpenWithFullIndexRebuildsOnce();
+    void randomStoresIntoFullIndex();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -971,3 +980,158 @@ void TestSetGuard::rebuildRefusesIndexLinkedOut()
 
 VORN_TEST_GUILESS_MAIN(TestSetGuard)
 #include "tst_setguard.moc"
+
+// An index that fills is no damage: the records stored after it are whole and the keys that
+// fitted are all there, so the set closes properly and the next opening rebuilds nothing.
+void TestSetGuard::fullIndexClosesProperly_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("one by one") << false << false;
+    QTest::newRow("in a batch") << true << false;
+    QTest::newRow("without locks") << false << true;
+}
+
+void TestSetGuard::fullIndexClosesProperly()
+{
+    QFETCH(bool, batched);
+    QFETCH(bool, withoutLocks);
+    NoLocks noLocks(withoutLocks);
+    IndexFile::setPageLimitForTest(12);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.ref"));
+    const QString mark = DataBase::openMarkPath(path);
+    int firstMissing = 0;
+    const int count = 60;
+    {
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        if (batched)
+            db->beginBatch();
+        for (int i = 1; i <= count; ++i) {
+            const int r = storeNew(db.get(), numbered(i));
+            if (r == DataBase::PutIndexFailed) {
+                QVERIFY(db->indexFull());
+                if (firstMissing == 0)
+                    firstMissing = i;
+            } else {
+                QCOMPARE(r, int(DataBase::PutNew));
+                QVERIFY(!db->indexFull());
+            }
+        }
+        if (batched)
+            QCOMPARE(db->endBatch(), 0);
+        QVERIFY(firstMissing > 1);
+        QVERIFY(QFileInfo::exists(mark));
+    }
+    QVERIFY(!QFileInfo::exists(mark));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(db->recordNumber(), count);
+    QCOMPARE(missingKeys(db.get(), firstMissing - 1), QString());
+    for (int n = 1; n <= count; ++n)
+        QCOMPARE(titleOf(db.get(), n), QStringLiteral("Title %1").arg(n));
+    db.reset();
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+// A set left open for writing whose index fills again at the rebuild of the next opening
+// keeps that index, with every key that fitted: the opening says so, the mark goes at the
+// close, and the opening after it rebuilds nothing.
+void TestSetGuard::leftOpenWithFullIndexRebuildsOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.ref"));
+    QCOMPARE(createNumbered(path, 60), QString());
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
+    IndexFile::setPageLimitForTest(12);
+    int lastFound = 0;
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexFull);
+        QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuildFailed));
+        // The records up to where the index filled are found by all their keys.
+        while (lastFound < 60 && missingKeys(db.get(), lastFound + 1).isEmpty())
+            ++lastFound;
+        QVERIFY(lastFound > 1 && lastFound < 60);
+    }
+    QVERIFY(!QFileInfo::exists(mark));
+    const QByteArray index = TestSupport::readAll(makeFileName(path, QStringLiteral(".idx")));
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(missingKeys(db.get(), lastFound), QString());
+    db.reset();
+    QCOMPARE(TestSupport::readAll(makeFileName(path, QStringLiteral(".idx"))), index);
+}
+
+// Random stores and changes under tiny page limits: the index never holds a pair that its
+// record lacks, never loses a pair of a record stored whole, and its walk never fails.
+void TestSetGuard::randomStoresIntoFullIndex()
+{
+    QRandomGenerator rng(4711);
+    const QStringList vocabulary = { "alpha", "beta", "gamma", "delta", "eps", "zeta", "eta",
+        "theta", "iota", "kappa", "lambda", "mu" };
+    for (int limit : { 2, 3, 4, 5, 8, 13, 21 }) {
+        IndexFile::setPageLimitForTest(limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.ref"));
+        auto db = openSet(path, true);
+        QVERIFY(db);
+        QSet<int> whole; // records whose last store had no index failure
+        for (int op = 0; op < 150; ++op) {
+            const bool change = db->recordNumber() > 0 && rng.bounded(2) == 0;
+            const int n = change ? 1 + int(rng.bounded(quint32(db->recordNumber())))
+                                 : db->recordNumber() + 1;
+            tagDataItems buffer;
+            db->clearItems(&buffer, EditAccess);
+            QCOMPARE(db->getData(n, &buffer), 0);
+            QStringList authors, words;
+            for (int k = int(rng.bounded(4)); k >= 0; --k)
+                authors << vocabulary.at(int(rng.bounded(12))) + QStringLiteral(" A");
+            for (int k = int(rng.bounded(6)); k >= 0; --k)
+                words << vocabulary.at(int(rng.bounded(12))) + QString::number(rng.bounded(40));
+            buffer.item[1] = authors.join(QStringLiteral(", "));
+            buffer.item[2] = QStringLiteral("T%1").arg(rng.bounded(1000));
+            buffer.item[5] = words.join(QStringLiteral(", "));
+            buffer.item[8] = QStringLiteral("EJ");
+            buffer.modifiedItems = change ? (1 << 1) | (1 << 2) | (1 << 5) : StoredItemMask;
+            const int r = db->putData(n, &buffer);
+            QVERIFY2(DataBase::isStored(r), qPrintable(QString::number(r)));
+            if (r == DataBase::PutIndexFailed) {
+                QVERIFY(db->indexFull());
+                whole.remove(db->getloc(n));
+            } else if (!change) {
+                whole.insert(db->getloc(n));
+            }
+            if (op % 10 != 9)
+                continue;
+            // Walk: no stale pair, no failure.
+            QHash<int, QSet<QString>> pairs;
+            db->clearIndexKey(QString());
+            int steps = 0;
+            for (int p = db->nextKey(); p != 0; p = db->nextKey()) {
+                QVERIFY(p > 0);
+                QVERIFY(++steps < 100000);
+                pairs[p].insert(foldIndexKey(db->foundKey()));
+            }
+            for (int m = 1; m <= db->recordNumber(); ++m) {
+                tagDataItems read;
+                db->clearItems(&read, PlainAccess);
+                QCOMPARE(db->getData(m, &read), 0);
+                QSet<QString> keys;
+                for (const QString& key : db->indexKeys(read))
+                    keys.insert(foldIndexKey(key));
+                const int p = db->getloc(m);
+                for (const QString& key : pairs.value(p))
+                    QVERIFY2(keys.contains(key), qPrintable(QString("limit %1 op %2 stale %3 @%4").arg(limit).arg(op).arg(key).arg(p)));
+                if (whole.contains(p))
+                    QVERIFY2(pairs.value(p) == keys, qPrintable(QString("limit %1 op %2 missing @%3").arg(limit).arg(op).arg(p)));
+            }
+        }
+    }
+}

@@ -2,6 +2,7 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
+#include "indexfile.h"
 #include "plugindialog.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +72,8 @@ private slots:
     void startFailures();
     void chooserOffersPluginKinds_data();
     void chooserOffersPluginKinds();
+    void fullIndexEndMessage_data();
+    void fullIndexEndMessage();
 
 private:
     QString createFile(const QString& name);
@@ -106,6 +110,7 @@ void tst_TextImportKinds::init()
 
 void tst_TextImportKinds::cleanup()
 {
+    IndexFile::setPageLimitForTest(0);
     DialogRunner::setRunner(nullptr);
     QGuiApplication::clipboard()->clear();
     TaggedTextDialog::resetFormat();
@@ -340,6 +345,71 @@ void tst_TextImportKinds::chooserOffersPluginKinds()
     FileChooser::setHandler(nullptr);
     PluginDialog::setRunHandler(nullptr);
     QCOMPARE(offered, QStringList { filter });
+}
+
+// An import that filled the index is no success: its end names the records stored without
+// all their index entries, from which one on, and what that means.
+void tst_TextImportKinds::fullIndexEndMessage_data()
+{
+    QTest::addColumn<int>("duplicates");
+    QTest::newRow("just import") << 0;
+    QTest::newRow("excluding duplicates") << 1;
+}
+
+void tst_TextImportKinds::fullIndexEndMessage()
+{
+    QFETCH(int, duplicates);
+    QString path = createFile(QStringLiteral("full.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    IndexFile::setPageLimitForTest(6);
+    const int count = 30;
+    QVector<int> numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers << i;
+    QString text = TransferText::firstLine(1, QStringLiteral("source"), numbers);
+    for (int i = 1; i <= count; ++i) {
+        tagDataItems record;
+        record.item[0] = QStringLiteral("25/12/31");
+        record.item[1] = QStringLiteral("Author%1 A, Other%1 B").arg(i);
+        record.item[2] = QStringLiteral("Title %1").arg(i);
+        record.item[3] = QStringLiteral("J Biol 12:1-5");
+        record.item[4] = QStringLiteral("1999");
+        record.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c").arg(i);
+        record.item[8] = QStringLiteral("EJ");
+        text += TransferText::recordBlock(record);
+    }
+    {
+        Settings settings;
+        settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 1);
+        settings.write(QStringLiteral("import"), QStringLiteral("importMethod"), 2);
+        settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), true);
+        settings.write(QStringLiteral("import"), QStringLiteral("automaticExclude"), duplicates);
+    }
+    QGuiApplication::clipboard()->setText(text);
+    QMetaObject::invokeMethod(&window, "importData", Qt::DirectConnection);
+    QCOMPARE(window.recordModel()->recordNumber(), count);
+    QVERIFY(!asked.isEmpty());
+    const QString end = asked.last().text;
+    QVERIFY2(!end.contains(QStringLiteral("successfully")), qPrintable(end));
+    QVERIFY2(end.startsWith(QStringLiteral("The import reached the end of the input.\n"
+                                           "Imported record number = %1\nThe index is full: ")
+                                .arg(count)),
+        qPrintable(end));
+    // Every record after the first that did not fit misses keys too.
+    const QRegularExpression numbersSaid(
+        QStringLiteral("(\\d+) records were stored without all their index entries, from "
+                       "record (\\d+) of this import \\(record (\\d+) of the data file\\) on"));
+    const QRegularExpressionMatch said = numbersSaid.match(end);
+    QVERIFY2(said.hasMatch(), qPrintable(end));
+    const int first = said.captured(2).toInt();
+    QVERIFY(first > 1);
+    QCOMPARE(said.captured(1).toInt(), count - first + 1);
+    QCOMPARE(said.captured(3).toInt(), first);
+    QVERIFY(end.contains(QStringLiteral("Check duplication")));
+    QCOMPARE(window.recordModel()->findKey(QStringLiteral("Other%1 B").arg(first - 1)),
+        window.recordModel()->physicalNumber(first - 1));
+    QCOMPARE(window.recordModel()->findKey(QStringLiteral("kw%1c").arg(count)), 0);
 }
 
 VORN_TEST_MAIN(tst_TextImportKinds)
