@@ -52,8 +52,9 @@ public:
     // there is in a double-byte code page (declared by "\ansicpg" or by the font's
     // "\fcharset").
     bool shiftJisPairs() const { return pairPage() != 0; }
-    // The line (1 upward, counted by the document's paragraph and line breaks) of each
-    // bracketed mark left as written because no "]" came before the next break.
+    // The paragraph (1 upward, counted by paragraph marks, table rows and section breaks, as a
+    // reader counts them; a line break inside a paragraph does not count) of each bracketed
+    // mark left as written because no "]" came before the next break.
     QVector<int> unclosedLines() const { return unclosed; }
     // For each of those: 0 in the body text, else the number of the footnote (or, negative,
     // of the endnote) it stands in; its line is then counted inside the note.

@@ -358,7 +358,7 @@ inline QVector<SmallManuscript> smallManuscripts()
             "{\\loch\\f0 [5]} and an unclosed [#5 Smith\\\n"
             "stays, last {\\loch\\f0 [6]}\\par\\pard\\plain ", QStringLiteral("3"),
             QStringLiteral("A citation [1, 2]|[3] opens the second paragraph, see [4]|[5] and an "
-                           "unclosed [#5 Smith|stays, last [6]|References|Paper 4 plain") },
+                           "unclosed [#5 Smith|stays, last [6]|References|Paper 13 plain") },
         { "LibreOffice bookmark in a tracked deletion", rtf,
             head("\\pard\\plain {\\loch\nBookmark [#13 Garcia, }{\\deleted\\revauthdel1"
                  "\\revdttmdel1163396452 \\loch\n{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch\n"
@@ -370,7 +370,7 @@ inline QVector<SmallManuscript> smallManuscripts()
             "Bookmark {\\loch\\f0 [1]}}{\\deleted\\revauthdel1\\revdttmdel1163396452 \\loch\n"
             "{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch  and {\\loch\\f0 [2]}{\\deleted\\revauthdel1 {\\*\\bkmkstart n}{\\*\\bkmkend n}1} end.}\n"
             "\\par \\pard\\plain ", QString(),
-            QStringLiteral("Bookmark [1] and [2] end.|References|Paper 13 plain|Paper 26 plain") },
+            QStringLiteral("Bookmark [1]|[2]|end.|References|Paper 13 plain|Paper 26 plain") },
         { "LibreOffice footnote with marks", rtf,
             head("\\pard\\plain {\\loch\nShown by #12}{{\\super \\loch \\chftn{\\*\\footnote "
                  "\\chftn\\pard\\plain \\s24\\fs20{\\loch\n\\tab See [#13 Garcia] and #14}\n}}\n}"
@@ -387,8 +387,8 @@ inline QVector<SmallManuscript> smallManuscripts()
             "\\par \\pard\\plain {\\loch\n"
             "Unclosed{\\footnote \\pard First.\\par Then [#3 in the note}.}\n"
             "\\par \\pard\\plain ", QStringLiteral("2/2"),
-            QStringLiteral("Shown by [1]1 and more.|See [2] and [3]|Then [#3 in the note"
-                           "|References|Paper 14 plain") },
+            // LibreOffice's text leaves footnotes out.
+            QStringLiteral("Shown by [1]|and more.|References|Paper 13 plain|Paper 14 plain") },
         { "marks in a header", rtf,
             head("{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body #8.\\par }"),
             "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
@@ -412,7 +412,7 @@ inline QVector<SmallManuscript> smallManuscripts()
             "class=\"sdfootnote\"><a class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
             "href=\"#sdfootnote1anc\">1</a>See\n\t[3] and [4]</p>\n</div>\n</body>\n</html>\n",
             QString(),
-            QStringLiteral("Shown by [1]1 and more.|Page [2]1 here.|See [3] and [4]|References"
+            QStringLiteral("Shown by [1]|Page [2]|References"
                            "|Paper 12 plain|Paper 6 plain|Paper 13 plain|Paper 14 plain") },
         { "plain mark at the very end", plain, "See #12 and at the end #13",
             "See [1] and at the end [2]\n\n", QString(), QString() },

@@ -54,7 +54,8 @@ void tst_OutsideManuscripts::replacedOpensInWriter_data()
         << "libreoffice-note.rtf" << 3
         << QString::fromUtf8("citing CITED and CITED.|Greek α and β"
                              "|Pages CITED in one group; the sign # stays");
-    QTest::newRow("Word style") << "word-style.rtf" << 6
+    // LibreOffice's text leaves out the footnote, whose mark is cited too.
+    QTest::newRow("Word style") << "word-style.rtf" << 5
                                 << QString::fromUtf8("Café staff were studied CITED. Bold claim"
                                                      "|see CITED|price £CITED");
     QTest::newRow("hex marks") << "hex-marks.rtf" << 5
