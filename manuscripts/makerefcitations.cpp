@@ -3,12 +3,12 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "makerefrun.h"
-#include "makereftext.h"
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
 #include "sortdialog.h"
 #include "textoutput.h"
+#include "makereftext.h"
 
 #include <QCoreApplication>
 #include <QHash>

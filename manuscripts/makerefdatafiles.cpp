@@ -1,8 +1,8 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "makerefrun.h"
-#include "makereftext.h"
 #include "messages.h"
+#include "makereftext.h"
 
 #include <QCoreApplication>
 #include <QDir>

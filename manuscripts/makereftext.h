@@ -5,8 +5,7 @@
 #include <QString>
 
 // The run's messages are translated in the context of its dialog, whichever file says them.
-namespace MakeRefText
-{
+namespace MakeRefText {
 inline QString tr(const char* text)
 {
     return QCoreApplication::translate("MakeRefExecuteDialog", text);
