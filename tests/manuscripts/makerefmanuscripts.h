@@ -122,6 +122,35 @@ inline int run(DataModel* model, const QString& path, int kind, int code,
     return dialog.result();
 }
 
+// The citation groups of an RTF text that begin outside its footnotes.
+inline int groupsOutsideNotes(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
+{
+    QVector<QPair<int, int>> notes;
+    for (int at = int(rtf.indexOf("\\footnote")); at >= 0;
+         at = int(rtf.indexOf("\\footnote", at + 1))) {
+        const int open = int(rtf.lastIndexOf('{', at));
+        int depth = 0;
+        int close = open;
+        for (; close < rtf.size(); ++close) {
+            if (rtf.at(close) == '\\')
+                ++close;
+            else if (rtf.at(close) == '{')
+                ++depth;
+            else if (rtf.at(close) == '}' && --depth == 0)
+                break;
+        }
+        notes.append({ open, close });
+    }
+    int groups = 0;
+    for (const tagRecordPosition& mark : marks) {
+        bool inNote = false;
+        for (const auto& note : qAsConst(notes))
+            inNote = inNote || (mark.startOffset > note.first && mark.startOffset < note.second);
+        groups += mark.groupIndex == 0 && !inNote ? 1 : 0;
+    }
+    return groups;
+}
+
 // Whether every "\'" escape of the RTF has its two hex digits.
 inline bool escapesWhole(const QByteArray& rtf)
 {

@@ -101,29 +101,7 @@ void tst_OutsideMakeRef::richTextInWriter()
     RichTextParse marks(QStringLiteral("Papers"), original, codecForCode(CodeShiftJis));
     QCOMPARE(marks.parse(), 0);
     // LibreOffice's text leaves footnotes out: groups in them are not counted.
-    QVector<QPair<int, int>> notes;
-    for (int at = int(original.indexOf("\\footnote")); at >= 0;
-         at = int(original.indexOf("\\footnote", at + 1))) {
-        const int open = int(original.lastIndexOf('{', at));
-        int depth = 0;
-        int close = open;
-        for (; close < original.size(); ++close) {
-            if (original.at(close) == '\\')
-                ++close;
-            else if (original.at(close) == '{')
-                ++depth;
-            else if (original.at(close) == '}' && --depth == 0)
-                break;
-        }
-        notes.append({ open, close });
-    }
-    int groups = 0;
-    for (const tagRecordPosition& mark : marks.recordPositions()) {
-        bool inNote = false;
-        for (const auto& note : qAsConst(notes))
-            inNote = inNote || (mark.startOffset > note.first && mark.startOffset < note.second);
-        groups += mark.groupIndex == 0 && !inNote ? 1 : 0;
-    }
+    const int groups = MakeRefManuscripts::groupsOutsideNotes(original, marks.recordPositions());
     const int title = int(text.lastIndexOf(QStringLiteral("References")));
     QVERIFY2(title > 0, qPrintable(text));
     static const QRegularExpression citation(QStringLiteral("\\[\\d+(?:(?:, |-)\\d+)*\\]"));
