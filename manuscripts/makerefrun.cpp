@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "linereader.h"
 #include "makereftext.h"
 #include "messages.h"
 #include "numberformat.h"
@@ -14,6 +15,7 @@
 #include "waitcursor.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTextCodec>
 #include <algorithm>
 
 namespace
@@ -42,6 +45,52 @@ QString unclosedText(int line)
 {
     return tr("The citation mark at line %1 has no closing ']': it was left as written.")
         .replace(QLatin1String("%1"), QString::number(line));
+}
+
+// An RTF mark is placed by paragraphs, as a reader counts them, in the body or in a note.
+QString unclosedRichText(int paragraph, int note)
+{
+    const QString text = note == 0
+        ? tr("The citation mark in paragraph %1 has no closing ']': it was left as written.")
+        : note > 0 ? tr("The citation mark in paragraph %1 of footnote %2 has no closing ']': it "
+                        "was left as written.")
+                   : tr("The citation mark in paragraph %1 of endnote %2 has no closing ']': it "
+                        "was left as written.");
+    return note == 0 ? text.arg(paragraph) : text.arg(paragraph).arg(qAbs(note));
+}
+
+QString placeName(const QString& place)
+{
+    if (place == QLatin1String("header"))
+        return tr("header");
+    if (place == QLatin1String("footer"))
+        return tr("footer");
+    if (place == QLatin1String("comment"))
+        return tr("comment");
+    return tr("text box");
+}
+
+// Whether an HTML page declares itself UTF-8 in its head ("charset=utf-8").
+bool declaresUtf8(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(8192).toLower();
+    const int end = int(head.indexOf("</head"));
+    const QByteArray part = end < 0 ? head : head.left(end);
+    for (int at = int(part.indexOf("charset")); at >= 0;
+         at = int(part.indexOf("charset", at + 7))) {
+        int p = at + 7;
+        while (p < part.size() && (part.at(p) == ' ' || part.at(p) == '\t'))
+            ++p;
+        if (p >= part.size() || part.at(p) != '=')
+            continue;
+        ++p;
+        while (p < part.size() && (part.at(p) == ' ' || part.at(p) == '"' || part.at(p) == '\''))
+            ++p;
+        const QByteArray name = part.mid(p, 5);
+        if (name == "utf-8" || name.startsWith("utf8"))
+            return true;
+    }
+    return false;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -87,13 +136,72 @@ void MakeRefRun::setManuscript(const QString& path)
     // A marked manuscript is read in its mark's code whatever was chosen, so the result
     // and the log are written in that code too.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const int marked = markedCode(file.read(3));
-        if (marked >= 0) {
-            codecIndex = marked;
-            codec = marked == CodeUtf16Bom ? nullptr : codecForCode(marked);
-        }
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const int marked = markedCode(file.read(3));
+    if (marked >= 0) {
+        codecIndex = marked;
+        codec = marked == CodeUtf16Bom ? nullptr : codecForCode(marked);
+        return;
     }
+    if (manuscriptKind != PlainText && manuscriptKind != Html)
+        return;
+    // Without a mark, UTF-8 is found as imports find it (bytes that are UTF-8 and hold a
+    // character beyond ASCII), or by an HTML page's own declaration.
+    file.seek(0);
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const bool found = LineReader(&buffer, codecIndex).codeUsed() == CodeUtf8
+        || (manuscriptKind == Html && declaresUtf8(bytes));
+    if (found && codecIndex != CodeUtf8) {
+        codecIndex = CodeUtf8;
+        codec = codecForCode(CodeUtf8);
+    }
+}
+
+int MakeRefRun::undecodedOffset(const QByteArray& bytes, int code)
+{
+    int mark = 0;
+    QTextCodec* marked = codecForMark(bytes, &mark);
+    QTextCodec* used = marked ? marked : codecForCode(code);
+    if (!marked && (code == CodeUtf16 || code == CodeUtf16Bom))
+        used = QTextCodec::codecForName("UTF-16LE");
+    // One byte a character up to U+00FF: every byte reads.
+    if (!used || used->mibEnum() == 4)
+        return -1;
+    const bool wide = used->mibEnum() == 1013 || used->mibEnum() == 1014 || used->mibEnum() == 1015;
+    if (wide)
+        return (bytes.size() - mark) % 2 != 0 ? int(bytes.size()) - 1 : -1;
+    if (used->mibEnum() != 106) {
+        // The Japanese codes give a replacement character for what they cannot read; they
+        // hold none of their own.
+        // A blank after the end shows a character cut off there.
+        const QString text = used->toUnicode(bytes.mid(mark) + ' ');
+        const int replaced = int(text.indexOf(QChar(QChar::ReplacementCharacter)));
+        if (replaced < 0)
+            return -1;
+        return mark + int(encodeWithCodec(used, text.left(replaced)).size());
+    }
+    {
+        QTextCodec::ConverterState whole(QTextCodec::IgnoreHeader);
+        used->toUnicode(bytes.constData() + mark, bytes.size() - mark, &whole);
+        if (whole.invalidChars == 0 && whole.remainingChars == 0)
+            return -1;
+    }
+    // UTF-8 byte by byte: the first sequence that does not read is named by its first byte.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    int sequenceStart = mark;
+    for (int i = mark; i < bytes.size(); ++i) {
+        if (state.remainingChars == 0)
+            sequenceStart = i;
+        used->toUnicode(bytes.constData() + i, 1, &state);
+        if (state.invalidChars > 0)
+            return sequenceStart;
+    }
+    if (state.remainingChars > 0)
+        return sequenceStart;
+    return -1;
 }
 
 QString MakeRefRun::resultPath() const
@@ -181,6 +289,8 @@ int MakeRefRun::executeMakeRef()
     setTask(QStringLiteral("[0/3]"));
     int result = -1;
     unclosedLines.clear();
+    unclosedNotes.clear();
+    leftMarks.clear();
     writeFailure = false;
     if (execute1() == 0) {
         if (execute2() == 0) {
@@ -202,24 +312,38 @@ int MakeRefRun::executeMakeRef()
         Messages::warning(parentWidget, tr("Making up references."),
             tr("The result has been made, but its log %1 could not be written whole.")
                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
-    if (!unclosedLines.isEmpty()) {
-        // The message names the first lines only, so that it fits on the screen; the log
+    const QStringList notCited = leftAsWritten();
+    if (!notCited.isEmpty()) {
+        // The message names the first marks only, so that it fits on the screen; the log
         // names every one.
         const int shown = 20;
-        QStringList texts;
-        for (int line : unclosedLines.mid(0, shown))
-            texts << unclosedText(line);
-        if (unclosedLines.size() > shown)
-            texts << tr("%1 more citation marks have no closing ']' and were left as written; "
-                        "the log names their lines.")
-                         .replace(
-                             QLatin1String("%1"), QString::number(unclosedLines.size() - shown));
+        QStringList texts = notCited.mid(0, shown);
+        if (notCited.size() > shown) {
+            const QString more = leftMarks.isEmpty()
+                ? tr("%1 more citation marks have no closing ']' and were left as written; "
+                     "the log names their lines.")
+                : tr("%1 more citation marks were left as written; the log names them.");
+            texts << QString(more).replace(
+                QLatin1String("%1"), QString::number(notCited.size() - shown));
+        }
         Messages::information(
             parentWidget, tr("Making up references."), texts.join(QLatin1Char('\n')));
     }
     // Later exports switch to the fonts of the program's own font table again.
     RichTextFont::resetFontNumbers();
     return result;
+}
+
+QStringList MakeRefRun::leftAsWritten() const
+{
+    QStringList texts;
+    for (int i = 0; i < unclosedLines.size(); ++i) {
+        if (manuscriptKind == RichText)
+            texts << unclosedRichText(unclosedLines.at(i), unclosedNotes.value(i));
+        else
+            texts << unclosedText(unclosedLines.at(i));
+    }
+    return texts + leftMarks;
 }
 
 int MakeRefRun::execute1()
@@ -237,6 +361,20 @@ int MakeRefRun::execute1()
             manuscriptBytes = bytes;
         else
             manuscriptText = decodeText(bytes, codecIndex);
+        // A manuscript read in a code it is not written in would come out garbled.
+        const int bad = manuscriptKind == PlainText || manuscriptKind == Html
+            ? undecodedOffset(bytes, codecIndex)
+            : -1;
+        if (bad >= 0) {
+            const QString text
+                = tr("%1 cannot be read as %2: byte %3 is no character of that code.\nChoose "
+                     "the manuscript's character code and make the references again.")
+                      .arg(QDir::toNativeSeparators(manuscriptPath),
+                          getCodecNames().value(codecIndex), QString::number(bad + 1));
+            writeLog(text);
+            Messages::warning(parentWidget, tr("Making up references."), text);
+            return -4;
+        }
     }
     fontInsertOffset = 0;
     listInsertOffset = 0;
@@ -260,8 +398,8 @@ int MakeRefRun::execute2()
         WaitCursor wait;
         marks = marksBeforeList(textParse());
     }
-    for (int line : qAsConst(unclosedLines))
-        writeLog(unclosedText(line));
+    for (const QString& text : leftAsWritten())
+        writeLog(text);
     if (!unresolvedCommands.isEmpty()) {
         writeLog(QStringLiteral("[unresolved citations]"));
         for (const QString& command : qAsConst(unresolvedCommands))
@@ -392,12 +530,19 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     // "#" in inserted citations and list entries become one as well.
     deletePositions.clear();
     unclosedLines.clear();
+    unclosedNotes.clear();
+    leftMarks.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         if (scanner.parse() != 0)
             return {};
         dataFileNames = scanner.dataFileList();
         unclosedLines = scanner.unclosedLines();
+        unclosedNotes = scanner.unclosedNotes();
+        for (const RichTextParse::LeftMark& mark : scanner.leftMarks())
+            leftMarks << tr("The citation mark %1 in a %2 was left as written: marks there are "
+                            "not cited.")
+                             .arg(mark.markText, placeName(mark.place));
         return scanner.recordPositions();
     }
     if (manuscriptKind == TeX) {

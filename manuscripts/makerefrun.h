@@ -55,6 +55,9 @@ public:
     // Names, folder and code of a manuscript; a byte-order mark at its start decides the
     // code of everything the run writes.
     void setManuscript(const QString& path);
+    // The offset of the first byte that does not read as a character of the code (after a
+    // byte-order mark, which chooses its own), -1 when every byte reads.
+    static int undecodedOffset(const QByteArray& bytes, int code);
     QString resultPath() const;
     QString logPath() const;
     // Replaces the log by a new one with its header; without a usable log the run goes on
@@ -158,6 +161,13 @@ public:
     // Lines of bracketed marks left as written because their "]" did not come before the
     // next break.
     QVector<int> unclosedLines;
+    // RTF: for each of those, 0 in the body, else the footnote (negative: endnote) it is in;
+    // its line is then a paragraph of that note.
+    QVector<int> unclosedNotes;
+    // RTF marks in text that is not cited (headers, footers, comments), each named.
+    QStringList leftMarks;
+    // What the log and the end message say of every mark left as written.
+    QStringList leftAsWritten() const;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;

@@ -64,14 +64,14 @@ const RichTextParse::Keyword RichTextParse::keywords[] = {
     { "rdblquote", 0, false, CharacterKind, '"' },
     // Breaks and signs written as control words are characters too: a number or a citation
     // group never runs across them.
-    { "line", 0, false, CharacterKind, '\n' },
+    { "line", 0, false, CharacterKind, '\r' },
     { "cell", 0, false, CharacterKind, '\t' },
     { "nestcell", 0, false, CharacterKind, '\t' },
     { "row", 0, false, CharacterKind, '\n' },
     { "nestrow", 0, false, CharacterKind, '\n' },
     { "sect", 0, false, CharacterKind, '\n' },
-    { "page", 0, false, CharacterKind, '\n' },
-    { "column", 0, false, CharacterKind, '\n' },
+    { "page", 0, false, CharacterKind, '\r' },
+    { "column", 0, false, CharacterKind, '\r' },
     { "emdash", 0, false, CharacterKind, '-' },
     { "endash", 0, false, CharacterKind, '-' },
     { "bullet", 0, false, CharacterKind, '*' },
@@ -93,7 +93,8 @@ const RichTextParse::Keyword RichTextParse::keywords[] = {
     { "footerf", 0, false, DestinationKind, 0 },
     { "footerl", 0, false, DestinationKind, 0 },
     { "footerr", 0, false, DestinationKind, 0 },
-    { "footnote", 0, false, DestinationKind, 0 },
+    // Footnotes are text: their marks are cited.
+    { "footnote", 0, false, PropertyKind, 0 },
     { "ftncn", 0, false, DestinationKind, 0 },
     { "ftnsep", 0, false, DestinationKind, 0 },
     { "ftnsepc", 0, false, DestinationKind, 0 },
@@ -219,6 +220,13 @@ void RichTextParse::initialize()
     deleted = false;
     fieldDepths.clear();
     markFieldLevel = 0;
+    frames.clear();
+    footnoteCount = 0;
+    endnoteCount = 0;
+    currentNote = 0;
+    markNote = 0;
+    unclosedNote.clear();
+    left.clear();
 }
 
 int RichTextParse::readChar()
@@ -248,7 +256,7 @@ int RichTextParse::run(int stopAfter)
                 internal = NormalState;
             // Binary data is never text: it ends what the automaton reads, as any other
             // character would, but no mark begins or ends inside it.
-            if (!structureOnly && destination == NormalDestination && depth > 0 && !deleted) {
+            if (!structureOnly && readable() && depth > 0 && !deleted) {
                 opaque = true;
                 deliver(0, pos, pos);
                 opaque = false;
@@ -332,6 +340,10 @@ int RichTextParse::parseRtfKeyword()
     int c = readChar();
     if (c < 0)
         return EndInControlWord;
+    // A backslash before a line end is a paragraph mark, as "\par" (TextEdit ends every
+    // paragraph so).
+    if (c == '\r' || c == '\n')
+        return translateKeyword(QByteArrayLiteral("par"), 0, false, start);
     if (!isLetter(c))
         return translateKeyword(QByteArray(1, char(c)), 0, false, start);
 
@@ -398,7 +410,7 @@ void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool h
     if (keyword == "deleted" || keyword == "plain") {
         flushLead();
         deleted = keyword == "deleted" && (!hasParam || param != 0);
-    } else if (keyword == "field" && destination == NormalDestination && depth >= 1) {
+    } else if (keyword == "field" && readable() && depth >= 1) {
         fieldDepths.append(depth);
         fieldBoundary();
     }
@@ -408,7 +420,7 @@ void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool h
 // citation group never runs across it.
 void RichTextParse::fieldBoundary()
 {
-    if (structureOnly || destination != NormalDestination || depth < 1)
+    if (structureOnly || !readable() || depth < 1)
         return;
     flushLead();
     opaque = true;
@@ -422,8 +434,10 @@ void RichTextParse::fieldBoundary()
 // text is no mark: its text stays as written, and its line is reported.
 void RichTextParse::leaveUnclosed()
 {
-    if (markChars.size() > 1)
+    if (markChars.size() > 1) {
         unclosed.append(markLine);
+        unclosedNote.append(markNote);
+    }
     toOutside();
     recposClear();
 }
@@ -529,7 +543,7 @@ bool RichTextParse::unicodeKeyword(
     if (keyword != "u")
         return false;
     fallbackLeft = unicodeSkip;
-    if (structureOnly || destination != NormalDestination || depth < 1)
+    if (structureOnly || !readable() || depth < 1)
         return true;
     // Writers give characters above 32767 as negative numbers.
     qint64 value = keywordNegative ? (param <= 32768 ? 65536 - param : 0) : param;
@@ -560,6 +574,12 @@ int RichTextParse::skipFallback(int ch)
     const int next = readChar();
     if (next < 0)
         return EndInControlWord;
+    if (next == '\r' || next == '\n') {
+        // A paragraph mark is never taken for a fallback character.
+        fallbackLeft = 0;
+        readBack();
+        return 0;
+    }
     if (next == '\'') {
         internal = HexState;
         hexValue = 0;
@@ -591,6 +611,10 @@ int RichTextParse::translateKeyword(
         noteRevision(keyword, param, hasParam);
     }
     if (unicodeKeyword(keyword, param, hasParam, start)) {
+        skipIfUnknown = false;
+        return 0;
+    }
+    if (!structureOnly && depth >= 1 && noteOrStory(keyword)) {
         skipIfUnknown = false;
         return 0;
     }
@@ -678,6 +702,9 @@ int RichTextParse::popRtfState()
 {
     if (!structureOnly)
         flushLead();
+    if (!structureOnly && !frames.isEmpty() && frames.last().depth == depth)
+        endFrame();
+    const bool innerDeleted = deleted;
     if (saved.isEmpty()) {
         if (!structureOnly)
             return UnmatchedClose;
@@ -701,7 +728,9 @@ int RichTextParse::popRtfState()
         fieldBoundary();
         ++depth;
     }
-    if (!structureOnly && deleted && states.size() >= 2) {
+    // A group nested in a deleted revision (a bookmark, a formatting group) gives back the
+    // deleted state it began in: nothing changes for the mark being read.
+    if (!structureOnly && deleted && !innerDeleted && states.size() >= 2) {
         // The text after this brace is deleted: a mark never reads into it.
         if (states.at(1) == Bracket) {
             toOutside();
@@ -713,12 +742,16 @@ int RichTextParse::popRtfState()
             deleted = keep;
         }
     }
-    // The document's group ends, and with it the text: no mark runs on into what follows, and
-    // one still open there is dropped as at the end of the text.
+    // The document's group ends, and with it the text: no mark runs on into what follows. A
+    // number ends there as at any other character; a bracket still open is reported.
     if (!structureOnly && depth == 1 && states.size() >= 2) {
         if (states.at(1) == Bracket) {
             leaveUnclosed();
         } else {
+            const bool keep = deleted;
+            deleted = false;
+            fieldBoundary();
+            deleted = keep;
             toOutside();
             recposClear();
         }
@@ -736,7 +769,7 @@ void RichTextParse::parseChar(unsigned char ch, int start, int end)
     skipIfUnknown = false;
     // Text outside the document's group (before its "{" or after its "}") is no body
     // text: nothing there is read as a mark.
-    if (structureOnly || destination != NormalDestination || depth < 1)
+    if (structureOnly || !readable() || depth < 1)
         return;
     if (deleted) {
         deletedBytes += char(ch);
@@ -812,6 +845,7 @@ void RichTextParse::beginMark(unsigned char ch, int start)
     current.startOffset = start;
     markChars = QString(QChar(ch));
     markLine = lineCount + 1;
+    markNote = currentNote;
     markFieldLevel = int(fieldDepths.size());
 }
 
@@ -996,6 +1030,9 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
     // Paragraph, line, cell and other breaks end a number and a citation group, and a
     // bracketed mark never spans one.
     const bool lineBreak = !opaque && (ch == '\n' || ch == '\r');
+    // Lines are counted by paragraphs, as the reader sees them ("\line" breaks a line
+    // inside one).
+    const bool paragraphEnd = !opaque && ch == '\n';
     const bool anyBreak = lineBreak || (!opaque && ch == '\t');
     if (!opaque)
         lastText = ch;
@@ -1005,20 +1042,21 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
             leaveUnclosed();
             groupCounter = 0;
             notePrevious(ch);
-            lineCount += lineBreak ? 1 : 0;
+            lineCount += paragraphEnd ? 1 : 0;
             return;
         }
     }
     if (states.last() == Outside) {
         checkCharacter(ch, start, end);
         notePrevious(ch);
-        lineCount += lineBreak ? 1 : 0;
+        lineCount += paragraphEnd ? 1 : 0;
         return;
     }
     afterName = nameClosed;
     nameClosed = false;
     const int result = setCharacter(ch, end);
-    if (result != -1 && !opaque)
+    // A break that ends a mark is no part of its text: the log keeps a mark on one line.
+    if (result != -1 && !opaque && !anyBreak)
         markChars += decode(QByteArray(1, char(ch)));
     switch (result) {
     case 1:
@@ -1030,6 +1068,7 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         current.startOffset = start;
         markChars = QString(QChar(ch));
         markLine = lineCount + 1;
+        markNote = currentNote;
         markFieldLevel = int(fieldDepths.size());
         break;
     case 3:
@@ -1038,6 +1077,7 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
         markChars = QString(QChar(ch));
         lastDigitPosition = end;
         markLine = lineCount + 1;
+        markNote = currentNote;
         markFieldLevel = int(fieldDepths.size());
         break;
     case 4:
@@ -1052,7 +1092,7 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
     notePrevious(ch);
     if (anyBreak) {
         groupCounter = 0;
-        lineCount += lineBreak ? 1 : 0;
+        lineCount += paragraphEnd ? 1 : 0;
     }
 }
 
@@ -1108,16 +1148,183 @@ void RichTextParse::analyzeWide(const QString& pair)
     lastText = 'x';
 }
 
+// ---------------------------------------------------------------- notes and stories
+
+bool RichTextParse::noteOrStory(const QByteArray& keyword)
+{
+    if (keyword == "footnote") {
+        if (destination == NormalDestination)
+            beginFrame(false, QString());
+        return true;
+    }
+    // An endnote is a footnote group marked so; it has numbers of its own.
+    if (keyword == "ftnalt") {
+        if (!frames.isEmpty() && !frames.last().story && frames.last().depth == depth
+            && currentNote > 0) {
+            --footnoteCount;
+            currentNote = -(++endnoteCount);
+        }
+        return true;
+    }
+    static const char* const headers[] = { "header", "headerl", "headerr", "headerf", "footer",
+        "footerl", "footerr", "footerf", "annotation", "shptxt" };
+    int which = -1;
+    for (int i = 0; i < int(sizeof(headers) / sizeof(headers[0])); ++i) {
+        if (keyword == headers[i])
+            which = i;
+    }
+    if (which < 0)
+        return false;
+    if (destination != StoryDestination) {
+        const char* place = which < 4 ? "header"
+            : which < 8               ? "footer"
+            : which == 8              ? "comment"
+                                      : "text box";
+        beginFrame(true, QString::fromLatin1(place));
+        destination = StoryDestination;
+    }
+    return true;
+}
+
+RichTextParse::Automaton RichTextParse::takeAutomaton()
+{
+    flushLead();
+    Automaton a;
+    a.states = states;
+    a.current = current;
+    a.markChars = markChars;
+    a.fileNameChars = fileNameChars;
+    a.fileName = fileName;
+    a.numberDigits = numberDigits;
+    a.nameClosed = nameClosed;
+    a.afterName = afterName;
+    a.numberTaken = numberTaken;
+    a.lastDigitPosition = lastDigitPosition;
+    a.groupCounter = groupCounter;
+    a.previous = previous;
+    a.previousOpaque = previousOpaque;
+    a.previousCount = previousCount;
+    for (int i = 0; i < 4; ++i)
+        a.previousPositions[i] = previousPositions[i];
+    a.markLine = markLine;
+    a.markFieldLevel = markFieldLevel;
+    a.markNote = markNote;
+    a.lineCount = lineCount;
+    a.lastText = lastText;
+    a.fieldDepths = fieldDepths;
+    Automaton fresh;
+    fresh.states = { Outside };
+    putAutomaton(fresh);
+    return a;
+}
+
+void RichTextParse::putAutomaton(const Automaton& a)
+{
+    states = a.states;
+    current = a.current;
+    markChars = a.markChars;
+    fileNameChars = a.fileNameChars;
+    fileName = a.fileName;
+    numberDigits = a.numberDigits;
+    nameClosed = a.nameClosed;
+    afterName = a.afterName;
+    numberTaken = a.numberTaken;
+    lastDigitPosition = a.lastDigitPosition;
+    groupCounter = a.groupCounter;
+    previous = a.previous;
+    previousOpaque = a.previousOpaque;
+    previousCount = a.previousCount;
+    for (int i = 0; i < 4; ++i)
+        previousPositions[i] = a.previousPositions[i];
+    markLine = a.markLine;
+    markFieldLevel = a.markFieldLevel;
+    markNote = a.markNote;
+    lineCount = a.lineCount;
+    lastText = a.lastText;
+    fieldDepths = a.fieldDepths;
+}
+
+void RichTextParse::beginFrame(bool story, const QString& place)
+{
+    Frame frame;
+    frame.depth = depth;
+    frame.story = story;
+    frame.place = place;
+    frame.note = currentNote;
+    frame.outer = takeAutomaton();
+    frame.marksBefore = int(marks.size());
+    frame.unclosedBefore = int(unclosed.size());
+    frame.deletionsBefore = int(deletions.size());
+    frame.breaksBefore = int(breakList.size());
+    if (!story)
+        currentNote = ++footnoteCount;
+    frames.append(frame);
+}
+
+// The end of a note's or a story's text ends the mark being read, as the end of the text.
+void RichTextParse::endText()
+{
+    flushLead();
+    if (states.size() >= 2 && states.at(1) == Bracket) {
+        leaveUnclosed();
+    } else if (states.size() >= 2) {
+        opaque = true;
+        byteCount = 0;
+        analyzeChar(0, readPosition - 1, readPosition - 1);
+        opaque = false;
+    }
+    toOutside();
+    recposClear();
+}
+
+void RichTextParse::endFrame()
+{
+    const Frame frame = frames.takeLast();
+    endText();
+    if (frame.story) {
+        // Named, not cited: the run leaves such text as it is.
+        for (int i = frame.marksBefore; i < marks.size(); ++i)
+            left.append({ marks.at(i).markText, frame.place });
+        marks.resize(frame.marksBefore);
+        unclosed.resize(frame.unclosedBefore);
+        unclosedNote.resize(frame.unclosedBefore);
+        deletions.resize(frame.deletionsBefore);
+        breakList.resize(frame.breaksBefore);
+    }
+    const bool held = marks.size() > frame.marksBefore;
+    putAutomaton(frame.outer);
+    currentNote = frame.note;
+    if (!held)
+        return;
+    // A mark or a citation group never holds a note that is cited itself: the number ends
+    // before it, a bracket around it is left as written.
+    if (states.size() >= 2 && states.at(1) == Bracket) {
+        leaveUnclosed();
+    } else if (states.size() >= 2 && states.last() == Number) {
+        takeNumber();
+        if (current.recordNumber > 0) {
+            current.endOffset = lastDigitPosition;
+            current.groupIndex = groupCounter++;
+            if (!fileName.isNull())
+                current.fileIndex = setFileName(fileName);
+            current.markText = markChars;
+            marks.insert(frame.marksBefore, current);
+        }
+    }
+    toOutside();
+    recposClear();
+    groupCounter = 0;
+}
+
 bool RichTextParse::endsParagraph(const QByteArray& rtf, int offset)
 {
     // The text up to the offset is read as it stands, its groups left open; the empty group
     // ends a control word that the offset cuts off ("\par" before the last brace).
-    RichTextParse reader(
-        QString(), rtf.left(qBound(0, offset, int(rtf.size()))) + "{}", nullptr);
+    RichTextParse reader(QString(), rtf.left(qBound(0, offset, int(rtf.size()))) + "{}", nullptr);
     reader.initialize();
     reader.run(-1);
     reader.flushLead();
-    return reader.lastText == 0 || reader.lastText == '\n';
+    return reader.lastText == 0 || reader.lastText == '\n' || reader.lastText == '\r';
 }
 
 // ---------------------------------------------------------------- braces of a range

@@ -52,9 +52,20 @@ public:
     // there is in a double-byte code page (declared by "\ansicpg" or by the font's
     // "\fcharset").
     bool shiftJisPairs() const { return pairPage() != 0; }
-    // The line (1 upward, counted by the document's paragraph and line breaks) of each
-    // bracketed mark left as written because no "]" came before the next break.
+    // The paragraph (1 upward, counted by paragraph marks, table rows and section breaks, as a
+    // reader counts them; a line break inside a paragraph does not count) of each bracketed
+    // mark left as written because no "]" came before the next break.
     QVector<int> unclosedLines() const { return unclosed; }
+    // For each of those: 0 in the body text, else the number of the footnote (or, negative,
+    // of the endnote) it stands in; its line is then counted inside the note.
+    QVector<int> unclosedNotes() const { return unclosedNote; }
+    // Marks in text the scanner does not cite (headers, footers, comments, text boxes):
+    // their text and where they stand ("header", "footer", "comment", "text box").
+    struct LeftMark {
+        QString markText;
+        QString place;
+    };
+    QVector<LeftMark> leftMarks() const { return left; }
     // The breaks of the body text in order ("\n" for paragraph, line, row, section, page and
     // column breaks, "\t" for tabs and cells), and the text of deleted revisions: what a
     // rewrite of the file must keep.
@@ -84,7 +95,9 @@ public:
         const QByteArray& rtf, int from, int to, const QVector<int>& markStarts);
 
 private:
-    enum Destination { NormalDestination, SkipDestination };
+    // StoryDestination: text the reader sees elsewhere than in the body (a header, a
+    // comment), scanned only to name the marks left in it.
+    enum Destination { NormalDestination, SkipDestination, StoryDestination };
     enum InternalState { NormalState, BinaryState, HexState };
     enum Kind { CharacterKind, DestinationKind, PropertyKind, SpecialKind };
     enum Special { SpecialBinary, SpecialSkip, SpecialHex };
@@ -121,6 +134,8 @@ private:
     void noteFont(const QByteArray& keyword, qint64 param, bool hasParam);
     void noteRevision(const QByteArray& keyword, qint64 param, bool hasParam);
     void fieldBoundary();
+    // Begins or marks a footnote or a story; false for any other word.
+    bool noteOrStory(const QByteArray& keyword);
     void leaveUnclosed();
     bool unicodeKeyword(const QByteArray& keyword, qint64 param, bool hasParam, int start);
     int skipFallback(int ch);
@@ -148,6 +163,58 @@ private:
     void takeNumber();
     void toOutside();
     QString decode(const QByteArray& bytes) const;
+    // Notes and stories: their text is read by an automaton of its own, so that no mark or
+    // citation group runs between them and the body text around them.
+    struct Automaton {
+        QVector<int> states;
+        tagRecordPosition current;
+        QString markChars;
+        QString fileNameChars;
+        QString fileName;
+        QByteArray numberDigits;
+        bool nameClosed = false;
+        bool afterName = false;
+        bool numberTaken = false;
+        int lastDigitPosition = 0;
+        int groupCounter = 0;
+        unsigned char previous = 0;
+        bool previousOpaque = false;
+        int previousCount = 0;
+        int previousPositions[4] = { 0, 0, 0, 0 };
+        int markLine = 1;
+        int markFieldLevel = 0;
+        int markNote = 0;
+        int lineCount = 0;
+        unsigned char lastText = 0;
+        QVector<int> fieldDepths;
+    };
+    struct Frame {
+        int depth = 0;
+        bool story = false;
+        QString place;
+        Automaton outer;
+        int marksBefore = 0;
+        int unclosedBefore = 0;
+        int deletionsBefore = 0;
+        int breaksBefore = 0;
+        int note = 0;
+    };
+    Automaton takeAutomaton();
+    void putAutomaton(const Automaton& a);
+    void beginFrame(bool story, const QString& place);
+    void endFrame();
+    void endText();
+    bool readable() const
+    {
+        return destination == NormalDestination || destination == StoryDestination;
+    }
+    QVector<Frame> frames;
+    int footnoteCount = 0;
+    int endnoteCount = 0;
+    int currentNote = 0;
+    int markNote = 0;
+    QVector<int> unclosedNote;
+    QVector<LeftMark> left;
 
     QStringList dataFiles;
     QTextCodec* codec = nullptr;

@@ -33,6 +33,24 @@ bool formattingTag(const QString& text, int pos)
         ++end;
     return names.contains(text.mid(start, end - start).toLower());
 }
+
+// Whether the markup of the given length at pos only formats text: no anchor or link, no
+// field (LibreOffice's "<sdfield>", a span of a field), no comment or object.
+bool formattingTag(const QString& text, int pos, int length)
+{
+    if (!formattingTag(text, pos))
+        return false;
+    int start = pos + 1;
+    if (start < text.size() && text.at(start) == QLatin1Char('/'))
+        ++start;
+    if (start < text.size() && text.at(start).toLower() == QLatin1Char('a')
+        && (start + 1 >= text.size() || !text.at(start + 1).isLetterOrNumber()))
+        return false;
+    const QString tag = text.mid(pos, length);
+    return !tag.contains(QLatin1String("field"), Qt::CaseInsensitive)
+        && !tag.contains(QLatin1String("footnote"), Qt::CaseInsensitive)
+        && !tag.contains(QLatin1String("endnote"), Qt::CaseInsensitive);
+}
 } // namespace
 
 bool TextParse::insideBracket() const
@@ -112,6 +130,11 @@ int TextParse::parse()
             const bool nameNext = states.last() == Bracket && previous == openBracket && !breaking
                 && !formattingTag(text, i);
             if (!nameNext) {
+                // An anchor, a field or any other object after a number ends it, as a field
+                // does in RTF (a footnote anchor "<a><sup>1</sup></a>" after "#12"); text
+                // formatting is read through.
+                if (states.last() == Number && !breaking && !formattingTag(text, i, skip))
+                    endNumber();
                 skipped.append({ i, skip });
                 if (breaking)
                     analyzeChar(QLatin1Char('\n'), i, i + skip - 1);
@@ -137,9 +160,17 @@ int TextParse::parse()
         analyzeChar(ch, i, i);
         ++i;
     }
-    // A bracket still open at the end of the text is no mark.
-    if (insideBracket())
+    // A bracket still open at the end of the text is no mark; a number ends there as at any
+    // other character.
+    if (insideBracket()) {
         leaveUnclosed();
+    } else if (states.last() == Number) {
+        takeNumber();
+        toOutside();
+        if (current.recordNumber > 0)
+            record(previousEnd);
+        recposClear();
+    }
     return 0;
 }
 
@@ -173,6 +204,20 @@ int TextParse::referenceLength(const QString& text, int pos, QString* character)
     const char32_t value = code;
     *character = QString::fromUcs4(&value, 1);
     return semicolon - pos + 1;
+}
+
+void TextParse::endNumber()
+{
+    if (states.last() != Number)
+        return;
+    states.removeLast();
+    takeNumber();
+    if (states.last() != Outside)
+        return;
+    if (current.recordNumber > 0)
+        record(previousEnd);
+    recposClear();
+    groupCounter = 0;
 }
 
 void TextParse::initialize()
@@ -400,7 +445,8 @@ void TextParse::analyzeChar(QChar ch, int pos, int end)
     afterName = nameClosed;
     nameClosed = false;
     const int result = setCharacter(ch, pos, end);
-    if (result != -1)
+    // A break that ends a mark is no part of its text: the log keeps a mark on one line.
+    if (result != -1 && !anyBreak)
         current.markText += ch;
     switch (result) {
     case 1:

@@ -72,6 +72,8 @@ private:
     int markupLength(int pos) const { return markupLength(text, pos); }
     bool insideBracket() const;
     void leaveUnclosed();
+    // A number ends at something that is no character of the text (an anchor, a field).
+    void endNumber();
     int lineAt(int pos);
 
     QStringList dataFiles;

@@ -122,6 +122,35 @@ inline int run(DataModel* model, const QString& path, int kind, int code,
     return dialog.result();
 }
 
+// The citation groups of an RTF text that begin outside its footnotes.
+inline int groupsOutsideNotes(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
+{
+    QVector<QPair<int, int>> notes;
+    for (int at = int(rtf.indexOf("\\footnote")); at >= 0;
+         at = int(rtf.indexOf("\\footnote", at + 1))) {
+        const int open = int(rtf.lastIndexOf('{', at));
+        int depth = 0;
+        int close = open;
+        for (; close < rtf.size(); ++close) {
+            if (rtf.at(close) == '\\')
+                ++close;
+            else if (rtf.at(close) == '{')
+                ++depth;
+            else if (rtf.at(close) == '}' && --depth == 0)
+                break;
+        }
+        notes.append({ open, close });
+    }
+    int groups = 0;
+    for (const tagRecordPosition& mark : marks) {
+        bool inNote = false;
+        for (const auto& note : qAsConst(notes))
+            inNote = inNote || (mark.startOffset > note.first && mark.startOffset < note.second);
+        groups += mark.groupIndex == 0 && !inNote ? 1 : 0;
+    }
+    return groups;
+}
+
 // Whether every "\'" escape of the RTF has its two hex digits.
 inline bool escapesWhole(const QByteArray& rtf)
 {
@@ -183,6 +212,8 @@ struct SmallManuscript {
     QString unclosed;
     // Texts LibreOffice shows of the result, "|" joined: every paragraph, cell and the list.
     QString shown;
+    // What the log and the end message say of marks in text that is not cited, "|" joined.
+    const char* notCited = "";
 };
 
 // LibreOffice and WordPad RTF, LibreOffice HTML and plain text with breaks, tracked changes,
@@ -197,6 +228,12 @@ inline QVector<SmallManuscript> smallManuscripts()
     auto head
         = [&](const QByteArray& body) { return QByteArray(loHead).replace("@FONTS@", "") + body; };
     auto result = [&](const QByteArray& body) { return loHead + body; };
+    // TextEdit ends each paragraph with a backslash and a line end, and the last with none.
+    const QByteArray textEdit
+        = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl"
+          "\\f0\\fswiss\\fcharset0 Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;}\n"
+          "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww11520\\viewh8400\\viewkind0\n"
+          "\\pard\\tx566\\tx1133\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 ";
     const QByteArray cells
         = "\\pard\\plain \\s0\\ql{\\rtlch \\ltrch\\loch Before the table}\\par \\trowd\\trql"
           "\\ltrrow\\trpaddft3\\trpaddt55\\cellx3323\\cellx6646\\cellx9972\\pgndec\\pard\\plain "
@@ -336,6 +373,78 @@ inline QVector<SmallManuscript> smallManuscripts()
             QString(),
             QStringLiteral("Several studies [1-3] agree, as [4] and [5] show.|Yeast|[6]|[7]"
                            "|[8]\n[9]|References") },
+        { "TextEdit paragraphs and no last paragraph mark", rtf,
+            textEdit + "A citation #1, #2\\\n#3 opens the second paragraph, see #12\\\n#13 and "
+                       "an unclosed [#5 Smith\\\nstays, last #4}",
+            "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n"
+            "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;@FONTS@}\n"
+            "{\\colortbl;\\red255\\green255\\blue255;}\n"
+            "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww11520\\viewh8400\\viewkind0\n"
+            "\\pard\\tx566\\tx1133\\pardirnatural\\partightenfactor0\n"
+            "\n"
+            "\\f0\\fs24 \\cf0 A citation {\\loch\\f0 [1, 2]}\\\n"
+            "{\\loch\\f0 [3]} opens the second paragraph, see {\\loch\\f0 [4]}\\\n"
+            "{\\loch\\f0 [5]} and an unclosed [#5 Smith\\\n"
+            "stays, last {\\loch\\f0 [6]}\\par\\pard\\plain ", QStringLiteral("3"),
+            QStringLiteral("A citation [1, 2]|[3] opens the second paragraph, see [4]|[5] and an "
+                           "unclosed [#5 Smith|stays, last [6]|References|Paper 13 plain") },
+        { "LibreOffice bookmark in a tracked deletion", rtf,
+            head("\\pard\\plain {\\loch\nBookmark [#13 Garcia, }{\\deleted\\revauthdel1"
+                 "\\revdttmdel1163396452 \\loch\n{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch\n"
+                 "2011] and [#{\\deleted\\revauthdel1 {\\*\\bkmkstart n}{\\*\\bkmkend n}1}26 Lee] "
+                 "end.}\n\\par }"),
+            "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
+            "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
+            "\\pard\\plain {\\loch\n"
+            "Bookmark {\\loch\\f0 [1]}}{\\deleted\\revauthdel1\\revdttmdel1163396452 \\loch\n"
+            "{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch  and {\\loch\\f0 [2]}{\\deleted\\revauthdel1 {\\*\\bkmkstart n}{\\*\\bkmkend n}1} end.}\n"
+            "\\par \\pard\\plain ", QString(),
+            QStringLiteral("Bookmark [1]|[2]|end.|References|Paper 13 plain|Paper 26 plain") },
+        { "LibreOffice footnote with marks", rtf,
+            head("\\pard\\plain {\\loch\nShown by #12}{{\\super \\loch \\chftn{\\*\\footnote "
+                 "\\chftn\\pard\\plain \\s24\\fs20{\\loch\n\\tab See [#13 Garcia] and #14}\n}}\n}"
+                 "{\\loch\n and more.}\n\\par \\pard\\plain {\\loch\nUnclosed{\\footnote \\pard "
+                 "First.\\par Then [#3 in the note}.}\n\\par }"),
+            "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
+            "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
+            "\\pard\\plain {\\loch\n"
+            "Shown by {\\loch\\f0 [1]}}{{\\super \\loch \\chftn{\\*\\footnote \\chftn\\pard\\plain \\s24\\fs20{\\loch\n"
+            "\\tab See {\\loch\\f0 [2]} and {\\loch\\f0 [3]}}\n"
+            "}}\n"
+            "}{\\loch\n"
+            " and more.}\n"
+            "\\par \\pard\\plain {\\loch\n"
+            "Unclosed{\\footnote \\pard First.\\par Then [#3 in the note}.}\n"
+            "\\par \\pard\\plain ", QStringLiteral("2/2"),
+            // LibreOffice's text leaves footnotes out.
+            QStringLiteral("Shown by [1]|and more.|References|Paper 13 plain|Paper 14 plain") },
+        { "marks in a header", rtf,
+            head("{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body #8.\\par }"),
+            "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
+            "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
+            "{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body {\\loch\\f0 [1]}.\\par \\pard\\plain ", QString(), QStringLiteral("Body [1].|References|Paper 8 plain"),
+            "The citation mark #7 in a header was left as written: marks there are not cited." },
+        { "LibreOffice HTML anchor and field after numbers", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-US\" dir=\"ltr\"><p>\nShown by #12<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a>\nand more.</p>\n<p>Page #6<span style=\"background: #c0c0c0\"><sdfield type=PAGE "
+            "subtype=RANDOM format=PAGE>1</sdfield></span>\nhere.</p>\n<div id=\"sdfootnote1\"><p "
+            "class=\"sdfootnote\"><a class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
+            "href=\"#sdfootnote1anc\">1</a>See\n\t[#13 Garcia] and #14</p>\n</div>\n</body>\n"
+            "</html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-US\" dir=\"ltr\"><p>\nShown by [1]<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a>\nand more.</p>\n<p>Page [2]<span style=\"background: #c0c0c0\"><sdfield type=PAGE "
+            "subtype=RANDOM format=PAGE>1</sdfield></span>\nhere.</p>\n<div id=\"sdfootnote1\"><p "
+            "class=\"sdfootnote\"><a class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
+            "href=\"#sdfootnote1anc\">1</a>See\n\t[3] and [4]</p>\n</div>\n</body>\n</html>\n",
+            QString(),
+            QStringLiteral("Shown by [1]|Page [2]|References"
+                           "|Paper 12 plain|Paper 6 plain|Paper 13 plain|Paper 14 plain") },
+        { "plain mark at the very end", plain, "See #12 and at the end #13",
+            "See [1] and at the end [2]\n\n", QString(), QString() },
     };
 }
 

@@ -29,6 +29,11 @@ private slots:
     void texManuscripts();
     void texAfterTheEnd();
     void manyUnclosedMarks();
+    void codeFoundByItself_data();
+    void codeFoundByItself();
+    void undecodableStops_data();
+    void undecodableStops();
+    void logKeepsMarksOnOneLine();
 
 private:
     QString work(const QString& name) const
@@ -303,8 +308,10 @@ void tst_MakeRefManuscripts::smallManuscripts_data()
     QTest::addColumn<QByteArray>("manuscript");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("unclosed");
+    QTest::addColumn<QString>("notCited");
     for (const MakeRefManuscripts::SmallManuscript& m : MakeRefManuscripts::smallManuscripts())
-        QTest::newRow(m.name) << m.kind << m.manuscript << m.expected << m.unclosed;
+        QTest::newRow(m.name) << m.kind << m.manuscript << m.expected << m.unclosed
+                              << QString::fromUtf8(m.notCited);
 }
 
 void tst_MakeRefManuscripts::smallManuscripts()
@@ -313,6 +320,7 @@ void tst_MakeRefManuscripts::smallManuscripts()
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, expected);
     QFETCH(QString, unclosed);
+    QFETCH(QString, notCited);
     const QString suffix = kind == MakeRefRun::RichText
         ? QStringLiteral("rtf")
         : (kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt"));
@@ -337,11 +345,26 @@ void tst_MakeRefManuscripts::smallManuscripts()
     QVERIFY2(result.indexOf("References", expected.size()) > 0, result.constData());
 
     // The message and the log name the lines of marks left as written.
+    // Plain text and HTML name file lines; RTF names paragraphs ("paragraph/footnote" in a
+    // footnote), as the reader counts them.
     QStringList lines;
-    for (const QString& line : unclosed.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        lines << QStringLiteral("The citation mark at line %1 has no closing ']': it was left as "
-                                "written.")
-                     .arg(line);
+    for (const QString& line : unclosed.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList place = line.split(QLatin1Char('/'));
+        if (kind != MakeRefRun::RichText)
+            lines << QStringLiteral("The citation mark at line %1 has no closing ']': it was left "
+                                    "as written.")
+                         .arg(line);
+        else if (place.size() == 1)
+            lines << QStringLiteral("The citation mark in paragraph %1 has no closing ']': it was "
+                                    "left as written.")
+                         .arg(line);
+        else
+            lines << QStringLiteral("The citation mark in paragraph %1 of footnote %2 has no "
+                                    "closing ']': it was left as written.")
+                         .arg(place.at(0), place.at(1));
+    }
+    for (const QString& left : notCited.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        lines << left;
     if (lines.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     } else {
@@ -472,6 +495,126 @@ void tst_MakeRefManuscripts::manyUnclosedMarks()
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("many2.log"))));
     QVERIFY(log.contains(QStringLiteral(
         "The citation mark at line 3001 has no closing ']': it was left as written.\n")));
+}
+
+void tst_MakeRefManuscripts::codeFoundByItself_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code"); // as chosen
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("expected"); // the result up to the list
+    QTest::addColumn<QByteArray>("entry"); // the list's entry of record 4, in the code used
+    const int html = MakeRefRun::Html;
+    const int plain = MakeRefRun::PlainText;
+    const QByteArray utf8Entry = "Paper 4 caf\xc3\xa9";
+    const QByteArray utf8Text = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xc2\xab"
+                                "caf\xc3\xa9\xc2\xbb see #4.\n";
+    const QByteArray utf8Result = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xc2\xab"
+                                  "caf\xc3\xa9\xc2\xbb see [1].\n\n\nReferences\n";
+    QTest::newRow("UTF-8 text read as ASCII")
+        << plain << int(CodeAscii) << utf8Text << utf8Result << utf8Entry;
+    QTest::newRow("UTF-8 text read as Shift-JIS")
+        << plain << int(CodeShiftJis) << utf8Text << utf8Result << utf8Entry;
+    QTest::newRow("UTF-8 text read as EUC-JP")
+        << plain << int(CodeEucJp) << utf8Text << utf8Result << utf8Entry;
+    // LibreOffice's HTML declares its code; the text itself may be ASCII.
+    QTest::newRow("declared UTF-8 HTML")
+        << html << int(CodeShiftJis)
+        << QByteArray("<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+                      "charset=utf-8\"/></head><body><p>See #4.</p></body></html>\n")
+        << QByteArray("<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+                      "charset=utf-8\"/></head><body><p>See [1].</p></body></html>\n<br><br>"
+                      "References<br><br>")
+        << utf8Entry;
+    QTest::newRow("UTF-8 HTML read as ASCII")
+        << html << int(CodeAscii) << QByteArray("<p>\xc3\xa9t\xc3\xa9 #4</p>\n")
+        << QByteArray("<p>\xc3\xa9t\xc3\xa9 [1]</p>\n<br><br>References<br><br>") << utf8Entry;
+    // Bytes that are no UTF-8 keep the chosen code.
+    QTest::newRow("Latin-1 text")
+        << plain << int(CodeAscii) << QByteArray("caf\xe9 #4\n")
+        << QByteArray("caf\xe9 [1]\n\n\nReferences\n") << QByteArray("Paper 4 caf\xe9");
+}
+
+void tst_MakeRefManuscripts::codeFoundByItself()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, entry);
+    const QString suffix
+        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString path = work(QStringLiteral("coded.") + suffix);
+    QFile::remove(work(QStringLiteral("coded2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("coded2.") + suffix));
+    QVERIFY2(result.startsWith(expected), result.constData());
+    QVERIFY2(result.contains(entry), result.constData());
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+}
+
+void tst_MakeRefManuscripts::undecodableStops_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("Latin-1 read as UTF-8")
+        << int(MakeRefRun::PlainText) << int(CodeUtf8) << QByteArray("caf\xe9 #4\n") << 4;
+    QTest::newRow("broken UTF-8 declared")
+        << int(MakeRefRun::Html) << int(CodeShiftJis)
+        << QByteArray("<meta charset=\"utf-8\"><p>\xe6\x97 #4</p>\n") << 26;
+    QTest::newRow("cut Shift-JIS") << int(MakeRefRun::PlainText) << int(CodeShiftJis)
+                                   << QByteArray("#4 \x93\xfa\x96") << 6;
+    QTest::newRow("Shift-JIS lead before ASCII") << int(MakeRefRun::PlainText)
+                                             << int(CodeShiftJis) << QByteArray("#4 \x81 x") << 4;
+    QTest::newRow("odd UTF-16") << int(MakeRefRun::PlainText) << int(CodeUtf16)
+                                << QByteArray("#\x004\x00 ", 5) << 5;
+}
+
+void tst_MakeRefManuscripts::undecodableStops()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(int, byte);
+    const QString suffix
+        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString path = work(QStringLiteral("broken.") + suffix);
+    QFile::remove(work(QStringLiteral("broken2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
+        int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(work(QStringLiteral("broken2.") + suffix)));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(
+                 QStringLiteral(": byte %1 is no character of that code.").arg(byte)),
+        qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(getCodecNames().value(code == CodeShiftJis && kind == MakeRefRun::Html ? CodeUtf8 : code)),
+        qPrintable(messages.first()));
+}
+
+void tst_MakeRefManuscripts::logKeepsMarksOnOneLine()
+{
+    // Marks ended by a line end, a tab or a paragraph mark: each stays on its log line.
+    const QString plain = work(QStringLiteral("lines.txt"));
+    QVERIFY(TestSupport::writeAll(plain, "See #1\n#2\tand #3\r\nend"));
+    QCOMPARE(MakeRefManuscripts::run(&model, plain, MakeRefRun::PlainText, CodeUtf8,
+                 { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray log = TestSupport::readAll(work(QStringLiteral("lines2.log")));
+    QVERIFY2(log.contains("\n#1 => [1]\n#2 => [2]\n#3 => [3]\n"), log.constData());
+    const QString rtf = work(QStringLiteral("lines.rtf"));
+    QVERIFY(TestSupport::writeAll(rtf, "{\\rtf1 See #1\\par #2\\\n#3\\tab x}"));
+    QCOMPARE(MakeRefManuscripts::run(&model, rtf, MakeRefRun::RichText, CodeUtf8,
+                 { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray rtfLog = TestSupport::readAll(work(QStringLiteral("lines2.log")));
+    QVERIFY2(rtfLog.contains("\n#1 => [1]\n#2 => [2]\n#3 => [3]\n"), rtfLog.constData());
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)

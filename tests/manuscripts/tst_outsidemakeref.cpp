@@ -100,9 +100,8 @@ void tst_OutsideMakeRef::richTextInWriter()
     // One citation per group before the list title, then an entry per cited record.
     RichTextParse marks(QStringLiteral("Papers"), original, codecForCode(CodeShiftJis));
     QCOMPARE(marks.parse(), 0);
-    int groups = 0;
-    for (const tagRecordPosition& mark : marks.recordPositions())
-        groups += mark.groupIndex == 0 ? 1 : 0;
+    // LibreOffice's text leaves footnotes out: groups in them are not counted.
+    const int groups = MakeRefManuscripts::groupsOutsideNotes(original, marks.recordPositions());
     const int title = int(text.lastIndexOf(QStringLiteral("References")));
     QVERIFY2(title > 0, qPrintable(text));
     static const QRegularExpression citation(QStringLiteral("\\[\\d+(?:(?:, |-)\\d+)*\\]"));

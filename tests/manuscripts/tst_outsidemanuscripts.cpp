@@ -54,7 +54,7 @@ void tst_OutsideManuscripts::replacedOpensInWriter_data()
         << "libreoffice-note.rtf" << 3
         << QString::fromUtf8("citing CITED and CITED.|Greek α and β"
                              "|Pages CITED in one group; the sign # stays");
-    QTest::newRow("Word style") << "word-style.rtf" << 5
+    QTest::newRow("Word style") << "word-style.rtf" << 6
                                 << QString::fromUtf8("Café staff were studied CITED. Bold claim"
                                                      "|see CITED|price £CITED");
     QTest::newRow("hex marks") << "hex-marks.rtf" << 5
@@ -135,7 +135,9 @@ void tst_OutsideManuscripts::replacedOpensInWriter()
     const QString text
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("result.txt"))));
     QVERIFY2(!text.isEmpty(), process.readAll().constData());
-    QCOMPARE(int(text.count(QStringLiteral("CITED"))), groups);
+    // LibreOffice's text leaves footnotes out.
+    QCOMPARE(int(text.count(QStringLiteral("CITED"))),
+        MakeRefManuscripts::groupsOutsideNotes(rtf, marks));
     for (const QString& expected : texts.split(QLatin1Char('|')))
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
 }

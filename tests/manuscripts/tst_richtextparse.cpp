@@ -137,7 +137,7 @@ void tst_RichTextParse::marks_data()
         "{\\rtf1{\\fonttbl{\\f0 Times #1;}}{\\colortbl;\\red0 #2;}{\\stylesheet{\\s0 #3;}}"
         "{\\info{\\title #4 }{\\author #5 }}{\\*\\generator Writer #6 ;}{\\*\\unknown #7 }"
         "{\\header #8 }{\\footnote #9 }{\\pict\\bin3 #10 }#11 \\par}",
-        "11/0/0=#11");
+        "9/0/0=#9|11/0/0=#11");
     row("field result found",
         "{\\rtf1 {\\field{\\*\\fldinst {HYPERLINK \"x#9\"}}{\\fldrslt {[#7 Smith]}}}\\par}",
         "7/0/0=[#7 Smith]");
@@ -147,7 +147,12 @@ void tst_RichTextParse::marks_data()
         "[#1]");
     row("hex digits in upper case", "{\\rtf1 \\'5B\\'2345\\'5D\\par}", "45/0/0=\\'5B\\'2345\\'5D",
         "[#45]");
-    row("par ends a number", "{\\rtf1 #1\\par}", "1/0/0=#1", "#1\n");
+    row("par ends a number", "{\\rtf1 #1\\par}", "1/0/0=#1", "#1");
+    // A backslash before a line end is a paragraph mark.
+    row("backslash and line feed", "{\\rtf1 a [#1, #2\\\n3] #4\\\n#5 b\\\r\n#6\\\r#7}",
+        "4/0/0=#4|5/0/0=#5|6/0/0=#6|7/0/0=#7", "#4|#5 |#6|#7");
+    row("backslash and line feed after a fallback", "{\\rtf1\\uc1 #1 \\u8226\\\n#2 x}",
+        "1/0/0=#1|2/0/0=#2");
     row("quotes in a comment", "{\\rtf1 [#3 \\ldblquote A\\rdblquote x]\\par}",
         "3/0/0=[#3 \\ldblquote A\\rdblquote x]", "[#3 \"A\"x]");
     // A mark or a citation group never spans a break.
@@ -223,7 +228,30 @@ void tst_RichTextParse::marks_data()
     row("hash without digits", "{\\rtf1 x#] #[#5]\\par}", "0/0/0=#|0/1/0=#|5/2/0=[#5]");
     row("zero", "{\\rtf1 #0 [#0]\\par}", "0/0/0=[#0]");
     row("beyond 32 bits", "{\\rtf1 #4294967296 [#4294967297]\\par}", "0/0/0=[#4294967297]");
-    row("mark at the end of a group's text", "{\\rtf1 See #12}", "");
+    row("mark at the end of the document's text", "{\\rtf1 See #12}", "12/0/0=#12", "#12");
+    row("marks at the end of a group and of the text", "{\\rtf1 {\\b [#1] #2}#3}",
+        "1/0/0=[#1]|2/1/0=#2|3/2/0=#3");
+    // A group nested in a deleted revision gives back its state: the mark goes on.
+    row("bookmark in a deletion in a mark",
+        "{\\rtf1 [#13 Garcia, {\\deleted {\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}2011] x\\par}",
+        "13/0/0=[#13 Garcia, {\\deleted {\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}2011]");
+    row("bookmark in a deletion in a number",
+        "{\\rtf1 [#{\\deleted {\\*\\bkmkstart n}{\\*\\bkmkend n}1}26 Lee] x\\par}",
+        "26/0/0=[#{\\deleted {\\*\\bkmkstart n}{\\*\\bkmkend n}1}26 Lee]");
+    row("formatting group in a deletion", "{\\rtf1 #1{\\deleted {\\b 9}}2 x\\par}",
+        "12/0/0=#1{\\deleted {\\b 9}}2");
+    // Footnotes are text of their own: marks there are cited, never joined to the body's.
+    row("footnote marks", "{\\rtf1 See #1{\\*\\footnote \\chftn [#2 A] and #3} x\\par}",
+        "1/0/0=#1|2/0/0=[#2 A]|3/0/0=#3");
+    row("group across a footnote without marks",
+        "{\\rtf1 [#1]{\\super\\chftn}{\\*\\footnote note}, [#2] x\\par}",
+        "1/0/0=[#1]|2/1/0=[#2]");
+    row("number around a footnote with marks", "{\\rtf1 #1{\\footnote #5 }2 x\\par}",
+        "1/0/0=#1|5/0/0=#5");
+    row("headers, footers, comments and text boxes are not cited",
+        "{\\rtf1 {\\headerl #1 }{\\footer #2}{\\*\\annotation #3}{\\shp{\\*\\shpinst{\\sp{\\sn "
+        "a}{\\sv #9}}{\\shptxt #4}}}#5 \\par}",
+        "5/0/0=#5");
     // Bounded reading: long words and parameters are read whole and cut.
     row("long control word",
         "{\\rtf1 \\" + QByteArray(40, 'x') + " #12 \\" + QByteArray(3000, 'y') + "1 #13 \\par}",
@@ -276,6 +304,13 @@ void tst_RichTextParse::unclosedLines_data()
     QTest::newRow("field ends first")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1"
         << "";
+    QTest::newRow("paragraphs, not lines")
+        << QByteArray("{\\rtf1 a\\line b\\\n\\trowd\\cellx9 c\\cell d\\cell\\row [#1 x\\par}")
+        << "3"
+        << "";
+    QTest::newRow("in a footnote")
+        << QByteArray("{\\rtf1 a\\par b{\\footnote x\\par [#1 y}[#2 z\\par}") << "2/1,2"
+        << "";
     QTest::newRow("bracket without a number is silent")
         << QByteArray("{\\rtf1 see [\\par [x\\par}") << ""
         << "";
@@ -289,8 +324,11 @@ void tst_RichTextParse::unclosedLines()
     RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
     QCOMPARE(scanner.parse(), 0);
     QStringList found;
-    for (int line : scanner.unclosedLines())
-        found << QString::number(line);
+    // "paragraph/footnote" for a mark in a footnote.
+    const QVector<int> notes = scanner.unclosedNotes();
+    for (int i = 0; i < scanner.unclosedLines().size(); ++i)
+        found << QString::number(scanner.unclosedLines().at(i))
+                + (notes.value(i) ? QLatin1Char('/') + QString::number(notes.value(i)) : QString());
     QCOMPARE(found.join(QLatin1Char(',')), lines);
     QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
 }
@@ -581,7 +619,7 @@ void tst_RichTextParse::fixtures_data()
                                       << "11/0/0 12/0/0 13/0/0 14/1/0"
                                       << "Papers";
     QTest::newRow("Word style") << "word-style.rtf"
-                                << "21/0/0 22/0/0 23/1/0 25/0/0 27/0/0 5/0/0"
+                                << "21/0/0 22/0/0 23/1/0 25/0/0 26/0/0 27/0/0 5/0/0"
                                 << "Papers";
     QTest::newRow("hex marks") << "hex-marks.rtf"
                                << "31/0/0 32/0/0 33/0/0 34/0/0 35/0/0"

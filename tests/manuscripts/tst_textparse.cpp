@@ -81,7 +81,8 @@ void tst_TextParse::marks_data()
     row("two groups", "#1 and #2.", "0-1/0/0/1/#1 |7-8/0/0/2/#2.");
     row("braces group", "{#1}, {#2}", "1-2/0/0/1/#1}|7-8/1/0/2/#2}");
     row("chained in brackets", "[#1#2]", "0-2/0/0/1/[#1#|3-5/1/0/2/#2]");
-    row("open mark at the end", "see #12", "");
+    row("open mark at the end", "see #12", "4-6/0/0/12/#12");
+    row("open zero at the end", "see #0", "");
     row("hash then bracket", "#12[#13]", "0-2/0/0/12/#12[|3-7/1/0/13/#13]");
     row("unfinished bracket", "[#12 unfinished", "");
     row("empty", "", "");
@@ -99,15 +100,27 @@ void tst_TextParse::marks_data()
         "39-42/0/0/3/[#3]", "", "", true);
     row("file name in HTML", "[<other>#5]", "0-10/0/1/5/[<other>#5]", "other", "", true);
     // Tags inside a number are read through; a tag that breaks the line ends it.
-    row("tags read through", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12,|12-14/1/0/13/#13\n", "", "",
+    row("tags read through", "<b>#12</b>, #13<br>", "3-5/0/0/12/#12,|12-14/1/0/13/#13", "", "",
         true);
     row("tag inside a number", "<p>#1<i>3</i> x</p>", "3-8/0/0/13/#13 ", "", "", true);
-    row("cells in HTML", "<td>#1</td><td>#2</td>", "4-5/0/0/1/#1\n|15-16/0/0/2/#2\n", "", "", true);
+    row("cells in HTML", "<td>#1</td><td>#2</td>", "4-5/0/0/1/#1|15-16/0/0/2/#2", "", "", true);
+    // An anchor or a field after the digits ends the number; formatting is read through.
+    row("footnote anchor after a number",
+        "#12<a class=\"sdfootnoteanc\" href=\"#s\"><sup>1</sup></a> x", "0-2/0/0/12/#12", "", "",
+        true);
+    row("field after a number", "#6<span style=\"background: #c0c0c0\"><sdfield type=PAGE>1"
+                                "</sdfield></span> x",
+        "0-1/0/0/6/#6", "", "", true);
+    row("field span after a number", "#6<span class=\"field\">1</span> x", "0-1/0/0/6/#6", "",
+        "", true);
+    row("anchor after a number in a bracket", "[#6<a name=\"x\"></a> Lee]",
+        "0-23/0/0/6/[#6 Lee]", "", "", true);
+    row("mark at the end of an HTML text", "<p>x</p>#7", "8-9/0/0/7/#7", "", "", true);
     row("source line end in a group", "<p>#16,\n#17, #18</p>",
-        "3-5/0/0/16/#16,|8-10/1/0/17/#17,|13-15/2/0/18/#18\n", "", "", true);
+        "3-5/0/0/16/#16,|8-10/1/0/17/#17,|13-15/2/0/18/#18", "", "", true);
     // In plain text a line end or tab ends a number and a group.
-    row("line end ends a group", "a citation #3\n#4 opens", "11-12/0/0/3/#3\n|14-15/0/0/4/#4 ");
-    row("tab ends a group", "Yeast\t#1\t#2\n", "6-7/0/0/1/#1\t|9-10/0/0/2/#2\n");
+    row("line end ends a group", "a citation #3\n#4 opens", "11-12/0/0/3/#3|14-15/0/0/4/#4 ");
+    row("tab ends a group", "Yeast\t#1\t#2\n", "6-7/0/0/1/#1|9-10/0/0/2/#2");
     row("line end inside a bracket", "[#12 Smith,\n2001] x #5.", "20-21/0/0/5/#5.");
     row("comment and style", "<!-- #4 > #5 -->x<style>p{color:#123}</style>#6 ", "45-46/0/0/6/#6 ",
         "", "", true);
