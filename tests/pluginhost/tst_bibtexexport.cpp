@@ -239,9 +239,9 @@ void TestBibTeXExport::names_data()
                                            << "Smith, Jr., John" << 0 << "Smith, Jr., John";
     QTest::newRow("suffix III punctuated") << "EJ"
                                            << "Smith J III" << 1 << "Smith, III, J.";
-    QTest::newRow("suffix exchanged") << "EJ"
-                                      << "Rider SD Jr||Smith J III" << 3
-                                      << "Rider, Jr, S.D. and Smith, III, J.";
+    QTest::newRow("suffix exchanged")
+        << "EJ"
+        << "Rider SD Jr||Smith J III" << 3 << "Rider, Jr, S.D. and Smith, III, J.";
     QTest::newRow("suffix, local") << "KJ"
                                    << "Reiner, R. C., Jr." << 0 << "Reiner, Jr., R. C.";
     QTest::newRow("suffix without initials") << "EJ"
@@ -264,26 +264,26 @@ void TestBibTeXExport::names_data()
         << "Yan-{mei} Wu and Sei-{ichi} Nishimoto and Yan-{mei} Wu";
     QTest::newRow("hyphenated given names") << "EJ"
                                             << "Wu Yan-mei" << 0 << "Wu, Yan-mei";
-    QTest::newRow("accented family") << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0
-                                     << QString::fromUtf8("{Ávila} Pérez, J");
-    QTest::newRow("accented given name exchanged") << "EJ" << QString::fromUtf8("Dupont, Élodie")
-                                                   << 2 << QString::fromUtf8("{Élodie} Dupont");
+    QTest::newRow("accented family")
+        << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0 << QString::fromUtf8("{Ávila} Pérez, J");
+    QTest::newRow("accented given name exchanged")
+        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << QString::fromUtf8("{Élodie} Dupont");
     // Initials that spell "and" are no corporate name, and no word bibtex splits at.
     QTest::newRow("AND initials") << "EJ"
                                   << "Coloma-Valverde AND||Smith J" << 0
                                   << "Coloma-Valverde, {AND} and Smith, J";
-    QTest::newRow("AND initials punctuated") << "EJ"
-                                             << "Coloma-Valverde AND" << 1
-                                             << "Coloma-Valverde, A.N.D.";
-    QTest::newRow("AND initials exchanged") << "EJ"
-                                            << "Coloma-Valverde AND" << 2
-                                            << "{AND} Coloma-Valverde";
-    QTest::newRow("AND initials after a comma") << "EJ"
-                                                << "Coloma-Valverde, AND" << 0
-                                                << "Coloma-Valverde,  {AND}";
-    QTest::newRow("AND in a body's name") << "EJ"
-                                          << "RESEARCH AND DEVELOPMENT GROUP" << 0
-                                          << "{RESEARCH AND DEVELOPMENT GROUP}";
+    QTest::newRow("AND initials punctuated")
+        << "EJ"
+        << "Coloma-Valverde AND" << 1 << "Coloma-Valverde, A.N.D.";
+    QTest::newRow("AND initials exchanged")
+        << "EJ"
+        << "Coloma-Valverde AND" << 2 << "{AND} Coloma-Valverde";
+    QTest::newRow("AND initials after a comma")
+        << "EJ"
+        << "Coloma-Valverde, AND" << 0 << "Coloma-Valverde,  {AND}";
+    QTest::newRow("AND in a body's name")
+        << "EJ"
+        << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
 }
 
 void TestBibTeXExport::names()
@@ -403,12 +403,11 @@ void TestBibTeXExport::values_data()
     QTest::newRow("title mixed capitals")
         << 2 << "Role of mRNA, DNA-PK (PLoS) in T cells: vitamin D." << 0
         << "Role of {mRNA}, {DNA-PK} ({PLoS}) in {T} cells: vitamin {D}";
-    QTest::newRow("title first word") << 2 << "HIV in A population" << 0
-                                      << "{HIV} in {A} population";
+    QTest::newRow("title first word")
+        << 2 << "HIV in A population" << 0 << "{HIV} in {A} population";
     QTest::newRow("title first capital") << 2 << "A study of rats" << 0 << "A study of rats";
-    QTest::newRow("title capitals after a command")
-        << 2 << QStringLiteral("Dose in \u00B5M & R&D") << 0
-        << "Dose in {{\\textmu{}M}} \\& {R\\&D}";
+    QTest::newRow("title capitals after a command") << 2 << QStringLiteral("Dose in \u00B5M & R&D")
+                                                    << 0 << "Dose in {{\\textmu{}M}} \\& {R\\&D}";
     QTest::newRow("title capitals in a tag")
         << 2 << "Effects of <i>HIV</i> on CD4<sup>+</sup> cells" << 0
         << "Effects of \\textit{HIV} on {CD4}$^{+}$ cells";
@@ -595,20 +594,18 @@ void TestBibTeXExport::volumeAndNumber_data()
                                         << "Sci Rep"
                                         << "8" << QString() << QString();
     QTest::newRow("no pages, no volume") << "EJ"
-                                         << "Annual Report" << "Annual Report" << QString()
-                                         << QString() << QString();
-    QTest::newRow("colon in the journal name")
-        << "EJ"
-        << "H&HN: Hospitals & Health Networks 90:26-31"
-        << "H\\&HN: Hospitals \\& Health Networks"
-        << "90" << QString() << "26-31";
-    QTest::newRow("colon in the journal name, issue")
-        << "EJ"
-        << "Rev Med: Clin 12(4):e100 [doi:10.1/x]"
-        << "Rev Med: Clin"
-        << "12"
-        << "4"
-        << "e100";
+                                         << "Annual Report"
+                                         << "Annual Report" << QString() << QString() << QString();
+    QTest::newRow("colon in the journal name") << "EJ"
+                                               << "H&HN: Hospitals & Health Networks 90:26-31"
+                                               << "H\\&HN: Hospitals \\& Health Networks"
+                                               << "90" << QString() << "26-31";
+    QTest::newRow("colon in the journal name, issue") << "EJ"
+                                                      << "Rev Med: Clin 12(4):e100 [doi:10.1/x]"
+                                                      << "Rev Med: Clin"
+                                                      << "12"
+                                                      << "4"
+                                                      << "e100";
     QTest::newRow("volume and issue only") << "EJ"
                                            << "108(4):123-9" << QString() << "108"
                                            << "4"

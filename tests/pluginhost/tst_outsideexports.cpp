@@ -114,7 +114,8 @@ void fillPartsRecord(int k, tagDataItems& r)
     else if (k == 3)
         r.item[1] = QStringLiteral("al-Khatib T, Gomez-de-Regil L, Cotta-de-Almeida C, ben-Ali M");
     else
-        r.item[1] = QStringLiteral("Wu Yan-mei, Nishimoto Sei-ichi, Coloma-Valverde AND, de Hoon MJ");
+        r.item[1]
+            = QStringLiteral("Wu Yan-mei, Nishimoto Sei-ichi, Coloma-Valverde AND, de Hoon MJ");
 }
 
 const int partsRecords = 4;
@@ -616,14 +617,16 @@ void TestOutsideExports::stylesKeepTitleCapitals()
         "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{titles}\n"));
     QByteArray log;
     QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
-    const QString bbl = QString::fromUtf8(
-        TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))))
-                            .remove(QLatin1Char('{'))
-                            .remove(QLatin1Char('}'))
-                            .simplified();
-    for (const char* text : { "Abc in HIV and COPD: mRNA of DNA-PK in T cells",
-             "Hospital care of COPD", "PLoS ONE", "13(2)", "H\\&HN: Hospitals \\& Health Networks",
-             "90(7):26--31" })
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))))
+              .remove(QLatin1Char('{'))
+              .remove(QLatin1Char('}'))
+              .simplified()
+              // plainnat lets a line break after a volume and a colon.
+              .remove(QStringLiteral("\\penalty0 "));
+    for (const char* text :
+        { "Abc in HIV and COPD: mRNA of DNA-PK in T cells", "Hospital care of COPD", "PLoS ONE",
+            "13(2)", "H\\&HN: Hospitals \\& Health Networks", "90(7):26--31" })
         QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
 }
 

@@ -7,7 +7,6 @@
 #include "texttags.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 
 namespace
