@@ -158,19 +158,22 @@ void MainWindow::exportData()
     int skipped = 0;
     // The records left out, by name, where the writer tells them.
     QStringList leftOut;
-    bool cancelled = false;
-    if (fileType == 0) {
-        TextOutput output(model, code, this);
-        output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
-        result = output.output(fileName, rows, kind);
-        cause = tr("the records could not all be written");
-        for (const short row : output.leftOutRows()) {
+    const auto nameRows = [&](const QVector<short>& leftOutRows) {
+        for (const short row : leftOutRows) {
             const int id
                 = row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
             leftOut << (id > 0
                     ? tr("record %1 (ID %2)").arg(QString::number(row), QString::number(id))
                     : tr("record %1").arg(row));
         }
+    };
+    bool cancelled = false;
+    if (fileType == 0) {
+        TextOutput output(model, code, this);
+        output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
+        result = output.output(fileName, rows, kind);
+        cause = tr("the records could not all be written");
+        nameRows(output.leftOutRows());
         skipped = int(leftOut.size());
     } else if (fileType == 1) {
         if (code < CodeUtf8 || code > CodeUtf16Bom) {
@@ -193,6 +196,7 @@ void MainWindow::exportData()
         result = output.output(fileName, plugin, rows, code);
         cause = output.errorString();
         skipped = output.skippedRecords();
+        nameRows(output.leftOutRows());
         cancelled = output.failure() == ExchangeOutput::Cancelled
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }

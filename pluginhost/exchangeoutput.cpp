@@ -88,6 +88,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     failed = NoFailure;
     failureText.clear();
     skipped = 0;
+    leftOut.clear();
     if (codecIndex < CodeAscii || codecIndex > CodeEucJp)
         codecIndex = CodeUtf16;
     codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
@@ -156,6 +157,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         const int row = rows.at(i);
         if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0) {
             ++skipped;
+            leftOut << short(row);
             continue;
         }
         if (record.logicalNumber != row) {

@@ -45,10 +45,11 @@ public:
     int save(QIODevice& file, QVariant data);
 
     // How the last run ended, why (for a message), and how many unreadable records it
-    // left out.
+    // left out, and which (as rows).
     Failure failure() const { return failed; }
     QString errorString() const { return failureText; }
     int skippedRecords() const { return skipped; }
+    QVector<short> leftOutRows() const { return leftOut; }
 
     // How long a run goes before its progress window shows (1000 ms); tests shorten it.
     static void setProgressDelay(int milliseconds);
@@ -67,6 +68,7 @@ private:
     Failure failed = NoFailure;
     QString failureText;
     int skipped = 0;
+    QVector<short> leftOut;
 };
 
 #endif

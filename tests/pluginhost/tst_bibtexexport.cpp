@@ -92,6 +92,8 @@ private slots:
     void doi();
     void journalOnlyWhenNamed_data();
     void journalOnlyWhenNamed();
+    void volumeAndNumber_data();
+    void volumeAndNumber();
     void throughHost();
 
 private:
@@ -226,6 +228,62 @@ void TestBibTeXExport::names_data()
     QTest::newRow("exchanged keeps its form")
         << "EJ"
         << "Casbon JA||Crooks GE" << 2 << "JA Casbon and GE Crooks";
+    // A suffix goes in BibTeX's "Family, Jr, Given" form, unpunctuated, in every option.
+    QTest::newRow("suffix Jr") << "EJ"
+                               << "Rider SD Jr" << 0 << "Rider, Jr, SD";
+    QTest::newRow("suffix 2nd") << "EJ"
+                                << "Given CA 2nd" << 0 << "Given, 2nd, CA";
+    QTest::newRow("suffix after commas") << "EJ"
+                                         << "Reiner, R. C., Jr." << 0 << "Reiner, Jr., R. C.";
+    QTest::newRow("suffix between commas") << "EJ"
+                                           << "Smith, Jr., John" << 0 << "Smith, Jr., John";
+    QTest::newRow("suffix III punctuated") << "EJ"
+                                           << "Smith J III" << 1 << "Smith, III, J.";
+    QTest::newRow("suffix exchanged")
+        << "EJ"
+        << "Rider SD Jr||Smith J III" << 3 << "Rider, Jr, S.D. and Smith, III, J.";
+    QTest::newRow("suffix, local") << "KJ"
+                                   << "Reiner, R. C., Jr." << 0 << "Reiner, Jr., R. C.";
+    QTest::newRow("suffix without initials") << "EJ"
+                                             << "Smith Jr" << 0 << "Smith, Jr";
+    // Family names that bibtex would take apart at a lower-case piece.
+    QTest::newRow("hyphenated particle family")
+        << "EJ"
+        << "al-Khatib T||Gomez-de-Regil L||Cotta-de-Almeida C||ben-Ali M" << 0
+        << "{al-Khatib}, T and {Gomez-de-Regil}, L and {Cotta-de-Almeida}, C and {ben-Ali}, M";
+    QTest::newRow("hyphenated particle family exchanged")
+        << "EJ"
+        << "al-Khatib T||Gomez-de-Regil L" << 3 << "T. {al-Khatib} and L. {Gomez-de-Regil}";
+    QTest::newRow("hyphenated family alone") << "EJ"
+                                             << "van al-Khatib" << 0 << "van {al-Khatib}";
+    QTest::newRow("hyphenated family in capitals") << "EJ"
+                                                   << "Smith-Jones A" << 0 << "Smith-Jones, A";
+    QTest::newRow("hyphenated given names exchanged")
+        << "EJ"
+        << "Wu Yan-mei||Nishimoto Sei-ichi||Wu, Yan-mei" << 2
+        << "Yan-{mei} Wu and Sei-{ichi} Nishimoto and Yan-{mei} Wu";
+    QTest::newRow("hyphenated given names") << "EJ"
+                                            << "Wu Yan-mei" << 0 << "Wu, Yan-mei";
+    QTest::newRow("accented family")
+        << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0 << QString::fromUtf8("{Ávila} Pérez, J");
+    QTest::newRow("accented given name exchanged")
+        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << QString::fromUtf8("{Élodie} Dupont");
+    // Initials that spell "and" are no corporate name, and no word bibtex splits at.
+    QTest::newRow("AND initials") << "EJ"
+                                  << "Coloma-Valverde AND||Smith J" << 0
+                                  << "Coloma-Valverde, {AND} and Smith, J";
+    QTest::newRow("AND initials punctuated")
+        << "EJ"
+        << "Coloma-Valverde AND" << 1 << "Coloma-Valverde, A.N.D.";
+    QTest::newRow("AND initials exchanged")
+        << "EJ"
+        << "Coloma-Valverde AND" << 2 << "{AND} Coloma-Valverde";
+    QTest::newRow("AND initials after a comma")
+        << "EJ"
+        << "Coloma-Valverde, AND" << 0 << "Coloma-Valverde,  {AND}";
+    QTest::newRow("AND in a body's name")
+        << "EJ"
+        << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
 }
 
 void TestBibTeXExport::names()
@@ -339,6 +397,21 @@ void TestBibTeXExport::values_data()
            "\\textdegree{}C m\\texttwosuperior{} m\\textthreesuperior{} x\\textonesuperior{}";
     QTest::newRow("math symbol in math")
         << 18 << QStringLiteral("x<sup>\u00B2</sup>") << 0 << "x$^{\\mbox{\\texttwosuperior{}}}$";
+    // Capitals after a word's first letter, and capitals standing alone, survive styles
+    // that lower-case titles.
+    QTest::newRow("title acronyms") << 2 << "Abc in HIV and COPD" << 0 << "Abc in {HIV} and {COPD}";
+    QTest::newRow("title mixed capitals")
+        << 2 << "Role of mRNA, DNA-PK (PLoS) in T cells: vitamin D." << 0
+        << "Role of {mRNA}, {DNA-PK} ({PLoS}) in {T} cells: vitamin {D}";
+    QTest::newRow("title first word")
+        << 2 << "HIV in A population" << 0 << "{HIV} in {A} population";
+    QTest::newRow("title first capital") << 2 << "A study of rats" << 0 << "A study of rats";
+    QTest::newRow("title capitals after a command") << 2 << QStringLiteral("Dose in \u00B5M & R&D")
+                                                    << 0 << "Dose in {{\\textmu{}M}} \\& {R\\&D}";
+    QTest::newRow("title capitals in a tag")
+        << 2 << "Effects of <i>HIV</i> on CD4<sup>+</sup> cells" << 0
+        << "Effects of \\textit{HIV} on {CD4}$^{+}$ cells";
+    QTest::newRow("journal acronym untouched") << 18 << "BMJ Open" << 0 << "BMJ Open";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");
 }
@@ -491,6 +564,88 @@ void TestBibTeXExport::journalOnlyWhenNamed()
     QCOMPARE(written.contains(QStringLiteral("    journal = {")), !journalField.isNull());
     QCOMPARE(field(written, QStringLiteral("journal")), journalField);
     QCOMPARE(field(written, QStringLiteral("volume")), volumeField);
+}
+
+void TestBibTeXExport::volumeAndNumber_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("pages") << "EJ"
+                           << "J Biol Chem 265(3):1234-40"
+                           << "J Biol Chem"
+                           << "265"
+                           << "3"
+                           << "1234-1240";
+    QTest::newRow("pages, no issue") << "EJ"
+                                     << "Nature 405:123-6"
+                                     << "Nature"
+                                     << "405" << QString() << "123-126";
+    QTest::newRow("no pages") << "EJ"
+                              << "PLoS ONE [10.1371/journal.pone.0191645] 13(2)"
+                              << "PLoS ONE"
+                              << "13"
+                              << "2" << QString();
+    QTest::newRow("no pages, no issue") << "EJ"
+                                        << "Sci Rep 8"
+                                        << "Sci Rep"
+                                        << "8" << QString() << QString();
+    QTest::newRow("no pages, no volume") << "EJ"
+                                         << "Annual Report"
+                                         << "Annual Report" << QString() << QString() << QString();
+    QTest::newRow("colon in the journal name") << "EJ"
+                                               << "H&HN: Hospitals & Health Networks 90:26-31"
+                                               << "H\\&HN: Hospitals \\& Health Networks"
+                                               << "90" << QString() << "26-31";
+    QTest::newRow("colon in the journal name, issue") << "EJ"
+                                                      << "Rev Med: Clin 12(4):e100 [doi:10.1/x]"
+                                                      << "Rev Med: Clin"
+                                                      << "12"
+                                                      << "4"
+                                                      << "e100";
+    QTest::newRow("volume and issue only") << "EJ"
+                                           << "108(4):123-9" << QString() << "108"
+                                           << "4"
+                                           << "123-129";
+    QTest::newRow("letter") << "EL"
+                            << "Lancet 390(2):12"
+                            << "Lancet"
+                            << "390"
+                            << "2" << QString();
+}
+
+// The export reads volume and issue from the source; the stored items stay as they are.
+void TestBibTeXExport::volumeAndNumber()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, source);
+    QFETCH(QString, journal);
+    QFETCH(QString, volume);
+    QFETCH(QString, number);
+    QFETCH(QString, pages);
+    tagDataItems record = bibRecord(group, QStringLiteral("Doe A"));
+    record.item[3] = source;
+    for (int item : { 17, 18, 19, 20, 21, 22 })
+        record.item[item] = getNameVolPage(source, item, group.at(1));
+    const tagDataItems stored = record;
+    const QString written = entry(record, 0);
+    QCOMPARE(field(written, QStringLiteral("journal")), journal);
+    QCOMPARE(written.contains(QStringLiteral("    journal = {")), !journal.isNull());
+    QCOMPARE(field(written, QStringLiteral("volume")), volume.isNull() ? QString("") : volume);
+    QCOMPARE(field(written, QStringLiteral("number")), number);
+    QCOMPARE(written.contains(QStringLiteral("    number = {")), !number.isNull());
+    QCOMPARE(field(written, QStringLiteral("pages")), pages.isNull() ? QString("") : pages);
+    // The number follows the volume.
+    if (!number.isNull())
+        QVERIFY2(written.contains(QStringLiteral("    volume = {") + volume
+                     + QStringLiteral("},\n    number = {")),
+            qPrintable(written));
+    for (int item = 0; item < 23; ++item)
+        QCOMPARE(record.item[item], stored.item[item]);
+    QVERIFY(bracesBalance(written));
 }
 
 void TestBibTeXExport::throughHost()

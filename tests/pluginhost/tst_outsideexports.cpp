@@ -99,6 +99,58 @@ const int namesRecords = 4;
 const QStringList expectedFamilies = { "Casbon", "Crooks", "de Hoon", "van der Berg", "van Gogh",
     "World Health Organization", "Yamada", "Suzuki" };
 
+// Names with suffixes, hyphenated and particle-like family names, hyphenated given names
+// and initials that spell "and".
+void fillPartsRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[4] = QStringLiteral("2010");
+    r.item[2] = QStringLiteral("Names");
+    r.item[3] = QStringLiteral("J Names 1:2-3");
+    if (k == 1)
+        r.item[1] = QStringLiteral("Rider SD Jr, Given CA 2nd, Smith J III");
+    else if (k == 2)
+        r.item[1] = QStringLiteral("Reiner, R. C., Jr.; Wu, Yan-mei");
+    else if (k == 3)
+        r.item[1] = QStringLiteral("al-Khatib T, Gomez-de-Regil L, Cotta-de-Almeida C, ben-Ali M");
+    else
+        r.item[1]
+            = QStringLiteral("Wu Yan-mei, Nishimoto Sei-ichi, Coloma-Valverde AND, de Hoon MJ");
+}
+
+const int partsRecords = 4;
+
+// The parts of each name as "first|von|last|jr", in entry order, for the options without
+// and with punctuated initials.
+QStringList expectedParts(bool punctuated)
+{
+    const auto p = [punctuated](const char* plain, const char* dotted) {
+        return QString::fromLatin1(punctuated ? dotted : plain);
+    };
+    return { p("SD||Rider|Jr", "S.D.||Rider|Jr"), p("CA||Given|2nd", "C.A.||Given|2nd"),
+        p("J||Smith|III", "J.||Smith|III"), p("R. C.||Reiner|Jr.", "R. C.||Reiner|Jr."),
+        p("Yan-mei||Wu|", "Yan-mei||Wu|"), p("T||al-Khatib|", "T.||al-Khatib|"),
+        p("L||Gomez-de-Regil|", "L.||Gomez-de-Regil|"),
+        p("C||Cotta-de-Almeida|", "C.||Cotta-de-Almeida|"), p("M||ben-Ali|", "M.||ben-Ali|"),
+        p("Yan-mei||Wu|", "Yan-mei||Wu|"), p("Sei-ichi||Nishimoto|", "Sei-ichi||Nishimoto|"),
+        p("AND||Coloma-Valverde|", "A.N.D.||Coloma-Valverde|"), p("MJ|de|Hoon|", "M.J.|de|Hoon|") };
+}
+
+// Titles with capitals that styles lower-case, and sources with and without pages.
+void fillTitleRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[1] = QStringLiteral("Doe A");
+    r.item[4] = QStringLiteral("2018");
+    if (k == 1) {
+        r.item[2] = QStringLiteral("Abc in HIV and COPD: mRNA of DNA-PK in T cells");
+        r.item[3] = QStringLiteral("PLoS ONE [10.1371/journal.pone.0191645] 13(2)");
+    } else {
+        r.item[2] = QStringLiteral("Hospital care of COPD.");
+        r.item[3] = QStringLiteral("H&HN: Hospitals & Health Networks 90(7):26-31");
+    }
+}
+
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
 {
@@ -156,11 +208,19 @@ private slots:
     void calcKeepsFormulasAsText();
     void bibtexReadsFamilyNames();
     void biberReadsFamilyNamesAndDois();
+    void bibtexReadsNameParts_data();
+    void bibtexReadsNameParts();
+    void biberReadsNameParts_data();
+    void biberReadsNameParts();
+    void stylesKeepTitleCapitals_data();
+    void stylesKeepTitleCapitals();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
         const std::function<void(int, tagDataItems&)>& fill, int count = 3);
     bool runBibtex(QByteArray* log);
+    // parts-N.bib, exported once with the option bits N.
+    QString partsExported(int bits);
     // names.bib, exported once.
     bool namesExported();
 
@@ -420,6 +480,154 @@ void TestOutsideExports::biberReadsFamilyNamesAndDois()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(families, expectedFamilies);
     QCOMPARE(dois, (QStringList { "10.1093/nar/gki001", "10.2471/BLT.1", "10.1/a" }));
+}
+
+QString TestOutsideExports::partsExported(int bits)
+{
+    const QString name = QStringLiteral("parts-%1.bib").arg(bits);
+    if (QFile::exists(folder.filePath(name)))
+        return name;
+    Settings().write(QStringLiteral("export/plugin"), QStringLiteral("libbibtex"), bits);
+    const QString path = exportFile(QStringLiteral("bibtex"), name, fillPartsRecord, partsRecords);
+    Settings().write(QStringLiteral("export/plugin"), QStringLiteral("libbibtex"), 16);
+    return path.isEmpty() ? QString() : name;
+}
+
+void TestOutsideExports::bibtexReadsNameParts_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::newRow("family name first") << 0;
+    QTest::newRow("given names first, punctuated") << 3;
+}
+
+// bibtex's reading of every part of each name, through a style that writes them.
+void TestOutsideExports::bibtexReadsNameParts()
+{
+    QFETCH(int, bits);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    const QString bibFile = partsExported(bits);
+    QVERIFY(!bibFile.isEmpty());
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("parts.bst")),
+        "ENTRY { author } {} {}\n"
+        "INTEGERS { n i }\n"
+        "FUNCTION {article}\n"
+        "{ author num.names$ 'n :=\n"
+        "  #1 'i :=\n"
+        "  { i n #1 + < }\n"
+        "  { author i \"{ff}|{vv}|{ll}|{jj}\" format.name$ write$ newline$ i #1 + 'i := }\n"
+        "  while$\n"
+        "}\n"
+        "FUNCTION {default.type} { article }\n"
+        "READ\n"
+        "ITERATE {call.type$}\n"));
+    const QString job = QStringLiteral("parts%1").arg(bits);
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{parts}\n\\bibdata{"
+            + QFileInfo(bibFile).completeBaseName().toUtf8() + "}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))));
+    // bibtex ties the words of a part; the braces that hold a piece together stay.
+    QCOMPARE(QString(bbl)
+                 .replace(QLatin1Char('~'), QLatin1Char(' '))
+                 .remove(QLatin1Char('{'))
+                 .remove(QLatin1Char('}'))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        expectedParts(bits & 1));
+}
+
+void TestOutsideExports::biberReadsNameParts_data()
+{
+    bibtexReadsNameParts_data();
+}
+
+// biber's reading of the same names: given, prefix, family and suffix parts.
+void TestOutsideExports::biberReadsNameParts()
+{
+    QFETCH(int, bits);
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    const QString bibFile = partsExported(bits);
+    QVERIFY(!bibFile.isEmpty());
+    const QString xmlFile = QStringLiteral("parts%1.bltxml").arg(bits);
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--output-format=biblatexml"),
+                     QStringLiteral("--output-file=") + xmlFile, bibFile },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("WARN"), log.constData());
+    QXmlStreamReader xml(TestSupport::readAll(folder.filePath(xmlFile)));
+    QStringList names;
+    // The parts of one name by type; a part may hold its words as parts of its own.
+    QMap<QString, QString> parts;
+    QStringList types;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+            parts.clear();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("namepart")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const bool word = type.isEmpty() && !types.isEmpty();
+            types << (word ? types.last() : type);
+            if (word && !parts.value(types.last()).isEmpty())
+                parts[types.last()] += QLatin1Char(' ');
+        } else if (xml.isCharacters() && !types.isEmpty() && !xml.isWhitespace()) {
+            parts[types.last()] += xml.text().toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("namepart")) {
+            types.removeLast();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("name")) {
+            QStringList four;
+            for (const char* type : { "given", "prefix", "family", "suffix" })
+                four << parts.value(QLatin1String(type))
+                            .remove(QLatin1Char('{'))
+                            .remove(QLatin1Char('}'));
+            names << four.join(QLatin1Char('|'));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(names, expectedParts(bits & 1));
+}
+
+void TestOutsideExports::stylesKeepTitleCapitals_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("abbrv") << "abbrv";
+    QTest::newRow("plainnat") << "plainnat";
+}
+
+// Styles that lower-case titles keep the capitals of acronyms; the volume and issue of a
+// source without pages, and of a journal whose name holds a colon, are read.
+void TestOutsideExports::stylesKeepTitleCapitals()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    const QString bibFile = QStringLiteral("titles.bib");
+    if (!QFile::exists(folder.filePath(bibFile)))
+        QVERIFY(!exportFile(QStringLiteral("bibtex"), bibFile, fillTitleRecord, 2).isEmpty());
+    const QString job = QStringLiteral("titles-") + style;
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{titles}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))))
+              .remove(QLatin1Char('{'))
+              .remove(QLatin1Char('}'))
+              .simplified()
+              // plainnat lets a line break after a volume and a colon.
+              .remove(QStringLiteral("\\penalty0 "));
+    for (const char* text :
+        { "Abc in HIV and COPD: mRNA of DNA-PK in T cells", "Hospital care of COPD", "PLoS ONE",
+            "13(2)", "H\\&HN: Hospitals \\& Health Networks", "90(7):26--31" })
+        QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

@@ -1,11 +1,13 @@
 #include "bibtex.h"
 
 #include "identifiers.h"
+#include "names.h"
 #include "pluginframe.h"
 #include "sourceparser.h"
 #include "texttags.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace
 {
@@ -61,14 +63,25 @@ const EntryRow entries[10] = {
 class TeXTextFilter
 {
 public:
+    // Titles: styles such as plain lower-case every letter outside braces but the first.
+    explicit TeXTextFilter(bool keepCapitals = false)
+        : keepCapitals(keepCapitals)
+    {
+    }
+
     QString convert(const QVector<BibTeX::tagTextTable>& runs)
     {
         out.clear();
         open.clear();
         attached = 0;
+        firstWord = true;
         for (const auto& run : runs) {
             if (run.tag < 0) {
-                QString text = escape(run.text);
+                // Inside a command's argument the text is in braces already.
+                QString text = keepCapitals && open.isEmpty() ? escapeKeepingCapitals(run.text)
+                                                              : escape(run.text);
+                if (!open.isEmpty() && !run.text.trimmed().isEmpty())
+                    firstWord = false;
                 if (inMath() && needsTextBox(text))
                     text = QStringLiteral("\\mbox{") + text + QLatin1Char('}');
                 out += text;
@@ -210,11 +223,61 @@ private:
         return out;
     }
 
+    // Each word with a capital after its first letter ("HIV", "mRNA", "DNA-PK") or of one
+    // capital letter ("vitamin D") goes in braces, which no style changes. A group that
+    // begins with a backslash would count as one accented letter and be changed: such a
+    // word gets two pairs.
+    QString escapeKeepingCapitals(const QString& text)
+    {
+        QString result;
+        int i = 0;
+        const int n = int(text.size());
+        while (i < n) {
+            if (text.at(i).isSpace()) {
+                result += text.at(i++);
+                continue;
+            }
+            int end = i;
+            while (end < n && !text.at(end).isSpace())
+                ++end;
+            // Punctuation round the word stays outside, where a colon still tells a style
+            // that a capital follows.
+            int from = i;
+            int to = end;
+            while (from < to && !text.at(from).isLetterOrNumber())
+                ++from;
+            while (to > from && !text.at(to - 1).isLetterOrNumber())
+                --to;
+            const QString word = text.mid(from, to - from);
+            bool capitals = word.size() == 1 && isUpper(word.at(0)) && !firstWord;
+            for (int k = 1; k < word.size() && !capitals; ++k)
+                capitals = isUpper(word.at(k));
+            if (capitals) {
+                const QString inner = escape(word);
+                const bool twice = inner.startsWith(QLatin1Char('\\'));
+                result += escape(text.mid(i, from - i));
+                result += twice ? QStringLiteral("{{") : QStringLiteral("{");
+                result += inner;
+                result += twice ? QStringLiteral("}}") : QStringLiteral("}");
+                result += escape(text.mid(to, end - to));
+            } else {
+                result += escape(text.mid(i, end - i));
+            }
+            firstWord = false;
+            i = end;
+        }
+        return result;
+    }
+
+    static bool isUpper(QChar c) { return c.category() == QChar::Letter_Uppercase; }
+
     static constexpr const char* texTags[11] = { "\\par ", "\\textit{", "\\textbf{", "\\underline{",
         "$^{", "$_{", "}", "}", "}", "}$", "}$" };
     QString out;
     QVector<Open> open;
     int attached = 0;
+    bool keepCapitals = false;
+    bool firstWord = true;
 };
 
 bool isUpper(QChar c)
@@ -232,6 +295,225 @@ bool namesNoJournal(const QString& text)
             return false;
     }
     return true;
+}
+
+// Braces that keep a word whole and its letters as they are. A group that begins with a
+// backslash would count as one accented letter: such a word gets two pairs.
+QString braced(const QString& text)
+{
+    if (text.startsWith(QLatin1Char('\\')))
+        return QStringLiteral("{{") + text + QStringLiteral("}}");
+    return QLatin1Char('{') + text + QLatin1Char('}');
+}
+
+// Whether bibtex takes a piece of a name for lower case: it goes by the first ASCII letter
+// outside braces, so "Élodie" reads as lower case from its "l".
+bool readsLowerCase(QStringView piece)
+{
+    int depth = 0;
+    for (const QChar c : piece) {
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}'))
+            depth = std::max(0, depth - 1);
+        else if (depth == 0 && c.unicode() < 0x80 && c.isLetter())
+            return c.isLower();
+    }
+    return false;
+}
+
+bool isAndWord(QStringView word)
+{
+    return word.compare(QLatin1String("and"), Qt::CaseInsensitive) == 0;
+}
+
+// Which words of a written name bibtex must not take apart.
+enum WordKind {
+    // Family names: a word bibtex would read as a particle though it is none goes in
+    // braces whole ("{al-Khatib}", "{Gomez-de-Regil}"); "de" and "van" stay particles.
+    FamilyWords,
+    // Given names before the family name: each piece between hyphens that would begin
+    // the particles is braced ("Yan-{mei}"), so the initial is still taken from it.
+    GivenWords,
+    // Given names after a comma: only the word "and", at which bibtex splits names.
+    AndWords
+};
+
+QString protectWords(const QString& text, WordKind kind)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        if (text.at(i).isSpace() || text.at(i) == QLatin1Char(',')) {
+            out += text.at(i++);
+            continue;
+        }
+        int end = i;
+        while (end < n && !text.at(end).isSpace() && text.at(end) != QLatin1Char(','))
+            ++end;
+        const QStringView word = QStringView(text).mid(i, end - i);
+        i = end;
+        if (isAndWord(word)) {
+            out += QLatin1Char('{') + word.toString() + QLatin1Char('}');
+            continue;
+        }
+        if (kind == AndWords || word.startsWith(QLatin1Char('{'))) {
+            out += word;
+            continue;
+        }
+        const QList<QStringView> pieces = word.split(QLatin1Char('-'));
+        if (kind == FamilyWords) {
+            const bool particle = pieces.size() == 1 && word.at(0).isLower();
+            // A word of hyphens only would leave no family name.
+            bool lower = true;
+            for (const QChar c : word)
+                lower = lower && !c.isLetterOrNumber();
+            for (const QStringView piece : pieces)
+                lower = lower || readsLowerCase(piece);
+            out += lower && !particle ? braced(word.toString()) : word.toString();
+            continue;
+        }
+        for (int k = 0; k < pieces.size(); ++k) {
+            if (k > 0)
+                out += QLatin1Char('-');
+            out += readsLowerCase(pieces.at(k)) ? braced(pieces.at(k).toString())
+                                                : pieces.at(k).toString();
+        }
+    }
+    return out;
+}
+
+// A generational suffix: "Jr", "Sr.", "2nd", "III".
+bool isSuffix(const QString& word)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:[JS]r\\.?|[JS]nr\\.?|II|III|IV|[1-9]\\d?(?:st|nd|rd|th)\\.?)$"));
+    return form.match(word).hasMatch();
+}
+
+// A name without its suffix ("Rider SD Jr", "Reiner, R. C., Jr.", "Smith, Jr., John"),
+// which goes to *suffix; a name of two words keeps its last ("Smith Jr" has no initials).
+QString withoutSuffix(const QString& name, QString* suffix)
+{
+    suffix->clear();
+    QStringList pieces = name.split(QLatin1Char(','));
+    if (pieces.size() >= 2) {
+        for (int i = int(pieces.size()) - 1; i >= 1; --i) {
+            if (isSuffix(pieces.at(i).trimmed())) {
+                *suffix = pieces.takeAt(i).trimmed();
+                return pieces.join(QLatin1Char(','));
+            }
+        }
+        return name;
+    }
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = name.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() < 3 || !isSuffix(words.last()))
+        return name;
+    *suffix = words.takeLast();
+    return words.join(QLatin1Char(' '));
+}
+
+// Whether a name holds the word "and" as bibtex finds it, in any case. "AND" as the last
+// word of a person's name is initials ("Coloma-Valverde AND").
+bool holdsAnd(const QString& name)
+{
+    static const QRegularExpression blanks(QStringLiteral("[\\s,]+"));
+    const QStringList words = name.split(blanks, Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        if (!isAndWord(words.at(i)))
+            continue;
+        if (i > 0 && i == words.size() - 1 && words.at(i) == QLatin1String("AND"))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Takes a volume and an issue off the end of a journal part: "PLoS ONE 13(2)", "108 (4)".
+// The volume begins with a digit; without one nothing is taken.
+bool takeVolumeIssue(QString* journal, QString* volume, QString* issue)
+{
+    QString rest = journal->trimmed();
+    QString number;
+    if (rest.endsWith(QLatin1Char(')'))) {
+        const int at = int(rest.lastIndexOf(QLatin1Char('(')));
+        if (at < 0)
+            return false;
+        number = rest.mid(at + 1, rest.size() - at - 2).trimmed();
+        rest = rest.left(at).trimmed();
+    }
+    const int blank = int(rest.lastIndexOf(QLatin1Char(' ')));
+    const QString word = rest.mid(blank + 1);
+    if (word.isEmpty() || !word.at(0).isDigit())
+        return false;
+    *volume = word;
+    *issue = number;
+    *journal = blank < 0 ? QString() : rest.left(blank).trimmed();
+    return true;
+}
+
+// The export's reading of a journal source, over the derived items 18 to 21: a journal
+// name that holds a colon ("H&HN: Hospitals & Health Networks 90:26-31") is read up to the
+// colon before the pages, and a volume and issue are read where no pages follow ("PLoS ONE
+// 13(2)"). The stored items stay as they are.
+void readJournalSource(const QString& source, QChar type, QString* items)
+{
+    if (!source.isEmpty()) {
+        QString text = source.contains(QLatin1Char('<')) ? removeTags(source) : source;
+        if (const int open = int(text.indexOf(QLatin1Char('['))); open >= 0) {
+            for (int i = open + 1, depth = 1; i < text.size(); ++i) {
+                if (text.at(i) == QLatin1Char('['))
+                    ++depth;
+                else if (text.at(i) == QLatin1Char(']') && --depth == 0) {
+                    text = (text.left(open) + QLatin1Char(' ') + text.mid(i + 1)).simplified();
+                    break;
+                }
+            }
+        }
+        const QString part = setDupFirst(text, SourceSeparatorKind);
+        static const QRegularExpression pagesForm(QStringLiteral("^\\s*[A-Za-z]{0,4}\\d"));
+        const int first = int(part.indexOf(QLatin1Char(':')));
+        int colon = int(part.lastIndexOf(QLatin1Char(':')));
+        while (colon > first && !pagesForm.match(QStringView(part).mid(colon + 1)).hasMatch())
+            colon = int(part.lastIndexOf(QLatin1Char(':'), colon - 1));
+        if (first >= 0 && colon > first) {
+            const QString head = part.left(colon);
+            for (int item : { 18, 19, 20 })
+                items[item] = splitJournalVolumeIssue(head, item);
+            const bool colonPages = type != QLatin1Char('C') && type != QLatin1Char('B')
+                && type != QLatin1Char('P') && type != QLatin1Char('L');
+            if (colonPages && getPageString(text).isEmpty())
+                items[21] = setPageString(part.mid(colon + 1).trimmed());
+        }
+    }
+    if (items[19].trimmed().isEmpty() && items[21].trimmed().isEmpty()) {
+        QString journal = items[18];
+        QString volume;
+        QString issue;
+        if (takeVolumeIssue(&journal, &volume, &issue)) {
+            items[18] = journal;
+            items[19] = volume;
+            if (items[20].trimmed().isEmpty())
+                items[20] = issue;
+        }
+    } else if (namesNoJournal(items[18])) {
+        // "108(4):123-9" reads as journal "108" and volume "(4)".
+        QString journal = (items[18] + QLatin1Char(' ') + items[19]).trimmed();
+        QString volume;
+        QString issue;
+        if (takeVolumeIssue(&journal, &volume, &issue)) {
+            items[18] = journal;
+            items[19] = volume;
+            if (items[20].trimmed().isEmpty())
+                items[20] = issue;
+        } else {
+            items[19] = journal;
+            items[18].clear();
+        }
+    }
 }
 
 // The whole title (item 2) with its line breaks as blanks. A record with a book title
@@ -494,9 +776,9 @@ QString BibTeX::doiOf(const QString& source, int* open, int* close)
     return QString();
 }
 
-QString BibTeX::value(const QString& text, int mode, bool punctuate) const
+QString BibTeX::value(const QString& text, int mode, bool punctuate, bool keepCapitals) const
 {
-    TeXTextFilter filter;
+    TeXTextFilter filter(keepCapitals);
     return filter.convert(splitString(text, mode, punctuate));
 }
 
@@ -512,10 +794,6 @@ QString BibTeX::names(
     const QStringList parts = separator.isEmpty()
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
-    // BibTeX splits names at the word "and"; a name holding it (a corporate author) is
-    // kept whole in braces.
-    static const QRegularExpression andWord(
-        QStringLiteral("(^|\\s)and(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (const QString& part : parts) {
         QString whole = part.trimmed();
@@ -525,49 +803,78 @@ QString BibTeX::names(
             whole = whole.mid(1, whole.size() - 2).trimmed();
         else if (!corporate.contains(whole))
             whole.clear();
-        // A name holding the word "and" is a body's name, never a person's: kept whole.
-        if (whole.isEmpty() && andWord.match(part).hasMatch())
+        QString suffix;
+        const QString person = withoutSuffix(part, &suffix);
+        // BibTeX splits names at the word "and": a name holding it is a body's name, never
+        // a person's, and is kept whole in braces.
+        if (whole.isEmpty() && holdsAnd(person))
             whole = part.trimmed();
         if (!whole.isEmpty()) {
-            out << QLatin1Char('{') + value(whole, 0, false) + QLatin1Char('}');
+            out << braced(value(whole, 0, false));
             continue;
         }
-        // An empty family or given part would leave a name such as ", Jane", which
-        // BibTeX readers take apart wrongly (biber crashes on it).
-        // A local-language record keeps its names as written, but a name without a comma
-        // gets one after its family name, the first word ("Yamada T"): read without it,
-        // the last word would be taken for the family name.
-        const QString reformed = alphabetical || !part.contains(QLatin1Char(','))
-            ? setName(part, true, alphabetical ? optionBits : 0)
-            : part;
-        QString name = value(reformed, 0, false);
-        QStringList pieces = name.split(QLatin1Char(','));
-        for (QString& piece : pieces)
-            piece = piece.trimmed();
-        pieces.removeAll(QString());
-        if (pieces.isEmpty())
-            continue;
-        name = pieces.size() == 1 ? pieces.first() : name.trimmed();
-        // Given names first: a family name of several words that begins with no particle
-        // ("A Di Stefano") goes in braces, or its last word alone would be read as the
-        // family name.
-        if (alphabetical && (optionBits & 2)) {
-            const QString family = value(familyOf(part), 0, false);
-            if (family.contains(QLatin1Char(' ')) && !family.at(0).isLower()
-                && name.endsWith(QLatin1Char(' ') + family))
-                name = name.left(name.size() - family.size()) + QLatin1Char('{') + family
-                    + QLatin1Char('}');
-        }
-        // A family name of several words without a given name ("Van der Berg") would be
-        // read as given name and family name; only particles in lower case before it
-        // ("van Gogh") are read right.
-        const bool familyOnly = !(alphabetical && (optionBits & 2))
-            && !name.contains(QLatin1Char(',')) && !name.at(0).isLower();
-        if (andWord.match(name).hasMatch() || !name.contains(QLatin1Char(' ')) || familyOnly)
-            name = QLatin1Char('{') + name + QLatin1Char('}');
-        out << name;
+        const QString name = personName(person, suffix, alphabetical);
+        if (!name.isEmpty())
+            out << name;
     }
     return out.join(QStringLiteral(" and "));
+}
+
+QString BibTeX::personName(const QString& part, QString suffix, bool alphabetical) const
+{
+    // BibTeX's form with a suffix is "Family, Jr, Given": never given names first.
+    const bool exchanged = alphabetical && (optionBits & 2) && suffix.isEmpty();
+    // A local-language record keeps its names as written, but a name without a comma gets
+    // one after its family name, the first word ("Yamada T"): read without it, the last
+    // word would be taken for the family name.
+    // More than one comma would be more parts than BibTeX has: those go with the given names.
+    const QString reformed = alphabetical || part.count(QLatin1Char(',')) != 1
+        ? setName(part, true, alphabetical ? (exchanged ? optionBits : optionBits & ~2) : 0)
+        : part;
+    QString name = value(reformed, 0, false);
+    // An empty family or given part would leave a name such as ", Jane", which BibTeX
+    // readers take apart wrongly (biber crashes on it).
+    QStringList pieces = name.split(QLatin1Char(','));
+    for (QString& piece : pieces)
+        piece = piece.trimmed();
+    pieces.removeAll(QString());
+    if (pieces.isEmpty())
+        return QString();
+    name = pieces.size() == 1 ? pieces.first() : name.trimmed();
+    const int comma = int(name.indexOf(QLatin1Char(',')));
+    if (comma >= 0) {
+        // "Family, Given": bibtex looks for particles only before the comma.
+        const QString family = protectWords(name.left(comma), FamilyWords);
+        const QString given = protectWords(name.mid(comma), AndWords);
+        if (suffix.isEmpty())
+            return family + given;
+        return family + QStringLiteral(", ") + value(suffix, 0, false) + QStringLiteral(", ")
+            + given.mid(1).trimmed();
+    }
+    if (!suffix.isEmpty()) {
+        // No given name is left beside the suffix: it was one ("Smith Jr").
+        return personName(part + QLatin1Char(' ') + suffix, QString(), alphabetical);
+    }
+    if (exchanged) {
+        // Given names first: a family name of several words that begins with no particle
+        // ("A Di Stefano") goes in braces, or its last word alone would be read as the
+        // family name. Any lower-case word among the given names would begin the particles.
+        const QString family = value(familyOf(part), 0, false);
+        if (!name.contains(QLatin1Char(' ')))
+            return braced(name);
+        if (family.isEmpty() || !name.endsWith(QLatin1Char(' ') + family))
+            return protectWords(name, GivenWords);
+        const QString given = protectWords(name.left(name.size() - family.size()), GivenWords);
+        if (family.contains(QLatin1Char(' ')) && !family.at(0).isLower())
+            return given + braced(family);
+        return given + protectWords(family, FamilyWords);
+    }
+    // A family name of several words without a given name ("Van der Berg") would be read
+    // as given name and family name; only particles in lower case before it ("van Gogh")
+    // are read right.
+    if (!name.contains(QLatin1Char(' ')) || !name.at(0).isLower())
+        return braced(name);
+    return protectWords(name, FamilyWords);
 }
 
 QString BibTeX::exportText(tagDataItems* record)
@@ -585,21 +892,24 @@ QString BibTeX::exportText(tagDataItems* record)
     // leave out only the source's first bracketed part: when another one holds the DOI,
     // they are read again from the source without it.
     QString items[23];
-    for (int item : { 3, 17, 18, 19, 21 })
+    for (int item : { 3, 17, 18, 19, 20, 21 })
         items[item] = record->item[item];
     int open = -1;
     int close = -1;
     const QString doi = doiOf(record->item[3], &open, &close);
+    const QChar type = group.size() > 1 ? group.at(1) : QChar();
+    QString source = record->item[3];
     if (!doi.isEmpty()) {
-        QString source = record->item[3];
         source.remove(open, close - open + 1);
         items[3] = source.simplified();
         if (open != record->item[3].indexOf(QLatin1Char('['))) {
-            const QChar type = group.size() > 1 ? group.at(1) : QChar();
-            for (int item : { 17, 18, 19, 21 })
+            for (int item : { 17, 18, 19, 20, 21 })
                 items[item] = getNameVolPage(source, item, type);
+        } else {
+            source = record->item[3];
         }
     }
+    readJournalSource(source, type, items);
     // A source of volume, issue and pages only reads as a "journal" without a letter:
     // that is the volume, and the source has no journal name.
     const bool noJournal = namesNoJournal(items[18]);
@@ -617,13 +927,14 @@ QString BibTeX::exportText(tagDataItems* record)
             fieldValue
                 = names(record->editorList, record->keySeparator, alphabetical, record->item[1]);
         else if (slot.item == 15)
-            fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false);
-        else if (slot.item == 19 && noJournal && !items[18].trimmed().isEmpty())
-            fieldValue = value(items[18].trimmed(), 0, false);
+            fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false, true);
         else
             fieldValue = value(itemText, 0, slot.item == 18 && (optionBits & 8));
         text += QStringLiteral("    ") + QLatin1String(slot.field) + QStringLiteral(" = {")
             + fieldValue + QStringLiteral("},\n");
+        if (slot.item == 19 && !items[20].trimmed().isEmpty())
+            text += QStringLiteral("    number = {") + value(items[20].trimmed(), 0, false)
+                + QStringLiteral("},\n");
     }
     if (!doi.isEmpty())
         text += QStringLiteral("    doi = {") + doi + QStringLiteral("},\n");

@@ -47,7 +47,9 @@ public:
     static QString doiOf(const QString& source, int* open = nullptr, int* close = nullptr);
 
 private:
-    QString value(const QString& text, int mode, bool punctuate) const;
+    QString value(const QString& text, int mode, bool punctuate, bool keepCapitals = false) const;
+    // One person's name as BibTeX reads it, with its suffix ("Jr") if it has one.
+    QString personName(const QString& part, QString suffix, bool alphabetical) const;
     QString names(const QString& list, const QString& separator, bool alphabetical,
         const QString& authors) const;
 

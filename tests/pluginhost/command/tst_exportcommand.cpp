@@ -85,6 +85,8 @@ private slots:
     void selectionOrder();
     void bibtexCodes_data();
     void bibtexCodes();
+    void pluginExportNamesUnreadableRecords_data();
+    void pluginExportNamesUnreadableRecords();
 
 private:
     void openWindow();
@@ -449,6 +451,49 @@ void TestExportCommand::bibtexCodes()
             QStringLiteral("BibTeX cannot read a file in UTF-16. Export it again in another "
                            "character code, such as UTF-8."));
     }
+}
+
+void TestExportCommand::pluginExportNamesUnreadableRecords_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstDamaged");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("two") << 3 << 2
+                         << "2 records could not be read and were left out: record 2 (ID 2), "
+                            "record 3 (ID 3).";
+    QStringList names;
+    for (int record = 3; record <= 12; ++record)
+        names << QStringLiteral("record %1 (ID %1)").arg(record);
+    QTest::newRow("many") << 40 << 3
+                          << QStringLiteral(
+                                 "38 records could not be read and were left out: %1 and 28 more.")
+                                 .arg(names.join(QStringLiteral(", ")));
+}
+
+// A plug-in export names the records it left out as the list export does.
+void TestExportCommand::pluginExportNamesUnreadableRecords()
+{
+    QFETCH(int, count);
+    QFETCH(int, firstDamaged);
+    QFETCH(QString, named);
+    window.reset();
+    const QString path = outputFolder + QStringLiteral("/damaged%1.ref").arg(count);
+    {
+        DataModel model;
+        QVERIFY(
+            !ModelFixture::createFile(model, path, QVector<bool>(8, false), count, fillExportRecord)
+                 .isEmpty());
+        model.closeDatabase();
+    }
+    damageItemOffsets(path, firstDamaged, count);
+    qputenv("VORN_FIXTURE_EXPORT_SETTING", "BibTeX database file (*.bib)");
+    picks.fileType = 2;
+    exportFrom(path);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    const QStringList lines = asked.at(0).text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(1), named);
 }
 
 VORN_TEST_MAIN(TestExportCommand)
