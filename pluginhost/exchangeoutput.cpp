@@ -88,6 +88,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     failed = NoFailure;
     failureText.clear();
     skipped = 0;
+    leftOut.clear();
     if (codecIndex < CodeAscii || codecIndex > CodeEucJp)
         codecIndex = CodeUtf16;
     codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
@@ -123,6 +124,9 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     }
 
     const bool toFile = !fileName.isEmpty();
+    // An old file is replaced only by a run that wrote every record.
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
     if (toFile && !file.open(QIODevice::WriteOnly))
         return stop(OpenFailed, file.errorString());
@@ -156,6 +160,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         const int row = rows.at(i);
         if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0) {
             ++skipped;
+            leftOut << short(row);
             continue;
         }
         if (record.logicalNumber != row) {
@@ -177,6 +182,10 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         }
     }
     progress.setValue(rows.size());
+    if (replacing && skipped > 0) {
+        file.cancelWriting();
+        return stop(UnreadableRecords, tr("%1 records could not be read").arg(skipped));
+    }
     if (toFile) {
         if (!commitSaveFile(file))
             return stop(WriteFailed, file.errorString());

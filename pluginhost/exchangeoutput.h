@@ -31,24 +31,27 @@ public:
         OpenFailed,
         WrongRecord,
         WriteFailed,
-        Cancelled
+        Cancelled,
+        UnreadableRecords
     };
 
     ExchangeOutput(DataModel* model, QWidget* parent);
     ~ExchangeOutput() override;
 
     // The number of records written, or -1. The target file is touched only once the
-    // plug-in is loaded and its options answered; a run that stops leaves an old file of
-    // that name as it was, and puts nothing on the clipboard.
+    // plug-in is loaded and its options answered; a run that stops, or that leaves out
+    // records it cannot read, leaves an old file of that name as it was; a run that stops
+    // puts nothing on the clipboard.
     int output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex);
     QVariant textConvert(QString text, int codecIndex);
     int save(QIODevice& file, QVariant data);
 
     // How the last run ended, why (for a message), and how many unreadable records it
-    // left out.
+    // left out, and which (as rows).
     Failure failure() const { return failed; }
     QString errorString() const { return failureText; }
     int skippedRecords() const { return skipped; }
+    QVector<short> leftOutRows() const { return leftOut; }
 
     // How long a run goes before its progress window shows (1000 ms); tests shorten it.
     static void setProgressDelay(int milliseconds);
@@ -67,6 +70,7 @@ private:
     Failure failed = NoFailure;
     QString failureText;
     int skipped = 0;
+    QVector<short> leftOut;
 };
 
 #endif
