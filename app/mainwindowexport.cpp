@@ -99,6 +99,7 @@ void MainWindow::exportData()
     QString shownName = QStringLiteral("clipboard");
     int kind = 0;
     int code = CodeUtf16;
+    bool replacing = false;
     if (toClipboard) {
         kind = richText ? TextOutput::RichText : TextOutput::PlainText;
         code = richText ? CodeUtf8 : CodeUtf16;
@@ -135,6 +136,9 @@ void MainWindow::exportData()
         }
         fileName = chooser.fileName();
         shownName = fileName;
+        // An old file is replaced only by a run that writes every record.
+        const QFileInfo target(fileName);
+        replacing = target.exists() || target.isSymLink();
         {
             Settings settings;
             settings.write(group, QStringLiteral("directory"), QFileInfo(fileName).absolutePath());
@@ -168,6 +172,8 @@ void MainWindow::exportData()
         }
     };
     bool cancelled = false;
+    // A transfer run to a new file keeps the records before the first unreadable one.
+    bool partialTransfer = false;
     if (fileType == 0) {
         TextOutput output(model, code, this);
         output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
@@ -191,6 +197,14 @@ void MainWindow::exportData()
         TransferOutput output(model, setName, fileName);
         result = output.output(rows, code);
         cause = output.errorString();
+        // With deleted records written, the rows are physical numbers.
+        if (TransferFormatDialog::format(model)->exportDeleted) {
+            for (const short row : output.leftOutRows())
+                leftOut << tr("ID %1").arg(row);
+        } else {
+            nameRows(output.leftOutRows());
+        }
+        partialTransfer = !replacing && !fileName.isEmpty() && !leftOut.isEmpty();
     } else {
         ExchangeOutput output(model, this);
         result = output.output(fileName, plugin, rows, code);
@@ -201,6 +215,11 @@ void MainWindow::exportData()
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }
 
+    // A few names: a box naming thousands of records would not fit on the screen.
+    const int named = 10;
+    QString names = leftOut.mid(0, named).join(QStringLiteral(", "));
+    if (leftOut.size() > named)
+        names += QLatin1Char(' ') + tr("and %1 more").arg(leftOut.size() - named);
     if (result > 0 && skipped == 0) {
         Messages::information(this, title,
             tr("%1 records have been exported successfully to %2.")
@@ -211,11 +230,6 @@ void MainWindow::exportData()
             = tr("%1 of %2 records have been exported to %3.")
                   .arg(QString::number(result), QString::number(result + skipped), shownName)
             + QLatin1Char('\n');
-        // A few names: a box naming thousands of records would not fit on the screen.
-        const int named = 10;
-        QString names = leftOut.mid(0, named).join(QStringLiteral(", "));
-        if (leftOut.size() > named)
-            names += QLatin1Char(' ') + tr("and %1 more").arg(leftOut.size() - named);
         if (leftOut.isEmpty())
             text += tr("%1 records could not be read and were left out.").arg(skipped);
         else
@@ -227,6 +241,19 @@ void MainWindow::exportData()
             tr("Nothing has been exported to %1: none of the %2 records could be read.")
                 .arg(shownName, QString::number(skipped)));
     } else if (result < 0 && !cancelled) {
-        Messages::warning(this, title, tr("The export to %1 failed: %2.").arg(shownName, cause));
+        if (!leftOut.isEmpty())
+            cause = tr("%1 of %2 records could not be read: %3")
+                        .arg(QString::number(leftOut.size()), QString::number(rows.size()), names);
+        else if (skipped > 0)
+            cause = tr("%1 of %2 records could not be read")
+                        .arg(QString::number(skipped), QString::number(rows.size()));
+        QString text = tr("The export to %1 failed: %2.").arg(shownName, cause);
+        if (replacing)
+            text += QLatin1Char('\n') + tr("Nothing was replaced: %1 is as it was.").arg(fileName);
+        else if (partialTransfer)
+            text += QLatin1Char('\n')
+                + tr("%1 holds only the records before the first that could not be read.")
+                      .arg(fileName);
+        Messages::warning(this, title, text);
     }
 }

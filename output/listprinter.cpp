@@ -41,6 +41,18 @@ void applyLineSpacing(QTextDocument& document, int lineHeight)
     cursor.mergeBlockFormat(format);
 }
 
+// Every entry is laid out left to right, whatever script its text begins with: the list
+// number hangs into the left margin and stands where every other entry's number stands.
+// The text of a right-to-left script still runs right to left within its lines.
+void layOutLeftToRight(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLayoutDirection(Qt::LeftToRight);
+    cursor.mergeBlockFormat(format);
+}
+
 // One print run: the painter, the page frame and the number of the next page.
 struct PageSender {
     QPrinter* printer;
@@ -171,6 +183,7 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
         QTextDocument document;
         document.setDefaultFont(font);
         document.setHtml(html);
+        layOutLeftToRight(document);
         applyLineSpacing(document, setup.lineHeight);
         document.setPageSize(sender.body);
         const int count = qMax(1, document.pageCount());

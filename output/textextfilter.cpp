@@ -34,6 +34,20 @@ QString TeXTextFilter::analyze(unsigned short c)
         return QStringLiteral("\\textasciitilde{}");
     case '^':
         return QStringLiteral("\\textasciicircum{}");
+    // Under OT1 these stand for other glyphs ("<" prints as an inverted exclamation
+    // mark, "|" as a dash, '"' as a closing quote), and language packages make some of
+    // them active: text commands print them as written under every encoding.
+    case '<':
+        return QStringLiteral("\\textless{}");
+    case '>':
+        return QStringLiteral("\\textgreater{}");
+    case '|':
+        return QStringLiteral("\\textbar{}");
+    case '"':
+        // OT1 has no straight double quote outside typewriter fonts; T1 has it as
+        // \textquotedbl.
+        return QStringLiteral("{\\ifcsname\\csname cf@encoding\\endcsname\\string\\textquotedbl"
+                              "\\endcsname\\textquotedbl\\else\\ttfamily\\char34 \\fi}");
     case '{':
     case '}':
     case '$':

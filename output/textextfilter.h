@@ -8,8 +8,8 @@
 #include <QVector>
 
 // Turns the runs of one list entry into TeX source: the ten special characters escaped,
-// character tags as TeX commands and math groups, a tab run as a tab. Every other
-// character passes unchanged; the caller encodes the text.
+// "<", ">", "|" and '"' as text commands, character tags as TeX commands and math groups,
+// a tab run as a tab. Every other character passes unchanged; the caller encodes the text.
 class TeXTextFilter : public QObject
 {
 public:

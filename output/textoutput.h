@@ -65,7 +65,8 @@ public:
 
     // Whole lists into a file (or, with an empty name, onto the clipboard) and print pages.
     // Returns the number of entries written; the rows of records that could not be read
-    // and got no entry are in leftOutRows().
+    // and got no entry are in leftOutRows(). A list that leaves records out does not
+    // replace an old file: it stays as it was, and the result is -1.
     int output(QString fileName, QVector<short> rows, int kind);
     QVector<short> leftOutRows() const { return leftOut; }
     QStringList print(QVector<short> rows, QFont font);
@@ -74,7 +75,8 @@ public:
     // Whether the last print run stopped at a record it could not read, and its row.
     bool readFailed() const { return printReadFailed; }
     int unreadableRow() const { return failedRow; }
-    // The plain text of an HTML list: markup gone, "&lt;", "&gt;", "&amp;" as typed.
+    // The plain text of an HTML list: markup gone, a line break a blank between words,
+    // "&lt;", "&gt;", "&amp;" as typed.
     static QString htmlToPlain(const QString& html);
     // How long a run goes before its progress window shows (1000 ms); tests shorten it
     // so that the window can be reached.

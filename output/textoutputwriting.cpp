@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -82,13 +83,30 @@ QString TextOutput::htmlToPlain(const QString& html)
     QString plain;
     plain.reserve(html.size());
     bool inTag = false;
+    // The tag's name, its letters up to the first other character.
+    QString tagName;
+    bool nameDone = false;
+    // A line break parts words by one blank, as in a plain-text list: none beside a blank.
+    bool pendingBlank = false;
     for (const QChar c : html) {
         if (inTag) {
-            if (c == QLatin1Char('>'))
+            if (c == QLatin1Char('>')) {
                 inTag = false;
+                if (tagName.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+                    pendingBlank = true;
+            } else if (!nameDone && c.isLetter() && tagName.size() < 3) {
+                tagName += c;
+            } else {
+                nameDone = true;
+            }
         } else if (c == QLatin1Char('<')) {
             inTag = true;
+            tagName.clear();
+            nameDone = false;
         } else {
+            if (pendingBlank && !plain.isEmpty() && !plain.back().isSpace() && !c.isSpace())
+                plain += QLatin1Char(' ');
+            pendingBlank = false;
             plain += c;
         }
     }
@@ -107,7 +125,10 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
         codecIndex = CodeUtf8;
         codec = codecForCode(CodeUtf8);
     }
-    // The old file stays whole until the new one is complete.
+    // The old file stays whole until the new one is complete, and is replaced only by a
+    // list that holds every record.
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
     if (toFile && !file.open(QIODevice::WriteOnly))
         return -1;
@@ -141,7 +162,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
             return -1;
     }
     const int written = int(rows.size() - leftOut.size());
-    if (progress.wasCanceled())
+    if (progress.wasCanceled() || (replacing && !leftOut.isEmpty()))
         return -1;
     if (write(footer(kind)) < 0)
         return -1;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextCodec>
 
@@ -165,7 +166,11 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
                                                                   : codecForCode(codecIndex);
 
     const bool toFile = !fileName.isEmpty();
-    // The old file stays whole until the new text is written.
+    // An old file is replaced only by a run that wrote every record; until then it stays
+    // whole.
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && (target.exists() || target.isSymLink());
+    leftOut.clear();
     QSaveFile file(fileName);
     if (toFile && !file.open(QIODevice::WriteOnly)) {
         failure = file.errorString();
@@ -211,14 +216,24 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         else
             read = row >= 1 && row <= model->recordNumber() && model->getRecord(row, &record) >= 0;
         if (!read) {
-            failure = tr("record %1 cannot be read").arg(row);
-            // What was written before the record stays; the clipboard gets nothing.
-            if (toFile && !commitSaveFile(file))
-                failure = file.errorString();
-            return -1;
+            // The run fails; the rows after it are only read, so that every unreadable
+            // record can be named.
+            if (leftOut.isEmpty())
+                failure = tr("record %1 cannot be read").arg(row);
+            leftOut << row;
+            continue;
         }
-        if (!put(entry(record, raw && record.logicalNumber <= 0, separator)))
+        if (leftOut.isEmpty() && !put(entry(record, raw && record.logicalNumber <= 0, separator)))
             return writeFailed();
+    }
+    if (!leftOut.isEmpty()) {
+        // A new file keeps the records before the first unreadable one; an old file stays
+        // as it was; the clipboard gets nothing.
+        if (toFile && replacing)
+            file.cancelWriting();
+        else if (toFile && !commitSaveFile(file))
+            failure = file.errorString();
+        return -1;
     }
     if (!toFile) {
         QApplication::clipboard()->setText(clip);

@@ -21,11 +21,14 @@ public:
     TransferOutput(DataModel* model, QString& dataFile, QString& fileName);
 
     // The number of records written, or -1 when the file cannot be written or a record
-    // cannot be read. After a read failure the records before it stay in the file; after
-    // a write failure an old file of that name stays as it was.
+    // cannot be read. An old file of that name stays as it was after any failure; a new
+    // file keeps the records before the first unreadable one.
     int output(QVector<short> rows, int codecIndex);
     // Why the last run returned -1, for the caller's message.
     QString errorString() const { return failure; }
+    // The rows of the last run whose records could not be read (physical numbers when
+    // deleted records are written).
+    QVector<short> leftOutRows() const { return leftOut; }
 
     QString setHeader(QIODevice& file, int codecIndex);
     QString setItemSeparator(int kind);
@@ -42,6 +45,7 @@ private:
     QTextCodec* codec = nullptr;
     tagTransferFormat* format;
     QString failure;
+    QVector<short> leftOut;
 };
 
 #endif

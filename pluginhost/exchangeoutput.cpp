@@ -124,6 +124,9 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     }
 
     const bool toFile = !fileName.isEmpty();
+    // An old file is replaced only by a run that wrote every record.
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
     if (toFile && !file.open(QIODevice::WriteOnly))
         return stop(OpenFailed, file.errorString());
@@ -179,6 +182,10 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         }
     }
     progress.setValue(rows.size());
+    if (replacing && skipped > 0) {
+        file.cancelWriting();
+        return stop(UnreadableRecords, tr("%1 records could not be read").arg(skipped));
+    }
     if (toFile) {
         if (!commitSaveFile(file))
             return stop(WriteFailed, file.errorString());

@@ -31,15 +31,17 @@ public:
         OpenFailed,
         WrongRecord,
         WriteFailed,
-        Cancelled
+        Cancelled,
+        UnreadableRecords
     };
 
     ExchangeOutput(DataModel* model, QWidget* parent);
     ~ExchangeOutput() override;
 
     // The number of records written, or -1. The target file is touched only once the
-    // plug-in is loaded and its options answered; a run that stops leaves an old file of
-    // that name as it was, and puts nothing on the clipboard.
+    // plug-in is loaded and its options answered; a run that stops, or that leaves out
+    // records it cannot read, leaves an old file of that name as it was; a run that stops
+    // puts nothing on the clipboard.
     int output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex);
     QVariant textConvert(QString text, int codecIndex);
     int save(QIODevice& file, QVariant data);

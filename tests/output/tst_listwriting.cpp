@@ -108,17 +108,22 @@ private slots:
     void emptyList();
     void unreadableRecordsLeftOut_data();
     void unreadableRecordsLeftOut();
+    void unreadableRecordKeepsOldFile();
     void htmlFiles();
     void lineSplit_data();
     void lineSplit();
     void lineSplitJapanese();
     void clipboard();
+    void clipboardPlainBreaks_data();
+    void clipboardPlainBreaks();
     void failuresKeepOldFile();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void closingProgressCancels();
     void printPages();
     void printIntoPdf();
+    void printRightToLeftEntryKeepsNumber_data();
+    void printRightToLeftEntryKeepsNumber();
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
@@ -225,6 +230,28 @@ void tst_ListWriting::unreadableRecordsLeftOut()
     QCOMPARE(text.count(QStringLiteral("M\u00fcller J")), 2);
     QCOMPARE(out.output(path, { 1 }, TextOutput::PlainText), 1);
     QVERIFY(out.leftOutRows().isEmpty());
+}
+
+// A list that leaves records out never replaces an old file: it stays byte for byte.
+void tst_ListWriting::unreadableRecordKeepsOldFile()
+{
+    const QString path = folder.filePath(QStringLiteral("kept/old.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QByteArray old;
+    while (old.size() < 100000)
+        old += "an old line\n";
+    QVERIFY(TestSupport::writeAll(path, old));
+    tagListFormat f = defaultFormat();
+    for (const int kind : { int(TextOutput::PlainText), int(TextOutput::RichText),
+             int(TextOutput::Html), int(TextOutput::TexList) }) {
+        TextOutput out(model, CodeUtf8, nullptr);
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(path, { 1, -4, 3, 0 }, kind), -1);
+        QCOMPARE(out.leftOutRows(), (QVector<short> { -4, 0 }));
+        QCOMPARE(TestSupport::readAll(path), old);
+    }
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "old.txt" });
 }
 
 void tst_ListWriting::htmlFiles()
@@ -361,6 +388,42 @@ void tst_ListWriting::clipboard()
         QVERIFY(board->text().contains(QString::fromUtf8("山田 太郎")));
     }
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_ListWriting::clipboardPlainBreaks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("between items") << QStringLiteral("A<br>T");
+    QTest::newRow("two breaks") << QStringLiteral("A<br><br>T");
+    QTest::newRow("beside a blank") << QStringLiteral("A <br>T");
+    QTest::newRow("first and last") << QStringLiteral("<br>A: T<br>");
+    QTest::newRow("in bold") << QStringLiteral("<b>A<br></b>T");
+}
+
+// The plain copy of an HTML list on the clipboard parts words at a line break by one blank,
+// as the plain-text list does.
+void tst_ListWriting::clipboardPlainBreaks()
+{
+    QFETCH(QString, command);
+    tagListFormat f = defaultFormat();
+    f.numberFormat = 0;
+    f.listTitle.clear();
+    for (QString& c : f.formatCommand)
+        c = command;
+    for (QString& c : f.jFormatCommand)
+        c = command;
+    TextOutput plain(model, CodeUtf8, nullptr);
+    plain.startList(&f, 0, 12);
+    QCOMPARE(plain.output(QString(), firstRows(2), TextOutput::PlainText), 2);
+    const QString expected = QApplication::clipboard()->text();
+    QVERIFY(expected.contains(QStringLiteral("Brown A")));
+    TextOutput rich(model, CodeUtf8, nullptr);
+    rich.startList(&f, 0, 12);
+    QCOMPARE(rich.output(QString(), firstRows(2), TextOutput::RichText), 2);
+    // The plain-text list ends with its footer's line end.
+    QCOMPARE(QApplication::clipboard()->mimeData()->text() + QLatin1Char('\n'), expected);
+    QCOMPARE(TextOutput::htmlToPlain(QStringLiteral("Smith J<br>Dose of 5 \u00b5g<BR/>x<br />y")),
+        QStringLiteral("Smith J Dose of 5 \u00b5g x y"));
 }
 
 void tst_ListWriting::failuresKeepOldFile()
@@ -512,6 +575,110 @@ void tst_ListWriting::printIntoPdf()
     QVERIFY(text.contains(QStringLiteral("refs.ref")));
     QVERIFY(text.indexOf(QStringLiteral("z 1 A%2B")) < text.indexOf(QStringLiteral("z 3 A%2B")));
     QVERIFY(text.contains(QString::fromUtf8("日本語の題")));
+}
+
+namespace
+{
+// The authors and title of the second record of a print.
+QString bidiAuthors;
+QString bidiTitle;
+
+void fillBidiRecord(int k, tagDataItems& r)
+{
+    if (k == 1) {
+        r.item[1] = QStringLiteral("Smith J");
+        r.item[2] = QStringLiteral("Dose and effect");
+    } else {
+        r.item[1] = bidiAuthors;
+        r.item[2] = bidiTitle;
+    }
+    r.item[3] = QStringLiteral("J Test 1:1");
+    r.item[4] = QStringLiteral("2001");
+    r.item[8] = QStringLiteral("EJ");
+}
+
+// The columns of an image holding dark pixels, left of limit.
+QVector<int> inkedColumns(const QImage& image, int limit)
+{
+    QVector<int> columns;
+    for (int x = 0; x < qMin(limit, image.width()); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+} // namespace
+
+void tst_ListWriting::printRightToLeftEntryKeepsNumber_data()
+{
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Arabic") << QString::fromUtf8("محمد أحمد") << QString::fromUtf8("الجرعة والأثر");
+    QTest::newRow("Hebrew") << QString::fromUtf8("כהן ד") << QStringLiteral("Dose and effect");
+    QTest::newRow("Arabic, then Latin")
+        << QString::fromUtf8("محمد أحمد, Smith J") << QStringLiteral("Dose and effect");
+    QTest::newRow("bracketed Arabic")
+        << QString::fromUtf8("(محمد) 12") << QString::fromUtf8("الجرعة 5 µg");
+    QTest::newRow("long Arabic") << QString::fromUtf8("محمد أحمد").repeated(30)
+                                 << QString::fromUtf8("الجرعة والأثر").repeated(20);
+}
+
+// An entry whose text begins in a right-to-left script has its number where every other
+// entry has it: at the left, in the hanging indent, drawn on the page.
+void tst_ListWriting::printRightToLeftEntryKeepsNumber()
+{
+    QFETCH(QString, authors);
+    QFETCH(QString, title);
+    bidiAuthors = authors;
+    bidiTitle = title;
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QTemporaryDir dataFolder;
+    DataModel bidi;
+    QVERIFY(!ModelFixture::createFile(bidi, dataFolder.filePath(QStringLiteral("bidi.ref")),
+        QVector<bool>(8, false), 2, fillBidiRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    TextOutput out(&bidi, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 30);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern.clear();
+    setup.printDataFile = false;
+    QImage pages[2];
+    for (int row = 1; row <= 2; ++row) {
+        const QString pdf = dataFolder.filePath(QStringLiteral("entry%1.pdf").arg(row));
+        {
+            QPrinter printer(QPrinter::ScreenResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            QVERIFY(printList(&printer, out.print({ short(row) }, font), font, setup, QString()));
+        }
+        const QString png = dataFolder.filePath(QStringLiteral("entry%1").arg(row));
+        QByteArray log;
+        QVERIFY2(TestSupport::runProgram(pdftoppm,
+                     { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                         QStringLiteral("-singlefile"), pdf, png },
+                     dataFolder.path(), &log),
+            log.constData());
+        QVERIFY(pages[row - 1].load(png + QStringLiteral(".png")));
+    }
+    // The left-to-right entry: its number's first glyph is the first ink from the left.
+    const QVector<int> latin = inkedColumns(pages[0], pages[0].width());
+    QVERIFY(!latin.isEmpty());
+    const int strip = latin.first() + 12;
+    QCOMPARE(inkedColumns(pages[1], strip), inkedColumns(pages[0], strip));
+    // Nothing lies beyond the right margin, where the number stood before.
+    const int right = pages[1].width() - int(20 / 25.4 * 72) + 2;
+    QCOMPARE(inkedColumns(pages[1].copy(right, 0, pages[1].width() - right, pages[1].height()),
+                 pages[1].width()),
+        QVector<int>());
 }
 
 // A list many layouts long: every entry printed once, in order, and the pages as full as

@@ -69,6 +69,8 @@ private slots:
     void initTestCase();
     void texListsCompile_data();
     void texListsCompile();
+    void texListsPrintWhatTheTextHolds_data();
+    void texListsPrintWhatTheTextHolds();
     void htmlEntriesStayApart();
     void rtfEntriesAreParagraphs();
 
@@ -145,6 +147,75 @@ void tst_OutsideLists::texListsCompile()
     // Not a single error was passed over.
     const QByteArray texLog = TestSupport::readAll(folder.filePath(QStringLiteral("lists.log")));
     QVERIFY2(!texLog.contains("\n! "), texLog.constData());
+}
+
+void tst_OutsideLists::texListsPrintWhatTheTextHolds_data()
+{
+    QTest::addColumn<QByteArray>("fontEncoding");
+    QTest::addColumn<int>("code");
+    QTest::newRow("OT1, code 0") << QByteArray("OT1") << int(CodeAscii);
+    QTest::newRow("OT1, UTF-8") << QByteArray("OT1") << int(CodeUtf8);
+    QTest::newRow("T1, code 0") << QByteArray("T1") << int(CodeAscii);
+    QTest::newRow("T1, UTF-8") << QByteArray("T1") << int(CodeUtf8);
+}
+
+// "<", ">", "|" and '"' print as themselves, whatever the font encoding, in both list kinds.
+void tst_OutsideLists::texListsPrintWhatTheTextHolds()
+{
+    QFETCH(QByteArray, fontEncoding);
+    QFETCH(int, code);
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdflatex.isEmpty() || pdftotext.isEmpty())
+        QSKIP("pdflatex or pdftotext is not installed");
+    // Characters OT1 holds other glyphs for.
+    QTemporaryDir dataFolder;
+    DataModel symbols;
+    QVERIFY(!ModelFixture::createFile(symbols, dataFolder.filePath(QStringLiteral("symbols.ref")),
+        QVector<bool>(8, false), 1, [](int, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Doe A");
+            r.item[2] = QStringLiteral("Aged <60 years, >=5 | \"quoted\" and <i>\"x|y\"</i>");
+            r.item[3] = QStringLiteral("N Engl J Med 380(1):33-44");
+            r.item[4] = QStringLiteral("2019");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    const QVector<short> rows { 1 };
+    for (const int kind : { int(TextOutput::TexList), int(TextOutput::TexBibliography) }) {
+        TextOutput output(&symbols, code, nullptr);
+        output.startList(&format, 0, 12);
+        const QString name = kind == TextOutput::TexList ? QStringLiteral("symbols-items.tex")
+                                                         : QStringLiteral("symbols-bib.tex");
+        QCOMPARE(output.output(folder.filePath(name), rows, kind), 1);
+    }
+    const QByteArray input = code == CodeUtf8 ? "utf8" : "latin1";
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[" + input
+        + "]{inputenc}\n\\usepackage[" + fontEncoding
+        + "]{fontenc}\n\\begin{document}\n"
+          "\\begin{itemize}\n\\input{symbols-items.tex}\n\\end{itemize}\n"
+          "\\begin{thebibliography}{9}\n\\input{symbols-bib.tex}\n"
+          "\\end{thebibliography}\n\\end{document}\n";
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("symbols.tex")), document));
+    QFile::remove(folder.filePath(QStringLiteral("symbols.pdf")));
+    QByteArray log;
+    QVERIFY2(TestSupport::runProgram(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("symbols.tex") },
+                 folder.path(), &log),
+        log.constData());
+    const QByteArray texLog = TestSupport::readAll(folder.filePath(QStringLiteral("symbols.log")));
+    QVERIFY2(!texLog.contains("\n! "), texLog.constData());
+    QVERIFY2(TestSupport::runProgram(pdftotext,
+                 { QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("symbols.pdf"),
+                     QStringLiteral("symbols.txt") },
+                 folder.path(), &log),
+        log.constData());
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("symbols.txt"))));
+    const QString expected = QStringLiteral("Aged <60 years, >=5 | \"quoted\" and \"x|y\"");
+    QVERIFY2(text.count(expected) == 2, qPrintable(text));
+    for (const QString& glyph : { QStringLiteral("\u00A1"), QStringLiteral("\u00BF"),
+             QStringLiteral("\u2014"), QStringLiteral("\u201D") })
+        QVERIFY2(!text.contains(glyph), qPrintable(text));
 }
 
 void tst_OutsideLists::htmlEntriesStayApart()

@@ -7,6 +7,11 @@ namespace
 
 using Runs = QVector<tagTextTable>;
 
+// A straight double quote: T1's own glyph where the encoding has one, else typewriter's.
+#define QUOTE                                                                                      \
+    "{\\ifcsname\\csname cf@encoding\\endcsname\\string\\textquotedbl\\endcsname"                  \
+    "\\textquotedbl\\else\\ttfamily\\char34 \\fi}"
+
 tagTextTable tag(int number)
 {
     return { number, QString() };
@@ -67,6 +72,13 @@ void tst_TeXTextFilter::runs_data()
         << Runs { text("~^") } << QStringLiteral("\\textasciitilde{}\\textasciicircum{}");
     QTest::newRow("the other seven")
         << Runs { text("{}$&#_%") } << QStringLiteral("\\{\\}\\$\\&\\#\\_\\%");
+    QTest::newRow("less, greater, bar") << Runs { text("aged <60, >=5 | x") }
+                                        << QStringLiteral("aged \\textless{}60, \\textgreater{}=5 "
+                                                          "\\textbar{} x");
+    QTest::newRow("straight double quote")
+        << Runs { text("say \"hi\"") } << QStringLiteral("say " QUOTE "hi" QUOTE);
+    QTest::newRow("less and quote in math") << Runs { tag(TagSuperscriptOn), text("<\""),
+        tag(TagSuperscriptOff) } << QStringLiteral("$^{\\mbox{\\textless{}" QUOTE "}}$");
     QTest::newRow("letters pass") << Runs { text("\u00E9 \u03B1 \u65E5\u672C") }
                                   << QStringLiteral("\u00E9 \u03B1 \u65E5\u672C");
     QTest::newRow("empty run") << Runs { text(QString()), text("a") } << QStringLiteral("a");
@@ -169,7 +181,7 @@ void tst_TeXTextFilter::entriesBalance()
 {
     TeXTextFilter filter;
     const QList<Runs> entries {
-        { text("\\ { } ~ ^ % # _ $ &") },
+        { text("\\ { } ~ ^ % # _ $ & < > | \"") },
         { tag(TagBoldOff), text("}"), tag(TagSuperscriptOn), text("{$") },
         { tag(TagItalicOn), tag(TagSubscriptOn), tag(TagItalicOff), text("x"),
             tag(TagSuperscriptOn), tag(TagBoldOn), tag(TagSubscriptOff) },

@@ -61,6 +61,8 @@ private slots:
     void byteOrderMarks_data();
     void byteOrderMarks();
     void readFailureKeepsEarlierRecords();
+    void readFailureKeepsOldFile_data();
+    void readFailureKeepsOldFile();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void csvReadsBack();
@@ -250,6 +252,47 @@ void TestTransferOutput::readFailureKeepsEarlierRecords()
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     QCOMPARE(run({ 1, 9 }, CodeUtf16, QString()), -1);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+void TestTransferOutput::readFailureKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("records") << false;
+    QTest::newRow("deleted records written") << true;
+}
+
+// A run that meets unreadable records leaves an old file byte for byte, and knows every
+// record it could not read.
+void TestTransferOutput::readFailureKeepsOldFile()
+{
+    QFETCH(bool, deleted);
+    tagTransferFormat* f = TransferFormatDialog::format(model.get());
+    f->itemSeparator = 1;
+    f->exportFirstLine = true;
+    QString path = folder.filePath(QStringLiteral("kept/old.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QByteArray old;
+    while (old.size() < 100000)
+        old += "an old line\n";
+    QVERIFY(TestSupport::writeAll(path, old));
+    TransferOutput output(model.get(), dataName, path);
+    if (deleted) {
+        // Record 2's image points past its end.
+        f->exportDeleted = true;
+        QFile ref(dataFolder->filePath(QStringLiteral("refs.ref")));
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(2 * 4096 + 2 * 8));
+        QCOMPARE(ref.write("\x20\x4e", 2), qint64(2));
+        ref.close();
+        QCOMPARE(output.output({ 1 }, CodeUtf8), -1);
+        QCOMPARE(output.leftOutRows(), (QVector<short> { 2 }));
+    } else {
+        QCOMPARE(output.output({ 1, 9, 2, 0, 3 }, CodeUtf16Bom), -1);
+        QCOMPARE(output.leftOutRows(), (QVector<short> { 9, 0 }));
+    }
+    QCOMPARE(TestSupport::readAll(path), old);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "old.txt" });
 }
 
 void TestTransferOutput::fullDiskKeepsOldFile_data()

@@ -76,6 +76,8 @@ private slots:
     void textExportPresetsFirstType();
     void unreadableRecordNamed();
     void manyUnreadableRecordsCounted();
+    void unreadableRecordKeepsOldFile_data();
+    void unreadableRecordKeepsOldFile();
     void richTextFileWritten();
     void richTextTypeWritesOneByteCode();
     void transferAsksForUnicode_data();
@@ -275,6 +277,68 @@ void TestExportCommand::manyUnreadableRecordsCounted()
                        "38 records could not be read and were left out: %2 and 28 more.")
             .arg(file, names.join(QStringLiteral(", "))));
     QCOMPARE(QString::fromUtf8(TestSupport::readAll(file)).count(QStringLiteral("Author")), 2);
+}
+
+void TestExportCommand::unreadableRecordKeepsOldFile_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("list") << 0 << QStringLiteral("out.txt") << true;
+    QTest::newRow("transfer") << 1 << QStringLiteral("out.txt") << true;
+    QTest::newRow("plug-in") << 2 << QStringLiteral("out.fix") << true;
+    QTest::newRow("transfer, new file") << 1 << QStringLiteral("out.txt") << false;
+}
+
+// An export that cannot read every record never replaces an old file: it stays byte for
+// byte, and the message names the record and says that nothing was replaced.
+void TestExportCommand::unreadableRecordKeepsOldFile()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    window.reset();
+    const QString path = outputFolder + QStringLiteral("/refs.ref");
+    damageItemOffsets(path, 2, 2);
+    const QString file = outputFolder + QLatin1Char('/') + name;
+    QByteArray old;
+    for (int i = 0; old.size() < 100000; ++i)
+        old += "old line " + QByteArray::number(i) + '\n';
+    if (existing)
+        QVERIFY(TestSupport::writeAll(file, old));
+    picks.fileType = fileType;
+    picks.name = name;
+    picks.code = CodeUtf8;
+    window = std::make_unique<MainWindow>(0, false, true);
+    QString set = path;
+    QCOMPARE(window->openDataFiles(set, true, 0), 0);
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 2;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportFirstLine = false;
+    format->exportDeleted = false;
+    asked.clear();
+    run();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().kind, Messages::Warning);
+    const QString failed = QStringLiteral("The export to %1 failed: 1 of 2 records could not be "
+                                          "read: record 2 (ID 2).\n")
+                               .arg(file);
+    if (existing) {
+        QCOMPARE(asked.last().text,
+            failed + QStringLiteral("Nothing was replaced: %1 is as it was.").arg(file));
+        QCOMPARE(TestSupport::readAll(file), old);
+    } else {
+        QCOMPARE(asked.last().text,
+            failed
+                + QStringLiteral("%1 holds only the records before the first that could not be "
+                                 "read.")
+                      .arg(file));
+        QCOMPARE(TestSupport::readAll(file), QByteArray("X|\n"));
+    }
+    // No half-written file is left beside it.
+    QCOMPARE(QDir(outputFolder).entryList({ QStringLiteral("out*") }, QDir::Files | QDir::Hidden),
+        QStringList { name });
 }
 
 // An RTF list takes its fonts and point size from the rich-text settings.
