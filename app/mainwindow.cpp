@@ -7,6 +7,7 @@
 #include "listsettingdialog.h"
 #include "listview.h"
 #include "messages.h"
+#include "notelabel.h"
 #include "recordview.h"
 #include "settings.h"
 #include "sortdialog.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -530,10 +532,10 @@ void MainWindow::createStatusBar()
     numberLabel->setMinimumHeight(20);
     statusBar()->addWidget(numberLabel, 0);
 
-    fillerLabel = new QLabel(QStringLiteral("    "));
-    // The filler also carries the notes of an opening, beside the count rather than over it.
+    // The filler also carries the notes of an opening, beside the count rather than over it;
+    // in a narrow window a note is cut at its end, and its tooltip holds all of it.
+    fillerLabel = new NoteLabel(QStringLiteral("    "));
     fillerLabel->setObjectName(QStringLiteral("fillerLabel"));
-    fillerLabel->setTextFormat(Qt::PlainText);
     fillerLabel->setAlignment(Qt::AlignHCenter);
     fillerLabel->setMinimumSize(fillerLabel->sizeHint());
     fillerLabel->setMinimumHeight(20);
@@ -602,7 +604,10 @@ void MainWindow::setRecordMenu()
     restoreRecAct->setEnabled(writable && deletedRecordsExist());
     delManyRecAct->setEnabled(writable && selected);
     restoreManyRecAct->setEnabled(writable && deletedRecordCount() > 1);
-    receiveRecordAct->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
+    // Only whether the clipboard offers text: reading it would convert all of it, many
+    // megabytes after a large Send, each time the menu opens.
+    const QMimeData* offered = QApplication::clipboard()->mimeData();
+    receiveRecordAct->setEnabled(writable && offered != nullptr && offered->hasText());
     moveFieldAct->setEnabled(writable && selected);
     enterFieldAct->setEnabled(writable && selected);
 }

@@ -13,6 +13,7 @@
 
 class DataModel;
 class ListView;
+class LongCommand;
 class QAction;
 class QCloseEvent;
 class QContextMenuEvent;
@@ -271,6 +272,18 @@ protected:
 
 private:
     void placeRecordDock();
+    // What putting restored records back did, for what follows the long part.
+    struct RestoreOutcome {
+        bool inserted = false;
+        bool indexed = true;
+        // Some keys were refused because the index has no page left.
+        bool full = false;
+        int row = 0;
+        int column = 0;
+    };
+    RestoreOutcome putBackRecords(
+        const QVector<short>& physicalNumbers, int oldCount, LongCommand* command);
+    void finishRestore(const RestoreOutcome& outcome);
     void showRestoredRecord();
     // Holds the window and the floating record editor, frames included, to the screen;
     // the frames are known only once the windows are shown.

@@ -42,6 +42,8 @@ int MainWindow::applyReceivedOrder(const QVector<short>& order)
 
 void MainWindow::receiveRecord()
 {
+    if (LongCommand::running())
+        return;
     if (!model->databaseWritable()) {
         refuseReadOnlyReceive(this);
         return;
@@ -49,12 +51,19 @@ void MainWindow::receiveRecord()
     if (!updateRecord())
         return;
     const int oldCount = model->recordNumber();
-    QString text = QApplication::clipboard()->text();
     QString base = strippedNode(dataFilePath);
     int added = 0;
     {
+        // The dialog reads the text as it goes: it lives as long as the dialog.
+        QString text;
         ReceiveRecordDialog dialog(model, this);
-        const int answer = dialog.examineText(base, text, false);
+        int answer = ReceiveRecordDialog::Refused;
+        {
+            // Many records on the clipboard take a while to read before the dialog shows.
+            LongCommand reading(this, tr("Reading the received records..."), 1, false);
+            text = QApplication::clipboard()->text();
+            answer = dialog.examineText(base, text, false);
+        }
         if (answer == ReceiveRecordDialog::OwnFile && fileState == 2) {
             added = applyReceivedOrder(dialog.recPos(oldCount + 1));
         } else if (answer == ReceiveRecordDialog::OwnFile) {

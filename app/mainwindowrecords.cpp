@@ -60,56 +60,77 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
 
 void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
 {
+    RestoreOutcome outcome;
+    if (fileState == 2) {
+        // Only the partial list and its small file change.
+        outcome = putBackRecords(physicalNumbers, oldCount, nullptr);
+    } else {
+        // No Cancel: the records are back in the list, and each needs its index keys.
+        LongCommand command(this, tr("Restoring records..."), int(physicalNumbers.size()), false);
+        outcome = putBackRecords(physicalNumbers, oldCount, &command);
+    }
+    finishRestore(outcome);
+}
+
+// The records go into the list before the current row and, outside a partial file, get
+// their index keys again.
+MainWindow::RestoreOutcome MainWindow::putBackRecords(
+    const QVector<short>& physicalNumbers, int oldCount, LongCommand* command)
+{
+    RestoreOutcome outcome;
     const QModelIndex current = listView->currentIndex();
     const int row = qMax(current.row(), 0);
     const int count = model->insertRecords(row + 1, physicalNumbers);
     if (count < 0)
-        return;
+        return outcome;
+    outcome.inserted = true;
+    outcome.row = row;
+    outcome.column = qMax(current.column(), 0);
     listView->setRowCountChanged(count + 1, count - oldCount);
     if (fileState == 2) {
         // Back in the shown partial list only: the records never left the data file.
         rewritePartialFile(partialFileComment);
-        renewDisplay(model->index(row, qMax(current.column(), 0)));
-        updateStatusBar();
-        jump(row + 1);
-        showRestoredRecord();
-        return;
+        return outcome;
     }
     // The index lost these records' keys when they were deleted.
-    bool indexed = true;
-    bool full = false;
-    {
-        // No Cancel: the records are back in the list, and each needs its index keys.
-        LongCommand command(this, tr("Restoring records..."), int(physicalNumbers.size()), false);
-        int done = 0;
-        for (short p : physicalNumbers) {
-            command.step(done++);
-            const int n = model->logicalNumber(p);
-            if (n < 1)
-                continue;
-            tagDataItems record;
-            model->clearItems(&record, PlainAccess);
-            if (model->getRecord(n, &record) != 0)
-                continue;
-            record.modifiedItems = StoredItemMask;
-            if (model->putIndex(n, &record) < 0) {
-                indexed = false;
-                full = full || model->database()->indexFull();
-            }
+    int done = 0;
+    for (short p : physicalNumbers) {
+        if (command != nullptr)
+            command->step(done++);
+        const int n = model->logicalNumber(p);
+        if (n < 1)
+            continue;
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        if (model->getRecord(n, &record) != 0)
+            continue;
+        record.modifiedItems = StoredItemMask;
+        if (model->putIndex(n, &record) < 0) {
+            outcome.indexed = false;
+            outcome.full = outcome.full || model->database()->indexFull();
         }
     }
-    if (full)
+    return outcome;
+}
+
+// After the long part: what could not be done is told, the list shows the first restored
+// record.
+void MainWindow::finishRestore(const RestoreOutcome& outcome)
+{
+    if (!outcome.inserted)
+        return;
+    if (outcome.full)
         Messages::warning(this, tr("Restoring a deleted record"),
             tr("The record has been restored, but the index is full: not all of its index "
                "entries could be added.\n%1")
                 .arg(DataModel::indexFullConsequence()));
-    else if (!indexed)
+    else if (!outcome.indexed)
         Messages::warning(this, tr("Restoring a deleted record"),
             tr("The record has been restored, but its index entries could not be "
                "updated.\nPlease rebuild the index of the data file."));
-    renewDisplay(model->index(row, qMax(current.column(), 0)));
+    renewDisplay(model->index(outcome.row, outcome.column));
     updateStatusBar();
-    jump(row + 1);
+    jump(outcome.row + 1);
     showRestoredRecord();
 }
 
@@ -241,8 +262,8 @@ void MainWindow::restoreManyRec()
             return;
         chosen = dialog.result();
     }
-    QVector<short> restored;
     if (partial) {
+        QVector<short> restored;
         QVector<short> chain = model->deletedPartialChain();
         for (short p : chosen) {
             const int removed = int(chain.removeAll(p));
@@ -250,35 +271,58 @@ void MainWindow::restoreManyRec()
                 restored << p;
         }
         model->setDeletedPartialChain(chain);
-    } else {
-        for (short p : chosen) {
-            if (model->undeleteRecord(p) < 0) {
-                QString text = tr("The deleted record %1 could not be restored.\n%2 records "
-                                  "have been restored before it. Check the data file.");
-                text.replace(QStringLiteral("%1"), QString::number(p))
-                    .replace(QStringLiteral("%2"), QString::number(restored.size()));
-                Messages::warning(this, title, text);
-                break;
-            }
-            restored << p;
-        }
+        // Nothing chosen: the list and the find results stay as they are.
+        if (!restored.isEmpty())
+            restoreRecords(restored, oldCount);
+        return;
     }
-    // Nothing chosen: the list and the find results stay as they are.
-    if (!restored.isEmpty())
-        restoreRecords(restored, oldCount);
+    if (chosen.isEmpty())
+        return;
+    int taken = 0;
+    RestoreOutcome outcome;
+    {
+        // No Cancel: records taken off the chain must reach the list and the index.
+        LongCommand command(this, tr("Restoring records..."), int(chosen.size()), false);
+        // All chosen records leave the chain in one walk of it.
+        taken = model->undeleteRecords(chosen);
+        if (taken > 0)
+            outcome = putBackRecords(chosen.mid(0, taken), oldCount, &command);
+    }
+    if (taken < chosen.size()) {
+        QString text = taken < 0
+            ? tr("The deleted records could not be restored: the data file could not be "
+                 "written.\nCheck the data file.")
+            : tr("The deleted record %1 could not be restored.\n%2 records "
+                 "have been restored before it. Check the data file.");
+        text.replace(QStringLiteral("%1"), QString::number(chosen.value(qMax(taken, 0))))
+            .replace(QStringLiteral("%2"), QString::number(qMax(taken, 0)));
+        Messages::warning(this, title, text);
+    }
+    finishRestore(outcome);
 }
 
 void MainWindow::sendRecord()
 {
+    if (LongCommand::running())
+        return;
     const int current = listView->currentIndex().row() + 1;
     updateRecord();
     const QString title = tr("Send selected records");
-    if (model->selectedNumber() < 1) {
+    const int selected = model->selectedNumber();
+    if (selected < 1) {
         Messages::information(this, title, tr("No records have been selected."));
         return;
     }
     QString baseName = QFileInfo(dataFilePath).completeBaseName();
-    if (!model->sendRecord(baseName, qMax(current, 0)))
+    bool sent = false;
+    bool cancelled = false;
+    {
+        // Cancel leaves the clipboard as it was.
+        LongCommand command(this, tr("Sending records..."), selected, true);
+        sent = model->sendRecord(baseName, qMax(current, 0), &command);
+        cancelled = command.cancelled();
+    }
+    if (!sent && !cancelled)
         Messages::information(this, title,
             tr("A selected record could not be read. Nothing was put on the clipboard."));
 }

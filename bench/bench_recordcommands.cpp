@@ -1,15 +1,19 @@
 // The record commands over a full set of 30,000 records as the window runs them: Exchange
-// of Authors and Keywords, batch entry into Note, Delete selected, and restoring the deleted
-// records. Prints each one's time and the longest time the event loop did not
+// of Authors and Keywords, batch entry into Note, Delete selected, restoring the deleted
+// records through Restore deleted records (target: 1 s), Send records and Receive records
+// up to its dialog. Prints each one's time and the longest time the event loop did not
 // turn while it ran (target: 100 ms, so the window keeps repainting). Offscreen.
 #include "benchdata.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "enterfielddialog.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "movefielddialog.h"
+#include "restorerecorddialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -72,8 +76,8 @@ void selectAll(DataModel* model)
 }
 
 // Runs one command with a timer ticking every 5 ms and prints its time and the longest
-// gap between two ticks.
-void measure(const char* name, const std::function<void()>& command)
+// gap between two ticks. The command may call restart() where the part to time begins.
+void measure(const char* name, const std::function<void(const std::function<void()>&)>& command)
 {
     QCoreApplication::processEvents();
     QElapsedTimer sinceTick;
@@ -86,13 +90,22 @@ void measure(const char* name, const std::function<void()>& command)
     sinceTick.start();
     QElapsedTimer clock;
     clock.start();
-    command();
+    command([&] {
+        clock.restart();
+        sinceTick.restart();
+        longest = 0;
+    });
     const qint64 elapsed = clock.elapsed();
     // The stretch from the last tick to the end counts too.
     longest = qMax(longest, sinceTick.elapsed());
     ticker.stop();
     std::printf("%-44s %6lld ms; longest stall of the event loop %4lld ms (target 100 ms)\n", name,
         elapsed, longest);
+}
+
+void measure(const char* name, const std::function<void()>& command)
+{
+    measure(name, [&](const std::function<void()>&) { command(); });
 }
 
 } // namespace
@@ -139,14 +152,43 @@ int main(int argc, char** argv)
     });
     measure("Delete selected records", [&] { window->delManyRec(); });
     std::printf("  %d records left, %d deleted\n", model->recordNumber(), model->deletedNumber());
-    // Taken off the free chain from its head, then put back in the list with their index
-    // keys as the restore commands end.
-    QVector<short> restored;
-    for (int p = model->undeleteRecord(0); p > 0; p = model->undeleteRecord(0))
-        restored << short(p);
-    measure("Restore the deleted records (list and keys)",
-        [&] { window->restoreRecords(restored, 0); });
-    std::printf("  %d records\n", model->recordNumber());
+    // Every deleted record chosen in the restore dialog; the time runs from its end.
+    measure("Restore deleted records: all chosen", [&](const std::function<void()>& restart) {
+        DialogRunner::setRunner([&](QDialog& dialog) {
+            auto* restore = qobject_cast<RestoreRecordDialog*>(&dialog);
+            while (restore != nullptr && dialog.result() != QDialog::Accepted)
+                restore->restore();
+            restart();
+            return dialog.result();
+        });
+        window->restoreManyRec();
+        DialogRunner::setRunner(nullptr);
+    });
+    std::printf("  %d records, %d deleted\n", model->recordNumber(), model->deletedNumber());
+
+    selectAll(model);
+    measure("Send records: all selected", [&] { window->sendRecord(); });
+    std::printf("  %lld characters on the clipboard\n",
+        static_cast<long long>(QApplication::clipboard()->text().size()));
+    // The same text from a set of another name, received up to the dialog.
+    QString text = QApplication::clipboard()->text();
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    QStringList first = text.left(end).split(QLatin1Char(' '));
+    first[3] = QStringLiteral("elsewhere");
+    text = first.join(QLatin1Char(' ')) + text.mid(end);
+    QApplication::clipboard()->setText(text);
+    text.clear();
+    measure("Receive records: up to the dialog", [&](const std::function<void()>&) {
+        QElapsedTimer clock;
+        clock.start();
+        DialogRunner::setRunner([&](QDialog& dialog) {
+            std::printf("  the dialog showed after %lld ms\n", clock.elapsed());
+            dialog.reject();
+            return int(QDialog::Rejected);
+        });
+        window->receiveRecord();
+        DialogRunner::setRunner(nullptr);
+    });
     window.reset();
     Messages::setHandler(nullptr);
     return 0;

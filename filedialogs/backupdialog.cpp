@@ -139,21 +139,41 @@ BackupDialog::BackupDialog(
     if (!dataFilePath.isEmpty())
         dataFileFolder = QFileInfo(dataFilePath).absolutePath();
     iniEdit->setText(settingsFolder);
-    backupFolder = Settings()
-                       .read(QStringLiteral("backup"), QStringLiteral("backupDir"), dataFileFolder)
-                       .toString();
-    directoryEdit->setText(backupFolder);
     mode = 0;
     if (dataFilePath.isEmpty()) {
         mode = 1;
         dataBackupButton->setEnabled(false);
     }
+    backupFolder = Settings()
+                       .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
+                       .toString();
+    // The data file's own folder cannot take its backup: a folder beside the set is
+    // proposed instead, or none, with the Directory button ready.
+    if (mode == 0 && !refusal(0, backupFolder).isEmpty())
+        backupFolder = proposedFolder();
+    directoryEdit->setText(backupFolder);
+    if (backupFolder.isEmpty())
+        directoryLinkButton->setFocus();
     (mode == 0 ? dataBackupButton : backupSettingButton)->setChecked(true);
 
     connect(directoryLinkButton, &QAbstractButton::clicked, this, &BackupDialog::getDir);
     connect(okButton, &QPushButton::clicked, this, &BackupDialog::executeBackup);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &BackupDialog::help);
+}
+
+QString BackupDialog::proposedFolder() const
+{
+    if (dataFileFolder.isEmpty())
+        return QString();
+    const QString folder = dataFileFolder + QStringLiteral("/backup");
+    // Something else of that name, a link that may lead anywhere, or the associated folder
+    // of a set named so is not proposed.
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir())
+        || QFileInfo::exists(folder + QStringLiteral(".ref")))
+        return QString();
+    return refusal(0, folder).isEmpty() ? folder : QString();
 }
 
 void BackupDialog::getDir()
@@ -206,6 +226,9 @@ void BackupDialog::executeBackup()
         Messages::information(this, tr("Backup failed."), text);
         return;
     }
+    // The folder proposed beside the set is made on first use.
+    if (chosen != 2 && folder == proposedFolder() && !QFileInfo::exists(folder))
+        QDir().mkdir(folder);
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);
     mode = chosen;
     backupFolder = folder;

@@ -59,6 +59,9 @@ public:
 
     // Why the folder cannot take the backup of the mode; empty when it can.
     QString refusal(int mode, const QString& backupFolder) const;
+    // The folder offered when none that can take the data file's backup is stored: the
+    // folder "backup" beside the set; empty when that cannot be used.
+    QString proposedFolder() const;
     QStringList failedCopies() const { return failed; }
     int currentMode() const { return mode; }
 

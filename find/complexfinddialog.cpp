@@ -114,6 +114,7 @@ void ComplexFindDialog::startFind()
     search.setParameters(
         narrow, caseSensitive == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive, wordSearch, false);
     const int count = search.execSearch(command, false);
+    search.reportUnfinished();
     const QString pattern = search.highlighterPattern();
     if (count > 0) {
         commands.append(command);

@@ -187,6 +187,7 @@ void GuidedFindDialog::startFind()
     search.setParameters(narrow, caseSensitive == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive,
         wordSearch, useRegularExpression);
     const int count = search.execSearch(command, false);
+    search.reportUnfinished();
     const QString pattern = search.highlighterPattern();
     if (count > 0)
         model->setFindResult(

@@ -412,6 +412,7 @@ void MultifileFindDialog::executeFind(QString& command)
             return;
     }
     const QColor darkRed(128, 0, 0);
+    QStringList unsearched;
     for (int row = 0; row < targetPaths.size(); ++row) {
         QString path = targetPaths.at(row);
         DataModel* target = prepareModel(path);
@@ -421,10 +422,17 @@ void MultifileFindDialog::executeFind(QString& command)
         QTableWidgetItem* cell = tableWidget->item(row, 2);
         cell->setText(QString::number(count));
         cell->setForeground(darkRed);
+        cell->setToolTip(lastUnfinished > 0 ? Search::unfinishedText(lastUnfinished) : QString());
+        if (lastUnfinished > 0)
+            unsearched << QFileInfo(path).fileName() + QStringLiteral(": ")
+                    + Search::unfinishedText(lastUnfinished);
         releaseModel(target);
     }
     progressBar->setValue(100);
     phaseValue = 2;
+    if (!unsearched.isEmpty())
+        Messages::warning(
+            parentWidget, tr("Finding strings in the records"), unsearched.join(QLatin1Char('\n')));
 }
 
 DataModel* MultifileFindDialog::prepareModel(QString& path)
@@ -460,6 +468,7 @@ int MultifileFindDialog::find(DataModel* target, QString& command)
     search.setParameters(false, caseSensitive == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive,
         wordSearch, useRegularExpression);
     const int count = search.execSearch(command, false);
+    lastUnfinished = count < 0 ? 0 : search.unfinishedRecords();
     // The count marked the open file's records in the slot of the next stored find; this
     // dialog stores no result, so those marks are cleared again.
     if (target == model)

@@ -108,6 +108,8 @@ private:
     bool isCurrentFile(const QString& path) const;
 
     int phaseValue = 0;
+    // Records of the last file searched that a pattern could not search to the end.
+    int lastUnfinished = 0;
     QStringList operatorHeadings;
     int connector = 0;
     DataModel* model = nullptr;

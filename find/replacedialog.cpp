@@ -137,9 +137,13 @@ void ReplaceDialog::startFind()
     const int count = search.execSearch(command, true);
     const int targets = selectedOnly && count > 0 ? selectedTargets() : count;
 
+    // Records the pattern could not search to the end are neither found nor replaced.
+    const QString unsearched = search.unfinishedRecords() > 0
+        ? QLatin1Char('\n') + Search::unfinishedText(search.unfinishedRecords())
+        : QString();
     if (targets <= 0) {
         Messages::information(this, tr("Replacing strings in the records"),
-            tr("No record as the target of replacement was found."));
+            tr("No record as the target of replacement was found.") + unsearched);
         accept();
         return;
     }
@@ -151,6 +155,8 @@ void ReplaceDialog::startFind()
     QString question = tr("%1 records found.\n").arg(count);
     if (selectedOnly)
         question += tr("%1 records found in selected records.\n").arg(targets);
+    if (!unsearched.isEmpty())
+        question += unsearched.mid(1) + QLatin1Char('\n');
     question += tr("Start replacing [%1] with [%2]?").arg(findText, replacement);
     const QString title = tr("Replace strings in %1").arg(model->itemHeader(item));
     if (Messages::question(this, title, question) == QMessageBox::Ok) {

@@ -48,6 +48,26 @@ QString Search::highlighterPattern() const
     return engine.highlighterPattern();
 }
 
+int Search::unfinishedRecords() const
+{
+    return engine.unfinishedRecords();
+}
+
+QString Search::unfinishedText(int count)
+{
+    return tr("%1 records could not be searched to the end: the regular expression needed too "
+              "many steps on their text, and counted there as not matching.")
+        .arg(count);
+}
+
+void Search::reportUnfinished()
+{
+    const int count = engine.unfinishedRecords();
+    if (count > 0)
+        Messages::warning(
+            parentDialog, tr("Finding strings in the records"), unfinishedText(count));
+}
+
 int Search::execReplace(
     int item, const QString& find, const QString& replacement, bool selectedOnly)
 {

@@ -23,6 +23,11 @@ public:
     int execSearch(const QString& command, bool single);
     int checkCommand(const QString& command);
     QString highlighterPattern() const;
+    // Records of the last find that a pattern could not search to the end.
+    int unfinishedRecords() const;
+    static QString unfinishedText(int count);
+    // Tells the user about those records, when there are any.
+    void reportUnfinished();
     int execReplace(int item, const QString& find, const QString& replacement, bool selectedOnly);
     const ReplaceReport& replaceReport() const;
     void confirmCommandError(int code, const QString& detail = QString());

@@ -101,10 +101,13 @@ QString replaced(
     return result;
 }
 
-bool matches(const QRegularExpression& pattern, const QString& text)
+// A match that runs into the step limit is no match; it sets *limited.
+bool matches(const QRegularExpression& pattern, const QString& text, bool* limited)
 {
-    // A match that runs into the limit reports no match.
-    return pattern.match(matchable(text)).hasMatch();
+    const QRegularExpressionMatch m = pattern.match(matchable(text));
+    if (!m.isValid())
+        *limited = true;
+    return m.hasMatch();
 }
 
 // Every text, an empty or absent item too, begins with and contains the empty text.
@@ -219,6 +222,7 @@ bool SearchEngine::checkLogics(const find_node* node)
 
 int SearchEngine::execSearch(const QString& command, bool single)
 {
+    unfinished = 0;
     errorCode = 0;
     errorDetail.clear();
     patterns.clear();
@@ -256,10 +260,13 @@ int SearchEngine::execSearch(const QString& command, bool single)
             continue;
         if (model->getRecord(i, &buffer) != 0)
             continue;
+        limited = false;
         if (find(root)) {
             model->setFound(model->physicalNumber(i));
             ++found;
         }
+        if (limited)
+            ++unfinished;
     }
     if (onProgress)
         onProgress(100);
@@ -369,9 +376,9 @@ bool SearchEngine::regExpValue(
         bool somewhere = false;
         bool entire = false;
         for (int item = 0; item < StoredItemCount && !(somewhere && entire); ++item) {
-            if (!somewhere && matches(pattern, buffer.item[item]))
+            if (!somewhere && matches(pattern, buffer.item[item], &limited))
                 somewhere = true;
-            if (leaf->comparison == 4 && !entire && matches(whole, buffer.item[item]))
+            if (leaf->comparison == 4 && !entire && matches(whole, buffer.item[item], &limited))
                 entire = true;
         }
         // Negative comparisons over all items: no item matches (decision 27).
@@ -386,17 +393,19 @@ bool SearchEngine::regExpValue(
     const QString t = itemText(leaf->itemNumber);
     switch (leaf->comparison) {
     case 0:
-        return matches(pattern, t);
+        return matches(pattern, t, &limited);
     case 1: {
         const QRegularExpressionMatch m = pattern.match(matchable(t));
+        if (!m.isValid())
+            limited = true;
         return m.hasMatch() && m.capturedStart() == 0;
     }
     case 2:
-        return matches(whole, t);
+        return matches(whole, t, &limited);
     case 3:
-        return !matches(pattern, t);
+        return !matches(pattern, t, &limited);
     case 4:
-        return !matches(whole, t);
+        return !matches(whole, t, &limited);
     default:
         return false;
     }

@@ -51,6 +51,9 @@ public:
     // after the error was reported through onError.
     int checkCommand(const QString& command);
     QString highlighterPattern() const { return highlightPattern; }
+    // Records of the last find on which a pattern ran into the step limit: they could not
+    // be searched to the end, and the pattern counted there as no match.
+    int unfinishedRecords() const { return unfinished; }
     // Number of records written; the rest is in replaceReport().
     int execReplace(int item, const QString& find, const QString& replacement, bool selectedOnly);
     const ReplaceReport& replaceReport() const { return report; }
@@ -94,6 +97,9 @@ private:
     QString highlightPattern;
     QHash<const find_leaf*, Compiled> patterns;
     ReplaceReport report;
+    // Set when a pattern ran into the step limit on the record being tested.
+    bool limited = false;
+    int unfinished = 0;
     int errorCode = 0;
     QString errorDetail;
 };

@@ -125,7 +125,9 @@ public:
     // Transfer text, deletion and restoration in the list, list insertion, selection
     // helpers, data-file management and the operations that only forward to the store;
     // defined in datamodeloperations.cpp.
-    bool sendRecord(QString& baseName, int row);
+    // The selected records onto the clipboard as transfer text; false when a record could
+    // not be read or the command was cancelled (the clipboard is then left alone).
+    bool sendRecord(QString& baseName, int row, LongCommand* command = nullptr);
     // With a command, the window's events are handled between two records.
     int deleteRecords(
         QVector<short> rows, bool partial, bool clearSearch, LongCommand* command = nullptr);
@@ -169,6 +171,8 @@ public:
     QVector<short> deletedChain();
     int isValidRecord(int record);
     int undeleteRecord(int record);
+    // Records taken off the free chain in one walk (RecordOrder::undeleteRecords).
+    int undeleteRecords(const QVector<short>& records);
     bool moveRecord(int from, int to);
     bool sortStored();
     int putSortLink(int record, short* links);

@@ -14,7 +14,7 @@
 
 // ---------------------------------------------------------------- transfer text
 
-bool DataModel::sendRecord(QString& baseName, int row)
+bool DataModel::sendRecord(QString& baseName, int row, LongCommand* command)
 {
     const QVector<short> records = store->getSelectedPos();
     if (records.isEmpty())
@@ -25,7 +25,11 @@ bool DataModel::sendRecord(QString& baseName, int row)
     QString text = TransferText::firstLine(physicalNumber(row), baseName, numbers);
     tagDataItems record;
     store->clearItems(&record, PlainAccess);
+    int done = 0;
     for (short p : records) {
+        // A stop leaves the clipboard as it was.
+        if (command != nullptr && !command->step(done++))
+            return false;
         if (store->getRawData(p, &record) != 0)
             return false;
         text += TransferText::recordBlock(record);
@@ -390,6 +394,11 @@ int DataModel::isValidRecord(int record)
 int DataModel::undeleteRecord(int record)
 {
     return store->undeleteRecord(record);
+}
+
+int DataModel::undeleteRecords(const QVector<short>& records)
+{
+    return store->undeleteRecords(records);
 }
 
 bool DataModel::moveRecord(int from, int to)

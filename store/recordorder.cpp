@@ -1,4 +1,5 @@
 #include "recordorder.h"
+
 #include "waitcursor.h"
 
 #include <QCoreApplication>
@@ -350,6 +351,51 @@ int RecordOrder::undeleteRecord(int p)
     if (!deletedChain().contains(short(p)))
         return -1;
     return refFile.undeleteRec(p) == p ? p : -1;
+}
+
+int RecordOrder::undeleteRecords(const QVector<short>& records)
+{
+    if (records.isEmpty())
+        return 0;
+    const QVector<short> chain = deletedChain();
+    QVector<bool> onChain(physicalCount + 1, false);
+    for (short p : chain)
+        onChain[p] = true;
+    int taken = 0;
+    for (short p : records) {
+        if (p < 1 || p > physicalCount || !onChain.at(p))
+            break;
+        onChain[p] = false;
+        ++taken;
+    }
+    if (taken == 0)
+        return 0;
+    // The records leave first, so that a write failing half-way leaves records whose own
+    // links say which are free: the data-file check rebuilds the chain from those.
+    for (int i = 0; i < taken; ++i) {
+        if (refFile.putLink(records.at(i), 0) != 0)
+            return -1;
+    }
+    // Each record left on the chain links to the next one left, -1 after the last; only
+    // links that change are written.
+    RefHeader h = refFile.header();
+    int previous = 0;
+    for (int i = 0; i < chain.size(); ++i) {
+        const int p = chain.at(i);
+        if (!onChain.at(p))
+            continue;
+        if (previous == 0)
+            h.freeHead = qint16(p);
+        else if (chain.at(i - 1) != previous && refFile.putLink(previous, short(p)) != 0)
+            return -1;
+        previous = p;
+    }
+    if (previous == 0)
+        h.freeHead = -1;
+    else if (chain.last() != previous && refFile.putLink(previous, -1) != 0)
+        return -1;
+    h.deletedCount = qint16(qMax(0, int(h.deletedCount) - taken));
+    return refFile.writeHeader(h) == 0 ? taken : -1;
 }
 
 QVector<short> RecordOrder::deletedChain()

@@ -49,6 +49,11 @@ public:
     // Deletion in the records file.
     int deleteRecord(int p);
     int undeleteRecord(int p);
+    // Takes records off the free chain in the given order, as undeleteRecord would one
+    // after another, in one walk of the chain: stops at the first that is not on it (or
+    // named twice). The file ends as those single calls leave it. Returns how many were
+    // taken off, -1 when a write failed.
+    int undeleteRecords(const QVector<short>& records);
     QVector<short> deletedChain();
 
     // Stored sort chain.

@@ -125,6 +125,7 @@ private slots:
     void secondWindowOpensReadOnly();
     void setLeftOpenGetsIndexRebuilt();
     void fullIndexSetReopensQuietly();
+    void openNoteReadableInNarrowWindow();
     void fileOpenEventOpensSecondWindow();
     void flushedSettingsOnFullDisk();
 
@@ -643,6 +644,55 @@ void tst_FileCommands::fullIndexSetReopensQuietly()
     for (const Messages::Request& request : asked)
         QVERIFY2(!request.text.contains("not closed properly"), qPrintable(request.text));
     QCOMPARE(TestSupport::readAll(makeFileName(file, ".idx")), index);
+}
+
+// In a narrow window the note is cut at its end, never at its beginning, and its tooltip
+// holds all of it.
+void tst_FileCommands::openNoteReadableInNarrowWindow()
+{
+    QString file = createFile("narrow.ref", 3);
+    const QString mark = DataBase::openMarkPath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    {
+        QFile marked(mark);
+        QVERIFY(marked.open(QIODevice::WriteOnly));
+    }
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.resize(560, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto* note = window.statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note != nullptr);
+    const QString whole = QStringLiteral("The data file was not closed properly: its index has "
+                                         "been rebuilt.");
+    QCOMPARE(note->text(), whole);
+    QCOMPARE(note->toolTip(), whole);
+    // Too narrow for all of it, else nothing is shown cut.
+    QVERIFY(note->fontMetrics().horizontalAdvance(whole) > note->contentsRect().width());
+
+    // The note's first words are drawn as a label drawing them from its left edge.
+    QLabel beginning(QStringLiteral("The data file was not"));
+    beginning.setTextFormat(Qt::PlainText);
+    beginning.setFont(note->font());
+    beginning.setPalette(note->palette());
+    beginning.setAlignment(Qt::AlignLeft | (note->alignment() & Qt::AlignVertical_Mask));
+    beginning.resize(note->size());
+    const QImage shown = note->grab().toImage();
+    const QImage expected = beginning.grab().toImage();
+    QCOMPARE(shown.size(), expected.size());
+    const int first = note->fontMetrics().horizontalAdvance(QStringLiteral("The data file"));
+    QVERIFY(first < shown.width());
+    bool inked = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < first; ++x) {
+            QVERIFY2(shown.pixel(x, y) == expected.pixel(x, y),
+                qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            inked = inked || expected.pixel(x, y) != expected.pixel(0, 0);
+        }
+    }
+    QVERIFY(inked);
 }
 
 void tst_FileCommands::fileOpenEventOpensSecondWindow()

@@ -1,15 +1,20 @@
+#include "datafile.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "enterfielddialog.h"
 #include "listview.h"
 #include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "movefielddialog.h"
+#include "receiverecorddialog.h"
+#include "restorerecorddialog.h"
 #include "settings.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -38,6 +43,12 @@ private slots:
     void exchangeCancelKeepsWhatWasDone();
     void dropRefusedWhileRunning();
     void batchEntryShowsProgress();
+    void restoreManyShowsProgress();
+    void restoreManyAsOneByOne_data();
+    void restoreManyAsOneByOne();
+    void sendShowsProgress();
+    void sendCancelLeavesClipboard();
+    void receiveReadsUnderWaitCursor();
 
 private:
     struct Shown {
@@ -48,11 +59,15 @@ private:
         QWidget* parent = nullptr;
     };
     std::unique_ptr<MainWindow> openFull();
+    std::unique_ptr<MainWindow> openSet(const QString& path);
+    // A copy of the generated set of three thousand records at path.
+    void copyThree(const QString& path);
     void selectAll(DataModel* model);
     int exchangeKeywordsAndAuthors(MainWindow* window, DataModel* model);
     int readRecord(DataModel* model, int n, tagDataItems* record);
 
     static constexpr int Records = 30000;
+    static constexpr int Three = 3000;
     QTemporaryDir* master = nullptr;
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
@@ -107,6 +122,8 @@ void tst_LongCommands::init()
 void tst_LongCommands::cleanup()
 {
     LongCommand::setShownHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    DataFile::setBeforeWrite(nullptr);
     delete folder;
     folder = nullptr;
 }
@@ -339,6 +356,236 @@ void tst_LongCommands::batchEntryShowsProgress()
         QCOMPARE(readRecord(model, n, &record), 0);
         QCOMPARE(record.item[11], QStringLiteral("entered"));
     }
+}
+
+namespace
+{
+
+// Writes to any data file made while no wait cursor was shown.
+int writesWithoutWait = 0;
+
+void noteWriteCursor()
+{
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor == nullptr || cursor->shape() != Qt::WaitCursor)
+        ++writesWithoutWait;
+}
+
+// Works the restore dialog: restores the records at the positions chosen, skips the others.
+DialogRunner::Runner restoring(const std::function<bool(int)>& choose)
+{
+    return [choose](QDialog& dialog) {
+        auto* restore = qobject_cast<RestoreRecordDialog*>(&dialog);
+        if (restore == nullptr)
+            return int(QDialog::Rejected);
+        for (int k = 0; dialog.result() != QDialog::Accepted; ++k) {
+            if (choose(k))
+                restore->restore();
+            else
+                restore->skip();
+        }
+        return dialog.result();
+    };
+}
+
+// Clipboard text that notes the cursor shown whenever its text is read.
+class WatchedText : public QMimeData
+{
+public:
+    mutable int reads = 0;
+    mutable bool readWithoutWait = false;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override
+    {
+        ++reads;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor)
+            readWithoutWait = true;
+        return QMimeData::retrieveData(type, preferred);
+    }
+};
+
+} // namespace
+
+void tst_LongCommands::copyThree(const QString& path)
+{
+    if (!QFileInfo::exists(master->filePath("three.ref")))
+        QVERIFY(!createLargeDataFile(master->filePath("three.ref"), Three).isEmpty());
+    const QString base = path.left(path.size() - 4);
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::copy(
+            master->filePath(QStringLiteral("three") + suffix), base + QLatin1String(suffix)));
+}
+
+std::unique_ptr<MainWindow> tst_LongCommands::openSet(const QString& path)
+{
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QString file = path;
+    if (window->openDataFiles(file, true, 0) != 0)
+        return nullptr;
+    window->show();
+    window->jump(1);
+    return window;
+}
+
+// The whole restore runs under the long-command window: the chain's records are taken off
+// and the list and the index get them back while the wait cursor shows.
+void tst_LongCommands::restoreManyShowsProgress()
+{
+    const QString path = folder->filePath("three.ref");
+    copyThree(path);
+    auto window = openSet(path);
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    window->delManyRec();
+    QCOMPARE(model->deletedNumber(), Three);
+    shown.clear();
+    DialogRunner::setRunner(restoring([](int) { return true; }));
+    writesWithoutWait = 0;
+    DataFile::setBeforeWrite(noteWriteCursor);
+    window->restoreManyRec();
+    DataFile::setBeforeWrite(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QCOMPARE(writesWithoutWait, 0);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).label, QStringLiteral("Restoring records..."));
+    QCOMPARE(shown.at(0).modality, Qt::WindowModal);
+    QVERIFY(shown.at(0).waitCursor);
+    QVERIFY(!shown.at(0).cancelButton);
+    QVERIFY(asked.size() == 1 && asked.at(0).kind == Messages::Question);
+    QCOMPARE(model->recordNumber(), Three);
+    QCOMPARE(model->deletedNumber(), 0);
+    QVERIFY(model->deletedChain().isEmpty());
+    QVERIFY(!LongCommand::running());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// The chosen records leave the chain as they would one at a time: the records file ends
+// byte for byte the same.
+void tst_LongCommands::restoreManyAsOneByOne_data()
+{
+    QTest::addColumn<int>("every");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("all") << 1 << 0;
+    QTest::newRow("every other") << 2 << 1;
+    QTest::newRow("every seventh") << 7 << 3;
+    QTest::newRow("the first only") << Three << 0;
+    QTest::newRow("the last only") << Three << 999;
+}
+
+void tst_LongCommands::restoreManyAsOneByOne()
+{
+    QFETCH(int, every);
+    QFETCH(int, offset);
+    QVERIFY(QDir().mkpath(folder->filePath("many")));
+    QVERIFY(QDir().mkpath(folder->filePath("single")));
+    const QString many = folder->filePath("many/three.ref");
+    const QString single = folder->filePath("single/three.ref");
+    copyThree(many);
+    copyThree(single);
+    // A thousand records deleted in a scattered order.
+    QVector<short> rows;
+    for (int k = 0; k < 1000; ++k)
+        rows << short(1 + (k * 1327) % Three);
+    QVector<short> chosen;
+    {
+        auto window = openSet(many);
+        QVERIFY(window);
+        DataModel* model = window->recordModel();
+        model->multiSelect(QVector<short>({ 0 }) + rows);
+        window->delManyRec();
+        QCOMPARE(model->deletedNumber(), 1000);
+        const QVector<short> chain = model->deletedChain();
+        QCOMPARE(chain.size(), 1000);
+        for (int k = 0; k < chain.size(); ++k) {
+            if (k % every == offset)
+                chosen << chain.at(k);
+        }
+        DialogRunner::setRunner(restoring([&](int k) { return k % every == offset; }));
+        window->restoreManyRec();
+        DialogRunner::setRunner(nullptr);
+        QCOMPARE(model->deletedNumber(), 1000 - int(chosen.size()));
+        QCOMPARE(model->recordNumber(), Three - 1000 + int(chosen.size()));
+    }
+    {
+        auto window = openSet(single);
+        QVERIFY(window);
+        DataModel* model = window->recordModel();
+        model->multiSelect(QVector<short>({ 0 }) + rows);
+        window->delManyRec();
+        for (short p : chosen)
+            QCOMPARE(model->undeleteRecord(p), int(p));
+    }
+    QCOMPARE(TestSupport::readAll(many), TestSupport::readAll(single));
+}
+
+void tst_LongCommands::sendShowsProgress()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    selectAll(model);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    window->sendRecord();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).label, QStringLiteral("Sending records..."));
+    QCOMPARE(shown.at(0).modality, Qt::WindowModal);
+    QVERIFY(shown.at(0).waitCursor);
+    // Nothing is changed by a stop: the clipboard stays as it was.
+    QVERIFY(shown.at(0).cancelButton);
+    const QString text = QApplication::clipboard()->text();
+    QVERIFY(text.startsWith(QStringLiteral("TransferFile %1 ").arg(Records)));
+    QVERIFY(text.contains(QStringLiteral("\nAuthor30000 A\n")));
+    QVERIFY(!LongCommand::running());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void tst_LongCommands::sendCancelLeavesClipboard()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    selectAll(window->recordModel());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    LongCommand::setShownHandler([](QProgressDialog* progress) { progress->cancel(); });
+    window->sendRecord();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(!LongCommand::running());
+}
+
+// Many records on the clipboard are read under the wait cursor, before the dialog shows.
+void tst_LongCommands::receiveReadsUnderWaitCursor()
+{
+    auto window = openFull();
+    QVERIFY(window);
+    DataModel* model = window->recordModel();
+    QString text = QStringLiteral("TransferFile 2 1 other 1 2\n");
+    for (int k = 1; k <= 2; ++k)
+        text += QStringLiteral("26/01/01\nSent%1 A\nSent %1\nJ Sent 1:1\n1999\n \n \n "
+                               "\nEJ\n \n \n \n \n\n")
+                    .arg(k);
+    auto* data = new WatchedText;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    bool dialogShown = false;
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        dialogShown = qobject_cast<ReceiveRecordDialog*>(&dialog) != nullptr;
+        // The dialog waits for the user without the wait cursor.
+        dialogShown = dialogShown && QApplication::overrideCursor() == nullptr;
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    window->receiveRecord();
+    DialogRunner::setRunner(nullptr);
+    QVERIFY(dialogShown);
+    QVERIFY(data->reads > 0);
+    QVERIFY(!data->readWithoutWait);
+    QCOMPARE(model->recordNumber(), Records);
+    QVERIFY(!LongCommand::running());
+    QApplication::clipboard()->clear();
 }
 
 VORN_TEST_MAIN(tst_LongCommands)

@@ -1,4 +1,5 @@
 #include "bundlepaths.h"
+#include "datafilefixture.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
@@ -10,6 +11,7 @@
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "today.h"
 
 #include <QAction>
@@ -29,10 +31,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <functional>
 #include <QtTest>
-#include "datafilefixture.h"
-#include "testsupport.h"
+#include <functional>
 
 // Menus, toolbars, status bar and command enabling of the main window in its start form
 // and, after a data file has been opened, in its full form.
@@ -58,6 +58,7 @@ private slots:
     void enabling_data();
     void enabling();
     void restoreNeedsTwoDeletedRecords();
+    void receiveEnablingReadsNoText();
     void sortMenuCounts_data();
     void sortMenuCounts();
     void statusBarTexts();
@@ -526,6 +527,42 @@ void tst_MainWindow::restoreNeedsTwoDeletedRecords()
     window.setRecordMenu();
     QVERIFY(action(window, "&Restore record...")->isEnabled());
     QVERIFY(!action(window, "Restore d&eleted records...")->isEnabled());
+}
+
+namespace
+{
+// Clipboard text that counts how often its text is read.
+class CountedText : public QMimeData
+{
+public:
+    mutable int reads = 0;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override
+    {
+        ++reads;
+        return QMimeData::retrieveData(type, preferred);
+    }
+};
+} // namespace
+
+// Opening the Record menu asks only whether the clipboard offers text: many megabytes of
+// records would otherwise be read each time.
+void tst_MainWindow::receiveEnablingReadsNoText()
+{
+    QString path = createFile(QStringLiteral("offered.ref"), 2);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    auto* data = new CountedText;
+    data->setText(QStringLiteral("TransferFile 1 1 other 1\n") + QString(1 << 20, u'x'));
+    QApplication::clipboard()->setMimeData(data);
+    action(window, "Re&ceive records...")->setEnabled(false);
+    emit menu(window, "&Record")->aboutToShow();
+    QVERIFY(action(window, "Re&ceive records...")->isEnabled());
+    QCOMPARE(data->reads, 0);
+    QApplication::clipboard()->clear();
+    emit menu(window, "&Record")->aboutToShow();
+    QVERIFY(!action(window, "Re&ceive records...")->isEnabled());
 }
 
 void tst_MainWindow::sortMenuCounts_data()

@@ -53,6 +53,8 @@ private slots:
     void init();
     void cleanup();
     void startState();
+    void firstFolderIsUsable_data();
+    void firstFolderIsUsable();
     void refusedFolders_data();
     void refusedFolders();
     void dataFileBackup();
@@ -126,10 +128,84 @@ void tst_BackupDialog::startState()
     DataModel model;
     BackupDialog data(&model, path("settings"), path("data/refs.ref"));
     QVERIFY(data.dataBackupButton->isChecked());
-    QCOMPARE(data.directoryEdit->text(), path("data"));
+    // The data file's own folder cannot take its backup: a folder beside the set can.
+    QCOMPARE(data.directoryEdit->text(), path("data/backup"));
     data.helpButton->click();
     QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl("backupdialog.htm"));
     HelpBrowser::window()->close();
+}
+
+// On first use the folder shown takes the backup at once, or none is shown and the chooser
+// is ready; a stored folder that would be refused is not shown either.
+void tst_BackupDialog::firstFolderIsUsable_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("besides"); // what already stands at data/backup
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "data/backup";
+    QTest::newRow("folder there already") << ""
+                                          << "folder"
+                                          << "data/backup";
+    QTest::newRow("the data folder stored") << "data"
+                                            << ""
+                                            << "data/backup";
+    QTest::newRow("the associated folder stored") << "data/refs"
+                                                  << ""
+                                                  << "data/backup";
+    QTest::newRow("a usable folder stored") << "bk"
+                                            << ""
+                                            << "bk";
+    QTest::newRow("a file of that name") << ""
+                                         << "file"
+                                         << "";
+    QTest::newRow("a link of that name") << ""
+                                         << "link"
+                                         << "";
+    QTest::newRow("a set of that name") << ""
+                                        << "set"
+                                        << "";
+}
+
+void tst_BackupDialog::firstFolderIsUsable()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, besides);
+    QFETCH(QString, shown);
+    makeDataSet();
+    QVERIFY(QDir().mkpath(path("bk")));
+    if (!stored.isEmpty())
+        Settings().write("backup", "backupDir", path(stored));
+    if (besides == "folder")
+        QVERIFY(QDir().mkpath(path("data/backup")));
+    else if (besides == "file")
+        QVERIFY(TestSupport::writeAll(path("data/backup"), "not a folder"));
+    else if (besides == "link")
+        QVERIFY(QFile::link(path("bk"), path("data/backup")));
+    else if (besides == "set")
+        QVERIFY(TestSupport::writeAll(path("data/backup.ref"), "another set"));
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+    QCOMPARE(dialog.directoryEdit->text(), shown.isEmpty() ? QString() : path(shown));
+    QVERIFY(dialog.directoryLinkButton->isEnabled());
+    dialog.okButton->click();
+    if (shown.isEmpty()) {
+        // Refused before anything is written; the chooser gives the folder.
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QVERIFY(!QFileInfo::exists(path("data/backup/refs.ref")));
+        return;
+    }
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedFolder().toString(), path(shown));
+    const auto copy = tree(path(shown));
+    QCOMPARE(copy.keys(),
+        QStringList({ "refs.idx", "refs.ovf", "refs.ref", "refs/link/refs00001/paper.pdf" }));
+    model.closeDatabase();
 }
 
 void tst_BackupDialog::refusedFolders_data()

@@ -30,6 +30,7 @@ private slots:
     void buildsCommands();
     void guidedOptionRules();
     void guidedRemembersRegularExpression();
+    void guidedTellsUnfinishedPattern();
     void emptyCommandKeepsDialogOpen();
     void blankCommandReportsEngineMessage();
     void narrowedTextNamesShownResult();
@@ -228,6 +229,40 @@ void tst_FindDialogs::guidedRemembersRegularExpression()
     QVERIFY(!again.logic1Box->isEnabled() && !again.logic2Box->isEnabled());
     QVERIFY(!again.caseBox->isEnabled() && !again.wordBox->isEnabled());
     QVERIFY(!again.focusBox->isChecked());
+}
+
+// A find whose pattern could not search some records to the end says how many.
+void tst_FindDialogs::guidedTellsUnfinishedPattern()
+{
+    DataModel model;
+    QVector<FindFixture::Row> rows = Rows;
+    rows.append({ "Adams P", QString(40, u'a') + u'b', "2004", "d" });
+    QVERIFY(open(model, "unsearched.ref", rows));
+    {
+        GuidedFindDialog dialog(&model);
+        dialog.command1Edit->setText("^(a+)+$");
+        dialog.item1Box->setCurrentIndex(2);
+        dialog.regularExpressionBox->setChecked(true);
+        dialog.startFind();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("1 records could not be searched to the end: the regular expression "
+                       "needed too many steps on their text, and counted there as not "
+                       "matching."));
+    // An ordinary pattern says nothing more.
+    asked.clear();
+    {
+        GuidedFindDialog dialog(&model);
+        dialog.command1Edit->setText("^smith");
+        dialog.item1Box->setCurrentIndex(1);
+        dialog.regularExpressionBox->setChecked(true);
+        dialog.startFind();
+    }
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(model.findResult(model.findTurn()), 3);
 }
 
 void tst_FindDialogs::emptyCommandKeepsDialogOpen()

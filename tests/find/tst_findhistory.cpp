@@ -41,6 +41,7 @@ private slots:
     void multifileNeedsFurtherFiles();
     void multifileCountsEachFile();
     void multifileBadCommandReportedOnce();
+    void multifileTellsUnfinishedPattern();
     void multifileDamagedFiles();
 
 private:
@@ -461,6 +462,51 @@ void tst_FindHistory::multifileBadCommandReportedOnce()
     dialog.okButton->click();
     QCOMPARE(findHistoryColumn(dialog.tableWidget, 2), QStringList({ "2", "2" }));
     QCOMPARE(dialog.phase(), 2);
+}
+
+// Each file whose records a pattern could not search to the end is named with their count.
+void tst_FindHistory::multifileTellsUnfinishedPattern()
+{
+    const QString main = path("main.ref");
+    const QString other = path("other.ref");
+    const QString runaway = QString(40, u'a') + u'b';
+    {
+        DataModel model;
+        QVERIFY(FindFixture::createFile(model, other,
+            { { "Smith J", runaway, "1999", "k" }, { "Jones A", runaway, "1999", "k" },
+                { "Brown K", "aab", "1999", "k" } }));
+        model.closeDatabase();
+    }
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, main, findHistoryRows(2)));
+    MultifileFindDialog::setFileListRunner([&](DataModel*, QString& current, QWidget*) {
+        return findHistoryEntry(current, 2) + findHistoryEntry(other, 3);
+    });
+    MultifileFindDialog dialog(&model, main);
+    dialog.command1Edit->setText("^(a+)+$");
+    dialog.regularExpressionBox->setChecked(true);
+    dialog.okButton->click();
+    dialog.okButton->click();
+    QCOMPARE(dialog.phase(), 2);
+    QCOMPARE(findHistoryColumn(dialog.tableWidget, 2), QStringList({ "0", "0" }));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("other.ref: 2 records could not be searched to the end: the regular "
+                       "expression needed too many steps on their text, and counted there as "
+                       "not matching."));
+    QVERIFY(dialog.tableWidget->item(0, 2)->toolTip().isEmpty());
+    QVERIFY(dialog.tableWidget->item(1, 2)->toolTip().startsWith("2 records"));
+
+    // An ordinary pattern says nothing more.
+    asked.clear();
+    MultifileFindDialog again(&model, main);
+    again.command1Edit->setText("^aab$");
+    again.regularExpressionBox->setChecked(true);
+    again.okButton->click();
+    again.okButton->click();
+    QCOMPARE(findHistoryColumn(again.tableWidget, 2), QStringList({ "0", "1" }));
+    QVERIFY(asked.isEmpty());
 }
 
 void tst_FindHistory::multifileDamagedFiles()

@@ -39,6 +39,8 @@ private slots:
     void narrowing();
     void unstoredFindDoesNotLeak();
     void runawayPatternEnds();
+    void findCountsUnfinished_data();
+    void findCountsUnfinished();
     void progressAndBusy();
     void plainReplaceIsCaseSensitive();
     void replaceWritesOnlyChangedRecords();
@@ -373,8 +375,9 @@ void tst_SearchEngine::replaceKeepsLoneSurrogate()
     engine.setParameters(false, Qt::CaseSensitive, false, true);
     QCOMPARE(engine.execReplace(2, QStringLiteral("gr(ow)th"), QStringLiteral("<\\1>"), false), 3);
     QVERIFY(engine.replaceReport().clean());
-    const QStringList expected = { QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" <ow>"),
-        QStringLiteral("<ow> of ") + QChar(0xD840), QStringLiteral("cell <ow>") };
+    const QStringList expected
+        = { QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" <ow>"),
+              QStringLiteral("<ow> of ") + QChar(0xD840), QStringLiteral("cell <ow>") };
     model.invalidate();
     for (int i = 1; i <= 3; ++i) {
         tagDataItems record;
@@ -561,6 +564,66 @@ void tst_SearchEngine::runawayPatternEnds()
     QCOMPARE(run(model, QStringLiteral("W:\"(a|aa)+$\""), false, true), 0);
     // The CTest time-out is the real guard; this only helps to read a failure.
     qInfo("runaway patterns over 100 records: %lld ms", timer.elapsed());
+}
+
+// Records on which a pattern ran into the step limit are counted: the find could not
+// search them to the end, and the pattern counted there as no match.
+void tst_SearchEngine::findCountsUnfinished_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("unfinished");
+
+    const QString words = QStringLiteral("^.*\\bthe\\b.*\\bof\\b.*\\bin\\b.*\\band\\b.*$");
+    QTest::newRow("four words, long titles")
+        << QStringLiteral("T:\"%1\"").arg(words) << false << true << QList<int> { 1 } << 2;
+    QTest::newRow("nested repeat") << "T:\"^(a+)+$\"" << false << true << QList<int> {} << 1;
+    QTest::newRow("nested repeat, all items")
+        << ":\"^(a+)+$\"" << false << true << QList<int> {} << 1;
+    QTest::newRow("nested repeat, not included")
+        << "T!:\"^(a+)+$\"" << false << true << QList<int> { 1, 2, 3, 4, 5 } << 1;
+    QTest::newRow("nested repeat or an author")
+        << "T:\"^(a+)+$\" OR W:Adams" << false << true << QList<int> { 4 } << 1;
+    QTest::newRow("nested repeat after a false condition")
+        << "W:Nobody AND T:\"^(a+)+$\"" << false << true << QList<int> {} << 0;
+    QTest::newRow("ordinary pattern")
+        << "T:\"yeast|mice\"" << false << true << QList<int> { 1 } << 0;
+    QTest::newRow("ordinary word") << "T:yeast" << true << false << QList<int> { 1 } << 0;
+    QTest::newRow("plain text") << "aaaa" << false << false << QList<int> { 4 } << 0;
+}
+
+void tst_SearchEngine::findCountsUnfinished()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, word);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, unfinished);
+    // Long titles that hold three of the four words many times, and never the fourth.
+    QString longTitle;
+    for (int k = 0; k < 60; ++k)
+        longTitle += QStringLiteral("the study of growth in cells ");
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("unfinished.ref"),
+        { { "Smith J", "the study of cells in yeast and mice", "2001", "k1" },
+            { "Brown K", longTitle, "2002", "k2" }, { "Jones A", longTitle + "x", "2003", "k3" },
+            { "Adams P", QString(40, u'a') + u'b', "2004", "k4" },
+            { "Zhou L", "Cancer cells", "2005", "k5" } }));
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseInsensitive, word, pattern);
+    model.prepareFind();
+    const int n = engine.execSearch(command, false);
+    QCOMPARE(engine.lastError(), 0);
+    QCOMPARE(found(model), rows);
+    QCOMPARE(n, rows.size());
+    QCOMPARE(engine.unfinishedRecords(), unfinished);
+    // The next find starts its count again.
+    model.prepareFind();
+    engine.setParameters(false, Qt::CaseInsensitive, false, false);
+    QCOMPARE(engine.execSearch(QStringLiteral("W:Zhou"), false), 1);
+    QCOMPARE(engine.unfinishedRecords(), 0);
 }
 
 void tst_SearchEngine::progressAndBusy()

@@ -120,6 +120,10 @@ private slots:
     void insertRecordsRefusesBadNumbers();
     void deleteRecords();
     void deleteAndRestoreInFile();
+    void undeleteManyAsOneByOne_data();
+    void undeleteManyAsOneByOne();
+    void undeleteManyOnReadOnlyFile();
+    void undeleteManyScattered();
     void deletedChainRejectsDamage_data();
     void deletedChainRejectsDamage();
     void validRecord();
@@ -453,6 +457,131 @@ void TestRecordOrder::deleteAndRestoreInFile()
     QCOMPARE(o.bytesWord(6), 0);
 }
 
+// Taking many records off the free chain in one walk leaves the chain, the header and every
+// record's link as taking them off one after another does.
+void TestRecordOrder::undeleteManyAsOneByOne_data()
+{
+    QTest::addColumn<QVector<int>>("deleted");
+    QTest::addColumn<QVector<short>>("chosen");
+    QTest::addColumn<int>("taken");
+    // Deleted in this order, the chain runs 11, 9, 7, 5, 3, 2, 1.
+    const QVector<int> seven = { 1, 2, 3, 5, 7, 9, 11 };
+    QTest::newRow("nothing chosen") << seven << QVector<short>() << 0;
+    QTest::newRow("all, chain order") << seven << QVector<short>({ 11, 9, 7, 5, 3, 2, 1 }) << 7;
+    QTest::newRow("all, reversed") << seven << QVector<short>({ 1, 2, 3, 5, 7, 9, 11 }) << 7;
+    QTest::newRow("all, shuffled") << seven << QVector<short>({ 5, 1, 11, 3, 9, 2, 7 }) << 7;
+    QTest::newRow("head") << seven << QVector<short>({ 11 }) << 1;
+    QTest::newRow("tail") << seven << QVector<short>({ 1 }) << 1;
+    QTest::newRow("head and tail") << seven << QVector<short>({ 1, 11 }) << 2;
+    QTest::newRow("one in the middle") << seven << QVector<short>({ 5 }) << 1;
+    QTest::newRow("a run in the middle") << seven << QVector<short>({ 7, 3, 5 }) << 3;
+    QTest::newRow("every other") << seven << QVector<short>({ 9, 5, 2 }) << 3;
+    QTest::newRow("all but the tail") << seven << QVector<short>({ 2, 11, 9, 3, 7, 5 }) << 6;
+    QTest::newRow("named twice stops there") << seven << QVector<short>({ 9, 3, 9, 5 }) << 2;
+    QTest::newRow("live record stops there") << seven << QVector<short>({ 7, 4, 5 }) << 1;
+    QTest::newRow("number beyond stops there") << seven << QVector<short>({ 2, 13, 5 }) << 1;
+    QTest::newRow("zero stops at once") << seven << QVector<short>({ 0, 5 }) << 0;
+    QTest::newRow("negative stops at once") << seven << QVector<short>({ -1, 5 }) << 0;
+    QTest::newRow("one deleted") << QVector<int>({ 4 }) << QVector<short>({ 4 }) << 1;
+    QTest::newRow("none deleted") << QVector<int>() << QVector<short>({ 4 }) << 0;
+}
+
+void TestRecordOrder::undeleteManyAsOneByOne()
+{
+    QFETCH(QVector<int>, deleted);
+    QFETCH(QVector<short>, chosen);
+    QFETCH(int, taken);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString many = path("many-" + tag);
+    const QString single = path("single-" + tag);
+    QVERIFY(makeFileInRecordorder(many, 12, deleted));
+    QVERIFY(QFile::copy(many, single));
+
+    Order a;
+    QVERIFY(openOrder(a, many));
+    QCOMPARE(a.undeleteRecords(chosen), taken);
+    Order b;
+    QVERIFY(openOrder(b, single));
+    int oneByOne = 0;
+    for (short p : chosen) {
+        // 0 would take the head: only numbers of records name one.
+        if (p < 1 || b.undeleteRecord(p) != p)
+            break;
+        ++oneByOne;
+    }
+    QCOMPARE(oneByOne, taken);
+    QCOMPARE(a.deletedChain(), b.deletedChain());
+    QCOMPARE(a.deletedNumber(), b.deletedNumber());
+    QCOMPARE(a.deletedNumber(), int(deleted.size()) - taken);
+    a.file().closeFile();
+    b.file().closeFile();
+    QCOMPARE(TestSupport::readAll(many), TestSupport::readAll(single));
+}
+
+// Scattered deletions and choices, with repeats and live records among them, from a fixed
+// seed: the one walk and the single calls always leave the same bytes.
+void TestRecordOrder::undeleteManyScattered()
+{
+    quint32 seed = 93;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(below));
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int n = 1 + next(40);
+        QVector<int> deleted;
+        for (int p = 1; p <= n; ++p) {
+            if (next(3) != 0)
+                deleted << p;
+        }
+        for (int i = deleted.size() - 1; i > 0; --i)
+            std::swap(deleted[i], deleted[next(i + 1)]);
+        QVector<short> chosen;
+        const int picks = next(n + 3);
+        for (int k = 0; k < picks; ++k)
+            chosen << short(
+                next(10) == 0 ? 1 + next(n + 2) : deleted.value(next(deleted.size() + 1)));
+        const QString many = path(QStringLiteral("scattered-many-%1").arg(round));
+        const QString single = path(QStringLiteral("scattered-single-%1").arg(round));
+        QVERIFY(makeFileInRecordorder(many, n, deleted));
+        QVERIFY(QFile::copy(many, single));
+        Order a;
+        QVERIFY(openOrder(a, many));
+        const int taken = a.undeleteRecords(chosen);
+        Order b;
+        QVERIFY(openOrder(b, single));
+        int oneByOne = 0;
+        for (short p : chosen) {
+            // 0 would take the head: only numbers of records name one.
+            if (p < 1 || b.undeleteRecord(p) != p)
+                break;
+            ++oneByOne;
+        }
+        QCOMPARE(taken, oneByOne);
+        QCOMPARE(a.deletedChain(), b.deletedChain());
+        a.file().closeFile();
+        b.file().closeFile();
+        QCOMPARE(TestSupport::readAll(many), TestSupport::readAll(single));
+    }
+}
+
+// A file that cannot be written keeps its chain, and the caller hears of it.
+void TestRecordOrder::undeleteManyOnReadOnlyFile()
+{
+    QVERIFY(makeFileInRecordorder(path("readonly-many"), 6, { 2, 4, 6 }));
+    const QByteArray before = TestSupport::readAll(path("readonly-many"));
+    Order o;
+    o.file().setFileName(path("readonly-many"));
+    QVERIFY(o.file().openFile(QIODevice::ReadOnly) >= 0);
+    o.adjustRecordNumber(0);
+    QCOMPARE(o.deletedChain(), QVector<short>({ 6, 4, 2 }));
+    QCOMPARE(o.undeleteRecords({ 4, 2 }), -1);
+    QCOMPARE(o.deletedChain(), QVector<short>({ 6, 4, 2 }));
+    QCOMPARE(o.deletedNumber(), 3);
+    o.file().closeFile();
+    QCOMPARE(TestSupport::readAll(path("readonly-many")), before);
+}
+
 void TestRecordOrder::deletedChainRejectsDamage_data()
 {
     QTest::addColumn<int>("head");
@@ -484,6 +613,17 @@ void TestRecordOrder::deletedChainRejectsDamage()
     o.adjustRecordNumber(0);
     QVERIFY(o.deletedChain().isEmpty());
     QCOMPARE(o.undeleteRecord(2), -1);
+
+    // Writable, a damaged chain is left as it is for the check to repair.
+    const QByteArray before = TestSupport::readAll(name);
+    Order w;
+    w.file().setFileName(name);
+    QVERIFY(w.file().openFile(QIODevice::ReadWrite) >= 0);
+    w.adjustRecordNumber(0);
+    QCOMPARE(w.undeleteRecords({ 2, 4, 5 }), 0);
+    QCOMPARE(w.undeleteRecords({ short(head) }), 0);
+    w.file().closeFile();
+    QCOMPARE(TestSupport::readAll(name), before);
 }
 
 void TestRecordOrder::validRecord()
