@@ -1004,6 +1004,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
     QVector<int> chain;
     ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
+    overflowWasFull = first == 0 && ovfFile.isFull();
     if (first == 0) {
         ovfFile.takeBackKept();
         return PutOverflowFailed;

@@ -63,7 +63,7 @@ public:
     // True when a putData result means the record is in the file.
     static bool isStored(int result) { return result >= 0 || result == PutIndexFailed; }
     // The overflow file has no place left: a PutOverflowFailed then means a full data file.
-    bool overflowFull() const { return ovfFile.isFull(); }
+    bool overflowFull() const { return overflowWasFull || ovfFile.isFull(); }
 
     // Item catalogue.
     QStringList itemHeaders() const;
@@ -240,6 +240,9 @@ private:
     QString keptMarkPath;
     bool keptMarkRebuild = false;
     int notes = 0;
+    // The last store was refused because the overflow file had no place left (the records
+    // it took are given back, so the file itself no longer looks full).
+    bool overflowWasFull = false;
     QStringList groupNames;
     QString typeLetters;
 };

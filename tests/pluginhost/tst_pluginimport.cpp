@@ -339,8 +339,10 @@ void TestPluginImport::readAheadSameRecords()
     source.prepare(dataFile, settingsFolder);
     Result ahead = drive(source, input);
     int offThread = 0;
+    // The mark comes cut to what the store keeps of the item.
+    const QString mark = QStringLiteral("reading thread").left(maxItemLengths().at(8) - 1);
     for (tagDataItems& record : ahead.records) {
-        offThread += record.item[8] == QLatin1String("reading thread");
+        offThread += record.item[8] == mark;
         record.item[8].clear();
     }
     QCOMPARE(ahead.answers, plain.answers);

@@ -528,10 +528,10 @@ void tst_TaggedTextImport::hugeAndBinaryInput()
     }
     QVERIFY(std::any_of(reading.buffers.cbegin(), reading.buffers.cend(),
         [&capacities](const tagDataItems& record) {
-            return record.item[3].size() == capacities.at(3) && record.item[3].startsWith(u'J');
+            return record.item[3].size() == capacities.at(3) - 1 && record.item[3].startsWith(u'J');
         }));
     QVERIFY(reading.buffers.at(0).item[2].startsWith(QStringLiteral("start more title text")));
-    QCOMPARE(reading.buffers.at(0).item[2].size(), capacities.at(2));
+    QCOMPARE(reading.buffers.at(0).item[2].size(), capacities.at(2) - 1);
 }
 
 VORN_TEST_MAIN(tst_TaggedTextImport)
