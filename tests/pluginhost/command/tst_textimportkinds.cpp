@@ -387,6 +387,13 @@ void tst_TextImportKinds::fullIndexEndMessage()
         settings.write(QStringLiteral("import"), QStringLiteral("automaticExclude"), duplicates);
     }
     QGuiApplication::clipboard()->setText(text);
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        if (!ok)
+            return int(QDialog::Rejected);
+        ok->click();
+        return dialog.result();
+    });
     QMetaObject::invokeMethod(&window, "importData", Qt::DirectConnection);
     QCOMPARE(window.recordModel()->recordNumber(), count);
     QVERIFY(!asked.isEmpty());
