@@ -25,11 +25,12 @@
 #include "jumprecorddialog.h"
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
-#include "listprinter.h"
 #include "listsettingdialog.h"
+#include "listprinter.h"
 #include "listview.h"
 #include "longcommand.h"
 #include "mainwindow.h"
+#include "windowplacement.h"
 #include "messages.h"
 #include "movefielddialog.h"
 #include "moverecorddialog.h"
@@ -56,7 +57,6 @@
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "textoutput.h"
-#include "windowplacement.h"
 #include "writenumberformatdialog.h"
 
 #include <QApplication>
@@ -814,8 +814,8 @@ void MainWindow::createRecordView(const QModelIndex& index)
         recordDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
             | QDockWidget::DockWidgetFloatable);
         QString folder = QFileInfo(programPath).absolutePath();
-        recordView = new RecordView(
-            model, folder, showToolBar, showAddin ? showAddinToolBar : false, index, this);
+        recordView = new RecordView(model, folder, showToolBar,
+            showAddin ? showAddinToolBar : false, index, this);
         addDockWidget(Qt::BottomDockWidgetArea, recordDock);
         recordDock->setWidget(recordView);
         connect(recordDock, &QDockWidget::visibilityChanged, this,
@@ -868,14 +868,13 @@ void MainWindow::connectRecordView()
     connect(recordView, &RecordView::newRecord, this, &MainWindow::newRecord);
     connect(recordView, &RecordView::goForward, this, &MainWindow::goForward);
     connect(recordView, &RecordView::goBackward, this, &MainWindow::goBackward);
-    connect(
-        recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
+    connect(recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
     connect(recordView, &RecordView::toggleFloating, this, &MainWindow::toggleDockWidget);
     connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
     connect(recordView, &RecordView::select, this, &MainWindow::select);
     connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
-    connect(
-        recordView, &RecordView::enterLink, this, QOverload<QString&>::of(&MainWindow::enterLink));
+    connect(recordView, &RecordView::enterLink, this,
+        QOverload<QString&>::of(&MainWindow::enterLink));
     connect(recordView, &RecordView::recordModified, this, &MainWindow::recordModify);
     connect(recordView, &RecordView::addinShow, this, &MainWindow::addinShow);
     connect(recordView, &RecordView::addinUpdate, this, &MainWindow::addinUpdate);
@@ -1065,8 +1064,8 @@ void MainWindow::printData()
             Messages::warning(this, title, tr("The records could not be printed."));
         return;
     }
-    Messages::information(
-        this, title, tr("%1 records have been sent to printer.").arg(rows.size()));
+    Messages::information(this, title,
+        tr("%1 records have been sent to printer.").arg(rows.size()));
 }
 
 void MainWindow::indexList()
@@ -1430,8 +1429,8 @@ void MainWindow::checkDuplication()
     }
     const QString title = tr("Duplication of records has been examined.");
     if (!chosen.isEmpty()) {
-        Messages::information(
-            this, title, tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)));
+        Messages::information(this, title,
+            tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)));
     } else if (pairs == 0) {
         Messages::information(this, title, tr("No duplication found in the data file."));
     } else {
