@@ -746,9 +746,46 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
 void MainWindow::tellOpenNotes(int notes)
 {
     const QString name = QFileInfo(dataFilePath).fileName();
-    if (notes & DataBase::OpenLockedElsewhere)
+    const DataBase* store = model->database();
+    if (notes & DataBase::OpenLockedElsewhere) {
+        QString text = tr("%1 is open in another window.\nIt is opened read only here.").arg(name);
+        if (!store->heldByMark().isEmpty())
+            text += tr("\nThe file %1 marks it as open for writing. If no program has it open "
+                       "any more, remove that file.")
+                        .arg(store->heldByMark());
+        Messages::information(this, tr("Opening data files"), text);
+    }
+    if (notes & DataBase::OpenFileLinked) {
+        const QString link = store->refusedFileLink();
         Messages::information(this, tr("Opening data files"),
-            tr("%1 is open in another window.\nIt is opened read only here.").arg(name));
+            tr("%1 is a symbolic link to %2, which is not a file of this data file.\n"
+               "The data file is opened read only, so that nothing is written there.")
+                .arg(link, QFileInfo(link).canonicalFilePath()));
+    }
+    if (notes & DataBase::OpenIndexLinked) {
+        const QString link = store->refusedIndexLink();
+        Messages::information(this, tr("Opening data files"),
+            tr("The index %1 is a symbolic link to %2, which is not this data file's own "
+               "index.\nIt is only read: records stored now are not indexed, and the index "
+               "cannot be rebuilt.")
+                .arg(link, QFileInfo(link).canonicalFilePath()));
+    }
+    if ((notes & DataBase::OpenMarkNotWritten) && !model->databaseWritable())
+        Messages::information(this, tr("Opening data files"),
+            tr("The mark that shows other windows that %1 is open for writing cannot be "
+               "written:\n%2\nIt is opened read only here.")
+                .arg(name, store->markFailure()));
+    else if ((notes & DataBase::OpenMarkNotWritten) && !store->markBesideSet().isEmpty())
+        Messages::information(this, tr("Opening data files"),
+            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+               "It is kept beside the data file as %3 instead.")
+                .arg(name, store->markFailure(), store->markBesideSet()));
+    else if (notes & DataBase::OpenMarkNotWritten)
+        Messages::warning(this, tr("Opening data files"),
+            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+               "If this program ends without closing the data file, that will not be "
+               "detected: rebuild the index (Tools menu) after such an end.")
+                .arg(name, store->markFailure()));
     if (notes & DataBase::OpenFileCutShort)
         Messages::warning(this, tr("Opening data files"),
             tr("The data file %1 is damaged: it is shorter than its header says.\n"

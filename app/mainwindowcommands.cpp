@@ -928,6 +928,15 @@ void MainWindow::deleteFiles()
     };
     if (heldElsewhere())
         return;
+    // Without locks the set is held by a mark while it is deleted.
+    const QString unwritableMark = DataBase::unwritableMark(path);
+    if (!unwritableMark.isEmpty()) {
+        Messages::information(this, caption,
+            tr("The mark that holds the data file while it is deleted cannot be written:\n%1\n"
+               "Nothing has been deleted.")
+                .arg(unwritableMark));
+        return;
+    }
     if (!chosen.isWritable() || !(chosen.permissions() & QFileDevice::WriteOwner)) {
         Messages::information(this, tr("Files are read only"),
             tr("Data file %1 is proteced. Deletion is prohibited!").arg(path));

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QStringList>
 #include <QVariant>
 
 namespace
@@ -91,14 +92,20 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
         }
         const tagDataItems asRead = buffer;
         root->setProperty(EditKeptProperty, QString());
+        root->setProperty(EditNotPlacedProperty, QStringList());
         const QString text = editor->edit(&buffer);
         const QString kept = root->property(EditKeptProperty).toString();
+        const QStringList notPlaced = root->property(EditNotPlacedProperty).toStringList();
+        for (const QString& file : notPlaced)
+            report.notPlaced << qMakePair(n, file);
         if (!kept.isEmpty()) {
             report.kept << qMakePair(n, kept);
             continue;
         }
         if (text == asRead.item[item]) {
-            ++report.unchanged;
+            // A record whose files could not be placed did need a change.
+            if (notPlaced.isEmpty())
+                ++report.unchanged;
             continue;
         }
         if (text.size() > limit) {
@@ -149,6 +156,10 @@ QString EditRun::reportText(const EditRunReport& report, const QString& pluginPa
         text += tr("\nRecords that could not be written (left as they were): %1")
                     .arg(report.refused.size())
             + reasonList(report.refused);
+    if (!report.notPlaced.isEmpty())
+        text += tr("\nFiles not placed (their lines stay in the records): %1")
+                    .arg(report.notPlaced.size())
+            + reasonList(report.notPlaced);
     if (report.indexFailed)
         text += tr("\nThe index could not be updated for every record: rebuild the index.");
     return text;

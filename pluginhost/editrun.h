@@ -22,6 +22,8 @@ struct EditRunReport {
     QList<QPair<int, QString>> kept;
     QList<int> unread;
     QList<QPair<int, QString>> refused;
+    // Files the plug-in found but could not place, with the record and the reason.
+    QList<QPair<int, QString>> notPlaced;
     bool indexFailed = false;
     // The user stopped the run before its end; the records not reached are unchanged.
     bool stopped = false;

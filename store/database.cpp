@@ -44,6 +44,10 @@ QChar languageMarkOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
+// The open-for-writing marks (below).
+QSet<QString>& marksHeldHere();
+bool writeMark(const QString& path, const QString& refPath, QString* error);
+
 } // namespace
 
 DataBase::DataBase(QObject* parent)
@@ -261,6 +265,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     endBatch();
     endWriting();
     notes = 0;
+    markError.clear();
+    holdingMark.clear();
+    markBeside.clear();
     lockless = false;
     const int kept = keptLockFd;
     keptLockFd = -1;
@@ -290,10 +297,35 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     } else {
         if (kept >= 0)
             ::close(kept);
+        // Records or overflow that are another set's (or lie out of the set's folder) are
+        // only read: writing them would damage what the link leads to.
+        if ((mode & QIODevice::WriteOnly) && !refusedFileLink().isEmpty()) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenFileLinked;
+        }
         // One writer per set: a set another window or program writes opens read-only.
         if ((mode & QIODevice::WriteOnly) && !lockForWriting()) {
             mode = QIODevice::ReadOnly;
             notes |= OpenLockedElsewhere;
+        }
+    }
+    // Whether the last session left the set open for writing, before this one marks it.
+    const bool wasLeftOpen = (mode & QIODevice::WriteOnly) && leftOpen();
+    // Without locks only the mark tells another window that the set is written here: a
+    // set whose mark cannot be written is only read.
+    if ((mode & QIODevice::WriteOnly) && lockless && !adopted) {
+        QString error;
+        const QString mark = openMarkPath(refFile.fileName());
+        if (writeMark(mark, refFile.fileName(), &error)) {
+            markPath = mark;
+            marked = true;
+            marksHeldHere().insert(mark);
+            // Until the index is rebuilt, the crash the old mark told of stays told.
+            keepMark = wasLeftOpen;
+        } else {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenMarkNotWritten;
+            markError = mark + QStringLiteral(": ") + error;
         }
     }
     if (refFile.openFile(mode) < 0) {
@@ -312,13 +344,15 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     adjustRecordNumber(0);
     // A set without a usable index still opens; it then keeps no index entries. An index
     // linked out of the data file's folder is only read: nothing is written through it.
-    index->openIndex(refusedIndexLink().isEmpty() ? mode : QIODevice::ReadOnly);
+    const bool indexLinked = !refusedIndexLink().isEmpty();
+    if (indexLinked && (mode & QIODevice::WriteOnly) && QFileInfo::exists(index->fileName()))
+        notes |= OpenIndexLinked;
+    index->openIndex(indexLinked ? QIODevice::ReadOnly : mode);
     if (!databaseWritable()) {
         // Files that refuse writing: nothing to guard.
         endWriting();
         endAdopted();
-        if (!(notes & OpenLockedElsewhere) && QFileInfo::exists(openMarkPath(refFile.fileName()))
-            && !lockedElsewhere())
+        if (!(notes & OpenLockedElsewhere) && leftOpen() && !lockedElsewhere())
             notes |= OpenIndexMayBeStale;
         return 0;
     }
@@ -327,7 +361,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         marked = true;
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
-    if (QFileInfo::exists(markPath) && (!adopted || keptRebuild)) {
+    if (adopted ? keptRebuild : wasLeftOpen) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
         // records are counted too and the index is made with them.
@@ -346,12 +380,13 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         } else if (rebuilt != 0) {
             notes |= OpenIndexRebuildFailed;
             keepMark = true;
+        } else {
+            keepMark = false;
+            dropOtherMark();
         }
     }
-    // Without locks only the mark tells another window that the set is written here, so
-    // it is there from the opening on.
-    if (lockless)
-        markWriting();
+    if (!lockless)
+        probeMark();
     return 0;
 }
 
@@ -391,6 +426,25 @@ void DataBase::closeDataBaseKeepingLock()
     keptLockFd = fd;
     keptMarkPath = mark;
     keptMarkRebuild = rebuild;
+}
+
+// ---------------------------------------------------------------- the set's own files
+
+QString DataBase::resolvedFilePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
+}
+
+QString DataBase::ownFilePath(const QString& suffix) const
+{
+    const QString records = QFileInfo(refFile.fileName()).canonicalFilePath();
+    if (records.isEmpty())
+        return QString();
+    return makeFileName(records, suffix);
 }
 
 // ---------------------------------------------------------------- one writer per set
@@ -474,7 +528,13 @@ bool markOfRunningWriter(const QString& markPath)
     const qlonglong pid = lines.at(2).trimmed().toLongLong(&numeric);
     if (!numeric || pid <= 0 || pid > 0x7fffffff)
         return false;
-    if (QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
+    const QByteArray markBoot = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
+    const QByteArray markStart = lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
+    const QByteArray boot = bootId();
+    // This boot's mark is this machine's whatever host name it holds (the machine may have
+    // been renamed since): its process can be looked at.
+    const bool thisBoot = !boot.isEmpty() && markBoot == boot;
+    if (!thisBoot && QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
         return true;
     if (pid == ::getpid())
         return marksHeldHere().contains(markPath);
@@ -483,16 +543,48 @@ bool markOfRunningWriter(const QString& markPath)
     const bool known = processStart(pid, &start, &ended);
     if (known && ended)
         return false;
-    const QByteArray markBoot = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
-    const QByteArray markStart = lines.size() > 4 ? lines.at(4).trimmed() : QByteArray();
     if (!markBoot.isEmpty() && !markStart.isEmpty()) {
-        const QByteArray boot = bootId();
         if (!boot.isEmpty() && boot != markBoot)
             return false;
         if (known)
             return start == markStart;
     }
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Writes the mark naming this process for the records file refPath at path; false with
+// the reason when it cannot be written whole (a full or read-only settings folder).
+bool writeMark(const QString& path, const QString& refPath, QString* error)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder)) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.write(QFileInfo(refPath).absoluteFilePath().toUtf8() + '\n' + writerLines());
+    if (!commitSaveFile(file)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Whether the mark could be written at path now, leaving nothing there.
+bool markWritable(const QString& path, const QString& refPath, QString* error)
+{
+    const QString trial = path + QStringLiteral(".trial");
+    const bool written = writeMark(trial, refPath, error);
+    QFile::remove(trial);
+    return written;
 }
 
 // 1 when another descriptor holds the lock, 0 when it is free, -1 when the file system
@@ -519,6 +611,34 @@ bool DataBase::heldForWriting(const QString& refPath)
     return markOfRunningWriter(openMarkPath(refPath));
 }
 
+bool DataBase::holdByMark(const QString& refPath, QString* error)
+{
+    const QString mark = openMarkPath(refPath);
+    QString reason;
+    if (!writeMark(mark, refPath, &reason)) {
+        *error = mark + QStringLiteral(": ") + reason;
+        return false;
+    }
+    marksHeldHere().insert(mark);
+    return true;
+}
+
+void DataBase::releaseHold(const QString& refPath)
+{
+    const QString mark = openMarkPath(refPath);
+    marksHeldHere().remove(mark);
+    QFile::remove(mark);
+}
+
+QString DataBase::unwritableMark(const QString& refPath)
+{
+    if (probeLock(refPath) >= 0)
+        return QString();
+    const QString mark = openMarkPath(refPath);
+    QString error;
+    return markWritable(mark, refPath, &error) ? QString() : mark + QStringLiteral(": ") + error;
+}
+
 // An advisory lock on a descriptor of the records file that only this object holds, so
 // that two stores in one process exclude each other too. False when another holds it.
 // Where the file system keeps no locks, the open-for-writing mark of a writer that still
@@ -538,7 +658,11 @@ bool DataBase::lockForWriting()
     if (error == EWOULDBLOCK)
         return false;
     lockless = true;
-    return !markOfRunningWriter(openMarkPath(refFile.fileName()));
+    const QString mark = openMarkPath(refFile.fileName());
+    if (!markOfRunningWriter(mark))
+        return true;
+    holdingMark = mark;
+    return false;
 }
 
 bool DataBase::lockedElsewhere()
@@ -549,9 +673,11 @@ bool DataBase::lockedElsewhere()
 // The mark is set by the first write after opening, so that a set only read leaves none.
 void DataBase::beginWriting()
 {
-    markPath = openMarkPath(refFile.fileName());
-    marked = false;
-    keepMark = false;
+    // A mark this opening wrote before the files were opened stays its own.
+    if (!marked) {
+        markPath = openMarkPath(refFile.fileName());
+        keepMark = false;
+    }
     const auto hook = [this]() { markWriting(); };
     refFile.setFirstWrite(hook);
     ovfFile.setFirstWrite(hook);
@@ -562,20 +688,58 @@ void DataBase::markWriting()
 {
     if (marked || markPath.isEmpty())
         return;
-    const QString folder = QFileInfo(markPath).path();
-    if (!QDir(folder).exists()) {
-        QDir().mkpath(folder);
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    QSaveFile file(markPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(
-            QFileInfo(refFile.fileName()).absoluteFilePath().toUtf8() + '\n' + writerLines());
-        commitSaveFile(file);
+    QString error;
+    // With locks the mark only tells a later opening of a crash: where the settings folder
+    // takes none, beside the set is as good.
+    if (!writeMark(markPath, refFile.fileName(), &error) && !lockless) {
+        const QString beside = besideMarkPath(refFile.fileName());
+        if (writeMark(beside, refFile.fileName(), &error))
+            markPath = beside;
     }
     marked = true;
     marksHeldHere().insert(markPath);
+}
+
+QString DataBase::besideMarkPath(const QString& refPath)
+{
+    const QFileInfo info(QFileInfo(refPath).canonicalFilePath().isEmpty()
+            ? QFileInfo(refPath).absoluteFilePath()
+            : QFileInfo(refPath).canonicalFilePath());
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".open");
+}
+
+// A mark left by a session that did not close the set, in either place.
+bool DataBase::leftOpen() const
+{
+    return QFileInfo::exists(openMarkPath(refFile.fileName()))
+        || QFileInfo::exists(besideMarkPath(refFile.fileName()));
+}
+
+// Once the index is sound again, a mark of the session that left it goes from the place
+// this opening does not use.
+void DataBase::dropOtherMark()
+{
+    for (const QString& path :
+        { openMarkPath(refFile.fileName()), besideMarkPath(refFile.fileName()) }) {
+        if (!(marked && path == markPath))
+            QFile::remove(path);
+    }
+}
+
+// With locks, whether this session's mark can be written: a note tells the user when it
+// cannot, and where it goes instead.
+void DataBase::probeMark()
+{
+    const QString primary = openMarkPath(refFile.fileName());
+    QString error;
+    if (markWritable(primary, refFile.fileName(), &error))
+        return;
+    notes |= OpenMarkNotWritten;
+    markError = primary + QStringLiteral(": ") + error;
+    const QString beside = besideMarkPath(refFile.fileName());
+    QString besideError;
+    if (markWritable(beside, refFile.fileName(), &besideError))
+        markBeside = beside;
 }
 
 // A kept mark that no opening took over: it goes as a clean close's does, or stays for the

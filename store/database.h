@@ -54,7 +54,10 @@ public:
         OpenIndexRebuilt = 4, // the set was left open for writing: its index was rebuilt
         OpenIndexRebuildFailed = 8, // ... and that rebuild failed
         OpenIndexMayBeStale = 16, // read-only, and left open for writing by a program that ended
-        OpenIndexFull = 32 // the index rebuilt at the opening is full: some records lack keys
+        OpenFileLinked = 32, // a records or overflow file is not the set's own: read-only
+        OpenIndexLinked = 64, // the index is not the set's own: only read, stores not indexed
+        OpenMarkNotWritten = 128, // the open-for-writing mark cannot be written (markFailure)
+        OpenIndexFull = 256 // the index rebuilt at the opening is full: some records lack keys
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -171,10 +174,34 @@ public:
     // writing: its lock, or where the file system keeps no locks, the mark of a writer
     // that still runs on this host (or runs on another host).
     static bool heldForWriting(const QString& refPath);
+    // Where the file system keeps no locks, the mark naming this process that holds the set
+    // of refPath while a caller works on its files (a delete): true when written, else
+    // false with "<mark>: <reason>" in error. releaseHold removes it.
+    static bool holdByMark(const QString& refPath, QString* error);
+    static void releaseHold(const QString& refPath);
+    // "<mark>: <reason>" when the file system keeps no locks and the mark cannot be
+    // written, so that the set cannot be held; empty otherwise.
+    static QString unwritableMark(const QString& refPath);
     // The index file's path when it is a symbolic link that leads out of the data file's
     // own folder (or to no index file there): a rebuild would replace what it leads to, so
     // it is refused. Empty when the index may be replaced.
     QString refusedIndexLink() const;
+    // The records or overflow file when it is not this set's own: it resolves elsewhere
+    // than the records file's real folder and set name (a symbolic link to another set's
+    // file, or out of the folder). Writing would damage what it leads to, so the set opens
+    // read-only. Empty when every file is the set's own.
+    QString refusedFileLink() const;
+    // Why the last opening could not write the open-for-writing mark (OpenMarkNotWritten):
+    // "<path>: <reason>"; empty when it could.
+    QString markFailure() const { return markError; }
+    // The mark that kept the last opening read-only (OpenLockedElsewhere without locks), so
+    // that a stale one can be named; empty when a lock did.
+    QString heldByMark() const { return holdingMark; }
+    // With locks, where this session's mark goes when the settings folder takes none (the
+    // set's crash is still found); empty when it goes to the settings folder, or nowhere.
+    QString markBesideSet() const { return markBeside; }
+    // The mark's place beside the set: a hidden file in the records file's real folder.
+    static QString besideMarkPath(const QString& refPath);
 
 protected:
     const RefHeader* indexFileHeader() const override;
@@ -193,8 +220,8 @@ private:
         QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
-    int applyKeys(const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed,
-        int p);
+    int applyKeys(
+        const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed, int p);
     int addKey(const FoldedKey& key, int p);
     int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;
@@ -202,8 +229,17 @@ private:
     bool lockedElsewhere();
     void beginWriting();
     void markWriting();
+    bool leftOpen() const;
+    void dropOtherMark();
+    void probeMark();
     void endWriting();
     static void releaseKeptMark(const QString& mark, bool rebuild);
+    // Where the set's own file with suffix lies: the records file's real folder and set
+    // name; empty when the records file cannot be resolved.
+    QString ownFilePath(const QString& suffix) const;
+    // Where path really lies (links followed; a missing file by its folder's real path);
+    // empty for a link that leads nowhere.
+    static QString resolvedFilePath(const QString& path);
     QString today() const;
 
     DataFile ovfFile { OvfRecordLength };
@@ -243,6 +279,9 @@ private:
     // The last store was refused because the overflow file had no place left (the records
     // it took are given back, so the file itself no longer looks full).
     bool overflowWasFull = false;
+    QString markError;
+    QString holdingMark;
+    QString markBeside;
     QStringList groupNames;
     QString typeLetters;
 };

@@ -1030,7 +1030,7 @@ void DataFileCheck::checkFullIndex()
         return;
     const int head = idxFile->header().freeHead;
     fullIndex = idxFile->isFull()
-        || ((head == 0 || head == -1) && idxFile->recordCount() >= idxFile->pageLimit());
+        || ((head == 0 || head == -1) && idxFile->recordCount() >= IndexFile::pageLimitOf(idxFile->header()));
     if (!fullIndex)
         return;
     lackingKeys = countLackingKeys();

@@ -1,6 +1,7 @@
 #include "datafileutilities.h"
 
 #include "characters.h"
+#include "database.h"
 #include "dataitems.h"
 #include "filelocks.h"
 #include "linkfolders.h"
@@ -224,20 +225,35 @@ SetEntries collect(const QString& dataFile)
 // nothing is held.
 struct WriterLock {
     explicit WriterLock(const QString& records)
-        : fd(FileLocks::openRegular(records))
+        : path(records)
+        , fd(FileLocks::openRegular(records))
     {
-        heldElsewhere
-            = fd >= 0 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd < 0 || FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno == EWOULDBLOCK) {
+            heldElsewhere = true;
+            return;
+        }
+        // Without locks the set is held by a mark, as a writer holds it.
+        if (DataBase::heldForWriting(records))
+            heldElsewhere = true;
+        else if (DataBase::holdByMark(records, &markFailure))
+            marked = true;
     }
     ~WriterLock()
     {
+        if (marked)
+            DataBase::releaseHold(path);
         if (fd >= 0)
             ::close(fd);
     }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
+    QString path;
     int fd = -1;
     bool heldElsewhere = false;
+    bool marked = false;
+    QString markFailure; // the mark that could not be written, and why
 };
 
 QString targetOf(const QString& path, const QString& backupFolder)
@@ -369,6 +385,8 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
     const WriterLock lock(records);
     if (lock.heldElsewhere)
         return records;
+    if (!lock.markFailure.isEmpty())
+        return DataBase::openMarkPath(records);
     const QString result = copySet(set, keeping, mayReplace);
     if (!result.isEmpty())
         return result;

@@ -432,16 +432,24 @@ QString DataBase::refusedIndexLink() const
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
-    const QFileInfo info(name);
-    if (!info.isSymLink())
-        return QString();
-    // The data file's own folder is where its records file really lies.
-    const QString own = QFileInfo(QFileInfo(refFile.fileName()).canonicalFilePath()).absolutePath();
-    const QFileInfo target(info.canonicalFilePath());
-    if (own.isEmpty() || target.filePath().isEmpty() || !target.isFile()
-        || target.absolutePath() != own
-        || target.suffix().compare(QLatin1String("idx"), Qt::CaseInsensitive) != 0)
-        return name;
+    const QString own = ownFilePath(QStringLiteral(".idx"));
+    return !own.isEmpty() && resolvedFilePath(name) == own ? QString() : name;
+}
+
+QString DataBase::refusedFileLink() const
+{
+    const QString ovf = ovfFile.fileName().isEmpty()
+        ? makeFileName(refFile.fileName(), QStringLiteral(".ovf"))
+        : ovfFile.fileName();
+    const QString own = ownFilePath(QStringLiteral(".ovf"));
+    const bool recordsLinked = QFileInfo(refFile.fileName()).isSymLink();
+    // The link named is the one that leads astray: the overflow's, else the records'.
+    if (own.isEmpty() || resolvedFilePath(ovf) != own)
+        return QFileInfo(ovf).isSymLink() || !recordsLinked ? ovf : refFile.fileName();
+    // Records reached through a link are another set's records: stores into them must
+    // update that set's own index, not one that merely stands beside the link.
+    if (recordsLinked && !refusedIndexLink().isEmpty())
+        return refFile.fileName();
     return QString();
 }
 

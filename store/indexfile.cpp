@@ -40,9 +40,13 @@ void IndexFile::setPageLimitForTest(int pages)
 
 int IndexFile::pageLimit() const
 {
-    const int limit = header().maxRecords > 0 && header().maxRecords < RefMaxRecords
-        ? header().maxRecords
-        : RefMaxRecords;
+    return pageLimitOf(header());
+}
+
+int IndexFile::pageLimitOf(const RefHeader& h)
+{
+    const int limit = h.maxRecords > 0 && h.maxRecords < RefMaxRecords ? h.maxRecords
+                                                                       : RefMaxRecords;
     return testPageLimit > 0 ? qMin(testPageLimit, limit) : limit;
 }
 

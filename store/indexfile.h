@@ -98,6 +98,8 @@ public:
     // The most pages an index file may hold (a test seam: a test fills an index with a few
     // records); 0 for the file format's 30,000.
     static void setPageLimitForTest(int pages);
+    // The most pages the index with this header may hold, the seam's limit included.
+    static int pageLimitOf(const RefHeader& h);
 
     int rootPage() const { return root; }
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.

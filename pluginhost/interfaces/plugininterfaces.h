@@ -34,6 +34,11 @@ constexpr const char* ReadsOffGuiThreadProperty = "readsOffGuiThread";
 // inventing text, empty otherwise. The host lists such records when the run ends.
 constexpr const char* EditKeptProperty = "editKept";
 
+// Dynamic property an edit plug-in that places files sets on its object in each edit call:
+// one line per file it found but could not place ("<file>: <reason>"), as a string list;
+// whatever text the call returned, the host lists them when the run ends.
+constexpr const char* EditNotPlacedProperty = "editNotPlaced";
+
 class PluginInterface
 {
 public:

@@ -10,7 +10,11 @@
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The link-update plug-in, loaded from the build tree's PlugIns/edit: "Link:" lines of
 // the Memo become files in the record's own folder, and nothing outside is touched.
@@ -31,6 +35,7 @@ private slots:
     void setFoldersThroughLinks_data();
     void setFoldersThroughLinks();
     void placedWithoutHardLinks();
+    void fullDiskTellsWhatWasNotPlaced();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -71,8 +76,8 @@ QString TestLinkUpdate::run(const QString& memo, int number)
 void TestLinkUpdate::initTestCase()
 {
     BundlePaths::setExecutableFolder(QString());
-    const QString path = PluginAccess::kindFolder(QStringLiteral("edit"))
-        + QStringLiteral("/liblinkupdate.so");
+    const QString path
+        = PluginAccess::kindFolder(QStringLiteral("edit")) + QStringLiteral("/liblinkupdate.so");
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     loader = new QPluginLoader(path);
     plugin = qobject_cast<EditInterface*>(loader->instance());
@@ -122,8 +127,8 @@ void TestLinkUpdate::memo_data()
         << "Link: paper.pdf" << QStringList { "d/refs/link/paper.pdf" } << ""
         << QStringList { placed } << QStringList { "d/refs/link/paper.pdf" };
     QTest::newRow("beside the data file: moved")
-        << "Link: paper.pdf" << QStringList { "d/paper.pdf" } << ""
-        << QStringList { placed } << QStringList { "d/paper.pdf" };
+        << "Link: paper.pdf" << QStringList { "d/paper.pdf" } << "" << QStringList { placed }
+        << QStringList { "d/paper.pdf" };
     QTest::newRow("in the set's folder: moved")
         << "Link:sub\\paper.pdf" << QStringList { "d/refs/sub/paper.pdf" } << ""
         << QStringList { placed } << QStringList { "d/refs/sub/paper.pdf" };
@@ -152,10 +157,10 @@ void TestLinkUpdate::memo_data()
         << QStringList { "d/refs/link/refs00042" };
     QTest::newRow("empty memo") << "" << QStringList {} << "" << QStringList {}
                                 << QStringList { "d/refs/link/refs00042" };
-    QTest::newRow("climbs out")
-        << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
-        << "Link:../../elsewhere/paper.pdf" << QStringList { "elsewhere/paper.pdf" }
-        << QStringList { placed };
+    QTest::newRow("climbs out") << "Link:../../elsewhere/paper.pdf"
+                                << QStringList { "elsewhere/paper.pdf" }
+                                << "Link:../../elsewhere/paper.pdf"
+                                << QStringList { "elsewhere/paper.pdf" } << QStringList { placed };
     QTest::newRow("the data file and its index stay")
         << "Link: refs.ref<br>Link: refs.idx<br>Link: other.REF"
         << QStringList { "d/refs.ref", "d/refs.idx", "d/other.REF" }
@@ -187,9 +192,8 @@ void TestLinkUpdate::memo_data()
         << "Link: Refs00042/paper.pdf" << QStringList { "d/refs/link/Refs00042/paper.pdf" }
         << "Link: Refs00042/paper.pdf" << QStringList { "d/refs/link/Refs00042/paper.pdf" }
         << QStringList { placed };
-    QTest::newRow("already in place")
-        << "Link:refs00042/paper.pdf" << QStringList { placed } << "" << QStringList { placed }
-        << QStringList {};
+    QTest::newRow("already in place") << "Link:refs00042/paper.pdf" << QStringList { placed } << ""
+                                      << QStringList { placed } << QStringList {};
 }
 
 void TestLinkUpdate::memo()
@@ -326,6 +330,54 @@ void TestLinkUpdate::placedWithoutHardLinks()
     QVERIFY(!QFileInfo::exists(root + "/d/notes.txt"));
     QCOMPARE(QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         (QStringList { "notes.txt", "paper-1.pdf", "paper.pdf" }));
+}
+
+// On a full disk a file that cannot be copied stays where it was, its line stays in the
+// memo, and the plug-in tells the host which file and why; the others are placed.
+void TestLinkUpdate::fullDiskTellsWhatWasNotPlaced()
+{
+    const QByteArray big(256 * 1024, 'b');
+    QVERIFY(makeFile(root + "/d/refs/link/big.pdf", big));
+    QVERIFY(makeFile(root + "/d/small.txt", "small"));
+    int channel[2];
+    QVERIFY(::pipe(channel) == 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = { 64 * 1024, 64 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const QString result = run(QStringLiteral("Link:big.pdf<br>Link:small.txt<br>Note"));
+        const QStringList notPlaced
+            = loader->instance()->property(EditNotPlacedProperty).toStringList();
+        const QByteArray answer = (result + QLatin1Char('\n') + notPlaced.join('\n')).toUtf8();
+        (void)!::write(channel[1], answer.constData(), size_t(answer.size()));
+        _exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, int(n));
+    ::close(channel[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    const QStringList lines = QString::fromUtf8(answer).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("Link:big.pdf<br>Note"));
+    const QString file = root + "/d/refs/link/big.pdf";
+    QVERIFY2(lines.at(1).startsWith(file + QStringLiteral(": it could not be copied into ") + root
+                 + QStringLiteral("/d/refs/link/refs00042 (")),
+        qPrintable(lines.at(1)));
+    QCOMPARE(contents(file), big);
+    const QString placed = root + "/d/refs/link/refs00042";
+    QCOMPARE(QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("small.txt") });
+    // A later edit without failures tells of none.
+    QCOMPARE(run(QStringLiteral("Note")), QStringLiteral("Note"));
+    QCOMPARE(loader->instance()->property(EditNotPlacedProperty).toStringList(), QStringList());
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

@@ -7,12 +7,12 @@
 #include "messages.h"
 #include "modelfixture.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "today.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "testsupport.h"
 
 using ModelFixture::order;
 
@@ -54,6 +54,8 @@ private slots:
     void checkKeepsSetLocked_data();
     void checkKeepsSetLocked();
     void checkLeavesIndexLinkedOut();
+    void checkLeavesLinkedSetFiles_data();
+    void checkLeavesLinkedSetFiles();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -290,6 +292,48 @@ void tst_DataModelCheck::checkLeavesIndexLinkedOut()
     QVERIFY(QFileInfo(index).isSymLink());
     QVERIFY(model.databaseWritable());
     QCOMPARE(model.recordNumber(), 4);
+}
+
+void tst_DataModelCheck::checkLeavesLinkedSetFiles_data()
+{
+    QTest::addColumn<QString>("suffix"); // the file of "refs" linked to the one of "papers"
+    QTest::newRow("overflow") << ".ovf";
+    QTest::newRow("records") << ".ref";
+    QTest::newRow("index") << ".idx";
+}
+
+// A set one of whose files is a link to another set's file in the same folder: the check
+// repairs nothing through it, and the other set's files stay byte for byte.
+void tst_DataModelCheck::checkLeavesLinkedSetFiles()
+{
+    QFETCH(QString, suffix);
+    DataModel model;
+    const QString papers = createFile(model, "papers.ref", 40, true);
+    QVERIFY(!papers.isEmpty());
+    model.closeDatabase();
+    DataModel other;
+    const QString path = createFile(other, "refs.ref", 5, true);
+    QVERIFY(!path.isEmpty());
+    other.closeDatabase();
+    const QString link = makeFileName(path, suffix);
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(QFileInfo(makeFileName(papers, suffix)).fileName(), link));
+    QList<QByteArray> before;
+    for (const char* ext : { ".ref", ".ovf", ".idx" })
+        before << TestSupport::readAll(makeFileName(papers, QString::fromLatin1(ext)));
+
+    QCOMPARE(other.openDatabase(QIODevice::ReadWrite), 0);
+    other.initializeDatabase();
+    QCOMPARE(other.databaseWritable(), suffix == QLatin1String(".idx"));
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    other.checkDataFiles(name, logFolder);
+    other.closeDatabase();
+    QList<QByteArray> after;
+    for (const char* ext : { ".ref", ".ovf", ".idx" })
+        after << TestSupport::readAll(makeFileName(papers, QString::fromLatin1(ext)));
+    QCOMPARE(after, before);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "datafileutilities.h"
 #include "filelocks.h"
 #include "indexentries.h"
 #include "indexfile.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -291,6 +293,28 @@ template <typename Body> int runKilled(int kill, Body body, bool* killed)
     return steps;
 }
 
+// The folder of the open-for-writing marks made unusable while this lives: a file stands
+// in its place, so nothing can be written into it (as into a full settings folder).
+struct BlockedMarkFolder {
+    BlockedMarkFolder()
+        : folder(QFileInfo(DataBase::openMarkPath(QStringLiteral("/x.ref"))).path())
+    {
+        QDir().mkpath(QFileInfo(folder).path());
+        if (QFileInfo::exists(folder))
+            moved = QDir().rename(folder, folder + QStringLiteral(".aside"));
+        blocked = TestSupport::writeAll(folder, "not a folder\n");
+    }
+    ~BlockedMarkFolder()
+    {
+        QFile::remove(folder);
+        if (moved)
+            QDir().rename(folder + QStringLiteral(".aside"), folder);
+    }
+    QString folder;
+    bool moved = false;
+    bool blocked = false;
+};
+
 } // namespace
 
 class TestSetGuard : public QObject
@@ -334,6 +358,14 @@ private slots:
     void fullIndexClosesProperly();
     void leftOpenWithFullIndexRebuildsOnce();
     void randomStoresIntoFullIndex();
+    void linkedFilesOfAnotherSetUntouched_data();
+    void linkedFilesOfAnotherSetUntouched();
+    void markNotWritableWithoutLocks_data();
+    void markNotWritableWithoutLocks();
+    void markNotWritableWithLocks();
+    void killedStoresWithoutMarkFolder();
+    void markOfRenamedHost_data();
+    void markOfRenamedHost();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -976,6 +1008,300 @@ void TestSetGuard::rebuildRefusesIndexLinkedOut()
             QCOMPARE(after.value(name), before.value(name));
     }
     QVERIFY(QFileInfo(index).isSymLink());
+}
+
+void TestSetGuard::linkedFilesOfAnotherSetUntouched_data()
+{
+    QTest::addColumn<QString>("link"); // in set/, the file of "refs" made a link
+    QTest::addColumn<QString>("target"); // what it leads to, relative to the link
+    QTest::addColumn<bool>("records"); // the records or overflow file (else the index)
+    QTest::newRow("overflow to another set's in the folder") << "refs.ovf"
+                                                             << "papers.ovf" << true;
+    QTest::newRow("overflow to another set's out of the folder") << "refs.ovf"
+                                                                 << "../other/papers.ovf" << true;
+    QTest::newRow("records to another set's in the folder") << "refs.ref"
+                                                            << "papers.ref" << true;
+    QTest::newRow("records to another set's out of the folder") << "refs.ref"
+                                                                << "../other/papers.ref" << true;
+    QTest::newRow("overflow to the set's own records") << "refs.ovf"
+                                                       << "refs.ref" << true;
+    QTest::newRow("index to another set's in the folder") << "refs.idx"
+                                                          << "papers.idx" << false;
+    QTest::newRow("index to another set's of another name") << "refs.idx"
+                                                            << "../other/refs.idx" << false;
+}
+
+// A set handed over with one of its files linked to another set's: opening, the rebuild,
+// a store and Delete leave the other set's files as they were.
+void TestSetGuard::linkedFilesOfAnotherSetUntouched()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, records);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QString path = dir.filePath(QStringLiteral("set/refs.ref"));
+    QCOMPARE(createNumbered(path, 10), QString());
+    QCOMPARE(createNumbered(dir.filePath(QStringLiteral("set/papers.ref")), 40), QString());
+    QCOMPARE(createNumbered(dir.filePath(QStringLiteral("other/papers.ref")), 40), QString());
+    QCOMPARE(createNumbered(dir.filePath(QStringLiteral("other/refs.ref")), 30), QString());
+    const QString linkPath = dir.filePath(QStringLiteral("set/") + link);
+    QVERIFY(QFile::remove(linkPath));
+    QVERIFY(QFile::link(target, linkPath));
+    QVERIFY(QFileInfo(linkPath).isFile());
+    // Everything but the set's own files (links to the others') belongs to other sets.
+    const auto others = [&]() {
+        auto files = TestSupport::treeSnapshot(dir.path());
+        for (const char* own : { "set/refs.ref", "set/refs.ovf", "set/refs.idx" })
+            files.remove(own);
+        files.remove(QStringLiteral("set/deleted"));
+        for (const QString& name : files.keys()) {
+            if (name.startsWith(QLatin1String("set/deleted/")))
+                files.remove(name);
+        }
+        return files;
+    };
+    const auto before = others();
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        if (records) {
+            QVERIFY(!db->databaseWritable());
+            QVERIFY(db->openNotes() & DataBase::OpenFileLinked);
+            QCOMPARE(db->refusedFileLink(), linkPath);
+            QCOMPARE(storeNew(db.get(), numbered(11)), int(DataBase::PutWriteFailed));
+        } else {
+            QVERIFY(db->databaseWritable());
+            QVERIFY(db->openNotes() & DataBase::OpenIndexLinked);
+            QCOMPARE(db->refusedIndexLink(), linkPath);
+            QVERIFY(DataBase::isStored(storeNew(db.get(), numbered(11))));
+            QCOMPARE(titleOf(db.get(), 11), QStringLiteral("Title 11"));
+        }
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), -1);
+    }
+    QCOMPARE(others(), before);
+    // A session left open: the next opening does not rebuild through the link either.
+    QVERIFY(!leaveOpenMark(path).isEmpty());
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!(db->openNotes() & DataBase::OpenIndexRebuilt)
+            || (db->openNotes() & DataBase::OpenIndexRebuildFailed));
+    }
+    QFile::remove(DataBase::openMarkPath(path));
+    QCOMPARE(others(), before);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("set/deleted")));
+    QCOMPARE(deleteAll(path), QString());
+    QVERIFY(!QFileInfo::exists(linkPath) && !QFileInfo(linkPath).isSymLink());
+    QCOMPARE(others(), before);
+    // The other sets read as before.
+    for (const char* name : { "set/papers.ref", "other/papers.ref" }) {
+        auto db = openSet(dir.filePath(name), false);
+        QVERIFY(db);
+        QCOMPARE(db->recordNumber(), 40);
+        QCOMPARE(missingKeys(db.get(), 40), QString());
+    }
+}
+
+void TestSetGuard::markNotWritableWithoutLocks_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // a file-size limit, else no folder to write into
+    QTest::newRow("no folder for marks") << false;
+    QTest::newRow("full disk") << true;
+}
+
+// Without locks a set whose mark cannot be written is only read, and says why: no other
+// window could see that it is written here.
+void TestSetGuard::markNotWritableWithoutLocks()
+{
+    QFETCH(bool, fullDisk);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nfs.ref"));
+    QCOMPARE(createNumbered(path, 5), QString());
+    const QByteArray files = TestSupport::readAll(path);
+    NoLocks noLocks;
+    const QString mark = DataBase::openMarkPath(path);
+    if (fullDisk) {
+        // In a child whose files cannot grow past a few bytes.
+        int report[2];
+        QVERIFY(::pipe(report) == 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(report[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = { 16, 16 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            auto db = openSet(path, false);
+            char c = 0;
+            if (db && !db->databaseWritable() && (db->openNotes() & DataBase::OpenMarkNotWritten)
+                && db->markFailure().startsWith(mark + QStringLiteral(": "))
+                && storeNew(db.get(), numbered(6)) == DataBase::PutWriteFailed)
+                c = 1;
+            if (c == 1 && deleteAll(path) != mark)
+                c = 2;
+            (void)!::write(report[1], &c, 1);
+            _exit(0);
+        }
+        ::close(report[1]);
+        char c = 9;
+        QCOMPARE(::read(report[0], &c, 1), ssize_t(1));
+        ::close(report[0]);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(int(c), 1);
+    } else {
+        BlockedMarkFolder blocked;
+        QVERIFY(blocked.blocked);
+        auto first = openSet(path, false);
+        QVERIFY(first);
+        QVERIFY(!first->databaseWritable());
+        QVERIFY(first->openNotes() & DataBase::OpenMarkNotWritten);
+        QVERIFY(first->markFailure().startsWith(mark + QStringLiteral(": ")));
+        QCOMPARE(storeNew(first.get(), numbered(6)), int(DataBase::PutWriteFailed));
+        auto second = openSet(path, false);
+        QVERIFY(second);
+        QVERIFY(!second->databaseWritable());
+        QCOMPARE(DataBase::unwritableMark(path), first->markFailure());
+        QCOMPARE(deleteAll(path), mark);
+        QCOMPARE(second->recordNumber(), 5);
+    }
+    QCOMPARE(TestSupport::readAll(path), files);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("deleted"))));
+    // Once the mark can be written, the set is written again.
+    QCOMPARE(DataBase::unwritableMark(path), QString());
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
+    QCOMPARE(missingKeys(db.get(), 6), QString());
+}
+
+// With locks the mark only tells of a crash: where the settings folder takes none, the
+// user is told and the mark goes beside the set for the session.
+void TestSetGuard::markNotWritableWithLocks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("local.ref"));
+    QCOMPARE(createNumbered(path, 5), QString());
+    const QString beside = DataBase::besideMarkPath(path);
+    QCOMPARE(QFileInfo(beside).path(), dir.path());
+    BlockedMarkFolder blocked;
+    QVERIFY(blocked.blocked);
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenMarkNotWritten);
+    QVERIFY(db->markFailure().startsWith(DataBase::openMarkPath(path) + QStringLiteral(": ")));
+    QCOMPARE(db->markBesideSet(), beside);
+    QVERIFY(!QFileInfo::exists(beside));
+    QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
+    QVERIFY(QFileInfo::exists(beside));
+    db.reset();
+    QVERIFY(!QFileInfo::exists(beside));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// A writer killed while its mark could only go beside the set: the next opening rebuilds
+// the index, with the mark folder back or still blocked, and every record is found.
+void TestSetGuard::killedStoresWithoutMarkFolder()
+{
+    QTemporaryDir dir;
+    QRandomGenerator random(20240512);
+    int killedRuns = 0;
+    for (int run = 0; run < 8; ++run) {
+        const QString path = dir.filePath(QStringLiteral("stores%1.ref").arg(run));
+        QCOMPARE(createNumbered(path, 0), QString());
+        const int kill = run == 0 ? 148 : 1 + int(random.bounded(600));
+        bool killed = false;
+        int stored = 0;
+        {
+            BlockedMarkFolder blocked;
+            QVERIFY(blocked.blocked);
+            stored = runKilled(
+                kill,
+                [&](auto reportStep) {
+                    auto db = openSet(path, false);
+                    if (!db || !(db->openNotes() & DataBase::OpenMarkNotWritten))
+                        return;
+                    for (int i = 1; i <= 150; ++i) {
+                        if (!DataBase::isStored(storeNew(db.get(), numbered(i))) || !reportStep())
+                            return;
+                    }
+                },
+                &killed);
+            QVERIFY(stored >= 0);
+            killedRuns += killed ? 1 : 0;
+            if (run % 2 == 0 && killed) {
+                // Opened while the folder is still blocked.
+                auto db = openSet(path, false);
+                QVERIFY(db);
+                QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+                QCOMPARE(missingKeys(db.get(), stored), QString());
+                continue;
+            }
+        }
+        const QString tag
+            = QStringLiteral("killed at write %1 after %2 stores").arg(kill).arg(stored);
+        auto db = openSet(path, false);
+        QVERIFY2(db, qPrintable(tag));
+        QVERIFY2(!killed || (db->openNotes() & DataBase::OpenIndexRebuilt), qPrintable(tag));
+        QVERIFY2(db->recordNumber() >= stored, qPrintable(tag));
+        QCOMPARE(missingKeys(db.get(), stored), QString());
+        db.reset();
+        QVERIFY(!QFileInfo::exists(DataBase::besideMarkPath(path)));
+        QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
+    }
+    QVERIFY(killedRuns >= 4);
+}
+
+void TestSetGuard::markOfRenamedHost_data()
+{
+    QTest::addColumn<bool>("live"); // the mark's process still runs
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("ended writer, without locks") << false << true;
+    QTest::newRow("ended writer, with locks") << false << false;
+    QTest::newRow("running writer, without locks") << true << true;
+}
+
+// A mark of this boot holding another host name (the machine was renamed) is judged by its
+// process: a writer that has gone leaves the set to be written, with its index rebuilt.
+void TestSetGuard::markOfRenamedHost()
+{
+    QFETCH(bool, live);
+    QFETCH(bool, withoutLocks);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("renamed.ref"));
+    QCOMPARE(createNumbered(path, 6), QString());
+    OtherProcess other(false);
+    QVERIFY(other.pid > 0);
+    QByteArray content = "/x/renamed.ref\nold-name-of-this-machine\n%p\n%b\n%s\n";
+    content.replace("%p", QByteArray::number(other.pid));
+    content.replace("%b", bootId());
+    content.replace("%s", other.start());
+    if (!live) {
+        ::close(other.hold);
+        other.hold = -1;
+        QCOMPARE(waitpid(other.pid, nullptr, 0), other.pid);
+        other.pid = -1;
+    }
+    const QString mark = leaveOpenMark(path);
+    QVERIFY(!mark.isEmpty());
+    QVERIFY(TestSupport::writeAll(mark, content));
+    NoLocks noLocks(withoutLocks);
+    QCOMPARE(DataBase::heldForWriting(path), live);
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->databaseWritable(), !live);
+    QCOMPARE(bool(db->openNotes() & DataBase::OpenIndexRebuilt), !live);
+    // The message can name the mark, so that a stale one can be removed.
+    QCOMPARE(db->heldByMark(), live ? mark : QString());
+    QCOMPARE(missingKeys(db.get(), 6), QString());
+    db.reset();
+    QCOMPARE(QFileInfo::exists(mark), live);
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetGuard)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace
@@ -93,8 +94,7 @@ LinkUpdate::LinkUpdate(QObject* parent)
 int LinkUpdate::pluginInformation(QString& name, QString& function, int qtVersion)
 {
     return PluginFrame::information(name, function, qtVersion, QStringLiteral("LinkUpdate"),
-        QStringLiteral("Update link registrations to the current standard (default) mode"),
-        0x400);
+        QStringLiteral("Update link registrations to the current standard (default) mode"), 0x400);
 }
 
 QString LinkUpdate::pluginSetting(QString& dataFile, QString& settingsFolder)
@@ -122,6 +122,9 @@ QString LinkUpdate::isLinkedFile(const QString& line) const
 
 QString LinkUpdate::edit(tagDataItems* record)
 {
+    notPlaced.clear();
+    // The host lists what could not be placed, whatever the memo becomes.
+    const auto tell = qScopeGuard([this]() { setProperty(EditNotPlacedProperty, notPlaced); });
     const QString memo = record->item[10];
     if (memo.isEmpty())
         return QString();
@@ -148,6 +151,13 @@ bool LinkUpdate::setEachLinkItem(
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
+    // A file that was found but could not be placed is told, with why.
+    QString why;
+    const auto placed = [this, &why](const QString& file, bool done) {
+        if (!done)
+            notPlaced << file + QStringLiteral(": ") + why;
+        return done;
+    };
     if (!path.startsWith(QLatin1Char('/'))) {
         // A relative name is looked for only inside each folder: no "..", and no symbolic
         // link that leads out of the folder.
@@ -171,7 +181,7 @@ bool LinkUpdate::setEachLinkItem(
             if (place.move && LinkFolders::isBelow(dataFolder, entry)
                 && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty())
                 return false;
-            return copyLink(found, recordFolder, name, place.move, entry);
+            return placed(found, copyLink(found, recordFolder, name, place.move, entry, &why));
         }
         return false;
     }
@@ -182,7 +192,9 @@ bool LinkUpdate::setEachLinkItem(
         if (!folder.isEmpty() && LinkFolders::isInside(path, folder)) {
             if (!linkFileTakeable(path, linkFolder, recordFolder, dataName))
                 return false;
-            return copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false);
+            return placed(path,
+                copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false, QString(),
+                    &why));
         }
     }
     return false;
@@ -191,13 +203,19 @@ bool LinkUpdate::setEachLinkItem(
 // entry is the name the line gave (a symbolic link is removed as a link when moving);
 // source is the regular file it stands for.
 bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QString& name,
-    bool move, const QString& entry)
+    bool move, const QString& entry, QString* reason)
 {
+    QString ignored;
+    QString& why = reason ? *reason : ignored;
     const QFileInfo from(source);
-    if (!from.isFile())
+    if (!from.isFile()) {
+        why = tr("it is not a file");
         return false;
-    if (!makeDirectory(folder) || QFileInfo(folder).isSymLink())
+    }
+    if (!makeDirectory(folder) || QFileInfo(folder).isSymLink()) {
+        why = tr("the folder %1 cannot be made").arg(folder);
         return false;
+    }
     const QString destination = folder + QLatin1Char('/') + name;
     // A link that already points at its place in the record folder is done as it is.
     const QString placed = QFileInfo(destination).canonicalFilePath();
@@ -208,13 +226,18 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
     // failed copy leaves nothing behind.
     const QString temporary = folder + QStringLiteral("/.") + name + QStringLiteral(".linkupdate");
     QFile::remove(temporary);
-    if (!QFile::copy(source, temporary))
+    QFile original(source);
+    if (!original.copy(temporary)) {
+        why = tr("it could not be copied into %1 (%2)").arg(folder, original.errorString());
+        QFile::remove(temporary);
         return false;
+    }
     int done = 0;
     for (int n = 0; done == 0 && n < 1000; ++n)
         done = FileLinks::moveNoReplace(
             temporary, folder + QLatin1Char('/') + numberedName(name, n));
     if (done != 1) {
+        why = tr("it could not be given a name in %1").arg(folder);
         QFile::remove(temporary);
         return false;
     }

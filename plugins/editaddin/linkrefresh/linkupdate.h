@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Moves the files named by "Link:" lines of the Memo into the record's own link folder
 // and drops the lines that were brought over.
@@ -23,10 +24,11 @@ public:
     QString edit(tagDataItems* record) override;
 
     QString isLinkedFile(const QString& line) const;
-    bool setEachLinkItem(const QString& path, const QString& linkFolder,
-        const QString& recordFolder);
+    bool setEachLinkItem(
+        const QString& path, const QString& linkFolder, const QString& recordFolder);
+    // On failure, why in reason (when given).
     static bool copyLink(const QString& source, const QString& folder, const QString& name,
-        bool move, const QString& entry = QString());
+        bool move, const QString& entry = QString(), QString* reason = nullptr);
     static bool makeDirectory(const QString& folder);
     static QString parentDirectory(const QString& path);
 
@@ -34,6 +36,8 @@ private:
     QString dataFolder;
     QString dataName;
     QString linkPath;
+    // The files of this edit call that were found but could not be placed, with why.
+    QStringList notPlaced;
 };
 
 #endif

@@ -170,6 +170,7 @@ private slots:
     void noLeavesFilesUnchanged();
     void nothingToChangeKeepsBytes();
     void refusedWriteLeavesRecord();
+    void linkUpdateOnFullDiskTellsWhatWasNotPlaced();
     void missingLibraryReported();
     void commandsListByItem();
     void pendingEditsSavedFirst();
@@ -310,6 +311,58 @@ void TestPluginEdit::refusedWriteLeavesRecord()
     QCOMPARE(dump(path), expected);
     const auto walks = indexAndRebuild(path, folder->path());
     QCOMPARE(walks.first, walks.second);
+}
+
+// Link update on a full disk: the file that could not be copied is counted and named with
+// why; its line stays in the memo and the file where it was, while the others are placed.
+void TestPluginEdit::linkUpdateOnFullDiskTellsWhatWasNotPlaced()
+{
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    QVERIFY(!path.isEmpty());
+    {
+        DataModel model;
+        QVERIFY(openModel(model, path));
+        tagDataItems record;
+        model.clearItems(&record, FullAccess);
+        QCOMPARE(model.getRecord(2, &record), 0);
+        record.item[10] = QStringLiteral("Link:big.pdf<br>Link:small.txt<br>Note");
+        record.modifiedItems = 1 << 10;
+        QCOMPARE(model.putRecord(2, &record), 0);
+        model.closeDatabase();
+    }
+    const QString big = folder->filePath(QStringLiteral("refs/link/big.pdf"));
+    const QByteArray bigBytes(1 << 20, 'b');
+    QVERIFY(QDir().mkpath(QFileInfo(big).path()));
+    QVERIFY(TestSupport::writeAll(big, bigBytes));
+    QVERIFY(TestSupport::writeAll(folder->filePath(QStringLiteral("small.txt")), "small"));
+    const qint64 limit = 256 * 1024;
+    for (const QString& ext : extensions)
+        QVERIFY(QFileInfo(path.left(path.size() - 4) + ext).size() < limit);
+    const int outcome = runWithFileLimit(limit, [&path, &big] {
+        DataModel model;
+        if (!openModel(model, path))
+            return 255;
+        model.select(2);
+        const EditRunReport report
+            = EditRun::run(&model, editPlugin(QStringLiteral("liblinkupdate.so"), 10), path,
+                QString(), model.selectedRecords());
+        const QString text = EditRun::reportText(report, QString());
+        const bool says = text.startsWith(QStringLiteral("Records changed: 1\n"
+                                                         "Records needing no change: 0\n"
+                                                         "Files not placed (their lines stay in "
+                                                         "the records): 1\n  2: ")
+            + big + QStringLiteral(": it could not be copied"));
+        model.closeDatabase();
+        return report.changed * 10 + int(report.notPlaced.size()) + (says ? 100 : 0);
+    });
+    QCOMPARE(outcome, 111);
+    QStringList memo = dump(path).at(1).split(QLatin1Char('|'));
+    QCOMPARE(memo.at(10), QStringLiteral("Link:big.pdf<br>Note"));
+    QCOMPARE(TestSupport::readAll(big), bigBytes);
+    const QString placed = folder->filePath(QStringLiteral("refs/link/refs00002"));
+    QCOMPARE(QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("small.txt") });
+    QVERIFY(!QFileInfo::exists(folder->filePath(QStringLiteral("small.txt"))));
 }
 
 void TestPluginEdit::missingLibraryReported()
