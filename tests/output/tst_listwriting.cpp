@@ -644,6 +644,8 @@ void tst_ListWriting::printRightToLeftEntryKeepsNumber()
         QVector<bool>(8, false), 2, fillBidiRecord)
                  .isEmpty());
     tagListFormat f = defaultFormat();
+    // Formatting parts an entry into several runs of text, as in most formats.
+    f.formatCommand[0] = QStringLiteral("A: <i>T</i>. S");
     TextOutput out(&bidi, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
     const QFont font(QStringLiteral("Liberation Serif"), 30);

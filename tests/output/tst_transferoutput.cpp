@@ -257,8 +257,10 @@ void TestTransferOutput::readFailureKeepsEarlierRecords()
 void TestTransferOutput::readFailureKeepsOldFile_data()
 {
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("records") << false;
-    QTest::newRow("deleted records written") << true;
+    QTest::addColumn<bool>("link");
+    QTest::newRow("records") << false << false;
+    QTest::newRow("deleted records written") << true << false;
+    QTest::newRow("through a symbolic link") << false << true;
 }
 
 // A run that meets unreadable records leaves an old file byte for byte, and knows every
@@ -266,15 +268,23 @@ void TestTransferOutput::readFailureKeepsOldFile_data()
 void TestTransferOutput::readFailureKeepsOldFile()
 {
     QFETCH(bool, deleted);
+    QFETCH(bool, link);
     tagTransferFormat* f = TransferFormatDialog::format(model.get());
     f->itemSeparator = 1;
     f->exportFirstLine = true;
     QString path = folder.filePath(QStringLiteral("kept/old.txt"));
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QDir(QFileInfo(path).path()).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QByteArray old;
     while (old.size() < 100000)
         old += "an old line\n";
     QVERIFY(TestSupport::writeAll(path, old));
+    const QString target = path;
+    if (link) {
+        path = folder.filePath(QStringLiteral("kept/link.txt"));
+        QVERIFY(QFile::link(target, path));
+    }
     TransferOutput output(model.get(), dataName, path);
     if (deleted) {
         // Record 2's image points past its end.
@@ -290,9 +300,16 @@ void TestTransferOutput::readFailureKeepsOldFile()
         QCOMPARE(output.output({ 1, 9, 2, 0, 3 }, CodeUtf16Bom), -1);
         QCOMPARE(output.leftOutRows(), (QVector<short> { 9, 0 }));
     }
-    QCOMPARE(TestSupport::readAll(path), old);
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { "old.txt" });
+    QCOMPARE(TestSupport::readAll(target), old);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        (link ? QStringList { "link.txt", "old.txt" } : QStringList { "old.txt" }));
+    if (link) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        // A run that writes every record replaces the file the link names, not the link.
+        QCOMPARE(output.output({ 1 }, CodeUtf8), 1);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(TestSupport::readAll(target).startsWith("Full Authors\t"));
+    }
 }
 
 void TestTransferOutput::fullDiskKeepsOldFile_data()

@@ -38,6 +38,7 @@ private slots:
     void unusablePluginKeepsOldFile_data();
     void unusablePluginKeepsOldFile();
     void unreadableRecordsSkipped();
+    void unreadableRecordKeepsOldFile();
     void clipboard();
     void leftWidgetsGoBeforeUnload();
 
@@ -175,6 +176,23 @@ void TestExchangeOutput::unreadableRecordsSkipped()
     ExchangeOutput output(model.get(), nullptr);
     QCOMPARE(output.output(path, plugin, { 9, 1, 0 }, CodeUtf8), 1);
     QCOMPARE(output.skippedRecords(), 2);
+    QCOMPARE(TestSupport::readAll(path), QByteArray("X\n"));
+}
+
+// Records left out never replace an old file: it stays byte for byte.
+void TestExchangeOutput::unreadableRecordKeepsOldFile()
+{
+    tagPlugin plugin = installPlugin(
+        QStringLiteral("libfixtureexport.so"), QStringLiteral("libfixtureexport.so"));
+    QString path = folder.filePath(QStringLiteral("kept.fix"));
+    QVERIFY(TestSupport::writeAll(path, "old contents"));
+    ExchangeOutput output(model.get(), nullptr);
+    QCOMPARE(output.output(path, plugin, { 9, 1, 0 }, CodeUtf8), -1);
+    QCOMPARE(output.failure(), ExchangeOutput::UnreadableRecords);
+    QCOMPARE(output.skippedRecords(), 2);
+    QCOMPARE(TestSupport::readAll(path), QByteArray("old contents"));
+    // Every record read: the file is replaced.
+    QCOMPARE(output.output(path, plugin, { 1 }, CodeUtf8), 1);
     QCOMPARE(TestSupport::readAll(path), QByteArray("X\n"));
 }
 
