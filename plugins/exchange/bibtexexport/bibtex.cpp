@@ -489,27 +489,24 @@ void readJournalSource(const QString& source, QChar type, QString* items)
                 items[21] = setPageString(part.mid(colon + 1).trimmed());
         }
     }
-    if (items[19].trimmed().isEmpty() && items[21].trimmed().isEmpty()) {
-        QString journal = items[18];
+    // Journal, volume and issue from a text that ends in "13(2)" or the like.
+    const auto readVolumeIssue = [&items](QString journal) {
         QString volume;
         QString issue;
-        if (takeVolumeIssue(&journal, &volume, &issue)) {
-            items[18] = journal;
-            items[19] = volume;
-            if (items[20].trimmed().isEmpty())
-                items[20] = issue;
-        }
+        if (!takeVolumeIssue(&journal, &volume, &issue))
+            return false;
+        items[18] = journal;
+        items[19] = volume;
+        if (items[20].trimmed().isEmpty())
+            items[20] = issue;
+        return true;
+    };
+    if (items[19].trimmed().isEmpty() && items[21].trimmed().isEmpty()) {
+        readVolumeIssue(items[18]);
     } else if (namesNoJournal(items[18])) {
         // "108(4):123-9" reads as journal "108" and volume "(4)".
-        QString journal = (items[18] + QLatin1Char(' ') + items[19]).trimmed();
-        QString volume;
-        QString issue;
-        if (takeVolumeIssue(&journal, &volume, &issue)) {
-            items[18] = journal;
-            items[19] = volume;
-            if (items[20].trimmed().isEmpty())
-                items[20] = issue;
-        } else {
+        const QString journal = (items[18] + QLatin1Char(' ') + items[19]).trimmed();
+        if (!readVolumeIssue(journal)) {
             items[19] = journal;
             items[18].clear();
         }
