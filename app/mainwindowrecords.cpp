@@ -284,7 +284,7 @@ void MainWindow::restoreManyRec()
         // No Cancel: records taken off the chain must reach the list and the index.
         LongCommand command(this, tr("Restoring records..."), int(chosen.size()), false);
         // All chosen records leave the chain in one walk of it.
-        taken = model->undeleteRecords(chosen);
+        taken = model->undeleteRecords(chosen, [&command] { command.step(0); });
         if (taken > 0)
             outcome = putBackRecords(chosen.mid(0, taken), oldCount, &command);
     }

@@ -172,7 +172,8 @@ public:
     int isValidRecord(int record);
     int undeleteRecord(int record);
     // Records taken off the free chain in one walk (RecordOrder::undeleteRecords).
-    int undeleteRecords(const QVector<short>& records);
+    int undeleteRecords(
+        const QVector<short>& records, const std::function<void()>& tick = std::function<void()>());
     bool moveRecord(int from, int to);
     bool sortStored();
     int putSortLink(int record, short* links);

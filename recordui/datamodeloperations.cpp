@@ -396,9 +396,9 @@ int DataModel::undeleteRecord(int record)
     return store->undeleteRecord(record);
 }
 
-int DataModel::undeleteRecords(const QVector<short>& records)
+int DataModel::undeleteRecords(const QVector<short>& records, const std::function<void()>& tick)
 {
-    return store->undeleteRecords(records);
+    return store->undeleteRecords(records, tick);
 }
 
 bool DataModel::moveRecord(int from, int to)

@@ -353,11 +353,15 @@ int RecordOrder::undeleteRecord(int p)
     return refFile.undeleteRec(p) == p ? p : -1;
 }
 
-int RecordOrder::undeleteRecords(const QVector<short>& records)
+int RecordOrder::undeleteRecords(const QVector<short>& records, const std::function<void()>& tick)
 {
     if (records.isEmpty())
         return 0;
-    const QVector<short> chain = deletedChain();
+    const auto ticked = [&tick](int i) {
+        if (tick && (i & 1023) == 1023)
+            tick();
+    };
+    const QVector<short> chain = deletedChain(tick);
     QVector<bool> onChain(physicalCount + 1, false);
     for (short p : chain)
         onChain[p] = true;
@@ -373,6 +377,7 @@ int RecordOrder::undeleteRecords(const QVector<short>& records)
     // The records leave first, so that a write failing half-way leaves records whose own
     // links say which are free: the data-file check rebuilds the chain from those.
     for (int i = 0; i < taken; ++i) {
+        ticked(i);
         if (refFile.putLink(records.at(i), 0) != 0)
             return -1;
     }
@@ -381,6 +386,7 @@ int RecordOrder::undeleteRecords(const QVector<short>& records)
     RefHeader h = refFile.header();
     int previous = 0;
     for (int i = 0; i < chain.size(); ++i) {
+        ticked(i);
         const int p = chain.at(i);
         if (!onChain.at(p))
             continue;
@@ -398,7 +404,7 @@ int RecordOrder::undeleteRecords(const QVector<short>& records)
     return refFile.writeHeader(h) == 0 ? taken : -1;
 }
 
-QVector<short> RecordOrder::deletedChain()
+QVector<short> RecordOrder::deletedChain(const std::function<void()>& tick)
 {
     const RefHeader& h = refFile.header();
     const int deleted = h.deletedCount;
@@ -408,6 +414,8 @@ QVector<short> RecordOrder::deletedChain()
         if (p < 1 || p > physicalCount)
             return {};
         chain.append(short(p));
+        if (tick && (chain.size() & 1023) == 0)
+            tick();
         // A loop shows as a chain longer than its count or than the file.
         if (chain.size() > deleted || chain.size() > physicalCount)
             return {};

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 // The logical order of the records of one data-file set and everything kept beside it:
 // the inverse order, the free chain and the stored sort chain of the records file, the
@@ -53,8 +54,11 @@ public:
     // after another, in one walk of the chain: stops at the first that is not on it (or
     // named twice). The file ends as those single calls leave it. Returns how many were
     // taken off, -1 when a write failed.
-    int undeleteRecords(const QVector<short>& records);
-    QVector<short> deletedChain();
+    // tick is called now and then while the chain is walked and written, so that a window
+    // can keep painting over a long chain.
+    int undeleteRecords(
+        const QVector<short>& records, const std::function<void()>& tick = std::function<void()>());
+    QVector<short> deletedChain(const std::function<void()>& tick = std::function<void()>());
 
     // Stored sort chain.
     int putSortLink(int p, short* links);
