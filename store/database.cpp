@@ -565,6 +565,13 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
         QFile::setPermissions(
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    // A link under the mark's name is never written through (it could lead to any file,
+    // another set's records included): the mark takes the link's place.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() && !QFile::remove(path)) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

@@ -1,5 +1,7 @@
 #include "datafile.h"
 
+#include <QFileInfo>
+
 #include "dataitems.h"
 #include "today.h"
 
@@ -338,6 +340,10 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (holding)
         releaseWrites();
     if (!exists())
+        return -1;
+    // A pipe or device in a data file's place would block the opening or feed it endless
+    // bytes: only a regular file (behind any links) is opened.
+    if (!QFileInfo(dataFile.fileName()).isFile())
         return -1;
     knownSize = -1;
     dropAhead(this);

@@ -366,6 +366,10 @@ private slots:
     void killedStoresWithoutMarkFolder();
     void markOfRenamedHost_data();
     void markOfRenamedHost();
+    void markLinkNotWrittenThrough_data();
+    void markLinkNotWrittenThrough();
+    void pipeInPlaceOfSetFile_data();
+    void pipeInPlaceOfSetFile();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -1305,6 +1309,82 @@ void TestSetGuard::markOfRenamedHost()
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetGuard)
+void TestSetGuard::markLinkNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("beside"); // the mark folder blocked, the mark beside the set
+    QTest::addColumn<bool>("withoutLocks");
+    QTest::newRow("mark folder, locks") << false << false;
+    QTest::newRow("mark folder, no locks") << false << true;
+    QTest::newRow("beside the set") << true << false;
+}
+
+// A link left under a mark's name (a set handed over, a hostile home) is replaced by the
+// mark: the file it leads to, another set's records here, stays as it was.
+void TestSetGuard::markLinkNotWrittenThrough()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, withoutLocks);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    const QString victim = dir.filePath(QStringLiteral("papers.ref"));
+    QCOMPARE(createNumbered(path, 3), QString());
+    QCOMPARE(createNumbered(victim, 4), QString());
+    const QByteArray before = TestSupport::readAll(victim);
+    NoLocks noLocks(withoutLocks);
+    std::unique_ptr<BlockedMarkFolder> blocked;
+    if (beside)
+        blocked = std::make_unique<BlockedMarkFolder>();
+    const QString mark = beside ? DataBase::besideMarkPath(path) : DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    QVERIFY(QFile::link(victim, mark));
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->databaseWritable());
+        QCOMPARE(storeNew(db.get(), numbered(4)), int(DataBase::PutNew));
+    }
+    QCOMPARE(TestSupport::readAll(victim), before);
+    QVERIFY(!QFileInfo(mark).isSymLink());
+}
+
+void TestSetGuard::pipeInPlaceOfSetFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("linked"); // a link to a pipe of another folder, else the pipe
+    QTest::newRow("overflow linked to a pipe") << ".ovf" << true;
+    QTest::newRow("index linked to a pipe") << ".idx" << true;
+    QTest::newRow("records linked to a pipe") << ".ref" << true;
+    QTest::newRow("overflow a pipe") << ".ovf" << false;
+    QTest::newRow("index a pipe") << ".idx" << false;
+}
+
+// A pipe where a set's file should be is never opened: the opening fails or reads
+// without that file, it does not wait for a writer.
+void TestSetGuard::pipeInPlaceOfSetFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QString path = dir.filePath(QStringLiteral("set/refs.ref"));
+    QCOMPARE(createNumbered(path, 3), QString());
+    const QString file = dir.filePath(QStringLiteral("set/refs") + suffix);
+    QVERIFY(QFile::remove(file));
+    const QString pipe = linked ? dir.filePath(QStringLiteral("other/fifo")) : file;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    if (linked)
+        QVERIFY(QFile::link(pipe, file));
+    PipeWatch watch(QFile::encodeName(pipe));
+    {
+        auto db = openSet(path, false);
+        if (db)
+            QVERIFY(!db->databaseWritable() || suffix == QLatin1String(".idx"));
+    }
+    QVERIFY(!watch.opened());
+}
+
+
 #include "tst_setguard.moc"
 
 // An index that fills is no damage: the records stored after it are whole and the keys that
