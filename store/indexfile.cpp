@@ -72,24 +72,23 @@ bool IndexFile::roomForAddition()
     return room > levels;
 }
 
+// One descent as an addition makes it, without changing a page: walking the equal keys
+// instead would cost a pass over every record of a common keyword for each refused key.
 bool IndexFile::hasPair(const QChar* key, int record)
 {
-    bool found = false;
-    QChar k[KeyUnits];
-    if (getkey(key) >= 0) {
-        // Equal keys follow each other by record number.
-        for (;;) {
-            const int r = nextkey(k);
-            if (r <= 0 || r > record || compareKeys(k, key) != 0)
-                break;
-            if (r == record) {
-                found = true;
-                break;
-            }
-        }
+    const SearchMode mode = header().equalKeys ? InsertEqual : InsertUnique;
+    int page = root;
+    for (int level = 0; page != 0 && level < MaxLevels; ++level) {
+        const dbpage* pg = pageAt(page);
+        if (!pg)
+            return false;
+        bool found = false;
+        const int e = pcompare(key, record, *pg, mode, &found);
+        if (found)
+            return pg->items[e].record == record;
+        page = e == 0 ? pg->leftmost : pg->items[e - 1].child;
     }
-    clearkey();
-    return found;
+    return false;
 }
 
 qint64 IndexFile::heldBytes() const
