@@ -316,9 +316,9 @@ int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, 
             changed = true;
         }
     }
-    // A full index still takes the pairs it has already; the other keys are left out.
-    for (auto it = added.cbegin(); it != added.cend() && (result == 0 || result == KeyIndexFull);
-         ++it) {
+    // Once the index is full no later new pair fits (only removals make room, and they came
+    // first); the pairs it already holds need nothing, so the walk ends there.
+    for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
         if (!hasKey(removed, *it)) {
             const int answer = addKey(*it, p);
             if (answer != 0)
