@@ -1,12 +1,32 @@
 #ifndef SAVEFILECOMMIT_H
 #define SAVEFILECOMMIT_H
 
+#include <QString>
+
+class QFileDevice;
 class QSaveFile;
 
 // Commits file only when every byte written to it reached the disk. QSaveFile::commit()
 // alone puts the new file in place even when the bytes still in its write buffer could
-// not be written (a full disk), leaving a cut-off file where the old one was. On failure
-// the new file is dropped and the old one stays whole.
-bool commitSaveFile(QSaveFile& file);
+// not be written (a full disk), and even when the disk reports its error only when the
+// file is synced or closed (a network disk over quota), leaving a cut-off or empty file
+// where the old one was. So the new file is synced first and the sync's answer checked.
+// On failure the new file is dropped, the old one stays whole, and reason (when given)
+// holds the system's word for it ("No space left on device").
+bool commitSaveFile(QSaveFile& file, QString* reason = nullptr);
+
+// Flushes file and syncs its data to the disk: true when both succeeded, else false with
+// the system's reason.
+bool syncFile(QFileDevice& file, QString* reason = nullptr);
+
+// Syncs the file at path (opened for reading): true when the disk took it.
+bool syncPath(const QString& path, QString* reason = nullptr);
+
+// Syncs the folder at path, so that a file renamed into it or removed from it stays so.
+void syncFolder(const QString& path);
+
+// A test seam: while set, every sync of a file is answered by it (true: the disk took the
+// data; false with errno set: the disk did not).
+void setSyncOverride(bool (*answer)(int fd));
 
 #endif
