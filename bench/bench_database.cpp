@@ -167,6 +167,22 @@ int main(int argc, char** argv)
                         "(target 0.03 s)\n",
                 seconds(timer), perSecond(1000, timer));
     }
+    // As the editor saves: each record synced to the disk before it counts as stored.
+    {
+        tagDataItems buffer;
+        db.clearItems(&buffer, EditAccess);
+        db.setSyncEachStore(true);
+        timer.start();
+        for (int n = 2001; n < 2101; ++n) {
+            db.getData(n, &buffer);
+            buffer.item[6] += QStringLiteral(" Saved.");
+            buffer.modifiedItems = 1 << 6;
+            db.putData(n, &buffer);
+        }
+        db.setSyncEachStore(false);
+        std::printf("save 100 records as the editor does (synced): %6.2f ms a save\n",
+            seconds(timer) * 10.0);
+    }
     std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());
     return 0;
 }

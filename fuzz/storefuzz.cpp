@@ -6,11 +6,14 @@
 // left to repair.
 //
 // An input holds the ".ref", ".ovf" and ".idx" bytes one after the other, each later one
-// after the separator "@VORNFILE@"; a missing part is a missing file.
+// after the separator "@VORNFILE@"; a missing part is a missing file. A fourth part is a
+// journal left beside the set by a change that was cut off: the first opening for writing
+// plays it back, and must leave no journal behind unless it says it could not.
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "names.h"
+#include "setjournal.h"
 #include "today.h"
 
 #include <QByteArray>
@@ -47,11 +50,12 @@ QString setPath(const char* suffix)
     return folder() + QStringLiteral("/set") + QLatin1String(suffix);
 }
 
-void writeSet(const QByteArray& bytes)
+// Writes the set; true when the input holds a journal.
+bool writeSet(const QByteArray& bytes)
 {
     QList<QByteArray> parts;
     qsizetype from = 0;
-    while (parts.size() < 2) {
+    while (parts.size() < 3) {
         const qsizetype at = bytes.indexOf(Separator, from);
         if (at < 0)
             break;
@@ -68,6 +72,27 @@ void writeSet(const QByteArray& bytes)
             fail("cannot write the set");
     }
     QFile::remove(folder() + QStringLiteral("/overflow.log"));
+    const QString journal = SetJournal::journalPaths(setPath(".ref")).first();
+    QFile::remove(journal);
+    if (parts.size() < 4)
+        return false;
+    QFile file(journal);
+    if (!file.open(QIODevice::WriteOnly) || file.write(parts.at(3)) != parts.at(3).size())
+        fail("cannot write the journal");
+    return true;
+}
+
+// The opening for writing that plays a journal back.
+void playJournal()
+{
+    DataBase db;
+    db.setDatabaseFileNames(setPath(".ref"));
+    if (db.openDatabase(QIODevice::ReadWrite) != 0)
+        return;
+    const bool failed = db.openNotes() & DataBase::OpenChangeNotTakenBack;
+    db.closeDataBase();
+    if (!failed && SetJournal::pending(SetJournal::journalPaths(setPath(".ref"))))
+        fail("a journal is left after an opening that did not say it failed");
 }
 
 // The index walk visits each (key, record) pair once; a walk longer than the pages could
@@ -171,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         return true;
     }();
     Q_UNUSED(ready);
-    writeSet(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    if (writeSet(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+        playJournal();
     readSet(QIODevice::ReadOnly);
     QVector<bool> first;
     if (!check(&first))

@@ -426,10 +426,16 @@ int DataModel::saveData() const
         return NotSaved;
     }
     const int countBefore = store->recordNumber();
+    // A record the user saves is on the disk before the editor calls it stored.
+    store->setSyncEachStore(true);
     const int r = store->putData(editBuffer->logicalNumber, editBuffer);
+    store->setSyncEachStore(false);
     if (!DataBase::isStored(r)) {
         refusedSave = r;
-        Messages::warning(nullptr, tr("Vorn data file"), refusalText(r));
+        QString text = refusalText(r);
+        if (r == DataBase::PutWriteFailed && !store->lastWriteFailure().isEmpty())
+            text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
+        Messages::warning(nullptr, tr("Vorn data file"), text);
         return NotSaved;
     }
     if (store->recordNumber() > countBefore)

@@ -5,6 +5,7 @@
 #include "filelocks.h"
 #include "indexentries.h"
 #include "indexfile.h"
+#include "setjournal.h"
 #include "names.h"
 #include "savefilecommit.h"
 #include "settings.h"
@@ -257,6 +258,7 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     beginWriting();
     if (lockless)
         markWriting();
+    startJournal();
     return 0;
 }
 
@@ -328,6 +330,12 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             markError = mark + QStringLiteral(": ") + error;
         }
     }
+    takenBack.clear();
+    takeBackError.clear();
+    // A change a kill cut off is put back before anything reads the files; only the
+    // set's one writer may do so (another's journal belongs to a change still running).
+    if (mode & QIODevice::WriteOnly)
+        takeBackCutChange(&mode);
     if (refFile.openFile(mode) < 0) {
         endWriting();
         endAdopted();
@@ -357,6 +365,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return 0;
     }
     beginWriting();
+    startJournal();
     if (adopted)
         marked = true;
     // Left open for writing by a program that ended without closing it: an update of the
@@ -393,6 +402,22 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
 void DataBase::closeDataBase()
 {
     endBatch();
+    closeError.clear();
+    if (journal.isOpen()) {
+        // What the disk reports only at the sync is an error like any other.
+        QString reason;
+        for (DataFile* file : { static_cast<DataFile*>(&refFile), &ovfFile,
+                 static_cast<DataFile*>(index.get()) }) {
+            if (closeError.isEmpty() && file->isOpen() && file->isWritable()
+                && !syncHandle(file->file().handle(), &reason))
+                closeError = file->fileName() + QStringLiteral(": ") + reason;
+        }
+        // A failed sync may have lost what the kernel held: the index is made again at the
+        // next opening.
+        if (!closeError.isEmpty() || journal.stuck())
+            keepMark = true;
+    }
+    journal.close();
     refFile.closeFile();
     ovfFile.closeFile();
     index->closeindex();
@@ -776,6 +801,84 @@ void DataBase::endWriting()
     }
 }
 
+void DataBase::startJournal()
+{
+    journal.open(SetJournal::journalPaths(refFile.fileName()));
+    journal.attach(0, &refFile);
+    journal.attach(1, &ovfFile);
+    if (index->isOpen() && index->isWritable())
+        journal.attach(2, index.get());
+}
+
+DataBase::IndexAttachment::IndexAttachment(DataBase* store) : store(store)
+{
+    store->journal.attach(2, nullptr);
+}
+
+DataBase::IndexAttachment::~IndexAttachment()
+{
+    if (store->journal.isOpen() && store->index->isOpen() && store->index->isWritable())
+        store->journal.attach(2, store->index.get());
+}
+
+void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
+{
+    const QStringList files = { refFile.fileName(),
+        ovfFile.fileName().isEmpty() ? makeFileName(refFile.fileName(), QStringLiteral(".ovf"))
+                                     : ovfFile.fileName(),
+        refusedIndexLink().isEmpty() ? ownFilePath(QStringLiteral(".idx")) : QString() };
+    for (const QString& path : SetJournal::journalPaths(refFile.fileName())) {
+        QList<int> records;
+        QString error;
+        const int result = SetJournal::playBack(path, files, &records, &error);
+        if (result > 0) {
+            notes |= OpenChangeTakenBack;
+            for (int p : records) {
+                if (!takenBack.contains(p))
+                    takenBack << p;
+            }
+        } else if (result < 0) {
+            // The files are as the cut-off change left them: only read, so that nothing
+            // is built on them, until the journal can be played back.
+            notes |= OpenChangeNotTakenBack;
+            takeBackError = error;
+            *mode = QIODevice::ReadOnly;
+        }
+    }
+    std::sort(takenBack.begin(), takenBack.end());
+}
+
+void DataBase::reloadAfterPutBack()
+{
+    refFile.reloadAfterPutBack();
+    ovfFile.reloadAfterPutBack();
+    if (index->isOpen())
+        index->reloadAfterPutBack();
+}
+
+int DataBase::syncDataBase(QString* reason)
+{
+    if (inBatch && commitBatch() != 0) {
+        if (reason)
+            *reason = writeFailure;
+        return -1;
+    }
+    for (DataFile* file :
+        { static_cast<DataFile*>(&refFile), &ovfFile, static_cast<DataFile*>(index.get()) }) {
+        QString why;
+        if (file->isOpen() && file->isWritable() && !syncHandle(file->file().handle(), &why)) {
+            writeFailure = file->fileName() + QStringLiteral(": ") + why;
+            if (reason)
+                *reason = writeFailure;
+            // What the kernel could not write may be gone: the index is made again at the
+            // next opening.
+            keepMark = true;
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int DataBase::flushDataBase()
 {
     if (inBatch && commitBatch() != 0)
@@ -819,6 +922,18 @@ int DataBase::commitBatch()
     if (!inBatch)
         return 0;
     const bool indexed = index->holdingWrites();
+    const auto backToLastCommit = [this, indexed]() {
+        logicalCount = batchLogical;
+        physicalCount = batchPhysical;
+        loc = batchLoc;
+        xloc = batchXloc;
+        batchFrees.clear();
+        emit recordRegistered(logicalCount > 1);
+    };
+    // The whole commit is one change: a kill, a failed write or a failed sync leaves the
+    // files as the last commit left them.
+    JournalChange change(journal);
+    writeFailure.clear();
     // New index pages are growth: written from where they are packed, not held first.
     index->writeGrowthAtOnce(true);
     bool grown = !indexed || index->writeHeldPages() == 0;
@@ -830,37 +945,43 @@ int DataBase::commitBatch()
         refFile.dropHeld();
         if (indexed)
             index->dropHeldPages();
-        logicalCount = batchLogical;
-        physicalCount = batchPhysical;
-        loc = batchLoc;
-        xloc = batchXloc;
-        batchFrees.clear();
-        emit recordRegistered(logicalCount > 1);
+        change.commit(false, &writeFailure);
+        backToLastCommit();
         return -1;
     }
-    // Past this point nothing can be taken back: every write is tried, and a failure only
-    // makes the result say the set needs checking.
     bool ok = ovfFile.writeHeldChanges() == 0;
-    ok = refFile.writeHeldChanges() == 0 && ok;
-    ok = (!indexed || index->writeHeldChanges() == 0) && ok;
-    ok = ovfFile.writeHeldHeader() == 0 && ok;
-    ok = (!indexed || index->writeHeldHeader() == 0) && ok;
-    ok = refFile.writeHeldHeader() == 0 && ok;
-    // Records that may still be named on disk stay orphans for the check rather than be
-    // freed.
+    ok = ok && refFile.writeHeldChanges() == 0;
+    ok = ok && (!indexed || index->writeHeldChanges() == 0);
+    ok = ok && ovfFile.writeHeldHeader() == 0;
+    ok = ok && (!indexed || index->writeHeldHeader() == 0);
+    ok = ok && refFile.writeHeldHeader() == 0;
     if (ok) {
         for (const auto& freed : batchFrees)
             freeOverflowRecords(ovfFile, freed.first, freed.second);
         ok = ovfFile.writeHeld() == 0;
+    }
+    // The batch counts as written only once the disk has it.
+    const int committed = ok ? change.commit(true, &writeFailure) : change.rollBack();
+    if (!ok || committed != 0) {
+        const bool putBack = !journal.stuck();
+        if (writeFailure.isEmpty())
+            writeFailure = journal.failure();
+        reloadAfterPutBack();
+        if (indexed)
+            index->dropHeldPages();
+        backToLastCommit();
+        if (putBack)
+            return -1;
+        // Neither written nor put back: the next opening puts the files back.
+        keepMark = true;
+        return -2;
     }
     batchFrees.clear();
     batchLogical = logicalCount;
     batchPhysical = physicalCount;
     batchLoc = loc;
     batchXloc = xloc;
-    if (!ok)
-        keepMark = true;
-    return ok ? 0 : -2;
+    return 0;
 }
 
 int DataBase::endBatch()
@@ -1173,11 +1294,17 @@ int DataBase::putData(int n, tagDataItems* buffer)
     // change refused part-way gets every overwritten record back, and the records it took
     // are given back, so the old record reads as it was.
     QVector<int> chain;
+    // The chain, the record and the freed records are one change: after a kill or a failed
+    // write the record reads as its old version or its new one, whole.
+    JournalChange change(journal);
+    if (!isNew)
+        journal.noteRecord(p);
     ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     overflowWasFull = first == 0 && ovfFile.isFull();
     if (first == 0) {
         ovfFile.takeBackKept();
+        change.rollBack();
         return PutOverflowFailed;
     }
     if (first > 0)
@@ -1189,16 +1316,15 @@ int DataBase::putData(int n, tagDataItems* buffer)
             if (p > 0)
                 refFile.undoNewRec(p);
             ovfFile.takeBackKept();
+            change.rollBack();
             return PutWriteFailed;
         }
-        ++logicalCount;
-        loc[logicalCount] = short(p);
-        xloc[p] = short(logicalCount);
-        physicalCount = refFile.recordCount();
+        journal.noteRecord(p);
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
         if (!stored.isEmpty())
             refFile.putRec(stored.constData(), RefRecordLength, p);
         ovfFile.takeBackKept();
+        change.rollBack();
         return PutWriteFailed;
     }
     ovfFile.forgetKept();
@@ -1208,26 +1334,41 @@ int DataBase::putData(int n, tagDataItems* buffer)
         freeOverflowRecords(ovfFile, oldChain, chain.size());
     else if (oldChain.size() > chain.size())
         batchFrees.emplace_back(oldChain, int(chain.size()));
+    // The keys are part of the change: a write failing there puts the record back too.
+    int keys = 0;
+    if (index->indexready()) {
+        // The keys of what was written, items cut as stored, decoded into the room the last
+        // store's left.
+        tagDataItems& written = *keyItems;
+        keys = decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
+            ? -1
+            : updateKeys(written, oldKeys, p);
+    }
+    // A record the user saves is on the disk before it counts as stored.
+    writeFailure.clear();
+    if (change.commit(syncEachStore && !inBatch, &writeFailure) != 0) {
+        if (!inBatch)
+            reloadAfterPutBack();
+        return PutWriteFailed;
+    }
+    if (isNew) {
+        ++logicalCount;
+        loc[logicalCount] = short(p);
+        xloc[p] = short(logicalCount);
+        physicalCount = refFile.recordCount();
+    }
     slot->setChain(chain);
     for (int i = 0; i < 4; ++i)
         slot->head[i] = head[i];
 
     int result = isNew ? PutNew : PutExisting;
-    if (index->indexready()) {
-        // The keys of what was written, items cut as stored, decoded into the room the last
-        // store's left.
-        tagDataItems& written = *keyItems;
-        const int keys = decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            ? -1
-            : updateKeys(written, oldKeys, p);
-        if (keys < 0) {
-            result = PutIndexFailed;
-            // A full index holds every key that fitted and nothing torn: a rebuild at the
-            // next opening would fill it the same way.
-            lastIndexFull = keys == KeyIndexFull;
-            if (!lastIndexFull)
-                keepMark = true;
-        }
+    if (keys < 0) {
+        result = PutIndexFailed;
+        // A full index holds every key that fitted and nothing torn: a rebuild at the
+        // next opening would fill it the same way.
+        lastIndexFull = keys == KeyIndexFull;
+        if (!lastIndexFull)
+            keepMark = true;
     }
     buffer->modifiedItems = 0;
     emit recordRegistered(logicalCount > 1);

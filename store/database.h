@@ -57,7 +57,9 @@ public:
         OpenFileLinked = 32, // a records or overflow file is not the set's own: read-only
         OpenIndexLinked = 64, // the index is not the set's own: only read, stores not indexed
         OpenMarkNotWritten = 128, // the open-for-writing mark cannot be written (markFailure)
-        OpenIndexFull = 256 // the index rebuilt at the opening is full: some records lack keys
+        OpenIndexFull = 256, // the index rebuilt at the opening is full: some records lack keys
+        OpenChangeTakenBack = 512, // a change cut off by a kill was put back (takenBackRecords)
+        OpenChangeNotTakenBack = 1024 // ... and could not be: read-only (takeBackFailure)
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -101,12 +103,28 @@ public:
     int createDatabase(QVector<bool> settings, QString comment);
     int openDatabase(QIODevice::OpenMode mode);
     int openNotes() const { return notes; }
+    // The records (physical numbers) that the last opening put back to their version before
+    // a change that a kill cut off, and why a put-back could not be made.
+    QList<int> takenBackRecords() const { return takenBack; }
+    QString takeBackFailure() const { return takeBackError; }
     void closeDataBase();
     // closeDataBase keeping the set's writer lock, for a caller that works on the files
     // themselves and then opens the same set again: the next openDatabase takes it over,
     // so that no other window or program begins writing the set in between.
     void closeDataBaseKeepingLock();
     int flushDataBase();
+    // Whether putData outside a batch syncs each stored record to the disk before it
+    // answers (a record the user saves); a failed sync puts the record back and answers
+    // PutWriteFailed. Off by default: commands that store many records sync once with
+    // syncDataBase.
+    void setSyncEachStore(bool on) { syncEachStore = on; }
+    // Syncs the three files to the disk: 0, or -1 with the file and the system's reason.
+    int syncDataBase(QString* reason = nullptr);
+    // Why the last store or commit failed, in the system's words, when it knows.
+    QString lastWriteFailure() const { return writeFailure; }
+    // What the last closing could not sync to the disk ("<file>: <reason>"); empty when
+    // every file was synced.
+    QString closeFailure() const { return closeError; }
     bool databaseWritable();
     QVector<bool> indexSettings() const;
 
@@ -122,12 +140,12 @@ public:
     int putData(int n, tagDataItems* buffer);
 
     // Batches (imports): from beginBatch on, stores change memory only and reads see them;
-    // commitBatch hands them to the operating system in few writes. A store reported
-    // before a successful commit is lost if the program ends first. commitBatch: 0; -1
-    // when the files could not grow: nothing since the last commit is in them, and they
-    // and the list's rows are as at that commit; -2 when a write within the files failed
-    // after they grew: some of the batch is there and the set needs the data-file check.
-    // Closing the data file commits.
+    // commitBatch writes them as one change in few writes and syncs them to the disk. A
+    // store reported before a successful commit is lost if the program ends first.
+    // commitBatch: 0; -1 when a write or the sync failed: nothing since the last commit is
+    // in the files, and they and the list's rows are as at that commit (lastWriteFailure
+    // says why); -2 when even putting the files back failed: the set takes no more writes,
+    // and its next opening puts them back. Closing the data file commits.
     void beginBatch();
     bool batching() const { return inBatch; }
     qint64 batchBytes() const;
@@ -225,6 +243,19 @@ private:
     int addKey(const FoldedKey& key, int p);
     int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;
+    void startJournal();
+    // While the index object is replaced (a rebuild), the journal leaves it; it takes the
+    // new one when this goes.
+    struct IndexAttachment {
+        explicit IndexAttachment(DataBase* store);
+        ~IndexAttachment();
+        IndexAttachment(const IndexAttachment&) = delete;
+        IndexAttachment& operator=(const IndexAttachment&) = delete;
+        DataBase* store;
+    };
+    void takeBackCutChange(QIODevice::OpenMode* mode);
+    // After a commit was put back: what the files hold is read again.
+    void reloadAfterPutBack();
     bool lockForWriting();
     bool lockedElsewhere();
     void beginWriting();
@@ -276,6 +307,11 @@ private:
     QString keptMarkPath;
     bool keptMarkRebuild = false;
     int notes = 0;
+    bool syncEachStore = false;
+    QList<int> takenBack;
+    QString takeBackError;
+    QString writeFailure;
+    QString closeError;
     // The last store was refused because the overflow file had no place left (the records
     // it took are given back, so the file itself no longer looks full).
     bool overflowWasFull = false;

@@ -1,5 +1,7 @@
 #include "datafile.h"
 
+#include "setjournal.h"
+
 #include <QFileInfo>
 
 #include "dataitems.h"
@@ -42,13 +44,26 @@ bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
     return readUpTo(fd, buffer, length, offset) == length;
 }
 
-// Called before every write system call, when set (tests end the process there).
+// Called before every write system call, when set (tests end the process there), and
+// asked whether the write fails as on a failing device.
 void (*beforeWrite)() = nullptr;
+bool (*failWrite)() = nullptr;
 
-bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
+bool passSeams()
 {
     if (beforeWrite)
         beforeWrite();
+    if (failWrite && failWrite()) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
+{
+    if (!passSeams())
+        return false;
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, buffer, size_t(length), offset);
         if (n < 0 && errno == EINTR)
@@ -66,8 +81,8 @@ bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
 // whole.
 bool writePartsAt(int fd, const std::vector<iovec>& parts, qint64 total, qint64 offset)
 {
-    if (beforeWrite)
-        beforeWrite();
+    if (!passSeams())
+        return false;
     ssize_t n = 0;
     do
         n = ::pwritev(fd, parts.data(), int(parts.size()), offset);
@@ -209,6 +224,95 @@ void dropAhead(const DataFile* file)
 void DataFile::setBeforeWrite(void (*hook)())
 {
     beforeWrite = hook;
+}
+
+void DataFile::setWriteFailure(bool (*hook)())
+{
+    failWrite = hook;
+}
+
+bool DataFile::writeAllowed()
+{
+    return passSeams();
+}
+
+void DataFile::setJournal(SetJournal* to, int id)
+{
+    journal = to;
+    journalId = id;
+}
+
+// Every write and cut of the file goes through these three: the journal keeps the bytes
+// they replace first, and hears whether they succeeded.
+bool DataFile::writeJournaled(const char* buffer, qint64 length, qint64 offset)
+{
+    if (journal && !journal->beforeWrite(journalId, offset, length)) {
+        journal->afterWrite(false);
+        return false;
+    }
+    const bool ok = writeAt(dataFile.handle(), buffer, length, offset);
+    if (journal)
+        journal->afterWrite(ok);
+    return ok;
+}
+
+bool DataFile::writePartsJournaled(const std::vector<iovec>& parts, qint64 total, qint64 offset)
+{
+    if (journal && !journal->beforeWrite(journalId, offset, total)) {
+        journal->afterWrite(false);
+        return false;
+    }
+    const bool ok = writePartsAt(dataFile.handle(), parts, total, offset);
+    if (journal)
+        journal->afterWrite(ok);
+    return ok;
+}
+
+bool DataFile::resizeJournaled(qint64 size)
+{
+    if (journal && !journal->beforeCut(journalId, size)) {
+        journal->afterWrite(false);
+        return false;
+    }
+    const bool ok = dataFile.resize(size);
+    if (journal)
+        journal->afterWrite(ok);
+    return ok;
+}
+
+int DataFile::reloadAfterPutBack()
+{
+    dropAhead(this);
+    forgetHeld();
+    forgetKept();
+    headerOnDisk = false;
+    lastNew = 0;
+    knownSize = -1;
+    if (!dataFile.isOpen())
+        return -1;
+    char bytes[RefHeaderLength];
+    if (!readAt(dataFile.handle(), bytes, RefHeaderLength, 0))
+        return -1;
+    fileHeader = RefHeader::fromBytes(bytes);
+    knownSize = dataFile.size();
+    heldFrom = knownSize;
+    diskEnd = knownSize;
+    heldHeader = fileHeader;
+    return 0;
+}
+
+void DataFile::journalPutBack()
+{
+    dropAhead(this);
+    headerOnDisk = false;
+    knownSize = -1;
+    lastNew = 0;
+    // While writes are held the header in memory is the held one; its owner puts it back.
+    if (!holding && dataFile.isOpen()) {
+        char bytes[RefHeaderLength];
+        if (readAt(dataFile.handle(), bytes, RefHeaderLength, 0))
+            fileHeader = RefHeader::fromBytes(bytes);
+    }
 }
 
 DataFile::DataFile(int fixedRecordLength)
@@ -488,7 +592,7 @@ bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
     if (holding)
         return holdBytes(buffer, length, offset);
     aboutToWrite();
-    if (!writeAt(dataFile.handle(), buffer, length, offset)) {
+    if (!writeJournaled(buffer, length, offset)) {
         knownSize = -1; // a part may have been written
         return false;
     }
@@ -537,7 +641,7 @@ int DataFile::writeThrough(const char* buffer, int n, int count)
     aboutToWrite();
     const qint64 offset = qint64(n) * length;
     const qint64 size = qint64(count) * length;
-    if (!writeAt(dataFile.handle(), buffer, size, offset)) {
+    if (!writeJournaled(buffer, size, offset)) {
         knownSize = -1;
         return -1;
     }
@@ -703,7 +807,7 @@ int DataFile::cutTo(qint64 size)
     dropAhead(this);
     if (!holding) {
         knownSize = -1;
-        return dataFile.size() <= size || dataFile.resize(size) ? 0 : -1;
+        return dataFile.size() <= size || resizeJournaled(size) ? 0 : -1;
     }
     qint64 end = qMin(diskEnd, size);
     for (size_t index = 0; index < heldSlotAt.size(); ++index) {
@@ -725,7 +829,7 @@ int DataFile::cutTo(qint64 size)
     if (heldFrom <= size) {
         // Growth written at once past size is cut off at once too.
         if (diskEnd > size) {
-            if (!dataFile.resize(size)) {
+            if (!resizeJournaled(size)) {
                 knownSize = -1;
                 return -1;
             }
@@ -734,7 +838,7 @@ int DataFile::cutTo(qint64 size)
         return 0;
     }
     // Cutting into what is written already cannot wait.
-    if (!dataFile.resize(size)) {
+    if (!resizeJournaled(size)) {
         knownSize = -1;
         return -1;
     }
@@ -969,7 +1073,7 @@ bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
         if (from > offset && !holdBytes(buffer, from - offset, offset))
             return false;
         aboutToWrite();
-        if (!writeAt(dataFile.handle(), buffer + (from - offset), offset + length - from, from)) {
+        if (!writeJournaled(buffer + (from - offset), offset + length - from, from)) {
             knownSize = -1; // a part may have been written: dropHeld cuts it off
             return false;
         }
@@ -1060,7 +1164,7 @@ bool DataFile::writeSlots(bool growth)
             ++j;
         }
         aboutToWrite();
-        if (!writePartsAt(dataFile.handle(), parts, total, due[i] * slotLength))
+        if (!writePartsJournaled(parts, total, due[i] * slotLength))
             return false;
         i = j + 1;
     }
@@ -1089,8 +1193,7 @@ int DataFile::writeHeldHeader()
     const qint64 header = heldIndex(0);
     if (header >= 0 && heldEnds[size_t(header)] <= heldFrom) {
         aboutToWrite();
-        ok = writeAt(
-            dataFile.handle(), heldBytesAt(size_t(header)), heldEnds[size_t(header)], 0);
+        ok = writeJournaled(heldBytesAt(size_t(header)), heldEnds[size_t(header)], 0);
     }
     forgetHeld();
     if (!ok) {
@@ -1131,7 +1234,7 @@ int DataFile::dropHeld()
     // A growth write that failed part-way, or one written at once, may have lengthened the
     // file.
     const qint64 size = dataFile.size();
-    if (size > heldFrom && !dataFile.resize(heldFrom))
+    if (size > heldFrom && !resizeJournaled(heldFrom))
         return -1;
     knownSize = heldFrom;
     return 0;
@@ -1192,7 +1295,7 @@ int DataFile::repairLinks(int length)
         changed = true;
     }
     if (size % recLength != 0 && size > recLength) {
-        if (!isWritable() || !dataFile.resize(qint64(count + 1) * recLength))
+        if (!isWritable() || !resizeJournaled(qint64(count + 1) * recLength))
             return -1;
         knownSize = -1;
         dropAhead(this);

@@ -4,6 +4,7 @@
 #include "refheader.h"
 
 #include <QFile>
+#include <sys/uio.h>
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -15,6 +16,8 @@
 // index file of a data-file set. Record n starts at byte n × record length; record 0 holds
 // the header. Every change of the header is written to disk at once.
 // Results: 0 (or a record number) on success, -1 on failure, unless noted.
+class SetJournal;
+
 class DataFile
 {
 public:
@@ -28,8 +31,24 @@ public:
     // A function every write to any data file calls first (a test seam: a test ends the
     // process there to see what a kill leaves); null for none.
     static void setBeforeWrite(void (*hook)());
+    // A function every write to a set's files asks first (a test seam: true makes the write
+    // fail with EIO, as a failing device would); null for none.
+    static void setWriteFailure(bool (*hook)());
+    // The two seams above, for writes made beside the files (the journal's): false when
+    // the write is to fail.
+    static bool writeAllowed();
     // A function this file calls once, before its next write reaches the disk; null for none.
     void setFirstWrite(std::function<void()> hook) { firstWrite = std::move(hook); }
+
+    // The journal that keeps what this file's writes replace (id: its place in the set);
+    // null for none.
+    void setJournal(SetJournal* journal, int id);
+    // The journal put bytes of this file back behind its back: what is known of the file's
+    // contents is read again.
+    virtual void journalPutBack();
+    // After a change was put back whole: forgets what is held and kept and reads the header
+    // and size again (holding goes on from there). 0, or -1 when the file cannot be read.
+    int reloadAfterPutBack();
 
     void setFileName(const QString& name);
     QString fileName() const;
@@ -167,6 +186,9 @@ protected:
 
 private:
     bool openDevice(QIODevice::OpenMode openMode);
+    bool writeJournaled(const char* buffer, qint64 length, qint64 offset);
+    bool writePartsJournaled(const std::vector<iovec>& parts, qint64 total, qint64 offset);
+    bool resizeJournaled(qint64 size);
     bool writeBytes(const char* buffer, qint64 length, qint64 offset);
     bool readBytes(char* buffer, qint64 length, qint64 offset);
     bool readCounted(char* buffer, qint64 length, qint64 offset);
@@ -195,6 +217,8 @@ private:
     int repairLinks(int recordLength);
 
     QFile dataFile;
+    SetJournal* journal = nullptr;
+    int journalId = -1;
     RefHeader fileHeader;
     QIODevice::OpenMode mode = QIODevice::NotOpen;
     int kindLength = 0;

@@ -407,6 +407,7 @@ int DataBase::renewIndexFile(QVector<bool> settings)
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
+    IndexAttachment attachment(this);
     index->closeindex();
     index->closeFile();
     QFile::remove(name);
@@ -492,6 +493,8 @@ int DataBase::buildIndex(
         return -1;
     }
     fresh->setIndexParameters();
+    // The journal keeps to the index object of the set while the new one is built.
+    IndexAttachment attachment(this);
     std::unique_ptr<IndexFile> old = std::move(index);
     index = std::move(fresh);
     const auto giveUp = [&](int result = -1) {

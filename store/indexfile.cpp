@@ -324,6 +324,35 @@ int IndexFile::writeHeldChanges()
     return result;
 }
 
+void IndexFile::journalPutBack()
+{
+    DataFile::journalPutBack();
+    // Copies may be in use by the operation whose write failed: dropped before the next.
+    putBack = true;
+}
+
+int IndexFile::reloadAfterPutBack()
+{
+    const int result = DataFile::reloadAfterPutBack();
+    putBack = false;
+    dropCopies();
+    root = header().rootPage;
+    depth = 0;
+    between = false;
+    return result;
+}
+
+void IndexFile::refreshAfterPutBack()
+{
+    if (!putBack || holdingWrites() || deferring)
+        return;
+    putBack = false;
+    dropCopies();
+    root = header().rootPage;
+    depth = 0;
+    between = false;
+}
+
 void IndexFile::dropHeldPages()
 {
     dropHeld();
@@ -602,6 +631,7 @@ int IndexFile::pcompare(
 
 int IndexFile::addkey(const QChar* key, int record)
 {
+    refreshAfterPutBack();
     if (!ready || record <= 0 || record > 32767)
         return -1;
     QChar k[KeyUnits];
@@ -799,6 +829,7 @@ int IndexFile::insert(dbitem& item, int page, dbpage& pg, int e)
 
 int IndexFile::deletekey(const QChar* key, int record)
 {
+    refreshAfterPutBack();
     if (!ready || record <= 0)
         return -1;
     QChar k[KeyUnits];
@@ -1047,6 +1078,7 @@ int IndexFile::copyOut(QChar* key)
 
 int IndexFile::nextkey(QChar* key, int wrap)
 {
+    refreshAfterPutBack();
     Q_UNUSED(wrap);
     between = false;
     if (!ready)
@@ -1086,6 +1118,7 @@ int IndexFile::nextkey(QChar* key, int wrap)
 
 int IndexFile::prevkey(QChar* key, int wrap)
 {
+    refreshAfterPutBack();
     Q_UNUSED(wrap);
     if (!ready)
         return 0;
@@ -1117,6 +1150,7 @@ int IndexFile::prevkey(QChar* key, int wrap)
 
 int IndexFile::getkey(const QChar* key)
 {
+    refreshAfterPutBack();
     clearkey();
     if (!ready)
         return 0;

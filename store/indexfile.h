@@ -46,6 +46,9 @@ public:
     bool indexready() const { return ready; }
     int closeindex();
     int closeFile() override;
+    void journalPutBack() override;
+    // DataFile's, and the pages kept in memory are read again.
+    int reloadAfterPutBack();
 
     // addkey's answer when the file has too few pages left for the splits an addition may
     // need: nothing was changed, and no key is added until removals free pages.
@@ -123,6 +126,7 @@ private:
         int index = -1;
     };
 
+    void refreshAfterPutBack();
     int newpage();
     bool roomForAddition();
     bool hasPair(const QChar* key, int record);
@@ -175,6 +179,7 @@ private:
     bool between = false; // after getkey: the cursor lies after its top item, not on it
     int root = 0;
     bool ready = false;
+    bool putBack = false; // the journal put pages back: the copies are stale
 };
 
 #endif

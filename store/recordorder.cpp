@@ -331,7 +331,14 @@ int RecordOrder::deleteRecord(int p)
     // A record already on the free chain would be linked to itself and loop the chain.
     if (refFile.getLink(p) != 0)
         return -1;
-    return refFile.deleteRec(p) < 0 ? -1 : 0;
+    // The link word and the header go together.
+    JournalChange change(journal);
+    journal.noteRecord(p);
+    if (refFile.deleteRec(p) < 0) {
+        change.rollBack();
+        return -1;
+    }
+    return change.commit() == 0 ? 0 : -1;
 }
 
 int RecordOrder::undeleteRecord(int p)
@@ -343,14 +350,26 @@ int RecordOrder::undeleteRecord(int p)
         const int next = refFile.getLink(head);
         if (next != -1 && (next < 1 || next > physicalCount || next == head))
             return -1;
-        return refFile.undeleteRec() == head ? head : -1;
+        JournalChange change(journal);
+        journal.noteRecord(head);
+        if (refFile.undeleteRec() != head) {
+            change.rollBack();
+            return -1;
+        }
+        return change.commit() == 0 ? head : -1;
     }
     if (p < 1 || p > physicalCount)
         return -1;
     // Walk the chain here, where the walk is bounded, before the file unlinks p.
     if (!deletedChain().contains(short(p)))
         return -1;
-    return refFile.undeleteRec(p) == p ? p : -1;
+    JournalChange change(journal);
+    journal.noteRecord(p);
+    if (refFile.undeleteRec(p) != p) {
+        change.rollBack();
+        return -1;
+    }
+    return change.commit() == 0 ? p : -1;
 }
 
 int RecordOrder::undeleteRecords(const QVector<short>& records, const std::function<void()>& tick)
@@ -374,12 +393,19 @@ int RecordOrder::undeleteRecords(const QVector<short>& records, const std::funct
     }
     if (taken == 0)
         return 0;
-    // The records leave first, so that a write failing half-way leaves records whose own
-    // links say which are free: the data-file check rebuilds the chain from those.
+    // The chain and the records that leave it change as one: a failure or a kill leaves
+    // all of them deleted.
+    JournalChange change(journal);
+    for (int i = 0; i < taken; ++i)
+        journal.noteRecord(records.at(i));
+    const auto failed = [&change]() {
+        change.rollBack();
+        return -1;
+    };
     for (int i = 0; i < taken; ++i) {
         ticked(i);
         if (refFile.putLink(records.at(i), 0) != 0)
-            return -1;
+            return failed();
     }
     // Each record left on the chain links to the next one left, -1 after the last; only
     // links that change are written.
@@ -393,15 +419,17 @@ int RecordOrder::undeleteRecords(const QVector<short>& records, const std::funct
         if (previous == 0)
             h.freeHead = qint16(p);
         else if (chain.at(i - 1) != previous && refFile.putLink(previous, short(p)) != 0)
-            return -1;
+            return failed();
         previous = p;
     }
     if (previous == 0)
         h.freeHead = -1;
     else if (chain.last() != previous && refFile.putLink(previous, -1) != 0)
-        return -1;
+        return failed();
     h.deletedCount = qint16(qMax(0, int(h.deletedCount) - taken));
-    return refFile.writeHeader(h) == 0 ? taken : -1;
+    if (refFile.writeHeader(h) != 0)
+        return failed();
+    return change.commit() == 0 ? taken : -1;
 }
 
 QVector<short> RecordOrder::deletedChain(const std::function<void()>& tick)

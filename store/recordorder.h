@@ -3,6 +3,7 @@
 
 #include "datafile.h"
 #include "selectionmemory.h"
+#include "setjournal.h"
 #include "sortoption.h"
 
 #include <QObject>
@@ -48,6 +49,17 @@ public:
     void allclear();
 
     // Deletion in the records file.
+    // Writes between beginChange and endChange are one change of the set's files: after a
+    // kill or a failed write the set holds all of it or none. endChange: 0, or -1 when it
+    // was put back (a write or, with sync, the disk's sync failed; reason says why).
+    void beginChange() { journal.begin(); }
+    int endChange(bool sync = false, QString* reason = nullptr)
+    {
+        return journal.commit(sync, reason);
+    }
+    // Why the set takes no more writes until it is opened again (a change could not be put
+    // back after a failed write); empty while it takes them.
+    QString writesStopped() const { return journal.stuck() ? journal.failure() : QString(); }
     int deleteRecord(int p);
     int undeleteRecord(int p);
     // Takes records off the free chain in the given order, as undeleteRecord would one
@@ -146,6 +158,9 @@ protected:
     bool validPhysical(int p) const { return p >= 1 && p <= physicalCount && p <= vectorLimit(); }
 
     DataFile refFile { RefRecordLength };
+    // Keeps what each change of the set's files replaces (see SetJournal); the store
+    // attaches its files while the set is open for writing.
+    SetJournal journal;
     int logicalCount = 0;
     int physicalCount = 0;
     int capacity = 0;

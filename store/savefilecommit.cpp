@@ -31,6 +31,15 @@ QString systemReason(int error)
 }
 } // namespace
 
+bool syncHandle(int fd, QString* reason)
+{
+    if (syncDescriptor(fd))
+        return true;
+    if (reason)
+        *reason = systemReason(errno);
+    return false;
+}
+
 void setSyncOverride(bool (*answer)(int fd))
 {
     syncAnswer = answer;

@@ -19,6 +19,9 @@ bool commitSaveFile(QSaveFile& file, QString* reason = nullptr);
 // the system's reason.
 bool syncFile(QFileDevice& file, QString* reason = nullptr);
 
+// Syncs the data of the open file descriptor fd: true when the disk took it.
+bool syncHandle(int fd, QString* reason = nullptr);
+
 // Syncs the file at path (opened for reading): true when the disk took it.
 bool syncPath(const QString& path, QString* reason = nullptr);
 

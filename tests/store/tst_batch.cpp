@@ -1,3 +1,4 @@
+#include "characters.h"
 #include "database.h"
 #include "indexfile.h"
 #include "limitedwrites.h"
@@ -164,7 +165,7 @@ private slots:
     void failedCommitCutsIndexGrowth();
     void closingCommits();
     void killedCommitKeepsCommittedRecords();
-    void failureWithinFilesIsNotTakenBack();
+    void failureWithinFilesIsTakenBack();
     void fullDiskWithFewPagesKeptKeepsLastCommit();
 };
 
@@ -464,9 +465,9 @@ void TestBatch::killedCommitKeepsCommittedRecords()
     QVERIFY(cut >= 4);
 }
 
-// A write that fails inside the files, after they grew, cannot be taken back: the commit
-// says the set needs checking rather than that nothing was written.
-void TestBatch::failureWithinFilesIsNotTakenBack()
+// A write that fails inside the files, after they grew, is taken back with the growth:
+// the commit says nothing of the batch was written, and the files are as they were.
+void TestBatch::failureWithinFilesIsTakenBack()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("inplace.ref"));
@@ -476,6 +477,9 @@ void TestBatch::failureWithinFilesIsNotTakenBack()
         for (int i = 0; i < 40; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i % 5 == 0 ? 1 : i), int(DataBase::PutNew));
     }
+    QByteArrayList before;
+    for (const QString& ext : batchSetFiles)
+        before << TestSupport::readAll(makeFileName(path, ext));
     // Record 39 lies beyond the limit; the overflow file may still grow.
     const qint64 limit = 39 * qint64(RefRecordLength);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("inplace.ovf"))).size() + 3 * 2048 < limit);
@@ -486,9 +490,13 @@ void TestBatch::failureWithinFilesIsNotTakenBack()
         db->beginBatch();
         if (editBatchRecord(db.get(), 39, 1) != DataBase::PutExisting)
             return 101;
-        return -db->commitBatch();
+        const int result = -db->commitBatch();
+        // The rows are as at the last commit.
+        return db->recordNumber() == 40 ? result : 102;
     });
-    QCOMPARE(child, 2);
+    QCOMPARE(child, 1);
+    for (int i = 0; i < batchSetFiles.size(); ++i)
+        QCOMPARE(TestSupport::readAll(makeFileName(path, batchSetFiles.at(i))), before.at(i));
 }
 
 // With an index that keeps a single unchanged page in memory and grows fastest of the

@@ -1,0 +1,666 @@
+#include "setjournal.h"
+
+#include "database.h"
+#include "datafile.h"
+#include "savefilecommit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr char Magic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '1' };
+// Magic, change number, three sizes, sum.
+constexpr qint64 HeaderBytes = 12 + 8 + 3 * 8 + 4;
+// Per entry: file, offset, length; then the bytes and a sum.
+constexpr qint64 EntryHead = 4 + 8 + 4;
+// An entry naming a record a change was about (records-file number in its offset).
+constexpr int NoteEntry = 3;
+// The old bytes of a long run go to the journal in pieces of this size.
+constexpr qint64 PieceBytes = 1 << 20;
+
+quint32 sum(quint32 seed, const char* bytes, qint64 length)
+{
+    quint32 h = seed ^ 2166136261u;
+    for (qint64 i = 0; i < length; ++i) {
+        h ^= quint8(bytes[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+void put32(char* at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((v >> (8 * i)) & 0xff);
+}
+
+void put64(char* at, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = char((v >> (8 * i)) & 0xff);
+}
+
+quint32 get32(const char* at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(at[i]);
+    return v;
+}
+
+quint64 get64(const char* at)
+{
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(at[i]);
+    return v;
+}
+
+bool writeAll(int fd, const char* bytes, qint64 length, qint64 offset)
+{
+    if (!DataFile::writeAllowed())
+        return false;
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size_t(length), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+
+qint64 readSome(int fd, char* bytes, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, bytes + done, size_t(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes bytes at offset unless the file holds them there already: a write that failed
+// never changed them, and the place may be one the device refuses to write.
+bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset)
+{
+    std::vector<char> present(bytes.size());
+    const qint64 length = qint64(bytes.size());
+    if (readSome(fd, present.data(), length, offset) == length && present == bytes)
+        return true;
+    return writeAll(fd, bytes.data(), length, offset);
+}
+
+// The largest a file of the set can be: a journal naming more is not one of ours.
+qint64 fileLimit(int id)
+{
+    static const qint64 lengths[SetJournal::Files]
+        = { RefRecordLength, OvfRecordLength, IdxRecordLength };
+    return qint64(32768) * lengths[id];
+}
+
+// A journal read whole: its header and its valid entries, in order.
+struct Entry {
+    int id;
+    qint64 offset;
+    qint64 length;
+    qint64 at; // where its bytes start in the journal
+};
+
+struct ReadJournal {
+    bool valid = false;
+    qint64 sizes[SetJournal::Files] = {};
+    std::vector<Entry> entries;
+};
+
+ReadJournal readJournal(int fd)
+{
+    ReadJournal j;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || st.st_size < HeaderBytes)
+        return j;
+    char head[HeaderBytes];
+    if (readSome(fd, head, HeaderBytes, 0) != HeaderBytes || std::memcmp(head, Magic, 12) != 0)
+        return j;
+    const quint32 headSum = sum(0, head, HeaderBytes - 4);
+    if (get32(head + HeaderBytes - 4) != headSum)
+        return j;
+    for (int i = 0; i < SetJournal::Files; ++i) {
+        j.sizes[i] = qint64(get64(head + 20 + 8 * i));
+        if (j.sizes[i] < -1 || j.sizes[i] > fileLimit(i))
+            return j;
+    }
+    j.valid = true;
+    qint64 at = HeaderBytes;
+    std::vector<char> bytes;
+    while (at + EntryHead + 4 <= st.st_size) {
+        char eh[EntryHead];
+        if (readSome(fd, eh, EntryHead, at) != EntryHead)
+            break;
+        const int id = int(get32(eh));
+        const qint64 offset = qint64(get64(eh + 4));
+        const qint64 length = qint64(get32(eh + 12));
+        if (id < 0 || id > NoteEntry || offset < 0 || length < 0 || length > PieceBytes
+            || at + EntryHead + length + 4 > st.st_size
+            || (id < NoteEntry && (offset > fileLimit(id) - length || j.sizes[id] < 0))
+            || (id == NoteEntry && (length != 0 || offset > RefMaxRecords)))
+            break;
+        bytes.resize(size_t(EntryHead + length));
+        std::memcpy(bytes.data(), eh, EntryHead);
+        char tail[4];
+        if (readSome(fd, bytes.data() + EntryHead, length, at + EntryHead) != length
+            || readSome(fd, tail, 4, at + EntryHead + length) != 4)
+            break;
+        // Each entry's sum starts from the header's: an entry of another change never fits.
+        if (get32(tail) != sum(headSum, bytes.data(), EntryHead + length))
+            break;
+        j.entries.push_back({ id, offset, length, at + EntryHead });
+        at += EntryHead + length + 4;
+    }
+    return j;
+}
+} // namespace
+
+SetJournal::~SetJournal()
+{
+    close();
+}
+
+QStringList SetJournal::journalPaths(const QString& refPath)
+{
+    QString beside = DataBase::besideMarkPath(refPath);
+    beside.chop(int(qstrlen(".open")));
+    QString inSettings = DataBase::openMarkPath(refPath);
+    inSettings.chop(int(qstrlen(".open")));
+    return { beside + QStringLiteral(".journal"), inSettings + QStringLiteral(".journal") };
+}
+
+void SetJournal::open(const QStringList& paths)
+{
+    close();
+    candidates = paths;
+    blocked = false;
+    lastFailure.clear();
+}
+
+void SetJournal::attach(int id, DataFile* file)
+{
+    if (id < 0 || id >= Files)
+        return;
+    if (files[id] && files[id] != file)
+        files[id]->setJournal(nullptr, -1);
+    files[id] = file;
+    if (file)
+        file->setJournal(this, id);
+}
+
+void SetJournal::close()
+{
+    if (depth > 0) {
+        depth = 1;
+        commit();
+    }
+    for (DataFile*& file : files) {
+        if (file)
+            file->setJournal(nullptr, -1);
+        file = nullptr;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+        // A journal that still holds a change is left for the next opening.
+        if (!blocked)
+            QFile::remove(journalPath);
+    }
+    journalPath.clear();
+    candidates.clear();
+    forgetChange();
+}
+
+void SetJournal::begin()
+{
+    ++depth;
+}
+
+bool SetJournal::startChange()
+{
+    if (fd < 0) {
+        for (const QString& path : candidates) {
+            // The journal is this set's own: a link in its place is replaced, never followed.
+            QFileInfo info(path);
+            if (info.isSymLink())
+                QFile::remove(path);
+            fd = ::open(QFile::encodeName(path).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) {
+                struct stat st = {};
+                if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    ::close(fd);
+                    fd = -1;
+                    continue;
+                }
+                journalPath = path;
+                break;
+            }
+        }
+        if (fd < 0) {
+            lastFailure = reasonOf(errno);
+            return false;
+        }
+    }
+    char head[HeaderBytes];
+    std::memcpy(head, Magic, 12);
+    put64(head + 12, QRandomGenerator::global()->generate64());
+    for (int i = 0; i < Files; ++i) {
+        baseSize[i] = -1;
+        struct stat st = {};
+        if (files[i] && files[i]->isOpen() && ::fstat(files[i]->file().handle(), &st) == 0)
+            baseSize[i] = st.st_size;
+        put64(head + 20 + 8 * i, quint64(baseSize[i]));
+    }
+    const quint32 headSum = sum(0, head, HeaderBytes - 4);
+    put32(head + HeaderBytes - 4, headSum);
+    if (::ftruncate(fd, 0) != 0 || !writeAll(fd, head, HeaderBytes, 0)) {
+        lastFailure = reasonOf(errno);
+        return false;
+    }
+    journalEnd = HeaderBytes;
+    changeSum = headSum;
+    started = true;
+    for (auto& k : kept)
+        k.clear();
+    return true;
+}
+
+bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
+{
+    std::vector<char> bytes(size_t(EntryHead + length + 4), '\0');
+    put32(bytes.data(), quint32(id));
+    put64(bytes.data() + 4, quint64(offset));
+    put32(bytes.data() + 12, quint32(length));
+    if (length > 0 && id < Files) {
+        const int file = files[id]->file().handle();
+        const qint64 got = readSome(file, bytes.data() + EntryHead, length, offset);
+        if (got < 0) {
+            lastFailure = reasonOf(errno);
+            return false;
+        }
+        // Bytes the file no longer holds (cut short) come back as zeros and are cut off
+        // again with the file.
+    }
+    put32(bytes.data() + EntryHead + length, sum(changeSum, bytes.data(), EntryHead + length));
+    if (!writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd)) {
+        lastFailure = reasonOf(errno);
+        return false;
+    }
+    journalEnd += qint64(bytes.size());
+    return true;
+}
+
+// The parts of [from, to) of file id not kept yet go to the journal.
+bool SetJournal::journalRange(int id, qint64 from, qint64 to)
+{
+    std::map<qint64, qint64>& ranges = kept[id];
+    qint64 at = from;
+    while (at < to) {
+        // The kept range that covers at, if any.
+        auto next = ranges.upper_bound(at);
+        if (next != ranges.begin()) {
+            auto covering = std::prev(next);
+            if (covering->second > at) {
+                at = covering->second;
+                continue;
+            }
+        }
+        const qint64 end = qMin(to, next == ranges.end() ? to : next->first);
+        for (qint64 piece = at; piece < end; piece += PieceBytes) {
+            if (!appendEntry(id, piece, qMin(PieceBytes, end - piece)))
+                return false;
+        }
+        // Merge with neighbours so that the map stays short.
+        qint64 start = at;
+        qint64 stop = end;
+        auto before = ranges.lower_bound(start);
+        if (before != ranges.begin() && std::prev(before)->second == start) {
+            --before;
+            start = before->first;
+            ranges.erase(before);
+        }
+        auto after = ranges.find(stop);
+        if (after != ranges.end()) {
+            stop = after->second;
+            ranges.erase(after);
+        }
+        ranges[start] = stop;
+        at = end;
+    }
+    return true;
+}
+
+// The change a write belongs to, begun for this one write when none is.
+bool SetJournal::enter(int id)
+{
+    if (blocked) {
+        errno = EIO;
+        return false;
+    }
+    if (depth == 0) {
+        begin();
+        implicitChange = true;
+    }
+    if (!started && !startChange()) {
+        failed = true;
+        return false;
+    }
+    written[id] = true;
+    return true;
+}
+
+bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
+{
+    if (candidates.isEmpty() || id < 0 || id >= Files || !files[id])
+        return true;
+    if (!enter(id))
+        return false;
+    if (baseSize[id] >= 0 && offset < baseSize[id]
+        && !journalRange(id, offset, qMin(offset + length, baseSize[id]))) {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool SetJournal::beforeCut(int id, qint64 size)
+{
+    if (candidates.isEmpty() || id < 0 || id >= Files || !files[id])
+        return true;
+    if (!enter(id))
+        return false;
+    if (baseSize[id] >= 0 && size < baseSize[id] && !journalRange(id, size, baseSize[id])) {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+void SetJournal::noteRecord(int p)
+{
+    if (candidates.isEmpty() || blocked || depth == 0 || !files[0])
+        return;
+    if ((started || startChange()) && !appendEntry(3, p, 0))
+        failed = true;
+}
+
+void SetJournal::afterWrite(bool ok)
+{
+    if (!ok) {
+        if (!failed || lastFailure.isEmpty())
+            lastFailure = reasonOf(errno ? errno : EIO);
+        failed = true;
+    }
+    if (implicitChange && depth == 1) {
+        implicitChange = false;
+        commit();
+    }
+}
+
+bool SetJournal::syncFiles(QString* reason)
+{
+    for (int i = 0; i < Files; ++i) {
+        if (files[i] && written[i] && files[i]->isOpen()
+            && !syncHandle(files[i]->file().handle(), reason))
+            return false;
+    }
+    return true;
+}
+
+int SetJournal::putBack(QString* reason)
+{
+    if (!started)
+        return 0;
+    const ReadJournal j = readJournal(fd);
+    bool ok = j.valid;
+    std::vector<char> bytes;
+    // Later entries never overlap earlier ones of the same change, so the order is free;
+    // backwards puts a record's header back last.
+    for (auto e = j.entries.rbegin(); ok && e != j.entries.rend(); ++e) {
+        if (e->id == NoteEntry || !files[e->id] || !files[e->id]->isOpen())
+            continue;
+        bytes.resize(size_t(e->length));
+        ok = readSome(fd, bytes.data(), e->length, e->at) == e->length
+            && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
+    }
+    for (int i = 0; ok && i < Files; ++i) {
+        if (!files[i] || !files[i]->isOpen() || baseSize[i] < 0 || !written[i])
+            continue;
+        struct stat st = {};
+        const int handle = files[i]->file().handle();
+        ok = ::fstat(handle, &st) == 0
+            && (st.st_size == baseSize[i] || ::ftruncate(handle, baseSize[i]) == 0);
+    }
+    QString why = ok ? QString() : reasonOf(errno ? errno : EIO);
+    ok = ok && syncFiles(&why);
+    for (int i = 0; i < Files; ++i) {
+        if (files[i] && written[i])
+            files[i]->journalPutBack();
+    }
+    if (!ok) {
+        // The journal keeps the change: the next opening puts it back.
+        blocked = true;
+        lastFailure = why;
+        if (reason && reason->isEmpty())
+            *reason = why;
+        return -1;
+    }
+    return 0;
+}
+
+int SetJournal::endChange()
+{
+    int result = 0;
+    if (started && fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        // An emptied header is as good as an empty journal.
+        const char zeros[HeaderBytes] = {};
+        if (!writeAll(fd, zeros, HeaderBytes, 0)) {
+            blocked = true;
+            lastFailure = reasonOf(errno);
+            result = -1;
+        }
+    }
+    forgetChange();
+    return result;
+}
+
+void SetJournal::forgetChange()
+{
+    started = false;
+    failed = false;
+    implicitChange = false;
+    depth = 0;
+    journalEnd = 0;
+    for (int i = 0; i < Files; ++i) {
+        written[i] = false;
+        kept[i].clear();
+        baseSize[i] = -1;
+    }
+}
+
+int SetJournal::commit(bool sync, QString* reason)
+{
+    if (depth <= 0)
+        return 0;
+    if (--depth > 0)
+        return 0;
+    rolledBack = false;
+    if (!started) {
+        const bool ok = !failed;
+        forgetChange();
+        if (!ok && reason)
+            *reason = lastFailure;
+        return ok ? 0 : -1;
+    }
+    QString why;
+    if (!failed && (!sync || syncFiles(&why)))
+        return endChange();
+    if (reason)
+        *reason = failed ? lastFailure : why;
+    if (!failed)
+        lastFailure = why;
+    rolledBack = true;
+    if (putBack(reason) == 0)
+        endChange();
+    else
+        forgetChange();
+    return -1;
+}
+
+int SetJournal::rollBack()
+{
+    if (depth <= 0)
+        return 0;
+    rolledBack = true;
+    QString why;
+    const int result = putBack(&why);
+    if (result == 0)
+        endChange();
+    else
+        forgetChange();
+    return result;
+}
+
+int SetJournal::playBack(
+    const QString& path, const QStringList& files, QList<int>* records, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat lst = {};
+    if (::lstat(name.constData(), &lst) != 0)
+        return 0;
+    if (!S_ISREG(lst.st_mode)) {
+        // Not a journal of ours: a link or anything else in its place is never followed.
+        return 0;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (error)
+            *error = path + QStringLiteral(": ") + reasonOf(errno);
+        return -1;
+    }
+    const ReadJournal j = readJournal(fd);
+    if (!j.valid) {
+        // Empty, or cut off before its header was whole: no overwrite had begun.
+        ::close(fd);
+        QFile::remove(path);
+        return 0;
+    }
+    int handles[Files] = { -1, -1, -1 };
+    bool ok = true;
+    QString why;
+    const auto fail = [&](const QString& file) {
+        if (ok)
+            why = file + QStringLiteral(": ") + reasonOf(errno ? errno : EIO);
+        ok = false;
+    };
+    for (int i = 0; i < Files && i < files.size(); ++i) {
+        if (j.sizes[i] < 0)
+            continue;
+        bool used = false;
+        for (const Entry& e : j.entries)
+            used = used || e.id == i;
+        struct stat st = {};
+        const QByteArray fileName = QFile::encodeName(files.at(i));
+        if (::stat(fileName.constData(), &st) != 0)
+            continue; // a file that is gone has nothing to put back
+        if (!used && st.st_size == j.sizes[i])
+            continue;
+        handles[i] = ::open(fileName.constData(), O_RDWR | O_CLOEXEC);
+        if (handles[i] < 0)
+            fail(files.at(i));
+    }
+    std::vector<char> bytes;
+    for (auto e = j.entries.rbegin(); ok && e != j.entries.rend(); ++e) {
+        if (e->id == NoteEntry) {
+            if (records && !records->contains(int(e->offset)))
+                records->append(int(e->offset));
+            continue;
+        }
+        if (handles[e->id] < 0)
+            continue;
+        bytes.resize(size_t(e->length));
+        if (readSome(fd, bytes.data(), e->length, e->at) != e->length)
+            fail(path);
+        else if (!putBytesBack(handles[e->id], bytes, e->offset))
+            fail(files.at(e->id));
+        else if (records && e->id == 0) {
+            for (qint64 r = e->offset / RefRecordLength;
+                 r * RefRecordLength < e->offset + e->length; ++r) {
+                if (r > 0 && !records->contains(int(r)))
+                    records->append(int(r));
+            }
+        }
+    }
+    for (int i = 0; ok && i < Files; ++i) {
+        if (handles[i] < 0)
+            continue;
+        struct stat st = {};
+        if (::fstat(handles[i], &st) != 0
+            || (st.st_size != j.sizes[i] && ::ftruncate(handles[i], j.sizes[i]) != 0))
+            fail(files.at(i));
+        else if (!syncHandle(handles[i], &why))
+            fail(files.at(i));
+    }
+    for (int h : handles) {
+        if (h >= 0 && ::close(h) != 0)
+            fail(path);
+    }
+    ::close(fd);
+    if (!ok) {
+        if (error)
+            *error = why;
+        return -1;
+    }
+    if (records)
+        std::sort(records->begin(), records->end());
+    QFile::remove(path);
+    syncFolder(QFileInfo(path).absolutePath());
+    return 1;
+}
+
+bool SetJournal::pending(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const int fd
+            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        const bool valid = readJournal(fd).valid;
+        ::close(fd);
+        if (valid)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,140 @@
+#ifndef SETJOURNAL_H
+#define SETJOURNAL_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+class DataFile;
+
+// The rollback journal of a data-file set. Before a change overwrites any byte of the
+// records, overflow or index file in place (or cuts a file shorter), the bytes it replaces
+// go to the journal, behind a header holding the three files' sizes when the change began.
+// A complete change empties the journal; a change that fails is put back from it; and a
+// journal left behind by a killed program (or by a put-back that failed too) is played
+// back by the next opening for writing, so every record reads as its old or its new
+// version and the headers and free chains agree with them.
+//
+// Entries are checked by a sum: the journal's own writes may be cut off by a kill, and a
+// cut entry is one whose overwrite was never begun.
+class SetJournal
+{
+public:
+    static constexpr int Files = 3; // records, overflow, index
+
+    SetJournal() = default;
+    ~SetJournal();
+    SetJournal(const SetJournal&) = delete;
+    SetJournal& operator=(const SetJournal&) = delete;
+
+    // Where the journal of the records file refPath lies: beside it (a hidden file in the
+    // records file's real folder), else in the settings folder's folder of marks.
+    static QStringList journalPaths(const QString& refPath);
+
+    // Starts journaling the files of one set: the journal goes to the first of paths that
+    // can be written when the first change needs it.
+    void open(const QStringList& paths);
+    void attach(int id, DataFile* file);
+    // Removes the empty journal; a journal holding a change that could not be put back
+    // stays for the next opening.
+    void close();
+    bool isOpen() const { return !candidates.isEmpty(); }
+
+    // A change: begin and commit nest, the outermost commit ends the change. commit: 0;
+    // -1 when a write of the change failed or the sync that ends it failed: the change is
+    // then put back whole (reason says why it failed; when even the put-back failed the
+    // journal stays and the set takes no more writes until it is opened again).
+    void begin();
+    int commit(bool sync = false, QString* reason = nullptr);
+    // Puts the change back now (the outermost one); 0, or -1 when that failed.
+    int rollBack();
+    bool inChange() const { return depth > 0; }
+    // Whether the last change that ended was put back.
+    bool lastRolledBack() const { return rolledBack; }
+    // Whether the files are as a failed put-back left them: nothing more is written.
+    bool stuck() const { return blocked; }
+    QString failure() const { return lastFailure; }
+
+    // The write layer's calls: before bytes [offset, offset + length) of file id are
+    // written, and before the file is cut to size; false when the journal cannot take
+    // the old bytes (the write must not happen). afterWrite tells whether it succeeded.
+    bool beforeWrite(int id, qint64 offset, qint64 length);
+    bool beforeCut(int id, qint64 size);
+    void afterWrite(bool ok);
+    // Names the record (records-file number) the change in progress is about, so that a
+    // put-back can tell which records came back.
+    void noteRecord(int p);
+
+    // Plays back the journal at path over the three files (paths in journal order):
+    // 1 when a change was put back (records gets the records-file numbers it touched),
+    // 0 when there was none (an empty or unfinished journal is removed), -1 when the files
+    // could not be written (error says why; the journal stays).
+    static int playBack(
+        const QString& path, const QStringList& files, QList<int>* records, QString* error);
+    // Whether a journal at one of paths holds a change to put back.
+    static bool pending(const QStringList& paths);
+
+private:
+    bool enter(int id);
+    bool startChange();
+    bool appendEntry(int id, qint64 offset, qint64 length);
+    bool journalRange(int id, qint64 from, qint64 to);
+    int putBack(QString* reason);
+    int endChange();
+    bool syncFiles(QString* reason);
+    void forgetChange();
+
+    QStringList candidates;
+    QString journalPath;
+    int fd = -1;
+    DataFile* files[Files] = {};
+    int depth = 0;
+    bool implicitChange = false;
+    bool started = false; // the header of this change is in the journal
+    bool failed = false;
+    bool rolledBack = false;
+    bool blocked = false;
+    QString lastFailure;
+    qint64 baseSize[Files] = {};
+    qint64 journalEnd = 0;
+    quint32 changeSum = 0;
+    bool written[Files] = {};
+    // Ranges of each file whose old bytes are in the journal: start -> end.
+    std::map<qint64, qint64> kept[Files];
+};
+
+// One change of a set's files, ended by commit or rollBack, else committed when it goes
+// out of scope.
+class JournalChange
+{
+public:
+    explicit JournalChange(SetJournal& journal)
+        : journal(journal)
+    {
+        journal.begin();
+    }
+    ~JournalChange()
+    {
+        if (!ended)
+            journal.commit();
+    }
+    JournalChange(const JournalChange&) = delete;
+    JournalChange& operator=(const JournalChange&) = delete;
+    int commit(bool sync = false, QString* reason = nullptr)
+    {
+        ended = true;
+        return journal.commit(sync, reason);
+    }
+    int rollBack()
+    {
+        ended = true;
+        return journal.rollBack();
+    }
+
+private:
+    SetJournal& journal;
+    bool ended = false;
+};
+
+#endif

@@ -1,0 +1,435 @@
+#include "changefixture.h"
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "savefilecommit.h"
+#include "setjournal.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Journaled
+{
+
+using Operation = std::function<bool(DataBase*)>;
+
+// The three files of the set at path, as they are on disk.
+QStringList setFiles(const QString& path)
+{
+    QStringList files;
+    for (const QString& suffix : Refused::suffixes)
+        files << makeFileName(path, suffix);
+    return files;
+}
+
+void copySet(const QString& from, const QString& to)
+{
+    for (const QString& suffix : Refused::suffixes) {
+        QFile::remove(makeFileName(to, suffix));
+        QVERIFY(QFile::copy(makeFileName(from, suffix), makeFileName(to, suffix)));
+    }
+}
+
+// What an opening for writing does first: a journal left behind is played back.
+int playBack(const QString& path, QList<int>* records = nullptr)
+{
+    int result = 0;
+    for (const QString& journal : SetJournal::journalPaths(path)) {
+        const int played = SetJournal::playBack(journal, setFiles(path), records, nullptr);
+        result = played < 0 ? -1 : qMax(result, played);
+    }
+    return result;
+}
+
+int writesToKill = 0;
+int writesToFail = 0;
+
+bool failFromNow()
+{
+    return writesToFail > 0 && --writesToFail == 0 ? (writesToFail = 1, true) : false;
+}
+
+bool syncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
+enum Seam { KillAt, FailFrom, SyncFails };
+
+// Runs op on the set at path in a child process with the seam set at write number n.
+// 1: the child was killed; 0: op reported success; 2: op reported a failure; -1 otherwise.
+int runChild(const QString& path, Seam seam, int n, const Operation& op)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        auto db = Refused::openSet(path, false);
+        if (!db)
+            _exit(3);
+        if (seam == KillAt && n > 0)
+            StoreFixture::killAtWriteNumber(n);
+        if (seam == FailFrom) {
+            writesToFail = n;
+            DataFile::setWriteFailure(failFromNow);
+        }
+        if (seam == SyncFails)
+            setSyncOverride(syncFails);
+        const bool done = op(db.get());
+        // The device works again for the closing, as after a reconnected disk.
+        DataFile::setWriteFailure(nullptr);
+        setSyncOverride(nullptr);
+        db.reset();
+        _exit(done ? 0 : 2);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGKILL ? 1 : -1;
+    if (!WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 0 ? 0 : WEXITSTATUS(status) == 2 ? 2 : -1;
+}
+
+QString describe(
+    const QByteArrayList& files, const QByteArrayList& before, const QByteArrayList& after)
+{
+    QStringList parts;
+    for (int i = 0; i < Refused::suffixes.size(); ++i) {
+        parts << QStringLiteral("%1 %2 (old %3, new %4)")
+                     .arg(Refused::suffixes.at(i))
+                     .arg(files.at(i).size())
+                     .arg(before.at(i).size())
+                     .arg(after.at(i).size());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+tagDataItems withKeywords(int count)
+{
+    tagDataItems items = Refused::itemsWithPieces(0, 1500, u'k');
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QStringLiteral("keyword%1").arg(i, 3, 10, QChar(u'0'));
+    items.item[5] = words.join(QStringLiteral(", "));
+    return items;
+}
+
+// The operations the tables run, by name, and the set each starts from.
+Operation operation(const QString& name, int oldPieces, int newPieces, int shorter)
+{
+    Q_UNUSED(oldPieces);
+    if (name == QLatin1String("change")) {
+        return [=](DataBase* db) {
+            return Refused::change(db, Refused::ChangedRecord,
+                       Refused::itemsWithPieces(newPieces, shorter, u'z'))
+                == DataBase::PutExisting;
+        };
+    }
+    if (name == QLatin1String("batch")) {
+        return [](DataBase* db) {
+            db->beginBatch();
+            bool ok = true;
+            for (int i = 0; i < 30; ++i) {
+                ok = Refused::storeNew(db, Refused::itemsWithPieces(i % 3, 0, QChar(u'A' + i)))
+                        == DataBase::PutNew
+                    && ok;
+            }
+            ok = Refused::change(db, 7, Refused::itemsWithPieces(3, 0, u'y'))
+                    == DataBase::PutExisting
+                && ok;
+            return db->endBatch() == 0 && ok;
+        };
+    }
+    if (name == QLatin1String("delete"))
+        return [](DataBase* db) { return db->deleteRecord(Refused::ChangedRecord) == 0; };
+    if (name == QLatin1String("restore many")) {
+        return [](DataBase* db) { return db->undeleteRecords({ 6, 4, 2, 5, 3 }, {}) == 5; };
+    }
+    // Many new keys at once split index pages.
+    return [](DataBase* db) { return Refused::storeNew(db, withKeywords(60)) == DataBase::PutNew; };
+}
+
+void buildStart(const QString& name, const QString& path, int oldPieces)
+{
+    QList<QStringList> records;
+    Refused::buildSet(path, oldPieces, &records);
+    if (name == QLatin1String("restore many")) {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        for (int p : { 3, 5, 2, 4, 6 })
+            QCOMPARE(db->deleteRecord(p), 0);
+    }
+}
+
+} // namespace Journaled
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        DataFile::setWriteFailure(nullptr);
+        setSyncOverride(nullptr);
+    }
+
+    void killAtEveryWrite_data();
+    void killAtEveryWrite();
+    void failingDevice_data();
+    void failingDevice();
+    void openingTellsWhatCameBack();
+    void journalOfAnotherWriterIsLeft();
+    void damagedJournalIsNotPlayed();
+};
+
+void TestJournal::killAtEveryWrite_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("oldPieces");
+    QTest::addColumn<int>("newPieces");
+    QTest::addColumn<int>("shorter");
+    const struct {
+        const char* name;
+        int oldPieces, newPieces, shorter;
+    } changes[] = {
+        { "0 grows to 1", 0, 1, 0 },
+        { "1 grows to 3", 1, 3, 0 },
+        { "3 grows to 13", 3, 13, 0 },
+        { "13 shrinks to 3", 13, 3, 0 },
+        { "3 shrinks to 1", 3, 1, 0 },
+        { "1 shrinks to 0", 1, 0, 1500 },
+        { "3 keeps its length", 3, 3, 0 },
+        { "13 keeps 13, shorter", 13, 13, 300 },
+    };
+    for (const auto& c : changes) {
+        QTest::newRow(c.name) << QStringLiteral("change") << c.oldPieces << c.newPieces
+                              << c.shorter;
+    }
+    QTest::newRow("import batch") << QStringLiteral("batch") << 3 << 0 << 0;
+    QTest::newRow("delete") << QStringLiteral("delete") << 3 << 0 << 0;
+    QTest::newRow("restore many") << QStringLiteral("restore many") << 1 << 0 << 0;
+    QTest::newRow("index split") << QStringLiteral("index split") << 1 << 0 << 0;
+}
+
+// Killed before any of its writes, an operation leaves after the next opening's play-back
+// each of the three files byte for byte as it was before or as the operation left it
+// whole, and the data-file check finds nothing to mend.
+void TestJournal::killAtEveryWrite()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, oldPieces);
+    QFETCH(int, newPieces);
+    QFETCH(int, shorter);
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
+    Journaled::buildStart(operation, seed, oldPieces);
+    if (QTest::currentTestFailed())
+        return;
+    const Journaled::Operation op = Journaled::operation(operation, oldPieces, newPieces, shorter);
+    const QByteArrayList before = Refused::snapshot(seed);
+    const QString done = dir.filePath(QStringLiteral("done.ref"));
+    Journaled::copySet(seed, done);
+    QCOMPARE(Journaled::runChild(done, Journaled::KillAt, 0, op), 0);
+    QCOMPARE(Journaled::playBack(done), 0);
+    const QByteArrayList after = Refused::snapshot(done);
+    QVERIFY(after != before);
+
+    int killed = 0;
+    int cameBack = 0;
+    for (int kill = 1; kill < 2000; ++kill) {
+        // A set of its own each time: the killed writer's open mark stays behind it.
+        const QString path = dir.filePath(QStringLiteral("killed%1.ref").arg(kill));
+        Journaled::copySet(seed, path);
+        const int child = Journaled::runChild(path, Journaled::KillAt, kill, op);
+        QVERIFY2(child == 0 || child == 1, qPrintable(QString::number(child)));
+        if (child == 0)
+            break;
+        ++killed;
+        const int played = Journaled::playBack(path);
+        QVERIFY(played >= 0);
+        cameBack += played;
+        const QByteArrayList files = Refused::snapshot(path);
+        const QString tag = QStringLiteral("killed at write %1: %2")
+                                .arg(kill)
+                                .arg(Journaled::describe(files, before, after));
+        QVERIFY2(files == before || files == after, qPrintable(tag));
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    }
+    QVERIFY(killed >= 3);
+    QVERIFY(cameBack >= 1);
+}
+
+void TestJournal::failingDevice_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("seam");
+    QTest::addColumn<int>("oldPieces");
+    QTest::addColumn<int>("newPieces");
+    QTest::newRow("change, writes fail")
+        << QStringLiteral("change") << int(Journaled::FailFrom) << 3 << 5;
+    QTest::newRow("shrinking change, writes fail")
+        << QStringLiteral("change") << int(Journaled::FailFrom) << 5 << 1;
+    QTest::newRow("batch, writes fail")
+        << QStringLiteral("batch") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("delete, writes fail")
+        << QStringLiteral("delete") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("restore, writes fail")
+        << QStringLiteral("restore many") << int(Journaled::FailFrom) << 1 << 0;
+    QTest::newRow("batch, sync fails")
+        << QStringLiteral("batch") << int(Journaled::SyncFails) << 3 << 0;
+    QTest::newRow("saved change, sync fails")
+        << QStringLiteral("saved change") << int(Journaled::SyncFails) << 3 << 5;
+}
+
+// From some write on the device answers EIO (or only its sync fails): the operation says
+// it failed, and once the device works again the set is as before it, whatever failed
+// on the way; or the operation said it succeeded and the set holds it whole.
+void TestJournal::failingDevice()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, seam);
+    QFETCH(int, oldPieces);
+    QFETCH(int, newPieces);
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
+    const bool saved = operation == QLatin1String("saved change");
+    Journaled::buildStart(saved ? QStringLiteral("change") : operation, seed, oldPieces);
+    if (QTest::currentTestFailed())
+        return;
+    Journaled::Operation op = Journaled::operation(operation, oldPieces, newPieces, 0);
+    if (saved) {
+        op = [=](DataBase* db) {
+            db->setSyncEachStore(true);
+            return Refused::change(
+                       db, Refused::ChangedRecord, Refused::itemsWithPieces(newPieces, 0, u'z'))
+                == DataBase::PutExisting;
+        };
+    }
+    const QByteArrayList before = Refused::snapshot(seed);
+    const QString done = dir.filePath(QStringLiteral("done.ref"));
+    Journaled::copySet(seed, done);
+    QCOMPARE(Journaled::runChild(done, Journaled::KillAt, 0, op), 0);
+    const QByteArrayList after = Refused::snapshot(done);
+
+    const int points = seam == Journaled::SyncFails ? 1 : 400;
+    int refused = 0;
+    for (int from = 1; from <= points; ++from) {
+        const QString path = dir.filePath(QStringLiteral("failing%1.ref").arg(from));
+        Journaled::copySet(seed, path);
+        const int child = Journaled::runChild(path, Journaled::Seam(seam), from, op);
+        QVERIFY2(child == 0 || child == 2, qPrintable(QString::number(child)));
+        QVERIFY(Journaled::playBack(path) >= 0);
+        const QByteArrayList files = Refused::snapshot(path);
+        const QString tag = QStringLiteral("failing from write %1: %2")
+                                .arg(from)
+                                .arg(Journaled::describe(files, before, after));
+        if (child == 2) {
+            ++refused;
+            QVERIFY2(files == before, qPrintable(tag));
+        } else {
+            QVERIFY2(files == after, qPrintable(tag));
+            break;
+        }
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    }
+    QVERIFY(refused >= 1);
+}
+
+// A killed change is put back by the next opening, which names the record it was about.
+void TestJournal::openingTellsWhatCameBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+    // A kill in the middle of the new chain's writes.
+    QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
+    QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    QVERIFY(db->takenBackRecords().contains(Refused::ChangedRecord));
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// A set held by another writer is opened read-only, and the journal of that writer's
+// change in progress is not touched.
+void TestJournal::journalOfAnotherWriterIsLeft()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    auto writer = Refused::openSet(path, false);
+    QVERIFY(writer);
+    writer->beginChange();
+    QCOMPARE(Refused::change(writer.get(), 2, Refused::itemsWithPieces(2, 0, u'q')),
+        int(DataBase::PutExisting));
+    QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
+    auto reader = Refused::openSet(path, false);
+    QVERIFY(reader);
+    QVERIFY(reader->openNotes() & DataBase::OpenLockedElsewhere);
+    QVERIFY(!(reader->openNotes() & DataBase::OpenChangeTakenBack));
+    QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
+    reader.reset();
+    QCOMPARE(writer->endChange(), 0);
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+}
+
+// A journal cut off in its header, or with a damaged entry, plays back only the entries
+// before the damage, and never writes bytes it cannot vouch for.
+void TestJournal::damagedJournalIsNotPlayed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    const QString journal = SetJournal::journalPaths(path).first();
+    for (const QByteArray& bytes : { QByteArray("VornJourn"), QByteArray(300, 'x'),
+             QByteArray("VornJournal1") + QByteArray(40, '\xff') }) {
+        QVERIFY(TestSupport::writeAll(journal, bytes));
+        QCOMPARE(Journaled::playBack(path), 0);
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(Refused::snapshot(path), before);
+    }
+    // A symbolic link in the journal's place is never followed.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(TestSupport::writeAll(elsewhere, QByteArray("keep")));
+    QVERIFY(QFile::link(elsewhere, journal));
+    QCOMPARE(Journaled::playBack(path), 0);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(1, 0, u'r')),
+            int(DataBase::PutExisting));
+    }
+    QCOMPARE(TestSupport::readAll(elsewhere), QByteArray("keep"));
+}
+
+VORN_TEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
