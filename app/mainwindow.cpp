@@ -792,6 +792,24 @@ void MainWindow::tellOpenNotes(int notes)
                "Every record it still holds is kept. \"Check the data file\" in the File menu "
                "repairs it.")
                 .arg(name));
+    if (notes & DataBase::OpenChangeNotTakenBack) {
+        Messages::warning(this, tr("Opening data files"),
+            tr("A change of %1 was cut off when the program ended, and it could not be put "
+               "back:\n%2\nThe data file is opened read-only. The change is put back at the "
+               "next opening once the data files can be written.")
+                .arg(name, store->takeBackFailure()));
+    } else if (notes & DataBase::OpenChangeTakenBack) {
+        QStringList ids;
+        for (int p : store->takenBackRecords())
+            ids << QString::number(p);
+        const QString records = ids.isEmpty()
+            ? tr("the data file's headers and free records")
+            : tr("the records with ID %1").arg(ids.join(QStringLiteral(", ")));
+        Messages::information(this, tr("Opening data files"),
+            tr("A change of %1 was cut off when the program ended. It has been taken back: "
+               "%2 are as they were before it.")
+                .arg(name, records));
+    }
     QString note;
     if (notes & DataBase::OpenIndexRebuildFailed)
         note = tr("The data file was not closed properly; rebuilding its index failed: "

@@ -106,7 +106,16 @@ int MainWindow::closeDatabase()
 {
     offerPartialFileSave();
     model->closeDatabase();
-    return 0;
+    // A disk that reports its errors only when the files are synced (a network disk over
+    // its quota) is told now, not never.
+    const QString failure = model->database()->closeFailure();
+    if (!failure.isEmpty())
+        Messages::warning(this, tr("Vorn data file"),
+            tr("The data file could not be written to the disk when it was closed:\n%1\n"
+               "Changes of this session may be missing; its index is rebuilt at the next "
+               "opening.")
+                .arg(failure));
+    return failure.isEmpty() ? 0 : -1;
 }
 
 void MainWindow::closeDataFiles()
