@@ -37,8 +37,8 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
     const int oldCount = model->recordNumber();
     int count = -1;
     {
-        // No Cancel: the records leave the list before they are freed one by one, so a
-        // stop halfway would leave records neither listed nor deleted.
+        // No Cancel: the records are freed one by one and leave the list together at the
+        // end; a record the store refuses stays listed, and the model says so.
         LongCommand command(this, tr("Deleting records..."), int(rows.size()), false);
         count = model->deleteRecords(rows, fileState == 2, clearFindResults, &command);
     }

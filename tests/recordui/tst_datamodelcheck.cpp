@@ -56,6 +56,7 @@ private slots:
     void checkLeavesIndexLinkedOut();
     void checkLeavesLinkedSetFiles_data();
     void checkLeavesLinkedSetFiles();
+    void checkReloadsListFromRepairedFiles();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -334,6 +335,60 @@ void tst_DataModelCheck::checkLeavesLinkedSetFiles()
         after << TestSupport::readAll(makeFileName(papers, QString::fromLatin1(ext)));
     QCOMPARE(after, before);
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+// A record whose deletion was cut off (its link word says deleted, the header does not
+// chain it) is listed until the check moves it onto the deleted records: the list then
+// drops it, keeps its order and selection, the edit buffer stays with its record, and the
+// notes name it.
+void tst_DataModelCheck::checkReloadsListFromRepairedFiles()
+{
+    DataModel model;
+    const QString path = createFile(model, "cutoff.ref", 5, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    DataFile ref(RefRecordLength);
+    ref.setFileName(path);
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QCOMPARE(ref.putLink(2, -1), 0);
+    ref.closeFile();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4", "5" }));
+    model.select(4);
+    model.select(2);
+    // Unsaved edits of record 3, on row 3 before the check.
+    QCOMPARE(model.data(model.index(2, 2), Qt::EditRole).toString(), QStringLiteral("Title 3"));
+    tagDataItems change;
+    change.item[2] = QStringLiteral("Changed title");
+    change.modifiedItems = 1 << 2;
+    model.dataModified(&change);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ false, true, true, true }));
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
+    QCOMPARE(model.selectedIDs(), QVector<short>({ 4 }));
+    QCOMPARE(model.selectedNumber(), 1);
+    QVERIFY2(model.checkNotes().contains(QStringLiteral("2 (\"Title 2\")")),
+        qPrintable(model.checkNotes()));
+    QCOMPARE(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("Title 3"));
+    QCOMPARE(model.itemModified(), 1 << 2);
+    QCOMPARE(model.saveData(), 2);
+    tagDataItems stored;
+    model.clearItems(&stored, PlainAccess);
+    QCOMPARE(model.getRawRecord(3, &stored), 0);
+    QCOMPARE(stored.item[2], QStringLiteral("Changed title"));
+
+    // The files and the list agree: a second check finds nothing, and the list opens the same.
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+    model.closeDatabase();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)
