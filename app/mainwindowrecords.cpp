@@ -97,13 +97,15 @@ MainWindow::RestoreOutcome MainWindow::putBackRecords(
     for (short p : physicalNumbers) {
         if (command != nullptr)
             command->step(done++);
+        // A record that is not listed or cannot be read gets no keys: the user is told to
+        // rebuild the index.
         const int n = model->logicalNumber(p);
-        if (n < 1)
-            continue;
         tagDataItems record;
         model->clearItems(&record, PlainAccess);
-        if (model->getRecord(n, &record) != 0)
+        if (n < 1 || model->getRecord(n, &record) != 0) {
+            outcome.indexed = false;
             continue;
+        }
         record.modifiedItems = StoredItemMask;
         if (model->putIndex(n, &record) < 0) {
             outcome.indexed = false;

@@ -374,7 +374,10 @@ void tst_DataModelCheck::checkReloadsListFromRepairedFiles()
     QCOMPARE(model.selectedNumber(), 1);
     QVERIFY2(model.checkNotes().contains(QStringLiteral("2 (\"Title 2\")")),
         qPrintable(model.checkNotes()));
-    QCOMPARE(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("Title 3"));
+    tagDataItems shown;
+    model.clearItems(&shown, PlainAccess);
+    QCOMPARE(model.getRecord(2, &shown), 0);
+    QCOMPARE(shown.physicalNumber, 3);
     QCOMPARE(model.itemModified(), 1 << 2);
     QCOMPARE(model.saveData(), 2);
     tagDataItems stored;
