@@ -537,7 +537,7 @@ void tst_FileCommands::checkListsWhatTheFilesHold()
 {
     QFETCH(int, current);
     QFETCH(int, after);
-    const QString file = createFile("cutoff.ref", 4);
+    QString file = createFile("cutoff.ref", 4);
     DataFile ref(RefRecordLength);
     ref.setFileName(file);
     QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);

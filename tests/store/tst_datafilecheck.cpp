@@ -328,6 +328,7 @@ private slots:
     void recordsChangingSidesAreNamed();
     void cutRecordsAreNamed_data();
     void cutRecordsAreNamed();
+    void manyMovedRecordsAreCounted();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -1578,6 +1579,34 @@ void TestDataFileCheck::cutRecordsAreNamed()
     tagDataItems after;
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
     QCOMPARE(after.item[2], QStringLiteral("Cut title"));
+    QCOMPARE(f.check(), allSound);
+}
+
+// Past ten records the notes count the rest and point to the log, which names them all.
+void TestDataFileCheck::manyMovedRecordsAreCounted()
+{
+    CheckFixture f;
+    for (int k = 1; k <= 13; ++k) {
+        tagDataItems items;
+        items.item[0] = QStringLiteral("24/05/10");
+        items.item[2] = QStringLiteral("Title %1").arg(k);
+        QCOMPARE(f.addRecord(items), k);
+        QCOMPARE(f.ref.putLink(k, -1), 0);
+    }
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()),
+        (QVector<bool> { false, true, true, true }));
+    QCOMPARE(c.recordsDeleted().size(), 13);
+    const QString notes = c.notes();
+    QVERIFY2(notes.contains(QStringLiteral("10 (\"Title 10\"); and 3 more, named in ")),
+        qPrintable(notes));
+    QVERIFY(!notes.contains(QStringLiteral("Title 11")));
+    for (int k = 1; k <= 13; ++k)
+        QVERIFY(f.logLines().contains(
+            QStringLiteral("Record [%1] is marked deleted, but the free chain did "
+                           "not hold it: it is moved onto the deleted records.")
+                .arg(k)));
+    QCOMPARE(f.ref.header().deletedCount, 13);
     QCOMPARE(f.check(), allSound);
 }
 
