@@ -346,10 +346,12 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
 void DataModel::reloadCheckedList(const QVector<short>& listed, const QVector<int>& revived)
 {
     const int total = store->totalPhysicalRecordNumber();
-    QVector<bool> taken(total + 1, false);
+    // Records past a count the check lowered stay for the moment, so that their removal
+    // below deselects them.
+    QVector<bool> taken(RefMaxRecords + 1, false);
     QVector<short> order;
     for (short p : listed) {
-        if (p >= 1 && p <= total && !taken.at(p)) {
+        if (p >= 1 && p <= RefMaxRecords && !taken.at(p)) {
             taken[p] = true;
             order << p;
         }
@@ -364,8 +366,8 @@ void DataModel::reloadCheckedList(const QVector<short>& listed, const QVector<in
     const int count = store->recordNumber();
     for (int i = 0; i < count; ++i)
         store->setloc(i + 1, order.at(i));
-    for (int i = count + 1; i <= total + 1; ++i)
-        store->setloc(i, 0);
+    // setloc refuses places past the vectors.
+    for (int i = count + 1; store->setloc(i, 0) == i; ++i) { }
     store->setxloc();
     QVector<short> gone;
     for (int row = 1; row <= count; ++row) {
