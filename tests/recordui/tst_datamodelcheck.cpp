@@ -13,6 +13,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ModelFixture::order;
 
@@ -22,6 +26,15 @@ namespace
 QString checkedSet;
 int secondWritable = -1;
 int secondNotes = 0;
+
+// The write that kills the process, counted down from the next one.
+int writesBeforeKill = 0;
+
+void killAtWrite()
+{
+    if (--writesBeforeKill == 0)
+        ::raise(SIGKILL);
+}
 
 void openSecondStore()
 {
@@ -57,6 +70,7 @@ private slots:
     void checkLeavesLinkedSetFiles_data();
     void checkLeavesLinkedSetFiles();
     void checkReloadsListFromRepairedFiles();
+    void deletionCutOffIsToldUntilChecked();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -392,6 +406,65 @@ void tst_DataModelCheck::checkReloadsListFromRepairedFiles()
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
     QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+}
+
+// A delete killed between its link-word write and its header write leaves the record
+// listed; deleting it again is refused and told, and it keeps its row and its index
+// entries, until the check moves it onto the deleted records and the list drops it.
+void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
+{
+    DataModel model;
+    const QString path = createFile(model, "killed.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        DataModel child;
+        child.setDatabaseFileNames(path);
+        if (child.openDatabase(QIODevice::ReadWrite) != 0)
+            _exit(2);
+        child.initializeDatabase();
+        // The record's link word is written, its header not.
+        writesBeforeKill = 2;
+        DataFile::setBeforeWrite(killAtWrite);
+        child.deleteRecords({ 2 }, false, false);
+        _exit(3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
+    QStringList told;
+    Messages::setHandler([&told](const Messages::Request& r) {
+        told << r.text;
+        return QMessageBox::Ok;
+    });
+    QCOMPARE(model.deleteRecords({ 2 }, false, false), 4);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).startsWith(QStringLiteral("1 record(s) could not be deleted and stay in "
+                                                  "the list: 2 (ID=2).")),
+        qPrintable(told.at(0)));
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ false, true, true, true }));
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
+    QVERIFY2(model.checkNotes().contains(QStringLiteral("2 (\"Title 2\")")),
+        qPrintable(model.checkNotes()));
+    QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
+    model.closeDatabase();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)
