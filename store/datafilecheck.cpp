@@ -1402,8 +1402,8 @@ void DataFileCheck::nameRecords()
                     "are listed again: %1.")
                      .arg(recordList(takenOffDeleted));
     if (!cutRecords.isEmpty())
-        notes << tr("The text of these records was cut where their overflow chain broke; "
-                    "what followed could not be found. Look at them: %1.")
+        notes << tr("These records were damaged and are cut to the text that could still be "
+                    "read; what followed cannot be found. Look at them: %1.")
                      .arg(recordList(cutRecords));
     userNotes = notes + userNotes;
 }

@@ -112,7 +112,7 @@ public:
     // Records that are live after the check though the free chain held them before it, or
     // that the records file's count left out.
     QVector<int> recordsListed() const { return takenOffDeleted; }
-    // Records whose text the check cut where their overflow chain broke.
+    // Records the check cut to the text that could still be read of them.
     QVector<int> recordsCut() const { return cutRecords; }
     // Overflow records the check kept in use: marked free, but not on the free chain, and
     // the one record whose chain runs through them reads whole with them.

@@ -1573,8 +1573,8 @@ void TestDataFileCheck::cutRecordsAreNamed()
     QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
     QCOMPARE(c.recordsCut(), cut);
     const QString named = QStringLiteral(
-        "The text of these records was cut where their overflow chain broke; what followed "
-        "could not be found. Look at them: 1 (\"Cut title\").");
+        "These records were damaged and are cut to the text that could still be read; what "
+        "followed cannot be found. Look at them: 1 (\"Cut title\").");
     QCOMPARE(c.notes(), cut.isEmpty() ? QString() : named);
     tagDataItems after;
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
