@@ -285,6 +285,7 @@ private:
         const QVector<short>& physicalNumbers, int oldCount, LongCommand* command);
     void finishRestore(const RestoreOutcome& outcome);
     void showRestoredRecord();
+    void showCheckedList(const QModelIndex& before, int oldCount, int currentRecord);
     // Holds the window and the floating record editor, frames included, to the screen;
     // the frames are known only once the windows are shown.
     void holdWindowsOnScreen();

@@ -573,11 +573,16 @@ void MainWindow::checkDatabase()
     if (!updateRecord())
         return;
     const QModelIndex index = listView->currentIndex();
+    const int oldCount = model->recordNumber();
+    // The current record is looked for again: rows before it may have left the list.
+    const int currentRecord
+        = index.isValid() && index.row() < oldCount ? model->physicalNumber(index.row() + 1) : 0;
     QString path = dataFilePath;
     QString folder = settingsFolder.isEmpty() ? Settings::programDataDir() : settingsFolder;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QVector<bool> sound = model->checkDataFiles(path, folder);
     QApplication::restoreOverrideCursor();
+    showCheckedList(index, oldCount, currentRecord);
     const bool freeRecords = sound.value(0);
     const bool freeOverflow = sound.value(1);
     const bool chains = sound.value(2);
@@ -600,7 +605,24 @@ void MainWindow::checkDatabase()
     if (!notes.isEmpty())
         text = text.isEmpty() ? notes : text + QStringLiteral("\n\n") + notes;
     Messages::information(this, tr("Data files have been reviewed and checked"), text);
-    renewDisplay(index);
+}
+
+// The list as the check left it: the current record stays current where it is still
+// listed, else the row it stood in.
+void MainWindow::showCheckedList(const QModelIndex& before, int oldCount, int currentRecord)
+{
+    const int count = model->recordNumber();
+    listView->setRowCountChanged(count + 1, count - oldCount);
+    const int listed = currentRecord > 0 ? model->logicalNumber(currentRecord) : 0;
+    int row = listed > 0 ? listed - 1 : before.row();
+    if (!before.isValid())
+        row = -1;
+    else if (row > count)
+        row = count;
+    // The model was reset, so setting the row makes the editor read it.
+    renewDisplay(row < 0 ? QModelIndex() : model->index(row, qMax(before.column(), 0)));
+    if (recordView != nullptr && count == 0)
+        recordView->showNoRecord();
 }
 
 void MainWindow::displayFont()

@@ -37,8 +37,8 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
     const int oldCount = model->recordNumber();
     int count = -1;
     {
-        // No Cancel: the records leave the list before they are freed one by one, so a
-        // stop halfway would leave records neither listed nor deleted.
+        // No Cancel: the records are freed one by one and leave the list together at the
+        // end; a record the store refuses stays listed, and the model says so.
         LongCommand command(this, tr("Deleting records..."), int(rows.size()), false);
         count = model->deleteRecords(rows, fileState == 2, clearFindResults, &command);
     }
@@ -97,13 +97,15 @@ MainWindow::RestoreOutcome MainWindow::putBackRecords(
     for (short p : physicalNumbers) {
         if (command != nullptr)
             command->step(done++);
+        // A record that is not listed or cannot be read gets no keys: the user is told to
+        // rebuild the index.
         const int n = model->logicalNumber(p);
-        if (n < 1)
-            continue;
         tagDataItems record;
         model->clearItems(&record, PlainAccess);
-        if (model->getRecord(n, &record) != 0)
+        if (n < 1 || model->getRecord(n, &record) != 0) {
+            outcome.indexed = false;
             continue;
+        }
         record.modifiedItems = StoredItemMask;
         if (model->putIndex(n, &record) < 0) {
             outcome.indexed = false;

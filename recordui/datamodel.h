@@ -131,6 +131,9 @@ public:
     // With a command, the window's events are handled between two records.
     int deleteRecords(
         QVector<short> rows, bool partial, bool clearSearch, LongCommand* command = nullptr);
+    // Physical numbers of the records the last deleteRecords could not delete (the store
+    // refused them): they stay in the list, their index entries kept; the user was told.
+    QVector<short> refusedDeletes() const { return lastRefusedDeletes; }
     QVector<short> deletedPartialChain();
     int setDeletedPartialChain(QVector<short> records);
     int insertRecords(int row, QVector<short> records);
@@ -239,6 +242,8 @@ private:
     void takeRemark(QWidget* editor);
     void takeText(QWidget* editor, int item);
     void takeAuthors(const QString& text);
+    void tellRefusedDeletes();
+    void reloadCheckedList(const QVector<short>& listed, const QVector<int>& revived);
 
     DataBase* store = nullptr;
     tagDataItems* displayBuffer = nullptr;
@@ -254,6 +259,7 @@ private:
     QVector<int> columnWidths;
     bool idForDisplay = false;
     QVector<short> partialChain;
+    QVector<short> lastRefusedDeletes;
     // Set by a save the store refused, until the next save or read of the buffer.
     mutable int refusedSave = 0;
 };

@@ -61,26 +61,65 @@ int DataModel::deleteRecords(
     }
     if (positions.isEmpty())
         return -1;
-    // The order changes first, so a refused change leaves the index and the file alone.
-    const int rc = store->deleteRecords(positions, clearSearch);
-    if (rc < 0)
-        return rc;
+    lastRefusedDeletes.clear();
     if (partial) {
-        setDeletedPartialChain(physical);
+        // Only the shown partial list changes: the records stay in the data file.
+        const int rc = store->deleteRecords(positions, clearSearch);
+        if (rc >= 0)
+            setDeletedPartialChain(physical);
         return rc;
     }
+    // Each record is freed in the file first; only one the file let go loses its index
+    // entries and its row. One the store refuses (its file cannot be written, or it is
+    // marked deleted already) keeps all three, so the list never drops a record the files
+    // still hold.
     tagDataItems record;
     store->clearItems(&record, RawAccess);
+    QVector<short> freed;
+    int unindexed = 0;
     int done = 0;
-    for (short p : physical) {
-        // The records have left the order already: the list repaints without them.
+    for (int i = 0; i < physical.size(); ++i) {
         if (command != nullptr)
             command->step(done++);
-        if (store->getRawData(p, &record) == 0)
-            store->deleteIndex(p, &record);
-        store->deleteRecord(p);
+        const short p = physical.at(i);
+        const bool read = store->getRawData(p, &record) == 0;
+        if (store->deleteRecord(p) != 0) {
+            lastRefusedDeletes << p;
+            continue;
+        }
+        freed << positions.at(i);
+        if (!read || store->deleteIndex(p, &record) < 0)
+            ++unindexed;
     }
+    const int rc
+        = freed.isEmpty() ? store->recordNumber() : store->deleteRecords(freed, clearSearch);
+    if (!lastRefusedDeletes.isEmpty())
+        tellRefusedDeletes();
+    if (unindexed > 0 && store->indexReady())
+        Messages::warning(nullptr, tr("Vorn data file"),
+            tr("%n deleted record(s) may still be found through the index: their index "
+               "entries could not be removed.\nPlease rebuild the index of the data file.",
+                nullptr, unindexed));
     return rc;
+}
+
+// Names the records the store refused to delete; they stay in the list.
+void DataModel::tellRefusedDeletes()
+{
+    QStringList numbers;
+    for (short p : lastRefusedDeletes) {
+        if (numbers.size() == 20) {
+            numbers << QStringLiteral("...");
+            break;
+        }
+        numbers << tr("%1 (ID=%2)").arg(logicalNumber(p)).arg(p);
+    }
+    Messages::warning(nullptr, tr("Vorn data file"),
+        tr("%n record(s) could not be deleted and stay in the list: %1.\nThe data file "
+           "refused the change: it could not be written, or it marks the record as deleted "
+           "already. Check data files (File menu) puts this right.",
+            nullptr, int(lastRefusedDeletes.size()))
+            .arg(numbers.join(QStringLiteral(", "))));
 }
 
 QVector<short> DataModel::deletedPartialChain()
@@ -207,10 +246,11 @@ void DataModel::clearSort(bool write)
 }
 
 // The check works on the files themselves: the store's files are closed for it and opened
-// again in the same mode afterwards, keeping the list order, the finds and the selection.
-// What the store remembered of records (overflow lists of its slots) may no longer hold
-// after a repair, so it is dropped; the edit buffer keeps its unsaved changes and is bound
-// to its record again.
+// again in the same mode afterwards. The list is then read again from the repaired files:
+// it keeps its order, finds and selection, less the records the check moved onto the
+// deleted records and with those it listed again at its end. What the store remembered of
+// records (overflow lists of its slots) may no longer hold after a repair, so it is
+// dropped; the edit buffer keeps its unsaved changes and is bound to its record again.
 QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
 {
     const QString refPath = store->databaseFileName();
@@ -220,11 +260,21 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     // An index linked out of the data file's folder is only read, as the store reads it.
     const QIODevice::OpenMode indexMode
         = store->refusedIndexLink().isEmpty() ? mode : QIODevice::ReadOnly;
-    const int count = store->recordNumber();
+    QVector<short> listed;
+    for (int row = 1; row <= store->recordNumber(); ++row)
+        listed << store->getloc(row);
+    // The row for a new record stands after the list, whatever its length.
+    const bool editingNew = editBuffer->logicalNumber > int(listed.size());
+    const int edited = editBuffer->logicalNumber > 0 && !editingNew
+        ? physicalNumber(editBuffer->logicalNumber)
+        : 0;
+    // Views ask nothing of the store while it is closed.
+    beginResetModel();
     // No other window or program begins writing the set while it is checked.
     store->closeDataBaseKeepingLock();
 
     QVector<bool> results(4, false);
+    QVector<int> revived;
     lastCheckReport.clear();
     lastCheckNotes.clear();
     lastCheckIndexFull = false;
@@ -242,6 +292,7 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
             lastCheckReport = check.readOnlyReport();
             lastCheckNotes = check.notes();
             lastCheckIndexFull = check.indexFull();
+            revived = check.recordsListed();
             // A set opened read only is reported by the caller, from lastCheckReport.
             if (!check.allRepaired() && mode == QIODevice::ReadWrite)
                 Messages::warning(nullptr, tr("Vorn data file"),
@@ -254,22 +305,77 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     if (store->openDatabase(mode) == 0) {
         const int capacity = store->expandVectors(0);
         store->adjustRecordNumber(capacity);
-        store->setRecordNumber(count);
-        store->setxloc();
+        reloadCheckedList(listed, revived);
     }
     displayBuffer->logicalNumber = 0;
     const int pending = editBuffer->modifiedItems;
     if (editBuffer->logicalNumber > 0) {
+        const int row = editingNew ? store->recordNumber() + 1
+            : edited > 0           ? logicalNumber(edited)
+                                   : 0;
         tagDataItems kept = *editBuffer;
         editBuffer->modifiedItems = 0;
-        store->getData(editBuffer->logicalNumber, editBuffer);
-        for (int i = 0; i < StoredItemCount; ++i) {
-            if (pending & (1 << i))
-                editBuffer->item[i] = kept.item[i];
+        if (row > 0 && store->getData(row, editBuffer) == 0) {
+            for (int i = 0; i < StoredItemCount; ++i) {
+                if (pending & (1 << i))
+                    editBuffer->item[i] = kept.item[i];
+            }
+            editBuffer->modifiedItems = pending;
+        } else {
+            // The record left the list: nothing can be stored into it any more.
+            editBuffer->logicalNumber = 0;
+            editBuffer->physicalNumber = 0;
+            refusedSave = 0;
+            if (pending != 0) {
+                const QString lost = tr("The record being edited (ID=%1) is no longer in the "
+                                        "list: its unsaved changes could not be stored.")
+                                         .arg(edited);
+                lastCheckNotes = lastCheckNotes.isEmpty()
+                    ? lost
+                    : lastCheckNotes + QStringLiteral("\n\n") + lost;
+            }
         }
-        editBuffer->modifiedItems = pending;
     }
+    endResetModel();
     return results;
+}
+
+// After a check, the list from the repaired files: the records it showed, in its order,
+// that the files still hold as live, then those the check listed again. A record that
+// leaves is deselected by the store's own removal; the find results stay.
+void DataModel::reloadCheckedList(const QVector<short>& listed, const QVector<int>& revived)
+{
+    const int total = store->totalPhysicalRecordNumber();
+    // Records past a count the check lowered stay for the moment, so that their removal
+    // below deselects them.
+    QVector<bool> taken(RefMaxRecords + 1, false);
+    QVector<short> order;
+    for (short p : listed) {
+        if (p >= 1 && p <= RefMaxRecords && !taken.at(p)) {
+            taken[p] = true;
+            order << p;
+        }
+    }
+    for (int p : revived) {
+        if (p >= 1 && p <= total && !taken.at(p)) {
+            taken[p] = true;
+            order << short(p);
+        }
+    }
+    store->setRecordNumber(int(order.size()));
+    const int count = store->recordNumber();
+    for (int i = 0; i < count; ++i)
+        store->setloc(i + 1, order.at(i));
+    // setloc refuses places past the vectors.
+    for (int i = count + 1; store->setloc(i, 0) == i; ++i) { }
+    store->setxloc();
+    QVector<short> gone;
+    for (int row = 1; row <= count; ++row) {
+        if (store->isValidRecord(store->getloc(row)) == 0)
+            gone << short(row);
+    }
+    if (!gone.isEmpty())
+        store->deleteRecords(gone, false);
 }
 
 // ---------------------------------------------------------------- index keys and groups

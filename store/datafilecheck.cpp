@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
@@ -100,12 +101,24 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     fullIndex = false;
     lackingKeys = -1;
     writable = refFile.isWritable() && ovfFile.isWritable();
+    movedToDeleted.clear();
+    takenOffDeleted.clear();
+    cutRecords.clear();
+    keptOverflow.clear();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
     const bool shortFiles[2] = { refFile.openedShort(), ovfFile.openedShort() };
     const int headers[2] = { repairHeader(refFile, false), repairHeader(ovfFile, true) };
-    const int links[3] = { refFile.fixLink(RefRecordLength), ovfFile.fixLink(OvfRecordLength),
+    // What the free chain held before its repair, so that every record it moves is named.
+    const QVector<bool> chainedBefore = chainedRecords(refFile);
+    const int countBefore = refFile.recordCount();
+    const int refLinks = refFile.fixLink(RefRecordLength);
+    if (refLinks == 0)
+        noteChainChanges(chainedBefore, countBefore, &failures);
+    // Before the overflow file's free chain is rebuilt from its link words.
+    const int keptInUse = keepUsedOverflow(&failures);
+    const int links[3] = { refLinks, ovfFile.fixLink(OvfRecordLength),
         idxFile ? idxFile->fixLink(IdxRecordLength) : 1 };
     const int place[3] = { 0, 1, 3 };
     DataFile* files[3] = { &refFile, &ovfFile, idxFile };
@@ -122,6 +135,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         failures << tr("The header and free chain of [%1] could not be checked or repaired.")
                         .arg(files[i]->fileName());
     }
+    if (keptInUse > 0)
+        results[1] = false;
     // A count that could not be put right leaves records or overflow records out of the
     // walk: their chains would pass for broken and their overflow records for unused.
     repairing = writable && links[0] >= 0 && links[1] >= 0;
@@ -179,6 +194,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
+    nameRecords();
     if (!allRepaired()) {
         QString line = tr("\nNot repaired: some damage remains (see the lines above).");
         writeLog(line);
@@ -429,6 +445,9 @@ int DataFileCheck::repairImages()
         }
         QString line;
         if (rewriteRecord(r, *image, valid, own)) {
+            // Only items whose offsets were wrong keep all their text.
+            if (state != RecordOffsetsWrong)
+                noteCut(r);
             line = state == RecordOffsetsWrong
                 ? tr("Record [%1]: its item offsets did not match its items; it is written "
                      "again from its items.")
@@ -965,6 +984,7 @@ bool DataFileCheck::cutSafely(int r, int at)
             if (rewriteRecord(r, *image, valid, kept)) {
                 QString line = tr("Repairing record [%1]").arg(r);
                 writeLog(line);
+                noteCut(r);
                 return true;
             }
             logFailure(-1,
@@ -1010,6 +1030,9 @@ void DataFileCheck::repairChains()
         QString line = tr("Deleting overflow [%1]").arg(v);
         writeLog(line);
         if (ownerOf[v] > 0) {
+            QString cut
+                = tr("The chain of record [%1] ends at overflow [%2].").arg(ownerOf[v]).arg(v);
+            writeLog(cut);
             cutSafely(ownerOf[v], v);
             continue;
         }
@@ -1199,4 +1222,188 @@ void DataFileCheck::writeLog(QString& text)
         return;
     text += QLatin1Char('\n');
     logFile.write(QTextCodec::codecForLocale()->fromUnicode(text));
+}
+
+// The records that file's free chain reaches from its header, walked as far as it holds
+// together (out of range, a loop or an unreadable link ends it).
+QVector<bool> DataFileCheck::chainedRecords(DataFile& file)
+{
+    const int count = qBound(0, file.recordCount(), int(RefMaxRecords));
+    QVector<bool> chained(count + 1, false);
+    int p = file.header().freeHead;
+    while (p >= 1 && p <= count && !chained.at(p)) {
+        chained[p] = true;
+        p = file.getLink(p);
+    }
+    return chained;
+}
+
+// After the records file's free chain was rebuilt from the records' own link words: the
+// records that changed sides. One marked deleted that the chain did not hold was listed
+// (its deletion was cut off before the header was written) and now leaves the list; one
+// the chain held that is marked in use, or that the count left out, joins it.
+void DataFileCheck::noteChainChanges(
+    const QVector<bool>& chainedBefore, int countBefore, QStringList* lines)
+{
+    const int count = qBound(0, refFile.recordCount(), int(RefMaxRecords));
+    for (int r = 1; r <= count; ++r) {
+        const bool chained = r < chainedBefore.size() && chainedBefore.at(r);
+        const bool deleted = refFile.getLink(r) != 0;
+        if (deleted && !chained && r <= countBefore) {
+            movedToDeleted << r;
+            *lines << tr("Record [%1] is marked deleted, but the free chain did not hold it: it "
+                         "is moved onto the deleted records.")
+                          .arg(r);
+        } else if (!deleted && (chained || r > countBefore)) {
+            takenOffDeleted << r;
+            *lines << (chained ? tr("Record [%1] is marked in use, but the free chain held it: "
+                                    "it is taken off the deleted records.")
+                               : tr("Record [%1] lay beyond the records file's count: it is "
+                                    "counted again."))
+                          .arg(r);
+        }
+    }
+}
+
+// Overflow records whose link word says free though the free chain does not hold them (a
+// flipped bit, say 0 to 0x0100), kept in use where exactly one record's chain runs through
+// them and that record reads whole with them: its items where its offsets put them and
+// its text just filling the chain. Their link words are set back to 0, so that rebuilding
+// the free chain does not take them and the record keeps its text. Returns how many were
+// kept (found, when the files cannot be written).
+int DataFileCheck::keepUsedOverflow(QStringList* lines)
+{
+    const int overflows = qBound(0, ovfFile.recordCount(), int(RefMaxRecords));
+    const int records = qBound(0, refFile.recordCount(), int(RefMaxRecords));
+    if (overflows == 0 || records == 0)
+        return 0;
+    QVector<qint16> link(overflows + 1, 0);
+    QVector<qint16> next(overflows + 1, 0);
+    for (int v = 1; v <= overflows; ++v) {
+        // One that cannot be read is taken for a record in use: it is never kept for it.
+        short words[3] = { 0, 0, 0 };
+        if (ovfFile.getSortLink(v, words) < 0)
+            continue;
+        link[v] = words[0];
+        next[v] = words[1];
+    }
+    const QVector<bool> chained = chainedRecords(ovfFile);
+    QVector<bool> suspect(overflows + 1, false);
+    bool any = false;
+    for (int v = 1; v <= overflows; ++v) {
+        suspect[v] = link.at(v) != 0 && !(v < chained.size() && chained.at(v));
+        any = any || suspect.at(v);
+    }
+    if (!any)
+        return 0;
+
+    // Every chain is walked over records in use and suspects; a suspect reached by more
+    // than one chain has no owner that can be told.
+    QVector<int> claims(overflows + 1, 0);
+    QVector<QVector<int>> through(records + 1);
+    for (int r = 1; r <= records; ++r) {
+        const char* record = refFile.peekRec(RefRecordLength, r);
+        if (!record)
+            continue;
+        QVector<int> chain;
+        bool marked = false;
+        for (int n = getWord(record, RefHeadOffset); n > 0 && n <= overflows && !chain.contains(n)
+             && chain.size() < chainLimit() && (link.at(n) == 0 || suspect.at(n));
+             n = next.at(n)) {
+            chain << n;
+            marked = marked || suspect.at(n);
+        }
+        for (int n : chain)
+            ++claims[n];
+        if (marked)
+            through[r] = chain;
+    }
+    int kept = 0;
+    std::vector<char> bytes(OvfRecordLength, '\0');
+    for (int r = 1; r <= records; ++r) {
+        const QVector<int>& chain = through.at(r);
+        if (chain.isEmpty())
+            continue;
+        bool alone = true;
+        for (int n : chain)
+            alone = alone && claims.at(n) == 1;
+        if (!alone || !decodesWhole(r, chain))
+            continue;
+        for (int v : chain) {
+            if (!suspect.at(v))
+                continue;
+            ++kept;
+            if (!writable) {
+                *lines << tr("Overflow [%1] of record [%2] is marked free, though the record "
+                             "reads whole through it.")
+                              .arg(v)
+                              .arg(r);
+                continue;
+            }
+            if (ovfFile.getRec(bytes.data(), OvfRecordLength, v) < 0) {
+                unrepaired[1] = true;
+                *lines << tr("Overflow [%1] could not be read.").arg(v);
+                continue;
+            }
+            putWord(bytes.data(), 0, 0);
+            if (ovfFile.putRec(bytes.data(), OvfRecordLength, v) < 0) {
+                unrepaired[1] = true;
+                *lines << tr("Overflow [%1] could not be written.").arg(v);
+                continue;
+            }
+            keptOverflow << v;
+            *lines << tr("Overflow [%1] was marked free, but the free chain did not hold it "
+                         "and record [%2] reads whole through it: it is kept in use, and the "
+                         "record keeps its text.")
+                          .arg(v)
+                          .arg(r);
+        }
+    }
+    if (kept > 0 && !writable)
+        findings << tr("%1 overflow records in use marked as free").arg(kept);
+    return kept;
+}
+
+void DataFileCheck::noteCut(int r)
+{
+    if (!cutRecords.contains(r))
+        cutRecords << r;
+}
+
+// Records for the user: the first ten by number and title, then how many more; the log
+// names them all.
+QString DataFileCheck::recordList(const QVector<int>& records)
+{
+    constexpr int Shown = 10;
+    QStringList names;
+    for (int i = 0; i < records.size() && i < Shown; ++i)
+        names << recordName(records.at(i));
+    QString text = names.join(QStringLiteral("; "));
+    if (records.size() > Shown)
+        text = tr("%1; and %2 more, named in %3")
+                   .arg(text, QString::number(records.size() - Shown),
+                       QDir::toNativeSeparators(logFile.fileName()));
+    return text;
+}
+
+// What the check did to records the user knows, at the head of the notes.
+void DataFileCheck::nameRecords()
+{
+    std::sort(cutRecords.begin(), cutRecords.end());
+    QStringList notes;
+    if (!movedToDeleted.isEmpty())
+        notes << tr("These records were marked deleted in the data file, but the list of "
+                    "deleted records did not hold them (a deletion was cut off). They are now "
+                    "among the deleted records, and Restore deleted records brings them "
+                    "back: %1.")
+                     .arg(recordList(movedToDeleted));
+    if (!takenOffDeleted.isEmpty())
+        notes << tr("These records are in use in the data file, but were not listed. They "
+                    "are listed again: %1.")
+                     .arg(recordList(takenOffDeleted));
+    if (!cutRecords.isEmpty())
+        notes << tr("These records were damaged and are cut to the text that could still be "
+                    "read; what followed cannot be found. Look at them: %1.")
+                     .arg(recordList(cutRecords));
+    userNotes = notes + userNotes;
 }

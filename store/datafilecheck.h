@@ -48,6 +48,15 @@ struct tagOvfInfo {
 // go, or it stays as it was. Values the store never writes (non-zero reserved units, a
 // chain's last link other than -1, bytes behind an image's end) are set to what it writes.
 //
+// An overflow record marked free that the free chain does not hold, through which exactly
+// one record's chain runs and reads whole (its pieces in order, the text just filling them),
+// is a flipped bit, not a freed record: it is marked in use again before the free chain is
+// rebuilt, so the record keeps its text.
+//
+// Every record moved onto the deleted records (marked deleted, but not on the free chain),
+// listed again, or cut is named in the log and in the notes for the user; the caller
+// reloads its list from the files.
+//
 // An index that has no page left is reported with the records that lack index entries.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
@@ -97,6 +106,18 @@ public:
     // Live records that lack index entries they should have, or -1 when not counted.
     int recordsLackingKeys() const { return lackingKeys; }
 
+    // Records the check moved onto the deleted records: the data file marked them deleted
+    // but the free chain did not hold them (a deletion cut off before its header write).
+    QVector<int> recordsDeleted() const { return movedToDeleted; }
+    // Records that are live after the check though the free chain held them before it, or
+    // that the records file's count left out.
+    QVector<int> recordsListed() const { return takenOffDeleted; }
+    // Records the check cut to the text that could still be read of them.
+    QVector<int> recordsCut() const { return cutRecords; }
+    // Overflow records the check kept in use: marked free, but not on the free chain, and
+    // the one record whose chain runs through them reads whole with them.
+    QVector<int> overflowKept() const { return keptOverflow; }
+
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
     QVector<bool> notRepaired() const { return unrepaired; }
@@ -127,6 +148,12 @@ private:
     void logFailure(int result, const QString& text);
     static bool countIsSure(DataFile& file, int recordLength);
     void addWalkFinding(const QString& text);
+    static QVector<bool> chainedRecords(DataFile& file);
+    void noteChainChanges(const QVector<bool>& chainedBefore, int countBefore, QStringList* lines);
+    int keepUsedOverflow(QStringList* lines);
+    void noteCut(int r);
+    QString recordList(const QVector<int>& records);
+    void nameRecords();
 
     DataFile& refFile;
     DataFile& ovfFile;
@@ -155,6 +182,10 @@ private:
     // What was found, in the user's words, for a check that could not repair it.
     QStringList findings;
     QStringList userNotes;
+    QVector<int> movedToDeleted;
+    QVector<int> takenOffDeleted;
+    QVector<int> cutRecords;
+    QVector<int> keptOverflow;
     bool fullIndex = false;
     int lackingKeys = -1;
     QFile logFile;

@@ -120,6 +120,8 @@ private slots:
     void deleteRefusesLinkedKeepingFolder();
     void checkReportsHealthyFile();
     void checkOfReadOnlyFileSaysWhatItFound();
+    void checkListsWhatTheFilesHold_data();
+    void checkListsWhatTheFilesHold();
     void openInNewWindowStartsWritable();
     void openInNewWindowPreselectsNoOpenFile();
     void secondWindowOpensReadOnly();
@@ -518,6 +520,54 @@ void tst_FileCommands::checkOfReadOnlyFileSaysWhatItFound()
                        "Repairing needs write access: open the data file for writing and run "
                        "this check again."));
     QCOMPARE(TestSupport::readAll(ovf.fileName()), before);
+}
+
+void tst_FileCommands::checkListsWhatTheFilesHold_data()
+{
+    QTest::addColumn<int>("current"); // row current before the check, from 1
+    QTest::addColumn<int>("after");
+    QTest::newRow("a record after the moved one") << 3 << 2;
+    QTest::newRow("the moved record") << 2 << 2;
+    QTest::newRow("the row for a new record") << 5 << 4;
+}
+
+// A listed record whose deletion was cut off is moved onto the deleted records by the
+// check: the window names it, lists what the files hold and keeps the current record.
+void tst_FileCommands::checkListsWhatTheFilesHold()
+{
+    QFETCH(int, current);
+    QFETCH(int, after);
+    QString file = createFile("cutoff.ref", 4);
+    DataFile ref(RefRecordLength);
+    ref.setFileName(file);
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QCOMPARE(ref.putLink(2, -1), 0);
+    ref.closeFile();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    DataModel* model = window.recordModel();
+    QCOMPARE(model->recordNumber(), 4);
+    window.recordList()->setCurrentIndex(model->index(current - 1, 1));
+    asked.clear();
+    window.checkDatabase();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text,
+        QStringLiteral("Some corruptions found but fixed successfully.\n\n"
+                       "These records were marked deleted in the data file, but the list of "
+                       "deleted records did not hold them (a deletion was cut off). They are "
+                       "now among the deleted records, and Restore deleted records brings them "
+                       "back: 2 (\"Title 2\")."));
+    QCOMPARE(model->recordNumber(), 3);
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->deletedNumber(), 1);
+    QCOMPARE(window.recordList()->currentIndex().row() + 1, after);
+    QCOMPARE(window.recordList()->model()->rowCount(), 4);
+    if (after <= 3) {
+        tagDataItems shown;
+        model->clearItems(&shown, PlainAccess);
+        QCOMPARE(model->getRecord(after, &shown), 0);
+        QCOMPARE(shown.item[2], QStringLiteral("Title %1").arg(current == 2 ? 3 : current));
+    }
 }
 
 void tst_FileCommands::openInNewWindowStartsWritable()

@@ -13,6 +13,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ModelFixture::order;
 
@@ -22,6 +26,15 @@ namespace
 QString checkedSet;
 int secondWritable = -1;
 int secondNotes = 0;
+
+// The write that kills the process, counted down from the next one.
+int writesBeforeKill = 0;
+
+void killAtWrite()
+{
+    if (--writesBeforeKill == 0)
+        ::raise(SIGKILL);
+}
 
 void openSecondStore()
 {
@@ -56,6 +69,8 @@ private slots:
     void checkLeavesIndexLinkedOut();
     void checkLeavesLinkedSetFiles_data();
     void checkLeavesLinkedSetFiles();
+    void checkReloadsListFromRepairedFiles();
+    void deletionCutOffIsToldUntilChecked();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -334,6 +349,122 @@ void tst_DataModelCheck::checkLeavesLinkedSetFiles()
         after << TestSupport::readAll(makeFileName(papers, QString::fromLatin1(ext)));
     QCOMPARE(after, before);
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+// A record whose deletion was cut off (its link word says deleted, the header does not
+// chain it) is listed until the check moves it onto the deleted records: the list then
+// drops it, keeps its order and selection, the edit buffer stays with its record, and the
+// notes name it.
+void tst_DataModelCheck::checkReloadsListFromRepairedFiles()
+{
+    DataModel model;
+    const QString path = createFile(model, "cutoff.ref", 5, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    DataFile ref(RefRecordLength);
+    ref.setFileName(path);
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QCOMPARE(ref.putLink(2, -1), 0);
+    ref.closeFile();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4", "5" }));
+    model.select(4);
+    model.select(2);
+    // Unsaved edits of record 3, on row 3 before the check.
+    QCOMPARE(model.data(model.index(2, 2), Qt::EditRole).toString(), QStringLiteral("Title 3"));
+    tagDataItems change;
+    change.item[2] = QStringLiteral("Changed title");
+    change.modifiedItems = 1 << 2;
+    model.dataModified(&change);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ false, true, true, true }));
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
+    QCOMPARE(model.selectedIDs(), QVector<short>({ 4 }));
+    QCOMPARE(model.selectedNumber(), 1);
+    QVERIFY2(model.checkNotes().contains(QStringLiteral("2 (\"Title 2\")")),
+        qPrintable(model.checkNotes()));
+    tagDataItems shown;
+    model.clearItems(&shown, PlainAccess);
+    QCOMPARE(model.getRecord(2, &shown), 0);
+    QCOMPARE(shown.physicalNumber, 3);
+    QCOMPARE(model.itemModified(), 1 << 2);
+    QCOMPARE(model.saveData(), 2);
+    tagDataItems stored;
+    model.clearItems(&stored, PlainAccess);
+    QCOMPARE(model.getRawRecord(3, &stored), 0);
+    QCOMPARE(stored.item[2], QStringLiteral("Changed title"));
+
+    // The files and the list agree: a second check finds nothing, and the list opens the same.
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+    model.closeDatabase();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
+}
+
+// A delete killed between its link-word write and its header write leaves the record
+// listed; deleting it again is refused and told, and it keeps its row and its index
+// entries, until the check moves it onto the deleted records and the list drops it.
+void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
+{
+    DataModel model;
+    const QString path = createFile(model, "killed.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    model.closeDatabase();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        DataModel child;
+        child.setDatabaseFileNames(path);
+        if (child.openDatabase(QIODevice::ReadWrite) != 0)
+            _exit(2);
+        child.initializeDatabase();
+        // The record's link word is written, its header not.
+        writesBeforeKill = 2;
+        DataFile::setBeforeWrite(killAtWrite);
+        child.deleteRecords({ 2 }, false, false);
+        _exit(3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
+    QStringList told;
+    Messages::setHandler([&told](const Messages::Request& r) {
+        told << r.text;
+        return QMessageBox::Ok;
+    });
+    QCOMPARE(model.deleteRecords({ 2 }, false, false), 4);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).startsWith(QStringLiteral("1 record(s) could not be deleted and stay in "
+                                                  "the list: 2 (ID=2).")),
+        qPrintable(told.at(0)));
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ false, true, true, true }));
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
+    QVERIFY2(model.checkNotes().contains(QStringLiteral("2 (\"Title 2\")")),
+        qPrintable(model.checkNotes()));
+    QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
+    model.closeDatabase();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
 }
 
 VORN_TEST_MAIN(tst_DataModelCheck)

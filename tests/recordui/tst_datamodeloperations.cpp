@@ -1,15 +1,18 @@
 #include "database.h"
+#include "datafile.h"
 #include "datamodel.h"
+#include "failingwrites.h"
 #include "listsettingdialog.h"
 #include "messages.h"
 #include "modelfixture.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "today.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "testsupport.h"
+#include <memory>
 
 using ModelFixture::order;
 
@@ -32,6 +35,8 @@ private slots:
     void adjustData();
     void selectionHelpers();
     void clearSortRestoresFileOrder();
+    void refusedDeleteKeepsRow_data();
+    void refusedDeleteKeepsRow();
 
 private:
     QString createFile(DataModel& model, const QString& name, int count, bool indexed);
@@ -282,6 +287,74 @@ void tst_DataModelOperations::clearSortRestoresFileOrder()
     QCOMPARE(order(model), QStringList({ "4", "3", "2", "1" }));
     model.clearSort(false);
     QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+}
+
+void tst_DataModelOperations::refusedDeleteKeepsRow_data()
+{
+    QTest::addColumn<bool>("failingWrite"); // else record 3 is marked deleted already
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QVector<short>>("refused");
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("record marked deleted already")
+        << false << QStringList { "1", "3", "4", "5" } << QVector<short> { 3 } << 1;
+    QTest::newRow("records file cannot be written")
+        << true << QStringList { "1", "2", "3", "4", "5" } << QVector<short> { 2, 3 } << 0;
+}
+
+// A delete the store refuses is told, and the record keeps its row, its selection and its
+// index entries; the other records of the command are deleted.
+void tst_DataModelOperations::refusedDeleteKeepsRow()
+{
+    QFETCH(bool, failingWrite);
+    QFETCH(QStringList, left);
+    QFETCH(QVector<short>, refused);
+    QFETCH(int, deleted);
+    DataModel model;
+    const QString path = createFile(model, "refused.ref", 5, true);
+    QVERIFY(!path.isEmpty());
+    if (!failingWrite) {
+        // A deletion cut off after its link word: the header does not chain the record,
+        // so it is listed.
+        model.closeDatabase();
+        DataFile ref(RefRecordLength);
+        ref.setFileName(path);
+        QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+        QCOMPARE(ref.putLink(3, -1), 0);
+        ref.closeFile();
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+    }
+    QCOMPARE(model.recordNumber(), 5);
+    model.select(3);
+    QStringList told;
+    Messages::setHandler([&told](const Messages::Request& r) {
+        if (r.kind == Messages::Warning)
+            told << r.text;
+        return QMessageBox::Ok;
+    });
+    int count = -1;
+    {
+        std::unique_ptr<FailingWrites> failing(failingWrite ? new FailingWrites(path) : nullptr);
+        if (failing)
+            QCOMPARE(failing->count(), 1);
+        count = model.deleteRecords({ 2, 3 }, false, false);
+    }
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(count, int(left.size()));
+    QCOMPARE(order(model), left);
+    QCOMPARE(model.refusedDeletes(), refused);
+    QCOMPARE(model.deletedNumber(), deleted);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).contains(QStringLiteral("could not be deleted and stay in the list")),
+        qPrintable(told.at(0)));
+    for (short p : refused)
+        QVERIFY2(
+            told.at(0).contains(QStringLiteral("%1 (ID=%2)").arg(model.logicalNumber(p)).arg(p)),
+            qPrintable(told.at(0)));
+    QCOMPARE(model.selectedIDs(), QVector<short>({ 3 }));
+    // The index holds the keys of exactly the listed records.
+    const QStringList kept = indexDump(model);
+    QCOMPARE(kept, rebuiltIndex(model));
 }
 
 VORN_TEST_MAIN(tst_DataModelOperations)

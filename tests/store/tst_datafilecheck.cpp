@@ -320,6 +320,15 @@ private slots:
     void strayValuesAreWrittenAsStored();
     void fullIndexIsNotCalledHealthy_data();
     void fullIndexIsNotCalledHealthy();
+    void flippedOverflowLinkKeepsText_data();
+    void flippedOverflowLinkKeepsText();
+    void flippedLinkWithoutOneOwnerIsFreed_data();
+    void flippedLinkWithoutOneOwnerIsFreed();
+    void recordsChangingSidesAreNamed_data();
+    void recordsChangingSidesAreNamed();
+    void cutRecordsAreNamed_data();
+    void cutRecordsAreNamed();
+    void manyMovedRecordsAreCounted();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -1344,6 +1353,261 @@ void TestDataFileCheck::fullIndexIsNotCalledHealthy()
     QCOMPARE(c.notes(), said);
     QVERIFY(QString::fromUtf8(TestSupport::readAll(dir.path() + QStringLiteral("/overflow.log")))
                 .contains(said));
+}
+
+// Records of a title, a long comment and a long note: record 1 with seven overflow
+// records, record 2 with two, and one free overflow record behind them. first receives
+// record 1 as it reads.
+static void recordsWithChains(CheckFixture& f, tagDataItems* first)
+{
+    tagDataItems items
+        = noteRecord(QStringLiteral("Adams A"), QStringLiteral("First"), 4900, QLatin1Char('n'));
+    items.item[6] = QString(4000, QLatin1Char('c'));
+    QCOMPARE(f.addRecord(items), 1);
+    QCOMPARE(f.addRecord(noteRecord(
+                 QStringLiteral("Brown B"), QStringLiteral("Second"), 3000, QLatin1Char('s'))),
+        2);
+    const int spare = f.addOverflow(-1);
+    QCOMPARE(f.ovf.deleteRec(spare), 0);
+    QCOMPARE(f.chainOf(1).size(), 7);
+    QCOMPARE(f.readRecord(1, first), int(ImageOk));
+    QCOMPARE(first->item[11], items.item[11]);
+}
+
+void TestDataFileCheck::flippedOverflowLinkKeepsText_data()
+{
+    QTest::addColumn<int>("piece"); // of record 1's chain; -1: its last
+    QTest::addColumn<int>("flipped"); // the link word after one bit flipped
+    QTest::addColumn<bool>("deleted"); // record 1 is a deleted record
+    QTest::newRow("first overflow record, bit 8") << 0 << 0x0100 << false;
+    QTest::newRow("middle overflow record, bit 0") << 3 << 0x0001 << false;
+    QTest::newRow("last overflow record, sign bit") << -1 << -32768 << false;
+    QTest::newRow("deleted record's overflow record, bit 6") << 1 << 0x0040 << true;
+}
+
+// A flipped bit in the link word of an overflow record in use: the free chain does not
+// hold it and the one record whose chain runs through it reads whole, so it stays in use
+// and the record keeps every item; a second check finds nothing.
+void TestDataFileCheck::flippedOverflowLinkKeepsText()
+{
+    QFETCH(int, piece);
+    QFETCH(int, flipped);
+    QFETCH(bool, deleted);
+    CheckFixture f;
+    tagDataItems before;
+    recordsWithChains(f, &before);
+    if (deleted)
+        QCOMPARE(f.ref.deleteRec(1), 0);
+    const QList<int> chain = f.chainOf(1);
+    const int flippedRecord = piece < 0 ? chain.last() : chain.at(piece);
+    const RefHeader freeBefore = f.ovf.header();
+    f.setOvfWord(flippedRecord, 0, flipped);
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()),
+        (QVector<bool> { true, false, true, true }));
+    QVERIFY(c.allRepaired());
+    QCOMPARE(c.overflowKept(), QVector<int>({ flippedRecord }));
+    QVERIFY2(f.logLines().contains(
+                 QStringLiteral("Overflow [%1] was marked free, but the free chain did not hold "
+                                "it and record [1] reads whole through it: it is kept in use, "
+                                "and the record keeps its text.")
+                     .arg(flippedRecord)),
+        qPrintable(f.log()));
+    QVERIFY(c.recordsCut().isEmpty());
+    QCOMPARE(f.ovfWord(flippedRecord, 0), 0);
+    QCOMPARE(f.chainOf(1), chain);
+    QCOMPARE(f.ovf.header().freeHead, freeBefore.freeHead);
+    QCOMPARE(f.ovf.header().deletedCount, freeBefore.deletedCount);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    for (int i = 0; i < StoredItemCount; ++i)
+        QCOMPARE(after.item[i], before.item[i]);
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
+
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before));
+}
+
+void TestDataFileCheck::flippedLinkWithoutOneOwnerIsFreed_data()
+{
+    QTest::addColumn<bool>("twoChains"); // else no chain runs through it
+    QTest::newRow("no chain runs through it") << false;
+    QTest::newRow("two chains run through it") << true;
+}
+
+// An overflow record marked free that no chain, or more than one, runs through has no
+// owner that can be told: it goes on the free chain as its word says.
+void TestDataFileCheck::flippedLinkWithoutOneOwnerIsFreed()
+{
+    QFETCH(bool, twoChains);
+    CheckFixture f;
+    const int marked = f.addOverflow(-1, { QStringLiteral("text") });
+    if (twoChains) {
+        f.addOverflow(marked);
+        f.addOverflow(marked);
+        f.addRecord(2);
+        f.addRecord(3);
+    } else {
+        f.addRecord(0);
+    }
+    f.setOvfWord(marked, 0, 0x0100);
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), f.dir.path());
+    QCOMPARE(results.at(1), false);
+    QVERIFY(c.overflowKept().isEmpty());
+    QVERIFY(!f.log().contains(QStringLiteral("is kept in use")));
+    if (twoChains) {
+        // Both chains run into a free record and are cut there.
+        QCOMPARE(results.at(2), false);
+    } else {
+        QCOMPARE(results.at(2), true);
+        QCOMPARE(f.ovf.header().deletedCount, 1);
+        QCOMPARE(f.ovf.header().freeHead, marked);
+        QCOMPARE(f.ovfWord(marked, 0), -1);
+    }
+}
+
+void TestDataFileCheck::recordsChangingSidesAreNamed_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QVector<int>>("deleted"); // moved onto the deleted records
+    QTest::addColumn<QVector<int>>("listed"); // taken off them
+    QTest::addColumn<int>("deletedCount");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("note");
+    const QString moved = QStringLiteral("Record [2] is marked deleted, but the free chain did "
+                                         "not hold it: it is moved onto the deleted records.");
+    const QString movedNote = QStringLiteral(
+        "These records were marked deleted in the data file, but the list of deleted records "
+        "did not hold them (a deletion was cut off). They are now among the deleted records, "
+        "and Restore deleted records brings them back: 2 (\"Title 2\").");
+    QTest::newRow("deletion cut off, no record deleted")
+        << 0 << QVector<int> { 2 } << QVector<int>() << 1 << moved << movedNote;
+    QTest::newRow("deletion cut off behind a deleted record")
+        << 1 << QVector<int> { 2 } << QVector<int>() << 2 << moved << movedNote;
+    QTest::newRow("restore cut off")
+        << 2 << QVector<int>() << QVector<int> { 3 } << 0
+        << QStringLiteral("Record [3] is marked in use, but the free chain held it: it is "
+                          "taken off the deleted records.")
+        << QStringLiteral("These records are in use in the data file, but were not listed. "
+                          "They are listed again: 3 (\"Title 3\").");
+}
+
+// A record whose link word says deleted though the free chain does not hold it (its
+// deletion was cut off before the header was written) goes onto the deleted records, and
+// one the chain holds that is marked in use comes off them; the check names each in its
+// log and its notes.
+void TestDataFileCheck::recordsChangingSidesAreNamed()
+{
+    QFETCH(int, shape);
+    QFETCH(QVector<int>, deleted);
+    QFETCH(QVector<int>, listed);
+    QFETCH(int, deletedCount);
+    QFETCH(QString, logged);
+    QFETCH(QString, note);
+    CheckFixture f;
+    for (int k = 1; k <= 4; ++k) {
+        tagDataItems items;
+        items.item[0] = QStringLiteral("24/05/10");
+        items.item[1] = QStringLiteral("Smith J");
+        items.item[2] = QStringLiteral("Title %1").arg(k);
+        QCOMPARE(f.addRecord(items), k);
+    }
+    if (shape == 0) {
+        QCOMPARE(f.ref.putLink(2, -1), 0);
+    } else if (shape == 1) {
+        QCOMPARE(f.ref.deleteRec(4), 0);
+        QCOMPARE(f.ref.putLink(2, 4), 0);
+    } else {
+        QCOMPARE(f.ref.deleteRec(3), 0);
+        QCOMPARE(f.ref.putLink(3, 0), 0);
+    }
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()),
+        (QVector<bool> { false, true, true, true }));
+    QCOMPARE(c.recordsDeleted(), deleted);
+    QCOMPARE(c.recordsListed(), listed);
+    QVERIFY2(f.logLines().contains(logged), qPrintable(f.log()));
+    QCOMPARE(c.notes(), note);
+    QCOMPARE(f.ref.header().deletedCount, deletedCount);
+    for (int r : deleted)
+        QVERIFY(f.ref.getLink(r) != 0);
+    for (int r : listed)
+        QCOMPARE(f.ref.getLink(r), 0);
+    QCOMPARE(f.check(), allSound);
+}
+
+void TestDataFileCheck::cutRecordsAreNamed_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QVector<int>>("cut");
+    QTest::newRow("head beyond the overflow file") << 0 << QVector<int> { 1 };
+    QTest::newRow("chain into a freed overflow record") << 1 << QVector<int> { 1 };
+    QTest::newRow("chain one too long, text whole") << 2 << QVector<int>();
+}
+
+// A record whose text the check cuts is named in the notes; one whose chain only loses
+// overflow records its text does not need is not.
+void TestDataFileCheck::cutRecordsAreNamed()
+{
+    QFETCH(int, damage);
+    QFETCH(QVector<int>, cut);
+    CheckFixture f;
+    QCOMPARE(f.addRecord(noteRecord(
+                 QStringLiteral("Adams A"), QStringLiteral("Cut title"), 5000, QLatin1Char('n'))),
+        1);
+    const QList<int> chain = f.chainOf(1);
+    if (damage == 0) {
+        f.setRefHead(1, 99);
+    } else if (damage == 1) {
+        QCOMPARE(f.ovf.deleteRec(chain.at(1)), 0);
+    } else {
+        const int spare = f.addOverflow(-1);
+        f.setOvfWord(chain.last(), 1, spare);
+    }
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
+    QCOMPARE(c.recordsCut(), cut);
+    const QString named = QStringLiteral(
+        "These records were damaged and are cut to the text that could still be read; what "
+        "followed cannot be found. Look at them: 1 (\"Cut title\").");
+    QCOMPARE(c.notes(), cut.isEmpty() ? QString() : named);
+    tagDataItems after;
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[2], QStringLiteral("Cut title"));
+    QCOMPARE(f.check(), allSound);
+}
+
+// Past ten records the notes count the rest and point to the log, which names them all.
+void TestDataFileCheck::manyMovedRecordsAreCounted()
+{
+    CheckFixture f;
+    for (int k = 1; k <= 13; ++k) {
+        tagDataItems items;
+        items.item[0] = QStringLiteral("24/05/10");
+        items.item[2] = QStringLiteral("Title %1").arg(k);
+        QCOMPARE(f.addRecord(items), k);
+        QCOMPARE(f.ref.putLink(k, -1), 0);
+    }
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()),
+        (QVector<bool> { false, true, true, true }));
+    QCOMPARE(c.recordsDeleted().size(), 13);
+    const QString notes = c.notes();
+    QVERIFY2(notes.contains(QStringLiteral("10 (\"Title 10\"); and 3 more, named in ")),
+        qPrintable(notes));
+    QVERIFY(!notes.contains(QStringLiteral("Title 11")));
+    for (int k = 1; k <= 13; ++k)
+        QVERIFY(f.logLines().contains(
+            QStringLiteral("Record [%1] is marked deleted, but the free chain did "
+                           "not hold it: it is moved onto the deleted records.")
+                .arg(k)));
+    QCOMPARE(f.ref.header().deletedCount, 13);
+    QCOMPARE(f.check(), allSound);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileCheck)
