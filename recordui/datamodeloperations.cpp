@@ -6,6 +6,7 @@
 #include "longcommand.h"
 #include "messages.h"
 #include "refheader.h"
+#include "setjournal.h"
 #include "transfertext.h"
 
 #include <QClipboard>
@@ -285,12 +286,44 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
         ref.setFileName(refPath);
         ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
         idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
+        // A change that could not be put back is put back before the files are judged;
+        // the check's own repairs are one change, so a kill in the middle leaves the files
+        // as they were before it. Declared after the files, it lets them go first.
+        SetJournal journal;
+        QStringList journalNotes;
+        QString takeBack;
+        if (mode == QIODevice::ReadWrite) {
+            const QStringList files = { refPath, ovf.fileName(),
+                indexMode == QIODevice::ReadWrite ? idx.fileName() : QString() };
+            for (const QString& path : SetJournal::journalPaths(refPath)) {
+                if (SetJournal::playBack(path, files, nullptr, &takeBack) < 0)
+                    journalNotes << tr("A cut-off change could not be put back: %1")
+                                        .arg(takeBack);
+            }
+        }
         if (ref.openFile(mode) >= 0 && ovf.openFile(mode) >= 0) {
             const bool indexOpen = indexed && idx.openFile(indexMode) >= 0;
+            if (mode == QIODevice::ReadWrite) {
+                journal.open(SetJournal::journalPaths(refPath));
+                journal.attach(0, &ref);
+                journal.attach(1, &ovf);
+                if (indexOpen && indexMode == QIODevice::ReadWrite)
+                    journal.attach(2, &idx);
+            }
+            JournalChange repairs(journal);
             DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
             results = check.checkDataFiles(name, folder);
+            QString reason;
+            if (repairs.commit(true, &reason) != 0)
+                journalNotes << tr("The repairs could not be written to the disk (%1): the "
+                                   "data files are as they were before the check.")
+                                    .arg(reason);
             lastCheckReport = check.readOnlyReport();
             lastCheckNotes = check.notes();
+            if (!journalNotes.isEmpty()) {
+                journalNotes.prepend(lastCheckNotes);
+                lastCheckNotes = journalNotes.join(QLatin1Char('\n')).trimmed();
+            }
             lastCheckIndexFull = check.indexFull();
             revived = check.recordsListed();
             // A set opened read only is reported by the caller, from lastCheckReport.
