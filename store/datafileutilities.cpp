@@ -171,11 +171,11 @@ private:
     QStringList madeFolders;
 };
 
+// A hidden name beside target; it does not repeat target's name, which may already be as
+// long as a name can be.
 QString temporaryTemplate(const QString& target)
 {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".copy-XXXXXX");
+    return QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX");
 }
 
 bool StagedCopy::stageFile(const QString& source, const QString& target)
@@ -198,13 +198,15 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     QString why;
     if (!syncFile(out, &why))
         return fail(target, why);
+    // Named while it is open: a file made without a name gets it only then.
+    const QString temporary = out.fileName();
     out.close();
     if (out.error() != QFileDevice::NoError)
         return fail(target, out.errorString());
-    if (!verifyCopy(out.fileName(), source, &why))
+    if (!verifyCopy(temporary, source, &why))
         return fail(target, why);
     out.setAutoRemove(false);
-    staged.append({ out.fileName(), target });
+    staged.append({ temporary, target });
     return true;
 }
 
@@ -283,7 +285,7 @@ bool StagedCopy::commit()
             stop = { copy.target,
                 i == 0 ? why
                        : QCoreApplication::translate(
-                             "DataFileUtilities", "%1 (the copies before it are in place)")
+                           "DataFileUtilities", "%1 (the copies before it are in place)")
                              .arg(why) };
             staged.remove(0, i);
             return false;

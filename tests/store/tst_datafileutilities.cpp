@@ -152,6 +152,7 @@ private slots:
     void deleteOfAPipe();
     void failingDiskKeepsEarlierFiles_data();
     void failingDiskKeepsEarlierFiles();
+    void longestNamesAreCopied();
     void copiesAreReadBack_data();
     void copiesAreReadBack();
 
@@ -674,6 +675,22 @@ void TestDataFileUtilities::failingDiskKeepsEarlierFiles()
     QDirIterator it(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(!it.next().contains(QLatin1String(".copy-")), qPrintable(it.filePath()));
+}
+
+// A set file whose name is as long as a name can be still has a temporary name for its copy.
+void TestDataFileUtilities::longestNamesAreCopied()
+{
+    const QString base(251, QLatin1Char('n'));
+    const QString ref = put("d/" + base + ".ref", "records");
+    put("d/" + base + ".ovf", "overflow");
+    put("b/" + base + ".ovf", "old overflow");
+    QDir().mkdir(at(QStringLiteral("d/deleted")));
+    QString why;
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why), QString());
+    QCOMPARE(TestSupport::readAll(at("b/" + base + ".ovf")), QByteArray("overflow"));
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
+    QCOMPARE(TestSupport::readAll(at("d/deleted/" + base + ".ref")), QByteArray("records"));
+    QVERIFY(!QFileInfo::exists(ref));
 }
 
 void TestDataFileUtilities::copiesAreReadBack_data()
