@@ -273,27 +273,75 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
     return true;
 }
 
+bool renamed(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A second name for the earlier copy at target, kept until every new copy is in place;
+// empty when target holds nothing (or a second name cannot be made).
+QString keepEarlier(const QString& target)
+{
+    const Kind kind = kindOf(target);
+    if (kind != Kind::File && kind != Kind::Link)
+        return QString();
+    QString keep;
+    {
+        QTemporaryFile claim(temporaryTemplate(target));
+        if (!claim.open())
+            return QString();
+        keep = claim.fileName();
+    }
+    // A hard link costs no room; where the file system has none, nothing can be put back.
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(keep).constData()) == 0
+        ? keep
+        : QString();
+}
+
 bool StagedCopy::commit()
 {
+    // The earlier copies keep a second name until all new ones are in place, so that a
+    // rename failing midway (a disk gone) can put them back.
+    QVector<bool> existed(staged.size());
+    QStringList kept;
+    for (int i = 0; i < staged.size(); ++i) {
+        existed[i] = present(staged.at(i).target);
+        kept.append(keepEarlier(staged.at(i).target));
+    }
+    const auto dropKept = [&kept]() {
+        for (const QString& keep : kept) {
+            if (!keep.isEmpty())
+                QFile::remove(keep);
+        }
+    };
     QStringList folders;
     for (int i = 0; i < staged.size(); ++i) {
         const Staged& copy = staged.at(i);
-        if (::rename(QFile::encodeName(copy.temporary).constData(),
-                QFile::encodeName(copy.target).constData())
-            != 0) {
+        if (!renamed(copy.temporary, copy.target)) {
             const QString why = systemReason(errno);
+            bool putBack = true;
+            for (int j = i - 1; j >= 0; --j) {
+                const QString& target = staged.at(j).target;
+                if (!kept.at(j).isEmpty())
+                    putBack = renamed(kept.at(j), target) && putBack;
+                else if (!existed.at(j))
+                    putBack = QFile::remove(target) && putBack;
+                else
+                    putBack = false;
+            }
+            dropKept();
             stop = { copy.target,
-                i == 0 ? why
-                       : QCoreApplication::translate(
-                           "DataFileUtilities", "%1 (the copies before it are in place)")
-                             .arg(why) };
-            staged.remove(0, i);
+                putBack ? why
+                        : QCoreApplication::translate(
+                            "DataFileUtilities", "%1 (the copies before it are in place)")
+                              .arg(why) };
             return false;
         }
         const QString folder = QFileInfo(copy.target).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);
     }
+    dropKept();
     // A folder made for the copies stays only when its parent's entry for it does.
     for (const QString& made : madeFolders) {
         const QString parent = QFileInfo(made).absolutePath();

@@ -91,6 +91,17 @@ bool overflowSyncFails(int fd)
     return true;
 }
 
+// While the copy of a 7,777-byte file is synced, a folder takes the place where it is to
+// go, so that putting the copies in place fails after some of them are.
+QString blockedTarget;
+bool blockWhileSyncing(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == 7777)
+        QDir().mkpath(blockedTarget + QStringLiteral("/in the way"));
+    return true;
+}
+
 // Runs body (which returns a stopping path and a reason) in a child process whose files
 // cannot grow past limit bytes, as on a full disk; the path and reason come back through a
 // pipe.
@@ -153,6 +164,7 @@ private slots:
     void failingDiskKeepsEarlierFiles_data();
     void failingDiskKeepsEarlierFiles();
     void longestNamesAreCopied();
+    void failedReplacementPutsEarlierCopiesBack();
     void copiesAreReadBack_data();
     void copiesAreReadBack();
 
@@ -675,6 +687,31 @@ void TestDataFileUtilities::failingDiskKeepsEarlierFiles()
     QDirIterator it(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(!it.next().contains(QLatin1String(".copy-")), qPrintable(it.filePath()));
+}
+
+void TestDataFileUtilities::failedReplacementPutsEarlierCopiesBack()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), "new records");
+    put(QStringLiteral("d/refs.ovf"), "new overflow");
+    put(QStringLiteral("d/refs.idx"), QByteArray(7777, 'i'));
+    put(QStringLiteral("d/refs/link/f"), "new link");
+    put(QStringLiteral("d/refs/link/added"), "added");
+    put(QStringLiteral("b/refs.ref"), "old records");
+    put(QStringLiteral("b/refs.ovf"), "old overflow");
+    put(QStringLiteral("b/refs/link/f"), "old link");
+    QVERIFY(QFile::link(at(QStringLiteral("b/refs.ref")), at(QStringLiteral("b/refs/link/g"))));
+    put(QStringLiteral("d/refs/link/g"), "a file where a link was");
+    blockedTarget = at(QStringLiteral("b/refs.idx"));
+    auto expected = TestSupport::treeSnapshot(dir->path());
+    expected.insert(QStringLiteral("b/refs.idx"), "<folder>");
+    expected.insert(QStringLiteral("b/refs.idx/in the way"), "<folder>");
+
+    setSyncOverride(blockWhileSyncing);
+    QString why;
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why), blockedTarget);
+    setSyncOverride(nullptr);
+    QCOMPARE(why, QStringLiteral("Is a directory"));
+    QCOMPARE(TestSupport::treeSnapshot(dir->path()), expected);
 }
 
 // A set file whose name is as long as a name can be still has a temporary name for its copy.
