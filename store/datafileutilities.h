@@ -28,7 +28,13 @@ QStringList findPartialFiles(const QString& folder);
 // Deletes folder with everything in it; the number of entries that could not be removed.
 int eraseDir(const QString& folder);
 
-// Copies the folder tree source into target (created one level deep when missing).
+// backupDir, copyWhole, backup and deleteAll return the path that stopped them and set
+// reason (when given) to the system's reason ("No space left on device"); reason stays
+// empty when the path is one that may not be replaced (a folder where a file must go, a
+// file the caller did not let go).
+
+// Copies the folder tree source into target (created one level deep when missing), as
+// backup copies a set.
 QString backupDir(const QString& source, const QString& target, QString* reason = nullptr);
 
 // Replaces target by a copy of the file or link source, made whole, synced and read back
@@ -38,12 +44,7 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // Copies the set of dataFile into backupFolder. Every copy is made under a temporary name,
 // synced and read back (size and bytes); only when all of them are whole do they replace
 // the earlier copies, the set files last. A failure leaves every file of an earlier backup
-// as it was.
-//
-// These three return the path that stopped them and set reason (when given) to the
-// system's reason ("No space left on device"); reason stays empty when the path is one
-// that may not be replaced (a folder where a file must go, a file the caller did not let
-// go).
+// as it was (a failure while they replace it puts the earlier copies back).
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
