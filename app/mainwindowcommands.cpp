@@ -1000,10 +1000,21 @@ void MainWindow::deleteFiles()
     if (heldElsewhere())
         return;
     // A window that took the set for writing before the deletion began keeps it whole.
-    const QString failed = deleteAll(path);
-    if (!failed.isEmpty() && !heldElsewhere())
+    QString why;
+    const QString failed = deleteAll(path, ReplaceQuestion(), &why);
+    if (failed.isEmpty() || heldElsewhere())
+        return;
+    if (why.isEmpty()) {
         Messages::information(this, tr("Fundtion failed."),
             tr("Existing target [%1] is protected and impossible to be removed.").arg(failed));
+        return;
+    }
+    // A copy in "deleted" that failed means that nothing was deleted; otherwise an original
+    // could not be removed after every copy was made.
+    const QString text = failed.startsWith(keeping + QLatin1Char('/'))
+        ? tr("The copy %1 could not be made: %2\nNothing has been deleted.")
+        : tr("The file %1 could not be removed: %2\nCopies of all the files are kept in %3.");
+    Messages::information(this, tr("Fundtion failed."), text.arg(failed, why, keeping));
 }
 
 void MainWindow::fileInfo()

@@ -8,7 +8,6 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
-#include "savefilecommit.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -22,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace
@@ -233,21 +231,34 @@ void BackupDialog::executeBackup()
     mode = chosen;
     backupFolder = folder;
     failed.clear();
+    reasons.clear();
 
     QString result;
+    QString reason;
     if (mode == 0) {
         model->flushDatabase();
-        result = backup(dataFilePath, backupFolder);
+        result = backup(dataFilePath, backupFolder, ReplaceQuestion(), &reason);
     } else {
         result = systemBackup(settingsFolder, backupFolder);
     }
-    if (!result.isEmpty()) {
+    if (!result.isEmpty() && !reason.isEmpty()) {
+        // A copy that failed on the disk: its path and the system's reason, never "protected".
+        Messages::information(this, tr("Backup failed."),
+            tr("The copy %1 could not be made: %2\n"
+               "Files of an earlier backup are replaced only by whole copies.")
+                .arg(result, reason));
+    } else if (!result.isEmpty()) {
         QString text = tr("Existing target [%1] is protected and impossible to be overwritten.");
         text.replace(QStringLiteral("%1"), result);
         Messages::information(this, tr("Backup failed."), text);
     } else if (!failed.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < failed.size(); ++i)
+            lines << (reasons.value(i).isEmpty()
+                    ? failed.at(i)
+                    : failed.at(i) + QStringLiteral(": ") + reasons.at(i));
         Messages::information(this, tr("Backup failed."),
-            tr("These files could not be copied:\n") + failed.join(QLatin1Char('\n')));
+            tr("These files could not be copied:\n") + lines.join(QLatin1Char('\n')));
     }
     accept();
 }
@@ -265,24 +276,15 @@ QString BackupDialog::copyOne(const QString& source, const QString& target)
     // Only a regular file is copied: a linked device or pipe could be read for ever.
     if (!QFileInfo(source).isFile()) {
         failed << target;
+        reasons << QString();
         return QString();
     }
-    QFile in(source);
-    if (targetInfo.isSymLink() && !QFile::remove(target))
-        return target;
-    QSaveFile out(target);
-    bool done = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-    while (done && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        done = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    if (!done || in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+    // The copy replaces the old target only when it is whole, synced and reads back.
+    QString why;
+    const QString stopped = copyWhole(QFileInfo(source).canonicalFilePath(), target, &why);
+    if (!stopped.isEmpty()) {
         failed << target;
-        return QString();
-    }
-    if (!commitSaveFile(out)) {
-        failed << target;
+        reasons << why;
         return QString();
     }
     // The settings file stays the owner's alone; other files keep their own permissions.

@@ -80,6 +80,7 @@ private:
     QString dataFilePath;
     QString dataFileFolder;
     QStringList failed;
+    QStringList reasons; // the system's reason for each failed copy
 };
 
 #endif

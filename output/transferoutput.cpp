@@ -111,7 +111,14 @@ int TransferOutput::save(QIODevice& file, QString& text, int codecIndex)
     const QByteArray bytes = encodeText(text, codecIndex, false);
     if (bytes.isEmpty())
         return 0;
-    return file.write(bytes) == bytes.size() ? 0 : -1;
+    const qint64 written = file.write(bytes);
+    if (written == bytes.size())
+        return 0;
+    // A write cut short (a full disk) sets no error; writing the rest does, with the
+    // system's reason.
+    if (written >= 0)
+        file.write(bytes.constData() + written, bytes.size() - written);
+    return -1;
 }
 
 QString TransferOutput::fieldLine(const QString& separator) const
@@ -172,7 +179,9 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     const bool replacing = toFile && (target.exists() || target.isSymLink());
     leftOut.clear();
     QSaveFile file(fileName);
-    if (toFile && !file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write cut short is seen at the write and its retry carries the
+    // system's reason; a buffered file reports a short write as "Unknown error".
+    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         failure = file.errorString();
         return -1;
     }
@@ -231,17 +240,17 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         // as it was; the clipboard gets nothing.
         if (toFile && replacing)
             file.cancelWriting();
-        else if (toFile && !commitSaveFile(file))
-            failure = file.errorString();
+        else if (toFile)
+            commitSaveFile(file, &failure);
         return -1;
     }
     if (!toFile) {
         QApplication::clipboard()->setText(clip);
         return rows.size();
     }
-    if (!commitSaveFile(file)) {
-        failure = file.errorString();
+    // The reason is the system's word for what the sync or rename met, not the cancelled
+    // file's "Unknown error".
+    if (!commitSaveFile(file, &failure))
         return -1;
-    }
     return rows.size();
 }

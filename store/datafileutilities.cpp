@@ -7,11 +7,13 @@
 #include "linkfolders.h"
 #include "savefilecommit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -79,8 +81,12 @@ bool openRegular(const QString& path, QFile& file, mode_t* mode = nullptr)
     if (fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        // A pipe or device put in the file's place is no file to copy.
+        const int error = statted ? EINVAL : errno;
         ::close(fd);
+        errno = error;
         return false;
     }
     if (mode)
@@ -109,50 +115,255 @@ bool sameOrInside(const QString& path, const QString& folder)
     return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
-// Copies a regular file through a temporary file that replaces target only when the copy
-// is whole, so a failure (a full disk) leaves an older target as it was.
-bool copyFile(const QString& source, const QString& target)
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString translated(const char* text, const QString& path, const QString& why)
+{
+    return QCoreApplication::translate("DataFileUtilities", text).arg(path, why);
+}
+
+// What stopped a copy or deletion: the path, and the system's reason where there is one
+// (empty when the path is one that may not be replaced, such as a folder in a file's place).
+struct Stop {
+    QString path;
+    QString reason;
+};
+
+// A copy made whole, synced and read back under a hidden name beside its target, which
+// it replaces when the whole set is ready.
+struct Staged {
+    QString temporary;
+    QString target;
+};
+
+// Copies files and links under temporary names first and puts them in place only when
+// every copy is whole, so that a failure (a full disk, a disk that reports its error only
+// at sync or close) leaves every file of an earlier copy as it was. What is not put in
+// place is removed again, and so are the folders made for it.
+class StagedCopy
+{
+public:
+    StagedCopy() = default;
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+    ~StagedCopy() { discard(); }
+
+    bool stage(const QString& source, const QString& target);
+    bool stageTree(const QString& source, const QString& target);
+    bool commit();
+
+    Stop stop;
+
+private:
+    bool stageFile(const QString& source, const QString& target);
+    bool stageLink(const QString& source, const QString& target);
+    bool fail(const QString& path, const QString& reason = QString())
+    {
+        stop = { path, reason };
+        return false;
+    }
+    void discard();
+
+    QVector<Staged> staged;
+    QStringList madeFolders;
+};
+
+// A hidden name beside target; it does not repeat target's name, which may already be as
+// long as a name can be.
+QString temporaryTemplate(const QString& target)
+{
+    return QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX");
+}
+
+bool StagedCopy::stageFile(const QString& source, const QString& target)
 {
     QFile in;
     mode_t mode = 0;
     if (!openRegular(source, in, &mode))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return fail(target, translated("%1 cannot be read: %2", source, systemReason(errno)));
+    QTemporaryFile out(temporaryTemplate(target));
+    if (!out.open())
+        return fail(target, out.errorString());
     ::fchmod(out.handle(), mode & 0777);
     QByteArray chunk;
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            break;
-        }
+        if (out.write(chunk) != chunk.size())
+            return fail(target, out.errorString());
     }
     if (in.error() != QFileDevice::NoError)
-        out.cancelWriting();
-    return commitSaveFile(out);
+        return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
+    QString why;
+    if (!syncFile(out, &why))
+        return fail(target, why);
+    // Named while it is open: a file made without a name gets it only then.
+    const QString temporary = out.fileName();
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail(target, out.errorString());
+    if (!verifyCopy(temporary, source, &why))
+        return fail(target, why);
+    out.setAutoRemove(false);
+    staged.append({ temporary, target });
+    return true;
 }
 
-// Replaces target by a copy of the file or link source; a link is copied as a link with
-// its own text, never through it. False when the old target cannot be replaced or the
-// copy is not made.
-bool copyReplacing(const QString& source, const QString& target)
+bool StagedCopy::stageLink(const QString& source, const QString& target)
+{
+    // A free hidden name, taken by the link at once.
+    QString temporary;
+    {
+        QTemporaryFile claim(temporaryTemplate(target));
+        if (!claim.open())
+            return fail(target, claim.errorString());
+        temporary = claim.fileName();
+    }
+    std::error_code error;
+    std::filesystem::copy_symlink(
+        QFile::encodeName(source).toStdString(), QFile::encodeName(temporary).toStdString(), error);
+    if (error)
+        return fail(target, QString::fromLocal8Bit(error.message().c_str()));
+    staged.append({ temporary, target });
+    return true;
+}
+
+// Stages a copy of the file or link source for target; a link is copied as a link with its
+// own text, never through it. A folder, pipe or device in the target's place stops it.
+bool StagedCopy::stage(const QString& source, const QString& target)
 {
     const Kind targetKind = kindOf(target);
     if (targetKind == Kind::Folder || targetKind == Kind::Special)
-        return false;
-    // A link in the target's place is removed, so that the copy never writes through it.
-    const Kind sourceKind = kindOf(source);
-    if ((targetKind == Kind::Link || sourceKind == Kind::Link) && present(target)
-        && !QFile::remove(target))
-        return false;
-    if (sourceKind == Kind::Link) {
-        std::error_code error;
-        std::filesystem::copy_symlink(QFile::encodeName(source).toStdString(),
-            QFile::encodeName(target).toStdString(), error);
-        return !error;
+        return fail(target);
+    switch (kindOf(source)) {
+    case Kind::Link:
+        return stageLink(source, target);
+    case Kind::File:
+        return stageFile(source, target);
+    default:
+        return fail(target);
     }
-    return sourceKind == Kind::File && copyFile(source, target);
+}
+
+bool StagedCopy::stageTree(const QString& source, const QString& target)
+{
+    if (kindOf(source) == Kind::Link)
+        return stage(source, target);
+    // A target inside the source would copy the tree into itself.
+    if (sameOrInside(target, source))
+        return fail(target);
+    const QFileInfoList entries = entriesOf(source);
+    if (kindOf(target) == Kind::Link && !QFile::remove(target))
+        return fail(target, systemReason(errno));
+    if (!isRealFolder(target)) {
+        if (present(target))
+            return fail(target);
+        if (!QDir().mkdir(target))
+            return fail(target, systemReason(errno));
+        madeFolders.append(target);
+    }
+    for (const QFileInfo& info : entries) {
+        const QString from = source + QLatin1Char('/') + info.fileName();
+        const QString to = target + QLatin1Char('/') + info.fileName();
+        const bool done = kindOf(from) == Kind::Folder ? stageTree(from, to) : stage(from, to);
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool renamed(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A second name for the earlier copy at target, kept until every new copy is in place;
+// empty when target holds nothing (or a second name cannot be made).
+QString keepEarlier(const QString& target)
+{
+    const Kind kind = kindOf(target);
+    if (kind != Kind::File && kind != Kind::Link)
+        return QString();
+    QString keep;
+    {
+        QTemporaryFile claim(temporaryTemplate(target));
+        if (!claim.open())
+            return QString();
+        keep = claim.fileName();
+    }
+    // A hard link costs no room; where the file system has none, nothing can be put back.
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(keep).constData()) == 0
+        ? keep
+        : QString();
+}
+
+bool StagedCopy::commit()
+{
+    // The earlier copies keep a second name until all new ones are in place, so that a
+    // rename failing midway (a disk gone) can put them back.
+    QVector<bool> existed(staged.size());
+    QStringList kept;
+    for (int i = 0; i < staged.size(); ++i) {
+        existed[i] = present(staged.at(i).target);
+        kept.append(keepEarlier(staged.at(i).target));
+    }
+    const auto dropKept = [&kept]() {
+        for (const QString& keep : kept) {
+            if (!keep.isEmpty())
+                QFile::remove(keep);
+        }
+    };
+    QStringList folders;
+    for (int i = 0; i < staged.size(); ++i) {
+        const Staged& copy = staged.at(i);
+        if (!renamed(copy.temporary, copy.target)) {
+            const QString why = systemReason(errno);
+            bool putBack = true;
+            for (int j = i - 1; j >= 0; --j) {
+                const QString& target = staged.at(j).target;
+                if (!kept.at(j).isEmpty())
+                    putBack = renamed(kept.at(j), target) && putBack;
+                else if (!existed.at(j))
+                    putBack = QFile::remove(target) && putBack;
+                else
+                    putBack = false;
+            }
+            dropKept();
+            stop = { copy.target,
+                putBack ? why
+                        : QCoreApplication::translate(
+                            "DataFileUtilities", "%1 (the copies before it are in place)")
+                              .arg(why) };
+            return false;
+        }
+        const QString folder = QFileInfo(copy.target).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    dropKept();
+    // A folder made for the copies stays only when its parent's entry for it does.
+    for (const QString& made : madeFolders) {
+        const QString parent = QFileInfo(made).absolutePath();
+        if (!folders.contains(parent))
+            folders.append(parent);
+    }
+    staged.clear();
+    madeFolders.clear();
+    for (const QString& folder : folders)
+        syncFolder(folder);
+    return true;
+}
+
+void StagedCopy::discard()
+{
+    for (const Staged& copy : staged)
+        QFile::remove(copy.temporary);
+    staged.clear();
+    // Folders made for copies that are not kept go again; only empty ones can.
+    for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+        QDir().rmdir(*it);
+    madeFolders.clear();
 }
 
 bool hasPartialHeader(const QString& path, QByteArray* header)
@@ -278,29 +489,37 @@ QString refusedTarget(
     return QString();
 }
 
-QString copySet(
-    const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
+Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
-        return set.folder + QLatin1Char('/') + set.base;
+        return { set.folder + QLatin1Char('/') + set.base, QString() };
     // Copying a set onto itself would remove its files before copying them.
     if (resolvedPath(backupFolder) == resolvedPath(set.folder))
-        return backupFolder;
-    QString result = refusedTarget(set, backupFolder, mayReplace);
-    if (!result.isEmpty())
-        return result;
-    result = backupDir(
-        set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base);
-    if (!result.isEmpty())
-        return result;
+        return { backupFolder, QString() };
+    const QString refused = refusedTarget(set, backupFolder, mayReplace);
+    if (!refused.isEmpty())
+        return { refused, QString() };
+    StagedCopy copy;
+    if (!copy.stageTree(
+            set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base))
+        return copy.stop;
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
-            const QString target = targetOf(path, backupFolder);
-            if (!copyReplacing(path, target))
-                return target;
+            if (!copy.stage(path, targetOf(path, backupFolder)))
+                return copy.stop;
         }
     }
-    return QString();
+    // The set files are staged last and so put in place last, next to each other.
+    if (!copy.commit())
+        return copy.stop;
+    return Stop();
+}
+
+QString reported(const Stop& stop, QString* reason)
+{
+    if (reason)
+        *reason = stop.reason;
+    return stop.path;
 }
 
 } // namespace
@@ -337,42 +556,32 @@ int eraseDir(const QString& folder)
     return failures;
 }
 
-QString backupDir(const QString& source, const QString& target)
+QString backupDir(const QString& source, const QString& target, QString* reason)
 {
-    if (kindOf(source) == Kind::Link)
-        return copyReplacing(source, target) ? QString() : target;
-    // A target inside the source would copy the tree into itself.
-    if (sameOrInside(target, source))
-        return target;
-    const QFileInfoList entries = entriesOf(source);
-    if (kindOf(target) == Kind::Link && !QFile::remove(target))
-        return target;
-    if (!isRealFolder(target)) {
-        if (present(target) || !QDir().mkdir(target))
-            return target;
-    }
-    for (const QFileInfo& info : entries) {
-        const QString from = source + QLatin1Char('/') + info.fileName();
-        const QString to = target + QLatin1Char('/') + info.fileName();
-        if (kindOf(from) == Kind::Folder) {
-            const QString result = backupDir(from, to);
-            if (!result.isEmpty())
-                return result;
-        } else if (!copyReplacing(from, to)) {
-            return to;
-        }
-    }
-    return QString();
+    StagedCopy copy;
+    if (!copy.stageTree(source, target) || !copy.commit())
+        return reported(copy.stop, reason);
+    return reported(Stop(), reason);
 }
 
-QString backup(
-    const QString& dataFile, const QString& backupFolder, const ReplaceQuestion& mayReplace)
+QString copyWhole(const QString& source, const QString& target, QString* reason)
 {
-    return copySet(collect(dataFile), backupFolder, mayReplace);
+    StagedCopy copy;
+    if (!copy.stage(source, target) || !copy.commit())
+        return reported(copy.stop, reason);
+    return reported(Stop(), reason);
 }
 
-QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
+QString backup(const QString& dataFile, const QString& backupFolder,
+    const ReplaceQuestion& mayReplace, QString* reason)
 {
+    return reported(copySet(collect(dataFile), backupFolder, mayReplace), reason);
+}
+
+QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason)
+{
+    if (reason)
+        reason->clear();
     const SetEntries set = collect(dataFile);
     // The copies are kept beside the set, never where a symbolic link leads.
     const QString keeping = set.folder + QStringLiteral("/deleted");
@@ -387,17 +596,19 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace)
         return records;
     if (!lock.markFailure.isEmpty())
         return DataBase::openMarkPath(records);
-    const QString result = copySet(set, keeping, mayReplace);
-    if (!result.isEmpty())
-        return result;
+    // Nothing is removed unless every copy is whole, synced and read back.
+    const Stop copied = copySet(set, keeping, mayReplace);
+    if (!copied.path.isEmpty())
+        return reported(copied, reason);
     const QString own = set.folder + QLatin1Char('/') + set.base;
     if (present(own))
         eraseDir(own);
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
             if (present(path) && !QFile::remove(path))
-                return path;
+                return reported({ path, systemReason(errno) }, reason);
         }
     }
+    syncFolder(set.folder);
     return QString();
 }

@@ -28,19 +28,33 @@ QStringList findPartialFiles(const QString& folder);
 // Deletes folder with everything in it; the number of entries that could not be removed.
 int eraseDir(const QString& folder);
 
-// Copies the folder tree source into target (created one level deep when missing).
-QString backupDir(const QString& source, const QString& target);
+// backupDir, copyWhole, backup and deleteAll return the path that stopped them and set
+// reason (when given) to the system's reason ("No space left on device"); reason stays
+// empty when the path is one that may not be replaced (a folder where a file must go, a
+// file the caller did not let go).
 
-// Copies the set of dataFile into backupFolder; every copy is verified, and a copy that
-// fails leaves the file it would have replaced whole.
+// Copies the folder tree source into target (created one level deep when missing), as
+// backup copies a set.
+QString backupDir(const QString& source, const QString& target, QString* reason = nullptr);
+
+// Replaces target by a copy of the file or link source, made whole, synced and read back
+// under a temporary name first; a failure leaves the old target as it was.
+QString copyWhole(const QString& source, const QString& target, QString* reason = nullptr);
+
+// Copies the set of dataFile into backupFolder. Every copy is made under a temporary name,
+// synced and read back (size and bytes); only when all of them are whole do they replace
+// the earlier copies, the set files last. A failure leaves every file of an earlier backup
+// as it was (a failure while they replace it puts the earlier copies back).
 QString backup(const QString& dataFile, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace = ReplaceQuestion());
+    const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
-// Copies the set into the folder "deleted" beside it and, only when every copy is made,
-// deletes the set. The caller creates "deleted" when it is missing. When "deleted" is a
-// symbolic link nothing is copied or deleted and the link's path is returned; so is the
-// records file's path when another window holds the set for writing, and no window can
-// open it for writing while it is copied and deleted.
-QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion());
+// Copies the set into the folder "deleted" beside it as backup does and, only when every
+// copy is in place, deletes the set. The caller creates "deleted" when it is missing. When
+// "deleted" is a symbolic link nothing is copied or deleted and the link's path is
+// returned; so is the records file's path when another window holds the set for writing,
+// and no window can open it for writing while it is copied and deleted. A returned path
+// inside "deleted" means that nothing was deleted.
+QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion(),
+    QString* reason = nullptr);
 
 #endif

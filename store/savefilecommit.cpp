@@ -1,12 +1,13 @@
 #include "savefilecommit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -29,6 +30,77 @@ QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Reads up to size bytes, as many as the file holds; -1 on a read error.
+ssize_t readFully(int fd, char* into, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, into + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    return ssize_t(done);
+}
+
+// Opens a regular file for reading, never through a link and never blocking on a pipe.
+int openForReading(const QString& path, qint64* size)
+{
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    errno = 0;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        const int error = errno != 0 ? errno : EINVAL;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    *size = st.st_size;
+    return fd;
+}
+
+QString differs(const char* text, const QString& copy)
+{
+    return QCoreApplication::translate("SaveFile", text).replace(QStringLiteral("%1"), copy);
+}
+
+bool compareOpen(int copy, int original, const QString& copyPath, QString* reason)
+{
+    const size_t chunk = 1 << 16;
+    QByteArray a(int(chunk), Qt::Uninitialized);
+    QByteArray b(int(chunk), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t gotCopy = readFully(copy, a.data(), chunk);
+        if (gotCopy < 0) {
+            if (reason)
+                *reason = systemReason(errno);
+            return false;
+        }
+        const ssize_t gotOriginal = readFully(original, b.data(), chunk);
+        if (gotOriginal < 0) {
+            if (reason)
+                *reason = systemReason(errno);
+            return false;
+        }
+        if (gotCopy != gotOriginal
+            || std::memcmp(a.constData(), b.constData(), size_t(gotCopy)) != 0) {
+            if (reason)
+                *reason = differs("The copy %1 does not read back as the original.", copyPath);
+            return false;
+        }
+        if (gotCopy == 0)
+            return true;
+    }
+}
 } // namespace
 
 bool syncHandle(int fd, QString* reason)
@@ -38,6 +110,36 @@ bool syncHandle(int fd, QString* reason)
     if (reason)
         *reason = systemReason(errno);
     return false;
+}
+
+bool verifyCopy(const QString& copy, const QString& original, QString* reason)
+{
+    qint64 copySize = 0;
+    qint64 originalSize = 0;
+    const int copyFd = openForReading(copy, &copySize);
+    if (copyFd < 0) {
+        if (reason)
+            *reason = systemReason(errno);
+        return false;
+    }
+    const int originalFd = openForReading(original, &originalSize);
+    if (originalFd < 0) {
+        if (reason)
+            *reason = systemReason(errno);
+        ::close(copyFd);
+        return false;
+    }
+    bool same = copySize == originalSize;
+    if (!same && reason)
+        *reason = differs("The copy %1 does not have the size of the original.", copy);
+    if (same) {
+        // Synced pages are clean, so dropping them makes the read below come from the disk.
+        ::posix_fadvise(copyFd, 0, 0, POSIX_FADV_DONTNEED);
+        same = compareOpen(copyFd, originalFd, copy, reason);
+    }
+    ::close(copyFd);
+    ::close(originalFd);
+    return same;
 }
 
 void setSyncOverride(bool (*answer)(int fd))

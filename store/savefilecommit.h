@@ -28,6 +28,11 @@ bool syncPath(const QString& path, QString* reason = nullptr);
 // Syncs the folder at path, so that a file renamed into it or removed from it stays so.
 void syncFolder(const QString& path);
 
+// Reads the copy back from the disk (its cached pages dropped first, where the system
+// allows) and compares its size and bytes with the original's: true when they agree,
+// else false with the reason (the system's, or how the copy differs).
+bool verifyCopy(const QString& copy, const QString& original, QString* reason = nullptr);
+
 // A test seam: while set, every sync of a file is answered by it (true: the disk took the
 // data; false with errno set: the disk did not).
 void setSyncOverride(bool (*answer)(int fd));

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -82,6 +83,12 @@ QMap<QString, QByteArray> tree(const QString& folder)
     return files;
 }
 
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
 // A partial file saved from the set named base, holding one record.
 QByteArray partialFile(const QString& base)
 {
@@ -118,6 +125,8 @@ private slots:
     void deleteRefusesSetHeldElsewhere_data();
     void deleteRefusesSetHeldElsewhere();
     void deleteRefusesLinkedKeepingFolder();
+    void deleteKeepsSetWhenCopyFails_data();
+    void deleteKeepsSetWhenCopyFails();
     void checkReportsHealthyFile();
     void checkOfReadOnlyFileSaysWhatItFound();
     void checkListsWhatTheFilesHold_data();
@@ -173,6 +182,7 @@ void tst_FileCommands::cleanup()
 {
     IndexFile::setPageLimitForTest(0);
     Desktop::setProcessHandler(nullptr);
+    setSyncOverride(nullptr);
     delete folder;
     folder = nullptr;
 }
@@ -479,6 +489,43 @@ void tst_FileCommands::deleteRefusesLinkedKeepingFolder()
     QVERIFY2(asked[0].text.contains("[" + path("set/deleted") + "]"), qPrintable(asked[0].text));
     QCOMPARE(TestSupport::treeSnapshot(folder->path()), before);
     QVERIFY(QFileInfo::exists(victim));
+}
+
+void tst_FileCommands::deleteKeepsSetWhenCopyFails_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the disk fails at sync") << true
+                                            << "The copy %1 could not be made: Input/output "
+                                               "error\nNothing has been deleted.";
+    QTest::newRow("a folder where a copy must go")
+        << false << "Existing target [%1] is protected and impossible to be removed.";
+}
+
+// A copy in "deleted" that is not whole on the disk: the set stays, every earlier copy
+// stays, and the message names the copy and the system's reason.
+void tst_FileCommands::deleteKeepsSetWhenCopyFails()
+{
+    QFETCH(bool, syncFails);
+    QFETCH(QString, message);
+    createFile("a.ref", 2);
+    QVERIFY(QDir(folder->path()).mkpath("a/link"));
+    QVERIFY(TestSupport::writeAll(path("a/link/x.pdf"), "x"));
+    QVERIFY(QDir(folder->path()).mkpath("deleted"));
+    QVERIFY(TestSupport::writeAll(path("deleted/a.ref"), "an earlier deleted set"));
+    if (!syncFails)
+        QVERIFY(QDir(folder->path()).mkpath("deleted/a.idx"));
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(path("a.ref"));
+    if (syncFails)
+        setSyncOverride(everySyncFails);
+    window.deleteFiles();
+    setSyncOverride(nullptr);
+    QCOMPARE(asked.size(), 3);
+    const QString stopped = syncFails ? path("deleted/a/link/x.pdf") : path("deleted/a.idx");
+    QCOMPARE(asked[2].text, QString(message).replace("%1", stopped));
+    QCOMPARE(tree(folder->path()), before);
 }
 
 void tst_FileCommands::checkReportsHealthyFile()

@@ -4,6 +4,7 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -37,6 +38,12 @@ QMap<QString, QByteArray> tree(const QString& folder)
     return files;
 }
 
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
 QVariant storedFolder()
 {
     QSettings file(Settings::programFilePath(), QSettings::IniFormat);
@@ -66,6 +73,8 @@ private slots:
     void linkedDevicesAreNotCopied();
     void chooserCancelKeepsFolder();
     void setWrittenElsewhereNotCopied();
+    void failedSyncKeepsEarlierBackup_data();
+    void failedSyncKeepsEarlierBackup();
 
 private:
     void makeDataSet();
@@ -92,6 +101,7 @@ void tst_BackupDialog::cleanup()
 {
     Messages::setHandler(nullptr);
     FileChooser::setHandler(nullptr);
+    setSyncOverride(nullptr);
     delete root;
     root = nullptr;
 }
@@ -464,6 +474,53 @@ void tst_BackupDialog::setWrittenElsewhereNotCopied()
     again.okButton->click();
     QCOMPARE(again.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo::exists(path("bk/refs.ref")));
+    model.closeDatabase();
+}
+
+void tst_BackupDialog::failedSyncKeepsEarlierBackup_data()
+{
+    QTest::addColumn<bool>("dataFile");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("data-file set") << true << "bk/refs/link/refs00001/paper.pdf";
+    QTest::newRow("program settings") << false << "bk/vorn.ini";
+}
+
+// A disk that reports its write error only at sync: the earlier backup stays byte for byte,
+// and the message names the copy and the system's reason, not a protected target.
+void tst_BackupDialog::failedSyncKeepsEarlierBackup()
+{
+    QFETCH(bool, dataFile);
+    QFETCH(QString, named);
+    makeDataSet();
+    makeSettings();
+    QVERIFY(QDir().mkpath(path("bk")));
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    const QString dataPath = dataFile ? path("data/refs.ref") : QString();
+    {
+        BackupDialog earlier(&model, path("settings"), dataPath);
+        earlier.directoryEdit->setText(path("bk"));
+        earlier.okButton->click();
+        QVERIFY(asked.isEmpty());
+    }
+    // The set and the settings change after the earlier backup.
+    QVERIFY(TestSupport::writeAll(path("data/refs/link/refs00001/paper.pdf"), "new pdf"));
+    QVERIFY(TestSupport::writeAll(path("settings/vorn.ini"), "[new]\n"));
+    const auto before = TestSupport::treeSnapshot(path("bk"));
+    QVERIFY(!before.isEmpty());
+
+    setSyncOverride(everySyncFails);
+    BackupDialog dialog(&model, path("settings"), dataPath);
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.okButton->click();
+    setSyncOverride(nullptr);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Backup failed."));
+    QVERIFY2(asked[0].text.contains(path(named)), qPrintable(asked[0].text));
+    QVERIFY2(asked[0].text.contains(": Input/output error"), qPrintable(asked[0].text));
+    QVERIFY2(!asked[0].text.contains("protected"), qPrintable(asked[0].text));
+    QCOMPARE(TestSupport::treeSnapshot(path("bk")), before);
     model.closeDatabase();
 }
 

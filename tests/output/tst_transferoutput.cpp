@@ -2,6 +2,7 @@
 #include "../store/limitedwrites.h"
 #include "characters.h"
 #include "datamodel.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "transferformatdialog.h"
@@ -40,6 +41,12 @@ void fillTransferRecord(int k, tagDataItems& r)
     r.item[8] = QStringLiteral("EJ");
 }
 
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
 const QStringList threeItems
     = { QStringLiteral("Full Authors"), QStringLiteral("Full Title"), QStringLiteral("Year") };
 } // namespace
@@ -66,6 +73,8 @@ private slots:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void csvReadsBack();
+    void failingDiskKeepsOldFile_data();
+    void failingDiskKeepsOldFile();
 
 private:
     int run(QVector<short> rows, int code, QString fileName);
@@ -333,6 +342,45 @@ void TestTransferOutput::fullDiskKeepsOldFile()
     QCOMPARE(child, 0);
     QCOMPARE(TestSupport::readAll(path), old);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { "old.txt" });
+}
+
+void TestTransferOutput::failingDiskKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the disk fails at sync") << true << "Input/output error";
+    QTest::newRow("the disk fills") << false << "File too large";
+}
+
+// An export that the disk does not take keeps the old file byte for byte, and its failure
+// is the system's reason.
+void TestTransferOutput::failingDiskKeepsOldFile()
+{
+    QFETCH(bool, syncFails);
+    QFETCH(QString, reason);
+    const QString path = folder.filePath(QStringLiteral("failing/old.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray old(3254, 'o');
+    QVERIFY(TestSupport::writeAll(path, old));
+    QVector<short> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << short(i % 3 + 1);
+    const auto exportFails = [&]() {
+        QString target = path;
+        TransferOutput output(model.get(), dataName, target);
+        return output.output(rows, CodeUtf8) == -1 && output.errorString() == reason;
+    };
+    if (syncFails) {
+        setSyncOverride(everySyncFails);
+        const bool failed = exportFails();
+        setSyncOverride(nullptr);
+        QVERIFY(failed);
+    } else {
+        QCOMPARE(runWithFileLimit(2000, [&]() { return exportFails() ? 0 : 1; }), 0);
+    }
+    QCOMPARE(TestSupport::readAll(path), old);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "old.txt" });
 }
 
 void TestTransferOutput::csvReadsBack()

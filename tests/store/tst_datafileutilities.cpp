@@ -1,13 +1,17 @@
 #include "datafileutilities.h"
+#include "limitedwrites.h"
+#include "savefilecommit.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -67,6 +71,63 @@ private:
     std::thread watcher;
 };
 
+// Disks that report a write error only when the data is synced: every file, or only the
+// copy of the overflow file.
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
+// The overflow file of the test sets is the only one this large; its copy may be unnamed
+// while it is written, so it is told by its size.
+bool overflowSyncFails(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 100 * 1024) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+// While the copy of a 7,777-byte file is synced, a folder takes the place where it is to
+// go, so that putting the copies in place fails after some of them are.
+QString blockedTarget;
+bool blockWhileSyncing(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == 7777)
+        QDir().mkpath(blockedTarget + QStringLiteral("/in the way"));
+    return true;
+}
+
+// Runs body (which returns a stopping path and a reason) in a child process whose files
+// cannot grow past limit bytes, as on a full disk; the path and reason come back through a
+// pipe.
+QStringList runOnFullDisk(qint64 limit, const std::function<QStringList()>& body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return { QStringLiteral("no pipe") };
+    const int status = runWithFileLimit(limit, [&]() {
+        ::close(channel[0]);
+        const QByteArray answer = body().join(QLatin1Char('\n')).toUtf8();
+        return ::write(channel[1], answer.constData(), size_t(answer.size())) == answer.size() ? 0
+                                                                                               : 1;
+    });
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, int(got));
+    ::close(channel[0]);
+    if (status != 0)
+        return { QStringLiteral("child failed") };
+    return QString::fromUtf8(answer).split(QLatin1Char('\n'));
+}
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(
@@ -80,6 +141,7 @@ class TestDataFileUtilities : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void partialFiles_data();
     void partialFiles();
     void backupCopiesWholeSet();
@@ -99,12 +161,23 @@ private slots:
     void deleteRefusesLinkedKeepingFolder();
     void deleteHoldsTheSet();
     void deleteOfAPipe();
+    void failingDiskKeepsEarlierFiles_data();
+    void failingDiskKeepsEarlierFiles();
+    void longestNamesAreCopied();
+    void failedReplacementPutsEarlierCopiesBack();
+    void copiesAreReadBack_data();
+    void copiesAreReadBack();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
     QString at(const QString& relative) const { return dir->path() + QLatin1Char('/') + relative; }
     QScopedPointer<QTemporaryDir> dir;
 };
+
+void TestDataFileUtilities::cleanup()
+{
+    setSyncOverride(nullptr);
+}
 
 void TestDataFileUtilities::init()
 {
@@ -455,7 +528,8 @@ void TestDataFileUtilities::failedCopyKeepsOlderCopy()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(TestSupport::readAll(old), QByteArray("older copy"));
-    QCOMPARE(entries(at(QStringLiteral("b"))), (QStringList { "paper", "paper.ref" }));
+    // The folder made for the set's own folder goes again with the copies not made.
+    QCOMPARE(entries(at(QStringLiteral("b"))), (QStringList { "paper.ref" }));
 }
 
 void TestDataFileUtilities::deleteRefusesLinkedKeepingFolder_data()
@@ -536,6 +610,157 @@ void TestDataFileUtilities::deleteOfAPipe()
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void TestDataFileUtilities::failingDiskKeepsEarlierFiles_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("stoppedAt");
+    QTest::addColumn<QString>("reason");
+    enum { EverySync, OverflowSync, FullDisk };
+    for (const bool deleting : { false, true }) {
+        const QByteArray what = deleting ? "delete, " : "backup, ";
+        QTest::newRow(what + "every sync fails") << deleting << int(EverySync) << "refs/link/f"
+                                                 << "Input/output error";
+        QTest::newRow(what + "the overflow copy's sync fails")
+            << deleting << int(OverflowSync) << "refs.ovf"
+            << "Input/output error";
+        QTest::newRow(what + "the disk fills at the overflow copy")
+            << deleting << int(FullDisk) << "refs.ovf"
+            << "File too large";
+    }
+}
+
+// A backup (or the copies of a deletion) that fails on the disk leaves the earlier copies
+// byte for byte as they were and the set whole, and says the system's reason; the next
+// try on a sound disk replaces all of them.
+void TestDataFileUtilities::failingDiskKeepsEarlierFiles()
+{
+    QFETCH(bool, deleting);
+    QFETCH(int, failure);
+    QFETCH(QString, stoppedAt);
+    QFETCH(QString, reason);
+    const QByteArray overflow(300 * 1024, 'o');
+    const QString ref = put(QStringLiteral("d/refs.ref"), QByteArray(2000, 'r'));
+    put(QStringLiteral("d/refs.ovf"), overflow);
+    put(QStringLiteral("d/refs.idx"), QByteArray(3000, 'i'));
+    put(QStringLiteral("d/refs/link/f"), "new link");
+    put(QStringLiteral("d/saved.prt"), partialFile(QStringLiteral("refs"), 4));
+    const QString folder = deleting ? QStringLiteral("d/deleted/") : QStringLiteral("b/");
+    put(folder + "refs.ref", "old records");
+    put(folder + "refs.ovf", "old overflow");
+    put(folder + "refs.idx", "old index");
+    put(folder + "refs/link/f", "old link");
+    put(folder + "refs/link/only-old", "kept");
+    const auto before = TestSupport::treeSnapshot(dir->path());
+
+    const auto run = [&](QString* why) {
+        return deleting ? deleteAll(ref, ReplaceQuestion(), why)
+                        : backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), why);
+    };
+    QStringList stopped;
+    if (failure == 2) {
+        // The staged copies of the records file (2,000 bytes) fit; the overflow's does not.
+        stopped = runOnFullDisk(64 * 1024, [&]() {
+            QString why;
+            const QString path = run(&why);
+            return QStringList { path, why };
+        });
+    } else {
+        setSyncOverride(failure == 0 ? everySyncFails : overflowSyncFails);
+        QString why;
+        stopped << run(&why) << why;
+        setSyncOverride(nullptr);
+    }
+    QCOMPARE(stopped, (QStringList { at(folder + stoppedAt), reason }));
+    QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
+
+    QString why;
+    QCOMPARE(run(&why), QString());
+    QCOMPARE(why, QString());
+    QCOMPARE(TestSupport::readAll(at(folder + "refs.ovf")), overflow);
+    QCOMPARE(TestSupport::readAll(at(folder + "refs/link/f")), QByteArray("new link"));
+    QCOMPARE(TestSupport::readAll(at(folder + "refs/link/only-old")), QByteArray("kept"));
+    QCOMPARE(QFileInfo::exists(ref), !deleting);
+    // No staged copy is left behind, hidden or not.
+    QDirIterator it(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY2(!it.next().contains(QLatin1String(".copy-")), qPrintable(it.filePath()));
+}
+
+void TestDataFileUtilities::failedReplacementPutsEarlierCopiesBack()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), "new records");
+    put(QStringLiteral("d/refs.ovf"), "new overflow");
+    put(QStringLiteral("d/refs.idx"), QByteArray(7777, 'i'));
+    put(QStringLiteral("d/refs/link/f"), "new link");
+    put(QStringLiteral("d/refs/link/added"), "added");
+    put(QStringLiteral("b/refs.ref"), "old records");
+    put(QStringLiteral("b/refs.ovf"), "old overflow");
+    put(QStringLiteral("b/refs/link/f"), "old link");
+    QVERIFY(QFile::link(at(QStringLiteral("b/refs.ref")), at(QStringLiteral("b/refs/link/g"))));
+    put(QStringLiteral("d/refs/link/g"), "a file where a link was");
+    blockedTarget = at(QStringLiteral("b/refs.idx"));
+    auto expected = TestSupport::treeSnapshot(dir->path());
+    expected.insert(QStringLiteral("b/refs.idx"), "<folder>");
+    expected.insert(QStringLiteral("b/refs.idx/in the way"), "<folder>");
+
+    setSyncOverride(blockWhileSyncing);
+    QString why;
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why), blockedTarget);
+    setSyncOverride(nullptr);
+    QCOMPARE(why, QStringLiteral("Is a directory"));
+    QCOMPARE(TestSupport::treeSnapshot(dir->path()), expected);
+}
+
+// A set file whose name is as long as a name can be still has a temporary name for its copy.
+void TestDataFileUtilities::longestNamesAreCopied()
+{
+    const QString base(251, QLatin1Char('n'));
+    const QString ref = put("d/" + base + ".ref", "records");
+    put("d/" + base + ".ovf", "overflow");
+    put("b/" + base + ".ovf", "old overflow");
+    QDir().mkdir(at(QStringLiteral("d/deleted")));
+    QString why;
+    QCOMPARE(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why), QString());
+    QCOMPARE(TestSupport::readAll(at("b/" + base + ".ovf")), QByteArray("overflow"));
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
+    QCOMPARE(TestSupport::readAll(at("d/deleted/" + base + ".ref")), QByteArray("records"));
+    QVERIFY(!QFileInfo::exists(ref));
+}
+
+void TestDataFileUtilities::copiesAreReadBack_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QString>("reason");
+    const QByteArray original = QByteArray(200000, 'a') + "tail";
+    QByteArray flipped = original;
+    flipped[150000] = 'b';
+    QTest::newRow("same bytes") << original << true << "";
+    QTest::newRow("cut short") << original.left(65536) << false << "does not have the size";
+    QTest::newRow("one byte differs") << flipped << false << "does not read back";
+    QTest::newRow("empty copy") << QByteArray() << false << "does not have the size";
+}
+
+void TestDataFileUtilities::copiesAreReadBack()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, same);
+    QFETCH(QString, reason);
+    const QString original = put(QStringLiteral("original"), QByteArray(200000, 'a') + "tail");
+    const QString copied = put(QStringLiteral("copy"), copy);
+    QString why;
+    QCOMPARE(verifyCopy(copied, original, &why), same);
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    if (!same)
+        QVERIFY2(why.contains(copied), qPrintable(why));
+    // A copy that is missing, or a link, is no copy.
+    QVERIFY(!verifyCopy(at(QStringLiteral("missing")), original, &why));
+    QCOMPARE(why, QStringLiteral("No such file or directory"));
+    QVERIFY(QFile::link(original, at(QStringLiteral("link"))));
+    QVERIFY(!verifyCopy(at(QStringLiteral("link")), original, &why));
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileUtilities)
