@@ -32,6 +32,41 @@ int recordNumberOf(const QString& text)
     return int(value);
 }
 
+// Whether the line before a position holds a "%" that no backslash escapes: the rest of
+// that line is a comment, no text. Asked for ascending positions, it reads each line once.
+class CommentFinder
+{
+public:
+    explicit CommentFinder(const QString& text)
+        : text(text)
+    {
+    }
+    bool commentedOut(int p)
+    {
+        const int start = int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1;
+        if (start != lineStart) {
+            lineStart = start;
+            scanned = start;
+            backslashes = 0;
+            comment = false;
+        }
+        for (; !comment && scanned < p; ++scanned) {
+            const QChar c = text.at(scanned);
+            if (c == QLatin1Char('%') && backslashes % 2 == 0)
+                comment = true;
+            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        }
+        return comment;
+    }
+
+private:
+    const QString& text;
+    int lineStart = -1;
+    int scanned = 0;
+    int backslashes = 0;
+    bool comment = false;
+};
+
 struct TeXKey {
     QString text;
     int start = 0;
@@ -69,6 +104,7 @@ int TeXTextParse::parse()
     unresolved.clear();
     const int markerLength = 7;
     int from = 0;
+    CommentFinder comments(text);
     for (;;) {
         const int m = findMarker(from);
         if (m < 0)
@@ -79,6 +115,8 @@ int TeXTextParse::parse()
             continue;
         }
         from = m + markerLength;
+        if (comments.commentedOut(m))
+            continue;
         const int c = int(text.indexOf(QLatin1Char('}'), m + markerLength));
         if (c < 0)
             continue;
@@ -177,9 +215,15 @@ int TeXTextParse::getPos(QString& key)
 int TeXTextParse::setFileName(QString name)
 {
     name = name.trimmed();
-    const int found = int(dataFiles.indexOf(name));
-    if (found >= 0)
-        return found;
+    // Letter case aside, as the data file is found: one file is opened once.
+    if (fileIndex.isEmpty()) {
+        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
+            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
+    }
+    const auto found = fileIndex.constFind(name.toUpper());
+    if (found != fileIndex.constEnd())
+        return found.value();
+    fileIndex.insert(name.toUpper(), int(dataFiles.size()));
     dataFiles << name;
     return int(dataFiles.size()) - 1;
 }
