@@ -6,7 +6,9 @@
 #include "textextparse.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QVector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,16 +20,26 @@ void fail(const char* what)
     std::abort();
 }
 
-// Whether a "%" that no backslash escapes stands before pos on its line.
-bool commented(const QString& text, int pos)
+// For each position of the text, whether a "%" that no backslash escapes stands before it on
+// its line.
+QVector<bool> commentedPositions(const QString& text)
 {
+    QVector<bool> commented(text.size(), false);
+    bool comment = false;
     int backslashes = 0;
-    for (int i = int(text.lastIndexOf(QLatin1Char('\n'), pos - 1)) + 1; i < pos; ++i) {
-        if (text.at(i) == QLatin1Char('%') && backslashes % 2 == 0)
-            return true;
-        backslashes = text.at(i) == QLatin1Char('\\') ? backslashes + 1 : 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            comment = false;
+            backslashes = 0;
+            continue;
+        }
+        commented[i] = comment;
+        if (c == QLatin1Char('%') && backslashes % 2 == 0)
+            comment = true;
+        backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
     }
-    return false;
+    return commented;
 }
 
 void check(const QString& text)
@@ -38,6 +50,7 @@ void check(const QString& text)
     const QStringList files = scanner.dataFileList();
     if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
         fail("entry 0 of the data-file list changed");
+    const QVector<bool> commented = commentedPositions(text);
     int last = -1;
     for (const tagRecordPosition& mark : scanner.recordPositions()) {
         if (mark.startOffset <= last || mark.endOffset < mark.startOffset
@@ -54,16 +67,15 @@ void check(const QString& text)
             fail("a group or file index out of range");
         if (mark.recordNumber < 0 || mark.listIndex != 0 || mark.markText.trimmed().isEmpty())
             fail("a record number, list index or key out of range");
-        if (first && commented(text, mark.startOffset))
+        if (first && commented.at(mark.startOffset))
             fail("a cite command in a comment was read");
     }
     // One entry per data file, whatever the letter case of its name.
-    for (int i = 0; i < files.size(); ++i) {
-        for (int j = i + 1; j < files.size(); ++j) {
-            if (files.at(i).toUpper() == files.at(j).toUpper())
-                fail("one data file listed twice");
-        }
-    }
+    QSet<QString> names;
+    for (const QString& file : files)
+        names.insert(file.toUpper());
+    if (names.size() != files.size())
+        fail("one data file listed twice");
 }
 } // namespace
 

@@ -264,6 +264,7 @@ int RichTextParse::run(int stopAfter)
             // Binary data is never text: it ends what the automaton reads, as any other
             // character would, but no mark begins or ends inside it.
             if (!structureOnly && readable() && depth > 0 && !deleted) {
+                flushUtf8();
                 opaque = true;
                 deliver(0, pos, pos);
                 opaque = false;
@@ -508,8 +509,19 @@ bool RichTextParse::isLead(unsigned char ch) const
 
 QTextCodec* RichTextParse::pageDecoder(int page) const
 {
+    if (page == 932 && codec)
+        return codec;
+    // Looking a codec up by name is slow: each page's is looked up once.
+    QTextCodec*& known = decoders[page];
+    if (!known)
+        known = findDecoder(page);
+    return known;
+}
+
+QTextCodec* RichTextParse::findDecoder(int page)
+{
     if (page == 932)
-        return codec ? codec : QTextCodec::codecForName("Shift_JIS");
+        return QTextCodec::codecForName("Shift_JIS");
     QByteArray name;
     switch (page) {
     case 0:
@@ -819,8 +831,9 @@ void RichTextParse::flushUtf8()
     if (utf8Pending.isEmpty())
         return;
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString character = QTextCodec::codecForName("UTF-8")->toUnicode(
-        utf8Pending.constData(), int(utf8Pending.size()), &state);
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    const QString character
+        = utf8->toUnicode(utf8Pending.constData(), int(utf8Pending.size()), &state);
     if ((state.invalidChars > 0 || state.remainingChars > 0 || character.isEmpty())
         && undecoded < 0)
         undecoded = utf8Start;
@@ -837,7 +850,8 @@ bool RichTextParse::isUtf8(const QByteArray& bytes)
         return false;
     // Each run of bytes stands apart (blanks join them): a character never spans two.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    utf8->toUnicode(bytes.constData(), int(bytes.size()), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 

@@ -162,6 +162,7 @@ private:
     static bool doubleByte(int page);
     bool isLead(unsigned char ch) const;
     QTextCodec* pageDecoder(int page) const;
+    static QTextCodec* findDecoder(int page);
     int run(int stopAfter);
 
     // The mark automaton on bytes.
@@ -242,6 +243,8 @@ private:
     // Upper-cased name to its first place in dataFiles.
     QHash<QString, int> fileIndex;
     QTextCodec* codec = nullptr;
+    // The decoder of each code page met, by page number.
+    mutable QHash<int, QTextCodec*> decoders;
     // The code page of "\ansicpg", 0 when none is declared.
     int documentPage = 0;
     // Font number to "\fcharset" from the font table.

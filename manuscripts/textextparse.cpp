@@ -43,10 +43,12 @@ public:
     }
     bool commentedOut(int p)
     {
-        const int start = int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1;
-        if (start != lineStart) {
-            lineStart = start;
-            scanned = start;
+        // A new line only past the end of the one read so far: the search back to its start
+        // never passes that end, so the text is read about once in all.
+        if (lineStart < 0 || (lineEnd >= 0 && p > lineEnd)) {
+            lineStart = int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1;
+            lineEnd = int(text.indexOf(QLatin1Char('\n'), lineStart));
+            scanned = lineStart;
             backslashes = 0;
             comment = false;
         }
@@ -62,6 +64,7 @@ public:
 private:
     const QString& text;
     int lineStart = -1;
+    int lineEnd = -1; // the line's "\n", -1 for the last line
     int scanned = 0;
     int backslashes = 0;
     bool comment = false;
@@ -105,6 +108,7 @@ int TeXTextParse::parse()
     const int markerLength = 7;
     int from = 0;
     CommentFinder comments(text);
+    int nextClose = 0;
     for (;;) {
         const int m = findMarker(from);
         if (m < 0)
@@ -117,13 +121,19 @@ int TeXTextParse::parse()
         from = m + markerLength;
         if (comments.commentedOut(m))
             continue;
-        const int c = int(text.indexOf(QLatin1Char('}'), m + markerLength));
+        // The next "}" is searched once for every marker before it.
+        if (nextClose >= 0 && nextClose < m + markerLength)
+            nextClose = int(text.indexOf(QLatin1Char('}'), m + markerLength));
+        const int c = nextClose;
+        // No "}" follows: no later marker has one either.
         if (c < 0)
+            break;
+        // Keys hold no group and no command: a "}" after one closes something else. Looked
+        // at in place, so a far "}" costs no copy per marker.
+        const QStringView keysView = QStringView(text).mid(m + markerLength, c - m - markerLength);
+        if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\')))
             continue;
-        const QString list = text.mid(m + markerLength, c - m - markerLength);
-        // Keys hold no group and no command: a "}" after one closes something else.
-        if (list.contains(QLatin1Char('{')) || list.contains(QLatin1Char('\\')))
-            continue;
+        const QString list = keysView.toString();
 
         // The keys, trimmed, empty ones dropped; each runs from just after the comma
         // before it (the first from the tilde) up to the next key (the last to the "}"),
