@@ -46,7 +46,8 @@ public:
         // A new line only past the end of the one read so far: the search back to its start
         // never passes that end, so the text is read about once in all.
         if (lineStart < 0 || (lineEnd >= 0 && p > lineEnd)) {
-            lineStart = int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1;
+            // From -1 the search would start at the end of the text.
+            lineStart = p > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1 : 0;
             lineEnd = int(text.indexOf(QLatin1Char('\n'), lineStart));
             scanned = lineStart;
             backslashes = 0;
