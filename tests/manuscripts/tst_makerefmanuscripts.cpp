@@ -184,6 +184,11 @@ void tst_MakeRefManuscripts::richTextCases_data()
                       "and [#1].\\par}")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 {\\loch\\f0 [1]} and {\\loch\\f0 [2]}.\\par")
         << QByteArray("Paper 3 plain");
+    // Text written as UTF-8 bytes of its own, as some writers do: the name is found.
+    QTest::newRow("UTF-8 data-file name written as bytes")
+        << QByteArray("{\\rtf1\\ansi [<\xe6\x96\x87\xe7\x8c\xae>#3 caf\xc3\xa9] and [#1].\\par}")
+        << QByteArray("{\\rtf1\\ansi {\\loch\\f0 [1]} and {\\loch\\f0 [2]}.\\par")
+        << QByteArray("Paper 3 plain");
     QTest::newRow("accent before a bracket")
         << QByteArray("{\\rtf1\\ansi [#1 Ren\\'e9] first.\\par Second [#2].\\par Third.\\par}")
         << QByteArray("{\\rtf1\\ansi {\\loch\\f0 [1]} first.\\par Second {\\loch\\f0 [2]}.\\par "
