@@ -133,6 +133,34 @@ void checkRewrite(const QByteArray& rtf, QTextCodec* codec)
         fail("a deleted revision was lost or changed");
 }
 
+// Text written as bytes of its own: the offset named as undecodable is such a byte, and
+// reading those bytes as UTF-8 keeps the marks where they were found.
+void checkRawText(const QByteArray& rtf, const RichTextParse& scanner)
+{
+    static QTextCodec* const codec = codecForCode(CodeShiftJis);
+    const int bad = scanner.undecodedOffset();
+    if (bad >= rtf.size() || bad < -1 || (bad >= 0 && uchar(rtf.at(bad)) < 0x80))
+        fail("an undecodable offset that is no byte above 127");
+    RichTextParse utf8(QStringLiteral("Papers"), rtf, codec);
+    utf8.setRawUtf8(true);
+    if (utf8.parse() != 0)
+        fail("reading bytes as UTF-8 made the file unreadable");
+    const int badUtf8 = utf8.undecodedOffset();
+    if (badUtf8 >= rtf.size() || badUtf8 < -1 || (badUtf8 >= 0 && uchar(rtf.at(badUtf8)) < 0x80))
+        fail("an undecodable UTF-8 offset that is no byte above 127");
+    if (RichTextParse::isUtf8(scanner.rawText()) && badUtf8 >= 0)
+        fail("UTF-8 text found undecodable");
+    int last = -1;
+    for (const tagRecordPosition& mark : utf8.recordPositions()) {
+        if (mark.startOffset <= last || mark.endOffset < mark.startOffset
+            || mark.endOffset >= rtf.size() || !startsMark(rtf, mark.startOffset))
+            fail("a mark read with UTF-8 text outside the file or overlapping another");
+        if (mark.fileIndex < 0 || mark.fileIndex >= utf8.dataFileList().size())
+            fail("a file index out of range with UTF-8 text");
+        last = mark.endOffset;
+    }
+}
+
 void check(const QByteArray& rtf)
 {
     static QTextCodec* const codec = codecForCode(CodeShiftJis);
@@ -163,6 +191,7 @@ void check(const QByteArray& rtf)
             fail("a mark that begins with neither \"#\" nor \"[\"");
     }
     checkDeletions(rtf, scanner.deletePositions());
+    checkRawText(rtf, scanner);
 
     RichTextParse again(QStringLiteral("Papers"), replaced(rtf, marks), codec);
     if (again.parse() != 0)

@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes, decoded as UTF-8 and as Latin-1, to the citation-mark scanner of
 // TeX manuscripts and checks that its marks lie in the text, in order, never overlap, and
-// that the keys of one command cover it from its tilde to its "}". Replayed by the plain
+// that the keys of one command cover it from its tilde to its "}", that no command in a
+// comment is read and that one data file is listed once. Replayed by the plain
 // driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "textextparse.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QVector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +20,28 @@ void fail(const char* what)
     std::abort();
 }
 
+// For each position of the text, whether a "%" that no backslash escapes stands before it on
+// its line.
+QVector<bool> commentedPositions(const QString& text)
+{
+    QVector<bool> commented(text.size(), false);
+    bool comment = false;
+    int backslashes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            comment = false;
+            backslashes = 0;
+            continue;
+        }
+        commented[i] = comment;
+        if (c == QLatin1Char('%') && backslashes % 2 == 0)
+            comment = true;
+        backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+    }
+    return commented;
+}
+
 void check(const QString& text)
 {
     TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
@@ -25,6 +50,7 @@ void check(const QString& text)
     const QStringList files = scanner.dataFileList();
     if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
         fail("entry 0 of the data-file list changed");
+    const QVector<bool> commented = commentedPositions(text);
     int last = -1;
     for (const tagRecordPosition& mark : scanner.recordPositions()) {
         if (mark.startOffset <= last || mark.endOffset < mark.startOffset
@@ -41,7 +67,15 @@ void check(const QString& text)
             fail("a group or file index out of range");
         if (mark.recordNumber < 0 || mark.listIndex != 0 || mark.markText.trimmed().isEmpty())
             fail("a record number, list index or key out of range");
+        if (first && commented.at(mark.startOffset))
+            fail("a cite command in a comment was read");
     }
+    // One entry per data file, whatever the letter case of its name.
+    QSet<QString> names;
+    for (const QString& file : files)
+        names.insert(file.toUpper());
+    if (names.size() != files.size())
+        fail("one data file listed twice");
 }
 } // namespace
 

@@ -67,7 +67,25 @@ QString placeName(const QString& place)
         return tr("footer");
     if (place == QLatin1String("comment"))
         return tr("comment");
+    if (place == QLatin1String("title"))
+        return tr("document title");
     return tr("text box");
+}
+
+QString leftMarkText(const QString& markText, const QString& place)
+{
+    return tr("The citation mark %1 in a %2 was left as written: marks there are not cited.")
+        .arg(markText, placeName(place));
+}
+
+QString heldNoteText(int paragraph, bool endnote)
+{
+    const QString text = endnote
+        ? tr("The citation mark in paragraph %1 holds an endnote that cites records itself: it "
+             "was left as written.")
+        : tr("The citation mark in paragraph %1 holds a footnote that cites records itself: it "
+             "was left as written.");
+    return QString(text).replace(QLatin1String("%1"), QString::number(paragraph));
 }
 
 // Whether an HTML page declares itself UTF-8 in its head ("charset=utf-8").
@@ -122,6 +140,8 @@ MakeRefRun::~MakeRefRun()
 void MakeRefRun::setManuscript(const QString& path)
 {
     manuscriptPath = path;
+    chosenCodecIndex = -1;
+    richTextUtf8 = false;
     const QFileInfo info(path);
     manuscriptFolder = info.absolutePath();
     const QString name = info.fileName();
@@ -144,17 +164,18 @@ void MakeRefRun::setManuscript(const QString& path)
         codec = marked == CodeUtf16Bom ? nullptr : codecForCode(marked);
         return;
     }
-    if (manuscriptKind != PlainText && manuscriptKind != Html)
-        return;
     // Without a mark, UTF-8 is found as imports find it (bytes that are UTF-8 and hold a
     // character beyond ASCII), or by an HTML page's own declaration.
     file.seek(0);
     QByteArray bytes = file.readAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const bool found = LineReader(&buffer, codecIndex).codeUsed() == CodeUtf8
-        || (manuscriptKind == Html && declaresUtf8(bytes));
-    if (found && codecIndex != CodeUtf8) {
+    const bool found = LineReader(&buffer, codecIndex).codeUsed() == CodeUtf8;
+    const bool declared = !found && manuscriptKind == Html && declaresUtf8(bytes);
+    if ((found || declared) && codecIndex != CodeUtf8) {
+        // A declaration can be wrong: the code the user chose is kept to fall back on.
+        if (declared)
+            chosenCodecIndex = codecIndex;
         codecIndex = CodeUtf8;
         codec = codecForCode(CodeUtf8);
     }
@@ -357,22 +378,11 @@ int MakeRefRun::execute1()
             return -2;
         const QByteArray bytes = file.readAll();
         file.close();
-        if (manuscriptKind == RichText)
+        if (manuscriptKind == RichText) {
             manuscriptBytes = bytes;
-        else
-            manuscriptText = decodeText(bytes, codecIndex);
-        // A manuscript read in a code it is not written in would come out garbled.
-        const int bad = manuscriptKind == PlainText || manuscriptKind == Html
-            ? undecodedOffset(bytes, codecIndex)
-            : -1;
-        if (bad >= 0) {
-            const QString text
-                = tr("%1 cannot be read as %2: byte %3 is no character of that code.\nChoose "
-                     "the manuscript's character code and make the references again.")
-                      .arg(QDir::toNativeSeparators(manuscriptPath),
-                          getCodecNames().value(codecIndex), QString::number(bad + 1));
-            writeLog(text);
-            Messages::warning(parentWidget, tr("Making up references."), text);
+            if (!readRichTextCode())
+                return -4;
+        } else if (!readTextCode(bytes)) {
             return -4;
         }
     }
@@ -387,6 +397,68 @@ int MakeRefRun::execute1()
         listInsertOffset = setListInsertOffset();
     }
     return 0;
+}
+
+void MakeRefRun::undecodable(const QString& text)
+{
+    writeLog(text);
+    Messages::warning(parentWidget, tr("Making up references."), text);
+}
+
+bool MakeRefRun::readTextCode(const QByteArray& bytes)
+{
+    // A manuscript read in a code it is not written in would come out garbled.
+    const int bad = undecodedOffset(bytes, codecIndex);
+    const QString path = QDir::toNativeSeparators(manuscriptPath);
+    if (bad < 0) {
+        manuscriptText = decodeText(bytes, codecIndex);
+        return true;
+    }
+    const QString choose
+        = tr("Choose the manuscript's character code and make the references again.");
+    if (chosenCodecIndex < 0) {
+        undecodable(tr("%1 cannot be read as %2: byte %3 is no character of that code.")
+                        .arg(path, getCodecNames().value(codecIndex), QString::number(bad + 1))
+            + QLatin1Char('\n') + choose);
+        return false;
+    }
+    // The page's declaration failed: the code the user chose is tried.
+    const int declared = codecIndex;
+    const int chosenBad = undecodedOffset(bytes, chosenCodecIndex);
+    const QString declaredText
+        = tr("%1 declares the code %2, but byte %3 is no character of it.")
+              .arg(path, getCodecNames().value(declared), QString::number(bad + 1));
+    if (chosenBad >= 0) {
+        undecodable(declaredText + QLatin1Char('\n')
+            + tr("It cannot be read as %1 either: byte %2 is no character of that code.")
+                  .arg(getCodecNames().value(chosenCodecIndex), QString::number(chosenBad + 1))
+            + QLatin1Char('\n') + choose);
+        return false;
+    }
+    codecIndex = chosenCodecIndex;
+    codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
+                                                                  : codecForCode(codecIndex);
+    manuscriptText = decodeText(bytes, codecIndex);
+    writeLog(declaredText + QLatin1Char('\n')
+        + tr("It was read as %1, the code chosen for it.").arg(getCodecNames().value(codecIndex)));
+    return true;
+}
+
+bool MakeRefRun::readRichTextCode()
+{
+    // Text written as bytes of its own, not as escapes, is read as UTF-8 where it is so, and
+    // else in the code the file declares, which must hold it.
+    RichTextParse probe(QString(), manuscriptBytes, codecForCode(codecIndex));
+    if (probe.parse() != 0)
+        return true;
+    richTextUtf8 = RichTextParse::isUtf8(probe.rawText());
+    const int bad = richTextUtf8 ? -1 : probe.undecodedOffset();
+    if (bad < 0)
+        return true;
+    undecodable(tr("%1 cannot be read: byte %2 is no character of the code its text is written "
+                   "in.\nSave it again from its word processor and make the references again.")
+                    .arg(QDir::toNativeSeparators(manuscriptPath), QString::number(bad + 1)));
+    return false;
 }
 
 int MakeRefRun::execute2()
@@ -534,15 +606,16 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     leftMarks.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
+        scanner.setRawUtf8(richTextUtf8);
         if (scanner.parse() != 0)
             return {};
         dataFileNames = scanner.dataFileList();
         unclosedLines = scanner.unclosedLines();
         unclosedNotes = scanner.unclosedNotes();
+        for (const RichTextParse::HeldNote& held : scanner.heldNotes())
+            leftMarks << heldNoteText(held.line, held.endnote);
         for (const RichTextParse::LeftMark& mark : scanner.leftMarks())
-            leftMarks << tr("The citation mark %1 in a %2 was left as written: marks there are "
-                            "not cited.")
-                             .arg(mark.markText, placeName(mark.place));
+            leftMarks << leftMarkText(mark.markText, mark.place);
         return scanner.recordPositions();
     }
     if (manuscriptKind == TeX) {
@@ -560,6 +633,8 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     dataFileNames = scanner.dataFileList();
     skippedMarkup = scanner.skippedMarkup();
     unclosedLines = scanner.unclosedLines();
+    for (const TextParse::LeftMark& mark : scanner.leftMarks())
+        leftMarks << leftMarkText(mark.markText, mark.place);
     return scanner.recordPositions();
 }
 
@@ -569,6 +644,7 @@ QVector<int> MakeRefRun::textParse2()
         return {};
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
+        scanner.setRawUtf8(richTextUtf8);
         return scanner.parse() == 0 ? scanner.deletePositions() : QVector<int>();
     }
     TextParse scanner(dataFileNames.value(0), manuscriptText, manuscriptKind == Html);

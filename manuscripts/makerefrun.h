@@ -144,6 +144,10 @@ public:
     int startNumber = 0;
     QString manuscriptText;
     QByteArray manuscriptBytes;
+    // The code the user chose when an HTML page's declaration took its place; -1 otherwise.
+    int chosenCodecIndex = -1;
+    // RTF text written as bytes of its own (not as escapes) is UTF-8.
+    bool richTextUtf8 = false;
     QStringList dataFileNames;
     QVector<DataModel*> dataModels;
     QVector<tagRecordPosition> recordPositions;
@@ -164,7 +168,8 @@ public:
     // RTF: for each of those, 0 in the body, else the footnote (negative: endnote) it is in;
     // its line is then a paragraph of that note.
     QVector<int> unclosedNotes;
-    // RTF marks in text that is not cited (headers, footers, comments), each named.
+    // Marks in text that is not cited (RTF headers, footers, comments; an HTML page's title,
+    // headers and footers) and brackets left because a note in them cites, each named.
     QStringList leftMarks;
     // What the log and the end message say of every mark left as written.
     QStringList leftAsWritten() const;
@@ -175,6 +180,11 @@ public:
     static bool theBibliographyOutput;
 
 private:
+    // Decodes the manuscript's bytes into manuscriptText, or says why it cannot.
+    bool readTextCode(const QByteArray& bytes);
+    // Decides how the RTF manuscript's own 8-bit text is read, or says why it cannot be.
+    bool readRichTextCode();
+    void undecodable(const QString& text);
     void setTask(const QString& text);
     void setProgress(int value);
     void writeFailed(const QString& path);

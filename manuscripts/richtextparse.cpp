@@ -173,7 +173,9 @@ int RichTextParse::parse()
         marks.clear();
         deletions.clear();
         unclosed.clear();
+        heldNote.clear();
         dataFiles = dataFiles.mid(0, 1);
+        fileIndex.clear();
     }
     return result;
 }
@@ -226,7 +228,12 @@ void RichTextParse::initialize()
     currentNote = 0;
     markNote = 0;
     unclosedNote.clear();
+    heldNote.clear();
     left.clear();
+    rawBytes.clear();
+    lastRawPosition = -2;
+    utf8Pending.clear();
+    undecoded = -1;
 }
 
 int RichTextParse::readChar()
@@ -257,6 +264,7 @@ int RichTextParse::run(int stopAfter)
             // Binary data is never text: it ends what the automaton reads, as any other
             // character would, but no mark begins or ends inside it.
             if (!structureOnly && readable() && depth > 0 && !deleted) {
+                flushUtf8();
                 opaque = true;
                 deliver(0, pos, pos);
                 opaque = false;
@@ -501,8 +509,19 @@ bool RichTextParse::isLead(unsigned char ch) const
 
 QTextCodec* RichTextParse::pageDecoder(int page) const
 {
+    if (page == 932 && codec)
+        return codec;
+    // Looking a codec up by name is slow: each page's is looked up once.
+    QTextCodec*& known = decoders[page];
+    if (!known)
+        known = findDecoder(page);
+    return known;
+}
+
+QTextCodec* RichTextParse::findDecoder(int page)
+{
     if (page == 932)
-        return codec ? codec : QTextCodec::codecForName("Shift_JIS");
+        return QTextCodec::codecForName("Shift_JIS");
     QByteArray name;
     switch (page) {
     case 0:
@@ -775,7 +794,65 @@ void RichTextParse::parseChar(unsigned char ch, int start, int end)
         deletedBytes += char(ch);
         return;
     }
+    // Text written as bytes of its own, not as escapes: the code it is in is checked.
+    const bool raw = byteCount == 1 && ch >= 0x80;
+    if (raw) {
+        if (!rawBytes.isEmpty() && lastRawPosition != start - 1)
+            rawBytes += ' ';
+        rawBytes += char(ch);
+        lastRawPosition = start;
+    }
+    if (raw && rawUtf8) {
+        deliverUtf8(ch, start);
+        return;
+    }
+    flushUtf8();
     deliver(ch, start, end);
+}
+
+void RichTextParse::deliverUtf8(unsigned char ch, int start)
+{
+    // A byte that continues no sequence ends the one before it.
+    if ((ch & 0xc0) != 0x80)
+        flushUtf8();
+    if (utf8Pending.isEmpty()) {
+        flushLead();
+        utf8Start = start;
+    }
+    utf8Pending += char(ch);
+    const unsigned char lead = uchar(utf8Pending.at(0));
+    const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    if (utf8Pending.size() >= length)
+        flushUtf8();
+}
+
+void RichTextParse::flushUtf8()
+{
+    if (utf8Pending.isEmpty())
+        return;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    const QString character
+        = utf8->toUnicode(utf8Pending.constData(), int(utf8Pending.size()), &state);
+    if ((state.invalidChars > 0 || state.remainingChars > 0 || character.isEmpty())
+        && undecoded < 0)
+        undecoded = utf8Start;
+    utf8Pending.clear();
+    analyzeWide(character.isEmpty() ? QString(QChar(QChar::ReplacementCharacter)) : character);
+}
+
+bool RichTextParse::isUtf8(const QByteArray& bytes)
+{
+    bool wide = false;
+    for (const char c : bytes)
+        wide = wide || uchar(c) >= 0x80;
+    if (!wide)
+        return false;
+    // Each run of bytes stands apart (blanks join them): a character never spans two.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    utf8->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 // ---------------------------------------------------------------- mark automaton
@@ -786,10 +863,18 @@ void RichTextParse::deliver(unsigned char ch, int start, int end)
         const unsigned char lead = pendingLead;
         pendingLead = 0;
         if (!opaque && isTrailByte(ch)) {
+            const QString pair
+                = pageDecoder(pairPage())->toUnicode(QByteArray(1, char(lead)) + char(ch));
+            if (leadRaw && undecoded < 0
+                && (pair.size() != 1 || pair.at(0) == QChar(QChar::ReplacementCharacter)))
+                undecoded = leadStart;
             analyzePair(lead, ch);
             return;
         }
-        // A lead byte without a trail byte is a character of its own.
+        // A lead byte without a trail byte is a character of its own; written as a byte of
+        // its own, it is no character of the code.
+        if (leadRaw && undecoded < 0)
+            undecoded = leadStart;
         const int keepCount = byteCount;
         byteCount = 0;
         analyzeChar(lead, leadStart, leadEnd);
@@ -800,6 +885,7 @@ void RichTextParse::deliver(unsigned char ch, int start, int end)
         pendingLead = ch;
         leadStart = start;
         leadEnd = end;
+        leadRaw = byteCount == 1;
         return;
     }
     analyzeChar(ch, start, end);
@@ -807,8 +893,11 @@ void RichTextParse::deliver(unsigned char ch, int start, int end)
 
 void RichTextParse::flushLead()
 {
+    flushUtf8();
     if (!pendingLead)
         return;
+    if (leadRaw && undecoded < 0)
+        undecoded = leadStart;
     const unsigned char lead = pendingLead;
     pendingLead = 0;
     const int keepCount = byteCount;
@@ -888,9 +977,15 @@ QString RichTextParse::decode(const QByteArray& bytes) const
 
 int RichTextParse::setFileName(const QString& name)
 {
-    const int found = int(dataFiles.indexOf(name));
-    if (found >= 0)
-        return found;
+    // Letter case aside, as the data file is found: one file is opened once.
+    if (fileIndex.isEmpty()) {
+        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
+            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
+    }
+    const auto found = fileIndex.constFind(name.toUpper());
+    if (found != fileIndex.constEnd())
+        return found.value();
+    fileIndex.insert(name.toUpper(), int(dataFiles.size()));
     dataFiles << name;
     return int(dataFiles.size()) - 1;
 }
@@ -1254,6 +1349,7 @@ void RichTextParse::beginFrame(bool story, const QString& place)
     frame.outer = takeAutomaton();
     frame.marksBefore = int(marks.size());
     frame.unclosedBefore = int(unclosed.size());
+    frame.heldBefore = int(heldNote.size());
     frame.deletionsBefore = int(deletions.size());
     frame.breaksBefore = int(breakList.size());
     if (!story)
@@ -1280,6 +1376,7 @@ void RichTextParse::endText()
 void RichTextParse::endFrame()
 {
     const Frame frame = frames.takeLast();
+    const int heldNumber = currentNote;
     endText();
     if (frame.story) {
         // Named, not cited: the run leaves such text as it is.
@@ -1288,6 +1385,7 @@ void RichTextParse::endFrame()
         marks.resize(frame.marksBefore);
         unclosed.resize(frame.unclosedBefore);
         unclosedNote.resize(frame.unclosedBefore);
+        heldNote.resize(frame.heldBefore);
         deletions.resize(frame.deletionsBefore);
         breakList.resize(frame.breaksBefore);
     }
@@ -1297,9 +1395,12 @@ void RichTextParse::endFrame()
     if (!held)
         return;
     // A mark or a citation group never holds a note that is cited itself: the number ends
-    // before it, a bracket around it is left as written.
+    // before it, a bracket around it is left as written and reported as holding the note.
     if (states.size() >= 2 && states.at(1) == Bracket) {
-        leaveUnclosed();
+        if (markChars.size() > 1)
+            heldNote.append({ markLine, heldNumber < 0 });
+        toOutside();
+        recposClear();
     } else if (states.size() >= 2 && states.last() == Number) {
         takeNumber();
         if (current.recordNumber > 0) {

@@ -59,6 +59,24 @@ public:
     // For each of those: 0 in the body text, else the number of the footnote (or, negative,
     // of the endnote) it stands in; its line is then counted inside the note.
     QVector<int> unclosedNotes() const { return unclosedNote; }
+    // Bracketed marks left as written because a note inside them cites records itself: the
+    // paragraph of each (counted as for unclosedLines) and whether the note is an endnote.
+    struct HeldNote {
+        int line;
+        bool endnote;
+    };
+    QVector<HeldNote> heldNotes() const { return heldNote; }
+    // Text written as bytes above 127 of its own (not as "\'hh" escapes) is read as UTF-8,
+    // where the run found it to be so.
+    void setRawUtf8(bool on) { rawUtf8 = on; }
+    // Those bytes of the body text, runs of them joined by a blank.
+    QByteArray rawText() const { return rawBytes; }
+    // The offset of the first of those bytes that is no character of the code it is read
+    // in (a lead byte without its trail byte, a pair the code lacks, broken UTF-8); -1 when
+    // every one reads.
+    int undecodedOffset() const { return undecoded; }
+    // Whether bytes hold a character beyond ASCII and read as UTF-8 whole.
+    static bool isUtf8(const QByteArray& bytes);
     // Marks in text the scanner does not cite (headers, footers, comments, text boxes):
     // their text and where they stand ("header", "footer", "comment", "text box").
     struct LeftMark {
@@ -144,6 +162,7 @@ private:
     static bool doubleByte(int page);
     bool isLead(unsigned char ch) const;
     QTextCodec* pageDecoder(int page) const;
+    static QTextCodec* findDecoder(int page);
     int run(int stopAfter);
 
     // The mark automaton on bytes.
@@ -152,6 +171,8 @@ private:
     void analyzePair(unsigned char lead, unsigned char trail);
     void analyzeWide(const QString& character);
     void flushLead();
+    void deliverUtf8(unsigned char ch, int start);
+    void flushUtf8();
     void notePrevious(unsigned char ch);
     int setCharacter(unsigned char ch, int end);
     void checkCharacter(unsigned char ch, int start, int end);
@@ -195,6 +216,7 @@ private:
         Automaton outer;
         int marksBefore = 0;
         int unclosedBefore = 0;
+        int heldBefore = 0;
         int deletionsBefore = 0;
         int breaksBefore = 0;
         int note = 0;
@@ -214,10 +236,15 @@ private:
     int currentNote = 0;
     int markNote = 0;
     QVector<int> unclosedNote;
+    QVector<HeldNote> heldNote;
     QVector<LeftMark> left;
 
     QStringList dataFiles;
+    // Upper-cased name to its first place in dataFiles.
+    QHash<QString, int> fileIndex;
     QTextCodec* codec = nullptr;
+    // The decoder of each code page met, by page number.
+    mutable QHash<int, QTextCodec*> decoders;
     // The code page of "\ansicpg", 0 when none is declared.
     int documentPage = 0;
     // Font number to "\fcharset" from the font table.
@@ -234,6 +261,14 @@ private:
     QVector<int> deletions;
     int groupCounter = 0;
     unsigned char pendingLead = 0;
+    // The pending lead byte was written as a byte of its own.
+    bool leadRaw = false;
+    bool rawUtf8 = false;
+    QByteArray rawBytes;
+    int lastRawPosition = -2;
+    QByteArray utf8Pending;
+    int utf8Start = 0;
+    int undecoded = -1;
     int leadStart = 0;
     int leadEnd = 0;
     unsigned char previous = 0;

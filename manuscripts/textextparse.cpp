@@ -32,6 +32,45 @@ int recordNumberOf(const QString& text)
     return int(value);
 }
 
+// Whether the line before a position holds a "%" that no backslash escapes: the rest of
+// that line is a comment, no text. Asked for ascending positions, it reads each line once.
+class CommentFinder
+{
+public:
+    explicit CommentFinder(const QString& text)
+        : text(text)
+    {
+    }
+    bool commentedOut(int p)
+    {
+        // A new line only past the end of the one read so far: the search back to its start
+        // never passes that end, so the text is read about once in all.
+        if (lineStart < 0 || (lineEnd >= 0 && p > lineEnd)) {
+            // From -1 the search would start at the end of the text.
+            lineStart = p > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1 : 0;
+            lineEnd = int(text.indexOf(QLatin1Char('\n'), lineStart));
+            scanned = lineStart;
+            backslashes = 0;
+            comment = false;
+        }
+        for (; !comment && scanned < p; ++scanned) {
+            const QChar c = text.at(scanned);
+            if (c == QLatin1Char('%') && backslashes % 2 == 0)
+                comment = true;
+            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        }
+        return comment;
+    }
+
+private:
+    const QString& text;
+    int lineStart = -1;
+    int lineEnd = -1; // the line's "\n", -1 for the last line
+    int scanned = 0;
+    int backslashes = 0;
+    bool comment = false;
+};
+
 struct TeXKey {
     QString text;
     int start = 0;
@@ -69,6 +108,8 @@ int TeXTextParse::parse()
     unresolved.clear();
     const int markerLength = 7;
     int from = 0;
+    CommentFinder comments(text);
+    int nextClose = 0;
     for (;;) {
         const int m = findMarker(from);
         if (m < 0)
@@ -79,13 +120,21 @@ int TeXTextParse::parse()
             continue;
         }
         from = m + markerLength;
-        const int c = int(text.indexOf(QLatin1Char('}'), m + markerLength));
+        if (comments.commentedOut(m))
+            continue;
+        // The next "}" is searched once for every marker before it.
+        if (nextClose >= 0 && nextClose < m + markerLength)
+            nextClose = int(text.indexOf(QLatin1Char('}'), m + markerLength));
+        const int c = nextClose;
+        // No "}" follows: no later marker has one either.
         if (c < 0)
+            break;
+        // Keys hold no group and no command: a "}" after one closes something else. Looked
+        // at in place, so a far "}" costs no copy per marker.
+        const QStringView keysView = QStringView(text).mid(m + markerLength, c - m - markerLength);
+        if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\')))
             continue;
-        const QString list = text.mid(m + markerLength, c - m - markerLength);
-        // Keys hold no group and no command: a "}" after one closes something else.
-        if (list.contains(QLatin1Char('{')) || list.contains(QLatin1Char('\\')))
-            continue;
+        const QString list = keysView.toString();
 
         // The keys, trimmed, empty ones dropped; each runs from just after the comma
         // before it (the first from the tilde) up to the next key (the last to the "}"),
@@ -177,9 +226,15 @@ int TeXTextParse::getPos(QString& key)
 int TeXTextParse::setFileName(QString name)
 {
     name = name.trimmed();
-    const int found = int(dataFiles.indexOf(name));
-    if (found >= 0)
-        return found;
+    // Letter case aside, as the data file is found: one file is opened once.
+    if (fileIndex.isEmpty()) {
+        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
+            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
+    }
+    const auto found = fileIndex.constFind(name.toUpper());
+    if (found != fileIndex.constEnd())
+        return found.value();
+    fileIndex.insert(name.toUpper(), int(dataFiles.size()));
     dataFiles << name;
     return int(dataFiles.size()) - 1;
 }

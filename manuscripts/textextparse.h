@@ -3,6 +3,7 @@
 
 #include "textparse.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,6 +40,8 @@ private:
 
     DataModel* model = nullptr;
     QStringList dataFiles;
+    // Upper-cased name to its first place in dataFiles.
+    QHash<QString, int> fileIndex;
     QVector<tagRecordPosition> marks;
     tagRecordPosition current;
     QString text;

@@ -3,6 +3,8 @@
 #include "characters.h"
 #include "datamodel.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 
 TextParse::TextParse(DataModel* model, const QString& text, bool html)
@@ -46,12 +48,123 @@ bool formattingTag(const QString& text, int pos, int length)
     if (start < text.size() && text.at(start).toLower() == QLatin1Char('a')
         && (start + 1 >= text.size() || !text.at(start + 1).isLetterOrNumber()))
         return false;
-    const QString tag = text.mid(pos, length);
-    return !tag.contains(QLatin1String("field"), Qt::CaseInsensitive)
+    // Only the tag itself: a deleted revision's markup runs on over its text.
+    const QString tag = text.mid(pos, qMin(length, TextParse::tagLength(text, pos)));
+    // LibreOffice shades a field's result grey ("background: #c0c0c0") and writes no other
+    // mark of it.
+    const bool shaded = tag.contains(QLatin1String("background"), Qt::CaseInsensitive)
+        && tag.contains(QLatin1String("#c0c0c0"), Qt::CaseInsensitive);
+    return !shaded && !tag.contains(QLatin1String("field"), Qt::CaseInsensitive)
         && !tag.contains(QLatin1String("footnote"), Qt::CaseInsensitive)
         && !tag.contains(QLatin1String("endnote"), Qt::CaseInsensitive);
 }
+
+// The name of the tag at pos ("div", "/div"), in lower case.
+QString tagName(const QString& text, int pos)
+{
+    int end = pos + 1;
+    if (end < text.size() && text.at(end) == QLatin1Char('/'))
+        ++end;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    return text.mid(pos + 1, end - pos - 1).toLower();
+}
+
+// The value of an attribute of the tag at pos, in lower case; empty when it has none.
+QString attributeValue(const QString& text, int pos, int length, const QString& attribute)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s([a-z:-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto match = pattern.globalMatch(text.mid(pos, length));
+    while (match.hasNext()) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.captured(1).compare(attribute, Qt::CaseInsensitive) == 0)
+            return (m.captured(2) + m.captured(3) + m.captured(4)).trimmed().toLower();
+    }
+    return QString();
+}
 } // namespace
+
+int TextParse::tagLength(const QString& text, int pos)
+{
+    const int length = int(text.size());
+    int end = pos + 1;
+    QChar quote;
+    for (; end < length; ++end) {
+        const QChar c = text.at(end);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            break;
+        }
+    }
+    return (end < length ? end + 1 : length) - pos;
+}
+
+void TextParse::matchElements()
+{
+    // One walk over the markup as the scan reads it (comments, style sheets and scripts
+    // whole), pairing each element with its closing tag.
+    elementEnds.clear();
+    bodyStarts.clear();
+    static const QStringList names { "del", "div", "head", "title" };
+    QHash<QString, QVector<int>> open;
+    const int length = int(text.size());
+    for (int i = 0; i < length;) {
+        const int skip = text.at(i) == QLatin1Char('<') ? markupLength(i) : 0;
+        if (skip == 0) {
+            ++i;
+            continue;
+        }
+        const QString name = tagName(text, i);
+        const bool closing = name.startsWith(QLatin1Char('/'));
+        const QString bare = closing ? name.mid(1) : name;
+        if (names.contains(bare)) {
+            QVector<int>& starts = open[bare];
+            if (!closing)
+                starts.append(i);
+            else if (!starts.isEmpty())
+                elementEnds.insert(starts.takeLast(), i + skip);
+        } else if (name == QLatin1String("body")) {
+            bodyStarts.append(i);
+        }
+        i += skip;
+    }
+}
+
+QString TextParse::storyAt(int pos, int* length) const
+{
+    *length = 0;
+    const QString name = tagName(text, pos);
+    if (name != QLatin1String("head") && name != QLatin1String("title")
+        && name != QLatin1String("div"))
+        return QString();
+    const int tag = tagLength(text, pos);
+    QString place;
+    if (name != QLatin1String("div")) {
+        place = QStringLiteral("title");
+    } else {
+        const QString title = attributeValue(text, pos, tag, QStringLiteral("title"));
+        if (title == QLatin1String("header") || title == QLatin1String("footer"))
+            place = title;
+    }
+    if (place.isEmpty())
+        return QString();
+    int end = elementEnds.value(pos, -1);
+    // A head nobody closed ends where the body begins.
+    if (name == QLatin1String("head")) {
+        const auto body = std::upper_bound(bodyStarts.cbegin(), bodyStarts.cend(), pos);
+        if (body != bodyStarts.cend() && (end < 0 || *body < end))
+            end = *body;
+    }
+    // Unclosed: the tag alone, so that nothing after it is lost from the text.
+    *length = end < 0 ? tag : end - pos;
+    return place;
+}
 
 bool TextParse::insideBracket() const
 {
@@ -114,6 +227,8 @@ void TextParse::leaveUnclosed()
 int TextParse::parse()
 {
     initialize();
+    if (html)
+        matchElements();
     const int length = int(text.size());
     for (int i = 0; i < length;) {
         if (!html) {
@@ -121,10 +236,30 @@ int TextParse::parse()
             ++i;
             continue;
         }
+        // The document's title and its page headers and footers are no text of it: they
+        // break the line, and their marks are named, not cited.
+        int storyLength = 0;
+        const QString place
+            = storyScan || text.at(i) != QLatin1Char('<') ? QString() : storyAt(i, &storyLength);
+        if (!place.isEmpty()) {
+            const int tag = qMin(storyLength, tagLength(text, i));
+            TextParse story(QString(), text.mid(i + tag, storyLength - tag), true);
+            story.storyScan = true;
+            story.parse();
+            for (const tagRecordPosition& mark : story.recordPositions())
+                left.append({ mark.markText, place });
+            skipped.append({ i, storyLength });
+            analyzeChar(QLatin1Char('\n'), i, i + storyLength - 1);
+            i += storyLength;
+            continue;
+        }
         // Markup is read through, also inside a number (the run writes it back after the
         // citation); only a "<" right after a mark's "[" opens a data-file name, unless it
         // begins a tag of text formatting. A tag that breaks the line is a line end.
-        const int skip = markupLength(i);
+        int skip = markupLength(i);
+        // A deleted revision is no text: it is read through whole, as markup is.
+        if (skip > 0 && tagName(text, i) == QLatin1String("del"))
+            skip = qMax(skip, elementEnds.value(i, i + skip) - i);
         if (skip > 0) {
             const bool breaking = breakTag(text, i);
             const bool nameNext = states.last() == Bracket && previous == openBracket && !breaking
@@ -233,6 +368,7 @@ void TextParse::initialize()
     deletions.clear();
     skipped.clear();
     unclosed.clear();
+    left.clear();
     breakList.clear();
     linePosition = 0;
     linesBefore = 0;

@@ -44,6 +44,13 @@ public:
     // the next break (a line end or tab; in HTML a tag that breaks the line, such as
     // "<br>", "<p>" or "<td>") or the end of the text.
     QVector<int> unclosedLines() const { return unclosed; }
+    // Marks in text the scanner does not cite (an HTML page's title, headers and footers):
+    // their text and where they stand ("title", "header", "footer").
+    struct LeftMark {
+        QString markText;
+        QString place;
+    };
+    QVector<LeftMark> leftMarks() const { return left; }
     // The breaks met, in order: "\n" for a line end or a tag that breaks the line, "\t" for
     // a tab.
     QString breaks() const { return breakList; }
@@ -53,6 +60,8 @@ public:
     QVector<QPair<int, int>> skippedMarkup() const { return skipped; }
     // The length of the markup that begins at pos of an HTML text, 0 when none does.
     static int markupLength(const QString& text, int pos);
+    // The length of the tag at pos, up to its ">" outside quoted attribute values.
+    static int tagLength(const QString& text, int pos);
     // The character a reference at pos stands for and its length; 0 when none begins there.
     static int referenceLength(const QString& text, int pos, QString* character);
 
@@ -75,6 +84,10 @@ private:
     // A number ends at something that is no character of the text (an anchor, a field).
     void endNumber();
     int lineAt(int pos);
+    void matchElements();
+    // The place of an element at pos whose text is not cited, and its length; empty when the
+    // markup there begins no such element.
+    QString storyAt(int pos, int* length) const;
 
     QStringList dataFiles;
     // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.
@@ -104,6 +117,13 @@ private:
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
     QVector<int> unclosed;
+    QVector<LeftMark> left;
+    // Scanning the text of a title, header or footer only to name its marks.
+    bool storyScan = false;
+    // Elements of HTML (start to one past their closing tag) whose whole length matters:
+    // deleted revisions, divisions, the head and the title.
+    QHash<int, int> elementEnds;
+    QVector<int> bodyStarts;
     QString breakList;
     // Line ends counted up to a position, so that lines are counted once.
     int linePosition = 0;

@@ -445,6 +445,40 @@ inline QVector<SmallManuscript> smallManuscripts()
                            "|Paper 12 plain|Paper 6 plain|Paper 13 plain|Paper 14 plain") },
         { "plain mark at the very end", plain, "See #12 and at the end #13",
             "See [1] and at the end [2]\n\n", QString(), QString() },
+        { "LibreOffice HTML title, header, field span and tracked changes", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/><title>Draft [#1] of the paper</title></head>\n<body lang=\"en-GB\" "
+            "dir=\"ltr\"><div title=\"header\"><p>Running head #2</p></div>\n<p>See #26<span "
+            "style=\"background: #c0c0c0\">1</span> and #1<del>2</del><ins>3</ins> here, not "
+            "#4<del>0</del>.</p>\n<p><del>Dropped #5 </del>Kept.</p>\n<div title=\"footer\"><p>"
+            "Page #3</p></div>\n</body></html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/><title>Draft [#1] of the paper</title></head>\n<body lang=\"en-GB\" "
+            "dir=\"ltr\"><div title=\"header\"><p>Running head #2</p></div>\n<p>See [1]<span "
+            "style=\"background: #c0c0c0\">1</span> and [2]<del>2</del><ins></ins> here, not "
+            "[3]<del>0</del>.</p>\n<p><del>Dropped #5 </del>Kept.</p>\n<div title=\"footer\"><p>"
+            "Page #3</p></div>\n</body></html>\n",
+            QString(), QStringLiteral("See [1]1 and [2]|References|Paper 26 plain|Paper 13 plain"),
+            "The citation mark [#1] in a document title was left as written: marks there are not "
+            "cited.|The citation mark #2 in a header was left as written: marks there are not "
+            "cited.|The citation mark #3 in a footer was left as written: marks there are not "
+            "cited." },
+        { "LibreOffice footnote citing inside a bracket", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 M\\'fcller{\\super\\chftn}"
+                 "{\\*\\footnote\\chftn\\pard\\plain Note cites #9.}] here.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 M\\'fcller{\\super\\chftn}"
+                   "{\\*\\footnote\\chftn\\pard\\plain Note cites {\\loch\\f0 [1]}.}] here.}\n"
+                   "\\par "),
+            QString(), QStringLiteral("here.|References|Paper 9 plain"),
+            "The citation mark in paragraph 1 holds a footnote that cites records itself: it was "
+            "left as written." },
+        { "data file named in another letter case", rtf,
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\n\\pard See [<other>#1] and [<Other>#1], "
+            "[<PAPERS>#2].\\par}",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}@FONTS@}\n\\pard See {\\loch\\f1 [1]} and "
+            "{\\loch\\f1 [1, 2]}.\\par",
+            QString(),
+            QStringLiteral("See [1] and [1, 2].|References|Other 1 plain|Paper 2 plain") },
     };
 }
 

@@ -34,6 +34,8 @@ private slots:
     void undecodableStops_data();
     void undecodableStops();
     void logKeepsMarksOnOneLine();
+    void oneDataFileOnce_data();
+    void oneDataFileOnce();
 
 private:
     QString work(const QString& name) const
@@ -181,6 +183,11 @@ void tst_MakeRefManuscripts::richTextCases_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 [<\\u25991\\'3f\\u29486\\'3f>#3 Tanaka] "
                       "and [#1].\\par}")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\uc1 {\\loch\\f0 [1]} and {\\loch\\f0 [2]}.\\par")
+        << QByteArray("Paper 3 plain");
+    // Text written as UTF-8 bytes of its own, as some writers do: the name is found.
+    QTest::newRow("UTF-8 data-file name written as bytes")
+        << QByteArray("{\\rtf1\\ansi [<\xe6\x96\x87\xe7\x8c\xae>#3 caf\xc3\xa9] and [#1].\\par}")
+        << QByteArray("{\\rtf1\\ansi {\\loch\\f0 [1]} and {\\loch\\f0 [2]}.\\par")
         << QByteArray("Paper 3 plain");
     QTest::newRow("accent before a bracket")
         << QByteArray("{\\rtf1\\ansi [#1 Ren\\'e9] first.\\par Second [#2].\\par Third.\\par}")
@@ -533,6 +540,22 @@ void tst_MakeRefManuscripts::codeFoundByItself_data()
     QTest::newRow("Latin-1 text")
         << plain << int(CodeAscii) << QByteArray("caf\xe9 #4\n")
         << QByteArray("caf\xe9 [1]\n\n\nReferences\n") << QByteArray("Paper 4 caf\xe9");
+    // TeX is read in its code as well: Japanese text under the default code stays whole.
+    QTest::newRow("UTF-8 TeX read as Shift-JIS")
+        << int(MakeRefRun::TeX) << int(CodeShiftJis)
+        << QByteArray("\\begin{document}\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9"
+                      "~\\cite{Papers: 4}.\n\\end{document}\n")
+        << QByteArray("\\begin{document}\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9"
+                      "[1].\n")
+        << utf8Entry;
+    // A page that declares UTF-8 but is not: the chosen code reads it.
+    QTest::newRow("declared UTF-8, Latin-1 bytes, ASCII chosen")
+        << html << int(CodeAscii)
+        << QByteArray("<html><head><meta charset=\"utf-8\"></head><body><p>caf\xe9 #4</p></body>"
+                      "</html>\n")
+        << QByteArray("<html><head><meta charset=\"utf-8\"></head><body><p>caf\xe9 [1]</p></body>"
+                      "</html>\n")
+        << QByteArray("Paper 4 caf\xe9");
 }
 
 void tst_MakeRefManuscripts::codeFoundByItself()
@@ -542,8 +565,9 @@ void tst_MakeRefManuscripts::codeFoundByItself()
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, expected);
     QFETCH(QByteArray, entry);
-    const QString suffix
-        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString suffix = kind == MakeRefRun::Html
+        ? QStringLiteral("html")
+        : (kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt"));
     const QString path = work(QStringLiteral("coded.") + suffix);
     QFile::remove(work(QStringLiteral("coded2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
@@ -554,6 +578,15 @@ void tst_MakeRefManuscripts::codeFoundByItself()
     QVERIFY2(result.startsWith(expected), result.constData());
     QVERIFY2(result.contains(entry), result.constData());
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    // A declaration that failed is named in the log, with the code that read the page.
+    if (QTest::currentDataTag() == QByteArray("declared UTF-8, Latin-1 bytes, ASCII chosen")) {
+        const QString log
+            = QString::fromLatin1(TestSupport::readAll(work(QStringLiteral("coded2.log"))));
+        QVERIFY2(log.contains(QStringLiteral("declares the code UTF-8, but byte 54 is no character "
+                                             "of it.\nIt was read as ASCII, the code chosen for "
+                                             "it.")),
+            qPrintable(log));
+    }
 }
 
 void tst_MakeRefManuscripts::undecodableStops_data()
@@ -565,8 +598,20 @@ void tst_MakeRefManuscripts::undecodableStops_data()
     QTest::newRow("Latin-1 read as UTF-8")
         << int(MakeRefRun::PlainText) << int(CodeUtf8) << QByteArray("caf\xe9 #4\n") << 4;
     QTest::newRow("broken UTF-8 declared")
-        << int(MakeRefRun::Html) << int(CodeShiftJis)
+        << int(MakeRefRun::Html) << int(CodeUtf8)
         << QByteArray("<meta charset=\"utf-8\"><p>\xe6\x97 #4</p>\n") << 26;
+    // Neither the declared code nor the chosen one reads the page: the message names both.
+    QTest::newRow("declared and chosen codes both fail")
+        << int(MakeRefRun::Html) << int(CodeShiftJis)
+        << QByteArray("<meta charset=\"utf-8\"><p>\x81 x #4</p>\n") << 26;
+    QTest::newRow("Latin-1 TeX read as UTF-8")
+        << int(MakeRefRun::TeX) << int(CodeUtf8) << QByteArray("caf\xe9 ~\\cite{Papers: 4}\n") << 4;
+    QTest::newRow("cut Shift-JIS in TeX") << int(MakeRefRun::TeX) << int(CodeShiftJis)
+                                          << QByteArray("~\\cite{Papers: 4} \x81 x\n") << 19;
+    // RTF text written as bytes of its own in a Japanese page: a lead byte without its pair.
+    QTest::newRow("RTF lead byte alone")
+        << int(MakeRefRun::RichText) << int(CodeShiftJis)
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 See #4 \x81 x.\\par}") << 31;
     QTest::newRow("cut Shift-JIS") << int(MakeRefRun::PlainText) << int(CodeShiftJis)
                                    << QByteArray("#4 \x93\xfa\x96") << 6;
     QTest::newRow("Shift-JIS lead before ASCII") << int(MakeRefRun::PlainText)
@@ -581,8 +626,11 @@ void tst_MakeRefManuscripts::undecodableStops()
     QFETCH(int, code);
     QFETCH(QByteArray, manuscript);
     QFETCH(int, byte);
-    const QString suffix
-        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString suffix = kind == MakeRefRun::Html
+        ? QStringLiteral("html")
+        : (kind == MakeRefRun::TeX
+                ? QStringLiteral("tex")
+                : (kind == MakeRefRun::RichText ? QStringLiteral("rtf") : QStringLiteral("txt")));
     const QString path = work(QStringLiteral("broken.") + suffix);
     QFile::remove(work(QStringLiteral("broken2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
@@ -591,11 +639,19 @@ void tst_MakeRefManuscripts::undecodableStops()
         int(QDialog::Rejected));
     QVERIFY(!QFile::exists(work(QStringLiteral("broken2.") + suffix)));
     QCOMPARE(messages.size(), 1);
+    if (kind == MakeRefRun::RichText) {
+        // RTF has no code to choose: the message names the byte.
+        QVERIFY2(messages.first().contains(
+                     QStringLiteral(": byte %1 is no character of the code its text").arg(byte)),
+            qPrintable(messages.first()));
+        return;
+    }
     QVERIFY2(messages.first().contains(
                  QStringLiteral(": byte %1 is no character of that code.").arg(byte)),
         qPrintable(messages.first()));
-    QVERIFY2(messages.first().contains(getCodecNames().value(code == CodeShiftJis && kind == MakeRefRun::Html ? CodeUtf8 : code)),
-        qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(getCodecNames().value(code)), qPrintable(messages.first()));
+    if (kind == MakeRefRun::Html)
+        QVERIFY2(messages.first().contains(QStringLiteral("UTF-8")), qPrintable(messages.first()));
 }
 
 void tst_MakeRefManuscripts::logKeepsMarksOnOneLine()
@@ -615,6 +671,41 @@ void tst_MakeRefManuscripts::logKeepsMarksOnOneLine()
         int(QDialog::Accepted));
     const QByteArray rtfLog = TestSupport::readAll(work(QStringLiteral("lines2.log")));
     QVERIFY2(rtfLog.contains("\n#1 => [1]\n#2 => [2]\n#3 => [3]\n"), rtfLog.constData());
+}
+
+void tst_MakeRefManuscripts::oneDataFileOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("citations");
+    QTest::newRow("TeX") << int(MakeRefRun::TeX)
+                         << QByteArray("\\begin{document}\nSee~\\cite{other: 1} and~\\cite{Other: "
+                                       "1}.\n\\end{document}\n")
+                         << QByteArray("See[1] and[1].\n");
+    QTest::newRow("RTF") << int(MakeRefRun::RichText)
+                         << QByteArray("{\\rtf1\\ansi See [<other>#1] and [<Other>#1].\\par}")
+                         << QByteArray("[1]");
+}
+
+void tst_MakeRefManuscripts::oneDataFileOnce()
+{
+    // A data file named in two letter cases is one file: one record, one number, one entry.
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, citations);
+    const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("rtf");
+    const QString path = work(QStringLiteral("cases.") + suffix);
+    QFile::remove(work(QStringLiteral("cases2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("cases2.") + suffix));
+    QVERIFY2(result.contains(citations), result.constData());
+    QVERIFY2(!result.contains("[2]"), result.constData());
+    QCOMPARE(int(result.count("Other 1 plain")), 1);
+    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("cases2.log"))));
+    QCOMPARE(int(log.count(QStringLiteral("Other.ref"))), 1);
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)

@@ -114,6 +114,8 @@ private slots:
     void braces_data();
     void braces();
     void shiftJis();
+    void rawText_data();
+    void rawText();
     void fixtures_data();
     void fixtures();
     void run();
@@ -188,7 +190,9 @@ void tst_RichTextParse::marks_data()
     row("escaped brace in comment", "{\\rtf1 [#4 a\\{b\\}]\\par}", "4/0/0=[#4 a\\{b\\}]",
         "[#4 a{b}]");
     row("file name", "{\\rtf1 [<Other>#3 x] [<Other>#4] [<other>#5]\\par}",
-        "3/0/1=[<Other>#3 x]|4/1/1=[<Other>#4]|5/2/2=[<other>#5]", nullptr, "Other,other");
+        "3/0/1=[<Other>#3 x]|4/1/1=[<Other>#4]|5/2/1=[<other>#5]", nullptr, "Other");
+    row("open file named in another case", "{\\rtf1 [<papers>#3] [<PAPERS>#4]\\par}",
+        "3/0/0=[<papers>#3]|4/1/0=[<PAPERS>#4]");
     // The bracket is abandoned at the x; "#3" is then read on its own.
     row("name then x", "{\\rtf1 [<name>x#3]\\par}", "3/0/0=#3");
     // A name joins the data-file list only with a recorded mark.
@@ -295,24 +299,45 @@ void tst_RichTextParse::unclosedLines_data()
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("held"); // paragraphs of brackets around cited notes, "e" endnote
     QTest::newRow("paragraph before the bracket") << QByteArray(
         "{\\rtf1 One.\\par Cells divide [#12 Smith, 2001 as shown\\par Next.\\par "
         "Last\\line [#13 Jones] ends it.\\par}") << "2"
-                                                  << "13/0/0=[#13 Jones]";
+                                                  << "13/0/0=[#13 Jones]"
+                                                  << "";
     QTest::newRow("end of the text") << QByteArray("{\\rtf1 a\\par b\\par [<Other>#3 x}") << "3"
+                                     << ""
                                      << "";
     QTest::newRow("field ends first")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt [#1 a}}] x\\par}") << "1"
+        << ""
         << "";
     QTest::newRow("paragraphs, not lines")
         << QByteArray("{\\rtf1 a\\line b\\\n\\trowd\\cellx9 c\\cell d\\cell\\row [#1 x\\par}")
         << "3"
+        << ""
         << "";
     QTest::newRow("in a footnote")
         << QByteArray("{\\rtf1 a\\par b{\\footnote x\\par [#1 y}[#2 z\\par}") << "2/1,2"
+        << ""
         << "";
     QTest::newRow("bracket without a number is silent")
         << QByteArray("{\\rtf1 see [\\par [x\\par}") << ""
+        << ""
+        << "";
+    // A bracket around a note that cites is no unclosed mark: it is reported as holding it.
+    QTest::newRow("bracket around a cited footnote")
+        << QByteArray("{\\rtf1 a\\par See [#5 M\\'fcller{\\footnote Note cites #9.}] here.\\par}")
+        << ""
+        << "9/0/0=#9"
+        << "2";
+    QTest::newRow("bracket around a cited endnote")
+        << QByteArray("{\\rtf1 See [#5 x{\\footnote\\ftnalt #9.}] [#6]\\par}") << ""
+        << "9/0/0=#9|6/0/0=[#6]"
+        << "1e";
+    QTest::newRow("bracket around a footnote without marks")
+        << QByteArray("{\\rtf1 See [#5 x{\\footnote none}] here.\\par}") << ""
+        << "5/0/0=[#5 x{\\footnote none}]"
         << "";
 }
 
@@ -321,8 +346,13 @@ void tst_RichTextParse::unclosedLines()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, lines);
     QFETCH(QString, marks);
+    QFETCH(QString, held);
     RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
     QCOMPARE(scanner.parse(), 0);
+    QStringList heldFound;
+    for (const RichTextParse::HeldNote& note : scanner.heldNotes())
+        heldFound << QString::number(note.line) + (note.endnote ? QStringLiteral("e") : QString());
+    QCOMPARE(heldFound.join(QLatin1Char(',')), held);
     QStringList found;
     // "paragraph/footnote" for a mark in a footnote.
     const QVector<int> notes = scanner.unclosedNotes();
@@ -605,6 +635,59 @@ void tst_RichTextParse::shiftJis()
     QCOMPARE(lone.parse(), 0);
     QCOMPARE(lone.recordPositions().size(), 1);
     QCOMPARE(lone.recordPositions().at(0).recordNumber, 12);
+}
+
+void tst_RichTextParse::rawText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("utf8"); // the raw bytes read as UTF-8
+    QTest::addColumn<int>("undecoded"); // in the code they are read in
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("files"); // after "Papers"
+    QTest::newRow("UTF-8 name and comment")
+        << QByteArray("{\\rtf1 [<\xe6\x96\x87\xe7\x8c\xae>#3 caf\xc3\xa9] x\\par}") << true << -1
+        << QString::fromUtf8("[<文献>#3 café]") << QString::fromUtf8("文献");
+    QTest::newRow("UTF-8 after a number") << QByteArray("{\\rtf1 #3\xc3\xa9 and #4\\par}") << true
+                                          << -1 << QStringLiteral("#3|#4") << QString();
+    QTest::newRow("Latin-1 in a Western page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252 [#3 caf\xe9]\\par}") << false << -1
+        << QString::fromUtf8("[#3 café]") << QString();
+    QTest::newRow("escapes are not raw text")
+        << QByteArray("{\\rtf1 [#3 caf\\'c3\\'a9]\\par}") << false << -1
+        << QString::fromUtf8("[#3 caf\u00c3\u00a9]") << QString();
+    QTest::newRow("Shift-JIS pairs in a Japanese page")
+        << QByteArray("{\\rtf1\\ansicpg932 [<\x95\xb6\x8c\xa3>#3] x\\par}") << false << -1
+        << QString::fromUtf8("[<文献>#3]") << QString::fromUtf8("文献");
+    QTest::newRow("lead byte alone in a Japanese page")
+        << QByteArray("{\\rtf1\\ansicpg932 #4 \x81 x\\par}") << false << 21 << QStringLiteral("#4 ")
+        << QString();
+    QTest::newRow("deleted bytes are no text")
+        << QByteArray("{\\rtf1\\ansicpg932 {\\deleted \x81 }#4 x\\par}") << false << -1
+        << QStringLiteral("#4 ") << QString();
+}
+
+void tst_RichTextParse::rawText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, utf8);
+    QFETCH(int, undecoded);
+    QFETCH(QString, texts);
+    QFETCH(QString, files);
+    RichTextParse probe(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(probe.parse(), 0);
+    QCOMPARE(RichTextParse::isUtf8(probe.rawText()), utf8);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    scanner.setRawUtf8(utf8);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(scanner.undecodedOffset(), undecoded);
+    QStringList found;
+    for (const tagRecordPosition& m : scanner.recordPositions())
+        found << m.markText;
+    QCOMPARE(found.join(QLatin1Char('|')), texts);
+    QStringList expectedFiles { QStringLiteral("Papers") };
+    if (!files.isEmpty())
+        expectedFiles += files.split(QLatin1Char(','));
+    QCOMPARE(scanner.dataFileList(), expectedFiles);
 }
 
 void tst_RichTextParse::fixtures_data()

@@ -110,6 +110,16 @@ void tst_TeXTextParse::marks_data()
     row("UID longer than any stored", "~\\cite{10.1000/journal.abc.2001-0002}", "", "",
         "~\\cite{10.1000/journal.abc.2001-0002}");
     row("every sign kept", "50\\% of \\#3 ~\\cite{A1} \\& ##", "12-21/0/2/A1");
+    // A comment runs from an unescaped "%" to the end of its line.
+    row("comment", "See~\\cite{A1}.\n% old~\\cite{B2}\n~\\cite{B2} 50\\%~\\cite{A1}",
+        "3-12/0/2/A1|31-40/0/3/B2|46-55/0/2/A1");
+    row("comment after a line break", "a\\\\% ~\\cite{A1}\n~\\cite{A1}", "16-25/0/2/A1");
+    row("comment holding an unresolved command", "% ~\\cite{ZZ}\n", "");
+    row("comment after a command at the start", "~\\cite{A1} % ~\\cite{B2}\n~\\cite{B2}",
+        "0-9/0/2/A1|24-33/0/3/B2");
+    // One data file is one entry, whatever the letter case of its name.
+    row("file names in any case", "~\\cite{refs: 1} ~\\cite{Refs: 2} ~\\cite{papers: 3}",
+        "0-14/1/1/refs: 1|16-30/1/2/Refs: 2|32-48/0/3/papers: 3", "refs");
 }
 
 void tst_TeXTextParse::marks()

@@ -54,11 +54,12 @@ void tst_TextParse::marks_data()
     QTest::addColumn<QString>("marks");
     QTest::addColumn<QString>("files"); // after "Papers"
     QTest::addColumn<QString>("deletions");
+    QTest::addColumn<QString>("left"); // "place:mark" of marks not cited, "|" joined
 
     auto row = [](const char* name, const QString& text, const char* marks, const char* files = "",
-                   const char* deletions = "", bool html = false) {
+                   const char* deletions = "", bool html = false, const char* left = "") {
         QTest::newRow(name) << text << html << QString::fromUtf8(marks) << QString::fromUtf8(files)
-                            << QString::fromUtf8(deletions);
+                            << QString::fromUtf8(deletions) << QString::fromUtf8(left);
     };
     row("hash then comma", "#12, x", "0-2/0/0/12/#12,");
     row("inside a word", "page#12 ", "4-6/0/0/12/#12 ");
@@ -136,6 +137,37 @@ void tst_TextParse::marks_data()
     row("escape by reference", "&#35;#1 ", "", "", "0,1,2,3,4", true);
     // After the number a ">" is comment text.
     row("greater-than in a comment", "[#11 see <Table 2>] x", "0-18/0/0/11/[#11 see <Table 2>]");
+    // LibreOffice shades a field's result grey: the field ends the number and stays text.
+    row("grey field span after a number", "#26<span style=\"background: #c0c0c0\">1</span> x",
+        "0-2/0/0/26/#26", "", "", true);
+    row("grey field span in a bracket", "[#12<span style=\"background: #c0c0c0\">3</span> Lee]",
+        "0-50/0/0/12/[#123 Lee]", "", "", true);
+    row("formatting span inside a number", "#2<span style=\"font-weight: bold\">6</span> x",
+        "0-34/0/0/26/#26 ", "", "", true);
+    // Deleted text is no text; inserted text is.
+    row("tracked edit in HTML", "#1<del>2</del><ins>3</ins> x", "0-19/0/0/13/#13 ", "", "", true);
+    row("mark inside a deletion", "<del>#5 </del>#6 ", "14-15/0/0/6/#6 ", "", "", true);
+    row("deletion inside a bracket", "[#7 <del>Old</del>Lee]", "0-21/0/0/7/[#7 Lee]", "", "", true);
+    row("deletion after a bracket", "[<del>#5</del>#6]", "0-16/0/0/6/[#6]", "", "", true);
+    row("deletion never closed", "#1<del>2 #3 ", "0-7/0/0/12/#12 |9-10/1/0/3/#3 ", "", "", true);
+    // The title, page headers and footers are named, not cited.
+    row("title",
+        "<html><head><title>Draft [#1] of</title></head><body><p>See [#2].</p></body>"
+        "</html>",
+        "60-63/0/0/2/[#2]", "", "", true, "title:[#1]");
+    row("title in capitals", "<TITLE>[#1]</TITLE>\n<p>[#2]</p>", "23-26/0/0/2/[#2]", "", "", true,
+        "title:[#1]");
+    row("head never closed", "<head><title>[#1]</title><body>#2 ", "31-32/0/0/2/#2 ", "", "", true,
+        "title:[#1]");
+    row("header and footer divisions",
+        "<div title=\"header\"><p>Running #3</p></div><p>Body #4.</p><div title=\"footer\"><p>#5"
+        "</p></div>",
+        "51-52/0/0/4/#4.", "", "", true, "header:#3|footer:#5");
+    row("division nested in a footer", "<div title=\"footer\"><div>#3</div> #5</div>#6 ",
+        "42-43/0/0/6/#6 ", "", "", true, "footer:#3|footer:#5");
+    row("header division never closed", "<div title=\"header\">#3 <p>#4 ",
+        "20-21/0/0/3/#3 |26-27/0/0/4/#4 ", "", "", true);
+    row("title in plain text", "<title>[#1]</title>", "7-10/0/0/1/[#1]");
 }
 
 void tst_TextParse::marks()
@@ -145,9 +177,14 @@ void tst_TextParse::marks()
     QFETCH(QString, marks);
     QFETCH(QString, files);
     QFETCH(QString, deletions);
+    QFETCH(QString, left);
     TextParse scanner(QStringLiteral("Papers"), text, html);
     QCOMPARE(scanner.parse(), 0);
     QCOMPARE(describe(scanner.recordPositions()), marks);
+    QStringList leftFound;
+    for (const TextParse::LeftMark& mark : scanner.leftMarks())
+        leftFound << mark.place + QLatin1Char(':') + mark.markText;
+    QCOMPARE(leftFound.join(QLatin1Char('|')), left);
     QStringList expectedFiles { QStringLiteral("Papers") };
     if (!files.isEmpty())
         expectedFiles += files.split(QLatin1Char(','));
