@@ -5,6 +5,7 @@
 #include "listdisplaysettings.h"
 #include "messages.h"
 #include "sortkeys.h"
+#include "storetally.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ void DataModel::connectStore()
     connect(store, &DataBase::findTurnChanged, this, &DataModel::findTurnChanged);
     connect(store, &DataBase::recordSelected, this, &DataModel::recordSelected);
     connect(store, &DataBase::recordRegistered, this, &DataModel::recordRegistered);
+    connect(store, &DataBase::markNotKept, this, &DataModel::markNotKept);
 }
 
 void DataModel::buildColumnMap()
@@ -429,7 +431,13 @@ int DataModel::saveData() const
     const int r = store->putData(editBuffer->logicalNumber, editBuffer);
     if (!DataBase::isStored(r)) {
         refusedSave = r;
-        Messages::warning(nullptr, tr("Vorn data file"), refusalText(r));
+        StoreTally tally(const_cast<DataModel*>(this));
+        tally.note(r, editBuffer->logicalNumber, *editBuffer);
+        Messages::warning(nullptr, tr("Vorn data file"),
+            tally.overflowFull()
+                ? tr("The record has not been saved.\n%1\nThe changes are kept in the editor.")
+                      .arg(tally.report())
+                : refusalText(r));
         return NotSaved;
     }
     if (store->recordNumber() > countBefore)

@@ -48,7 +48,9 @@ struct tagOvfInfo {
 // go, or it stays as it was. Values the store never writes (non-zero reserved units, a
 // chain's last link other than -1, bytes behind an image's end) are set to what it writes.
 //
-// An index that has no page left is reported with the records that lack index entries.
+// An index that has no room for another key is reported with the records that lack index
+// entries; an index whose keys are filed for other records than this set's (a copy of
+// another set's index) is reported as not this set's.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -96,6 +98,14 @@ public:
     bool indexFull() const { return fullIndex; }
     // Live records that lack index entries they should have, or -1 when not counted.
     int recordsLackingKeys() const { return lackingKeys; }
+    // The index files its keys for other records than this set's: it is another set's.
+    bool indexForeign() const { return foreignIndex; }
+    // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
+    // counted within a few seconds; -1 when the index cannot be read or the count would
+    // take longer.
+    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath);
+    // What is not found for records that lack index entries, for the user.
+    static QString notFoundText();
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -120,7 +130,7 @@ private:
         int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
     int collectGarbage();
     void checkFullIndex();
-    int countLackingKeys();
+    void checkIndexOwner();
     int repairImages();
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
@@ -156,6 +166,7 @@ private:
     QStringList findings;
     QStringList userNotes;
     bool fullIndex = false;
+    bool foreignIndex = false;
     int lackingKeys = -1;
     QFile logFile;
 };
