@@ -913,8 +913,8 @@ void MainWindow::connectFirstSetUp()
     connect(model, &DataModel::recordSelected, showSelectedAct, &QAction::setEnabled);
     connect(model, &DataModel::recordRegistered, sortAct, &QAction::setEnabled);
     // Told after the store's write that met it has ended, never inside it.
-    connect(model, &DataModel::markNotKept, this, &MainWindow::tellMarkNotKept,
-        Qt::QueuedConnection);
+    connect(
+        model, &DataModel::markNotKept, this, &MainWindow::tellMarkNotKept, Qt::QueuedConnection);
     connect(this, &MainWindow::fileStateChanged, makeRefAct, &QAction::setEnabled);
 
     if (addinImportAct != nullptr)

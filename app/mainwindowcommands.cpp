@@ -1439,8 +1439,8 @@ void MainWindow::checkDuplication()
         full = QLatin1Char('\n')
             + StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
     if (!chosen.isEmpty()) {
-        Messages::information(this, title,
-            tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)) + full);
+        Messages::information(
+            this, title, tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)) + full);
     } else if (pairs == 0) {
         Messages::information(this, title, tr("No duplication found in the data file.") + full);
     } else {

@@ -281,8 +281,8 @@ void FileDifferenceDialog::getDifference()
         missing = qMax(0, target->recordNumber() - matchedCount);
         // Records without their keys are not found through a full index.
         QStringList notes;
-        const QString names[2] = { QFileInfo(model->databaseFileName()).fileName(),
-            QFileInfo(path).fileName() };
+        const QString names[2]
+            = { QFileInfo(model->databaseFileName()).fileName(), QFileInfo(path).fileName() };
         DataBase* stores[2] = { model->database(), target->database() };
         for (int i = 0; i < 2; ++i) {
             if (!stores[i]->indexHasRoom())

@@ -315,8 +315,8 @@ void ReceiveRecordDialog::tellIndexTrouble()
     const QString trouble = tally.report();
     if (trouble.isEmpty())
         return;
-    failureText = receiveFilled(tr("%1 records have been stored.\n%2"),
-        QString::number(writtenCount), trouble);
+    failureText = receiveFilled(
+        tr("%1 records have been stored.\n%2"), QString::number(writtenCount), trouble);
     Messages::warning(this, tr("Receiving records"), failureText);
 }
 

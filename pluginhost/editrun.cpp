@@ -5,8 +5,8 @@
 #include "datamodel.h"
 #include "longcommand.h"
 #include "pluginaccess.h"
-#include "storetally.h"
 #include "plugininterfaces.h"
+#include "storetally.h"
 
 #include <QFileInfo>
 #include <QPluginLoader>

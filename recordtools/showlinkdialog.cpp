@@ -386,9 +386,11 @@ void ShowLinkDialog::removeMemoLink()
     const QFileInfo info(found.path);
     // Only a file (or a link, as a link) inside the link folder is deleted, and never one
     // of another record's folder.
-    const QString refused = LinkFolders::takeRefusal(found.path, associated + QStringLiteral(".ref"),
-        recordNumber, Settings::programDataDir(),
-        Settings().read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString()).toString());
+    const QString refused = LinkFolders::takeRefusal(found.path,
+        associated + QStringLiteral(".ref"), recordNumber, Settings::programDataDir(),
+        Settings()
+            .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
+            .toString());
     if (!refused.isEmpty()) {
         Messages::information(this, showingTitle(),
             tr("The link has been deleted from the Memo field; the file [%1] has not been "

@@ -95,8 +95,8 @@ QString StoreTally::indexFullText(int records, int firstRow)
               "from record %2 of the data file on.\n%3\nRebuilding the index does not make "
               "room; a rebuild with fewer kinds of key (Tools > Rebuild index) tells which "
               "kinds fit.")
-        .arg(QString::number(records), QString::number(firstRow),
-            DataModel::indexFullConsequence());
+        .arg(
+            QString::number(records), QString::number(firstRow), DataModel::indexFullConsequence());
 }
 
 QString StoreTally::overflowFullText(int row, const tagDataItems& record)

@@ -1045,8 +1045,8 @@ void DataFileCheck::checkFullIndex()
     }
     lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
     const QString pages = QLocale().toString(idxFile->recordCount());
-    QString note = tr("The index is full: it holds %1 pages and has no room for another key.")
-                       .arg(pages)
+    QString note
+        = tr("The index is full: it holds %1 pages and has no room for another key.").arg(pages)
         + QLatin1Char(' ');
     if (lackingKeys > 0)
         note += tr("%1 records lack some of their index entries, so %2.")
@@ -1056,7 +1056,8 @@ void DataFileCheck::checkFullIndex()
                    "now on may lack some, and then %1.")
                     .arg(notFoundText());
     else
-        note += tr("Records may lack some of their index entries, and then %1.").arg(notFoundText());
+        note
+            += tr("Records may lack some of their index entries, and then %1.").arg(notFoundText());
     writeLog(note);
     userNotes << note.trimmed();
 }
@@ -1070,8 +1071,8 @@ QString DataFileCheck::notFoundText()
 namespace
 {
 // Reads live record r whole into items; false for a deleted or unreadable record.
-bool readLiveRecord(DataFile& refs, DataFile& ovf, int r, const QString& letters,
-    tagRefData* image, QVector<int>* chain, tagDataItems* items)
+bool readLiveRecord(DataFile& refs, DataFile& ovf, int r, const QString& letters, tagRefData* image,
+    QVector<int>* chain, tagDataItems* items)
 {
     // What lies beyond the bytes read is never looked at: no clearing is needed.
     int valid = 0;
@@ -1152,11 +1153,11 @@ void DataFileCheck::checkIndexOwner()
     foreignIndex = looked >= 3 && missing * 10 >= looked * 9;
     if (!foreignIndex)
         return;
-    QString note = tr("The index is not this data file's: of %1 records looked up, %2 are "
-                      "not found under any of their keys (an index copied from another data "
-                      "file?), so %3. Rebuild the index (Tools > Rebuild index).")
-                       .arg(QLocale().toString(looked), QLocale().toString(missing),
-                           notFoundText());
+    QString note
+        = tr("The index is not this data file's: of %1 records looked up, %2 are "
+             "not found under any of their keys (an index copied from another data "
+             "file?), so %3. Rebuild the index (Tools > Rebuild index).")
+              .arg(QLocale().toString(looked), QLocale().toString(missing), notFoundText());
     writeLog(note);
     userNotes << note;
 }

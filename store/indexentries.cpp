@@ -495,7 +495,6 @@ QString DataBase::refusedFileLink() const
     return QString();
 }
 
-
 // The new index is written beside the old one and renamed over it only once every record
 // is in it and it is on disk: a rebuild cut off at any point leaves the old index as it was.
 int DataBase::rebuildIndex(

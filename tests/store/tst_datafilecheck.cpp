@@ -1396,8 +1396,8 @@ void TestDataFileCheck::indexFilledByStoresIsFull()
     QVERIFY(c.indexFull());
     QVERIFY(!c.indexForeign());
     QCOMPARE(c.recordsLackingKeys(), lacking + 1);
-    QVERIFY(c.notes().contains(QStringLiteral("%1 records lack some of their index entries")
-                                   .arg(lacking + 1)));
+    QVERIFY(c.notes().contains(
+        QStringLiteral("%1 records lack some of their index entries").arg(lacking + 1)));
     QVERIFY(c.notes().contains(QStringLiteral("Check duplication, File difference")));
 }
 
@@ -1415,8 +1415,8 @@ void TestDataFileCheck::foreignIndexIsNotHealthy()
     QFETCH(bool, foreign);
     QTemporaryDir dir;
     const QVector<bool> kinds = { true, true, true, false, false, false };
-    const QString paths[2] = { dir.path() + QStringLiteral("/mine.ref"),
-        dir.path() + QStringLiteral("/other.ref") };
+    const QString paths[2]
+        = { dir.path() + QStringLiteral("/mine.ref"), dir.path() + QStringLiteral("/other.ref") };
     for (int s = 0; s < 2; ++s) {
         auto db = StoreFixture::openSet(paths[s], true, kinds, QStringLiteral("test"));
         QVERIFY(db);

@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -1660,8 +1660,8 @@ void TestSetGuard::stickyFolderRefusalIsTold()
     const uid_t owner = 4242;
     const uid_t member = 4244;
     const gid_t group = 4343;
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-             QStringLiteral(".idx") }) {
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
         const QByteArray file = QFile::encodeName(makeFileName(path, suffix));
         QCOMPARE(::chown(file.constData(), owner, group), 0);
         QCOMPARE(::chmod(file.constData(), 0666), 0);
@@ -1688,9 +1688,9 @@ void TestSetGuard::stickyFolderRefusalIsTold()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     struct stat after = {};
-    QCOMPARE(::stat(QFile::encodeName(makeFileName(path, QStringLiteral(".idx"))).constData(), &after),
+    QCOMPARE(
+        ::stat(QFile::encodeName(makeFileName(path, QStringLiteral(".idx"))).constData(), &after),
         0);
     QCOMPARE(after.st_uid, owner);
     QVERIFY(QDir(folder).entryList({ QStringLiteral("*.rebuilding") }, QDir::Files).isEmpty());
 }
-

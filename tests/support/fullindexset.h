@@ -110,8 +110,8 @@ inline QString copyInto(const QString& folder, Made* made = nullptr)
     if (once.fitted <= 0)
         return QString();
     const QString target = folder + QStringLiteral("/full.ref");
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-             QStringLiteral(".idx") }) {
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
         const QString from = store.path() + QStringLiteral("/full") + suffix;
         const QString to = folder + QStringLiteral("/full") + suffix;
         QFile::remove(to);
@@ -119,6 +119,30 @@ inline QString copyInto(const QString& folder, Made* made = nullptr)
             return QString();
     }
     return target;
+}
+
+// Makes the overflow file of the closed set at refPath full as it stands: its header
+// allows no more records than it holds (at least one) and none is free. False when it holds
+// none or cannot be written.
+inline bool fillOverflow(const QString& refPath)
+{
+    const int point = refPath.lastIndexOf(QLatin1Char('.'));
+    DataFile ovf(OvfRecordLength);
+    ovf.setFileName(refPath.left(point) + QStringLiteral(".ovf"));
+    if (ovf.openFile(QIODevice::ReadWrite) < 0)
+        return false;
+    RefHeader h = ovf.header();
+    const bool ok = h.recordCount > 0 && (h.freeHead == 0 || h.freeHead == -1);
+    h.maxRecords = h.recordCount;
+    const bool written = ok && ovf.writeHeader(h) >= 0 && ovf.isFull();
+    ovf.closeFile();
+    return written;
+}
+
+// A text long enough to need overflow records.
+inline QString longText(int i)
+{
+    return QString(3000, QLatin1Char('n')) + QString::number(i);
 }
 
 } // namespace FullIndexSet

@@ -106,8 +106,8 @@ QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
     settingsFolder = settings;
     if (!settings.isEmpty()) {
         PluginSettings file(settings);
-        linkPath = file.read(QStringLiteral("link"), QStringLiteral("linkPath"), QString())
-                       .toString();
+        linkPath
+            = file.read(QStringLiteral("link"), QStringLiteral("linkPath"), QString()).toString();
         // Backups are copies a line may never take files from.
         backupFolder = file.read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
                            .toString();
