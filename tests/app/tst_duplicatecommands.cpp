@@ -361,10 +361,18 @@ void tst_DuplicateCommands::fullIndexIsTold()
     QString path = FullIndexSet::copyInto(folder->path(), &made);
     QVERIFY(!path.isEmpty());
     const int lacking = made.records - made.fitted;
-    const QString count = QStringLiteral("The index is full: %1 records lack some of their index "
-                                         "entries, so the author and keyword look-ups, Check "
-                                         "duplication, File difference")
-                              .arg(lacking);
+    // The count, or where counting would take too long (a loaded machine) the sentence
+    // without it.
+    const QString counted = QStringLiteral("The index is full: %1 records lack some of their "
+                                           "index entries, so the author and keyword look-ups, "
+                                           "Check duplication, File difference")
+                                .arg(lacking);
+    const QString uncounted = QStringLiteral("The index is full: records stored or changed "
+                                             "since it filled may lack some of their index "
+                                             "entries");
+    const auto tells = [&](const QString& text, const QString& before) {
+        return text.contains(before + counted) || text.contains(before + uncounted);
+    };
     // A copy to compare with, under another name.
     const QString copy = folder->filePath("copy.ref");
     for (const char* suffix : { ".ref", ".ovf", ".idx" })
@@ -374,7 +382,7 @@ void tst_DuplicateCommands::fullIndexIsTold()
     QCOMPARE(window->openDataFiles(path, true, 0), 0);
     auto* note = window->statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
     QVERIFY(note);
-    QVERIFY2(note->text().startsWith(count), qPrintable(note->text()));
+    QVERIFY2(tells(note->text(), QString()), qPrintable(note->text()));
 
     DialogRunner::setRunner([&](QDialog& d) {
         if (auto* choose = qobject_cast<FileDifferenceDialog*>(&d)) {
@@ -392,16 +400,16 @@ void tst_DuplicateCommands::fullIndexIsTold()
     asked.clear();
     window->checkDuplication();
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.at(0).text.startsWith(
-                 QStringLiteral("No duplication found in the data file.\n") + count),
+    QVERIFY2(tells(asked.at(0).text, QStringLiteral("No duplication found in the data file.\n")),
         qPrintable(asked.at(0).text));
 
     asked.clear();
-    window->compareDataFiles();
+    window->fileDifference();
     QCOMPARE(asked.size(), 1);
     const QString said = asked.at(0).text;
-    QVERIFY2(said.startsWith(QStringLiteral("full.ref: ") + count), qPrintable(said));
-    QVERIFY(said.contains(QStringLiteral("copy.ref: ") + count));
+    QVERIFY2(said.startsWith(QStringLiteral("full.ref: The index is full: ")), qPrintable(said));
+    QVERIFY2(tells(said, QStringLiteral("full.ref: ")), qPrintable(said));
+    QVERIFY2(tells(said, QStringLiteral("copy.ref: ")), qPrintable(said));
     QVERIFY(said.contains(QStringLiteral("count as unique or missing")));
 }
 

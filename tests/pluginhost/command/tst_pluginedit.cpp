@@ -602,7 +602,7 @@ void TestPluginEdit::fullIndexIsTold()
     for (int n : { 12, 13, 14 })
         model.select(n);
     const EditRunReport report
-        = EditRun::run(&model, editPlugin(QStringLiteral("libsourcereformpages.so"), 3), path,
+        = EditRun::run(&model, editPlugin(QStringLiteral("libauthornameexchange.so"), 1), path,
             QString(), model.selectedRecords());
     QCOMPARE(report.changed, 3);
     QVERIFY(report.refused.isEmpty());
