@@ -755,24 +755,32 @@ bool DataBase::lastRecordsUnindexed()
             continue;
         ++looked;
         bool filed = false;
-        for (const QString& k : keys) {
-            setKeyBuffer(key, k);
+        bool absent = false;
+        // The duplicate-check key, last, is the rarest: its walk is the shortest.
+        for (auto k = keys.crbegin(); k != keys.crend() && !filed; ++k) {
+            setKeyBuffer(key, *k);
             if (index->getkey(key) < 0)
                 return false;
-            for (int step = 0; !filed; ++step) {
+            for (int step = 0;; ++step) {
                 const int r = index->nextkey(found, 0);
-                // An unreadable page or a long walk is no sure absence.
-                if (r < 0 || step >= MostSteps)
+                // An unreadable page is no sure absence; a key of too many records is
+                // left undecided.
+                if (r < 0)
                     return false;
-                if (r == 0 || foldIndexKey(keyBufferText(found)) != k)
+                if (step >= MostSteps)
                     break;
-                filed = r == p;
+                if (r == 0 || foldIndexKey(keyBufferText(found)) != *k) {
+                    absent = true;
+                    break;
+                }
+                if (r == p) {
+                    filed = true;
+                    break;
+                }
             }
-            if (filed)
-                break;
         }
         index->clearkey();
-        if (!filed)
+        if (!filed && absent)
             return true;
     }
     return false;

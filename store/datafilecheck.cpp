@@ -1089,30 +1089,32 @@ QString typeLetters()
     return letters + QStringLiteral("123");
 }
 
-// Whether one of the folded keys is filed for record r. A walk over the records of one key
-// that runs too long counts as found: only a sure absence is told.
+// Whether one of the folded keys is filed for record r. A key of too many records is left
+// undecided, and a record none of whose keys could be decided counts as filed: only a sure
+// absence is told. The duplicate-check key, last, is the rarest: it is looked up first.
 bool filedUnderAKey(IndexFile& tree, const QStringList& keys, int r)
 {
     constexpr int MostSteps = 4096;
     QChar key[IndexKeyLength] = {};
-    for (const QString& k : keys) {
-        setKeyBuffer(key, k);
+    bool absent = false;
+    for (auto k = keys.crbegin(); k != keys.crend(); ++k) {
+        setKeyBuffer(key, *k);
         if (tree.getkey(key) < 0)
             return true;
-        for (int step = 0;; ++step) {
-            if (step >= MostSteps)
-                return true;
+        for (int step = 0; step < MostSteps; ++step) {
             QChar found[IndexKeyLength] = {};
             const int p = tree.nextkey(found, 0);
             if (p < 0)
                 return true;
-            if (p == 0 || foldIndexKey(keyBufferText(found)) != k)
+            if (p == 0 || foldIndexKey(keyBufferText(found)) != *k) {
+                absent = true;
                 break;
+            }
             if (p == r)
                 return true;
         }
     }
-    return false;
+    return !absent;
 }
 } // namespace
 
