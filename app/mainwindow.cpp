@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
+#include "storetally.h"
 #include "windowgeometry.h"
 
 #include <QAction>
@@ -811,9 +812,16 @@ void MainWindow::tellOpenNotes(int notes)
                 .arg(name, records));
     }
     QString note;
+    if ((notes & DataBase::OpenIndexRebuildFailed) && !store->rebuildFailure().isEmpty())
+        Messages::warning(this, tr("Opening data files"),
+            tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")
+                .arg(name, store->rebuildFailure()));
     if (notes & DataBase::OpenIndexRebuildFailed)
         note = tr("The data file was not closed properly; rebuilding its index failed: "
                   "rebuild the index (Tools menu).");
+    else if ((notes & DataBase::OpenIndexBehind) && !(notes & DataBase::OpenIndexFull))
+        note = tr("The index lacked the last records stored (the data file was not closed "
+                  "properly): it has been rebuilt.");
     else if (notes & DataBase::OpenIndexFull)
         note = tr("The data file was not closed properly: its index has been rebuilt as far "
                   "as the index file holds (it is full).");
@@ -821,6 +829,8 @@ void MainWindow::tellOpenNotes(int notes)
         note = tr("The data file was not closed properly: its index has been rebuilt.");
     else if (notes & DataBase::OpenIndexMayBeStale)
         note = tr("The data file was not closed properly: its index may need a rebuild.");
+    else if (notes & DataBase::OpenIndexHasNoRoom)
+        note = StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
     showOpenNote(note);
     if (notes & DataBase::OpenIndexFull)
         Messages::information(this, tr("Opening data files"),
@@ -828,6 +838,17 @@ void MainWindow::tellOpenNotes(int notes)
                "pages as it can (30,000), and the last records have not all their index "
                "entries.\n%2")
                 .arg(name, DataModel::indexFullConsequence()));
+}
+
+void MainWindow::tellMarkNotKept(const QString& reason)
+{
+    const QString name = QFileInfo(dataFilePath).fileName();
+    Messages::warning(this, tr("Vorn data file"),
+        tr("The mark that tells whether %1 was closed properly cannot be written any more:\n"
+           "%2\nIf this program ends now without closing the data file, the next opening "
+           "finds it only by the last records stored; close the data file (or rebuild the "
+           "index after such an end) to be sure.")
+            .arg(name, reason));
 }
 
 // A temporary message would hide the record count; the note has the filler's place.
@@ -909,6 +930,9 @@ void MainWindow::connectFirstSetUp()
     connect(model, &DataModel::findTurnChanged, prevFoundAct, &QAction::setEnabled);
     connect(model, &DataModel::recordSelected, showSelectedAct, &QAction::setEnabled);
     connect(model, &DataModel::recordRegistered, sortAct, &QAction::setEnabled);
+    // Told after the store's write that met it has ended, never inside it.
+    connect(
+        model, &DataModel::markNotKept, this, &MainWindow::tellMarkNotKept, Qt::QueuedConnection);
     connect(this, &MainWindow::fileStateChanged, makeRefAct, &QAction::setEnabled);
 
     if (addinImportAct != nullptr)

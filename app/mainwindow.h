@@ -61,6 +61,8 @@ public:
     int openDataFiles(QString& path, bool writable, int closeFirst);
     void reopenFile(QString& path, int oldCount, int closeFirst);
     void tellOpenNotes(int notes);
+    // The store could not keep its open-for-writing mark: told at once.
+    void tellMarkNotKept(const QString& reason);
     void showOpenNote(const QString& note);
     void setUp();
     void setCurrentFile();

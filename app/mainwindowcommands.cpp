@@ -56,6 +56,7 @@
 #include "showselectproxymodel.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
+#include "storetally.h"
 #include "textoutput.h"
 #include "writenumberformatdialog.h"
 
@@ -1474,14 +1475,19 @@ void MainWindow::checkDuplication()
         }
     }
     const QString title = tr("Duplication of records has been examined.");
+    // Records without their keys are not in the index's walk.
+    QString full;
+    if (model->indexReady() && !model->database()->indexHasRoom())
+        full = QLatin1Char('\n')
+            + StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
     if (!chosen.isEmpty()) {
-        Messages::information(this, title,
-            tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)));
+        Messages::information(
+            this, title, tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)) + full);
     } else if (pairs == 0) {
-        Messages::information(this, title, tr("No duplication found in the data file."));
+        Messages::information(this, title, tr("No duplication found in the data file.") + full);
     } else {
         Messages::information(
-            this, title, tr("Duplication in %1 pairs have been found.").arg(pairs));
+            this, title, tr("Duplication in %1 pairs have been found.").arg(pairs) + full);
     }
 }
 

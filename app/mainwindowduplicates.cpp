@@ -52,6 +52,7 @@ void MainWindow::compareDataFiles()
     QString target;
     QVector<int> counts;
     QVector<short> unique;
+    QString notes;
     {
         FileDifferenceDialog dialog(model, dataFilePath, this);
         if (DialogRunner::exec(dialog) != QDialog::Accepted)
@@ -59,7 +60,10 @@ void MainWindow::compareDataFiles()
         target = dialog.targetFile();
         counts = dialog.result();
         unique = dialog.uniqueRecords();
+        notes = dialog.fullIndexNotes();
     }
+    if (!notes.isEmpty())
+        Messages::warning(this, tr("Checking differences between files."), notes);
     ShowDifferenceDialog show(target, counts, this);
     DialogRunner::exec(show);
     if (!show.selectUniqueRecords())

@@ -1,12 +1,14 @@
 #include "filedifferencedialog.h"
 
 #include "characters.h"
+#include "database.h"
 #include "datamodel.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "indexentries.h"
 #include "messages.h"
 #include "names.h"
+#include "storetally.h"
 #include "verify.h"
 
 #include <QApplication>
@@ -272,10 +274,25 @@ void FileDifferenceDialog::getDifference()
         return;
     }
     const int found = difference(target);
+    indexNotes.clear();
     if (found >= 0) {
         common = found;
         unique = model->recordNumber() - common;
         missing = qMax(0, target->recordNumber() - matchedCount);
+        // Records without their keys are not found through a full index.
+        QStringList notes;
+        const QString names[2]
+            = { QFileInfo(model->databaseFileName()).fileName(), QFileInfo(path).fileName() };
+        DataBase* stores[2] = { model->database(), target->database() };
+        for (int i = 0; i < 2; ++i) {
+            if (!stores[i]->indexHasRoom())
+                notes << names[i] + QStringLiteral(": ")
+                        + StoreTally::fullIndexNote(stores[i]->recordsLackingKeys());
+        }
+        if (!notes.isEmpty())
+            indexNotes = notes.join(QLatin1Char('\n'))
+                + tr("\nSuch records count as unique or missing even when the other file has "
+                     "them.");
     }
     target->closeDatabase();
     delete target;

@@ -60,6 +60,9 @@ public:
     // Common, unique and missing counts of the last comparison.
     QVector<int> result() const;
     QString targetFile() const;
+    // After a comparison: what a full index of either file keeps the counts from seeing
+    // (records without their keys count as unique or missing); empty when neither is full.
+    QString fullIndexNotes() const { return indexNotes; }
     // Element 0 is a placeholder; then the list numbers of the records only the open
     // file holds, in its list order.
     QVector<short> uniqueRecords() const;
@@ -98,6 +101,7 @@ private:
     int common = 0;
     int unique = 0;
     int missing = 0;
+    QString indexNotes;
     QVector<short> uniquePositions;
     // Folded key and confirm text of the target's records, with their physical numbers.
     QHash<QString, QVector<int>> targetKeys;

@@ -136,6 +136,7 @@ void Ui_ReceiveRecordDialog::retranslateUi(QDialog* dialog)
 ReceiveRecordDialog::ReceiveRecordDialog(DataModel* recordModel, QWidget* parent)
     : QDialog(parent)
     , model(recordModel)
+    , tally(recordModel)
 {
     setupUi(this);
     const QFont font = receiveCommonFont();
@@ -290,28 +291,33 @@ bool ReceiveRecordDialog::saveData()
     const int n = model->recordNumber() + 1;
     receivedRecord.logicalNumber = n;
     const int result = model->putRecord(n, &receivedRecord);
-    if (result == DataBase::PutNew || result == DataBase::PutIndexFailed)
+    tally.note(result, n, receivedRecord);
+    // A record stored without all its index entries is stored: the run goes on, as the
+    // import's does, and the end tells what the index lacks.
+    if (DataBase::isStored(result)) {
         ++writtenCount;
-    if (result == DataBase::PutNew)
         return true;
-
-    QString reason;
-    if (result == DataBase::PutFull)
-        reason = tr("The data file is full (30000 records).");
-    else if (result == DataBase::PutIndexFailed)
-        reason = tr("The last record was stored, but its index entries could not be written.");
-    else
-        reason = tr("The data file could not be written.");
-    failureText = receiveFilled(tr("Receiving records stopped: %1\n%2 records have been stored."),
-        reason, QString::number(writtenCount));
-    // The stored record is unfindable by its keys until the index is built again.
-    if (result == DataBase::PutIndexFailed)
-        failureText += QLatin1Char('\n') + tr("Please rebuild the index of the data file.");
+    }
+    failureText = receiveFilled(tr("Receiving records stopped: %1.\n%2 records have been stored."),
+        tally.lastRefusal(), QString::number(writtenCount));
+    const QString trouble = tally.report();
+    if (!trouble.isEmpty())
+        failureText += QLatin1Char('\n') + trouble;
     Messages::warning(this, tr("Receiving records"), failureText);
     writtenNumberEdit->setText(QString::number(writtenCount));
     runOver = true;
     reject();
     return false;
+}
+
+void ReceiveRecordDialog::tellIndexTrouble()
+{
+    const QString trouble = tally.report();
+    if (trouble.isEmpty())
+        return;
+    failureText = receiveFilled(
+        tr("%1 records have been stored.\n%2"), QString::number(writtenCount), trouble);
+    Messages::warning(this, tr("Receiving records"), failureText);
 }
 
 void ReceiveRecordDialog::expand(int logicalNumber)
@@ -392,6 +398,7 @@ void ReceiveRecordDialog::finishText()
             QString::number(announced), QString::number(readCount));
         Messages::information(this, tr("Receiving records"), failureText);
     }
+    tellIndexTrouble();
     accept();
 }
 
@@ -407,6 +414,8 @@ void ReceiveRecordDialog::rejectData()
 
 void ReceiveRecordDialog::abortReceive()
 {
+    if (!runOver)
+        tellIndexTrouble();
     runOver = true;
     reject();
 }
@@ -428,7 +437,8 @@ void ReceiveRecordDialog::read()
     model->clearItems(&similarRecord, RawAccess);
     const int similar = verifyData();
     if (similar == 0) {
-        saveData();
+        if (saveData())
+            tellIndexTrouble();
         return;
     }
     if (!autoExclude) {

@@ -2,6 +2,7 @@
 #define RECEIVERECORDDIALOG_H
 
 #include "dataitems.h"
+#include "storetally.h"
 
 #include <QDialog>
 #include <QString>
@@ -94,6 +95,8 @@ private:
     void readNext();
     void finishText();
     bool hasItems() const;
+    // After a run that stored records: a full index or an index that could not be updated.
+    void tellIndexTrouble();
 
     DataModel* model = nullptr;
     QTextStream* stream = nullptr;
@@ -106,6 +109,7 @@ private:
     bool expanded = false;
     bool runOver = false;
     QString failureText;
+    StoreTally tally;
 };
 
 #endif

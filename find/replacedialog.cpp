@@ -185,14 +185,17 @@ void ReplaceDialog::reportLeftUnchanged(const ReplaceReport& report, int item)
                     "steps on their text.")
                      .arg(report.unfinished);
     if (report.refused > 0)
-        lines << tr("%1 records were left unchanged: the data file could not be written.")
-                     .arg(report.refused);
+        lines << tr("%1 records were left unchanged: %2.")
+                     .arg(QString::number(report.refused),
+                         report.refusedWhy.isEmpty() ? tr("the data file could not be written")
+                                                     : report.refusedWhy);
     if (report.unreadable > 0)
         lines << tr("%1 records could not be read and were left unchanged.").arg(report.unreadable);
     if (report.indexFailed > 0)
-        lines << tr("%1 records were changed but the index could not be updated. "
-                    "Please rebuild the index.")
+        lines << tr("%1 records were changed but the index could not be updated.")
                      .arg(report.indexFailed);
+    if (!report.storeTrouble.isEmpty())
+        lines << report.storeTrouble;
     Messages::warning(this, tr("Replacing strings in the records"), lines.join(QLatin1Char('\n')));
 }
 

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datamodel.h"
+#include "storetally.h"
 #include "userpattern.h"
 
 #include <QList>
@@ -415,6 +416,7 @@ int SearchEngine::execReplace(
     int item, const QString& findText, const QString& replacement, bool selectedOnly)
 {
     report = ReplaceReport();
+    StoreTally tally(model);
     errorCode = 0;
     errorDetail.clear();
     if (item < 0 || item >= StoredItemCount || findText.isEmpty())
@@ -475,15 +477,21 @@ int SearchEngine::execReplace(
         buffer.item[item] = text;
         buffer.modifiedItems |= 1 << item;
         const int rc = model->putRecord(i, &buffer);
+        tally.note(rc, i, buffer);
         if (rc == DataBase::PutIndexFailed) {
             ++report.written;
-            ++report.indexFailed;
+            if (!model->database()->indexFull())
+                ++report.indexFailed;
         } else if (rc < 0) {
             ++report.refused;
+            if (report.refusedWhy.isEmpty())
+                report.refusedWhy = tally.lastRefusal();
         } else {
             ++report.written;
         }
     }
+    report.indexFull = tally.indexFullCount();
+    report.storeTrouble = tally.report();
     if (onProgress)
         onProgress(100);
     return report.written;

@@ -20,10 +20,14 @@ struct ReplaceReport {
     int indexFailed = 0; // records written whose index entries were not updated
     int unfinished = 0; // records the pattern could not search to the end, left unchanged
     int notGroup = 0; // records whose new group name names no group, left unchanged
+    int indexFull = 0; // records written without all their index entries: the index is full
+    QString refusedWhy; // why the first refused record was refused
+    // What the user is told of the index and the data file's room (StoreTally::report).
+    QString storeTrouble;
     bool clean() const
     {
         return unreadable == 0 && tooLong == 0 && refused == 0 && indexFailed == 0
-            && unfinished == 0 && notGroup == 0;
+            && unfinished == 0 && notGroup == 0 && storeTrouble.isEmpty();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "longcommand.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
+#include "storetally.h"
 
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -14,18 +15,6 @@
 
 namespace
 {
-QString refusalReason(int result)
-{
-    switch (result) {
-    case DataBase::PutFull:
-        return EditRun::tr("the data file is full");
-    case DataBase::PutStale:
-        return EditRun::tr("the record changed while it was edited");
-    default:
-        return EditRun::tr("the data file could not be written");
-    }
-}
-
 // "3, 17, 42" with ten numbers at most.
 QString numberList(const QList<int>& numbers)
 {
@@ -73,6 +62,7 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     QObject* root = loader.instance();
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
+    StoreTally tally(model);
 
     int done = 0;
     for (const short number : records) {
@@ -119,14 +109,16 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
         changed.item[item] = text;
         changed.modifiedItems |= 1 << item;
         const int result = model->putRecord(n, &changed);
+        tally.note(result, n, changed);
         if (!DataBase::isStored(result)) {
-            report.refused << qMakePair(n, refusalReason(result));
+            report.refused << qMakePair(n, tally.lastRefusal());
             continue;
         }
-        if (result == DataBase::PutIndexFailed)
-            report.indexFailed = true;
         ++report.changed;
     }
+    report.indexFailed = tally.indexFailed();
+    report.indexFull = tally.indexFullCount();
+    report.storeTrouble = tally.report();
     loader.unload();
     return report;
 }
@@ -160,7 +152,7 @@ QString EditRun::reportText(const EditRunReport& report, const QString& pluginPa
         text += tr("\nFiles not placed (their lines stay in the records): %1")
                     .arg(report.notPlaced.size())
             + reasonList(report.notPlaced);
-    if (report.indexFailed)
-        text += tr("\nThe index could not be updated for every record: rebuild the index.");
+    if (!report.storeTrouble.isEmpty())
+        text += QLatin1Char('\n') + report.storeTrouble;
     return text;
 }

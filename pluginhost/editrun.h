@@ -24,7 +24,10 @@ struct EditRunReport {
     QList<QPair<int, QString>> refused;
     // Files the plug-in found but could not place, with the record and the reason.
     QList<QPair<int, QString>> notPlaced;
-    bool indexFailed = false;
+    bool indexFailed = false; // an index update failed for another reason than a full index
+    int indexFull = 0; // records written without all their index entries: the index is full
+    // What the user is told of the index and the data file's room (StoreTally::report).
+    QString storeTrouble;
     // The user stopped the run before its end; the records not reached are unchanged.
     bool stopped = false;
     int notReached = 0;

@@ -143,6 +143,12 @@ void BuildIndexDialog::build()
                "(at most 30,000 pages). The disk is not the cause.\n"
                "The records and the old index are unchanged.\n%1")
                 .arg(kindsThatFit(options)));
+    else if (!model->database()->rebuildFailure().isEmpty())
+        Messages::information(this, tr("Rebuilding index"),
+            tr("Rebuilding new index file unsuccessful!\n"
+               "The new index could not take the old one's place:\n%1\n"
+               "The records and the old index are unchanged.")
+                .arg(model->database()->rebuildFailure()));
     else
         Messages::information(this, tr("Rebuilding index"),
             tr("Rebuilding new index file unsuccessful!\n"

@@ -14,6 +14,7 @@ FieldBatch::FieldBatch(
     , records(numbers)
     , items(itemMask)
     , change(std::move(itemChange))
+    , tally(recordModel)
 {
 }
 
@@ -140,7 +141,8 @@ QString FieldBatch::question() const
 void FieldBatch::write(LongCommand* command)
 {
     refused.clear();
-    indexFailed = false;
+    refusedWhy.clear();
+    tally = StoreTally(model);
     stopped = false;
     changed = 0;
     const QSet<int> skipped(unread.cbegin(), unread.cend());
@@ -168,12 +170,13 @@ void FieldBatch::write(LongCommand* command)
             continue;
         after.modifiedItems = items | differing;
         const int result = model->putRecord(n, &after);
+        tally.note(result, n, after);
         if (!DataBase::isStored(result)) {
+            if (refused.isEmpty())
+                refusedWhy = tally.lastRefusal();
             refused << n;
             continue;
         }
-        if (result == DataBase::PutIndexFailed)
-            indexFailed = true;
         ++changed;
     }
 }
@@ -189,11 +192,12 @@ QString FieldBatch::report() const
         lines << tr("%1 of the selected records could not be read and were left unchanged: %2.")
                      .arg(QString::number(unread.size()), numberList(unread));
     if (!refused.isEmpty())
-        lines << tr("%1 of the selected records could not be stored and were left unchanged: "
-                    "%2.")
-                     .arg(QString::number(refused.size()), numberList(refused));
-    if (indexFailed)
-        lines << tr("The index could not be updated for every record: rebuild the index.");
+        lines << tr("%1 of the selected records could not be stored and were left unchanged "
+                    "(%2): %3.")
+                     .arg(QString::number(refused.size()), refusedWhy, numberList(refused));
+    const QString trouble = tally.report();
+    if (!trouble.isEmpty())
+        lines << trouble;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,6 +1,8 @@
 #ifndef FIELDBATCH_H
 #define FIELDBATCH_H
 
+#include "storetally.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QSet>
@@ -79,7 +81,9 @@ private:
     QSet<int> misfitRecords;
     QList<int> unread;
     QList<int> refused;
-    bool indexFailed = false;
+    // Why the first refused record was refused.
+    QString refusedWhy;
+    StoreTally tally;
     bool stopped = false;
     int changed = 0;
 };

@@ -152,6 +152,7 @@ bool ShowLinkDialog::start(
         linkedFileWidget->item(0)->setSelected(true);
     }
     uniqueFolderName = LinkFolders::recordFolderName(baseName, physicalNumber);
+    recordNumber = physicalNumber;
     linkFolder = associated + QStringLiteral("/link");
     // A unique folder reached through a symbolic link, or leading out of the link folder,
     // is not shown.
@@ -383,7 +384,20 @@ void ShowLinkDialog::removeMemoLink()
         return;
     }
     const QFileInfo info(found.path);
-    // Only a file (or a link, as a link) inside the link folder is deleted.
+    // Only a file (or a link, as a link) inside the link folder is deleted, and never one
+    // of another record's folder.
+    const QString refused = LinkFolders::takeRefusal(found.path,
+        associated + QStringLiteral(".ref"), recordNumber, Settings::programDataDir(),
+        Settings()
+            .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
+            .toString());
+    if (!refused.isEmpty()) {
+        Messages::information(this, showingTitle(),
+            tr("The link has been deleted from the Memo field; the file [%1] has not been "
+               "deleted: %2.")
+                .arg(found.path, refused));
+        return;
+    }
     if (!(info.isDir() && !info.isSymLink()) && removableInside(found.path, linkFolder)) {
         QFile::remove(found.path);
         return;

@@ -89,6 +89,7 @@ private:
     QString fileManager;
     QString associated;
     QString uniqueFolderName;
+    int recordNumber = 0;
     QString linkFolder;
     QStringList deletedLinks;
 };

@@ -5,6 +5,7 @@
 #include "listdisplaysettings.h"
 #include "messages.h"
 #include "sortkeys.h"
+#include "storetally.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ void DataModel::connectStore()
     connect(store, &DataBase::findTurnChanged, this, &DataModel::findTurnChanged);
     connect(store, &DataBase::recordSelected, this, &DataModel::recordSelected);
     connect(store, &DataBase::recordRegistered, this, &DataModel::recordRegistered);
+    connect(store, &DataBase::markNotKept, this, &DataModel::markNotKept);
 }
 
 void DataModel::buildColumnMap()
@@ -432,7 +434,12 @@ int DataModel::saveData() const
     store->setSyncEachStore(false);
     if (!DataBase::isStored(r)) {
         refusedSave = r;
-        QString text = refusalText(r);
+        StoreTally tally(const_cast<DataModel*>(this));
+        tally.note(r, editBuffer->logicalNumber, *editBuffer);
+        QString text = tally.overflowFull()
+            ? tr("The record has not been saved.\n%1\nThe changes are kept in the editor.")
+                  .arg(tally.report())
+            : refusalText(r);
         if (r == DataBase::PutWriteFailed && !store->lastWriteFailure().isEmpty())
             text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
         Messages::warning(nullptr, tr("Vorn data file"), text);

@@ -232,6 +232,8 @@ signals:
     void findTurnChanged(bool found);
     void recordSelected(bool selected);
     void recordRegistered(bool registered);
+    // The store's open-for-writing mark could not be written (DataBase::markNotKept).
+    void markNotKept(const QString& reason);
 
 private:
     void connectStore();

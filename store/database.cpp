@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "characters.h"
+#include "datafilecheck.h"
 #include "deriveditems.h"
 #include "filelocks.h"
 #include "indexentries.h"
@@ -270,6 +271,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     markError.clear();
     holdingMark.clear();
     markBeside.clear();
+    lostMark.clear();
     lockless = false;
     const int kept = keptLockFd;
     keptLockFd = -1;
@@ -356,6 +358,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (indexLinked && (mode & QIODevice::WriteOnly) && QFileInfo::exists(index->fileName()))
         notes |= OpenIndexLinked;
     index->openIndex(indexLinked ? QIODevice::ReadOnly : mode);
+    if (!indexHasRoom())
+        notes |= OpenIndexHasNoRoom;
     if (!databaseWritable()) {
         // Files that refuse writing: nothing to guard.
         endWriting();
@@ -370,7 +374,13 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         marked = true;
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
-    if (adopted ? keptRebuild : wasLeftOpen) {
+    // A session that ended without closing the set while its mark could not be written
+    // left no mark: records it stored last without their keys tell of it instead.
+    const bool behind = !(adopted ? keptRebuild : wasLeftOpen) && !indexLinked
+        && index->isWritable() && lastRecordsUnindexed();
+    if (behind)
+        notes |= OpenIndexBehind;
+    if ((adopted ? keptRebuild : wasLeftOpen) || behind) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
         // records are counted too and the index is made with them.
@@ -384,6 +394,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // An index that fills is whole as far as it goes: another rebuild would fill it the
         // same way.
         const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
+        notes &= ~OpenIndexHasNoRoom;
         if (rebuilt == RebuildIndexFull) {
             notes |= OpenIndexFull;
         } else if (rebuilt != 0) {
@@ -724,12 +735,92 @@ void DataBase::markWriting()
     // With locks the mark only tells a later opening of a crash: where the settings folder
     // takes none, beside the set is as good.
     if (!writeMark(markPath, refFile.fileName(), &error) && !lockless) {
+        const QString failed = markPath + QStringLiteral(": ") + error;
         const QString beside = besideMarkPath(refFile.fileName());
-        if (writeMark(beside, refFile.fileName(), &error))
+        QString besideError;
+        if (writeMark(beside, refFile.fileName(), &besideError)) {
             markPath = beside;
+        } else {
+            // Neither place takes the mark now (the settings disk filled since the
+            // opening): a crash from here on is found by the next opening's look at the
+            // last records, and the user is told at once.
+            lostMark = failed;
+            marked = true;
+            markPath.clear();
+            emit markNotKept(lostMark);
+            return;
+        }
     }
     marked = true;
     marksHeldHere().insert(markPath);
+}
+
+// The last live records of the file, those a session stores last, each looked up in the
+// index under its keys: one filed under none of them means the index missed the end of
+// a session. A full index, which refuses keys by design, is not judged.
+bool DataBase::lastRecordsUnindexed()
+{
+    constexpr int Looked = 8;
+    constexpr int MostSteps = 4096;
+    if (!index->indexready() || !indexHasRoom())
+        return false;
+    int looked = 0;
+    tagDataItems stored;
+    QChar key[IndexKeyLength] = {};
+    QChar found[IndexKeyLength] = {};
+    for (int p = refFile.recordCount(); p >= 1 && looked < Looked; --p) {
+        if (refFile.getLink(p) != 0)
+            continue;
+        const int read = readImage(p, &scratchSlot, &stored);
+        scratchSlot.clear();
+        if (read != 0)
+            continue;
+        const QStringList keys = foldedIndexKeys(index->header(), stored);
+        if (keys.isEmpty())
+            continue;
+        ++looked;
+        bool filed = false;
+        bool absent = false;
+        // The duplicate-check key, last, is the rarest: its walk is the shortest.
+        for (auto k = keys.crbegin(); k != keys.crend() && !filed; ++k) {
+            setKeyBuffer(key, *k);
+            if (index->getkey(key) < 0)
+                return false;
+            for (int step = 0;; ++step) {
+                const int r = index->nextkey(found, 0);
+                // An unreadable page is no sure absence; a key of too many records is
+                // left undecided.
+                if (r < 0)
+                    return false;
+                if (step >= MostSteps)
+                    break;
+                if (r == 0 || foldIndexKey(keyBufferText(found)) != *k) {
+                    absent = true;
+                    break;
+                }
+                if (r == p) {
+                    filed = true;
+                    break;
+                }
+            }
+        }
+        index->clearkey();
+        if (!filed && absent)
+            return true;
+    }
+    return false;
+}
+
+bool DataBase::indexHasRoom()
+{
+    return !index->indexready() || index->roomForAddition();
+}
+
+int DataBase::recordsLackingKeys()
+{
+    if (!index->indexready() || inBatch || (index->isWritable() && index->flushPages() < 0))
+        return -1;
+    return DataFileCheck::recordsLackingKeys(refFile, ovfFile, index->fileName());
 }
 
 QString DataBase::besideMarkPath(const QString& refPath)
@@ -787,7 +878,7 @@ void DataBase::endWriting()
 {
     if (marked)
         marksHeldHere().remove(markPath);
-    if (marked && !keepMark)
+    if (marked && !keepMark && !markPath.isEmpty())
         QFile::remove(markPath);
     marked = false;
     keepMark = false;

@@ -59,7 +59,11 @@ public:
         OpenMarkNotWritten = 128, // the open-for-writing mark cannot be written (markFailure)
         OpenIndexFull = 256, // the index rebuilt at the opening is full: some records lack keys
         OpenChangeTakenBack = 512, // a change cut off by a kill was put back (takenBackRecords)
-        OpenChangeNotTakenBack = 1024 // ... and could not be: read-only (takeBackFailure)
+        OpenChangeNotTakenBack = 1024, // ... and could not be: read-only (takeBackFailure)
+        OpenIndexHasNoRoom = 2048, // the index has no room for another key (indexHasRoom)
+        // The last records stored lacked their keys (a session ended without closing the set
+        // and without a mark to tell): the index was rebuilt (with OpenIndexRebuilt)
+        OpenIndexBehind = 4096
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -162,6 +166,12 @@ public:
     // file holds as many pages as it may (the record is stored; keys that did not fit are
     // missing, the others are there): no rebuild makes room, so nothing asks for one.
     bool indexFull() const { return lastIndexFull; }
+    // Whether the index takes another key now: false for a full index (the index's own
+    // test, by which it refuses additions), true without an index.
+    bool indexHasRoom();
+    // Live records that lack index entries, counted as the data-file check counts them
+    // (within a few seconds); -1 when not counted.
+    int recordsLackingKeys();
     // rebuildIndex's answer when the keys do not fit in an index file.
     enum { RebuildIndexFull = -2 };
     // A new index of every record with the settings' kinds of key, written into a new file
@@ -171,6 +181,10 @@ public:
     // keys of those kinds fit.
     int rebuildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress = {},
         bool trialOnly = false);
+    // Why the last rebuild could not put the new index in the old one's place (another
+    // user's file in a folder with the sticky bit, ...); empty when it could or failed
+    // otherwise.
+    QString rebuildFailure() const { return rebuildError; }
     // An empty index in place of the index, for a caller that adds every record's keys.
     int renewIndexFile(QVector<bool> settings);
     int findKey(QString text);
@@ -218,8 +232,15 @@ public:
     // With locks, where this session's mark goes when the settings folder takes none (the
     // set's crash is still found); empty when it goes to the settings folder, or nowhere.
     QString markBesideSet() const { return markBeside; }
+    // Why the open-for-writing mark could be written in neither place at the first write
+    // of this session ("<path>: <reason>"), so that a crash from now on goes unseen by the
+    // mark; empty while it is kept. markNotKept tells the moment it happens.
+    QString markLost() const { return lostMark; }
     // The mark's place beside the set: a hidden file in the records file's real folder.
     static QString besideMarkPath(const QString& refPath);
+
+signals:
+    void markNotKept(const QString& reason);
 
 protected:
     const RefHeader* indexFileHeader() const override;
@@ -261,6 +282,7 @@ private:
     void beginWriting();
     void markWriting();
     bool leftOpen() const;
+    bool lastRecordsUnindexed();
     void dropOtherMark();
     void probeMark();
     void endWriting();
@@ -318,6 +340,8 @@ private:
     QString markError;
     QString holdingMark;
     QString markBeside;
+    QString lostMark;
+    QString rebuildError;
     QStringList groupNames;
     QString typeLetters;
 };

@@ -99,6 +99,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     findings.clear();
     userNotes.clear();
     fullIndex = false;
+    foreignIndex = false;
     lackingKeys = -1;
     writable = refFile.isWritable() && ovfFile.isWritable();
     movedToDeleted.clear();
@@ -190,7 +191,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     // An index without room for another page is no sound index, though nothing can be
     // repaired in it.
     checkFullIndex();
-    if (fullIndex)
+    if (fullIndex || foreignIndex)
         results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
@@ -1045,50 +1046,161 @@ void DataFileCheck::repairChains()
     }
 }
 
-// Says when the index has no page left: keys of records stored or changed since cannot be
-// added, and the look-ups that go through the index do not find those records.
+// Says when the index has no room for another key: keys of records stored or changed
+// since cannot be added, and the look-ups that go through the index do not find those
+// records. Full is what the index itself refuses by. An index with room is looked at for
+// whether it is this set's at all.
 void DataFileCheck::checkFullIndex()
 {
     if (!idxFile || !idxFile->isOpen())
         return;
-    const int head = idxFile->header().freeHead;
-    fullIndex = idxFile->isFull()
-        || ((head == 0 || head == -1) && idxFile->recordCount() >= IndexFile::pageLimitOf(idxFile->header()));
-    if (!fullIndex)
+    {
+        IndexFile tree;
+        tree.setFileName(idxFile->fileName());
+        if (tree.openIndex(QIODevice::ReadOnly) != 0)
+            return;
+        fullIndex = !tree.roomForAddition();
+        tree.closeFile();
+    }
+    if (!fullIndex) {
+        checkIndexOwner();
         return;
-    lackingKeys = countLackingKeys();
+    }
+    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
     const QString pages = QLocale().toString(idxFile->recordCount());
-    const QString lookups = tr("the author and keyword look-ups, Check duplication, UID "
-                               "citations and the import's duplicate check do not find them");
     QString note
-        = tr("The index is full: it holds %1 pages, the most its file can hold.").arg(pages)
+        = tr("The index is full: it holds %1 pages and has no room for another key.").arg(pages)
         + QLatin1Char(' ');
     if (lackingKeys > 0)
         note += tr("%1 records lack some of their index entries, so %2.")
-                    .arg(QLocale().toString(lackingKeys), lookups);
+                    .arg(QLocale().toString(lackingKeys), notFoundText());
     else if (lackingKeys == 0)
         note += tr("Every record has its index entries now, but records stored or changed from "
                    "now on may lack some, and then %1.")
-                    .arg(lookups);
+                    .arg(notFoundText());
     else
-        note += tr("Records may lack some of their index entries, and then %1.").arg(lookups);
+        note
+            += tr("Records may lack some of their index entries, and then %1.").arg(notFoundText());
     writeLog(note);
     userNotes << note.trimmed();
+}
+
+QString DataFileCheck::notFoundText()
+{
+    return tr("the author and keyword look-ups, Check duplication, File difference, UID "
+              "citations and the import's duplicate check do not find them");
+}
+
+namespace
+{
+// Reads live record r whole into items; false for a deleted or unreadable record.
+bool readLiveRecord(DataFile& refs, DataFile& ovf, int r, const QString& letters, tagRefData* image,
+    QVector<int>* chain, tagDataItems* items)
+{
+    // What lies beyond the bytes read is never looked at: no clearing is needed.
+    int valid = 0;
+    return refs.getRec(image->bytes, RefRecordLength, r) >= 0 && getWord(image->bytes, 0) == 0
+        && readOverflowChain(ovf, image, chain, &valid) == ImageOk
+        && decodeImage(*image, valid, letters, items) == ImageOk;
+}
+
+QString typeLetters()
+{
+    QString letters;
+    for (const QString& name : getGroupStrings())
+        letters += name.isEmpty() ? QChar(0) : name.at(0);
+    return letters + QStringLiteral("123");
+}
+
+// Whether one of the folded keys is filed for record r. A key of too many records is left
+// undecided, and a record none of whose keys could be decided counts as filed: only a sure
+// absence is told. The duplicate-check key, last, is the rarest: it is looked up first.
+bool filedUnderAKey(IndexFile& tree, const QStringList& keys, int r)
+{
+    constexpr int MostSteps = 4096;
+    QChar key[IndexKeyLength] = {};
+    bool absent = false;
+    for (auto k = keys.crbegin(); k != keys.crend(); ++k) {
+        setKeyBuffer(key, *k);
+        if (tree.getkey(key) < 0)
+            return true;
+        for (int step = 0; step < MostSteps; ++step) {
+            QChar found[IndexKeyLength] = {};
+            const int p = tree.nextkey(found, 0);
+            if (p < 0)
+                return true;
+            if (p == 0 || foldIndexKey(keyBufferText(found)) != *k) {
+                absent = true;
+                break;
+            }
+            if (p == r)
+                return true;
+        }
+    }
+    return !absent;
+}
+} // namespace
+
+// An index made for another set (a copied ".idx") files its keys under that set's record
+// numbers: records spread over the file are looked up under their own keys, as many as the
+// time allows, and when nearly none is found the index is told to be another's.
+void DataFileCheck::checkIndexOwner()
+{
+    constexpr qint64 Budget = 1500;
+    constexpr int Wanted = 400;
+    QElapsedTimer timer;
+    timer.start();
+    IndexFile tree;
+    tree.setFileName(idxFile->fileName());
+    if (tree.openIndex(QIODevice::ReadOnly) != 0)
+        return;
+    const RefHeader h = tree.header();
+    const QString letters = typeLetters();
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    tagDataItems items;
+    QVector<int> chain;
+    const int total = refFile.recordCount();
+    const int step = qMax(1, total / Wanted);
+    int looked = 0;
+    int missing = 0;
+    for (int r = 1; r <= total && timer.elapsed() <= Budget; r += step) {
+        if (!readLiveRecord(refFile, ovfFile, r, letters, image.get(), &chain, &items))
+            continue;
+        const QStringList keys = foldedIndexKeys(h, items);
+        if (keys.isEmpty())
+            continue;
+        ++looked;
+        if (!filedUnderAKey(tree, keys, r))
+            ++missing;
+    }
+    tree.closeFile();
+    foreignIndex = looked >= 3 && missing * 10 >= looked * 9;
+    if (!foreignIndex)
+        return;
+    QString note
+        = tr("The index is not this data file's: of %1 records looked up, %2 are "
+             "not found under any of their keys (an index copied from another data "
+             "file?), so %3. Rebuild the index (Tools > Rebuild index).")
+              .arg(QLocale().toString(looked), QLocale().toString(missing), notFoundText());
+    writeLog(note);
+    userNotes << note;
 }
 
 // Live records that lack an index entry they should have: every (key, record) pair of the
 // index is walked once, then each record's keys are looked for among them. -1 when the
 // index cannot be walked, or when counting would take too long.
-int DataFileCheck::countLackingKeys()
+int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath)
 {
     // Longer than a check of the largest set takes; a count that would take longer is left.
     constexpr qint64 Budget = 3000;
     QElapsedTimer timer;
     timer.start();
     IndexFile tree;
-    tree.setFileName(idxFile->fileName());
+    tree.setFileName(indexPath);
     if (tree.openIndex(QIODevice::ReadOnly) != 0)
         return -1;
+    const RefHeader h = tree.header();
     std::vector<size_t> pairs;
     pairs.reserve(size_t(qMax(0, tree.recordCount())) * IndexFile::PageItems);
     QChar key[IndexKeyLength] = {};
@@ -1111,24 +1223,16 @@ int DataFileCheck::countLackingKeys()
     tree.closeFile();
     std::sort(pairs.begin(), pairs.end());
 
-    QString letters;
-    for (const QString& name : getGroupStrings())
-        letters += name.isEmpty() ? QChar(0) : name.at(0);
-    letters += QStringLiteral("123");
-    const RefHeader h = idxFile->header();
+    const QString letters = typeLetters();
     std::unique_ptr<tagRefData> image(new tagRefData);
     image->clear();
     tagDataItems items;
     QVector<int> chain;
     int lacking = 0;
-    for (int r = 1; r <= refFile.recordCount(); ++r) {
+    for (int r = 1; r <= refs.recordCount(); ++r) {
         if ((r & 255) == 0 && timer.elapsed() > Budget)
             return -1;
-        // What lies beyond the bytes read is never looked at: no clearing is needed.
-        int valid = 0;
-        if (refFile.getRec(image->bytes, RefRecordLength, r) < 0 || getWord(image->bytes, 0) != 0
-            || readOverflowChain(ovfFile, image.get(), &chain, &valid) != ImageOk
-            || decodeImage(*image, valid, letters, &items) != ImageOk)
+        if (!readLiveRecord(refs, ovf, r, letters, image.get(), &chain, &items))
             continue;
         for (const QString& k : foldedIndexKeys(h, items)) {
             const size_t pair = qHashBits(k.constData(), size_t(k.size()) * 2, size_t(r));

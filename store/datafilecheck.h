@@ -57,7 +57,9 @@ struct tagOvfInfo {
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
 //
-// An index that has no page left is reported with the records that lack index entries.
+// An index that has no room for another key is reported with the records that lack index
+// entries; an index whose keys are filed for other records than this set's (a copy of
+// another set's index) is reported as not this set's.
 //
 // The files are changed in place; the store that owns them must forget what it remembers
 // of records (access slots, counts) once the check is over.
@@ -105,6 +107,14 @@ public:
     bool indexFull() const { return fullIndex; }
     // Live records that lack index entries they should have, or -1 when not counted.
     int recordsLackingKeys() const { return lackingKeys; }
+    // The index files its keys for other records than this set's: it is another set's.
+    bool indexForeign() const { return foreignIndex; }
+    // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
+    // counted within a few seconds; -1 when the index cannot be read or the count would
+    // take longer.
+    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath);
+    // What is not found for records that lack index entries, for the user.
+    static QString notFoundText();
 
     // Records the check moved onto the deleted records: the data file marked them deleted
     // but the free chain did not hold them (a deletion cut off before its header write).
@@ -141,7 +151,7 @@ private:
         int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
     int collectGarbage();
     void checkFullIndex();
-    int countLackingKeys();
+    void checkIndexOwner();
     int repairImages();
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
@@ -187,6 +197,7 @@ private:
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
     bool fullIndex = false;
+    bool foreignIndex = false;
     int lackingKeys = -1;
     QFile logFile;
 };

@@ -6,11 +6,15 @@
 #include "names.h"
 #include "verify.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -400,6 +404,43 @@ int DataBase::deleteKeywords(QStringList keys, int p)
     return result;
 }
 
+namespace
+{
+// Gives the new file at fd the owner (where the process may set it), group and permission
+// bits of the file it replaces, or of the records file when there is none: a set shared by
+// a group stays writable by the group after a rebuild.
+void keepOwnership(int fd, const QString& replaced, const QString& records)
+{
+    struct stat old = {};
+    if (::stat(QFile::encodeName(replaced).constData(), &old) != 0
+        && ::stat(QFile::encodeName(records).constData(), &old) != 0)
+        return;
+    const uid_t owner = ::geteuid() == 0 ? old.st_uid : uid_t(-1);
+    if (::fchown(fd, owner, old.st_gid) != 0 && owner != uid_t(-1))
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 0777);
+}
+
+// Why target could not be replaced by a rename: a folder with the sticky bit lets only the
+// owner of the file (or of the folder) replace it.
+QString replaceRefusal(const QString& target, int error)
+{
+    struct stat file = {};
+    struct stat folder = {};
+    const QString dir = QFileInfo(target).absolutePath();
+    if ((error == EPERM || error == EACCES)
+        && ::stat(QFile::encodeName(target).constData(), &file) == 0
+        && ::stat(QFile::encodeName(dir).constData(), &folder) == 0 && (folder.st_mode & S_ISVTX)
+        && file.st_uid != ::geteuid() && folder.st_uid != ::geteuid())
+        return QCoreApplication::translate("DataBase",
+            "%1 belongs to another user (user id %2), and its folder lets only a file's owner "
+            "replace it (the folder's sticky bit): the owner of %1 can rebuild the index, or "
+            "the sticky bit can be taken from %3.")
+            .arg(target, QString::number(file.st_uid), dir);
+    return target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
 int DataBase::renewIndexFile(QVector<bool> settings)
 {
     // A new index file is written at once: a batch open now ends first.
@@ -418,6 +459,7 @@ int DataBase::renewIndexFile(QVector<bool> settings)
         index->closeFile();
         return -1;
     }
+    keepOwnership(index->file().handle(), QString(), refFile.fileName());
     index->setIndexParameters();
     if (lockFd >= 0)
         index->setFirstWrite([this]() { markWriting(); });
@@ -467,6 +509,8 @@ int DataBase::buildIndex(
 {
     const bool trialOnly = mode == BuildTrial;
     bool filled = false;
+    if (!trialOnly)
+        rebuildError.clear();
     // A new index file is written at once: a batch open now ends first.
     endBatch();
     if (!databaseWritable() || !refusedIndexLink().isEmpty())
@@ -549,6 +593,7 @@ int DataBase::buildIndex(
             progress(total, total);
         return giveUp(0);
     }
+    keepOwnership(index->file().handle(), target, refFile.fileName());
     if (index->flushPages() < 0 || index->writeHeader() < 0 || ::fsync(index->file().handle()) != 0)
         return giveUp();
     index->closeFile();
@@ -556,6 +601,7 @@ int DataBase::buildIndex(
     old->closeFile();
     if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(target).constData())
         != 0) {
+        rebuildError = replaceRefusal(target, errno);
         QFile::remove(building);
         index = std::move(old);
         index->setFileName(name);

@@ -105,6 +105,10 @@ public:
     static int pageLimitOf(const RefHeader& h);
 
     int rootPage() const { return root; }
+    // Whether an addition may go ahead: false when fewer pages are left than the splits it
+    // may need (addkey then answers AddFull). The one test of a full index: the index
+    // refuses by it, and whoever reports a full index asks it.
+    bool roomForAddition();
     // Copies at most 25 units of src and a NUL into dst (KeyUnits long); returns the length.
     static int cutKey(QChar* dst, const QChar* src);
     // Key order: -1, 0 or 1.
@@ -128,7 +132,6 @@ private:
 
     void refreshAfterPutBack();
     int newpage();
-    bool roomForAddition();
     bool hasPair(const QChar* key, int record);
     int pageLimit() const;
     int deletepage(int page);

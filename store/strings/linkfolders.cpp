@@ -71,6 +71,105 @@ bool isInside(const QString& path, const QString& folder, bool allowSelf)
     return canonical.startsWith(prefix);
 }
 
+namespace
+{
+    bool within(const QString& folder, const QString& top)
+    {
+        if (top.isEmpty())
+            return false;
+        return folder == top
+            || folder.startsWith(top.endsWith(QLatin1Char('/')) ? top : top + QLatin1Char('/'));
+    }
+
+    // A folder of the link folder that holds one record's links: the set name and at least
+    // five digits.
+    bool isRecordFolderName(const QString& name, const QString& setName)
+    {
+        if (setName.isEmpty() || !name.startsWith(setName, Qt::CaseInsensitive)
+            || name.size() < setName.size() + 5)
+            return false;
+        for (int i = setName.size(); i < name.size(); ++i) {
+            if (name.at(i).unicode() < '0' || name.at(i).unicode() > '9')
+                return false;
+        }
+        return true;
+    }
+
+    bool holdsDataFile(const QString& folder)
+    {
+        return !QDir(folder)
+                    .entryList({ QStringLiteral("*.ref") }, QDir::Files | QDir::Hidden)
+                    .isEmpty();
+    }
+
+    QString refusal(const char* text, const QString& place)
+    {
+        return QCoreApplication::translate("LinkFolders", text)
+            .replace(QStringLiteral("%1"), place);
+    }
+} // namespace
+
+QString takeRefusal(const QString& path, const QString& dataFile, int physicalNumber,
+    const QString& settingsFolder, const QString& backupFolder)
+{
+    const QFileInfo entry(path);
+    const QString folder = QFileInfo(entry.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QString();
+    const QString set = setName(dataFile);
+    const QString own = QFileInfo(associatedFolder(dataFile)).canonicalFilePath();
+    if (!set.isEmpty() && within(folder, own)) {
+        const QString links = own + QStringLiteral("/link");
+        if (folder != links && within(folder, links)) {
+            const QString record = folder.mid(links.size() + 1).section(QLatin1Char('/'), 0, 0);
+            if (isRecordFolderName(record, set) && record != recordFolderName(set, physicalNumber))
+                return refusal(QT_TRANSLATE_NOOP(
+                                   "LinkFolders", "it lies in the folder of another record (%1)"),
+                    links + QLatin1Char('/') + record);
+        }
+        return QString();
+    }
+    QStringList settings { QDir::homePath() + QStringLiteral("/.vorn") };
+    if (!settingsFolder.isEmpty())
+        settings << settingsFolder;
+    for (const QString& place : settings) {
+        const QString top = QFileInfo(place).canonicalFilePath();
+        if (within(folder, top))
+            return refusal(
+                QT_TRANSLATE_NOOP("LinkFolders", "it lies in the settings folder (%1)"), top);
+    }
+    const QString backup
+        = backupFolder.isEmpty() ? QString() : QFileInfo(backupFolder).canonicalFilePath();
+    if (within(folder, backup))
+        return refusal(
+            QT_TRANSLATE_NOOP("LinkFolders", "it lies in the backup folder (%1)"), backup);
+    // The folders that hold the entry, nearest first.
+    QStringList around;
+    for (QString at = folder; !at.isEmpty() && at != QLatin1String("/");) {
+        const QString parent = QFileInfo(at).absolutePath();
+        if (QFileInfo(at).fileName().isEmpty() || parent == at)
+            break;
+        around << at;
+        at = parent;
+    }
+    // A deleted set's folder is told as deleted, not as another set's.
+    for (const QString& at : around) {
+        if (QFileInfo(at).fileName() == QLatin1String("deleted")
+            && (holdsDataFile(QFileInfo(at).absolutePath()) || holdsDataFile(at)))
+            return refusal(QT_TRANSLATE_NOOP(
+                               "LinkFolders", "it lies in the folder of deleted data files (%1)"),
+                at);
+    }
+    for (const QString& at : around) {
+        const QString dataFileThere = at + QStringLiteral(".ref");
+        if (QFileInfo(dataFileThere).isFile())
+            return refusal(
+                QT_TRANSLATE_NOOP("LinkFolders", "it lies in the folder of another data file (%1)"),
+                dataFileThere);
+    }
+    return QString();
+}
+
 QString confinedPath(const QString& folder, const QString& relative)
 {
     if (folder.isEmpty() || !isPlainRelative(relative))

@@ -48,6 +48,15 @@ QString symbolicLinkBelow(const QString& top, const QString& path, bool withLast
 // True when path lies below top (or is top) by its text, both made absolute and clean.
 bool isBelow(const QString& top, const QString& path);
 
+// Why the entry at path may not be taken away (moved or deleted) on behalf of record
+// physicalNumber of dataFile: it lies in another record's folder of this set, in the folder
+// of another data file, in a folder "deleted" beside data files, in the backup folder or in
+// the settings folder. Empty when it may: it lies in this set's own folder (and not in
+// another record's), or outside all of those. The entry is judged by the real folder that
+// holds it, so a symbolic link counts where it stands, not where it leads.
+QString takeRefusal(const QString& path, const QString& dataFile, int physicalNumber,
+    const QString& settingsFolder, const QString& backupFolder);
+
 // The message for a path refused because of the symbolic link on its way.
 QString symbolicLinkRefusal(const QString& path, const QString& link);
 

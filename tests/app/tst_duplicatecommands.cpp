@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filedifferencedialog.h"
+#include "fullindexset.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -14,8 +15,10 @@
 #include "verifydialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -90,6 +93,7 @@ private slots:
     void comparisonRefusesWithSelection();
     void comparisonNeedsVerifyKeys();
     void noticeWhileTyping();
+    void fullIndexIsTold();
 
 private:
     std::unique_ptr<MainWindow> openWindow(const QVector<Rec>& records, bool verifyKeys = true);
@@ -347,6 +351,66 @@ void tst_DuplicateCommands::noticeWhileTyping()
     editor->checkDuplication();
     QCOMPARE(notices, 1);
     QCOMPARE(texts(), QStringList({ "No duplication found in the data file." }));
+}
+
+// A set whose index filled by stores: the opening's note, Check duplication and File
+// difference each say how many records lack keys and that they are not found.
+void tst_DuplicateCommands::fullIndexIsTold()
+{
+    FullIndexSet::Made made;
+    QString path = FullIndexSet::copyInto(folder->path(), &made);
+    QVERIFY(!path.isEmpty());
+    const int lacking = made.records - made.fitted;
+    // The count, or where counting would take too long (a loaded machine) the sentence
+    // without it.
+    const QString counted = QStringLiteral("The index is full: %1 records lack some of their "
+                                           "index entries, so the author and keyword look-ups, "
+                                           "Check duplication, File difference")
+                                .arg(lacking);
+    const QString uncounted = QStringLiteral("The index is full: records stored or changed "
+                                             "since it filled may lack some of their index "
+                                             "entries");
+    const auto tells = [&](const QString& text, const QString& before) {
+        return text.contains(before + counted) || text.contains(before + uncounted);
+    };
+    // A copy to compare with, under another name.
+    const QString copy = folder->filePath("copy.ref");
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::copy(folder->filePath(QStringLiteral("full") + suffix),
+            folder->filePath(QStringLiteral("copy") + suffix)));
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+    auto* note = window->statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note);
+    QVERIFY2(tells(note->text(), QString()), qPrintable(note->text()));
+
+    DialogRunner::setRunner([&](QDialog& d) {
+        if (auto* choose = qobject_cast<FileDifferenceDialog*>(&d)) {
+            choose->fileNameEdit->setText(copy);
+            choose->okButton->click();
+            return choose->QDialog::result();
+        }
+        if (auto* check = qobject_cast<CheckDuplicationDialog*>(&d)) {
+            for (int runs = 0; check->QDialog::result() == 0 && runs < 100; ++runs)
+                check->okButton->click();
+            return check->QDialog::result();
+        }
+        return int(QDialog::Accepted);
+    });
+    asked.clear();
+    window->checkDuplication();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(tells(asked.at(0).text, QStringLiteral("No duplication found in the data file.\n")),
+        qPrintable(asked.at(0).text));
+
+    asked.clear();
+    window->fileDifference();
+    QCOMPARE(asked.size(), 1);
+    const QString said = asked.at(0).text;
+    QVERIFY2(said.startsWith(QStringLiteral("full.ref: The index is full: ")), qPrintable(said));
+    QVERIFY2(tells(said, QStringLiteral("full.ref: ")), qPrintable(said));
+    QVERIFY2(tells(said, QStringLiteral("copy.ref: ")), qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("count as unique or missing")));
 }
 
 VORN_TEST_MAIN(tst_DuplicateCommands)

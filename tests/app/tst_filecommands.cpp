@@ -734,10 +734,12 @@ void tst_FileCommands::fullIndexSetReopensQuietly()
     const QByteArray index = TestSupport::readAll(makeFileName(file, ".idx"));
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
-    QCOMPARE(window.recordModel()->openNotes(), 0);
+    // Nothing rebuilt: the opening only tells that the index is full.
+    QCOMPARE(window.recordModel()->openNotes(), int(DataBase::OpenIndexHasNoRoom));
     auto* note = window.statusBar()->findChild<QLabel*>(QStringLiteral("fillerLabel"));
     QVERIFY(note != nullptr);
     QVERIFY(!note->text().contains("not closed properly"));
+    QVERIFY2(note->text().startsWith("The index is full: "), qPrintable(note->text()));
     for (const Messages::Request& request : asked)
         QVERIFY2(!request.text.contains("not closed properly"), qPrintable(request.text));
     QCOMPARE(TestSupport::readAll(makeFileName(file, ".idx")), index);

@@ -1,4 +1,6 @@
+#include "database.h"
 #include "datamodel.h"
+#include "fullindexset.h"
 #include "messages.h"
 #include "receiverecorddialog.h"
 #include "testsupport.h"
@@ -97,6 +99,9 @@ private slots:
     void fullFileStopsTheRun();
     void indexFailureAsksForRebuild_data();
     void indexFailureAsksForRebuild();
+    void fullIndexStoresWhatFits_data();
+    void fullIndexStoresWhatFits();
+    void fullOverflowIsTold();
     void clipboardRoundTrip();
     void recPos_data();
     void recPos();
@@ -423,18 +428,116 @@ void tst_ReceiveRecordDialog::indexFailureAsksForRebuild()
     QString own = QStringLiteral("refs");
     ReceiveRecordDialog dialog(model);
     QCOMPARE(dialog.examineText(own, text, single), 0);
-    if (single)
+    if (single) {
         dialog.read();
-    else
+    } else {
+        // The run goes on past a record stored without its keys, as the import's does.
         dialog.okButton->click();
-    QCOMPARE(dialog.finalResult(), 1);
-    QCOMPARE(model->recordNumber(), 6);
-    QCOMPARE(receiveLastItem(model, 2), QStringLiteral("Title number 6"));
+        QCOMPARE(asked.size(), 0);
+        dialog.okButton->click();
+    }
+    QCOMPARE(dialog.finalResult(), records.size());
+    QCOMPARE(model->recordNumber(), 5 + records.size());
+    QCOMPARE(receiveLastItem(model, 2),
+        single ? QStringLiteral("Title number 6") : QStringLiteral("Title number 7"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().kind, Messages::Warning);
-    QVERIFY(asked.first().text.contains(QStringLiteral("1 records have been stored")));
+    QVERIFY(asked.first().text.contains(
+        QStringLiteral("%1 records have been stored").arg(records.size())));
     QVERIFY(asked.first().text.contains(QStringLiteral("rebuild the index")));
     QCOMPARE(dialog.failure(), asked.first().text);
+}
+
+void tst_ReceiveRecordDialog::fullIndexStoresWhatFits_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::newRow("clipboard run of three") << false;
+    QTest::newRow("dropped record") << true;
+}
+
+// Into a set whose index is full: every received record is stored, and the end says the
+// index is full, how many records lack keys, from which on, and that a rebuild does not
+// make room, in the import's words.
+void tst_ReceiveRecordDialog::fullIndexStoresWhatFits()
+{
+    QFETCH(bool, single);
+    model->closeDatabase();
+    const QString full = FullIndexSet::copyInto(folder->path());
+    QVERIFY(!full.isEmpty());
+    delete model;
+    model = new DataModel;
+    model->setDatabaseFileNames(full);
+    QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
+    model->initializeDatabase();
+    const int before = model->recordNumber();
+    QList<tagDataItems> records { receiveSample(900001) };
+    if (!single)
+        records << receiveSample(900002) << receiveSample(900003);
+    QString text = receiveText(QStringLiteral("other"), records);
+    QString own = QStringLiteral("full");
+    ReceiveRecordDialog dialog(model);
+    QCOMPARE(dialog.examineText(own, text, single), 0);
+    if (single) {
+        dialog.read();
+    } else {
+        for (int i = 0; i < records.size(); ++i)
+            dialog.okButton->click();
+    }
+    QCOMPARE(dialog.finalResult(), records.size());
+    QCOMPARE(model->recordNumber(), before + records.size());
+    QCOMPARE(asked.size(), 1);
+    const QString said = asked.first().text;
+    QVERIFY2(said.contains(QStringLiteral("The index is full: %1 records were stored without "
+                                          "all their index entries, from record %2 of the "
+                                          "data file on.")
+                               .arg(records.size())
+                               .arg(before + 1)),
+        qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("Rebuilding the index does not make room")));
+    QVERIFY(!said.contains(QStringLiteral("rebuild the index.")));
+}
+
+// A full overflow file stops the run with its own reason: the record that needed room
+// and what helps.
+void tst_ReceiveRecordDialog::fullOverflowIsTold()
+{
+    tagDataItems first = receiveSample(6);
+    first.item[11] = FullIndexSet::longText(6);
+    tagDataItems stored;
+    model->clearItems(&stored, PlainAccess);
+    QCOMPARE(model->getRecord(6, &stored), 0);
+    for (int k = 1; k < StoredItemCount; ++k)
+        stored.item[k] = first.item[k];
+    stored.modifiedItems = StoredItemMask;
+    QCOMPARE(model->putRecord(6, &stored), 1);
+    model->closeDatabase();
+    QVERIFY(FullIndexSet::fillOverflow(path("refs.ref")));
+    delete model;
+    model = new DataModel;
+    model->setDatabaseFileNames(path("refs.ref"));
+    QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
+    model->initializeDatabase();
+
+    tagDataItems small = receiveSample(7);
+    tagDataItems large = receiveSample(8);
+    large.item[11] = FullIndexSet::longText(8);
+    QString text = receiveText(QStringLiteral("other"), { small, large });
+    QString own = QStringLiteral("refs");
+    ReceiveRecordDialog dialog(model);
+    QCOMPARE(dialog.examineText(own, text, false), 0);
+    dialog.okButton->click();
+    dialog.okButton->click();
+    QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(model->recordNumber(), 7);
+    QCOMPARE(asked.size(), 1);
+    const QString said = asked.first().text;
+    QVERIFY2(said.startsWith(QStringLiteral("Receiving records stopped: the data file is full: "
+                                            "its overflow file has no place left")),
+        qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("1 records have been stored")));
+    QVERIFY(
+        said.contains(QStringLiteral("long items of record 8 (Author8 A, \"Title number 8\")")));
+    QVERIFY(said.contains(QStringLiteral("or a new data file")));
 }
 
 void tst_ReceiveRecordDialog::clipboardRoundTrip()

@@ -1,5 +1,6 @@
 #include "datamodel.h"
 #include "findfixture.h"
+#include "fullindexset.h"
 #include "refheader.h"
 #include "search.h"
 #include "searchengine.h"
@@ -53,6 +54,7 @@ private slots:
     void replaceKeepsEveryCharacter();
     void replaceSelectedOnly();
     void replaceReportsRefusedWrites();
+    void replaceIntoFullIndex();
     void replaceGroupName_data();
     void replaceGroupName();
 
@@ -895,6 +897,37 @@ void tst_SearchEngine::replaceReportsRefusedWrites()
     QCOMPARE(engine.replaceReport().refused, 3);
     QVERIFY(!engine.replaceReport().clean());
     QCOMPARE(fileBytes("readonly.ref"), before);
+}
+
+// Replacing into a set whose index is full: the records are changed, and the report
+// says the index is full and how many records lack keys, in the import's words.
+void tst_SearchEngine::replaceIntoFullIndex()
+{
+    const QString path = FullIndexSet::copyInto(folder->path());
+    QVERIFY(!path.isEmpty());
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    const int n = run(model, QStringLiteral("K:1aa"));
+    QVERIFY(n > 10);
+    model.setFindResult(n, QStringLiteral("K:1aa"), QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    QCOMPARE(
+        engine.execReplace(5, QStringLiteral("1aa"), QStringLiteral("1aa, late1aa"), false), n);
+    const ReplaceReport& report = engine.replaceReport();
+    QCOMPARE(report.refused, 0);
+    QCOMPARE(report.indexFailed, 0);
+    QCOMPARE(report.indexFull, n);
+    QVERIFY(!report.clean());
+    QVERIFY2(report.storeTrouble.startsWith(
+                 QStringLiteral("The index is full: %1 records were stored without all their "
+                                "index entries, from record 1 of the data file on.")
+                     .arg(n)),
+        qPrintable(report.storeTrouble));
+    QVERIFY(
+        report.storeTrouble.contains(QStringLiteral("Rebuilding the index does not make room")));
 }
 
 void tst_SearchEngine::replaceGroupName_data()

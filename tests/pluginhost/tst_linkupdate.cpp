@@ -36,6 +36,8 @@ private slots:
     void setFoldersThroughLinks();
     void placedWithoutHardLinks();
     void fullDiskTellsWhatWasNotPlaced();
+    void othersFilesStayNamed_data();
+    void othersFilesStayNamed();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -378,6 +380,82 @@ void TestLinkUpdate::fullDiskTellsWhatWasNotPlaced()
     // A later edit without failures tells of none.
     QCOMPARE(run(QStringLiteral("Note")), QStringLiteral("Note"));
     QCOMPARE(loader->instance()->property(EditNotPlacedProperty).toStringList(), QStringList());
+}
+
+void TestLinkUpdate::othersFilesStayNamed_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another set's record folder")
+        << "papers/link/papers00003/paper.pdf"
+        << "d/papers/link/papers00003/paper.pdf"
+        << "it lies in the folder of another data file (%root/d/papers.ref)";
+    QTest::newRow("another set's folder")
+        << "papers/notes.txt"
+        << "d/papers/notes.txt"
+        << "it lies in the folder of another data file (%root/d/papers.ref)";
+    QTest::newRow("a deleted set's record folder")
+        << "deleted/refs/link/refs00042/paper.pdf"
+        << "d/deleted/refs/link/refs00042/paper.pdf"
+        << "it lies in the folder of deleted data files (%root/d/deleted)";
+    QTest::newRow("deleted beside the data files")
+        << "deleted/paper.pdf"
+        << "d/deleted/paper.pdf"
+        << "it lies in the folder of deleted data files (%root/d/deleted)";
+    QTest::newRow("the backup folder") << "backup/paper.pdf"
+                                       << "d/backup/paper.pdf"
+                                       << "it lies in the backup folder (%root/d/backup)";
+    QTest::newRow("a backup's set folder")
+        << "copies/refs/link/refs00042/paper.pdf"
+        << "d/copies/refs/link/refs00042/paper.pdf"
+        << "it lies in the folder of another data file (%root/d/copies/refs.ref)";
+    QTest::newRow("the settings file") << "settings/vorn.ini"
+                                       << "settings/vorn.ini"
+                                       << "it lies in the settings folder (%root/settings)";
+    QTest::newRow("another record's folder of this set")
+        << "refs/link/refs00003/paper.pdf"
+        << "d/refs/link/refs00003/paper.pdf" << QString();
+}
+
+// Memo lines that name another set's folders, deleted sets, backups or the settings: the
+// files stay where they are, the lines stay, and each file is named with why.
+void TestLinkUpdate::othersFilesStayNamed()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+    why.replace(QLatin1String("%root"), root);
+    for (const QString& set :
+        { "d/refs.ref", "d/papers.ref", "d/deleted/refs.ref", "d/copies/refs.ref" })
+        QVERIFY(makeFile(root + QLatin1Char('/') + set));
+    {
+        PluginSettings settings(settingsFolder);
+        settings.write(QStringLiteral("backup"), QStringLiteral("backupDir"), root + "/d/backup");
+        // The settings are reached only through the outside link path.
+        settings.write(QStringLiteral("link"), QStringLiteral("linkPath"), root);
+    }
+    const QString path = root + QLatin1Char('/') + file;
+    const bool settingsFile = file == QLatin1String("settings/vorn.ini");
+    if (!settingsFile)
+        QVERIFY(makeFile(path, "kept"));
+    const QByteArray before = contents(path);
+    const QString memo = QStringLiteral("Link:") + line + QStringLiteral("<br>Read twice");
+    QCOMPARE(run(memo), memo);
+    QCOMPARE(contents(path), before);
+    QVERIFY(!QFileInfo::exists(root + "/d/refs/link/refs00042/" + QFileInfo(file).fileName()));
+    const QStringList notPlaced
+        = loader->instance()->property(EditNotPlacedProperty).toStringList();
+    // Another record's folder of this set is refused as before, without a word.
+    if (why.isEmpty()) {
+        QCOMPARE(notPlaced, QStringList());
+        return;
+    }
+    QCOMPARE(notPlaced, QStringList { path + QStringLiteral(": ") + why });
+    // A file of the data file's own folder is still placed.
+    QVERIFY(makeFile(root + "/d/paper.pdf", "own"));
+    QCOMPARE(run(QStringLiteral("Link:paper.pdf")), QString());
+    QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("own"));
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

@@ -1,6 +1,7 @@
 #include "../store/limitedwrites.h"
 #include "buildindexdialog.h"
 #include "datamodel.h"
+#include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
 #include "testsupport.h"
@@ -92,6 +93,7 @@ private slots:
     void indexLinkedOutOfFolderRefused();
     void fullIndexNamesKindsThatFit_data();
     void fullIndexNamesKindsThatFit();
+    void indexFilledByStoresNamesKindsThatFit();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -343,6 +345,33 @@ void tst_BuildIndexDialog::fullIndexNamesKindsThatFit()
     QCOMPARE(bytesOf(path), ref);
     QCOMPARE(bytesOf(folder->filePath("full.idx")), idx);
     QVERIFY(!QFileInfo::exists(folder->filePath("full.idx.rebuilding")));
+}
+
+// The set whose index filled by stores, with no page limit set: the rebuild with the same
+// kinds says the index is full and which kinds fit, and leaves the old index.
+void tst_BuildIndexDialog::indexFilledByStoresNamesKindsThatFit()
+{
+    const QString path = FullIndexSet::copyInto(folder->path());
+    QVERIFY(!path.isEmpty());
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    const QByteArray idx = bytesOf(folder->filePath("full.idx"));
+    BuildIndexDialog dialog(&model, nullptr);
+    QVERIFY(dialog.authorBox->isChecked() && dialog.keywordBox->isChecked()
+        && dialog.verifyBox->isChecked());
+    dialog.okButton->click();
+    QVERIFY(!dialog.result());
+    QCOMPARE(asked.size(), 1);
+    const QString text = asked.at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Rebuilding new index file unsuccessful!\nThe index "
+                                            "is full")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("These kinds fit: author names and keys to check "
+                                          "duplication (without keywords)")),
+        qPrintable(text));
+    QCOMPARE(bytesOf(folder->filePath("full.idx")), idx);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)

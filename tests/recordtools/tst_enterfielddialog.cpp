@@ -253,8 +253,8 @@ void tst_EnterFieldDialog::refusedStoresAreReported()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).kind, Messages::Warning);
     QCOMPARE(asked.at(0).text,
-        QStringLiteral("2 of the selected records could not be stored and were left unchanged: "
-                       "3, 1."));
+        QStringLiteral("2 of the selected records could not be stored and were left unchanged "
+                       "(the data file could not be written): 3, 1."));
     QCOMPARE(set.bytes(), before);
     QCOMPARE(set.item(1, 11), QStringLiteral("n"));
 }

@@ -1,5 +1,6 @@
 #include "fieldbatch.h"
 #include "fieldfixture.h"
+#include "fullindexset.h"
 #include "messages.h"
 #include "testsupport.h"
 
@@ -19,6 +20,8 @@ private slots:
     void numberList_data();
     void numberList();
     void unchangedRecordsAreNotWritten();
+    void fullIndexStoresWhatFits();
+    void fullOverflowIsTold();
 };
 
 void tst_FieldBatch::cleanup()
@@ -124,6 +127,65 @@ void tst_FieldBatch::unchangedRecordsAreNotWritten()
     QVERIFY(batch.run(nullptr, QStringLiteral("t")));
     QCOMPARE(batch.changedCount(), 0);
     QCOMPARE(set.bytes(), before);
+}
+
+// Into a set whose index is full: the records are changed, and the report says the index
+// is full and how many records lack keys, in the import's words.
+void tst_FieldBatch::fullIndexStoresWhatFits()
+{
+    QTemporaryDir dir;
+    const QString path = FullIndexSet::copyInto(dir.path());
+    QVERIFY(!path.isEmpty());
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    FieldBatch batch(&model, { 2, 3, 4 }, 1 << 5,
+        [](tagDataItems& record) { record.item[5] += QStringLiteral(", added later"); });
+    batch.plan();
+    batch.write();
+    QCOMPARE(batch.changedCount(), 3);
+    QCOMPARE(batch.refusedRecords(), QList<int>());
+    const QString told = batch.report();
+    QVERIFY2(told.startsWith(QStringLiteral("The index is full: 3 records were stored without "
+                                            "all their index entries, from record 2 of the "
+                                            "data file on.")),
+        qPrintable(told));
+    QVERIFY(told.contains(QStringLiteral("Rebuilding the index does not make room")));
+    QVERIFY(!told.contains(QStringLiteral("rebuild the index.")));
+    tagDataItems read;
+    model.clearItems(&read, PlainAccess);
+    QCOMPARE(model.getRecord(3, &read), 0);
+    QVERIFY(read.item[5].endsWith(QStringLiteral(", added later")));
+}
+
+// A change that needs overflow records the full overflow file cannot give: those records
+// stay unchanged, and the report names the full overflow file and the record.
+void tst_FieldBatch::fullOverflowIsTold()
+{
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(3, [](int k, tagDataItems& r) {
+        r.item[2] = QStringLiteral("Title %1").arg(k);
+        if (k == 1)
+            r.item[11] = FullIndexSet::longText(k);
+    }));
+    set.model.closeDatabase();
+    QVERIFY(FullIndexSet::fillOverflow(set.path));
+    set.reopen(QIODevice::ReadWrite);
+    FieldBatch batch(&set.model, { 2, 3 }, 1 << 11,
+        [](tagDataItems& record) { record.item[11] = FullIndexSet::longText(9); });
+    batch.plan();
+    batch.write();
+    QCOMPARE(batch.refusedRecords(), QList<int>({ 2, 3 }));
+    const QString told = batch.report();
+    QVERIFY2(told.contains(QStringLiteral("2 of the selected records could not be stored and "
+                                          "were left unchanged (the data file is full: its "
+                                          "overflow file has no place left for the record's "
+                                          "long items): 2, 3.")),
+        qPrintable(told));
+    QVERIFY(told.contains(QStringLiteral("no place left for the long items of record 2")));
+    QVERIFY(told.contains(QStringLiteral("Shorter long items")));
+    QCOMPARE(set.item(2, 11), QString());
 }
 
 VORN_TEST_MAIN(tst_FieldBatch)

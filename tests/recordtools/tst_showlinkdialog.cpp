@@ -34,6 +34,7 @@ private slots:
     void settingsOnlyOnOpening();
     void setFoldersThroughLinks_data();
     void setFoldersThroughLinks();
+    void deleteLeavesOtherRecordsFiles();
 
 private:
     static bool makeFile(const QString& path, QFile::Permissions permissions
@@ -421,6 +422,29 @@ void TestShowLinkDialog::setFoldersThroughLinks()
     QCOMPARE(dialog.getDeletedLinks().size(), 3);
     QCOMPARE(TestSupport::treeSnapshot(victim), before);
     QVERIFY(QFileInfo::exists(victim + "/" + seen + "v.txt"));
+}
+
+// Delete current link takes a file only from this record's side of the link folder: a
+// Memo line naming another record's folder leaves that file in place and names it.
+void TestShowLinkDialog::deleteLeavesOtherRecordsFiles()
+{
+    QVERIFY(makeFile(associated + "/link/papers00003/paper.pdf"));
+    QVERIFY(makeFile(associated + "/link/papers00123/own.pdf"));
+    ShowLinkDialog dialog;
+    QVERIFY(startDialog(
+        dialog, QStringLiteral("Link:papers00003/paper.pdf<br>Link:papers00123/own.pdf")));
+    focusOn(dialog.linkedFileWidget);
+    dialog.removeItem();
+    dialog.removeItem();
+    QCOMPARE(dialog.getDeletedLinks(),
+        (QStringList { "Link:papers00003/paper.pdf", "Link:papers00123/own.pdf" }));
+    QVERIFY(QFileInfo::exists(associated + "/link/papers00003/paper.pdf"));
+    QVERIFY(!QFileInfo::exists(associated + "/link/papers00123/own.pdf"));
+    const QStringList named = told.filter(associated + "/link/papers00003/paper.pdf");
+    QCOMPARE(named.size(), 1);
+    QVERIFY(named.first().contains(
+        QStringLiteral("it lies in the folder of another record (%1/link/papers00003)")
+            .arg(associated)));
 }
 
 VORN_TEST_MAIN(TestShowLinkDialog)

@@ -61,6 +61,7 @@ private slots:
     void refusedSaveKeepsEdits();
     void indexFailureStillSaves();
     void fullIndexSaveSaysSo();
+    void fullOverflowSaveSaysSo();
     void dataModifiedAndReset();
     void restoreDatabaseRelaysSignals();
     void resizeSectionStoresWidth();
@@ -609,6 +610,57 @@ void tst_DataModel::fullIndexSaveSaysSo()
     QVERIFY(text.contains(QStringLiteral("Check duplication")));
     QVERIFY(!text.contains(QStringLiteral("Please rebuild the index")));
     QCOMPARE(readItem(path, 30, 5), QStringLiteral("kw30a, kw30b, kw30c, another keyword"));
+}
+
+// A save that needs overflow records a full overflow file cannot give: the record is not
+// saved, and the message says the overflow file is full, names the record and what helps.
+void tst_DataModel::fullOverflowSaveSaysSo()
+{
+    DataModel model;
+    const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("long.ref")));
+    QCOMPARE(model.createDatabase({ true, true, true, false, false, false }, QString()), 0);
+    model.initializeDatabase();
+    for (int i = 1; i <= 2; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i, &record), 0);
+        record.item[1] = QStringLiteral("Author%1 A").arg(i);
+        record.item[2] = QStringLiteral("Title %1").arg(i);
+        if (i == 1)
+            record.item[11] = QString(3000, QLatin1Char('n'));
+        record.modifiedItems = StoredItemMask;
+        QCOMPARE(model.putRecord(i, &record), 1);
+    }
+    model.closeDatabase();
+    {
+        DataFile ovf(OvfRecordLength);
+        ovf.setFileName(folder->filePath(QStringLiteral("long.ovf")));
+        QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+        RefHeader h = ovf.header();
+        QVERIFY(h.recordCount > 0);
+        h.maxRecords = h.recordCount;
+        QVERIFY(ovf.writeHeader(h) >= 0);
+        QVERIFY(ovf.isFull());
+    }
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    model.data(model.index(1, 1), Qt::EditRole);
+    ItemEditor editor(11);
+    editor.type(QString(3000, QLatin1Char('m')));
+    model.setEachItemData(&editor, model.index(1, 11));
+    asked.clear();
+    QCOMPARE(model.saveData(), int(DataModel::NotSaved));
+    QVERIFY(model.itemModified() != 0);
+    QCOMPARE(asked.size(), 1);
+    const QString text = asked.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("The record has not been saved.\nThe data file is "
+                                            "full: its overflow file has no place left for the "
+                                            "long items of record 2 (Author2 A, \"Title 2\")")),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("or a new data file")));
+    QVERIFY(text.endsWith(QStringLiteral("The changes are kept in the editor.")));
+    QCOMPARE(readItem(path, 2, 11), QString());
 }
 
 void tst_DataModel::dataModifiedAndReset()

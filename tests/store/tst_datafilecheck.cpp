@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "fullindexset.h"
 #include "indexfile.h"
 #include "limitedwrites.h"
 #include "recordimage.h"
@@ -329,6 +330,9 @@ private slots:
     void cutRecordsAreNamed_data();
     void cutRecordsAreNamed();
     void manyMovedRecordsAreCounted();
+    void indexFilledByStoresIsFull();
+    void foreignIndexIsNotHealthy_data();
+    void foreignIndexIsNotHealthy();
 };
 
 void TestDataFileCheck::soundSetWritesOneLinePerRecord()
@@ -1345,9 +1349,9 @@ void TestDataFileCheck::fullIndexIsNotCalledHealthy()
     }
     QCOMPARE(c.recordsLackingKeys(), lacking);
     const QString said = QStringLiteral(
-        "The index is full: it holds %1 pages, the most its file can hold. %2 records lack "
+        "The index is full: it holds %1 pages and has no room for another key. %2 records lack "
         "some of their index entries, so the author and keyword look-ups, Check duplication, "
-        "UID citations and the import's duplicate check do not find them.")
+        "File difference, UID citations and the import's duplicate check do not find them.")
                              .arg(filled)
                              .arg(lacking);
     QCOMPARE(c.notes(), said);
@@ -1608,6 +1612,116 @@ void TestDataFileCheck::manyMovedRecordsAreCounted()
                 .arg(k)));
     QCOMPARE(f.ref.header().deletedCount, 13);
     QCOMPARE(f.check(), allSound);
+
+// An index filled by stores until it refuses a key, as a real one fills (no page limit set
+// for the test): the index's own refusal and the check's verdict are one decision, and the
+// records stored after it are counted as lacking keys.
+void TestDataFileCheck::indexFilledByStoresIsFull()
+{
+    QTemporaryDir dir;
+    FullIndexSet::Made made;
+    const QString path = FullIndexSet::copyInto(dir.path(), &made);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(made.fitted > 100);
+    const int lacking = made.records - made.fitted;
+    QCOMPARE(lacking, 3);
+    {
+        auto db = FullIndexSet::open(path);
+        QVERIFY(db);
+        QVERIFY(!db->indexHasRoom());
+        QVERIFY(db->openNotes() & DataBase::OpenIndexHasNoRoom);
+        QCOMPARE(db->recordsLackingKeys(), lacking);
+        // The refusal is the index's own: a new pair is refused, as the check says.
+        QCOMPARE(FullIndexSet::storeNew(db.get(), 900001), int(DataBase::PutIndexFailed));
+        QVERIFY(db->indexFull());
+        db->closeDataBase();
+    }
+    DataFile pages(IdxRecordLength);
+    pages.setFileName(makeFileName(path, QStringLiteral(".idx")));
+    QVERIFY(pages.openFile(QIODevice::ReadOnly) >= 0);
+    // Short of the file format's limit: full is what the index refuses by, not a count.
+    QVERIFY(pages.recordCount() < RefMaxRecords);
+    QVERIFY(pages.recordCount() > RefMaxRecords - 16);
+    pages.closeFile();
+
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    DataFile idx(IdxRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    idx.setFileName(makeFileName(path, QStringLiteral(".idx")));
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(idx.openFile(QIODevice::ReadWrite) >= 0);
+    DataFileCheck c(ref, ovf, &idx);
+    const QVector<bool> results = c.checkDataFiles(QStringLiteral("full"), dir.path());
+    QCOMPARE(results, (QVector<bool> { true, true, true, false }));
+    QVERIFY(c.indexFull());
+    QVERIFY(!c.indexForeign());
+    QCOMPARE(c.recordsLackingKeys(), lacking + 1);
+    QVERIFY(c.notes().contains(
+        QStringLiteral("%1 records lack some of their index entries").arg(lacking + 1)));
+    QVERIFY(c.notes().contains(QStringLiteral("Check duplication, File difference")));
+}
+
+void TestDataFileCheck::foreignIndexIsNotHealthy_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("own index") << false;
+    QTest::newRow("another set's index") << true;
+}
+
+// An index copied from another set files its keys for that set's records: the check looks
+// records up and says the index is not this set's.
+void TestDataFileCheck::foreignIndexIsNotHealthy()
+{
+    QFETCH(bool, foreign);
+    QTemporaryDir dir;
+    const QVector<bool> kinds = { true, true, true, false, false, false };
+    const QString paths[2]
+        = { dir.path() + QStringLiteral("/mine.ref"), dir.path() + QStringLiteral("/other.ref") };
+    for (int s = 0; s < 2; ++s) {
+        auto db = StoreFixture::openSet(paths[s], true, kinds, QStringLiteral("test"));
+        QVERIFY(db);
+        for (int i = 1; i <= 30; ++i) {
+            tagDataItems buffer;
+            db->clearItems(&buffer, PlainAccess);
+            const int n = db->recordNumber() + 1;
+            db->getData(n, &buffer);
+            // The other set holds other records in another order.
+            const int k = s == 0 ? i : 1000 + 31 - i;
+            buffer.item[1] = QStringLiteral("Writer%1 B").arg(k);
+            buffer.item[2] = QStringLiteral("Paper %1").arg(k);
+            buffer.item[4] = QStringLiteral("1999");
+            buffer.item[5] = QStringLiteral("word%1").arg(k);
+            buffer.item[8] = QStringLiteral("EJ");
+            buffer.modifiedItems = StoredItemMask;
+            QCOMPARE(db->putData(n, &buffer), int(DataBase::PutNew));
+        }
+        db->closeDataBase();
+    }
+    const QString idxPath = makeFileName(paths[0], QStringLiteral(".idx"));
+    if (foreign) {
+        QVERIFY(QFile::remove(idxPath));
+        QVERIFY(QFile::copy(makeFileName(paths[1], QStringLiteral(".idx")), idxPath));
+    }
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    DataFile idx(IdxRecordLength);
+    ref.setFileName(paths[0]);
+    ovf.setFileName(makeFileName(paths[0], QStringLiteral(".ovf")));
+    idx.setFileName(idxPath);
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    QVERIFY(idx.openFile(QIODevice::ReadWrite) >= 0);
+    DataFileCheck c(ref, ovf, &idx);
+    const QVector<bool> results = c.checkDataFiles(QStringLiteral("mine"), dir.path());
+    QCOMPARE(results, (QVector<bool> { true, true, true, !foreign }));
+    QCOMPARE(c.indexForeign(), foreign);
+    QVERIFY(!c.indexFull());
+    QCOMPARE(c.notes().contains(QStringLiteral("The index is not this data file's: of 30 "
+                                               "records looked up, 30 are not found")),
+        foreign);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDataFileCheck)

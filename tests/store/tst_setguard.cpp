@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -370,6 +371,11 @@ private slots:
     void markLinkNotWrittenThrough();
     void pipeInPlaceOfSetFile_data();
     void pipeInPlaceOfSetFile();
+    void markLostAfterOpeningIsTold_data();
+    void markLostAfterOpeningIsTold();
+    void rebuildKeepsOwnerGroupAndMode_data();
+    void rebuildKeepsOwnerGroupAndMode();
+    void stickyFolderRefusalIsTold();
 };
 
 // Two stores on one set in one process: the second reads only, and after both stored no
@@ -1433,7 +1439,8 @@ void TestSetGuard::fullIndexClosesProperly()
     QVERIFY(!QFileInfo::exists(mark));
     auto db = openSet(path, false);
     QVERIFY(db);
-    QCOMPARE(db->openNotes(), 0);
+    // Nothing rebuilt; the opening only notes that the index is full.
+    QCOMPARE(db->openNotes(), int(DataBase::OpenIndexHasNoRoom));
     QCOMPARE(db->recordNumber(), count);
     QCOMPARE(missingKeys(db.get(), firstMissing - 1), QString());
     for (int n = 1; n <= count; ++n)
@@ -1469,7 +1476,7 @@ void TestSetGuard::leftOpenWithFullIndexRebuildsOnce()
     const QByteArray index = TestSupport::readAll(makeFileName(path, QStringLiteral(".idx")));
     auto db = openSet(path, false);
     QVERIFY(db);
-    QCOMPARE(db->openNotes(), 0);
+    QCOMPARE(db->openNotes(), int(DataBase::OpenIndexHasNoRoom));
     QCOMPARE(missingKeys(db.get(), lastFound), QString());
     db.reset();
     QCOMPARE(TestSupport::readAll(makeFileName(path, QStringLiteral(".idx"))), index);
@@ -1540,4 +1547,150 @@ void TestSetGuard::randomStoresIntoFullIndex()
             }
         }
     }
+}
+
+void TestSetGuard::markLostAfterOpeningIsTold_data()
+{
+    QTest::addColumn<bool>("cutOff");
+    QTest::newRow("session ended after a whole store") << false;
+    QTest::newRow("session ended inside the index update") << true;
+}
+
+// The settings folder stops taking the mark after the opening (its disk filled) and the
+// set's folder takes none beside it: the store says so at the first write. A session that
+// then ends without closing the set is found by the next opening from the last record,
+// which lacks its keys, and the index is rebuilt.
+void TestSetGuard::markLostAfterOpeningIsTold()
+{
+    QFETCH(bool, cutOff);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.ref"));
+    QCOMPARE(createNumbered(path, 5), QString());
+    const QString beside = DataBase::besideMarkPath(path);
+    {
+        auto db = openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(db->openNotes() & DataBase::OpenMarkNotWritten, 0);
+        BlockedMarkFolder blocked;
+        QVERIFY(blocked.blocked);
+        // Neither place takes the mark any more.
+        QVERIFY(QDir().mkdir(beside));
+        QSignalSpy told(db.get(), &DataBase::markNotKept);
+        QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
+        QCOMPARE(told.count(), 1);
+        QVERIFY(told.at(0).at(0).toString().startsWith(DataBase::openMarkPath(path)));
+        QCOMPARE(db->markLost(), told.at(0).at(0).toString());
+        QCOMPARE(storeNew(db.get(), numbered(7)), int(DataBase::PutNew));
+        QCOMPARE(told.count(), 1);
+        db.reset();
+    }
+    QVERIFY(QDir().rmdir(beside));
+    if (cutOff) {
+        // What an end inside the last store's index update leaves: its keys are missing.
+        IndexFile idx;
+        idx.setFileName(makeFileName(path, QStringLiteral(".idx")));
+        QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+        tagDataItems last = numbered(7);
+        for (const QString& key : foldedIndexKeys(idx.header(), last)) {
+            QChar buffer[IndexKeyLength];
+            setKeyBuffer(buffer, key);
+            QVERIFY(idx.deletekey(buffer, 7) >= 0);
+        }
+        idx.closeindex();
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    const int rebuilt = DataBase::OpenIndexRebuilt | DataBase::OpenIndexBehind;
+    QCOMPARE(db->openNotes() & rebuilt, cutOff ? rebuilt : 0);
+    QCOMPARE(missingKeys(db.get(), 7), QString());
+}
+
+void TestSetGuard::rebuildKeepsOwnerGroupAndMode_data()
+{
+    QTest::addColumn<bool>("atOpening");
+    QTest::newRow("Rebuild index") << false;
+    QTest::newRow("rebuild at the opening after a crash") << true;
+}
+
+// A set shared by a group: the rebuilt index keeps the old file's owner, group and
+// permission bits, so that the other members can still store records.
+void TestSetGuard::rebuildKeepsOwnerGroupAndMode()
+{
+    QFETCH(bool, atOpening);
+    if (::geteuid() != 0)
+        QSKIP("giving a file another owner needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.ref"));
+    QCOMPARE(createNumbered(path, 5), QString());
+    const QByteArray idx = QFile::encodeName(makeFileName(path, QStringLiteral(".idx")));
+    const uid_t owner = 4242;
+    const gid_t group = 4343;
+    QCOMPARE(::chown(idx.constData(), owner, group), 0);
+    QCOMPARE(::chmod(idx.constData(), 0664), 0);
+    if (atOpening) {
+        QDir().mkpath(QFileInfo(DataBase::openMarkPath(path)).path());
+        QVERIFY(TestSupport::writeAll(DataBase::openMarkPath(path), "left open\n"));
+    }
+    auto db = openSet(path, false);
+    QVERIFY(db);
+    if (atOpening)
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    else
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), 0);
+    struct stat after = {};
+    QCOMPARE(::stat(idx.constData(), &after), 0);
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(int(after.st_mode & 0777), 0664);
+    QCOMPARE(missingKeys(db.get(), 5), QString());
+}
+
+// In a folder with the sticky bit, another member cannot replace the owner's index: the
+// rebuild says why, and the old index stays.
+void TestSetGuard::stickyFolderRefusalIsTold()
+{
+    if (::geteuid() != 0)
+        QSKIP("acting as two users needs root");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/group.ref");
+    QCOMPARE(createNumbered(path, 5), QString());
+    const uid_t owner = 4242;
+    const uid_t member = 4244;
+    const gid_t group = 4343;
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
+        const QByteArray file = QFile::encodeName(makeFileName(path, suffix));
+        QCOMPARE(::chown(file.constData(), owner, group), 0);
+        QCOMPARE(::chmod(file.constData(), 0666), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(group) != 0 || ::setuid(member) != 0)
+            _exit(2);
+        auto db = openSet(path, false);
+        if (!db || !db->databaseWritable())
+            _exit(3);
+        if (db->rebuildIndex(db->indexSettings()) != -1)
+            _exit(4);
+        const QString why = db->rebuildFailure();
+        _exit(why.contains(QStringLiteral("sticky bit")) && why.contains(QStringLiteral("4242"))
+                ? 0
+                : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    struct stat after = {};
+    QCOMPARE(
+        ::stat(QFile::encodeName(makeFileName(path, QStringLiteral(".idx"))).constData(), &after),
+        0);
+    QCOMPARE(after.st_uid, owner);
+    QVERIFY(QDir(folder).entryList({ QStringLiteral("*.rebuilding") }, QDir::Files).isEmpty());
 }

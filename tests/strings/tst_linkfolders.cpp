@@ -24,6 +24,8 @@ private slots:
     void linkPath();
     void symbolicLinkBelow_data();
     void symbolicLinkBelow();
+    void takeRefusal_data();
+    void takeRefusal();
 
 private:
     static bool touch(const QString& path, QFile::Permissions permissions = QFile::ReadOwner
@@ -207,6 +209,52 @@ void TestLinkFolders::symbolicLinkBelow()
     const QString message = LinkFolders::symbolicLinkRefusal("/a/%2", "/b");
     QVERIFY(message.contains("[/a/%2]"));
     QVERIFY(message.contains("[/b]"));
+}
+
+void TestLinkFolders::takeRefusal_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("why"); // empty: may be taken
+    const QString own = QStringLiteral("%root/papers.ref");
+    QTest::newRow("own link folder") << "%root/papers/link/a.pdf" << own << QString();
+    QTest::newRow("a link in the own folder, leading out")
+        << "%root/papers/link/secret.txt" << own << QString();
+    QTest::newRow("through a folder link out of the own folder")
+        << "%root/papers/link/out/secret.txt" << own << QString();
+    QTest::newRow("this record's folder") << "%root/papers/link/papers00007/p.pdf" << own << QString();
+    QTest::newRow("another record's folder")
+        << "%root/papers/link/papers00008/p.pdf" << own
+        << "it lies in the folder of another record (%root/papers/link/papers00008)";
+    QTest::newRow("another set") << "%root/papers/link/a.pdf" << "%root/other.ref"
+                                 << "it lies in the folder of another data file (%root/papers.ref)";
+    QTest::newRow("missing file") << "%root/nowhere/x.pdf" << own << QString();
+    QTest::newRow("empty path") << QString() << own << QString();
+    QTest::newRow("the root folder") << "/" << own << QString();
+    QTest::newRow("no data file") << "%root/papers/link/a.pdf" << QString()
+                                  << "it lies in the folder of another data file (%root/papers.ref)";
+    QTest::newRow("settings folder") << "%root/.vorn/vorn.ini" << own
+                                     << "it lies in the settings folder (%root/.vorn)";
+}
+
+// What a Memo line may take away: this set's own folders, not another record's, another
+// set's or the settings; odd paths answer without harm.
+void TestLinkFolders::takeRefusal()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dataFile);
+    QFETCH(QString, why);
+    QVERIFY(touch(root + "/papers.ref"));
+    QVERIFY(QDir().mkpath(root + "/papers/link/papers00007"));
+    QVERIFY(QDir().mkpath(root + "/papers/link/papers00008"));
+    QVERIFY(QDir().mkpath(root + "/.vorn"));
+    QVERIFY(touch(root + "/papers/link/papers00007/p.pdf"));
+    QVERIFY(touch(root + "/papers/link/papers00008/p.pdf"));
+    QVERIFY(QFile::exists(root + "/.vorn/vorn.ini") || touch(root + "/.vorn/vorn.ini"));
+    path.replace(QLatin1String("%root"), root);
+    dataFile.replace(QLatin1String("%root"), root);
+    why.replace(QLatin1String("%root"), root);
+    QCOMPARE(LinkFolders::takeRefusal(path, dataFile, 7, root + "/.vorn", QString()), why);
 }
 
 VORN_TEST_GUILESS_MAIN(TestLinkFolders)

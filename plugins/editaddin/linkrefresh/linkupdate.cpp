@@ -97,17 +97,29 @@ int LinkUpdate::pluginInformation(QString& name, QString& function, int qtVersio
         QStringLiteral("Update link registrations to the current standard (default) mode"), 0x400);
 }
 
-QString LinkUpdate::pluginSetting(QString& dataFile, QString& settingsFolder)
+QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
 {
     dataFolder = dataFile.isEmpty() ? QString() : strippedPath(dataFile);
     dataName = dataFile.isEmpty() ? QString() : LinkFolders::setName(dataFile);
     linkPath.clear();
-    if (!settingsFolder.isEmpty()) {
-        PluginSettings settings(settingsFolder);
-        linkPath = settings.read(QStringLiteral("link"), QStringLiteral("linkPath"), QString())
-                       .toString();
+    backupFolder.clear();
+    settingsFolder = settings;
+    if (!settings.isEmpty()) {
+        PluginSettings file(settings);
+        linkPath
+            = file.read(QStringLiteral("link"), QStringLiteral("linkPath"), QString()).toString();
+        // Backups are copies a line may never take files from.
+        backupFolder = file.read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
+                           .toString();
     }
     return QStringLiteral("");
+}
+
+QString LinkUpdate::takeRefusal(const QString& path) const
+{
+    return LinkFolders::takeRefusal(path,
+        dataFolder + QLatin1Char('/') + dataName + QStringLiteral(".ref"), recordNumber,
+        settingsFolder, backupFolder);
 }
 
 int LinkUpdate::pluginOption(bool, int, QWidget*)
@@ -129,6 +141,7 @@ QString LinkUpdate::edit(tagDataItems* record)
     if (memo.isEmpty())
         return QString();
     const QStringList lines = LinkMemo::lines(memo);
+    recordNumber = record->physicalNumber;
     QStringList kept;
     bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty() && record->physicalNumber > 0;
     const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
@@ -177,6 +190,11 @@ bool LinkUpdate::setEachLinkItem(
             if (!linkFileTakeable(found, linkFolder, recordFolder, dataName))
                 return false;
             const QString entry = place.folder + QLatin1Char('/') + path;
+            // Another set's, a backup's, a deleted set's or the settings' files stay where
+            // they are, named.
+            why = takeRefusal(place.move ? entry : found);
+            if (!why.isEmpty())
+                return placed(found, false);
             // A move deletes the entry: not through a symbolic link in the data folder.
             if (place.move && LinkFolders::isBelow(dataFolder, entry)
                 && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty())
@@ -192,6 +210,9 @@ bool LinkUpdate::setEachLinkItem(
         if (!folder.isEmpty() && LinkFolders::isInside(path, folder)) {
             if (!linkFileTakeable(path, linkFolder, recordFolder, dataName))
                 return false;
+            why = takeRefusal(path);
+            if (!why.isEmpty())
+                return placed(path, false);
             return placed(path,
                 copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false, QString(),
                     &why));

@@ -33,9 +33,16 @@ public:
     static QString parentDirectory(const QString& path);
 
 private:
+    // Why the entry at path may not be taken away for the record being edited; empty when
+    // it may (LinkFolders::takeRefusal).
+    QString takeRefusal(const QString& path) const;
+
     QString dataFolder;
     QString dataName;
     QString linkPath;
+    QString settingsFolder;
+    QString backupFolder;
+    int recordNumber = 0;
     // The files of this edit call that were found but could not be placed, with why.
     QStringList notPlaced;
 };

@@ -4,6 +4,7 @@
 #include "dataedit.h"
 #include "datamodel.h"
 #include "editrun.h"
+#include "fullindexset.h"
 #include "indexentries.h"
 #include "listview.h"
 #include "longcommand.h"
@@ -177,6 +178,7 @@ private slots:
     void authorNamesRewritten_data();
     void authorNamesRewritten();
     void cancelStopsBetweenRecords();
+    void fullIndexIsTold();
 
 private:
     QString shown(Messages::Kind kind) const;
@@ -587,6 +589,32 @@ void TestPluginEdit::cancelStopsBetweenRecords()
             QVERIFY2(line.contains(QStringLiteral("|J Biol Chem 276:1234-40|")), qPrintable(line));
     }
     QCOMPARE(changedInFile, changed);
+}
+
+// An edit plug-in over records of a set whose index is full: the records are changed, and
+// the report says the index is full and how many records lack keys, in the import's words.
+void TestPluginEdit::fullIndexIsTold()
+{
+    const QString path = FullIndexSet::copyInto(folder->path());
+    QVERIFY(!path.isEmpty());
+    DataModel model;
+    QVERIFY(openModel(model, path));
+    for (int n : { 12, 13, 14 })
+        model.select(n);
+    const EditRunReport report
+        = EditRun::run(&model, editPlugin(QStringLiteral("libauthornameexchange.so"), 1), path,
+            QString(), model.selectedRecords());
+    QCOMPARE(report.changed, 3);
+    QVERIFY(report.refused.isEmpty());
+    QCOMPARE(report.indexFull, 3);
+    QVERIFY(!report.indexFailed);
+    const QString text = EditRun::reportText(report, QString());
+    QVERIFY2(text.contains(QStringLiteral("The index is full: 3 records were stored without all "
+                                          "their index entries, from record 12 of the data "
+                                          "file on.")),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Rebuilding the index does not make room")));
+    QVERIFY(!text.contains(QStringLiteral("rebuild the index.")));
 }
 
 VORN_TEST_MAIN(TestPluginEdit)

@@ -1,0 +1,130 @@
+#include "storetally.h"
+
+#include "database.h"
+#include "datafilecheck.h"
+#include "dataitems.h"
+#include "datamodel.h"
+
+#include <QStringList>
+
+namespace
+{
+// A few words that tell the user which record is meant: its first author and its title,
+// each cut short.
+QString recordWords(const tagDataItems& record)
+{
+    const auto cut = [](QString text, int length) {
+        text.replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        text = text.simplified();
+        if (text.size() > length)
+            text = text.left(length - 1) + QStringLiteral("…");
+        return text;
+    };
+    QStringList words;
+    const QString author = cut(record.item[1].section(QStringLiteral("<br>"), 0, 0), 30);
+    if (!author.isEmpty())
+        words << author;
+    const QString title = cut(record.item[2], 40);
+    if (!title.isEmpty())
+        words << QLatin1Char('"') + title + QLatin1Char('"');
+    return words.join(QStringLiteral(", "));
+}
+} // namespace
+
+StoreTally::StoreTally(DataModel* recordModel)
+    : model(recordModel)
+{
+}
+
+void StoreTally::note(int result, int row, const tagDataItems& record)
+{
+    refusal.clear();
+    DataBase* store = model ? model->database() : nullptr;
+    if (result == DataBase::PutIndexFailed) {
+        if (store && store->indexFull()) {
+            if (indexFullRecords++ == 0)
+                firstIndexFull = row;
+        } else {
+            otherIndexFailure = true;
+        }
+        return;
+    }
+    if (DataBase::isStored(result))
+        return;
+    switch (result) {
+    case DataBase::PutFull:
+        recordsFull = true;
+        refusal = tr("the data file is full (30000 records)");
+        return;
+    case DataBase::PutStale:
+        refusal = tr("the record changed while it was being changed");
+        return;
+    case DataBase::PutOverflowFailed:
+        if (store && store->overflowFull()) {
+            if (overflowFullRow == 0) {
+                overflowFullRow = row > 0 ? row : -1;
+                overflowRecord = recordWords(record);
+            }
+            refusal = tr("the data file is full: its overflow file has no place left for the "
+                         "record's long items");
+            return;
+        }
+        refusal = tr("the overflow file could not be written");
+        return;
+    default:
+        refusal = tr("the data file could not be written");
+        return;
+    }
+}
+
+QString StoreTally::report() const
+{
+    QStringList lines;
+    if (indexFullRecords > 0)
+        lines << indexFullText(indexFullRecords, firstIndexFull);
+    if (otherIndexFailure)
+        lines << tr("The index could not be updated for every record: rebuild the index.");
+    if (overflowFullRow != 0)
+        lines << overflowText(overflowFullRow, overflowRecord);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString StoreTally::indexFullText(int records, int firstRow)
+{
+    return tr("The index is full: %1 records were stored without all their index entries, "
+              "from record %2 of the data file on.\n%3\nRebuilding the index does not make "
+              "room; a rebuild with fewer kinds of key (Tools > Rebuild index) tells which "
+              "kinds fit.")
+        .arg(
+            QString::number(records), QString::number(firstRow), DataModel::indexFullConsequence());
+}
+
+QString StoreTally::overflowFullText(int row, const tagDataItems& record)
+{
+    return overflowText(row, recordWords(record));
+}
+
+QString StoreTally::overflowText(int row, const QString& words)
+{
+    const QString which = row > 0 ? tr("record %1").arg(row) : tr("a new record");
+    const QString named
+        = words.isEmpty() ? which : which + QStringLiteral(" (") + words + QLatin1Char(')');
+    return tr("The data file is full: its overflow file has no place left for the long items "
+              "of %1.\nShorter long items (Memo, Note, Comment, Keywords) or a new data file "
+              "for further records help.")
+        .arg(named);
+}
+
+QString StoreTally::fullIndexNote(int lacking)
+{
+    if (lacking > 0)
+        return tr("The index is full: %1 records lack some of their index entries, so %2.")
+            .arg(QString::number(lacking), DataFileCheck::notFoundText());
+    if (lacking == 0)
+        return tr("The index is full: every record has its index entries now, but records "
+                  "stored or changed from now on may lack some, and then %1.")
+            .arg(DataFileCheck::notFoundText());
+    return tr("The index is full: records stored or changed since it filled may lack some of "
+              "their index entries, and then %1.")
+        .arg(DataFileCheck::notFoundText());
+}

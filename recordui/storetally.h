@@ -1,0 +1,62 @@
+#ifndef STORETALLY_H
+#define STORETALLY_H
+
+#include <QCoreApplication>
+#include <QString>
+
+class DataModel;
+struct tagDataItems;
+
+// What the stores of one command (a record save, receiving, replacing, batch entry, an
+// edit plug-in) met that the user must be told, in the words the import uses: records
+// stored without all their index entries because the index is full, other index failures,
+// and records refused because the data file or its overflow file is full. Each store's
+// result is noted right after it, while the store still knows why it answered so.
+class StoreTally
+{
+    Q_DECLARE_TR_FUNCTIONS(StoreTally)
+
+public:
+    explicit StoreTally(DataModel* model);
+
+    // After model->putRecord(row, &record) answered result.
+    void note(int result, int row, const tagDataItems& record);
+
+    int indexFullCount() const { return indexFullRecords; }
+    int firstIndexFullRow() const { return firstIndexFull; }
+    bool indexFailed() const { return otherIndexFailure; }
+    bool overflowFull() const { return overflowFullRow != 0; }
+    bool dataFileFull() const { return recordsFull; }
+    // Why the last noted result left its record unstored, as part of a sentence ("the data
+    // file is full: ..."); empty when it was stored.
+    QString lastRefusal() const { return refusal; }
+
+    // The lines to tell after the run: the full index, an index that could not be updated,
+    // a full overflow file; empty when there is nothing.
+    QString report() const;
+
+    // Records stored without all their index entries, from row on: what they miss and what
+    // helps (a rebuild does not make room; one with fewer kinds of key may).
+    static QString indexFullText(int records, int firstRow);
+    // The overflow file had no place for the long items of the record at row (0 for a new
+    // record) described by record.
+    static QString overflowFullText(int row, const tagDataItems& record);
+
+    // The index has no room for another key and lacking records (-1: not counted) lack
+    // some of their entries: how many, and what is not found for them.
+    static QString fullIndexNote(int lacking);
+
+private:
+    static QString overflowText(int row, const QString& words);
+
+    DataModel* model;
+    int indexFullRecords = 0;
+    int firstIndexFull = 0;
+    bool otherIndexFailure = false;
+    int overflowFullRow = 0;
+    QString overflowRecord;
+    bool recordsFull = false;
+    QString refusal;
+};
+
+#endif
