@@ -40,6 +40,8 @@ void StoreTally::note(int result, int row, const tagDataItems& record)
 {
     refusal.clear();
     DataBase* store = model ? model->database() : nullptr;
+    if (DataBase::isStored(result))
+        unsynced = true;
     if (result == DataBase::PutIndexFailed) {
         if (store && store->indexFull()) {
             if (indexFullRecords++ == 0)
@@ -73,13 +75,26 @@ void StoreTally::note(int result, int row, const tagDataItems& record)
         return;
     default:
         refusal = tr("the data file could not be written");
+        if (store && !store->lastWriteFailure().isEmpty())
+            refusal += QStringLiteral(" (") + store->lastWriteFailure() + QLatin1Char(')');
         return;
     }
 }
 
 QString StoreTally::report() const
 {
+    // A command's stores reach the disk once, at its end, before it counts them written.
+    if (unsynced && model) {
+        unsynced = false;
+        QString reason;
+        if (model->database()->syncDataBase(&reason) != 0)
+            syncFailure = reason;
+    }
     QStringList lines;
+    if (!syncFailure.isEmpty())
+        lines << tr("The changed records could not all be written to the disk: %1\nClose the "
+                    "data file and open it again; its index is then made again.")
+                     .arg(syncFailure);
     if (indexFullRecords > 0)
         lines << indexFullText(indexFullRecords, firstIndexFull);
     if (otherIndexFailure)

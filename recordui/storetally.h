@@ -32,7 +32,8 @@ public:
     QString lastRefusal() const { return refusal; }
 
     // The lines to tell after the run: the full index, an index that could not be updated,
-    // a full overflow file; empty when there is nothing.
+    // a full overflow file; empty when there is nothing. The first call syncs what the
+    // command stored to the disk, and a failed sync is one of the lines.
     QString report() const;
 
     // Records stored without all their index entries, from row on: what they miss and what
@@ -57,6 +58,9 @@ private:
     QString overflowRecord;
     bool recordsFull = false;
     QString refusal;
+    // Stores since the last sync, and why that sync failed.
+    mutable bool unsynced = false;
+    mutable QString syncFailure;
 };
 
 #endif

@@ -1612,6 +1612,7 @@ void TestDataFileCheck::manyMovedRecordsAreCounted()
                 .arg(k)));
     QCOMPARE(f.ref.header().deletedCount, 13);
     QCOMPARE(f.check(), allSound);
+}
 
 // An index filled by stores until it refuses a key, as a real one fills (no page limit set
 // for the test): the index's own refusal and the check's verdict are one decision, and the
