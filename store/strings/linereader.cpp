@@ -409,14 +409,22 @@ qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)
             QByteArray line = device->readLine(MaxLineLength);
             if (line.isEmpty())
                 break;
-            // A piece of a longer line ends after its last byte that is part of no sequence
-            // of several bytes: below 0x80, in Shift-JIS below 0x40 (its second bytes
-            // begin there).
+            // A piece of a longer line ends where no character is cut: in UTF-8 before
+            // its last sequence; in the other codes after the last byte that belongs to
+            // no sequence of several bytes (below 0x80, in Shift-JIS below 0x40).
             if (!line.endsWith('\n') && !device->atEnd()) {
-                const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
                 qsizetype end = line.size();
-                while (end > 0 && static_cast<unsigned char>(line.at(end - 1)) >= safe)
-                    --end;
+                auto byte = [&line](qsizetype i) { return static_cast<unsigned char>(line.at(i)); };
+                if (utf8) {
+                    while (end > 0 && (byte(end - 1) & 0xC0) == 0x80)
+                        --end;
+                    if (end > 0 && byte(end - 1) >= 0xC0)
+                        --end;
+                } else {
+                    const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
+                    while (end > 0 && byte(end - 1) >= safe)
+                        --end;
+                }
                 if (end > 0 && end < line.size()) {
                     device->seek(device->pos() - (line.size() - end));
                     line.truncate(end);

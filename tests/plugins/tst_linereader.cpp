@@ -356,6 +356,14 @@ void TestLineReader::undecodedByte_data()
     // a character.
     const QByteArray longLine = QByteArray(LineReader::MaxLineLength - 1, 'a') + "\xC3\xA9"
         + QByteArray(10, 'b') + "\xE9\n";
+    // A line longer than a piece in which every character takes three bytes.
+    QByteArray wide;
+    for (int i = 0; i < LineReader::MaxLineLength / 3 + 10; ++i)
+        wide += "\xE6\x97\xA5";
+    QTest::newRow("long line of wide characters") << wide + "\n" << int(CodeUtf8) << -1
+                                                  << int(CodeUtf8);
+    QTest::newRow("long line of wide characters, then Latin-1")
+        << wide + "\xE9\n" << int(CodeUtf8) << int(wide.size()) << int(CodeUtf8);
     QTest::newRow("long line, UTF-8 across the piece") << longLine << int(CodeUtf8)
                                                        << int(longLine.size()) - 2 << int(CodeUtf8);
 }
