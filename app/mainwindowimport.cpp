@@ -1,6 +1,7 @@
 // The Import command: the import dialog, the plug-in chooser, the file, and the run.
 #include "addin.h"
 #include "addinimportdialog.h"
+#include "characters.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
@@ -55,6 +56,12 @@ QString chooseImportFile(QWidget* parent, const QString& folder, const QStringLi
     *filterIndex = dialog.fileTypeBox->currentIndex();
     *characterCode = dialog.characterCode();
     return dialog.fileName();
+}
+
+QString duplicatesUncheckedText()
+{
+    return QObject::tr("Duplicated records were checked by their DOI only: the index holds no "
+                       "duplicate-check keys.");
 }
 
 QString stopReason(int ending)
@@ -170,8 +177,7 @@ void MainWindow::importData()
               .arg(result)
               .arg(lastImport().indexFull);
     if (lastImport().duplicatesUnchecked)
-        text += tr("\nDuplicated records were not checked: the index holds no "
-                   "duplicate-check keys.");
+        text += QLatin1Char('\n') + duplicatesUncheckedText();
     if (lastImport().indexNeedsRebuild)
         text += tr("\nThe index could not be updated for every record: rebuild the index.");
     Messages::information(this, tr("Data import"), text);
@@ -204,6 +210,15 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
                 tr("The separator between tag and data of the tagged-text reading method is "
                    "not a usable regular expression:\n%1\nNo record was read.")
                     .arg(dialog.sourceFailureDetail()));
+            return -1;
+        }
+        if (failure == ImportSource::Undecodable) {
+            const ImportSource::Undecoded bad = dialog.sourceUndecoded();
+            Messages::information(this, importTitle,
+                tr("%1 cannot be read as %2: byte %3 is no character of that code.\nChoose the "
+                   "file's character code and import again. Nothing was imported.")
+                    .arg(QDir::toNativeSeparators(file), getCodecNames().value(bad.code),
+                        QString::number(bad.offset + 1)));
             return -1;
         }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
@@ -307,14 +322,25 @@ void MainWindow::addinImport()
     // A run that stopped has said why; its file stays for another try.
     if (result <= 0 || lastImport().ending != ImportRun::InputEnded)
         return;
+    // A run whose duplicates could not all be checked keeps its file for another try.
+    const bool unchecked = lastImport().duplicatesUnchecked;
+    QString text;
     if (!lastImport().indexFull.isEmpty())
-        Messages::information(this, tr("Data import"),
-            tr("The import reached the end of the input.\nImported record number = %1\n%2")
-                .arg(result)
-                .arg(lastImport().indexFull));
+        text = tr("The import reached the end of the input.\nImported record number = %1\n%2")
+                   .arg(result)
+                   .arg(lastImport().indexFull);
+    else if (unchecked)
+        text = tr("%1 records have been imported.").arg(result);
     else
-        Messages::information(
-            this, tr("Data import"), tr("%1 records have been imported successfully.").arg(result));
+        text = tr("%1 records have been imported successfully.").arg(result);
+    if (unchecked) {
+        text += QLatin1Char('\n') + duplicatesUncheckedText();
+        if (deleteFile && !clipboard)
+            text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
+    }
+    Messages::information(this, tr("Data import"), text);
+    if (unchecked)
+        return;
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(
             this, addinTitle, tr("The downloaded file could not be deleted:\n%1").arg(file));

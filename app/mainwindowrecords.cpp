@@ -359,6 +359,7 @@ void MainWindow::showFindResult(int turn)
     }
     dialog.findTurnEdit->setText(QString::number(model->findNumber()));
     dialog.recordNumberFound->setText(QString::number(hits));
+    dialog.showUnsearched(model->findUnsearched(turn));
     dialog.findStringEdit->setPlainText(command);
     table->setShowGrid(listView->showGrid());
     connect(&dialog, &ListupDialog::currentChanged, this, qOverload<int>(&MainWindow::jump));

@@ -125,7 +125,7 @@ void CombineFindDialog::showFound()
         tableWidget->setItem(
             n - 1, 0, StoredListTable::cell(QString::number(model->findResultNumber(n) + 1), true));
         tableWidget->setItem(
-            n - 1, 1, StoredListTable::cell(QString::number(model->findResult(n)), true));
+            n - 1, 1, StoredListTable::foundCell(model->findResult(n), model->findUnsearched(n)));
         tableWidget->setItem(n - 1, 2, StoredListTable::cell(model->findCommand(n)));
     }
 }
@@ -169,7 +169,9 @@ void CombineFindDialog::combine()
         + QLatin1String(connectors[qBound(0, logic, 2)]) + QLatin1Char('#') + text2;
     const int marked = model->combineFind(first, second, logic);
     if (marked > 0) {
-        model->setFindResult(marked, command, QString());
+        // Records either result could not search to the end may be missing here too.
+        model->setFindResult(marked, command, QString(),
+            model->findUnsearched(first) + model->findUnsearched(second));
         hits = marked;
     }
     accept();

@@ -120,8 +120,8 @@ void ComplexFindDialog::startFind()
         commands.append(command);
         while (commands.size() > HistorySize)
             commands.removeFirst();
-        model->setFindResult(
-            count, narrow ? FindCommand::narrowed(serial, command) : command, pattern);
+        model->setFindResult(count, narrow ? FindCommand::narrowed(serial, command) : command,
+            pattern, search.unfinishedRecords());
     }
     accept();
 }

@@ -190,8 +190,8 @@ void GuidedFindDialog::startFind()
     search.reportUnfinished();
     const QString pattern = search.highlighterPattern();
     if (count > 0)
-        model->setFindResult(
-            count, narrow ? FindCommand::narrowed(serial, command) : command, pattern);
+        model->setFindResult(count, narrow ? FindCommand::narrowed(serial, command) : command,
+            pattern, search.unfinishedRecords());
     accept();
 }
 

@@ -147,8 +147,8 @@ void ReplaceDialog::startFind()
         accept();
         return;
     }
-    model->setFindResult(
-        count, narrow ? FindCommand::narrowed(serial, command) : command, QString());
+    model->setFindResult(count, narrow ? FindCommand::narrowed(serial, command) : command,
+        QString(), search.unfinishedRecords());
     model->setShowTurn(model->findTurn());
 
     const QString findText = lookedFor(model, command);

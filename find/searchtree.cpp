@@ -3,22 +3,109 @@
 #include "datamodel.h"
 #include "vocabulary.h"
 
+#include <QList>
+#include <QPair>
+#include <QStringView>
+
 namespace
 {
 
 const QChar Quote(u'"');
 
-// The ")" closing the "(" at open, or -1; quotation marks are not looked at inside.
+// The quotation mark closing the one at open, or -1.
+int closingQuote(const QString& text, int open)
+{
+    return int(text.indexOf(Quote, open + 1));
+}
+
+// The ")" closing the "(" at open, or -1. Parentheses between quotation marks are text.
 int matchingParenthesis(const QString& text, int open)
 {
     int nesting = 0;
     for (int i = open; i < text.size(); ++i) {
-        if (text.at(i) == u'(')
+        const QChar c = text.at(i);
+        if (c == Quote) {
+            const int close = closingQuote(text, i);
+            if (close < 0)
+                return -1;
+            i = close;
+        } else if (c == u'(') {
             ++nesting;
-        else if (text.at(i) == u')' && --nesting == 0)
+        } else if (c == u')' && --nesting == 0) {
             return i;
+        }
     }
     return -1;
+}
+
+// The text with every connector word or symbol outside quotation marks replaced by its
+// character: a quoted value is literal text, connector words in it included.
+QString normalised(const QString& command)
+{
+    static const QList<QPair<QString, QString>> connectors = {
+        { QStringLiteral(" AND "), QStringLiteral("*") },
+        { QStringLiteral(" OR "), QStringLiteral("+") },
+        { QStringLiteral(" NOT "), QStringLiteral("!") },
+        { QStringLiteral("||"), QStringLiteral("+") },
+        { QStringLiteral("&&"), QStringLiteral("*") },
+    };
+    QString text;
+    int from = 0;
+    while (from < command.size()) {
+        const int open = int(command.indexOf(Quote, from));
+        QString plain = command.mid(from, open < 0 ? -1 : open - from);
+        for (const auto& connector : connectors)
+            plain.replace(connector.first, connector.second, Qt::CaseInsensitive);
+        text += plain;
+        if (open < 0)
+            break;
+        const int close = closingQuote(command, open);
+        // An unclosed quotation mark is reported by the analysis; its text stays as it is.
+        const int end = close < 0 ? int(command.size()) : close + 1;
+        text += QStringView(command).mid(open, end - open);
+        from = end;
+    }
+    return text;
+}
+
+// The text with every character between quotation marks, and the marks, blanked out, so
+// that operators are looked for outside quoted values only.
+QString unquotedPart(const QString& text)
+{
+    QString masked = text;
+    for (int i = 0; i < masked.size(); ++i) {
+        if (masked.at(i) != Quote)
+            continue;
+        const int close = closingQuote(masked, i);
+        const int end = close < 0 ? int(masked.size()) - 1 : close;
+        for (int k = i; k <= end; ++k)
+            masked[k] = u' ';
+        i = end;
+    }
+    return masked;
+}
+
+// The literal string when text is one quoted value (a doubled mark inside it standing for
+// one mark), else a null string.
+QString quotedLiteral(const QString& text)
+{
+    if (text.size() < 2 || !text.startsWith(Quote) || !text.endsWith(Quote))
+        return QString();
+    QString literal = QStringLiteral("");
+    for (int i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != Quote) {
+            literal += c;
+        } else if (i == text.size() - 1) {
+            return literal;
+        } else if (text.at(i + 1) == Quote) {
+            literal += Quote;
+            ++i;
+        } else {
+            return QString();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -47,12 +134,7 @@ SearchTree::~SearchTree()
 
 find_node* SearchTree::setSearchTree(const QString& command)
 {
-    QString text = command;
-    text.replace(QStringLiteral(" AND "), QStringLiteral("*"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral(" OR "), QStringLiteral("+"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral(" NOT "), QStringLiteral("!"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("||"), QStringLiteral("+"));
-    text.replace(QStringLiteral("&&"), QStringLiteral("*"));
+    const QString text = normalised(command);
     if (root != nullptr)
         removeFnode(root);
     root = newNode(nullptr, text);
@@ -85,7 +167,7 @@ int SearchTree::analysis(find_node* node)
                 group = true;
                 i = close;
             } else if (c == Quote) {
-                const int close = text.indexOf(Quote, i + 1);
+                const int close = closingQuote(text, i);
                 if (close < 0)
                     return Quotation;
                 i = close;
@@ -143,10 +225,12 @@ find_node* SearchTree::newNode(find_node* parent, const QString& text)
 find_leaf* SearchTree::newLeaf(const QString& text)
 {
     auto* leaf = new find_leaf;
+    // An operator between quotation marks is part of the value.
+    const QString outside = unquotedPart(text);
     int comparison = -1;
     int position = -1;
     for (int k = 0; k < operators.size(); ++k) {
-        const int at = text.indexOf(operators.at(k));
+        const int at = int(outside.indexOf(operators.at(k)));
         if (at >= 0) {
             comparison = k;
             position = at;
@@ -155,7 +239,8 @@ find_leaf* SearchTree::newLeaf(const QString& text)
     if (comparison < 0) {
         leaf->itemNumber = AllItems;
         leaf->comparison = 0;
-        leaf->value = text;
+        QString value = text;
+        leaf->value = removeQuatations(value);
         return leaf;
     }
     leaf->comparison = comparison;
@@ -183,9 +268,13 @@ QString SearchTree::removeParenthesis(QString& text)
 
 QString SearchTree::removeQuatations(QString& text)
 {
+    // A quoted value is taken literally, blanks at its ends included; two marks alone stay.
     text = text.trimmed();
-    if (text.size() > 2 && text.startsWith(Quote) && text.endsWith(Quote))
-        text = text.mid(1, text.size() - 2).trimmed();
+    if (text.size() > 2) {
+        const QString literal = quotedLiteral(text);
+        if (!literal.isNull())
+            text = literal;
+    }
     return text;
 }
 

@@ -93,7 +93,7 @@ int ShowFoundDialog::showFound()
         tableWidget->setItem(
             row, 0, StoredListTable::cell(QString::number(model->findResultNumber(k) + 1), true));
         tableWidget->setItem(
-            row, 1, StoredListTable::cell(QString::number(model->findResult(k)), true));
+            row, 1, StoredListTable::foundCell(model->findResult(k), model->findUnsearched(k)));
         tableWidget->setItem(row, 2, StoredListTable::cell(model->findCommand(k)));
     }
     return tableWidget->rowCount();

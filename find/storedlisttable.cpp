@@ -1,5 +1,8 @@
 #include "storedlisttable.h"
 
+#include "search.h"
+
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -34,4 +37,16 @@ QString StoredListTable::text(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = row >= 0 ? table->item(row, column) : nullptr;
     return item != nullptr ? item->text() : QString();
+}
+
+QTableWidgetItem* StoredListTable::foundCell(int hits, int unsearched)
+{
+    if (unsearched <= 0)
+        return cell(QString::number(hits), true);
+    QTableWidgetItem* item = cell(
+        QCoreApplication::translate("StoredListTable", "%1 (%2 not searched)")
+            .arg(QString::number(hits), QString::number(unsearched)),
+        true);
+    item->setToolTip(Search::unfinishedText(unsearched));
+    return item;
 }

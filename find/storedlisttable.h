@@ -15,6 +15,9 @@ namespace StoredListTable
 void setUp(QTableWidget* table, const QStringList& headers);
 // A cell that can be selected but not edited; right-aligned when asked.
 QTableWidgetItem* cell(const QString& text, bool right = false);
+// The count of a find result, right-aligned, with a note of the records the find could not
+// search to the end when there are any.
+QTableWidgetItem* foundCell(int hits, int unsearched);
 // The text of a cell, empty when the cell does not exist.
 QString text(const QTableWidget* table, int row, int column);
 } // namespace StoredListTable

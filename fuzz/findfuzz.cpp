@@ -5,6 +5,7 @@
 #include "searchengine.h"
 #include "searchtree.h"
 #include "userpattern.h"
+#include "vocabulary.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -63,6 +64,22 @@ void match(const find_node* node, const QString& text)
 
 } // namespace
 
+// A typed value made ready for a command is read back as exactly that value, whatever
+// operators, connectors, parentheses or quotation marks it holds.
+void literal(const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    SearchTree tree(Letters);
+    const find_node* root = tree.setSearchTree(QStringLiteral("W:") + makeFindString(value));
+    if (tree.conditionCount() > SearchTree::MaxConditions)
+        return;
+    if (root == nullptr || root->leaf == nullptr)
+        fail("a typed value that made no single comparison");
+    if (root->leaf->itemNumber != 1 || root->leaf->comparison != 0 || root->leaf->value != value)
+        fail("a typed value that was not read back as it was typed");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     // Commands are one line of a dialog; longer inputs only slow the search for faults.
@@ -70,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         return 0;
     const QString command
         = QString::fromUtf8(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    literal(command);
     SearchTree tree(Letters);
     const find_node* root = tree.setSearchTree(command);
     if (root == nullptr) {

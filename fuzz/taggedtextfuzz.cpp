@@ -89,7 +89,12 @@ void feed(const QString& path, const Variant& variant, int code, int lines)
     QString input = path;
     int answer = source.startImport(input, &record, code);
     check(answer, record, true);
-    if (answer < 0)
+    // Only a byte that is no character of the code may keep a readable file out, and it
+    // lies inside the file; code 0 reads every byte.
+    if (answer < 0
+        && (source.failure() != ImportSource::Undecodable || code == CodeAscii
+            || source.undecoded().offset < 0
+            || source.undecoded().offset >= QFileInfo(path).size()))
         fail("a readable file refused");
     for (int steps = 0; answer > 0 && !(answer & ImportEnd); ++steps) {
         if (steps > lines + 2)

@@ -52,6 +52,11 @@ void check(int answer, const tagDataItems& record, bool start)
             fail("an empty record");
         if (record.modifiedItems & ~StoredItemMask)
             fail("an item beyond the stored ones");
+        static const QList<int> capacities = maxItemLengths();
+        for (int i = 0; i < StoredItemCount; ++i) {
+            if (record.item[i].size() >= capacities.value(i))
+                fail("an item longer than the store keeps");
+        }
     }
 }
 
@@ -71,6 +76,9 @@ void feed(const QString& path, const Variant& variant, int code, int lines)
     QString input = path;
     int answer = source.startImport(input, &record, code);
     check(answer, record, true);
+    if (answer < 0 && source.failure() == ImportSource::Undecodable
+        && (source.undecoded().offset < 0 || source.undecoded().offset >= QFileInfo(path).size()))
+        fail("a byte that does not decode named outside the file");
     for (int steps = 0; answer > 0 && !(answer & ImportEnd); ++steps) {
         if (steps > lines + 2)
             fail("more records than lines");

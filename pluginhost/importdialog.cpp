@@ -182,11 +182,16 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
         clipboardBox->setEnabled(false);
     }
     clipboardBox->setChecked(readFromClipboard);
-    if (!dataModel || !dataModel->isIndexed(3)) {
-        // Without duplicate-check keys there is nothing to compare with.
+    if (!dataModel) {
         automaticExclude = 0;
         autoExcludeButton->setEnabled(false);
         confirmExcludeButton->setEnabled(false);
+    } else if (!dataModel->isIndexed(3)) {
+        // Without duplicate-check keys only the DOI can be compared; the run says so.
+        const QString note = tr("The index holds no duplicate-check keys: records are "
+                                "compared by their DOI only.");
+        autoExcludeButton->setToolTip(note);
+        confirmExcludeButton->setToolTip(note);
     }
     QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
     excludes[automaticExclude]->setChecked(true);

@@ -59,7 +59,7 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     end = Running;
     doisLoaded = false;
     doiRecords.clear();
-    // Without duplicate-check keys in the index there is nothing to compare with.
+    // Without duplicate-check keys in the index only the DOI can be compared.
     noDuplicateKeys
         = duplicates != JustImport && method != TestRead && model && !model->isIndexed(3);
     clearPending();
@@ -104,7 +104,7 @@ int ImportRun::readNext()
 
 int ImportRun::findSimilar(tagDataItems* similar)
 {
-    if (duplicates == JustImport || readMethod == TestRead || !model || noDuplicateKeys)
+    if (duplicates == JustImport || readMethod == TestRead || !model)
         return 0;
     // The same DOI is the same work, whatever its key: a UID or a slightly different
     // title, year or author gives the twin another key.
@@ -114,6 +114,9 @@ int ImportRun::findSimilar(tagDataItems* similar)
         if (row > 0)
             return row;
     }
+    // The DOI needs no index; the other comparisons need its duplicate-check keys.
+    if (noDuplicateKeys)
+        return 0;
     const QString key = makeVerify(&record, model->indexKeylen() - 1, model->isIndexed(12));
     // A record without a key has nothing to be similar to.
     if (key.isEmpty())

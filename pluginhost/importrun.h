@@ -67,7 +67,8 @@ public:
     int method() const { return readMethod; }
     int readCount() const { return reads; }
     int writtenCount() const { return written; }
-    // Duplicates were asked for but the index has no duplicate-check keys.
+    // Duplicates were asked for but the index has no duplicate-check keys: records were
+    // compared by their DOI only.
     bool duplicatesUnchecked() const { return noDuplicateKeys; }
     // Some record is stored but its index entries are not: the index needs rebuilding.
     bool indexNeedsRebuild() const { return indexFailed; }

@@ -1,7 +1,11 @@
 #ifndef IMPORTSOURCE_H
 #define IMPORTSOURCE_H
 
+#include "linereader.h"
+
 #include <QString>
+
+class QIODevice;
 
 struct tagDataItems;
 
@@ -40,7 +44,8 @@ public:
         OptionsRefused, // it answered its options with nothing to run on
         OpenFailed, // the input file cannot be opened
         DownloadFailed, // nothing was fetched
-        BadPattern // the tagged-text separator is no usable regular expression
+        BadPattern, // the tagged-text separator is no usable regular expression
+        Undecodable // a byte of the file is no character of the code it is read in
     };
     virtual int failure() const { return NoFailure; }
     // More about the failure, where the source has more to say (the pattern's fault).
@@ -48,6 +53,28 @@ public:
     // The character code the input is read in (an index into getCodecNames()), once
     // started; -1 where no file is decoded (the clipboard, a download).
     virtual int codeUsed() { return -1; }
+
+    // Where a file that is not text of its code (Undecodable) stops being so: the offset
+    // of its first byte that is no character of that code, and the code.
+    struct Undecoded {
+        qint64 offset = -1;
+        int code = -1;
+    };
+    Undecoded undecoded() const { return undecodedInput; }
+
+protected:
+    // Looks a file through before anything of it is read: false, with undecoded() set,
+    // when a byte is no character of the code the file would be read in, so that no
+    // garbled text is stored.
+    bool checkCode(QIODevice* device, int codecIndex)
+    {
+        int code = codecIndex;
+        const qint64 offset = LineReader::undecodedByte(device, codecIndex, &code);
+        undecodedInput = offset >= 0 ? Undecoded { offset, code } : Undecoded();
+        return offset < 0;
+    }
+
+    Undecoded undecodedInput;
 };
 
 #endif

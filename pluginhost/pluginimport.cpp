@@ -141,6 +141,11 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
             notReady = OpenFailed;
             return -1;
         }
+        if (!checkCode(file.get(), codecIndex)) {
+            file.reset();
+            notReady = Undecodable;
+            return -1;
+        }
         stream = std::make_unique<LineReader>(file.get(), codecIndex);
         usedCode = stream->codeUsed();
     } else {

@@ -87,6 +87,11 @@ int TaggedTextImport::startImport(QString& fileName, tagDataItems* items, int co
             notStarted = OpenFailed;
             return -1;
         }
+        if (!checkCode(file.get(), codecIndex)) {
+            file.reset();
+            notStarted = Undecodable;
+            return -1;
+        }
     }
     // The separator is compiled once for the run; a pattern that cannot be used is
     // reported before anything is read.

@@ -219,6 +219,11 @@ QString TextImportDialog::sourceFailureDetail() const
     return source ? source->failureDetail() : QString();
 }
 
+ImportSource::Undecoded TextImportDialog::sourceUndecoded() const
+{
+    return source ? source->undecoded() : ImportSource::Undecoded();
+}
+
 int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,
     int interval, int codecIndex, int duplicateHandling)
 {

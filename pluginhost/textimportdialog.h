@@ -3,6 +3,7 @@
 
 #include "dataitems.h"
 #include "importrun.h"
+#include "importsource.h"
 #include "plugin.h"
 
 #include <QDialog>
@@ -81,6 +82,8 @@ public:
     // Why a plug-in source did not start: see PluginImport::Failure; 0 otherwise.
     int sourceFailure() const;
     QString sourceFailureDetail() const;
+    // The first byte of the file that is no character of its code (Undecodable).
+    ImportSource::Undecoded sourceUndecoded() const;
     QTimer* timer() const { return tickTimer; }
     bool similarRecordShown() const { return similarShown; }
 

@@ -2,6 +2,7 @@
 
 #include "dataitems.h"
 #include "datamodel.h"
+#include "identifiers.h"
 #include "linereader.h"
 #include "transferformatdialog.h"
 #include "transfertext.h"
@@ -62,6 +63,11 @@ int TransferImport::startImport(QString& fileName, tagDataItems* items, int code
             notStarted = OpenFailed;
             return -1;
         }
+        if (!checkCode(file.get(), codecIndex)) {
+            file.reset();
+            notStarted = Undecodable;
+            return -1;
+        }
         stream = std::make_unique<LineReader>(file.get(), codecIndex);
     } else {
         const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -100,13 +106,17 @@ int TransferImport::readFile(tagDataItems* items)
             continue;
         }
         // A record that filled no item (empty lines between records) is no record.
-        if (items->modifiedItems != 0)
+        if (items->modifiedItems != 0) {
+            cutStoredItems(items);
             return ImportRecord;
+        }
         position = 0;
     }
     if (items->modifiedItems == 0)
         return ImportEnd;
-    return setText(QString(), position, items) | ImportEnd;
+    const int answer = setText(QString(), position, items) | ImportEnd;
+    cutStoredItems(items);
+    return answer;
 }
 
 int TransferImport::setText(const QString& line, int position, tagDataItems* items)

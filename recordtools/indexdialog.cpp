@@ -19,9 +19,9 @@
 namespace
 {
 
-// Letter case as the index compares keys: one character at a time, so a text never
-// changes its length and agrees with the order the keys are filed in.
-QString upperKey(const QString& text)
+// A key as the index orders keys: each UTF-16 unit upper-cased on its own, so a text never
+// changes its length and two keys compare as they are filed.
+QString indexOrder(const QString& text)
 {
     QString upper = text;
     for (QChar& c : upper)
@@ -29,9 +29,39 @@ QString upperKey(const QString& text)
     return upper;
 }
 
+// Letter case by character: a pair of surrogates is one letter and changes case as one.
+QString upperKey(const QString& text)
+{
+    QString upper;
+    upper.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        upper += QChar::fromUcs4(QChar::toUpper(c));
+    return upper;
+}
+
 bool sameKey(const QString& a, const QString& b)
 {
     return upperKey(a) == upperKey(b);
+}
+
+// The first (last false) or last (last true) text in index order that equals typed in some
+// mix of letter case. The index does not fold letters beyond 16 bits, so their two cases
+// lie apart there.
+QString caseBound(const QString& typed, bool last)
+{
+    QString bound;
+    for (const char32_t c : typed.toUcs4()) {
+        const QString upper = QStringView(QChar::fromUcs4(QChar::toUpper(c))).toString();
+        const QString lower = QStringView(QChar::fromUcs4(QChar::toLower(c))).toString();
+        const bool upperFirst = indexOrder(upper) <= indexOrder(lower);
+        bound += upperFirst != last ? upper : lower;
+    }
+    return bound;
+}
+
+int characterCount(const QString& text)
+{
+    return int(text.toUcs4().size());
 }
 
 QLineEdit* numberField(QWidget* parent)
@@ -199,20 +229,24 @@ void IndexDialog::setupKeywords(const QString& text)
 {
     const QString typed = upperKey(text);
     // Short texts leave the list as it was: they would match too many keys.
-    if (typed.size() < 3)
+    if (characterCount(typed) < 3)
         return;
     listModel->removeRows(0, listModel->rowCount());
     keywordNumberEdit->setText(QStringLiteral("0"));
     if (model == nullptr)
         return;
-    int record = model->findKey(typed);
+    // Keys that begin with the text in any letter case lie from the first bound to the
+    // last; keys between them that begin otherwise are passed over.
+    const QString first = caseBound(typed, false);
+    const QString last = indexOrder(caseBound(typed, true));
+    int record = model->findKey(first);
     if (record == 0)
         record = model->searchKey();
     if (record <= 0)
         return;
     QString current = model->foundKey();
     int rows = 0;
-    while (upperKey(current).startsWith(typed)) {
+    while (indexOrder(current.left(last.size())) <= last) {
         record = model->findKey(current);
         if (record <= 0)
             break;
@@ -226,7 +260,7 @@ void IndexDialog::setupKeywords(const QString& text)
                 ++count;
         }
         // Keys whose records are all outside the list are passed over.
-        if (count > 0) {
+        if (count > 0 && upperKey(current).startsWith(typed)) {
             const int row = listModel->rowCount();
             listModel->insertRow(row);
             listModel->setData(listModel->index(row, 0), current);
@@ -234,7 +268,7 @@ void IndexDialog::setupKeywords(const QString& text)
             ++rows;
         }
         if (rows > KeyLimit) {
-            if (typed.size() > 3)
+            if (characterCount(typed) > 3)
                 Messages::information(this, tr("Finding keywords form index"),
                     tr("Too many keywords during this search.\nEnter more characters."));
             listModel->removeRows(0, listModel->rowCount());
@@ -242,7 +276,7 @@ void IndexDialog::setupKeywords(const QString& text)
             break;
         }
         // The end of the index, or a damaged one whose keys do not ascend.
-        if (record <= 0 || upperKey(next) <= upperKey(current))
+        if (record <= 0 || indexOrder(next) <= indexOrder(current))
             break;
         current = next;
     }

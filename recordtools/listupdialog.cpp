@@ -48,6 +48,16 @@ int ListupDialog::result() const
     return picked;
 }
 
+void ListupDialog::showUnsearched(int count)
+{
+    unsearchedLabel->setText(count > 0
+            ? tr("%1 records could not be searched to the end: the regular expression needed "
+                 "too many steps on their text, and they were counted as not matching.")
+                  .arg(count)
+            : QString());
+    unsearchedLabel->setVisible(count > 0);
+}
+
 int ListupDialog::logicalNumber(const QModelIndex& index) const
 {
     if (!index.isValid())

@@ -31,6 +31,7 @@ public:
     QLineEdit* findTurnEdit;
     QLabel* label_3;
     QLineEdit* recordNumberFound;
+    QLabel* unsearchedLabel;
     FindView* recordView;
     QCheckBox* synchronizeBox;
     QPushButton* okButton;
@@ -66,6 +67,11 @@ public:
         fields->addWidget(recordNumberFound, 1, 3);
         fields->setColumnStretch(2, 1);
         layout->addLayout(fields);
+        unsearchedLabel = new QLabel(dialog);
+        unsearchedLabel->setObjectName(QStringLiteral("unsearchedLabel"));
+        unsearchedLabel->setWordWrap(true);
+        unsearchedLabel->hide();
+        layout->addWidget(unsearchedLabel);
         recordView = new FindView(dialog);
         recordView->setObjectName(QStringLiteral("recordView"));
         recordView->setMinimumSize(500, 250);
@@ -137,6 +143,9 @@ public:
         QWidget* parent = nullptr);
     // The list number of the record picked in the review; 0 when none.
     int result() const;
+    // Says under the count how many records the find could not search to the end; nothing
+    // when there are none.
+    void showUnsearched(int count);
 
 public slots:
     void synchronize(bool on);

@@ -625,9 +625,15 @@ int DataModel::foundNumber()
     return store->getFindCount();
 }
 
-int DataModel::setFindResult(int hits, const QString& command, const QString& pattern)
+int DataModel::setFindResult(
+    int hits, const QString& command, const QString& pattern, int unsearched)
 {
-    return store->setFindResult(hits, command, pattern);
+    return store->setFindResult(hits, command, pattern, unsearched);
+}
+
+int DataModel::findUnsearched(int turn)
+{
+    return store->getFindUnsearched(turn);
 }
 
 int DataModel::findResult(int turn)

@@ -610,13 +610,15 @@ int RecordOrder::setvfind(int p)
     return bit;
 }
 
-int RecordOrder::setFindResult(int hits, QString const& command, QString const& pattern)
+int RecordOrder::setFindResult(
+    int hits, QString const& command, QString const& pattern, int unsearched)
 {
     FindEntry& entry = finds[findTurnValue + 1];
     entry.hits = hits;
     entry.serial = findNumberValue;
     entry.command = command;
     entry.pattern = pattern;
+    entry.unsearched = qMax(0, unsearched);
     checkvfind();
     showTurnValue = findTurnValue;
     return findTurnValue;
@@ -694,6 +696,11 @@ QString RecordOrder::getFindCommand(int k) const
 QString RecordOrder::getHighlighterPattern(int k) const
 {
     return k >= 1 && k <= findTurnValue ? finds[k].pattern : QString();
+}
+
+int RecordOrder::getFindUnsearched(int k) const
+{
+    return k >= 1 && k <= findTurnValue ? finds[k].unsearched : 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -89,7 +89,9 @@ public:
     // Find results.
     void prepareFind();
     int setvfind(int p);
-    int setFindResult(int hits, QString const& command, QString const& pattern);
+    // unsearched: records the find could not search to the end, kept with the result.
+    int setFindResult(
+        int hits, QString const& command, QString const& pattern, int unsearched = 0);
     int checkvfind();
     void clearFind();
     int combineFind(int a, int b, int mode);
@@ -103,6 +105,7 @@ public:
     int getFindResultNumber(int k) const;
     QString getFindCommand(int k) const;
     QString getHighlighterPattern(int k) const;
+    int getFindUnsearched(int k) const;
 
     // Selections.
     void execSelect(int p);
@@ -176,6 +179,7 @@ private:
         int serial = 0;
         QString command;
         QString pattern;
+        int unsearched = 0;
     };
 
     int setFileOption(int bit, bool on);

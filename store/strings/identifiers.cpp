@@ -79,6 +79,24 @@ QString comparableDoi(const QString& text)
     return wholeDoi(doi) ? doi.toLower() : QString();
 }
 
+namespace
+{
+
+// Cuts an item to what the store keeps of it, never inside a pair; true when it was cut.
+bool cutItem(QString& item, int capacity)
+{
+    const int keep = capacity - 1;
+    if (keep < 0 || item.size() <= keep)
+        return false;
+    int n = keep;
+    if (n > 0 && item.at(n - 1).isHighSurrogate())
+        --n;
+    item.truncate(n);
+    return true;
+}
+
+} // namespace
+
 void trimStoredItems(tagDataItems* record)
 {
     if (!record)
@@ -87,14 +105,24 @@ void trimStoredItems(tagDataItems* record)
     for (int i = 0; i < StoredItemCount; ++i) {
         QString& item = record->item[i];
         // Cut here rather than by the store, so that no blank is left at the cut.
-        const int keep = capacities.value(i) - 1;
-        if (keep >= 0 && item.size() > keep) {
-            int n = keep;
-            if (n > 0 && item.at(n - 1).isHighSurrogate())
-                --n;
-            item.truncate(n);
-        }
+        cutItem(item, capacities.value(i));
         if (!item.isEmpty() && (item.front().isSpace() || item.back().isSpace()))
             item = item.trimmed();
+    }
+}
+
+void cutStoredItems(tagDataItems* record)
+{
+    if (!record)
+        return;
+    static const QList<int> capacities = maxItemLengths();
+    for (int i = 0; i < StoredItemCount; ++i) {
+        QString& item = record->item[i];
+        if (!cutItem(item, capacities.value(i)))
+            continue;
+        qsizetype end = item.size();
+        while (end > 0 && item.at(end - 1).isSpace())
+            --end;
+        item.truncate(end);
     }
 }

@@ -18,5 +18,8 @@ QString comparableDoi(const QString& text);
 // Items 0-12 cut to what the store keeps of them (their capacity less one unit, never half
 // a surrogate pair) and then without blanks at either end: what a reader hands over.
 void trimStoredItems(tagDataItems* record);
+// Items 0-12 that are longer than the store keeps cut as trimStoredItems cuts them, with the
+// blanks the cut leaves at their end removed; items that fit stay exactly as they are.
+void cutStoredItems(tagDataItems* record);
 
 #endif

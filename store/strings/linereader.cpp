@@ -342,6 +342,106 @@ int LineReader::scanUtf8(const QByteArray& firstPiece)
     return scan.sawMultiByte() ? Utf8 : AsciiOnly;
 }
 
+namespace
+{
+
+// The offset in a line (LF ends it; no multi-byte sequence of these codes holds one) of its
+// first byte that does not decode, or -1.
+qint64 undecodedInLine(QTextCodec* codec, const QByteArray& line, bool utf8)
+{
+    if (!utf8) {
+        // The Japanese codes give a replacement character for what they cannot read and
+        // hold none of their own; a blank after the end shows a character cut off there.
+        const QString text = codec->toUnicode(line + ' ');
+        const qsizetype replaced = text.indexOf(QChar(QChar::ReplacementCharacter));
+        return replaced < 0 ? -1 : codec->fromUnicode(text.left(replaced)).size();
+    }
+    {
+        QTextCodec::ConverterState whole(QTextCodec::IgnoreHeader);
+        codec->toUnicode(line.constData(), int(line.size()), &whole);
+        if (whole.invalidChars == 0 && whole.remainingChars == 0)
+            return -1;
+    }
+    // Byte by byte: the first sequence that does not read is named by its first byte.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    qsizetype sequenceStart = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (state.remainingChars == 0)
+            sequenceStart = i;
+        codec->toUnicode(line.constData() + i, 1, &state);
+        if (state.invalidChars > 0)
+            return sequenceStart;
+    }
+    return state.remainingChars > 0 ? sequenceStart : -1;
+}
+
+} // namespace
+
+qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)
+{
+    if (usedCode)
+        *usedCode = code;
+    if (!device || device->isSequential() || !device->isReadable())
+        return -1;
+    const qint64 start = device->pos();
+    int used = code;
+    {
+        LineReader probe(device, code);
+        used = probe.codeUsed();
+    }
+    if (usedCode)
+        *usedCode = used;
+    device->seek(start);
+    int mark = 0;
+    codecForMark(device->peek(4), &mark);
+    qint64 bad = -1;
+    if (used == CodeUtf16 || used == CodeUtf16Bom) {
+        // Two bytes a unit: an odd byte at the end is half a character.
+        const qint64 size = device->size() - start - mark;
+        bad = size % 2 != 0 ? device->size() - 1 - start : -1;
+    } else if (used != CodeAscii) {
+        // Code 0 reads every byte; the others line by line.
+        const bool utf8 = used == CodeUtf8 || used == CodeUtf8Bom;
+        QTextCodec* codec = utf8 ? QTextCodec::codecForName("UTF-8") : readerCodec(used);
+        qint64 at = mark;
+        device->seek(start + mark);
+        while (!device->atEnd()) {
+            QByteArray line = device->readLine(MaxLineLength);
+            if (line.isEmpty())
+                break;
+            // A piece of a longer line ends where no character is cut: in UTF-8 before
+            // its last sequence; in the other codes after the last byte that belongs to
+            // no sequence of several bytes (below 0x80, in Shift-JIS below 0x40).
+            if (!line.endsWith('\n') && !device->atEnd()) {
+                qsizetype end = line.size();
+                auto byte = [&line](qsizetype i) { return static_cast<unsigned char>(line.at(i)); };
+                if (utf8) {
+                    while (end > 0 && (byte(end - 1) & 0xC0) == 0x80)
+                        --end;
+                    if (end > 0 && byte(end - 1) >= 0xC0)
+                        --end;
+                } else {
+                    const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
+                    while (end > 0 && byte(end - 1) >= safe)
+                        --end;
+                }
+                if (end > 0 && end < line.size()) {
+                    device->seek(device->pos() - (line.size() - end));
+                    line.truncate(end);
+                }
+            }
+            const qint64 inLine = undecodedInLine(codec, line, utf8);
+            if (inLine >= 0) {
+                bad = at + inLine;
+                break;
+            }
+            at += line.size();
+        }
+    }
+    device->seek(start);
+    return bad;
+}
+
 int LineReader::codeUsed()
 {
     if (text)

@@ -41,6 +41,12 @@ public:
     // the UTF code its mark or its bytes showed; -1 for a text in memory.
     int codeUsed();
 
+    // The offset of the first byte of a file (a device open at its start) that does not
+    // decode in the code a LineReader on it would use, -1 when every byte does; usedCode
+    // receives that code. The device is left where it was. A device that cannot seek is
+    // not looked at (-1).
+    static qint64 undecodedByte(QIODevice* device, int code, int* usedCode = nullptr);
+
 private:
     bool fill();
     void start(const QByteArray& firstPiece);

@@ -20,16 +20,19 @@ QStringList numberingString()
 
 QString makeFindString(const QString& value)
 {
-    static const QString syntax = QStringLiteral("=!:^<>+|*&()");
-    bool special = false;
-    for (QChar c : value) {
-        if (syntax.contains(c)) {
-            special = true;
-            break;
-        }
-    }
-    const QChar quote = QLatin1Char('"');
-    if (!special || value.startsWith(quote) || value.endsWith(quote))
+    static const QString syntax = QStringLiteral("=!:^<>+|*&()\"");
+    static const QStringList words
+        = { QStringLiteral(" AND "), QStringLiteral(" OR "), QStringLiteral(" NOT ") };
+    // The command reader trims a value and takes these words as connectors.
+    bool special = value.trimmed() != value;
+    for (qsizetype i = 0; i < value.size() && !special; ++i)
+        special = syntax.contains(value.at(i));
+    for (const QString& word : words)
+        special = special || value.contains(word, Qt::CaseInsensitive);
+    if (!special)
         return value;
-    return quote + value + quote;
+    // Inside quotation marks a doubled mark stands for one.
+    QString quoted = value;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

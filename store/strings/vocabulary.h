@@ -15,8 +15,9 @@ QStringList logicHeadings();
 // The ten numbering styles of reference lists; the index is the stored numbering value.
 QStringList numberingString();
 
-// A typed value ready to stand in a find command: quoted when it holds a character of
-// the find syntax and is not quoted already.
+// A typed value ready to stand in a find command as one literal string: quoted (with its
+// own quotation marks doubled) when it holds a character of the find syntax, a quotation
+// mark, a connector word between blanks or white space at either end.
 QString makeFindString(const QString& value);
 
 #endif

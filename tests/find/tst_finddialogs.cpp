@@ -1,3 +1,4 @@
+#include "combinefinddialog.h"
 #include "complexfinddialog.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
@@ -9,10 +10,13 @@
 #include "replacedialog.h"
 #include "searchengine.h"
 #include "settings.h"
+#include "showfounddialog.h"
+#include "storedlisttable.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QtTest>
 
 // The guided and command find dialogs, the replace dialog and the pattern dialog, worked
@@ -43,6 +47,11 @@ private slots:
     void replaceAnsweredNo();
     void replaceTellsUnfinishedPattern();
     void replaceDeletesAndQuotes();
+    void guidedFindsLiteralValue_data();
+    void guidedFindsLiteralValue();
+    void replaceLiteralValue_data();
+    void replaceLiteralValue();
+    void storedResultKeepsUnsearched();
     void replaceKeepsIndex();
     void replaceConstruction();
     void replaceInGroup();
@@ -152,7 +161,10 @@ void tst_FindDialogs::buildsCommands_data()
     QTest::newRow("not") << "smith" << 1 << 0 << "cancer" << 5 << 2 << "W:smith NOT K:cancer";
     QTest::newRow("and all") << "smith" << 1 << 0 << "cancer" << 0 << 0 << "W:smith AND All:cancer";
     QTest::newRow("quoted") << "Smith (ed)" << 1 << 0 << "" << 0 << 0 << "W:\"Smith (ed)\"";
-    QTest::newRow("already quoted") << "\"a:b" << 1 << 0 << "" << 0 << 0 << "W:\"a:b";
+    QTest::newRow("quotation mark is text") << "\"a:b" << 1 << 0 << "" << 0 << 0
+                                            << "W:\"\"\"a:b\"";
+    QTest::newRow("connector word is text") << "war and peace" << 2 << 0 << "x" << 1 << 1
+                                            << "Q:\"war and peace\" OR W:x";
     QTest::newRow("not equal") << "smith" << 1 << 4 << "" << 0 << 0 << "W!=smith";
     QTest::newRow("all items") << "smith" << 0 << 0 << "" << 0 << 0 << "All:smith";
     QTest::newRow("empty second value") << "smith" << 1 << 0 << "" << 5 << 1 << "W:smith";
@@ -539,7 +551,8 @@ void tst_FindDialogs::replaceDeletesAndQuotes()
         dialog.commandEdit->setText(" growth");
         dialog.startFind();
     }
-    QCOMPARE(item(model, 1, 2), QStringLiteral("Cell "));
+    // The blank typed before the word is part of what is replaced.
+    QCOMPARE(item(model, 1, 2), QStringLiteral("Cell"));
     QCOMPARE(item(model, 3, 2), QStringLiteral("Growth factors"));
     // An empty find string ends the dialog without a word.
     ReplaceDialog dialog(&model);
@@ -547,6 +560,161 @@ void tst_FindDialogs::replaceDeletesAndQuotes()
     dialog.startFind();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(asked.size(), questions);
+}
+
+namespace
+{
+
+const QVector<FindFixture::Row> LiteralRows = {
+    { "Smith, J; Jones, K", "The <i>in vivo</i> \"study\" of war and peace", "2001", "a" },
+    { "Brown, A", "Results p<0.05 and a=b in the other therapy", "2002", "b" },
+    { "Lee, C", "a && b or the rest", "2003", "c" },
+    { "Kim, D", "Peace and war", "2004", "d" },
+};
+
+} // namespace
+
+namespace
+{
+
+void literalValues()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QList<int>>("found");
+    QTest::addColumn<QStringList>("after"); // the item in records 1 to 4 after replacing
+
+    const QStringList titles = { LiteralRows[0].title, LiteralRows[1].title, LiteralRows[2].title,
+        LiteralRows[3].title };
+    auto changed = [&titles](int row, const QString& text) {
+        QStringList result = titles;
+        result[row - 1] = text;
+        return result;
+    };
+    QTest::newRow("tag") << "<i>" << 2 << "" << QList<int> { 1 }
+                         << changed(1, "The in vivo</i> \"study\" of war and peace");
+    QTest::newRow("smaller than") << "p<0.05" << 2 << "p < 0.05" << QList<int> { 2 }
+                                  << changed(2, "Results p < 0.05 and a=b in the other therapy");
+    QTest::newRow("equal sign") << "a=b" << 2 << "a = b" << QList<int> { 2 }
+                                << changed(2, "Results p<0.05 and a = b in the other therapy");
+    QTest::newRow("quotation marks") << "\"study\"" << 2 << "study" << QList<int> { 1 }
+                                     << changed(1, "The <i>in vivo</i> study of war and peace");
+    QTest::newRow("connector word inside") << "war and peace" << 2 << "W&P" << QList<int> { 1 }
+                                           << changed(1, "The <i>in vivo</i> \"study\" of W&P");
+    QTest::newRow("connector word alone")
+        << " and " << 2 << " & " << QList<int> { 1, 2, 4 }
+        << QStringList { "The <i>in vivo</i> \"study\" of war & peace",
+               "Results p<0.05 & a=b in the other therapy", titles[2], "Peace & war" };
+    QTest::newRow("connector symbols") << "a && b" << 2 << "a & b" << QList<int> { 3 }
+                                       << changed(3, "a & b or the rest");
+    QTest::newRow("blank at the end") << ", " << 1 << "," << QList<int> { 1, 2, 3, 4 }
+                                      << QStringList { "Smith,J; Jones,K", "Brown,A", "Lee,C",
+                                             "Kim,D" };
+    QTest::newRow("blanks around a word")
+        << " the " << 2 << " a " << QList<int> { 2, 3 }
+        << QStringList { titles[0], "Results p<0.05 and a=b in a other therapy", "a && b or a rest",
+               titles[3] };
+}
+
+} // namespace
+
+void tst_FindDialogs::guidedFindsLiteralValue_data()
+{
+    literalValues();
+}
+
+void tst_FindDialogs::replaceLiteralValue_data()
+{
+    literalValues();
+}
+
+// A typed value is looked for as it stands: nothing in it is read as an operator, a
+// connector or a group, and blanks at its ends count.
+void tst_FindDialogs::guidedFindsLiteralValue()
+{
+    QFETCH(QString, value);
+    QFETCH(int, item);
+    QFETCH(QList<int>, found);
+    DataModel model;
+    QVERIFY(open(model, "literal.ref", LiteralRows));
+    GuidedFindDialog dialog(&model);
+    dialog.item1Box->setCurrentIndex(item);
+    dialog.caseBox->setChecked(true);
+    dialog.command1Edit->setText(value);
+    dialog.startFind();
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
+    QCOMPARE(model.findTurn(), 1);
+    QCOMPARE(model.findResult(1), int(found.size()));
+    QCOMPARE(FindFixture::marked(model), found);
+}
+
+void tst_FindDialogs::replaceLiteralValue()
+{
+    QFETCH(QString, value);
+    QFETCH(int, item);
+    QFETCH(QString, replacement);
+    QFETCH(QList<int>, found);
+    QFETCH(QStringList, after);
+    DataModel model;
+    QVERIFY(open(model, "literal.ref", LiteralRows));
+    {
+        ReplaceDialog dialog(&model);
+        dialog.itemBox->setCurrentIndex(item - 1);
+        dialog.commandEdit->setText(value);
+        dialog.replaceEdit->setText(replacement);
+        dialog.startFind();
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    // The question shows exactly what is replaced.
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("%1 records found.\nStart replacing [").arg(found.size()) + value
+            + QStringLiteral("] with [") + replacement + QStringLiteral("]?"));
+    QStringList texts;
+    for (int row = 1; row <= 4; ++row)
+        texts << this->item(model, row, item);
+    QCOMPARE(texts, after);
+}
+
+// A find whose pattern could not search some records to the end keeps that count with the
+// stored result, and the list of stored results shows it.
+void tst_FindDialogs::storedResultKeepsUnsearched()
+{
+    DataModel model;
+    QVector<FindFixture::Row> rows = Rows;
+    rows.append({ "Adams P", QString(40, u'a') + u'b', "2004", "d" });
+    QVERIFY(open(model, "unsearched.ref", rows));
+    {
+        GuidedFindDialog dialog(&model);
+        dialog.command1Edit->setText("^(a+)+$|^Cell");
+        dialog.item1Box->setCurrentIndex(2);
+        dialog.regularExpressionBox->setChecked(true);
+        dialog.startFind();
+    }
+    QCOMPARE(model.findTurn(), 1);
+    QCOMPARE(model.findResult(1), 1);
+    QCOMPARE(model.findUnsearched(1), 1);
+    {
+        ComplexFindDialog dialog(&model);
+        dialog.commandBox->setEditText("W:smith");
+        dialog.startFind();
+    }
+    QCOMPARE(model.findUnsearched(2), 0);
+    ShowFoundDialog shown(&model);
+    QCOMPARE(StoredListTable::text(shown.tableWidget, 0, 1), QStringLiteral("1 (1 not searched)"));
+    QVERIFY(shown.tableWidget->item(0, 1)->toolTip().startsWith(
+        QStringLiteral("1 records could not be searched to the end")));
+    QCOMPARE(StoredListTable::text(shown.tableWidget, 1, 1), QStringLiteral("4"));
+    // A combination may miss the records either result could not search, and says so.
+    CombineFindDialog combine(&model);
+    QCOMPARE(StoredListTable::text(combine.tableWidget, 0, 1), QStringLiteral("1 (1 not searched)"));
+    combine.search1Edit->setText("1");
+    combine.search2Edit->setText("2");
+    combine.orButton->click();
+    combine.okButton->click();
+    QCOMPARE(model.findTurn(), 3);
+    QCOMPARE(model.findUnsearched(3), 1);
 }
 
 void tst_FindDialogs::replaceKeepsIndex()

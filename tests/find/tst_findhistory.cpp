@@ -39,6 +39,7 @@ private slots:
     void historyListsOldestFirst();
     void historyWithoutFinds();
     void multifileNeedsFurtherFiles();
+    void multifileTakesValuesLiterally();
     void multifileCountsEachFile();
     void multifileBadCommandReportedOnce();
     void multifileTellsUnfinishedPattern();
@@ -363,6 +364,30 @@ void tst_FindHistory::multifileNeedsFurtherFiles()
     dialog.okButton->click();
     QCOMPARE(askedWith("Multiple data files not selected."), 2);
     QCOMPARE(dialog.phase(), 0);
+}
+
+// The values typed are taken literally, as the guided find takes them: operators,
+// connector words and blanks at their ends stay inside the value.
+void tst_FindHistory::multifileTakesValuesLiterally()
+{
+    DataModel model;
+    const QString main = path("main.ref");
+    QVERIFY(FindFixture::createFile(model, main,
+        { { "Smith, J", "War and peace <i>p<0.05</i>", "2000", "k" },
+            { "Brown B", "Peace and war", "2000", "k" } }));
+    MultifileFindDialog dialog(&model, main);
+    dialog.item1Box->setCurrentIndex(2);
+    dialog.item2Box->setCurrentIndex(1);
+    QString first = QStringLiteral("war and peace");
+    QString second = QStringLiteral("Smith, ");
+    QString word = QStringLiteral("OR");
+    QCOMPARE(dialog.setCommand(first, second, word),
+        QStringLiteral("Q:\"war and peace\" OR W:\"Smith, \""));
+    first = QStringLiteral("p<0.05");
+    second.clear();
+    QCOMPARE(dialog.setCommand(first, second, word), QStringLiteral("Q:\"p<0.05\""));
+    QString command = dialog.setCommand(first, second, word);
+    QCOMPARE(dialog.find(&model, command), 1);
 }
 
 void tst_FindHistory::multifileCountsEachFile()

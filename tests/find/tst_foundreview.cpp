@@ -48,6 +48,7 @@ private slots:
 
     void noSearchNoReview();
     void listsMarkedRecords();
+    void showsUnsearchedCount();
     void activation_data();
     void activation();
     void selectAllAppends_data();
@@ -162,6 +163,36 @@ void tst_FoundReview::listsMarkedRecords()
     QCOMPARE(wrongHidden, QList<int>());
     // OK without a pick leaves the list where it was.
     QCOMPARE(window->recordList()->currentIndex().row(), 0);
+}
+
+// The review of a find that could not search every record to the end says how many it
+// could not; another find's review says nothing of it.
+void tst_FoundReview::showsUnsearchedCount()
+{
+    model->prepareFind();
+    model->setFound(0);
+    model->setFound(model->physicalNumber(3));
+    model->setFindResult(1, QStringLiteral("T:^(a+)+$|3"), QString(), 7);
+    QString note;
+    QString count;
+    bool visible = false;
+    review([&](ListupDialog& dialog) {
+        note = dialog.unsearchedLabel->text();
+        visible = !dialog.unsearchedLabel->isHidden();
+        count = dialog.recordNumberFound->text();
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(visible);
+    QCOMPARE(count, QStringLiteral("1"));
+    QVERIFY2(note.startsWith(QStringLiteral("7 records could not be searched to the end")),
+        qPrintable(note));
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* listup = qobject_cast<ListupDialog*>(&dialog);
+        visible = listup != nullptr && !listup->unsearchedLabel->isHidden();
+        return int(QDialog::Rejected);
+    });
+    window->showFindResult(1);
+    QVERIFY(!visible);
 }
 
 void tst_FoundReview::activation_data()

@@ -1,5 +1,6 @@
 #include "searchtree.h"
 #include "testsupport.h"
+#include "vocabulary.h"
 
 #include <QtTest>
 
@@ -12,6 +13,8 @@ class tst_SearchTree : public QObject
 private slots:
     void parse_data();
     void parse();
+    void literalValue_data();
+    void literalValue();
     void depthLimit();
     void deepGroups();
 };
@@ -52,7 +55,13 @@ void tst_SearchTree::parse_data()
     QTest::newRow("leading not is text") << "NOT A:x"
                                          << "11/0/x" << 0;
     QTest::newRow("connector inside quotes") << "Q:\"war and peace\""
-                                             << "2/0/war*peace" << 0;
+                                             << "2/0/war and peace" << 0;
+    QTest::newRow("symbols inside quotes") << "Q:\"a && b || c\""
+                                           << "2/0/a && b || c" << 0;
+    QTest::newRow("quoted connector then connector") << "Q:\" and \" OR W:x"
+                                                     << "(2/0/ and  OR 1/0/x)" << 0;
+    QTest::newRow("parenthesis inside quotes in a group") << "(W:\"a)b\") AND Q:c"
+                                                          << "(1/0/a)b AND 2/0/c)" << 0;
     QTest::newRow("group") << "(A:x)"
                            << "13/0/x" << 0;
     QTest::newRow("groups opened after split") << "(A:x) AND (B:y)"
@@ -104,9 +113,19 @@ void tst_SearchTree::parse_data()
     QTest::newRow("at sign item") << "@:x"
                                   << "22/0/x" << 0;
     QTest::newRow("quoted without operator") << "\"a b\""
-                                             << "29/0/\"a b\"" << 0;
-    QTest::newRow("latest operator wins") << "W:\"a=b\""
-                                          << "1/1/b\"" << 0;
+                                             << "29/0/a b" << 0;
+    QTest::newRow("operator inside quotes is text") << "W:\"a=b\""
+                                                    << "1/0/a=b" << 0;
+    QTest::newRow("operators inside quotes only") << "\"a<b\""
+                                                  << "29/0/a<b" << 0;
+    QTest::newRow("tag inside quotes") << "Q:\"<i>\""
+                                       << "2/0/<i>" << 0;
+    QTest::newRow("doubled quotation mark") << "W:\"say \"\"hi\"\"\""
+                                            << "1/0/say \"hi\"" << 0;
+    QTest::newRow("quotation mark alone") << "W:\"\"\"\""
+                                          << "1/0/\"" << 0;
+    QTest::newRow("two quoted values stay as written") << "W:\"a\" \"b\""
+                                                       << "1/0/\"a\" \"b\"" << 0;
     QTest::newRow("equal with quoted colon") << "W=\"a:b\""
                                              << "1/1/a:b" << 0;
     QTest::newRow("larger or equal") << "Y>=2000"
@@ -119,8 +138,8 @@ void tst_SearchTree::parse_data()
                                << "1/4/smith" << 0;
     QTest::newRow("two quotes kept") << "W:\"\""
                                      << "1/0/\"\"" << 0;
-    QTest::newRow("quoted value trimmed") << "W: \" a \" "
-                                          << "1/0/a" << 0;
+    QTest::newRow("quoted value keeps its blanks") << "W: \" a \" "
+                                                   << "1/0/ a " << 0;
     QTest::newRow("empty") << ""
                            << "" << -1;
     QTest::newRow("blanks") << "   "
@@ -140,6 +159,29 @@ void tst_SearchTree::parse()
     QCOMPARE(root == nullptr, error != 0);
     if (root != nullptr)
         QCOMPARE(SearchTree::dump(root), tree);
+}
+
+void tst_SearchTree::literalValue_data()
+{
+    QTest::addColumn<QString>("value");
+    for (const char* value : { "<i>", "p<0.05", "a=b", "war and peace", " and ", "a && b", ", ",
+             " the ", "a || b", "x NOT y", "(ed)", "\"", "\"\"", "say \"hi\"", "\"a:b\"",
+             "!", "A:x", "  ", "plain", "a)b(", "50% <= 60%" })
+        QTest::newRow(value) << QString::fromUtf8(value);
+}
+
+// A typed value made ready for a command is read back as exactly that value: one
+// comparison, nothing inside it read as operator, connector or group, blanks kept.
+void tst_SearchTree::literalValue()
+{
+    QFETCH(QString, value);
+    SearchTree parser(Letters);
+    const find_node* root = parser.setSearchTree(QStringLiteral("Q:") + makeFindString(value));
+    QVERIFY(root != nullptr);
+    QCOMPARE(root->logic, int(SearchTree::Leaf));
+    QCOMPARE(root->leaf->itemNumber, 2);
+    QCOMPARE(root->leaf->comparison, 0);
+    QCOMPARE(root->leaf->value, value);
 }
 
 // A pasted command with more conditions than a find takes is refused as too long, with

@@ -589,6 +589,12 @@ void TestBibTeXExport::volumeAndNumber_data()
                               << "PLoS ONE"
                               << "13"
                               << "2" << QString();
+    // As the PubMed reader writes a record without pages.
+    QTest::newRow("PubMed, no pages") << "EJ"
+                                      << "PLoS One [10.1371/journal.pone.0191645] 13(2)"
+                                      << "PLoS One"
+                                      << "13"
+                                      << "2" << QString();
     QTest::newRow("no pages, no issue") << "EJ"
                                         << "Sci Rep 8"
                                         << "Sci Rep"

@@ -115,17 +115,21 @@ void TestImportDialog::storedIntervalAboveRange()
 
 void TestImportDialog::withoutDuplicateKeys()
 {
+    // Without duplicate-check keys records are still compared by their DOI, as the add-in
+    // import compares them: exclusion stays offered, and says how far it goes.
     storeImport("automaticExclude", 2);
     ImportDialog dialog(&plainModel, folder.path());
-    QVERIFY(dialog.noExcludeButton->isChecked());
-    QVERIFY(!dialog.autoExcludeButton->isEnabled());
-    QVERIFY(!dialog.confirmExcludeButton->isEnabled());
+    QVERIFY(dialog.confirmExcludeButton->isChecked());
+    QVERIFY(dialog.autoExcludeButton->isEnabled());
+    QVERIFY(dialog.confirmExcludeButton->isEnabled());
+    QVERIFY(dialog.autoExcludeButton->toolTip().contains(QStringLiteral("DOI only")));
     dialog.setImport();
-    QCOMPARE(storedImport("automaticExclude"), 0);
-    // With the keys the stored choice comes back.
+    QCOMPARE(storedImport("automaticExclude"), 2);
+    // With the keys the stored choice comes back, without the note.
     storeImport("automaticExclude", 1);
     ImportDialog keyed(&model, folder.path());
     QVERIFY(keyed.autoExcludeButton->isChecked());
+    QVERIFY(keyed.autoExcludeButton->toolTip().isEmpty());
 }
 
 void TestImportDialog::directDownloadAndClipboard()

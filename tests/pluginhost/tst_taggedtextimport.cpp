@@ -517,8 +517,19 @@ void tst_TaggedTextImport::hugeAndBinaryInput()
     const QString file = folder->filePath(QStringLiteral("huge.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
     DataModel model;
+    {
+        // The bytes that are no text stop a run in a code they do not decode in, before
+        // anything is read.
+        TaggedTextImport refusing(&model, nullptr);
+        QString input = file;
+        tagDataItems record;
+        QCOMPARE(refusing.startImport(input, &record, CodeShiftJis), -1);
+        QCOMPARE(refusing.failure(), int(ImportSource::Undecodable));
+        QVERIFY(refusing.undecoded().offset >= bytes.size() - 65536);
+        QCOMPARE(refusing.undecoded().code, int(CodeShiftJis));
+    }
     TaggedTextImport source(&model, nullptr);
-    const Reading reading = readAll(source, model, file, CodeShiftJis);
+    const Reading reading = readAll(source, model, file, CodeAscii);
     QVERIFY(!reading.buffers.isEmpty());
     QVERIFY(reading.answers.last() & ImportEnd);
     const QList<int> capacities = maxItemLengths();

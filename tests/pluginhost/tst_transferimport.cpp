@@ -122,6 +122,8 @@ private slots:
     void layouts_data();
     void layouts();
     void unreadableFile();
+    void cutsAtStoreLimit_data();
+    void cutsAtStoreLimit();
     void characterCodes_data();
     void characterCodes();
     void recordListRoundTrip();
@@ -204,8 +206,9 @@ void tst_TransferImport::layouts_data()
     QTest::newRow("deleted one-letter group") << 0 << "Group" << false << false
                                               << "E[deleted]\n\n"
                                               << QStringList { "8=E;deleted" } << 2;
+    // The group keeps two characters, as the store would.
     QTest::newRow("[deleted] alone") << 0 << "Group" << false << false << "[deleted]\n\n"
-                                     << QStringList { "8=[deleted]" } << 2;
+                                     << QStringList { "8=[d" } << 2;
     QTest::newRow("escapes before the deleted test")
         << 0 << "Full Title,Group" << false << false << "a\\tb\\nc\\\\n\nE\\t[deleted]\n\n"
         << QStringList { "2=a\tb<br>c\\n;8=E\t;deleted" } << 2;
@@ -299,6 +302,49 @@ void tst_TransferImport::layouts()
     for (int i = 0; i + 1 < reading.answers.size(); ++i)
         QCOMPARE(reading.answers.at(i), int(ImportRecord));
     QVERIFY(!reading.answers.contains(0));
+}
+
+void tst_TransferImport::cutsAtStoreLimit_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("blankAt"); // units from the store's limit; 0 is its last unit
+    QTest::addColumn<int>("blanks");
+    QTest::addColumn<int>("kept"); // units kept from the limit's last unit back
+    QTest::newRow("title, blank on the last kept unit") << 2 << 0 << 1 << -1;
+    QTest::newRow("title, two blanks at the cut") << 2 << 0 << 2 << -2;
+    QTest::newRow("title, blank just behind the cut") << 2 << 1 << 1 << 0;
+    QTest::newRow("authors, blank on the last kept unit") << 1 << 0 << 1 << -1;
+    QTest::newRow("comment, blank on the last kept unit") << 6 << 0 << 1 << -1;
+    QTest::newRow("title fits, blank at its end") << 2 << -5 << 1 << 0;
+}
+
+// An item longer than the store keeps is cut where the store would cut it, without the
+// blanks the cut leaves at its end, as the other sources cut; an item that fits stays as
+// it is, a blank at its end included.
+void tst_TransferImport::cutsAtStoreLimit()
+{
+    QFETCH(int, item);
+    QFETCH(int, blankAt);
+    QFETCH(int, blanks);
+    QFETCH(int, kept);
+    const int last = maxItemLengths().value(item) - 2;
+    const bool fits = blankAt < -2;
+    const int length = fits ? last + blankAt + 1 : last + 40;
+    QString text(length, u'T');
+    for (int k = 0; k < blanks; ++k)
+        text[last + blankAt - k] = u' ';
+    if (fits)
+        text[length - 1] = u' ';
+    setFormat(0, fieldNames().at(item), false);
+    DataModel model;
+    TransferImport source(&model, nullptr);
+    const QString file = folder->filePath(QStringLiteral("long.txt"));
+    QVERIFY(TestSupport::writeAll(file, (text + QStringLiteral("\n\n")).toUtf8()));
+    const ReadingTransferimport reading = readAllInTransferimport(source, model, file);
+    QCOMPARE(reading.buffers.size(), 1);
+    const QString stored = reading.buffers.at(0).item[item];
+    QCOMPARE(stored, fits ? text : text.left(last + 1 + kept));
+    QVERIFY(fits || !stored.endsWith(u' '));
 }
 
 void tst_TransferImport::unreadableFile()

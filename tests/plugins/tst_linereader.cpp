@@ -51,6 +51,8 @@ private slots:
     void utf8Found();
     void utf8FoundAnywhere_data();
     void utf8FoundAnywhere();
+    void undecodedByte_data();
+    void undecodedByte();
 };
 
 void TestLineReader::lineEnds_data()
@@ -321,6 +323,66 @@ void TestLineReader::utf8FoundAnywhere()
             QCOMPARE(reader.codeUsed(), used);
         }
     }
+}
+
+void TestLineReader::undecodedByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("used");
+    const QByteArray latin1 = "Title\nCaf\xE9 au lait\nAlc\xE1zar\n";
+    QTest::newRow("Latin-1 as UTF-8") << latin1 << int(CodeUtf8) << 9 << int(CodeUtf8);
+    QTest::newRow("Latin-1 as UTF-8 with mark") << latin1 << int(CodeUtf8Bom) << 9
+                                                << int(CodeUtf8Bom);
+    QTest::newRow("Latin-1 as Shift-JIS") << latin1 << int(CodeShiftJis) << 9 << int(CodeShiftJis);
+    QTest::newRow("Latin-1 as EUC-JP") << latin1 << int(CodeEucJp) << 9 << int(CodeEucJp);
+    QTest::newRow("Latin-1 as code 0") << latin1 << int(CodeAscii) << -1 << int(CodeAscii);
+    QTest::newRow("UTF-8 under Shift-JIS") << QByteArray("Caf\xC3\xA9\n") << int(CodeShiftJis)
+                                           << -1 << int(CodeUtf8);
+    QTest::newRow("UTF-8 cut at the end") << QByteArray("ab\xC3") << int(CodeUtf8) << 2
+                                          << int(CodeUtf8);
+    QTest::newRow("UTF-8 mark, then Latin-1")
+        << QByteArray("\xEF\xBB\xBFx\xE9y") << int(CodeShiftJis) << 4 << int(CodeUtf8Bom);
+    QTest::newRow("Shift-JIS text") << encodeWithCodec(codecForCode(CodeShiftJis),
+        QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\n")) << int(CodeShiftJis) << -1
+                                    << int(CodeShiftJis);
+    QTest::newRow("Shift-JIS lead byte at the end") << QByteArray("ab\x88") << int(CodeShiftJis)
+                                                    << 2 << int(CodeShiftJis);
+    QTest::newRow("UTF-16, odd length") << QByteArray("\xFF\xFE" "a\0b", 5) << int(CodeShiftJis) << 4
+                                        << int(CodeUtf16Bom);
+    QTest::newRow("empty") << QByteArray() << int(CodeUtf8) << -1 << int(CodeUtf8);
+    // A line longer than a piece: the check goes on where the piece ended, never inside
+    // a character.
+    const QByteArray longLine = QByteArray(LineReader::MaxLineLength - 1, 'a') + "\xC3\xA9"
+        + QByteArray(10, 'b') + "\xE9\n";
+    // A line longer than a piece in which every character takes three bytes.
+    QByteArray wide;
+    for (int i = 0; i < LineReader::MaxLineLength / 3 + 10; ++i)
+        wide += "\xE6\x97\xA5";
+    QTest::newRow("long line of wide characters") << wide + "\n" << int(CodeUtf8) << -1
+                                                  << int(CodeUtf8);
+    QTest::newRow("long line of wide characters, then Latin-1")
+        << wide + "\xE9\n" << int(CodeUtf8) << int(wide.size()) << int(CodeUtf8);
+    QTest::newRow("long line, UTF-8 across the piece") << longLine << int(CodeUtf8)
+                                                       << int(longLine.size()) - 2 << int(CodeUtf8);
+}
+
+// The first byte of a file that is no character of the code the reader would use; the
+// device is left where it was.
+void TestLineReader::undecodedByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(int, offset);
+    QFETCH(int, used);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    int found = -2;
+    QCOMPARE(LineReader::undecodedByte(&buffer, code, &found), qint64(offset));
+    QCOMPARE(found, used);
+    QCOMPARE(buffer.pos(), qint64(0));
 }
 
 VORN_TEST_GUILESS_MAIN(TestLineReader)

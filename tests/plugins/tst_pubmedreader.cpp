@@ -5,6 +5,7 @@
 #include "names.h"
 #include "pubmedreader.h"
 #include "readerrun.h"
+#include "sourceparser.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -113,6 +114,8 @@ private slots:
     void setupStartsClean();
     void hostileContinuations();
     void sourceWithoutPieces();
+    void noPagesNoColon_data();
+    void noPagesNoColon();
     void utf8UnderShiftJis();
     void bookshelfRecords_data();
     void bookshelfRecords();
@@ -406,6 +409,61 @@ void TestPubMedReader::sourceWithoutPieces()
     // AID without a DOI is no source piece.
     run = runReader("TI  - T\nSO  - Kept\nAID - 1 [pii]\n", 0x4);
     QCOMPARE(run.records.value(0).value(3), QStringLiteral("Kept"));
+}
+
+void TestPubMedReader::noPagesNoColon_data()
+{
+    QTest::addColumn<QByteArray>("pieces");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<QString>("pages");
+    const QByteArray doi = "AID - 10.1371/journal.pone.0191645 [doi]\n";
+    QTest::newRow("volume, issue, DOI")
+        << "TA  - PLoS One\nVI  - 13\nIP  - 2\n" + doi << 0x6
+        << "PLoS One [10.1371/journal.pone.0191645] 13(2)"
+        << "13"
+        << "2" << "";
+    QTest::newRow("volume and issue") << QByteArray("TA  - PLoS One\nVI  - 13\nIP  - 2\n") << 0x2
+                                      << "PLoS One 13(2)"
+                                      << "13"
+                                      << "2" << "";
+    QTest::newRow("volume only") << QByteArray("TA  - Sci Rep\nVI  - 8\n") << 0x2 << "Sci Rep 8"
+                                 << "8" << "" << "";
+    QTest::newRow("issue not in parentheses") << QByteArray("TA  - Sci Rep\nVI  - 8\nIP  - 1\n")
+                                              << 0 << "Sci Rep 8"
+                                              << "8" << "" << "";
+    QTest::newRow("pages keep their colon")
+        << QByteArray("TA  - PLoS One\nVI  - 13\nIP  - 2\nPG  - e0191645\n") << 0x2
+        << "PLoS One 13(2):e0191645"
+        << "13"
+        << "2"
+        << "e0191645";
+}
+
+// A record without pages (PG) writes no colon after its volume: the source reads as the
+// same article's source read from RIS, which the BibTeX export writes with its volume and
+// issue.
+void TestPubMedReader::noPagesNoColon()
+{
+    QFETCH(QByteArray, pieces);
+    QFETCH(int, bits);
+    QFETCH(QString, source);
+    QFETCH(QString, volume);
+    QFETCH(QString, issue);
+    QFETCH(QString, pages);
+    const Run run = runReader("PMID- 29420000\nTI  - Title.\nDP  - 2018\n" + pieces, bits);
+    QCOMPARE(run.records.size(), 1);
+    const QString stored = run.records.at(0).value(3);
+    QCOMPARE(stored, source);
+    // The export reads "13(2)" at the end as volume and issue (its "no pages" case); a
+    // colon is read as the start of pages.
+    QCOMPARE(getNameVolPage(stored, 21, u'J'), pages);
+    if (!pages.isEmpty()) {
+        QCOMPARE(getNameVolPage(stored, 19, u'J'), volume);
+        QCOMPARE(getNameVolPage(stored, 20, u'J'), issue);
+    }
 }
 
 // A PubMed .nbib as saved: UTF-8 without a mark, CRLF, a wrapped title, an AUID line;

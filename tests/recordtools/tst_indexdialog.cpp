@@ -81,6 +81,8 @@ private slots:
     void cleanup();
     void listsFromThreeCharacters();
     void recordsOutsideListNotCounted();
+    void caseBeyondSixteenBits_data();
+    void caseBeyondSixteenBits();
     void keyLimit_data();
     void keyLimit();
     void findCountsEachRecordOnce();
@@ -157,6 +159,37 @@ void tst_IndexDialog::listsFromThreeCharacters()
         QCOMPARE(dialog.keywordNumberEdit->text(), QStringLiteral("0"));
     }
     QVERIFY(asked.isEmpty());
+}
+
+void tst_IndexDialog::caseBeyondSixteenBits_data()
+{
+    QTest::addColumn<QString>("typed");
+    // U+10400 and U+10428 are one Deseret letter in upper and lower case.
+    QTest::newRow("lower letter typed") << QString::fromUtf8("\xF0\x90\x90\xA8" "BC");
+    QTest::newRow("upper letter typed") << QString::fromUtf8("\xF0\x90\x90\x80" "bc");
+}
+
+// A letter written with a pair of surrogates matches in either case, as a letter of the
+// basic plane does; a key between the two cases in the index that does not begin with the
+// text is not listed, and the walk does not stop at it.
+void tst_IndexDialog::caseBeyondSixteenBits()
+{
+    QFETCH(QString, typed);
+    const QString upperKey = QString::fromUtf8("\xF0\x90\x90\x80" "bcd");
+    const QString between = QString::fromUtf8("\xF0\x90\x90\x81" "xyz");
+    const QString lowerKey = QString::fromUtf8("\xF0\x90\x90\xA8" "bce");
+    DataModel model;
+    QVERIFY(createFileInIndexdialog(
+        model, folder->filePath("a.ref"), { upperKey, between, lowerKey + "," + upperKey }));
+    IndexDialog dialog;
+    QVERIFY(dialog.prepareIndex(&model));
+    dialog.commandEdit->setText(typed);
+    QCOMPARE(listed(dialog), QStringList({ upperKey + "=2", lowerKey + "=1" }));
+    QCOMPARE(dialog.keywordNumberEdit->text(), QStringLiteral("2"));
+    pick(dialog, { 0, 1 });
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(foundRows(model, model.findTurn()), (QList<int> { 1, 3 }));
 }
 
 void tst_IndexDialog::recordsOutsideListNotCounted()

@@ -58,13 +58,21 @@ void TestVocabulary::findString_data()
         QTest::addRow("character %c", c.toLatin1()) << value << "\"" + value + "\"";
     }
     QTest::newRow("begins with quote") << "\"a:b"
-                                       << "\"a:b";
-    QTest::newRow("ends with quote") << "a:b\""
-                                     << "a:b\"";
-    QTest::newRow("already quoted") << "\"a:b\""
-                                    << "\"a:b\"";
+                                       << "\"\"\"a:b\"";
+    QTest::newRow("already quoted is literal") << "\"a:b\""
+                                               << "\"\"\"a:b\"\"\"";
     QTest::newRow("quote without syntax") << "\"ab"
-                                          << "\"ab";
+                                          << "\"\"\"ab\"";
+    QTest::newRow("connector word") << "war and peace"
+                                    << "\"war and peace\"";
+    QTest::newRow("connector word alone") << " OR "
+                                          << "\" OR \"";
+    QTest::newRow("connector without blanks") << "android"
+                                              << "android";
+    QTest::newRow("blank at the end") << ", "
+                                      << "\", \"";
+    QTest::newRow("blank at the start") << " the"
+                                        << "\" the\"";
 }
 
 void TestVocabulary::findString()

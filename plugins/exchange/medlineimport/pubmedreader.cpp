@@ -412,9 +412,11 @@ void PubMedReader::setSourceString(const QString& head)
         source += issue;
         source += QLatin1Char(')');
     }
-    if (!volume.isEmpty())
+    // The colon goes before pages only: a source ending in one reads as no volume at all.
+    const QString pageText = ImportNames::setPageString(pages);
+    if (!volume.isEmpty() && !pageText.isEmpty())
         source += QLatin1Char(':');
-    source += ImportNames::setPageString(pages);
+    source += pageText;
 }
 
 int PubMedReader::save(tagDataItems* record)

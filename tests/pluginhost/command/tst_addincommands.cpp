@@ -65,6 +65,7 @@ private slots:
     void importCleanRunDeletesFile();
     void importFailedRemovalReported();
     void importTestReadThenRestart();
+    void importChecksDoiWithoutDuplicateKeys();
     void importKeepsFileAfterStop_data();
     void importKeepsFileAfterStop();
     void importClipboardWithFileName();
@@ -80,8 +81,8 @@ private slots:
 
 private:
     void makeBundle(const QString& reader);
-    QString createFile();
-    std::unique_ptr<MainWindow> openWindow();
+    QString createFile(bool duplicateKeys = true);
+    std::unique_ptr<MainWindow> openWindow(bool duplicateKeys = true);
     RecordView* editRecord(MainWindow& window);
     QStringList logLines() const;
     // What importFill ticks besides the file name; the other boxes keep their state.
@@ -173,20 +174,22 @@ void TestAddinCommands::makeBundle(const QString& reader)
     QVERIFY(!updatePath.isEmpty() && !showPath.isEmpty());
 }
 
-QString TestAddinCommands::createFile()
+QString TestAddinCommands::createFile(bool duplicateKeys)
 {
     DataModel model;
     const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+    QVector<bool> indexed(6, true);
+    indexed[2] = duplicateKeys;
+    if (model.createDatabase(indexed, QStringLiteral("test")) != 0)
         return QString();
     model.closeDatabase();
     return path;
 }
 
-std::unique_ptr<MainWindow> TestAddinCommands::openWindow()
+std::unique_ptr<MainWindow> TestAddinCommands::openWindow(bool duplicateKeys)
 {
     auto window = std::make_unique<MainWindow>(0, false, true);
-    QString path = createFile();
+    QString path = createFile(duplicateKeys);
     if (window->openDataFiles(path, true, 0) != 0)
         return nullptr;
     window->show();
@@ -296,6 +299,39 @@ void TestAddinCommands::importTestReadThenRestart()
     QCOMPARE(window->recordModel()->recordNumber(), 3);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).text, QStringLiteral("3 records have been imported successfully."));
+    QVERIFY(QFile::exists(file));
+}
+
+// Into a set whose index has no duplicate-check keys, "exclude automatically" still leaves
+// out a DOI twin; the run says that only the DOI was compared and keeps the downloaded file.
+void TestAddinCommands::importChecksDoiWithoutDuplicateKeys()
+{
+    makeBundle(QStringLiteral("import/libpubmed"));
+    Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), 0x4);
+    const QString file = folder->filePath(QStringLiteral("twins.txt"));
+    QVERIFY(TestSupport::writeAll(file,
+        "PMID- 1\nTI  - First form.\nAU  - Smith J\nDP  - 2018\nTA  - PLoS One\nVI  - 13\n"
+        "PG  - e1\nAID - 10.1371/journal.pone.0000001 [doi]\n\n"
+        "PMID- 2\nTI  - Second form of the same work.\nAU  - Smyth J\nDP  - 2019\n"
+        "TA  - PLoS One\nVI  - 13\nPG  - e1\nAID - 10.1371/JOURNAL.PONE.0000001 [doi]\n\n"
+        "PMID- 3\nTI  - Another work.\nAU  - Lee A\nDP  - 2018\nTA  - PLoS One\nVI  - 13\n"
+        "PG  - e2\n\n"));
+    auto window = openWindow(false);
+    QVERIFY(window);
+    QVERIFY(!window->recordModel()->isIndexed(3));
+    fillDialog = [file](QDialog& dialog) {
+        static_cast<AddinImportDialog&>(dialog).autoExcludeButton->setChecked(true);
+        importFill(file, true, DeleteFile | Utf8)(dialog);
+    };
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("2 records have been imported.\nDuplicated records were checked by their "
+                       "DOI only: the index holds no duplicate-check keys.\nThe downloaded file "
+                       "was kept:\n")
+            + file);
     QVERIFY(QFile::exists(file));
 }
 

@@ -9,6 +9,7 @@
 #include "textimportdialog.h"
 #include "today.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ private slots:
     void startFailures_data();
     void startFailures();
     void unknownKind();
+    void wrongCodeStops_data();
+    void wrongCodeStops();
 
 private:
     QString createFile(const QString& name);
@@ -185,6 +188,56 @@ void TestImportCommand::startFailures()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.at(0).text.startsWith(message), qPrintable(asked.at(0).text));
     QCOMPARE(window.recordModel()->recordNumber(), 0);
+}
+
+void TestImportCommand::wrongCodeStops_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("method");
+    for (int method : { 0, 2 }) {
+        const char* read = method == 0 ? "test read" : "continuous";
+        QTest::addRow("PubMed as UTF-8, %s", read) << 0 << int(CodeUtf8) << method;
+        QTest::addRow("PubMed as Shift-JIS, %s", read) << 0 << int(CodeShiftJis) << method;
+        QTest::addRow("PubMed as EUC-JP, %s", read) << 0 << int(CodeEucJp) << method;
+        QTest::addRow("transfer text as UTF-8, %s", read)
+            << int(TextImportDialog::TransferText) << int(CodeUtf8) << method;
+    }
+}
+
+// A Latin-1 export read in a code it is not written in stops before any record is read
+// or stored, naming the first byte that is no character of the code, and the code.
+void TestImportCommand::wrongCodeStops()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(int, method);
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    const QByteArray bytes = kind == 0
+        ? QByteArray("PMID- 1\nTI  - Caf\xE9 society.\nFAU - Alc\xE1zar, Jos\xE9\n"
+                     "AU  - Alc\xE1zar J\nDP  - 2001\nTA  - Rev Esp\nVI  - 3\nPG  - 1-9\n\n")
+        : QByteArray("TransferFile 1 1 r 1\n01/01/01\nAlc\xE1zar J\nCaf\xE9 society\n\n");
+    QString file = folder->filePath(QStringLiteral("latin1.txt"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    QCOMPARE(window.startImport(file, &plugin, kind, method, 0, code, 0, false), -1);
+    QCOMPARE(window.recordModel()->recordNumber(), 0);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
+    const int first = int(bytes.indexOf(kind == 0 ? '\xE9' : '\xE1')) + 1;
+    QCOMPARE(asked.at(0).text,
+        QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
+            + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
+            + QStringLiteral(" is no character of that code.\nChoose the file's character code "
+                             "and import again. Nothing was imported."));
+    // Read in its own code the file imports.
+    asked.clear();
+    if (method == 2)
+        QCOMPARE(window.startImport(file, &plugin, kind, method, 0, CodeAscii, 0, false), 1);
 }
 
 void TestImportCommand::unknownKind()
