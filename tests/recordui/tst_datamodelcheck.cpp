@@ -408,15 +408,18 @@ void tst_DataModelCheck::checkReloadsListFromRepairedFiles()
     QCOMPARE(order(model), QStringList({ "1", "3", "4", "5" }));
 }
 
-// A delete killed between its link-word write and its header write leaves the record
-// listed; deleting it again is refused and told, and it keeps its row and its index
-// entries, until the check moves it onto the deleted records and the list drops it.
+// A delete killed between its link-word write and its header write is put back by the next
+// opening: the record is listed and found, and deleting it again works. A link word that
+// says deleted without the header's chain holding it (a flipped bit) is refused and told,
+// and the record keeps its row and its index entries until the check moves it onto the
+// deleted records and the list drops it.
 void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
 {
     DataModel model;
     const QString path = createFile(model, "killed.ref", 4, true);
     QVERIFY(!path.isEmpty());
     model.closeDatabase();
+    const QByteArray whole = TestSupport::readAll(path);
     std::fflush(nullptr);
     const pid_t pid = fork();
     QVERIFY(pid >= 0);
@@ -426,8 +429,9 @@ void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
         if (child.openDatabase(QIODevice::ReadWrite) != 0)
             _exit(2);
         child.initializeDatabase();
-        // The record's link word is written, its header not.
-        writesBeforeKill = 2;
+        // The journal's header, the note of the record, the link word's old bytes, the link
+        // word: killed before the header's old bytes go to the journal.
+        writesBeforeKill = 5;
         DataFile::setBeforeWrite(killAtWrite);
         child.deleteRecords({ 2 }, false, false);
         _exit(3);
@@ -435,7 +439,20 @@ void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
     int status = 0;
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QByteArray cutOff = TestSupport::readAll(path);
+    QVERIFY(cutOff != whole);
 
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(model.database()->openNotes() & DataBase::OpenChangeTakenBack);
+    QVERIFY(model.database()->takenBackRecords().contains(2));
+    model.initializeDatabase();
+    QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
+    QCOMPARE(TestSupport::readAll(path), whole);
+    model.closeDatabase();
+
+    // The link word alone says deleted, as the cut-off delete left it without a journal.
+    QVERIFY(TestSupport::writeAll(path, cutOff));
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
     QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
