@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
+#include "windowgeometry.h"
 #include "formatchoices.h"
 #include "formattable.h"
 
@@ -47,6 +48,8 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
         edit->setMaxLength(std::numeric_limits<int>::max());
     numberFormatBox->addItems(numberingString());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Its options are taller than a small screen: they scroll there.
+    scrollWhenTooLarge(this, availableScreenArea());
 
     connect(
         alphabeticalButton, &QAbstractButton::toggled, this, &ListFormatDialog::renewFormatWidget);

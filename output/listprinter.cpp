@@ -1,5 +1,6 @@
 #include "listprinter.h"
 
+#include "opensets.h"
 #include "pageformat.h"
 #include "waitcursor.h"
 
@@ -86,8 +87,14 @@ struct PageSender {
         painter->translate(0, top - n * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
         const qreal from = n * body.height();
-        context.clip = QRectF(0, from, body.width(), qMin(body.height(), limit - from));
-        painter->setClipRect(context.clip);
+        const QRectF shown(0, from, body.width(), qMin(body.height(), limit - from));
+        // The layout draws every line that touches the clip, even one that only begins at
+        // its foot (the first line of an entry that goes on the next page): clipped away,
+        // its text would still be in the file, and found twice. Only lines that reach into
+        // the page are drawn.
+        const qreal edge = 0.5;
+        context.clip = shown.adjusted(0, edge, 0, -edge);
+        painter->setClipRect(shown);
         document.documentLayout()->draw(painter, context);
         painter->restore();
         return true;
@@ -137,6 +144,10 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
 {
     if (cancelled)
         *cancelled = false;
+    // A print to a file never replaces a file of an open data-file set.
+    if (!printer->outputFileName().isEmpty()
+        && !OpenSets::refusal(printer->outputFileName()).isEmpty())
+        return false;
     printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
                                 margin(setup.rightMargin), margin(setup.bottomMargin)),
         QPageLayout::Millimeter);

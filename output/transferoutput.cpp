@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 #include "transferformatdialog.h"
 #include "waitcursor.h"
@@ -168,9 +169,12 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     const bool toFile = !fileName.isEmpty();
     // An old file is replaced only by a run that wrote every record; until then it stays
     // whole.
+    leftOut.clear();
+    // A file of an open data-file set is never replaced by transfer text.
+    if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
+        return -1;
     const QFileInfo target(fileName);
     const bool replacing = toFile && (target.exists() || target.isSymLink());
-    leftOut.clear();
     QSaveFile file(fileName);
     if (toFile && !file.open(QIODevice::WriteOnly)) {
         failure = file.errorString();
@@ -231,17 +235,15 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         // as it was; the clipboard gets nothing.
         if (toFile && replacing)
             file.cancelWriting();
-        else if (toFile && !commitSaveFile(file))
-            failure = file.errorString();
+        else if (toFile)
+            commitSaveFile(file, &failure);
         return -1;
     }
     if (!toFile) {
         QApplication::clipboard()->setText(clip);
         return rows.size();
     }
-    if (!commitSaveFile(file)) {
-        failure = file.errorString();
+    if (!commitSaveFile(file, &failure))
         return -1;
-    }
     return rows.size();
 }

@@ -37,4 +37,9 @@ QMargins frameMargins(const QWidget* window);
 // frame is inside already is left alone.
 void holdFrameInside(QWidget* window, const QRect& area);
 
+// A dialog whose laid-out content needs more room than the area: its content moves into a
+// scroll area, so that the dialog fits the area and every button can still be reached.
+// A dialog that fits is left as it is. True when the content was moved.
+bool scrollWhenTooLarge(QWidget* dialog, const QRect& area);
+
 #endif

@@ -241,6 +241,8 @@ private:
     void takeAuthors(const QString& text);
 
     DataBase* store = nullptr;
+    // The records file this model registered as open (OpenSets).
+    QString registeredSet;
     tagDataItems* displayBuffer = nullptr;
     tagDataItems* editBuffer = nullptr;
     QStringList headerTexts;

@@ -127,6 +127,8 @@ private slots:
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
+    void printHoldsEachLineOnce();
+    void openSetFilesRefused();
     void pageSetup();
     void pageSetupKeys();
 
@@ -748,6 +750,66 @@ QStringList tst_ListWriting::printedPages(const QVector<short>& rows, const QFon
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
     return out.print(rows, font);
+}
+
+// Entries that go on the next page of a layout's last page are drawn there only: no line
+// is in the file twice (once clipped at the foot of a page), for search and copy to find.
+void tst_ListWriting::printHoldsEachLineOnce()
+{
+    // Enough one-line entries for two layouts and three pages.
+    const int count = 150;
+    const QVector<short> rows = cycledRows(count);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printedPages(rows, font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern.clear();
+    setup.printDataFile = false;
+    const QString pdf = folder.filePath(QStringLiteral("once.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, setup, QString()));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QVERIFY2(text.count(QLatin1Char('\f')) >= 3, qPrintable(text));
+    QHash<QString, int> seen;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\n\f]")))) {
+        if (!line.trimmed().isEmpty())
+            ++seen[line.simplified()];
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 times: %2").arg(it.value()).arg(it.key())));
+    for (int i = 1; i <= count; ++i) {
+        const QRegularExpression number(QStringLiteral("(^|\n|\f)\\s*%1\\.\\s").arg(i));
+        QCOMPARE(text.count(number), 1);
+    }
+}
+
+// A list or a print to a file never replaces a file of a data-file set that is open.
+void tst_ListWriting::openSetFilesRefused()
+{
+    const QString set = folder.filePath(QStringLiteral("refs.ref"));
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString target = makeFileName(set, QLatin1String(suffix));
+        const QByteArray before = TestSupport::readAll(target);
+        TextOutput out(model, CodeUtf8, nullptr);
+        tagListFormat f = defaultFormat();
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(target, firstRows(2), TextOutput::PlainText), -1);
+        QVERIFY2(out.errorString().contains(QStringLiteral("open data file")),
+            qPrintable(out.errorString()));
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        QVERIFY(!printList(&printer, printedPages(firstRows(2), QFont()), QFont(), tagPageFormat(),
+            QString()));
+        QCOMPARE(TestSupport::readAll(target), before);
+    }
 }
 
 // A PDF cut short by a full disk is a failed print, and the broken file is gone.

@@ -202,6 +202,13 @@ private:
             case '}':
                 out += QStringLiteral("\\textbraceright{}");
                 break;
+            // Under the OT1 font encoding "<" and ">" print as inverted marks.
+            case '<':
+                out += QStringLiteral("\\textless{}");
+                break;
+            case '>':
+                out += QStringLiteral("\\textgreater{}");
+                break;
             case '$':
             case '&':
             case '#':
@@ -223,10 +230,11 @@ private:
         return out;
     }
 
-    // Each word with a capital after its first letter ("HIV", "mRNA", "DNA-PK") or of one
-    // capital letter ("vitamin D") goes in braces, which no style changes. A group that
-    // begins with a backslash would count as one accented letter and be changed: such a
-    // word gets two pairs.
+    // Each word with a capital after its first letter ("HIV", "mRNA", "DNA-PK"), and each
+    // word after the first that begins with a capital (stored titles are in sentence case,
+    // so that is a proper noun: "Ethiopia", "vitamin D") goes in braces, which no style
+    // changes. A group that begins with a backslash would count as one accented letter and
+    // be changed: such a word gets two pairs.
     QString escapeKeepingCapitals(const QString& text)
     {
         QString result;
@@ -249,7 +257,7 @@ private:
             while (to > from && !text.at(to - 1).isLetterOrNumber())
                 --to;
             const QString word = text.mid(from, to - from);
-            bool capitals = word.size() == 1 && isUpper(word.at(0)) && !firstWord;
+            bool capitals = !word.isEmpty() && isUpper(word.at(0)) && !firstWord;
             for (int k = 1; k < word.size() && !capitals; ++k)
                 capitals = isUpper(word.at(k));
             if (capitals) {
@@ -385,6 +393,121 @@ QString protectWords(const QString& text, WordKind kind)
     return out;
 }
 
+// Whether the authors item (as stored) is one "Family, Given" name that the list split
+// into the two parts: no ";", one comma, the two sides are the parts, and the family side
+// does not end with initials of its own.
+bool isOneFamilyFirstName(const QString& item, const QStringList& parts)
+{
+    const QString text = item.simplified();
+    if (text.contains(QLatin1Char(';')) || text.count(QLatin1Char(',')) != 1
+        || text.contains(QLatin1Char('"')))
+        return false;
+    const int comma = int(text.indexOf(QLatin1Char(',')));
+    const QString family = text.left(comma).trimmed();
+    const QString given = text.mid(comma + 1).trimmed();
+    if (family.isEmpty() || given.isEmpty())
+        return false;
+    // "Smith J, Doe A" is two names in the family-first form, the first with its initials.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    if (BibTeX::isInitials(family.split(blanks, Qt::SkipEmptyParts).last()))
+        return false;
+    // The list may have reordered or punctuated either side: compare the letters only.
+    const auto letters = [](const QString& piece) {
+        QString out;
+        for (const QChar c : piece) {
+            if (c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString both = letters(parts.at(0)) + QLatin1Char('|') + letters(parts.at(1));
+    return both == letters(family) + QLatin1Char('|') + letters(given);
+}
+
+// The TeX form of a letter beyond ASCII that bibtex counts as one letter: a brace group
+// that begins with a control sequence. An accent over an ASCII letter, or a letter of
+// its own command, else the letter behind \relax.
+QString texLetter(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0141:
+        return QStringLiteral("{\\L}");
+    case 0x0142:
+        return QStringLiteral("{\\l}");
+    case 0x00D8:
+        return QStringLiteral("{\\O}");
+    case 0x00F8:
+        return QStringLiteral("{\\o}");
+    case 0x00C6:
+        return QStringLiteral("{\\AE}");
+    case 0x00E6:
+        return QStringLiteral("{\\ae}");
+    case 0x0152:
+        return QStringLiteral("{\\OE}");
+    case 0x0153:
+        return QStringLiteral("{\\oe}");
+    case 0x00DF:
+        return QStringLiteral("{\\ss}");
+    case 0x00C5:
+        return QStringLiteral("{\\AA}");
+    case 0x00E5:
+        return QStringLiteral("{\\aa}");
+    case 0x0131:
+        return QStringLiteral("{\\i}");
+    default:
+        break;
+    }
+    const QString parts = c.decomposition();
+    if (c.decompositionTag() == QChar::Canonical && parts.size() == 2
+        && parts.at(0).unicode() < 0x80 && parts.at(0).isLetter()) {
+        // Accents written by a symbol take the letter directly, those by a letter after a
+        // blank.
+        static const struct {
+            ushort mark;
+            const char* command;
+        } accents[] = { { 0x0300, "\\`" }, { 0x0301, "\\'" }, { 0x0302, "\\^" }, { 0x0303, "\\~" },
+            { 0x0304, "\\=" }, { 0x0307, "\\." }, { 0x0308, "\\\"" }, { 0x0306, "\\u " },
+            { 0x030A, "\\r " }, { 0x030B, "\\H " }, { 0x030C, "\\v " }, { 0x0323, "\\d " },
+            { 0x0327, "\\c " }, { 0x0328, "\\k " }, { 0x0331, "\\b " } };
+        for (const auto& accent : accents) {
+            if (parts.at(1).unicode() == accent.mark)
+                return QLatin1Char('{') + QLatin1String(accent.command) + parts.at(0)
+                    + QLatin1Char('}');
+        }
+    }
+    return QStringLiteral("{\\relax ") + c + QLatin1Char('}');
+}
+
+// bibtex takes initials, alpha labels and the case of a name part by bytes, so a name part
+// that begins with a letter beyond ASCII (an accented initial, a Polish L with stroke) gets
+// that letter in its one-letter TeX form.
+QString texLetters(const QString& name)
+{
+    QString out;
+    out.reserve(name.size() + 8);
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const QChar before = i > 0 ? name.at(i - 1) : QChar(QLatin1Char(' '));
+        const bool starts = before.isSpace() || before == QLatin1Char('-')
+            || before == QLatin1Char('.') || before == QLatin1Char('{')
+            || before == QLatin1Char(',') || before == QLatin1Char('~');
+        // A letter after "{" that follows a command's name belongs to that command.
+        const bool afterCommand = before == QLatin1Char('{') && i >= 2 && name.at(i - 2).isLetter();
+        if (!starts || afterCommand || c.unicode() < 0x80) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()
+            && QChar::isLetter(QChar::surrogateToUcs4(c, name.at(i + 1)))) {
+            out += QStringLiteral("{\\relax ") + c + name.at(i + 1) + QLatin1Char('}');
+            ++i;
+        } else if (c.isLetter()) {
+            out += texLetter(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A generational suffix: "Jr", "Sr.", "2nd", "III".
 bool isSuffix(const QString& word)
 {
@@ -399,6 +522,7 @@ QString withoutSuffix(const QString& name, QString* suffix)
 {
     suffix->clear();
     QStringList pieces = name.split(QLatin1Char(','));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     if (pieces.size() >= 2) {
         for (int i = int(pieces.size()) - 1; i >= 1; --i) {
             if (isSuffix(pieces.at(i).trimmed())) {
@@ -406,9 +530,15 @@ QString withoutSuffix(const QString& name, QString* suffix)
                 return pieces.join(QLatin1Char(','));
             }
         }
+        // "Stigall Jr, J. S.": the suffix closes the family part.
+        QStringList family = pieces.first().split(blanks, Qt::SkipEmptyParts);
+        if (family.size() >= 2 && isSuffix(family.last())) {
+            *suffix = family.takeLast();
+            pieces.first() = family.join(QLatin1Char(' '));
+            return pieces.join(QLatin1Char(','));
+        }
         return name;
     }
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList words = name.split(blanks, Qt::SkipEmptyParts);
     if (words.size() < 3 || !isSuffix(words.last()))
         return name;
@@ -788,9 +918,14 @@ QString BibTeX::names(
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     for (auto it = quoted.globalMatch(authors); it.hasNext();)
         corporate << it.next().captured(1).trimmed();
-    const QStringList parts = separator.isEmpty()
+    QStringList parts = separator.isEmpty()
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
+    // An item without ";" that holds one "Family, Given" pair ("Van Brummelen, J.") names
+    // one person, though the list split it at its comma.
+    if (parts.size() == 2 && isOneFamilyFirstName(authors, parts))
+        parts = QStringList { parts.first().trimmed() + QStringLiteral(", ")
+            + parts.last().trimmed() };
     QStringList out;
     for (const QString& part : parts) {
         QString whole = part.trimmed();
@@ -807,12 +942,12 @@ QString BibTeX::names(
         if (whole.isEmpty() && holdsAnd(person))
             whole = part.trimmed();
         if (!whole.isEmpty()) {
-            out << braced(value(whole, 0, false));
+            out << texLetters(braced(value(whole, 0, false)));
             continue;
         }
         const QString name = personName(person, suffix, alphabetical);
         if (!name.isEmpty())
-            out << name;
+            out << texLetters(name);
     }
     return out.join(QStringLiteral(" and "));
 }
