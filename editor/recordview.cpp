@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,6 +102,10 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     connect(this, &RecordView::rowChanged, mapper, &QDataWidgetMapper::setCurrentModelIndex);
 
     // The number and ID show five digits whole at any font the editor is given.
+    for (DataEdit* field : centralwidget->findChildren<DataEdit*>()) {
+        if (field != numberEdit && field != idEdit)
+            field->installEventFilter(this);
+    }
     for (DataEdit* field : { numberEdit, idEdit }) {
         field->installEventFilter(this);
         sizeNumberField(field);
@@ -537,6 +542,13 @@ void RecordView::setDisplayFont(const QFont& font)
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Esc in a field goes back to the record list (Record > Back to the record list).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier
+        && qobject_cast<DataEdit*>(watched) != nullptr) {
+        emit returnToList();
+        return true;
+    }
     if (event->type() == QEvent::FontChange && (watched == numberEdit || watched == idEdit))
         sizeNumberField(static_cast<DataEdit*>(watched));
     return QMainWindow::eventFilter(watched, event);

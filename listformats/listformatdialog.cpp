@@ -48,8 +48,6 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
         edit->setMaxLength(std::numeric_limits<int>::max());
     numberFormatBox->addItems(numberingString());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    // Its options are taller than a small screen: they scroll there.
-    scrollWhenTooLarge(this, availableScreenArea());
 
     connect(
         alphabeticalButton, &QAbstractButton::toggled, this, &ListFormatDialog::renewFormatWidget);
@@ -74,6 +72,15 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
 }
 
 ListFormatDialog::~ListFormatDialog() = default;
+
+void ListFormatDialog::showEvent(QShowEvent* event)
+{
+    if (!scrollChecked) {
+        scrollChecked = true;
+        scrollWhenTooLarge(this, availableScreenArea());
+    }
+    QDialog::showEvent(event);
+}
 
 void ListFormatDialog::startListFormat(int currentRecord, bool numbering)
 {

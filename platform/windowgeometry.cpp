@@ -94,10 +94,13 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
     if (layout == nullptr)
         return false;
     layout->activate();
-    // Room for the window's frame, which is not part of the dialog's own size.
-    const QSize room = (area.size() - QSize(20, 40)).expandedTo(QSize(200, 150));
+    // Room for the window's frame, which is not part of the dialog's own size, on the
+    // screen at hand and on the smallest screen the program is laid out for.
+    const QSize frame(20, 40);
+    const QSize room = (area.size() - frame).expandedTo(QSize(200, 150));
+    const QSize smallest = room.boundedTo(QSize(800, 600) - frame);
     const QSize needed = layout->totalMinimumSize();
-    if (needed.width() <= room.width() && needed.height() <= room.height())
+    if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
         return false;
     // The layout goes to a content widget (with its widgets), which the scroll area holds.
     layout->setSizeConstraint(QLayout::SetDefaultConstraint);

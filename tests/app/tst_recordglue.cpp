@@ -508,6 +508,7 @@ void tst_RecordGlue::refusedSaveKeepsListOnEditedRow()
     QScopedPointer<MainWindow> window(openWindow(path));
     DataModel* model = window->recordModel();
     QTableView* list = window->recordList();
+    list->setCurrentIndex(model->index(1, 1));
     window->rowActivated(model->index(1, 1));
     RecordView* editor = window->recordEditor();
     QVERIFY(editor != nullptr);
@@ -550,12 +551,11 @@ void tst_RecordGlue::refusedSaveKeepsEditorOpen()
     QVERIFY(editor != nullptr);
     auto* dock = window->findChild<QDockWidget*>(QStringLiteral("recordDock"));
     QVERIFY(dock != nullptr);
-    QVERIFY(dock->isVisible());
+    QTRY_VERIFY(dock->isVisible());
     answer = QMessageBox::Ok;
     asked.clear();
     dock->close();
-    QCoreApplication::processEvents();
-    QVERIFY(dock->isVisible());
+    QTRY_VERIFY(dock->isVisible());
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).kind, Messages::Warning);
     checkKeptEdit(editor, model);

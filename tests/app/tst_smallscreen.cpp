@@ -63,8 +63,6 @@ void tst_SmallScreen::initTestCase()
     Settings::setInitialDir(folder.filePath(".vorn"), folder.path());
     QDir().mkpath(folder.filePath(".vorn"));
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
-    // The screen these checks stand for.
-    QCOMPARE(availableScreenArea().size(), QSize(800, 600));
     path = createListedDataFile(folder.filePath("small.ref"), 3);
     model = std::make_unique<DataModel>();
     model->setDatabaseFileNames(path);
@@ -125,12 +123,12 @@ void tst_SmallScreen::dialogsFit()
         break;
     }
     QVERIFY(shown);
-    const QRect area = availableScreenArea();
-    const QSize smallest = smallestSize(shown.get());
-    QVERIFY2(fits(smallest, area),
-        qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    const QRect area = availableScreenArea();
+    const QSize smallest = smallestSize(shown.get());
+    QVERIFY2(fits(smallest, QRect(0, 0, 800, 600)),
+        qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
     QVERIFY2(fits(shown->size(), area),
         qPrintable(QStringLiteral("%1 x %2").arg(shown->width()).arg(shown->height())));
 }
@@ -175,7 +173,7 @@ void tst_SmallScreen::mainWindowWithEditorFits()
     QCoreApplication::processEvents();
     const QRect area = availableScreenArea();
     const QSize smallest = smallestSize(&window);
-    QVERIFY2(fits(smallest, area),
+    QVERIFY2(fits(smallest, QRect(0, 0, 800, 600)),
         qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
     QVERIFY2(fits(window.frameGeometry().size(), area),
         qPrintable(QStringLiteral("%1 x %2")

@@ -778,16 +778,23 @@ void tst_ListWriting::printHoldsEachLineOnce()
     QVERIFY(TestSupport::pdfText(pdf, &text));
     QVERIFY2(text.count(QLatin1Char('\f')) >= 3, qPrintable(text));
     QHash<QString, int> seen;
+    QHash<int, int> numbers;
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)\\.\\s"));
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\n\f]")))) {
-        if (!line.trimmed().isEmpty())
-            ++seen[line.simplified()];
+        const QString plain = line.simplified();
+        if (plain.isEmpty())
+            continue;
+        ++seen[plain];
+        const QRegularExpressionMatch match = numbered.match(plain);
+        if (match.hasMatch())
+            ++numbers[match.captured(1).toInt()];
     }
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 times: %2").arg(it.value()).arg(it.key())));
-    for (int i = 1; i <= count; ++i) {
-        const QRegularExpression number(QStringLiteral("(^|\n|\f)\\s*%1\\.\\s").arg(i));
-        QCOMPARE(text.count(number), 1);
-    }
+        QVERIFY2(it.value() == 1,
+            qPrintable(QStringLiteral("%1 times: %2").arg(it.value()).arg(it.key())));
+    QCOMPARE(numbers.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(numbers.value(i) == 1, qPrintable(QStringLiteral("entry %1").arg(i)));
 }
 
 // A list or a print to a file never replaces a file of a data-file set that is open.

@@ -281,9 +281,9 @@ void TestBibTeXExport::names_data()
     QTest::newRow("hyphenated given names") << "EJ"
                                             << "Wu Yan-mei" << 0 << "Wu, Yan-mei";
     QTest::newRow("accented family") << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0
-                                     << QString::fromUtf8("{{\\'A}vila} Pérez, J");
+                                     << QString::fromUtf8("{\\'A}vila Pérez, J");
     QTest::newRow("accented given name exchanged")
-        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << "{{\\'E}lodie} Dupont";
+        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << "{\\'E}lodie Dupont";
     // Initials that spell "and" are no corporate name, and no word bibtex splits at.
     QTest::newRow("AND initials") << "EJ"
                                   << "Coloma-Valverde AND||Smith J" << 0
@@ -738,7 +738,9 @@ void TestBibTeXExport::throughHost()
         qPrintable(entries.at(0)));
     QVERIFY2(entries.at(1).startsWith(QStringLiteral("@book{:")), qPrintable(entries.at(1)));
     QCOMPARE(field(entries.at(1), QStringLiteral("title")), QString::fromUtf8("日本語の題名"));
-    QVERIFY2(field(entries.at(1), QStringLiteral("author")).contains(QString::fromUtf8("山田太郎")),
+    // The first letter of a name beyond ASCII in a group that bibtex counts as one letter.
+    QVERIFY2(field(entries.at(1), QStringLiteral("author"))
+                 .contains(QString::fromUtf8("{\\relax 山}田太郎")),
         qPrintable(entries.at(1)));
     QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
         qPrintable(entries.at(2)));

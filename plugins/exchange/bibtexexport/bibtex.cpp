@@ -314,12 +314,50 @@ QString braced(const QString& text)
     return QLatin1Char('{') + text + QLatin1Char('}');
 }
 
+// The case bibtex gives a group that begins with a command at the top ("{\\'A}", "{\\L}",
+// "{\\relax X}"), which it counts as one letter: a letter of its own command by that
+// command, any other by the first ASCII letter after the command, upper case without one.
+// at is the group's "{"; it moves to the group's "}".
+bool specialIsLower(QStringView piece, int* at)
+{
+    int i = *at + 2;
+    const int n = int(piece.size());
+    QString command;
+    while (i < n && piece.at(i).unicode() < 0x80 && piece.at(i).isLetter())
+        command += piece.at(i++);
+    if (command.isEmpty() && i < n)
+        ++i; // a control symbol such as an accent
+    static const QStringList ownLetters = { QStringLiteral("i"), QStringLiteral("j"),
+        QStringLiteral("oe"), QStringLiteral("OE"), QStringLiteral("ae"), QStringLiteral("AE"),
+        QStringLiteral("aa"), QStringLiteral("AA"), QStringLiteral("o"), QStringLiteral("O"),
+        QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("ss") };
+    int lower = ownLetters.contains(command) ? (command.at(0).isLower() ? 1 : 0) : -1;
+    for (int depth = 1; i < n; ++i) {
+        const QChar c = piece.at(i);
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            if (--depth == 0)
+                break;
+        } else if (lower < 0 && c.unicode() < 0x80 && c.isLetter()) {
+            lower = c.isLower() ? 1 : 0;
+        }
+    }
+    *at = i;
+    return lower == 1;
+}
+
 // Whether bibtex takes a piece of a name for lower case: it goes by the first ASCII letter
-// outside braces, so "Élodie" reads as lower case from its "l".
+// outside braces, so "Élodie" reads as lower case from its "l", unless a group that
+// begins with a command comes first.
 bool readsLowerCase(QStringView piece)
 {
     int depth = 0;
-    for (const QChar c : piece) {
+    for (int i = 0; i < piece.size(); ++i) {
+        const QChar c = piece.at(i);
+        if (c == QLatin1Char('{') && depth == 0 && i + 1 < piece.size()
+            && piece.at(i + 1) == QLatin1Char('\\'))
+            return specialIsLower(piece, &i);
         if (c == QLatin1Char('{'))
             ++depth;
         else if (c == QLatin1Char('}'))
@@ -947,7 +985,7 @@ QString BibTeX::names(
         }
         const QString name = personName(person, suffix, alphabetical);
         if (!name.isEmpty())
-            out << texLetters(name);
+            out << name;
     }
     return out.join(QStringLiteral(" and "));
 }
@@ -963,7 +1001,7 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     const QString reformed = alphabetical || part.count(QLatin1Char(',')) != 1
         ? setName(part, true, alphabetical ? (exchanged ? optionBits : optionBits & ~2) : 0)
         : part;
-    QString name = value(reformed, 0, false);
+    QString name = texLetters(value(reformed, 0, false));
     // An empty family or given part would leave a name such as ", Jane", which BibTeX
     // readers take apart wrongly (biber crashes on it).
     QStringList pieces = name.split(QLatin1Char(','));
@@ -991,7 +1029,7 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
         // Given names first: a family name of several words that begins with no particle
         // ("A Di Stefano") goes in braces, or its last word alone would be read as the
         // family name. Any lower-case word among the given names would begin the particles.
-        const QString family = value(familyOf(part), 0, false);
+        const QString family = texLetters(value(familyOf(part), 0, false));
         if (!name.contains(QLatin1Char(' ')))
             return braced(name);
         if (family.isEmpty() || !name.endsWith(QLatin1Char(' ') + family))

@@ -661,7 +661,8 @@ void TestExportCommand::openSetFilesRefused()
     DataModel* model = window->recordModel();
     const QVector<short> rows { 1, 2 };
     if (kind == 0) {
-        TransferOutput output(model, QStringLiteral("refs"), written);
+        QString setName = QStringLiteral("refs");
+        TransferOutput output(model, setName, written);
         QCOMPARE(output.output(rows, CodeUtf16), -1);
         QVERIFY2(output.errorString().contains(QStringLiteral("open data file")),
             qPrintable(output.errorString()));
