@@ -87,14 +87,8 @@ struct PageSender {
         painter->translate(0, top - n * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
         const qreal from = n * body.height();
-        const QRectF shown(0, from, body.width(), qMin(body.height(), limit - from));
-        // The layout draws every line that touches the clip, even one that only begins at
-        // its foot (the first line of an entry that goes on the next page): clipped away,
-        // its text would still be in the file, and found twice. Only lines that reach into
-        // the page are drawn.
-        const qreal edge = 0.5;
-        context.clip = shown.adjusted(0, edge, 0, -edge);
-        painter->setClipRect(shown);
+        context.clip = printedPart(body, n, limit);
+        painter->setClipRect(QRectF(0, from, body.width(), qMin(body.height(), limit - from)));
         document.documentLayout()->draw(painter, context);
         painter->restore();
         return true;
@@ -133,6 +127,14 @@ bool pdfEnds(const QString& path)
     return file.readAll().trimmed().endsWith("%%EOF");
 }
 } // namespace
+
+QRectF printedPart(const QSizeF& body, int n, qreal limit)
+{
+    const qreal from = n * body.height();
+    const qreal edge = 0.5;
+    return QRectF(0, from, body.width(), qMin(body.height(), limit - from))
+        .adjusted(0, edge, 0, -edge);
+}
 
 void setPrintProgressDelay(int milliseconds)
 {

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "textoutput.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -22,10 +23,12 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -128,6 +131,7 @@ private slots:
     void printCancels();
     void printToFullDiskFails();
     void printHoldsEachLineOnce();
+    void printedPartsTakeEachLineOnce();
     void openSetFilesRefused();
     void pageSetup();
     void pageSetupKeys();
@@ -795,6 +799,55 @@ void tst_ListWriting::printHoldsEachLineOnce()
     QCOMPARE(numbers.size(), count);
     for (int i = 1; i <= count; ++i)
         QVERIFY2(numbers.value(i) == 1, qPrintable(QStringLiteral("entry %1").arg(i)));
+}
+
+// The same without a PDF reader: by the page layout, each line of a list is drawn on one
+// page only, also where a later layout takes over at an entry (the limit), whose first line
+// begins exactly at the foot of what the page before draws.
+void tst_ListWriting::printedPartsTakeEachLineOnce()
+{
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setHtml(printedPages(cycledRows(150), font).join(QString()));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    const QSizeF body = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    document.setPageSize(body);
+    const int pages = document.pageCount();
+    QVERIFY(pages >= 3);
+    // A line is drawn where it touches the clip, as the text layout decides.
+    const auto drawn = [](const QRectF& clip, qreal top, qreal bottom) {
+        return top <= clip.bottom() && bottom >= clip.top();
+    };
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const qreal top = rect.top() + line.y();
+            const qreal bottom = top + line.height();
+            int times = 0;
+            for (int n = 0; n < pages; ++n)
+                times += drawn(printedPart(body, n, pages * body.height()), top, bottom) ? 1 : 0;
+            QVERIFY2(times == 1,
+                qPrintable(QStringLiteral("%1 at %2: %3 times")
+                               .arg(block.text().left(20))
+                               .arg(top)
+                               .arg(times)));
+            ++lines;
+        }
+        // A later layout takes over at this entry: the page before does not draw it.
+        if (rect.top() > body.height() && block.layout()->lineCount() > 0) {
+            const int n = int(rect.top() / body.height());
+            const QRectF before = printedPart(body, n, rect.top());
+            const QTextLine first = block.layout()->lineAt(0);
+            QVERIFY(
+                !drawn(before, rect.top() + first.y(), rect.top() + first.y() + first.height()));
+        }
+    }
+    QVERIFY(lines >= 150);
 }
 
 // A list or a print to a file never replaces a file of a data-file set that is open.

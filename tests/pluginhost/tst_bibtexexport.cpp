@@ -209,6 +209,12 @@ void TestBibTeXExport::names_data()
         << "{\\L}ukasiewicz, J and {\\O}rsted, HC";
     QTest::newRow("no accent form") << "EJ" << QString::fromUtf8("Дмитриев А") << 1
                                     << QString::fromUtf8("{\\relax Д}митриев, {\\relax А}.");
+    QTest::newRow("letter beyond the first plane")
+        << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax 𝔄}bc, J");
+    // Text that is no valid UTF-16 is not taken apart: the name stays whole.
+    QTest::newRow("lone surrogate")
+        << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0
+        << QLatin1Char('{') + QString(QChar(0xD800)) + QStringLiteral("bc J}");
     QTest::newRow("accent written with a letter")
         << "EJ" << QString::fromUtf8("Çelik Ş") << 0 << "{\\c C}elik, {\\c S}";
     QTest::newRow("family, initials") << "EJ"
@@ -337,6 +343,9 @@ void TestBibTeXExport::singleFamilyFirstAuthor_data()
     QTest::newRow("parted by semicolons") << "Van Brummelen, J.; Smith, A."
                                           << "Van Brummelen, J.||Smith, A."
                                           << "Van Brummelen,  J. and Smith,  A.";
+    QTest::newRow("only a comma") << ","
+                                  << ""
+                                  << "";
     QTest::newRow("three parts") << "Smith, J, Doe"
                                  << "Smith||J||Doe"
                                  << "{Smith} and {J} and {Doe}";

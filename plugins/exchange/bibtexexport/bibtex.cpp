@@ -396,9 +396,17 @@ QString protectWords(const QString& text, WordKind kind)
             out += text.at(i++);
             continue;
         }
+        // A brace group ("{\\relax X}", "{\\c C}") belongs to its word, blank and all.
         int end = i;
-        while (end < n && !text.at(end).isSpace() && text.at(end) != QLatin1Char(','))
-            ++end;
+        for (int depth = 0; end < n; ++end) {
+            const QChar c = text.at(end);
+            if (c == QLatin1Char('{'))
+                ++depth;
+            else if (c == QLatin1Char('}') && depth > 0)
+                --depth;
+            else if (depth == 0 && (c.isSpace() || c == QLatin1Char(',')))
+                break;
+        }
         const QStringView word = QStringView(text).mid(i, end - i);
         i = end;
         if (isAndWord(word)) {
