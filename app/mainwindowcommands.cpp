@@ -59,6 +59,7 @@
 #include "storetally.h"
 #include "textoutput.h"
 #include "writenumberformatdialog.h"
+#include "writetarget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -321,10 +322,17 @@ bool MainWindow::saveEditedRecord(bool moving, int* stored)
     return true;
 }
 
+// The editor's dock was hidden (its close box). Edits the store refuses stay in view until
+// they are stored or dropped: the dock opens again once it has gone.
 void MainWindow::updateRecord(bool visible)
 {
-    if (!visible)
-        updateRecord();
+    if (visible || updateRecord())
+        return;
+    QTimer::singleShot(0, this, [this]() {
+        if (recordDock != nullptr && recordDock->isHidden() && isVisible()
+            && model->itemModified() != 0)
+            recordDock->show();
+    });
 }
 
 // The list's current row changed. Pending edits are saved or dropped once, before the
@@ -336,9 +344,20 @@ void MainWindow::updateRecord(const QModelIndex& index)
         return;
     const int editedRow = recordView->recordMapper()->currentIndex();
     if (!saveEditedRecord(true)) {
+        const int column = qMax(1, index.column());
         revertingRow = true;
-        listView->setCurrentIndex(model->index(editedRow, qMax(1, index.column())));
+        listView->setCurrentIndex(model->index(editedRow, column));
         revertingRow = false;
+        // The view selects the row it moved to after this slot returns (a key or a click):
+        // the edited row is made current and selected again once it has.
+        QTimer::singleShot(0, this, [this, editedRow, column]() {
+            if (recordView == nullptr || editedRow < 0 || editedRow >= model->rowCount())
+                return;
+            revertingRow = true;
+            listView->selectionModel()->setCurrentIndex(model->index(editedRow, column),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            revertingRow = false;
+        });
         return;
     }
     emit recordView->rowChanged(index);
@@ -835,6 +854,10 @@ void MainWindow::rowActivated(const QModelIndex& index)
         return;
     if (index.column() != 0) {
         createRecordView(index);
+        // Return on a record goes on typing in the record: the first field takes the keys.
+        if (recordDock->isFloating())
+            recordDock->activateWindow();
+        recordView->moveToFirstField();
         return;
     }
     model->select(index.row() + 1);
@@ -907,6 +930,10 @@ void MainWindow::connectRecordView()
     connect(recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
     connect(recordView, &RecordView::toggleFloating, this, &MainWindow::toggleDockWidget);
     connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
+    connect(recordView, &RecordView::returnToList, this, [this]() {
+        activateWindow();
+        listView->setFocus(Qt::ShortcutFocusReason);
+    });
     connect(recordView, &RecordView::select, this, &MainWindow::select);
     connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
     connect(recordView, &RecordView::enterLink, this,
@@ -1035,9 +1062,11 @@ void MainWindow::fileInfo()
 
 void MainWindow::backup()
 {
-    updateRecord();
+    // A backup without the edits the store refused would not be what the user sees.
+    if (!updateRecord())
+        return;
     BackupDialog dialog(model, settingsFolder, fileState != 0 ? dataFilePath : QString(), this);
-    dialog.exec();
+    DialogRunner::exec(dialog);
 }
 
 QVector<int> MainWindow::importSetting()
@@ -1073,7 +1102,9 @@ int MainWindow::printSetting(int currentNumber)
 
 void MainWindow::printData()
 {
-    updateRecord();
+    // The stored record lacks the edits the store refused: nothing is printed without them.
+    if (!updateRecord())
+        return;
     const int current = listView->currentIndex().row() + 1;
     const int method = printSetting(current);
     if (method < 0)
@@ -1104,6 +1135,9 @@ void MainWindow::printData()
     }
     QPrinter printer(QPrinter::ScreenResolution);
     if (!PrintChooser::choose(&printer, this))
+        return;
+    if (!printer.outputFileName().isEmpty()
+        && !WriteTarget::mayWrite(this, title, printer.outputFileName()))
         return;
     bool cancelled = false;
     if (!printList(&printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled)) {

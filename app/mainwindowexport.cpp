@@ -73,11 +73,34 @@ QVector<short> exportRows(DataModel* model, int method, int current)
     }
     return rows;
 }
+
+// How many of the rows' records hold characters that code cannot hold, and how many such
+// characters they hold together.
+QPair<int, int> lostCharacters(DataModel* model, const QVector<short>& rows, int code)
+{
+    QPair<int, int> count(0, 0);
+    tagDataItems record;
+    record.accessKind = PlainAccess;
+    for (const short row : rows) {
+        if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0)
+            continue;
+        int lost = 0;
+        for (int item = 0; item < StoredItemCount; ++item)
+            lost += lostCharacterCount(record.item[item], code);
+        if (lost > 0) {
+            ++count.first;
+            count.second += lost;
+        }
+    }
+    return count;
+}
 } // namespace
 
 void MainWindow::exportData()
 {
-    updateRecord();
+    // The stored record lacks the edits the store refused: nothing is exported without them.
+    if (!updateRecord())
+        return;
     const int current = listView->currentIndex().row() + 1;
     const QVector<int> choices = exportSetting(current);
     if (choices.size() < 4)
@@ -157,6 +180,25 @@ void MainWindow::exportData()
         return;
     }
 
+    // Characters the file's code cannot hold would go out as "?": the user decides first,
+    // as for transfer text. RTF lists write them as escapes of their own.
+    const bool escapedList = fileType == 0 && kind == TextOutput::RichText;
+    if (!toClipboard && fileType != 1 && !escapedList
+        && (code == CodeAscii || code == CodeShiftJis || code == CodeEucJp)) {
+        const QPair<int, int> lost = lostCharacters(model, rows, code);
+        if (lost.second > 0) {
+            QString text = tr("%1 of the %2 records hold %3 characters that the character code "
+                              "%4 cannot hold; they are written as \"?\".\nDo you want to "
+                              "export them anyway?");
+            text.replace(QStringLiteral("%1"), QString::number(lost.first));
+            text.replace(QStringLiteral("%2"), QString::number(rows.size()));
+            text.replace(QStringLiteral("%3"), QString::number(lost.second));
+            text.replace(QStringLiteral("%4"), getCodecNames().value(code));
+            if (Messages::question(this, title, text) != QMessageBox::Ok)
+                return;
+        }
+    }
+
     int result = -1;
     QString cause;
     int skipped = 0;
@@ -178,7 +220,9 @@ void MainWindow::exportData()
         TextOutput output(model, code, this);
         output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
         result = output.output(fileName, rows, kind);
-        cause = tr("the records could not all be written");
+        cause = output.errorString();
+        if (cause.isEmpty())
+            cause = tr("the records could not all be written");
         nameRows(output.leftOutRows());
         skipped = int(leftOut.size());
     } else if (fileType == 1) {

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
+#include "writetarget.h"
 
 #include <QFileInfo>
 
@@ -22,7 +23,8 @@ void MainWindow::listIndex(const QVector<int>& options)
             folder = QFileInfo(dataFilePath).absolutePath();
         fileName = FileChooser::getSaveFileName(this, tr("Enter a file name to list up indexes"),
             folder, tr("Text file (*.txt);;All file (*.*)"));
-        if (fileName.isEmpty())
+        if (fileName.isEmpty()
+            || !WriteTarget::mayWrite(this, tr("Enter a file name to list up indexes"), fileName))
             return;
     }
     IndexList list(model, options, this);
@@ -36,8 +38,10 @@ void MainWindow::listIndex(const QVector<int>& options)
     if (list.failure() == IndexList::NoEntry) {
         Messages::information(this, title, tr("No keyword is registered in the index."));
     } else {
-        Messages::information(this, title,
-            tr("The index could not be listed: writing failed.\n%1")
-                .arg(fileName.isEmpty() ? tr("(clipboard)") : fileName));
+        QString text = tr("The index could not be listed: writing failed.\n%1")
+                           .arg(fileName.isEmpty() ? tr("(clipboard)") : fileName);
+        if (!list.errorString().isEmpty())
+            text += QLatin1Char('\n') + list.errorString();
+        Messages::information(this, title, text);
     }
 }

@@ -308,7 +308,9 @@ void MainWindow::sendRecord()
     if (LongCommand::running())
         return;
     const int current = listView->currentIndex().row() + 1;
-    updateRecord();
+    // Edits the store refused are not in the stored record: nothing is sent without them.
+    if (!updateRecord())
+        return;
     const QString title = tr("Send selected records");
     const int selected = model->selectedNumber();
     if (selected < 1) {

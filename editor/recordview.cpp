@@ -18,10 +18,12 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QUrl>
 #include <QtMath>
@@ -33,6 +35,14 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     , programFolder(programFolder)
 {
     setupUi(this);
+    // The fields scroll when the editor gets less room than they want (a small screen), so
+    // that the window holding it never grows beyond the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("fieldScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
     setAcceptDrops(true);
     connect(commentLinkButton, &QAbstractButton::clicked, this, &RecordView::changeRecordDisplay);
     connect(noteLinkButton, &QAbstractButton::clicked, this, &RecordView::changeRecordDisplay);
@@ -92,6 +102,10 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     connect(this, &RecordView::rowChanged, mapper, &QDataWidgetMapper::setCurrentModelIndex);
 
     // The number and ID show five digits whole at any font the editor is given.
+    for (DataEdit* field : centralwidget->findChildren<DataEdit*>()) {
+        if (field != numberEdit && field != idEdit)
+            field->installEventFilter(this);
+    }
     for (DataEdit* field : { numberEdit, idEdit }) {
         field->installEventFilter(this);
         sizeNumberField(field);
@@ -123,6 +137,14 @@ void RecordView::createActions()
     connect(pasteRecordAct, &QAction::triggered, this, &RecordView::pasteRecord);
     exitAct = action(tr("E&xit..."), ":/images/exit.png", tr("Exit record window"));
     connect(exitAct, &QAction::triggered, exitButton, &QAbstractButton::click);
+    // From the keyboard: Esc in the editor's fields goes back to the record list, which
+    // Return on a record left for the first field.
+    backToListAct
+        = action(tr("Back to the record &list"), nullptr, tr("Go back to the record list"));
+    backToListAct->setShortcut(QKeySequence(Qt::Key_Escape));
+    backToListAct->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(backToListAct);
+    connect(backToListAct, &QAction::triggered, this, &RecordView::returnToList);
     showListAct = action(tr("Show List"));
     showListAct->setCheckable(true);
     connect(showListAct, &QAction::triggered, this, &RecordView::setShowList);
@@ -239,7 +261,7 @@ void RecordView::createMenus()
     recordMenu_->addSeparator();
     recordMenu_->addActions({ eraseRecordAct, copyRecordAct, pasteRecordAct });
     recordMenu_->addSeparator();
-    recordMenu_->addAction(exitAct);
+    recordMenu_->addActions({ backToListAct, exitAct });
     connect(recordMenu_, &QMenu::aboutToShow, this, &RecordView::setRecordMenu);
 
     QMenu* display = menubar->addMenu(tr("Display"));
@@ -520,6 +542,13 @@ void RecordView::setDisplayFont(const QFont& font)
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Esc in a field goes back to the record list (Record > Back to the record list).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier
+        && qobject_cast<DataEdit*>(watched) != nullptr) {
+        emit returnToList();
+        return true;
+    }
     if (event->type() == QEvent::FontChange && (watched == numberEdit || watched == idEdit))
         sizeNumberField(static_cast<DataEdit*>(watched));
     return QMainWindow::eventFilter(watched, event);

@@ -75,6 +75,7 @@ public:
     QAction* copyRecordAct;
     QAction* pasteRecordAct;
     QAction* exitAct;
+    QAction* backToListAct;
     QAction* showListAct;
     QAction* showRemarkAct;
     QAction* showMemoAct;
@@ -114,6 +115,8 @@ signals:
     void goBackward();
     void updateRecord();
     void hideRecordView();
+    // Esc (Record > Back to the record list): the keyboard goes back to the list.
+    void returnToList();
     void rowChanged(const QModelIndex& index);
     void recordDataChanged(QWidget* editor);
     void recordModified(DATAITEMS* record);

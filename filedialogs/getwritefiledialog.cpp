@@ -4,7 +4,9 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "opensets.h"
 #include "textinput.h"
+#include "writetarget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -166,9 +168,12 @@ QString GetWriteFileDialog::typedPath(
     return FolderBrowsing::entryPath(folder, name);
 }
 
-// An existing file is replaced only when the user says so.
+// An existing file is replaced only when the user says so, and a file of a data-file set
+// only when that set is not open and the user agrees to destroy it.
 bool GetWriteFileDialog::mayWrite(const QString& path)
 {
+    if (!OpenSets::setOf(path).isEmpty())
+        return WriteTarget::mayWrite(this, tr("Selecting a file"), path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;

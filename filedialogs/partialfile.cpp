@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "dataitems.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 
 #include <QFile>
@@ -127,6 +128,10 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
         return fail(QStringLiteral("the file no longer exists"));
     if (info.isDir())
         return fail(QStringLiteral("a folder has that name"));
+    // A file of an open data-file set is never replaced by a partial file.
+    const QString refused = OpenSets::refusal(path);
+    if (!refused.isEmpty())
+        return fail(refused);
     // QSaveFile would write the file a link leads to, wherever that is.
     if (info.isSymLink())
         return fail(QStringLiteral("a symbolic link has that name"));
@@ -138,8 +143,9 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
         file.cancelWriting();
         return fail(why);
     }
-    if (!commitSaveFile(file))
-        return fail(file.errorString());
+    QString reason;
+    if (!commitSaveFile(file, &reason))
+        return fail(reason);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
+#include "windowgeometry.h"
 #include "formatchoices.h"
 #include "formattable.h"
 
@@ -71,6 +72,15 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
 }
 
 ListFormatDialog::~ListFormatDialog() = default;
+
+void ListFormatDialog::showEvent(QShowEvent* event)
+{
+    if (!scrollChecked) {
+        scrollChecked = true;
+        scrollWhenTooLarge(this, availableScreenArea());
+    }
+    QDialog::showEvent(event);
+}
 
 void ListFormatDialog::startListFormat(int currentRecord, bool numbering)
 {

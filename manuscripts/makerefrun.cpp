@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
+#include "opensets.h"
 #include "richtextfont.h"
 #include "richtextparse.h"
 #include "savefilecommit.h"
@@ -534,6 +535,13 @@ int MakeRefRun::execute3()
 
     // The result is complete or not there at all; an older one stays until then.
     const QString path = resultPath();
+    // A result never replaces a file of an open data-file set.
+    const QString refused = OpenSets::refusal(path);
+    if (!refused.isEmpty()) {
+        writeFailure = true;
+        Messages::warning(parentWidget, tr("Making up references."), refused + QLatin1Char('.'));
+        return -1;
+    }
     QSaveFile result(path);
     if (!result.open(QIODevice::WriteOnly)) {
         writeFailed(path);

@@ -1,5 +1,6 @@
 #include "listprinter.h"
 
+#include "opensets.h"
 #include "pageformat.h"
 #include "waitcursor.h"
 
@@ -86,8 +87,8 @@ struct PageSender {
         painter->translate(0, top - n * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
         const qreal from = n * body.height();
-        context.clip = QRectF(0, from, body.width(), qMin(body.height(), limit - from));
-        painter->setClipRect(context.clip);
+        context.clip = printedPart(body, n, limit);
+        painter->setClipRect(QRectF(0, from, body.width(), qMin(body.height(), limit - from)));
         document.documentLayout()->draw(painter, context);
         painter->restore();
         return true;
@@ -127,6 +128,14 @@ bool pdfEnds(const QString& path)
 }
 } // namespace
 
+QRectF printedPart(const QSizeF& body, int n, qreal limit)
+{
+    const qreal from = n * body.height();
+    const qreal edge = 0.5;
+    return QRectF(0, from, body.width(), qMin(body.height(), limit - from))
+        .adjusted(0, edge, 0, -edge);
+}
+
 void setPrintProgressDelay(int milliseconds)
 {
     progressDelay = milliseconds;
@@ -137,6 +146,10 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
 {
     if (cancelled)
         *cancelled = false;
+    // A print to a file never replaces a file of an open data-file set.
+    if (!printer->outputFileName().isEmpty()
+        && !OpenSets::refusal(printer->outputFileName()).isEmpty())
+        return false;
     printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
                                 margin(setup.rightMargin), margin(setup.bottomMargin)),
         QPageLayout::Millimeter);

@@ -2,6 +2,8 @@
 #define LISTPRINTER_H
 
 #include <QFont>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,14 @@ struct tagPageFormat;
 bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     const tagPageFormat& setup, const QString& dataFileName, QWidget* parent = nullptr,
     bool* cancelled = nullptr);
+
+// The part of a laid-out document (pages of the body's size) that page n of it draws:
+// everything above limit (document height) on that page, less a sliver at each edge. The
+// text layout draws every line that touches its clip, even one that only begins at the
+// clip's foot (the first line of an entry that goes on the next page): clipped away, its
+// text would still be in the file, found twice. Without the edges, only lines that reach
+// into the page are drawn there.
+QRectF printedPart(const QSizeF& body, int n, qreal limit);
 
 // How long a print run goes before its progress window shows (1000 ms); tests shorten it.
 void setPrintProgressDelay(int milliseconds);

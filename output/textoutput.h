@@ -69,6 +69,9 @@ public:
     // replace an old file: it stays as it was, and the result is -1.
     int output(QString fileName, QVector<short> rows, int kind);
     QVector<short> leftOutRows() const { return leftOut; }
+    // Why the last output failed, in the system's words where it had some; empty when it
+    // did not fail on the file.
+    QString errorString() const { return failure; }
     QStringList print(QVector<short> rows, QFont font);
     int save(QIODevice& file, QVariant piece);
     int save(QString& text, QByteArray& bytes, QVariant piece, int kind);
@@ -121,6 +124,7 @@ private:
 
     DataModel* model;
     QWidget* parent;
+    QString failure;
     int codecIndex;
     QTextCodec* codec = nullptr;
     tagListFormat* listFormat = nullptr;

@@ -1,6 +1,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 #include "textoutput.h"
 #include "waitcursor.h"
@@ -127,20 +128,32 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     }
     // The old file stays whole until the new one is complete, and is replaced only by a
     // list that holds every record.
+    failure.clear();
+    // A file of an open data-file set is never replaced by a list.
+    if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
+        return -1;
     const QFileInfo target(fileName);
     const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
-    if (toFile && !file.open(QIODevice::WriteOnly))
+    if (toFile && !file.open(QIODevice::WriteOnly)) {
+        failure = file.errorString();
         return -1;
+    }
     QString text;
     QByteArray bytes;
     auto write = [&](const QVariant& piece) {
-        return toFile ? save(file, piece) : save(text, bytes, piece, kind);
+        if (!toFile)
+            return save(text, bytes, piece, kind);
+        const int result = save(file, piece);
+        // The reason is read before the save file is dropped, which forgets it.
+        if (result < 0 && failure.isEmpty())
+            failure = file.errorString();
+        return result;
     };
 
     // An HTML file in a UTF-16 code starts with its byte-order mark, or browsers cannot
     // read it.
-    if (toFile && kind == Html && !codec && save(file, QString(QChar(0xFEFF))) < 0)
+    if (toFile && kind == Html && !codec && write(QString(QChar(0xFEFF))) < 0)
         return -1;
     if (write(header(kind, rows.size())) < 0)
         return -1;
@@ -167,7 +180,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     if (write(footer(kind)) < 0)
         return -1;
     if (toFile)
-        return commitSaveFile(file) ? written : -1;
+        return commitSaveFile(file, &failure) ? written : -1;
 
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();

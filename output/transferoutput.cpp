@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 #include "transferformatdialog.h"
 #include "waitcursor.h"
@@ -175,9 +176,12 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     const bool toFile = !fileName.isEmpty();
     // An old file is replaced only by a run that wrote every record; until then it stays
     // whole.
+    leftOut.clear();
+    // A file of an open data-file set is never replaced by transfer text.
+    if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
+        return -1;
     const QFileInfo target(fileName);
     const bool replacing = toFile && (target.exists() || target.isSymLink());
-    leftOut.clear();
     QSaveFile file(fileName);
     // Unbuffered, so that a write cut short is seen at the write and its retry carries the
     // system's reason; a buffered file reports a short write as "Unknown error".

@@ -1,7 +1,11 @@
 #include "windowgeometry.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace
@@ -82,4 +86,38 @@ void holdFrameInside(QWidget* window, const QRect& area)
     window->resize(size.shrunkBy(frameMargins(window)));
     // A window's position is that of its frame.
     window->move(x, y);
+}
+
+bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
+{
+    QLayout* layout = dialog->layout();
+    if (layout == nullptr)
+        return false;
+    layout->activate();
+    // Room for the window's frame, which is not part of the dialog's own size, on the
+    // screen at hand and on the smallest screen the program is laid out for.
+    const QSize frame(20, 40);
+    const QSize room = (area.size() - frame).expandedTo(QSize(200, 150));
+    const QSize smallest = room.boundedTo(QSize(800, 600) - frame);
+    const QSize needed = layout->totalMinimumSize();
+    if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
+        return false;
+    // The layout goes to a content widget (with its widgets), which the scroll area holds.
+    layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    auto* content = new QWidget;
+    content->setLayout(layout);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    dialog->setMinimumSize(0, 0);
+    dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    const QSize wanted = content->sizeHint()
+        + QSize(scroll->verticalScrollBar()->sizeHint().width(),
+            scroll->horizontalScrollBar()->sizeHint().height());
+    dialog->resize(wanted.boundedTo(room));
+    return true;
 }

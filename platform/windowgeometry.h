@@ -37,4 +37,10 @@ QMargins frameMargins(const QWidget* window);
 // frame is inside already is left alone.
 void holdFrameInside(QWidget* window, const QRect& area);
 
+// A dialog whose laid-out content needs more room than the area, or than a screen of 800 by
+// 600 pixels: its content moves into a scroll area, so that the dialog fits and every
+// button can still be reached; it opens as large as its content where the area allows.
+// A dialog that fits is left as it is. True when the content was moved.
+bool scrollWhenTooLarge(QWidget* dialog, const QRect& area);
+
 #endif

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "opensets.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 #include "savefilecommit.h"
@@ -93,6 +94,12 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         codecIndex = CodeUtf16;
     codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
                                                                   : codecForCode(codecIndex);
+    // A file of an open data-file set is never replaced by an export.
+    if (!fileName.isEmpty()) {
+        const QString refused = OpenSets::refusal(fileName);
+        if (!refused.isEmpty())
+            return stop(OpenFailed, refused);
+    }
 
     const QString key = QFileInfo(plugin.path).baseName();
     int bits = 0;
@@ -187,8 +194,9 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
         return stop(UnreadableRecords, tr("%1 records could not be read").arg(skipped));
     }
     if (toFile) {
-        if (!commitSaveFile(file))
-            return stop(WriteFailed, file.errorString());
+        QString reason;
+        if (!commitSaveFile(file, &reason))
+            return stop(WriteFailed, reason);
     } else {
         QApplication::clipboard()->setText(clip);
     }

@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 #include "today.h"
 
@@ -112,6 +113,7 @@ bool IndexList::writeList(const QString& piece)
     const QByteArray bytes = IndexListText::encode(piece, code, firstPiece);
     firstPiece = false;
     if (file.write(bytes) != bytes.size()) {
+        reason = file.errorString();
         file.cancelWriting();
         return false;
     }
@@ -132,13 +134,21 @@ bool IndexList::setList(const QString& key, const QVector<int>& physical)
 int IndexList::listup(const QString& dataFile, const QString& fileName)
 {
     failed = NoFailure;
+    reason.clear();
     toFile = !fileName.isEmpty();
     firstPiece = true;
     clipboardText.clear();
     if (toFile) {
+        // A file of an open data-file set is never replaced by a listing.
+        reason = OpenSets::refusal(fileName);
+        if (!reason.isEmpty()) {
+            failed = CannotOpen;
+            return -1;
+        }
         // The listing replaces the file only when it was written whole.
         file.setFileName(fileName);
         if (!file.open(QIODevice::WriteOnly)) {
+            reason = file.errorString();
             failed = CannotOpen;
             return -1;
         }
@@ -200,7 +210,7 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     progress.setValue(100);
     QApplication::restoreOverrideCursor();
     if (ok && toFile)
-        ok = commitSaveFile(file);
+        ok = commitSaveFile(file, &reason);
     if (!ok) {
         failed = WriteFailed;
         return -1;

@@ -42,6 +42,8 @@ public:
     // The number of keywords listed, or -1; an empty file name means the clipboard.
     int listup(const QString& dataFile, const QString& fileName);
     Failure failure() const { return failed; }
+    // Why the file could not be written, in the system's words where it had some.
+    QString errorString() const { return reason; }
 
 private:
     bool writeList(const QString& piece);
@@ -59,6 +61,7 @@ private:
     int code = 1;
     int width = 1;
     Failure failed = NoFailure;
+    QString reason;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "deriveditems.h"
 #include "listdisplaysettings.h"
 #include "messages.h"
+#include "opensets.h"
 #include "sortkeys.h"
 #include "storetally.h"
 
@@ -90,6 +91,7 @@ DataModel::DataModel(QObject* parent)
 
 DataModel::~DataModel()
 {
+    OpenSets::remove(registeredSet);
     delete store;
     delete displayBuffer;
     delete editBuffer;
@@ -503,6 +505,8 @@ int DataModel::resetItemModified()
 void DataModel::restoreDatabase()
 {
     beginResetModel();
+    OpenSets::remove(registeredSet);
+    registeredSet.clear();
     delete store;
     store = new DataBase;
     // Both buffers belonged to the closed data file; nothing in them can be stored into
@@ -596,7 +600,15 @@ int DataModel::createDatabase(QVector<bool> options, QString comment)
 
 int DataModel::openDatabase(QIODevice::OpenMode mode)
 {
-    return store->openDatabase(mode);
+    const int result = store->openDatabase(mode);
+    // No output of this program replaces a file of the set while it is open.
+    OpenSets::remove(registeredSet);
+    registeredSet.clear();
+    if (result == 0) {
+        registeredSet = store->databaseFileName();
+        OpenSets::add(registeredSet);
+    }
+    return result;
 }
 
 int DataModel::openNotes() const
@@ -619,6 +631,8 @@ void DataModel::initializeDatabase()
 
 void DataModel::closeDatabase()
 {
+    OpenSets::remove(registeredSet);
+    registeredSet.clear();
     store->closeDataBase();
 }
 

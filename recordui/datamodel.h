@@ -251,6 +251,8 @@ private:
     void reloadCheckedList(const QVector<short>& listed, const QVector<int>& revived);
 
     DataBase* store = nullptr;
+    // The records file this model registered as open (OpenSets).
+    QString registeredSet;
     tagDataItems* displayBuffer = nullptr;
     tagDataItems* editBuffer = nullptr;
     QStringList headerTexts;

@@ -362,6 +362,38 @@ QByteArray encodeWithCodec(QTextCodec* codec, const QString& text)
     return codec->fromUnicode(mapped);
 }
 
+int lostCharacterCount(const QString& text, int code)
+{
+    if (code != CodeAscii && code != CodeShiftJis && code != CodeEucJp)
+        return 0;
+    QTextCodec* codec = code == CodeAscii ? nullptr : codecForCode(code);
+    int lost = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // No code here holds a character beyond the first plane: one "?" for the pair.
+            ++lost;
+            ++i;
+            continue;
+        }
+        if (!codec) {
+            lost += c.unicode() > 0xFF ? 1 : 0;
+            continue;
+        }
+        if (c.isSurrogate()) {
+            ++lost;
+            continue;
+        }
+        if (codec->canEncode(c))
+            continue;
+        bool twin = false;
+        for (const auto& pair : twinCharacters)
+            twin = twin || (pair[0] == c.unicode() && codec->canEncode(QChar(pair[1])));
+        lost += twin ? 0 : 1;
+    }
+    return lost;
+}
+
 QTextCodec* codecForMark(const QByteArray& bytes, int* markLength)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {

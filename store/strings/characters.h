@@ -70,5 +70,8 @@ QByteArray encodeWithCodec(QTextCodec* codec, const QString& text);
 // Encodes text for a file of the given code; withMark writes the code's byte-order mark
 // (codes 3 and 5) in front, for the first text written to a file.
 QByteArray encodeText(const QString& text, int code, bool withMark = true);
+// How many characters of text encodeText writes as "?" in the given code, because the code
+// holds neither them nor a twin; 0 for the Unicode codes.
+int lostCharacterCount(const QString& text, int code);
 
 #endif

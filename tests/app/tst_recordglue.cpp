@@ -94,6 +94,10 @@ private slots:
     void refusedSaveStopsCommands_data();
     void refusedSaveStopsCommands();
     void refusedSaveStopsDeletingSelected();
+    void refusedSaveKeepsListOnEditedRow_data();
+    void refusedSaveKeepsListOnEditedRow();
+    void refusedSaveKeepsEditorOpen();
+    void returnAndEscapeMoveTheKeyboard();
     void readOnlyExitAsksOnce_data();
     void readOnlyExitAsksOnce();
     void jumps();
@@ -487,6 +491,112 @@ void tst_RecordGlue::refusedSaveStopsDeletingSelected()
     storeKeptEdit(window, editor, path);
 }
 
+void tst_RecordGlue::refusedSaveKeepsListOnEditedRow_data()
+{
+    QTest::addColumn<int>("move");
+    QTest::newRow("Up") << 0;
+    QTest::newRow("Down") << 1;
+    QTest::newRow("click on another row") << 2;
+}
+
+// After a refused save the list's current and highlighted row go back to the edited record,
+// where the editor, the status bar and the commands still are.
+void tst_RecordGlue::refusedSaveKeepsListOnEditedRow()
+{
+    QFETCH(int, move);
+    const QString path = createFile("refusedrow.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    QTableView* list = window->recordList();
+    list->setCurrentIndex(model->index(1, 1));
+    window->rowActivated(model->index(1, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 2"));
+    type(editor->titleEdit, QStringLiteral(" kept"));
+    // The record moves away under the editor: the store refuses the edit where it is.
+    QVERIFY(model->database()->moveRecord(2, 3));
+    answer = QMessageBox::Ok;
+    asked.clear();
+    list->setFocus();
+    if (move == 0) {
+        QTest::keyClick(list, Qt::Key_Up);
+    } else if (move == 1) {
+        QTest::keyClick(list, Qt::Key_Down);
+    } else {
+        const QRect row = list->visualRect(model->index(0, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    }
+    QCoreApplication::processEvents();
+    int warnings = 0;
+    for (const Messages::Request& r : asked)
+        warnings += r.kind == Messages::Warning ? 1 : 0;
+    QCOMPARE(warnings, 1);
+    QCOMPARE(list->currentIndex().row(), 1);
+    const QModelIndexList highlighted = list->selectionModel()->selectedRows();
+    QCOMPARE(highlighted.size(), 1);
+    QCOMPARE(highlighted.first().row(), 1);
+    QCOMPARE(editor->recordMapper()->currentIndex(), 1);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 2 kept"));
+}
+
+// The dock's close box with edits the store refuses: the editor comes back with them, and
+// goes once they are stored.
+void tst_RecordGlue::refusedSaveKeepsEditorOpen()
+{
+    const QString path = createFile("refuseddock.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    RecordView* editor = staleEdit(window.data());
+    QVERIFY(editor != nullptr);
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("recordDock"));
+    QVERIFY(dock != nullptr);
+    QTRY_VERIFY(dock->isVisible());
+    answer = QMessageBox::Ok;
+    asked.clear();
+    dock->close();
+    QTRY_VERIFY(dock->isVisible());
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
+    checkKeptEdit(editor, model);
+    // Stored, the edits let the dock close.
+    QVERIFY(model->database()->moveRecord(3, 1));
+    asked.clear();
+    dock->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!dock->isVisible());
+    QCOMPARE(model->itemModified(), 0);
+    window.reset();
+    QCOMPARE(storedTitle(path, 1), QStringLiteral("Title 1 kept"));
+}
+
+// Return on a record puts the keyboard into the editor's first field; Esc there goes back
+// to the list.
+void tst_RecordGlue::returnAndEscapeMoveTheKeyboard()
+{
+    const QString path = createFile("keys.ref", 3);
+    QScopedPointer<MainWindow> window(openWindow(path));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    QTableView* list = window->recordList();
+    list->setCurrentIndex(window->recordModel()->index(1, 1));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 2"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor->authorEdit));
+    QTest::keyClick(editor->authorEdit, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    // The way back is a command of the Record menu too.
+    QVERIFY(editor->recordMenu()->actions().contains(editor->backToListAct));
+    QCOMPARE(editor->backToListAct->shortcut(), QKeySequence(Qt::Key_Escape));
+    // Return again: the same record, and the field again.
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor->authorEdit));
+    QCOMPARE(questions(), 0);
+}
+
 void tst_RecordGlue::refusedSaveStopsCommands_data()
 {
     QTest::addColumn<int>("command");
@@ -498,6 +608,10 @@ void tst_RecordGlue::refusedSaveStopsCommands_data()
     QTest::newRow("open a partial file") << 5;
     QTest::newRow("receive records") << 6;
     QTest::newRow("import") << 7;
+    QTest::newRow("send records") << 8;
+    QTest::newRow("export") << 9;
+    QTest::newRow("print") << 10;
+    QTest::newRow("back up") << 11;
 }
 
 // Commands that write records or change the list do nothing while the store refuses the
@@ -526,6 +640,18 @@ void tst_RecordGlue::refusedSaveStopsCommands()
     case 5: window->openPrt(); break;
     case 6: window->receiveRecord(); break;
     case 7: window->importData(); break;
+    case 8:
+        window->sendRecord();
+        break;
+    case 9:
+        window->exportData();
+        break;
+    case 10:
+        window->printData();
+        break;
+    case 11:
+        window->backup();
+        break;
     }
     DialogRunner::setRunner(nullptr);
     QCOMPARE(dialogs, 0);

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "textoutput.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -22,10 +23,12 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -127,6 +130,9 @@ private slots:
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
+    void printHoldsEachLineOnce();
+    void printedPartsTakeEachLineOnce();
+    void openSetFilesRefused();
     void pageSetup();
     void pageSetupKeys();
 
@@ -748,6 +754,122 @@ QStringList tst_ListWriting::printedPages(const QVector<short>& rows, const QFon
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
     return out.print(rows, font);
+}
+
+// Entries that go on the next page of a layout's last page are drawn there only: no line
+// is in the file twice (once clipped at the foot of a page), for search and copy to find.
+void tst_ListWriting::printHoldsEachLineOnce()
+{
+    // Enough one-line entries for two layouts and three pages.
+    const int count = 150;
+    const QVector<short> rows = cycledRows(count);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printedPages(rows, font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern.clear();
+    setup.printDataFile = false;
+    const QString pdf = folder.filePath(QStringLiteral("once.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, setup, QString()));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QVERIFY2(text.count(QLatin1Char('\f')) >= 3, qPrintable(text));
+    QHash<QString, int> seen;
+    QHash<int, int> numbers;
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)\\.\\s"));
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\n\f]")))) {
+        const QString plain = line.simplified();
+        if (plain.isEmpty())
+            continue;
+        ++seen[plain];
+        const QRegularExpressionMatch match = numbered.match(plain);
+        if (match.hasMatch())
+            ++numbers[match.captured(1).toInt()];
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        QVERIFY2(it.value() == 1,
+            qPrintable(QStringLiteral("%1 times: %2").arg(it.value()).arg(it.key())));
+    QCOMPARE(numbers.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(numbers.value(i) == 1, qPrintable(QStringLiteral("entry %1").arg(i)));
+}
+
+// The same without a PDF reader: by the page layout, each line of a list is drawn on one
+// page only, also where a later layout takes over at an entry (the limit), whose first line
+// begins exactly at the foot of what the page before draws.
+void tst_ListWriting::printedPartsTakeEachLineOnce()
+{
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setHtml(printedPages(cycledRows(150), font).join(QString()));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    const QSizeF body = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    document.setPageSize(body);
+    const int pages = document.pageCount();
+    QVERIFY(pages >= 3);
+    // A line is drawn where it touches the clip, as the text layout decides.
+    const auto drawn = [](const QRectF& clip, qreal top, qreal bottom) {
+        return top <= clip.bottom() && bottom >= clip.top();
+    };
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const qreal top = rect.top() + line.y();
+            const qreal bottom = top + line.height();
+            int times = 0;
+            for (int n = 0; n < pages; ++n)
+                times += drawn(printedPart(body, n, pages * body.height()), top, bottom) ? 1 : 0;
+            QVERIFY2(times == 1,
+                qPrintable(QStringLiteral("%1 at %2: %3 times")
+                               .arg(block.text().left(20))
+                               .arg(top)
+                               .arg(times)));
+            ++lines;
+        }
+        // A later layout takes over at this entry: the page before does not draw it.
+        if (rect.top() > body.height() && block.layout()->lineCount() > 0) {
+            const int n = int(rect.top() / body.height());
+            const QRectF before = printedPart(body, n, rect.top());
+            const QTextLine first = block.layout()->lineAt(0);
+            QVERIFY(
+                !drawn(before, rect.top() + first.y(), rect.top() + first.y() + first.height()));
+        }
+    }
+    QVERIFY(lines >= 150);
+}
+
+// A list or a print to a file never replaces a file of a data-file set that is open.
+void tst_ListWriting::openSetFilesRefused()
+{
+    const QString set = folder.filePath(QStringLiteral("refs.ref"));
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString target = makeFileName(set, QLatin1String(suffix));
+        const QByteArray before = TestSupport::readAll(target);
+        TextOutput out(model, CodeUtf8, nullptr);
+        tagListFormat f = defaultFormat();
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(target, firstRows(2), TextOutput::PlainText), -1);
+        QVERIFY2(out.errorString().contains(QStringLiteral("open data file")),
+            qPrintable(out.errorString()));
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        QVERIFY(!printList(&printer, printedPages(firstRows(2), QFont()), QFont(), tagPageFormat(),
+            QString()));
+        QCOMPARE(TestSupport::readAll(target), before);
+    }
 }
 
 // A PDF cut short by a full disk is a failed print, and the broken file is gone.

@@ -83,6 +83,8 @@ private slots:
     void information();
     void names_data();
     void names();
+    void singleFamilyFirstAuthor_data();
+    void singleFamilyFirstAuthor();
     void entryTypes_data();
     void entryTypes();
     void values_data();
@@ -180,8 +182,9 @@ void TestBibTeXExport::names_data()
     // is followed by a comma; a name with a comma stays as written.
     QTest::newRow("local") << "KJ"
                            << "Smith J||Doe AB" << 3 << "Smith, J and Doe, AB";
-    QTest::newRow("local, Japanese") << "KJ" << QString::fromUtf8("山田 太郎||鈴木花子") << 0
-                                     << QString::fromUtf8("山田, 太郎 and {鈴木花子}");
+    QTest::newRow("local, Japanese")
+        << "KJ" << QString::fromUtf8("山田 太郎||鈴木花子") << 0
+        << QString::fromUtf8("{\\relax 山}田, {\\relax 太}郎 and {{\\relax 鈴}木花子}");
     QTest::newRow("local, comma") << "KJ"
                                   << "Smith, John" << 3 << "Smith, John";
     QTest::newRow("empty group") << ""
@@ -194,7 +197,26 @@ void TestBibTeXExport::names_data()
                              << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
                                 "\\textasciicircum{}, T";
     QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
-                              << QString::fromUtf8("Müller, J.Ö.");
+                              << QString::fromUtf8("Müller, J.{\\\"O}.");
+    // bibtex takes initials and labels by bytes: a first letter beyond ASCII goes in the
+    // one-letter form of a group that begins with a command.
+    QTest::newRow("non-ASCII initial")
+        << "EJ" << QString::fromUtf8("Casado MÁ") << 1 << "Casado, M.{\\'A}.";
+    QTest::newRow("non-ASCII letter inside initials")
+        << "EJ" << QString::fromUtf8("Casado MÁ") << 0 << QString::fromUtf8("Casado, MÁ");
+    QTest::newRow("letters of their own command")
+        << "EJ" << QString::fromUtf8("Łukasiewicz J||Ørsted HC") << 0
+        << "{\\L}ukasiewicz, J and {\\O}rsted, HC";
+    QTest::newRow("no accent form") << "EJ" << QString::fromUtf8("Дмитриев А") << 1
+                                    << QString::fromUtf8("{\\relax Д}митриев, {\\relax А}.");
+    QTest::newRow("letter beyond the first plane")
+        << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax 𝔄}bc, J");
+    // Text that is no valid UTF-16 is not taken apart: the name stays whole.
+    QTest::newRow("lone surrogate")
+        << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0
+        << QLatin1Char('{') + QString(QChar(0xD800)) + QStringLiteral("bc J}");
+    QTest::newRow("accent written with a letter")
+        << "EJ" << QString::fromUtf8("Çelik Ş") << 0 << "{\\c C}elik, {\\c S}";
     QTest::newRow("family, initials") << "EJ"
                                       << "Casbon JA" << 0 << "Casbon, JA";
     QTest::newRow("particle") << "EJ"
@@ -264,10 +286,10 @@ void TestBibTeXExport::names_data()
         << "Yan-{mei} Wu and Sei-{ichi} Nishimoto and Yan-{mei} Wu";
     QTest::newRow("hyphenated given names") << "EJ"
                                             << "Wu Yan-mei" << 0 << "Wu, Yan-mei";
-    QTest::newRow("accented family")
-        << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0 << QString::fromUtf8("{Ávila} Pérez, J");
+    QTest::newRow("accented family") << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0
+                                     << QString::fromUtf8("{\\'A}vila Pérez, J");
     QTest::newRow("accented given name exchanged")
-        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << QString::fromUtf8("{Élodie} Dupont");
+        << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << "{\\'E}lodie Dupont";
     // Initials that spell "and" are no corporate name, and no word bibtex splits at.
     QTest::newRow("AND initials") << "EJ"
                                   << "Coloma-Valverde AND||Smith J" << 0
@@ -297,6 +319,46 @@ void TestBibTeXExport::names()
     record.item[1] = authors;
     record.authorList.remove(QLatin1Char('"'));
     QCOMPARE(field(entry(record, bits), QStringLiteral("author")), expected);
+}
+
+void TestBibTeXExport::singleFamilyFirstAuthor_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("expected");
+    // The list splits an item without ";" at its commas; one "Family, Given" is one person.
+    QTest::newRow("family of two words") << "Van Brummelen, J."
+                                         << "Van Brummelen||J."
+                                         << "Van Brummelen,  J.";
+    QTest::newRow("suffix in the family part") << "Stigall Jr, J. S."
+                                               << "Stigall Jr||J. S."
+                                               << "Stigall, Jr, J. S.";
+    QTest::newRow("given name written out") << "Dupont, Marie"
+                                            << "Dupont||Marie"
+                                            << "Dupont,  Marie";
+    // Two names each with its initials, and names parted by ";", stay apart.
+    QTest::newRow("two names with initials") << "Smith J, Doe A"
+                                             << "Smith J||Doe A"
+                                             << "Smith, J and Doe, A";
+    QTest::newRow("parted by semicolons") << "Van Brummelen, J.; Smith, A."
+                                          << "Van Brummelen, J.||Smith, A."
+                                          << "Van Brummelen,  J. and Smith,  A.";
+    QTest::newRow("only a comma") << ","
+                                  << ""
+                                  << "";
+    QTest::newRow("three parts") << "Smith, J, Doe"
+                                 << "Smith||J||Doe"
+                                 << "{Smith} and {J} and {Doe}";
+}
+
+void TestBibTeXExport::singleFamilyFirstAuthor()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, list);
+    QFETCH(QString, expected);
+    tagDataItems record = bibRecord(QStringLiteral("EJ"), list);
+    record.item[1] = item;
+    QCOMPARE(field(entry(record, 0), QStringLiteral("author")), expected);
 }
 
 void TestBibTeXExport::entryTypes_data()
@@ -366,7 +428,10 @@ void TestBibTeXExport::values_data()
     QTest::newRow("letters beyond ASCII in math") << 18 << QStringLiteral("x<sub>\u00E9</sub>") << 0
                                                   << QStringLiteral("x$_{\\mbox{\u00E9}}$");
     QTest::newRow("line break") << 18 << "a<br>b" << 0 << "a\\par b";
-    QTest::newRow("no tag") << 18 << "a<b" << 0 << "a<b";
+    QTest::newRow("no tag") << 18 << "a<b" << 0 << "a\\textless{}b";
+    // Under the OT1 font encoding a bare "<" or ">" prints as an inverted mark.
+    QTest::newRow("less and greater") << 2 << "Aged <60 years after >= 3 doses" << 0
+                                      << "Aged \\textless{}60 years after \\textgreater{}= 3 doses";
     QTest::newRow("tab") << 18 << "a\tb" << 0 << "a\tb";
     QTest::newRow("specials") << 18 << "$&#_%" << 0 << "\\$\\&\\#\\_\\%";
     QTest::newRow("backslash") << 18 << "C:\\dir" << 0 << "C:\\textbackslash{}dir";
@@ -406,6 +471,13 @@ void TestBibTeXExport::values_data()
     QTest::newRow("title first word")
         << 2 << "HIV in A population" << 0 << "{HIV} in {A} population";
     QTest::newRow("title first capital") << 2 << "A study of rats" << 0 << "A study of rats";
+    // Stored titles are in sentence case: a later word with a capital is a proper noun.
+    QTest::newRow("title proper nouns")
+        << 2 << "Malaria in Ethiopia, Northern Cyprus and the French Antilles" << 0
+        << "Malaria in {Ethiopia}, {Northern} {Cyprus} and the {French} {Antilles}";
+    QTest::newRow("title proper noun beyond ASCII")
+        << 2 << QString::fromUtf8("Trends in Île-de-France") << 0
+        << QString::fromUtf8("Trends in {Île-de-France}");
     QTest::newRow("title capitals after a command") << 2 << QStringLiteral("Dose in \u00B5M & R&D")
                                                     << 0 << "Dose in {{\\textmu{}M}} \\& {R\\&D}";
     QTest::newRow("title capitals in a tag")
@@ -681,7 +753,9 @@ void TestBibTeXExport::throughHost()
         qPrintable(entries.at(0)));
     QVERIFY2(entries.at(1).startsWith(QStringLiteral("@book{:")), qPrintable(entries.at(1)));
     QCOMPARE(field(entries.at(1), QStringLiteral("title")), QString::fromUtf8("日本語の題名"));
-    QVERIFY2(field(entries.at(1), QStringLiteral("author")).contains(QString::fromUtf8("山田太郎")),
+    // The first letter of a name beyond ASCII in a group that bibtex counts as one letter.
+    QVERIFY2(field(entries.at(1), QStringLiteral("author"))
+                 .contains(QString::fromUtf8("{\\relax 山}田太郎")),
         qPrintable(entries.at(1)));
     QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
         qPrintable(entries.at(2)));

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -170,6 +171,22 @@ void fillSpreadsheetRecord(int k, tagDataItems& r)
     }
 }
 
+// Names that begin with letters beyond ASCII, a single family-first author, and a title
+// with proper nouns and "<" and ">".
+void fillLettersRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[4] = QStringLiteral("2020");
+    r.item[3] = QStringLiteral("J Test 12:1-9");
+    if (k == 1) {
+        r.item[1] = QString::fromUtf8("Casado, M. Á.; Álvarez, J.; Łukasiewicz, K.; Çelik, Ş.");
+        r.item[2] = QStringLiteral("Malaria in Ethiopia after >= 3 doses in people aged <60 years");
+    } else {
+        r.item[1] = QStringLiteral("Van Brummelen, J.");
+        r.item[2] = QStringLiteral("Dengue in Northern Cyprus");
+    }
+}
+
 bool runTool(const QString& program, const QStringList& arguments, const QString& folder,
     QByteArray* output, bool warningsOk = false)
 {
@@ -214,6 +231,8 @@ private slots:
     void biberReadsNameParts();
     void stylesKeepTitleCapitals_data();
     void stylesKeepTitleCapitals();
+    void stylesReadLettersBeyondAscii_data();
+    void stylesReadLettersBeyondAscii();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -628,6 +647,55 @@ void TestOutsideExports::stylesKeepTitleCapitals()
         { "Abc in HIV and COPD: mRNA of DNA-PK in T cells", "Hospital care of COPD", "PLoS ONE",
             "13(2)", "H\\&HN: Hospitals \\& Health Networks", "90(7):26--31" })
         QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
+}
+
+void TestOutsideExports::stylesReadLettersBeyondAscii_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char* style : { "plain", "abbrv", "alpha", "ieeetr", "acm", "siam", "apalike" })
+        QTest::newRow(style) << QString::fromLatin1(style);
+}
+
+// bibtex takes initials and alpha labels by bytes: names that begin with letters beyond
+// ASCII still give a .bbl in UTF-8 that pdflatex sets without an error, proper nouns and
+// "<" keep their form, and a single "Family, Given" author is one person.
+void TestOutsideExports::stylesReadLettersBeyondAscii()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex or pdflatex is not installed");
+    const QString bibFile = QStringLiteral("letters.bib");
+    if (!QFile::exists(folder.filePath(bibFile)))
+        QVERIFY(!exportFile(QStringLiteral("bibtex"), bibFile, fillLettersRecord, 2).isEmpty());
+    const QString job = QStringLiteral("letters-") + style;
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{letters}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QByteArray bytes = TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl")));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString bbl = decoder.decode(bytes);
+    QVERIFY2(!decoder.hasError(), bytes.constData());
+    const QString flat
+        = QString(bbl).remove(QLatin1Char('{')).remove(QLatin1Char('}')).simplified();
+    QVERIFY2(flat.contains(QStringLiteral("Ethiopia")), qPrintable(flat));
+    QVERIFY2(flat.contains(QStringLiteral("Northern Cyprus")), qPrintable(flat));
+    QVERIFY2(flat.contains(QStringLiteral("\\textless60")), qPrintable(flat));
+    QVERIFY2(flat.contains(QStringLiteral("Brummelen")) && !flat.contains(QStringLiteral("and J."))
+            && !flat.contains(QStringLiteral("B.~Van")),
+        qPrintable(flat));
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+                                "\\begin{document}\nReferences follow.\n\\input{"
+        + job.toUtf8() + ".bbl}\n\\end{document}\n";
+    const QString paper = job + QStringLiteral("-paper");
+    QVERIFY(TestSupport::writeAll(folder.filePath(paper + QStringLiteral(".tex")), document));
+    QVERIFY2(runTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     paper + QStringLiteral(".tex") },
+                 folder.path(), &log),
+        log.constData());
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

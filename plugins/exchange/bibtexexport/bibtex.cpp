@@ -202,6 +202,13 @@ private:
             case '}':
                 out += QStringLiteral("\\textbraceright{}");
                 break;
+            // Under the OT1 font encoding "<" and ">" print as inverted marks.
+            case '<':
+                out += QStringLiteral("\\textless{}");
+                break;
+            case '>':
+                out += QStringLiteral("\\textgreater{}");
+                break;
             case '$':
             case '&':
             case '#':
@@ -223,10 +230,11 @@ private:
         return out;
     }
 
-    // Each word with a capital after its first letter ("HIV", "mRNA", "DNA-PK") or of one
-    // capital letter ("vitamin D") goes in braces, which no style changes. A group that
-    // begins with a backslash would count as one accented letter and be changed: such a
-    // word gets two pairs.
+    // Each word with a capital after its first letter ("HIV", "mRNA", "DNA-PK"), and each
+    // word after the first that begins with a capital (stored titles are in sentence case,
+    // so that is a proper noun: "Ethiopia", "vitamin D") goes in braces, which no style
+    // changes. A group that begins with a backslash would count as one accented letter and
+    // be changed: such a word gets two pairs.
     QString escapeKeepingCapitals(const QString& text)
     {
         QString result;
@@ -249,7 +257,7 @@ private:
             while (to > from && !text.at(to - 1).isLetterOrNumber())
                 --to;
             const QString word = text.mid(from, to - from);
-            bool capitals = word.size() == 1 && isUpper(word.at(0)) && !firstWord;
+            bool capitals = !word.isEmpty() && isUpper(word.at(0)) && !firstWord;
             for (int k = 1; k < word.size() && !capitals; ++k)
                 capitals = isUpper(word.at(k));
             if (capitals) {
@@ -306,12 +314,50 @@ QString braced(const QString& text)
     return QLatin1Char('{') + text + QLatin1Char('}');
 }
 
+// The case bibtex gives a group that begins with a command at the top ("{\\'A}", "{\\L}",
+// "{\\relax X}"), which it counts as one letter: a letter of its own command by that
+// command, any other by the first ASCII letter after the command, upper case without one.
+// at is the group's "{"; it moves to the group's "}".
+bool specialIsLower(QStringView piece, int* at)
+{
+    int i = *at + 2;
+    const int n = int(piece.size());
+    QString command;
+    while (i < n && piece.at(i).unicode() < 0x80 && piece.at(i).isLetter())
+        command += piece.at(i++);
+    if (command.isEmpty() && i < n)
+        ++i; // a control symbol such as an accent
+    static const QStringList ownLetters = { QStringLiteral("i"), QStringLiteral("j"),
+        QStringLiteral("oe"), QStringLiteral("OE"), QStringLiteral("ae"), QStringLiteral("AE"),
+        QStringLiteral("aa"), QStringLiteral("AA"), QStringLiteral("o"), QStringLiteral("O"),
+        QStringLiteral("l"), QStringLiteral("L"), QStringLiteral("ss") };
+    int lower = ownLetters.contains(command) ? (command.at(0).isLower() ? 1 : 0) : -1;
+    for (int depth = 1; i < n; ++i) {
+        const QChar c = piece.at(i);
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            if (--depth == 0)
+                break;
+        } else if (lower < 0 && c.unicode() < 0x80 && c.isLetter()) {
+            lower = c.isLower() ? 1 : 0;
+        }
+    }
+    *at = i;
+    return lower == 1;
+}
+
 // Whether bibtex takes a piece of a name for lower case: it goes by the first ASCII letter
-// outside braces, so "Élodie" reads as lower case from its "l".
+// outside braces, so "Élodie" reads as lower case from its "l", unless a group that
+// begins with a command comes first.
 bool readsLowerCase(QStringView piece)
 {
     int depth = 0;
-    for (const QChar c : piece) {
+    for (int i = 0; i < piece.size(); ++i) {
+        const QChar c = piece.at(i);
+        if (c == QLatin1Char('{') && depth == 0 && i + 1 < piece.size()
+            && piece.at(i + 1) == QLatin1Char('\\'))
+            return specialIsLower(piece, &i);
         if (c == QLatin1Char('{'))
             ++depth;
         else if (c == QLatin1Char('}'))
@@ -350,9 +396,17 @@ QString protectWords(const QString& text, WordKind kind)
             out += text.at(i++);
             continue;
         }
+        // A brace group ("{\\relax X}", "{\\c C}") belongs to its word, blank and all.
         int end = i;
-        while (end < n && !text.at(end).isSpace() && text.at(end) != QLatin1Char(','))
-            ++end;
+        for (int depth = 0; end < n; ++end) {
+            const QChar c = text.at(end);
+            if (c == QLatin1Char('{'))
+                ++depth;
+            else if (c == QLatin1Char('}') && depth > 0)
+                --depth;
+            else if (depth == 0 && (c.isSpace() || c == QLatin1Char(',')))
+                break;
+        }
         const QStringView word = QStringView(text).mid(i, end - i);
         i = end;
         if (isAndWord(word)) {
@@ -385,6 +439,121 @@ QString protectWords(const QString& text, WordKind kind)
     return out;
 }
 
+// Whether the authors item (as stored) is one "Family, Given" name that the list split
+// into the two parts: no ";", one comma, the two sides are the parts, and the family side
+// does not end with initials of its own.
+bool isOneFamilyFirstName(const QString& item, const QStringList& parts)
+{
+    const QString text = item.simplified();
+    if (text.contains(QLatin1Char(';')) || text.count(QLatin1Char(',')) != 1
+        || text.contains(QLatin1Char('"')))
+        return false;
+    const int comma = int(text.indexOf(QLatin1Char(',')));
+    const QString family = text.left(comma).trimmed();
+    const QString given = text.mid(comma + 1).trimmed();
+    if (family.isEmpty() || given.isEmpty())
+        return false;
+    // "Smith J, Doe A" is two names in the family-first form, the first with its initials.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    if (BibTeX::isInitials(family.split(blanks, Qt::SkipEmptyParts).last()))
+        return false;
+    // The list may have reordered or punctuated either side: compare the letters only.
+    const auto letters = [](const QString& piece) {
+        QString out;
+        for (const QChar c : piece) {
+            if (c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString both = letters(parts.at(0)) + QLatin1Char('|') + letters(parts.at(1));
+    return both == letters(family) + QLatin1Char('|') + letters(given);
+}
+
+// The TeX form of a letter beyond ASCII that bibtex counts as one letter: a brace group
+// that begins with a control sequence. An accent over an ASCII letter, or a letter of
+// its own command, else the letter behind \relax.
+QString texLetter(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0141:
+        return QStringLiteral("{\\L}");
+    case 0x0142:
+        return QStringLiteral("{\\l}");
+    case 0x00D8:
+        return QStringLiteral("{\\O}");
+    case 0x00F8:
+        return QStringLiteral("{\\o}");
+    case 0x00C6:
+        return QStringLiteral("{\\AE}");
+    case 0x00E6:
+        return QStringLiteral("{\\ae}");
+    case 0x0152:
+        return QStringLiteral("{\\OE}");
+    case 0x0153:
+        return QStringLiteral("{\\oe}");
+    case 0x00DF:
+        return QStringLiteral("{\\ss}");
+    case 0x00C5:
+        return QStringLiteral("{\\AA}");
+    case 0x00E5:
+        return QStringLiteral("{\\aa}");
+    case 0x0131:
+        return QStringLiteral("{\\i}");
+    default:
+        break;
+    }
+    const QString parts = c.decomposition();
+    if (c.decompositionTag() == QChar::Canonical && parts.size() == 2
+        && parts.at(0).unicode() < 0x80 && parts.at(0).isLetter()) {
+        // Accents written by a symbol take the letter directly, those by a letter after a
+        // blank.
+        static const struct {
+            ushort mark;
+            const char* command;
+        } accents[] = { { 0x0300, "\\`" }, { 0x0301, "\\'" }, { 0x0302, "\\^" }, { 0x0303, "\\~" },
+            { 0x0304, "\\=" }, { 0x0307, "\\." }, { 0x0308, "\\\"" }, { 0x0306, "\\u " },
+            { 0x030A, "\\r " }, { 0x030B, "\\H " }, { 0x030C, "\\v " }, { 0x0323, "\\d " },
+            { 0x0327, "\\c " }, { 0x0328, "\\k " }, { 0x0331, "\\b " } };
+        for (const auto& accent : accents) {
+            if (parts.at(1).unicode() == accent.mark)
+                return QLatin1Char('{') + QLatin1String(accent.command) + parts.at(0)
+                    + QLatin1Char('}');
+        }
+    }
+    return QStringLiteral("{\\relax ") + c + QLatin1Char('}');
+}
+
+// bibtex takes initials, alpha labels and the case of a name part by bytes, so a name part
+// that begins with a letter beyond ASCII (an accented initial, a Polish L with stroke) gets
+// that letter in its one-letter TeX form.
+QString texLetters(const QString& name)
+{
+    QString out;
+    out.reserve(name.size() + 8);
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const QChar before = i > 0 ? name.at(i - 1) : QChar(QLatin1Char(' '));
+        const bool starts = before.isSpace() || before == QLatin1Char('-')
+            || before == QLatin1Char('.') || before == QLatin1Char('{')
+            || before == QLatin1Char(',') || before == QLatin1Char('~');
+        // A letter after "{" that follows a command's name belongs to that command.
+        const bool afterCommand = before == QLatin1Char('{') && i >= 2 && name.at(i - 2).isLetter();
+        if (!starts || afterCommand || c.unicode() < 0x80) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()
+            && QChar::isLetter(QChar::surrogateToUcs4(c, name.at(i + 1)))) {
+            out += QStringLiteral("{\\relax ") + c + name.at(i + 1) + QLatin1Char('}');
+            ++i;
+        } else if (c.isLetter()) {
+            out += texLetter(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A generational suffix: "Jr", "Sr.", "2nd", "III".
 bool isSuffix(const QString& word)
 {
@@ -399,6 +568,7 @@ QString withoutSuffix(const QString& name, QString* suffix)
 {
     suffix->clear();
     QStringList pieces = name.split(QLatin1Char(','));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     if (pieces.size() >= 2) {
         for (int i = int(pieces.size()) - 1; i >= 1; --i) {
             if (isSuffix(pieces.at(i).trimmed())) {
@@ -406,9 +576,15 @@ QString withoutSuffix(const QString& name, QString* suffix)
                 return pieces.join(QLatin1Char(','));
             }
         }
+        // "Stigall Jr, J. S.": the suffix closes the family part.
+        QStringList family = pieces.first().split(blanks, Qt::SkipEmptyParts);
+        if (family.size() >= 2 && isSuffix(family.last())) {
+            *suffix = family.takeLast();
+            pieces.first() = family.join(QLatin1Char(' '));
+            return pieces.join(QLatin1Char(','));
+        }
         return name;
     }
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList words = name.split(blanks, Qt::SkipEmptyParts);
     if (words.size() < 3 || !isSuffix(words.last()))
         return name;
@@ -788,9 +964,14 @@ QString BibTeX::names(
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     for (auto it = quoted.globalMatch(authors); it.hasNext();)
         corporate << it.next().captured(1).trimmed();
-    const QStringList parts = separator.isEmpty()
+    QStringList parts = separator.isEmpty()
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
+    // An item without ";" that holds one "Family, Given" pair ("Van Brummelen, J.") names
+    // one person, though the list split it at its comma.
+    if (parts.size() == 2 && isOneFamilyFirstName(authors, parts))
+        parts = QStringList { parts.first().trimmed() + QStringLiteral(", ")
+            + parts.last().trimmed() };
     QStringList out;
     for (const QString& part : parts) {
         QString whole = part.trimmed();
@@ -807,7 +988,7 @@ QString BibTeX::names(
         if (whole.isEmpty() && holdsAnd(person))
             whole = part.trimmed();
         if (!whole.isEmpty()) {
-            out << braced(value(whole, 0, false));
+            out << texLetters(braced(value(whole, 0, false)));
             continue;
         }
         const QString name = personName(person, suffix, alphabetical);
@@ -828,7 +1009,7 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     const QString reformed = alphabetical || part.count(QLatin1Char(',')) != 1
         ? setName(part, true, alphabetical ? (exchanged ? optionBits : optionBits & ~2) : 0)
         : part;
-    QString name = value(reformed, 0, false);
+    QString name = texLetters(value(reformed, 0, false));
     // An empty family or given part would leave a name such as ", Jane", which BibTeX
     // readers take apart wrongly (biber crashes on it).
     QStringList pieces = name.split(QLatin1Char(','));
@@ -856,7 +1037,7 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
         // Given names first: a family name of several words that begins with no particle
         // ("A Di Stefano") goes in braces, or its last word alone would be read as the
         // family name. Any lower-case word among the given names would begin the particles.
-        const QString family = value(familyOf(part), 0, false);
+        const QString family = texLetters(value(familyOf(part), 0, false));
         if (!name.contains(QLatin1Char(' ')))
             return braced(name);
         if (family.isEmpty() || !name.endsWith(QLatin1Char(' ') + family))

@@ -6,14 +6,18 @@
 #include "exchangeoutput.h"
 #include "exportdialog.h"
 #include "getwritefiledialog.h"
+#include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "pluginaccess.h"
 #include "plugindialog.h"
 #include "richtextfontdialog.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "textoutput.h"
 #include "transferformatdialog.h"
+#include "transferoutput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +28,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -89,6 +95,13 @@ private slots:
     void bibtexCodes();
     void pluginExportNamesUnreadableRecords_data();
     void pluginExportNamesUnreadableRecords();
+    void openSetFilesRefused_data();
+    void openSetFilesRefused();
+    void closedSetFileReplacedOnlyWhenConfirmed_data();
+    void closedSetFileReplacedOnlyWhenConfirmed();
+    void eightBitExportWarns_data();
+    void eightBitExportWarns();
+    void failedExportGivesSystemReason();
 
 private:
     void openWindow();
@@ -103,6 +116,7 @@ private:
     Picks picks;
     QList<Messages::Request> asked;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QString bibtexPlugin;
 };
 
 void TestExportCommand::initTestCase()
@@ -110,6 +124,9 @@ void TestExportCommand::initTestCase()
     QVERIFY(folder.isValid());
     ModelFixture::setUpProgram();
     QVERIFY(ModelFixture::useSettingsIn(folder));
+    bibtexPlugin
+        = PluginAccess::kindFolder(QStringLiteral("export")) + QStringLiteral("/libbibtex.so");
+    QVERIFY(QFile::exists(bibtexPlugin));
     Messages::setHandler([this](const Messages::Request& request) {
         asked << request;
         return answer;
@@ -391,8 +408,10 @@ void TestExportCommand::richTextTypeWritesOneByteCode()
         TestSupport::readAll(outputFolder + QStringLiteral("/out.rtf")), QByteArray("X\n??\n"));
     QCOMPARE(Settings().read(QStringLiteral("export"), QStringLiteral("characterCode")).toInt(),
         int(CodeUtf8));
-    QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).kind, Messages::Information);
+    // The plug-in's text has no escapes of its own: the "?" are asked about first.
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QCOMPARE(asked.at(1).kind, Messages::Information);
 }
 
 void TestExportCommand::transferAsksForUnicode_data()
@@ -506,6 +525,11 @@ void TestExportCommand::bibtexCodes()
     QCOMPARE(picks.offeredCode, offered);
     const QString file = outputFolder + QStringLiteral("/out.bib");
     QCOMPARE(QFile::exists(file), written);
+    // Latin-1 lacks the second record's title: that is asked first.
+    if (chosen == CodeAscii) {
+        QCOMPARE(asked.at(0).kind, Messages::Question);
+        asked.removeFirst();
+    }
     QCOMPARE(asked.size(), 1);
     if (written) {
         QCOMPARE(asked.at(0).kind, Messages::Information);
@@ -558,6 +582,260 @@ void TestExportCommand::pluginExportNamesUnreadableRecords()
     const QStringList lines = asked.at(0).text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(1), named);
+}
+
+namespace
+{
+// The bytes of a set's three files, to see that nothing touched them.
+QList<QByteArray> setBytes(const QString& refPath)
+{
+    QList<QByteArray> bytes;
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        bytes << TestSupport::readAll(makeFileName(refPath, QLatin1String(suffix)));
+    return bytes;
+}
+
+bool refusedOpenSet(const QList<Messages::Request>& asked)
+{
+    for (const Messages::Request& r : asked) {
+        if (r.kind == Messages::Warning && r.text.contains(QStringLiteral("open data file")))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TestExportCommand::openSetFilesRefused_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("kind");
+    const char* kinds[] = { "transfer", "list", "BibTeX" };
+    for (const char* suffix : { "ref", "ovf", "idx" }) {
+        for (int kind = 0; kind < 3; ++kind)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(suffix, kinds[kind])))
+                << QString::fromLatin1(suffix) << kind;
+    }
+}
+
+// No export replaces a file of the set open in the window: neither the name typed with
+// "All files" nor a link that leads to the file. The chooser says why, the writers refuse
+// on their own too, and the set stays byte for byte.
+void TestExportCommand::openSetFilesRefused()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, kind);
+    const QString set = outputFolder + QStringLiteral("/refs.ref");
+    const QString target = makeFileName(set, QLatin1Char('.') + suffix);
+    QVERIFY(QFile::exists(target));
+    const QList<QByteArray> before = setBytes(set);
+    QString written = target;
+    if (kind == 0) {
+        tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+        format->itemSeparator = 2;
+        format->itemSequence = { QStringLiteral("Full Title") };
+        picks.fileType = 1;
+        picks.type = 1; // "All files (*.*)"
+        picks.name = QStringLiteral("refs.") + suffix;
+        picks.code = CodeUtf16;
+    } else {
+        // A name in the type's own extension that links to the set's file.
+        const QString extension = kind == 1 ? QStringLiteral("txt") : QStringLiteral("bib");
+        written = outputFolder + QStringLiteral("/out.") + extension;
+        QVERIFY(QFile::link(target, written));
+        if (kind == 2) {
+            QFile::remove(bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
+            QVERIFY(QFile::copy(
+                bibtexPlugin, bundle->filePath(QStringLiteral("PlugIns/export/libbibtex.so"))));
+        }
+        picks.fileType = kind == 1 ? 0 : 2;
+        picks.name = QStringLiteral("out");
+        picks.code = CodeUtf8;
+    }
+    run();
+    QVERIFY(refusedOpenSet(asked));
+    for (const Messages::Request& r : asked)
+        QVERIFY2(!r.text.contains(QStringLiteral("successfully")), qPrintable(r.text));
+    QCOMPARE(setBytes(set), before);
+
+    // The writers themselves refuse, whoever hands them the name.
+    DataModel* model = window->recordModel();
+    const QVector<short> rows { 1, 2 };
+    if (kind == 0) {
+        QString setName = QStringLiteral("refs");
+        TransferOutput output(model, setName, written);
+        QCOMPARE(output.output(rows, CodeUtf16), -1);
+        QVERIFY2(output.errorString().contains(QStringLiteral("open data file")),
+            qPrintable(output.errorString()));
+    } else if (kind == 1) {
+        TextOutput output(model, CodeUtf8, nullptr);
+        output.startList(ListFormatDialog::outputFormat(), 0, 12);
+        QCOMPARE(output.output(written, rows, TextOutput::PlainText), -1);
+        QVERIFY(output.errorString().contains(QStringLiteral("open data file")));
+    } else {
+        tagPlugin plugin;
+        plugin.path = bundle->filePath(QStringLiteral("PlugIns/export/libbibtex.so"));
+        ExchangeOutput output(model, nullptr);
+        QCOMPARE(output.output(written, plugin, rows, CodeUtf8), -1);
+        QVERIFY(output.errorString().contains(QStringLiteral("open data file")));
+    }
+    QCOMPARE(setBytes(set), before);
+}
+
+void TestExportCommand::closedSetFileReplacedOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("No keeps the data file") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes destroys it") << int(QMessageBox::Yes) << true;
+}
+
+// The file of a set that is not open is replaced only when the user confirms, by its name,
+// that the data file is destroyed.
+void TestExportCommand::closedSetFileReplacedOnlyWhenConfirmed()
+{
+    QFETCH(int, reply);
+    QFETCH(bool, replaced);
+    const QString other = outputFolder + QStringLiteral("/other.ref");
+    {
+        DataModel model;
+        QVERIFY(
+            !ModelFixture::createFile(model, other, QVector<bool>(8, false), 1, fillExportRecord)
+                 .isEmpty());
+        model.closeDatabase();
+    }
+    const QByteArray before = TestSupport::readAll(other);
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 2;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportFirstLine = false;
+    format->exportDeleted = false;
+    picks.fileType = 1;
+    picks.type = 1;
+    picks.name = QStringLiteral("other.ref");
+    picks.code = CodeUtf16;
+    answer = QMessageBox::StandardButton(reply);
+    run();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.at(0).kind, Messages::Critical);
+    QVERIFY2(asked.at(0).text.contains(QStringLiteral("destroys the data file %1").arg(other)),
+        qPrintable(asked.at(0).text));
+    QCOMPARE(asked.at(0).defaultButton, QMessageBox::No);
+    if (replaced)
+        QCOMPARE(
+            TestSupport::readAll(other), TestSupport::utf16le(QString::fromUtf8("X|\n日本|\n")));
+    else
+        QCOMPARE(TestSupport::readAll(other), before);
+}
+
+void TestExportCommand::eightBitExportWarns_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("lost");
+    QTest::newRow("list, ISO 8859-1, OK") << 0 << 0 << int(CodeAscii) << int(QMessageBox::Ok)
+                                          << "1 of the 2 records hold 2 characters that the "
+                                             "character code ASCII cannot hold";
+    QTest::newRow("HTML list, ISO 8859-1, No") << 0 << 2 << int(CodeAscii) << int(QMessageBox::No)
+                                               << "1 of the 2 records hold 2 characters";
+    QTest::newRow("plug-in, ISO 8859-1, No") << 2 << 0 << int(CodeAscii) << int(QMessageBox::No)
+                                             << "1 of the 2 records hold 2 characters";
+    // Shift-JIS holds the title but not the Latin-1 letter of the authors.
+    QTest::newRow("list, Shift-JIS") << 0 << 0 << int(CodeShiftJis) << int(QMessageBox::Ok)
+                                     << "2 of the 2 records hold 2 characters that the "
+                                        "character code Shift-JIS cannot hold";
+    QTest::newRow("list, UTF-8: nothing asked")
+        << 0 << 0 << int(CodeUtf8) << int(QMessageBox::Ok) << QString();
+    QTest::newRow("RTF list: escaped, nothing asked")
+        << 0 << 1 << int(CodeUtf8) << int(QMessageBox::Ok) << QString();
+}
+
+// An export in a code that lacks some of the records' characters says how many before it
+// writes them as "?", and writes nothing on No.
+void TestExportCommand::eightBitExportWarns()
+{
+    QFETCH(int, fileType);
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(int, reply);
+    QFETCH(QString, lost);
+    if (code == CodeShiftJis) {
+        // An author with "ø", which Shift-JIS lacks, in each record.
+        window.reset();
+        const QString path = outputFolder + QStringLiteral("/nordic.ref");
+        {
+            DataModel nordic;
+            QVERIFY(!ModelFixture::createFile(
+                nordic, path, QVector<bool>(8, false), 2, [](int k, tagDataItems& r) {
+                    r.item[1] = QString::fromUtf8("Sørensen %1").arg(k);
+                    r.item[2] = QString::fromUtf8("日本");
+                    r.item[4] = QStringLiteral("2001");
+                    r.item[8] = QStringLiteral("EJ");
+                }).isEmpty());
+            nordic.closeDatabase();
+        }
+        window = std::make_unique<MainWindow>(0, false, true);
+        QString file = path;
+        QCOMPARE(window->openDataFiles(file, true, 0), 0);
+        asked.clear();
+    }
+    picks.fileType = fileType;
+    picks.type = type;
+    picks.code = code;
+    answer = QMessageBox::StandardButton(reply);
+    if (fileType == 2)
+        qputenv("VORN_FIXTURE_EXPORT_SETTING", "Fixture file (*.fix)");
+    run();
+    QVERIFY(!asked.isEmpty());
+    const QString extension = fileType == 2 ? QStringLiteral("fix")
+        : type == 1                         ? QStringLiteral("rtf")
+        : type == 2                         ? QStringLiteral("htm")
+                                            : QStringLiteral("txt");
+    const QString file = outputFolder + QStringLiteral("/out.") + extension;
+    if (lost.isEmpty()) {
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).kind, Messages::Information);
+        QVERIFY(QFile::exists(file));
+        return;
+    }
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Data export"));
+    QVERIFY2(asked.at(0).text.startsWith(lost), qPrintable(asked.at(0).text));
+    QCOMPARE(QFile::exists(file), reply == QMessageBox::Ok);
+    QCOMPARE(asked.size(), reply == QMessageBox::Ok ? 2 : 1);
+}
+
+// A write the disk refuses at its end is reported in the system's words, not as "Unknown
+// error", and the old file stays.
+void TestExportCommand::failedExportGivesSystemReason()
+{
+    const int kinds[] = { 0, 1, 2 };
+    for (const int kind : kinds) {
+        asked.clear();
+        picks = Picks();
+        picks.fileType = kind;
+        picks.code = CodeUtf8;
+        if (kind == 1) {
+            tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+            format->itemSeparator = 2;
+            format->itemSequence = { QStringLiteral("Full Title") };
+        }
+        const QString file
+            = outputFolder + (kind == 2 ? QStringLiteral("/out.fix") : QStringLiteral("/out.txt"));
+        QVERIFY(TestSupport::writeAll(file, "old"));
+        setSyncOverride([](int) {
+            errno = ENOSPC;
+            return false;
+        });
+        run();
+        setSyncOverride(nullptr);
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.last().kind, Messages::Warning);
+        QVERIFY2(asked.last().text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+            qPrintable(asked.last().text));
+        QCOMPARE(TestSupport::readAll(file), QByteArray("old"));
+    }
 }
 
 VORN_TEST_MAIN(TestExportCommand)
