@@ -977,17 +977,7 @@ QString RichTextParse::decode(const QByteArray& bytes) const
 
 int RichTextParse::setFileName(const QString& name)
 {
-    // Letter case aside, as the data file is found: one file is opened once.
-    if (fileIndex.isEmpty()) {
-        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
-            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
-    }
-    const auto found = fileIndex.constFind(name.toUpper());
-    if (found != fileIndex.constEnd())
-        return found.value();
-    fileIndex.insert(name.toUpper(), int(dataFiles.size()));
-    dataFiles << name;
-    return int(dataFiles.size()) - 1;
+    return TextParse::dataFileNumber(dataFiles, fileIndex, name);
 }
 
 int RichTextParse::setCharacter(unsigned char ch, int end)

@@ -225,18 +225,7 @@ int TeXTextParse::getPos(QString& key)
 
 int TeXTextParse::setFileName(QString name)
 {
-    name = name.trimmed();
-    // Letter case aside, as the data file is found: one file is opened once.
-    if (fileIndex.isEmpty()) {
-        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
-            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
-    }
-    const auto found = fileIndex.constFind(name.toUpper());
-    if (found != fileIndex.constEnd())
-        return found.value();
-    fileIndex.insert(name.toUpper(), int(dataFiles.size()));
-    dataFiles << name;
-    return int(dataFiles.size()) - 1;
+    return TextParse::dataFileNumber(dataFiles, fileIndex, name.trimmed());
 }
 
 void TeXTextParse::recposClear()

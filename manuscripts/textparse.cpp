@@ -437,17 +437,23 @@ void TextParse::takeNumber()
 
 int TextParse::setFileName(const QString& name)
 {
-    if (fileIndex.isEmpty()) {
-        for (int i = int(dataFiles.size()) - 1; i >= 0; --i)
-            fileIndex[dataFiles.at(i).toUpper()] = i; // the first of equal names wins
+    return dataFileNumber(dataFiles, fileIndex, name);
+}
+
+// Letter case aside, as the data file is found: one file is opened once.
+int TextParse::dataFileNumber(QStringList& files, QHash<QString, int>& index, const QString& name)
+{
+    if (index.isEmpty()) {
+        for (int i = int(files.size()) - 1; i >= 0; --i)
+            index[files.at(i).toUpper()] = i; // the first of equal names wins
     }
     const QString upper = name.toUpper();
-    const auto found = fileIndex.constFind(upper);
-    if (found != fileIndex.constEnd())
+    const auto found = index.constFind(upper);
+    if (found != index.constEnd())
         return found.value();
-    dataFiles << name;
-    fileIndex.insert(upper, int(dataFiles.size()) - 1);
-    return int(dataFiles.size()) - 1;
+    files << name;
+    index.insert(upper, int(files.size()) - 1);
+    return int(files.size()) - 1;
 }
 
 int TextParse::setCharacter(QChar ch, int pos, int end)

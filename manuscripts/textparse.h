@@ -64,6 +64,9 @@ public:
     static int tagLength(const QString& text, int pos);
     // The character a reference at pos stands for and its length; 0 when none begins there.
     static int referenceLength(const QString& text, int pos, QString* character);
+    // The number of the data file name in files, added when new; names that differ only in
+    // letter case are one file. index is files' look-up by upper-cased name.
+    static int dataFileNumber(QStringList& files, QHash<QString, int>& index, const QString& name);
 
 private:
     void initialize();

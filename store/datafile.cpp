@@ -22,21 +22,9 @@ namespace
 // Whole transfers at an offset: one system call each, where seek and read or write took
 // two. The device is unbuffered and every access names its offset, so QFile's own
 // position is never relied on.
-// The bytes read: fewer than length where the file ends first, -1 on an error.
 qint64 readUpTo(int fd, char* buffer, qint64 length, qint64 offset)
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, buffer + done, size_t(length - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return DataFile::readFrom(fd, buffer, length, offset);
 }
 
 bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
@@ -224,6 +212,22 @@ void dropAhead(const DataFile* file)
 void DataFile::setBeforeWrite(void (*hook)())
 {
     beforeWrite = hook;
+}
+
+qint64 DataFile::readFrom(int fd, char* buffer, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, size_t(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
 void DataFile::setWriteFailure(bool (*hook)())

@@ -37,6 +37,9 @@ public:
     // The two seams above, for writes made beside the files (the journal's): false when
     // the write is to fail.
     static bool writeAllowed();
+    // Up to length bytes at offset of the descriptor fd, in as many reads as it takes: the
+    // bytes read, fewer where the file ends first, -1 on an error.
+    static qint64 readFrom(int fd, char* buffer, qint64 length, qint64 offset);
     // A function this file calls once, before its next write reaches the disk; null for none.
     void setFirstWrite(std::function<void()> hook) { firstWrite = std::move(hook); }
 

@@ -84,21 +84,6 @@ bool writeAll(int fd, const char* bytes, qint64 length, qint64 offset)
     return true;
 }
 
-qint64 readSome(int fd, char* bytes, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, bytes + done, size_t(length - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 QString reasonOf(int error)
 {
@@ -111,7 +96,7 @@ bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset)
 {
     std::vector<char> present(bytes.size());
     const qint64 length = qint64(bytes.size());
-    if (readSome(fd, present.data(), length, offset) == length && present == bytes)
+    if (DataFile::readFrom(fd, present.data(), length, offset) == length && present == bytes)
         return true;
     return writeAll(fd, bytes.data(), length, offset);
 }
@@ -145,7 +130,7 @@ ReadJournal readJournal(int fd)
     if (::fstat(fd, &st) != 0 || st.st_size < HeaderBytes)
         return j;
     char head[HeaderBytes];
-    if (readSome(fd, head, HeaderBytes, 0) != HeaderBytes || std::memcmp(head, Magic, 12) != 0)
+    if (DataFile::readFrom(fd, head, HeaderBytes, 0) != HeaderBytes || std::memcmp(head, Magic, 12) != 0)
         return j;
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     if (get32(head + HeaderBytes - 4) != headSum)
@@ -160,7 +145,7 @@ ReadJournal readJournal(int fd)
     std::vector<char> bytes;
     while (at + EntryHead + 4 <= st.st_size) {
         char eh[EntryHead];
-        if (readSome(fd, eh, EntryHead, at) != EntryHead)
+        if (DataFile::readFrom(fd, eh, EntryHead, at) != EntryHead)
             break;
         const int id = int(get32(eh));
         const qint64 offset = qint64(get64(eh + 4));
@@ -173,8 +158,8 @@ ReadJournal readJournal(int fd)
         bytes.resize(size_t(EntryHead + length));
         std::memcpy(bytes.data(), eh, EntryHead);
         char tail[4];
-        if (readSome(fd, bytes.data() + EntryHead, length, at + EntryHead) != length
-            || readSome(fd, tail, 4, at + EntryHead + length) != 4)
+        if (DataFile::readFrom(fd, bytes.data() + EntryHead, length, at + EntryHead) != length
+            || DataFile::readFrom(fd, tail, 4, at + EntryHead + length) != 4)
             break;
         // Each entry's sum starts from the header's: an entry of another change never fits.
         if (get32(tail) != sum(headSum, bytes.data(), EntryHead + length))
@@ -305,7 +290,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
     put32(bytes.data() + 12, quint32(length));
     if (length > 0 && id < Files) {
         const int file = files[id]->file().handle();
-        const qint64 got = readSome(file, bytes.data() + EntryHead, length, offset);
+        const qint64 got = DataFile::readFrom(file, bytes.data() + EntryHead, length, offset);
         if (got < 0) {
             lastFailure = reasonOf(errno);
             return false;
@@ -452,7 +437,7 @@ int SetJournal::putBack(QString* reason)
         if (e->id == NoteEntry || !files[e->id] || !files[e->id]->isOpen())
             continue;
         bytes.resize(size_t(e->length));
-        ok = readSome(fd, bytes.data(), e->length, e->at) == e->length
+        ok = DataFile::readFrom(fd, bytes.data(), e->length, e->at) == e->length
             && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
     }
     for (int i = 0; ok && i < Files; ++i) {
@@ -611,7 +596,7 @@ int SetJournal::playBack(
         if (handles[e->id] < 0)
             continue;
         bytes.resize(size_t(e->length));
-        if (readSome(fd, bytes.data(), e->length, e->at) != e->length)
+        if (DataFile::readFrom(fd, bytes.data(), e->length, e->at) != e->length)
             fail(path);
         else if (!putBytesBack(handles[e->id], bytes, e->offset))
             fail(files.at(e->id));
