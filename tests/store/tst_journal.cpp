@@ -13,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,23 @@ Operation operation(const QString& name, int oldPieces, int newPieces, int short
             return db->endBatch() == 0 && ok;
         };
     }
+    if (name == QLatin1String("new 13")) {
+        return [](DataBase* db) {
+            return Refused::storeNew(db, Refused::itemsWithPieces(13, 0, u'n')) == DataBase::PutNew;
+        };
+    }
+    if (name == QLatin1String("batch changes all")) {
+        return [](DataBase* db) {
+            db->beginBatch();
+            bool ok = true;
+            for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+                ok = Refused::change(db, n, Refused::itemsWithPieces(n % 4, 0, QChar(u'K' + n)))
+                        == DataBase::PutExisting
+                    && ok;
+            }
+            return db->endBatch() == 0 && ok;
+        };
+    }
     if (name == QLatin1String("delete"))
         return [](DataBase* db) { return db->deleteRecord(Refused::ChangedRecord) == 0; };
     if (name == QLatin1String("restore many")) {
@@ -195,6 +213,7 @@ private slots:
     void openingTellsWhatCameBack();
     void journalOfAnotherWriterIsLeft();
     void damagedJournalIsNotPlayed();
+    void changeOfLongFileIsPutBack();
 };
 
 void TestJournal::killAtEveryWrite_data()
@@ -223,6 +242,8 @@ void TestJournal::killAtEveryWrite_data()
     QTest::newRow("import batch") << QStringLiteral("batch") << 3 << 0 << 0;
     QTest::newRow("delete") << QStringLiteral("delete") << 3 << 0 << 0;
     QTest::newRow("restore many") << QStringLiteral("restore many") << 1 << 0 << 0;
+    QTest::newRow("new 13 from free chain") << QStringLiteral("new 13") << 3 << 0 << 0;
+    QTest::newRow("batch changes all") << QStringLiteral("batch changes all") << 3 << 0 << 0;
     QTest::newRow("index split") << QStringLiteral("index split") << 1 << 0 << 0;
 }
 
@@ -290,6 +311,12 @@ void TestJournal::failingDevice_data()
         << QStringLiteral("delete") << int(Journaled::FailFrom) << 3 << 0;
     QTest::newRow("restore, writes fail")
         << QStringLiteral("restore many") << int(Journaled::FailFrom) << 1 << 0;
+    QTest::newRow("new 13, writes fail")
+        << QStringLiteral("new 13") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, writes fail")
+        << QStringLiteral("batch changes all") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, sync fails")
+        << QStringLiteral("batch changes all") << int(Journaled::SyncFails) << 3 << 0;
     QTest::newRow("batch, sync fails")
         << QStringLiteral("batch") << int(Journaled::SyncFails) << 3 << 0;
     QTest::newRow("saved change, sync fails")
@@ -417,6 +444,19 @@ void TestJournal::damagedJournalIsNotPlayed()
         QVERIFY(!QFileInfo::exists(journal));
         QCOMPARE(Refused::snapshot(path), before);
     }
+    // Nor is a pipe read, which would wait for a writer; a change then journals in the
+    // settings folder.
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    QCOMPARE(Journaled::playBack(path), 0);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 3, Refused::itemsWithPieces(1, 0, u's')),
+            int(DataBase::PutExisting));
+    }
+    QVERIFY(QFileInfo(journal).exists());
+    QVERIFY(QFile::remove(journal));
     // A symbolic link in the journal's place is never followed.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(TestSupport::writeAll(elsewhere, QByteArray("keep")));
@@ -429,6 +469,29 @@ void TestJournal::damagedJournalIsNotPlayed()
             int(DataBase::PutExisting));
     }
     QCOMPARE(TestSupport::readAll(elsewhere), QByteArray("keep"));
+}
+
+// A file longer than any count it can hold (damage, or records past the counts) still
+// has a killed change put back: its journal is not taken for another's.
+void TestJournal::changeOfLongFileIsPutBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        QFile ovf(makeFileName(path, QStringLiteral(".ovf")));
+        QVERIFY(ovf.open(QIODevice::ReadWrite));
+        QVERIFY(ovf.resize(qint64(33000) * OvfRecordLength));
+    }
+    const QByteArrayList before = Refused::snapshot(path);
+    const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+    // Killed in the middle of the new chain's writes.
+    QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
+    QCOMPARE(Journaled::playBack(path), 1);
+    QVERIFY(Refused::snapshot(path) == before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournal)
