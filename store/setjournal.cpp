@@ -408,8 +408,11 @@ void SetJournal::noteRecord(int p)
 {
     if (candidates.isEmpty() || blocked || depth == 0 || !files[0])
         return;
-    if ((started || startChange()) && !appendEntry(3, p, 0))
-        failed = true;
+    // A note only names the record to the opening that puts the change back; the change
+    // does not rest on it (each of its writes still needs its own entry), so a note that
+    // cannot be written fails nothing: in a batch nothing else is written before the commit.
+    if (started || startChange())
+        appendEntry(NoteEntry, p, 0);
 }
 
 void SetJournal::afterWrite(bool ok)

@@ -58,13 +58,19 @@ bool failFromNow()
     return writesToFail > 0 && --writesToFail == 0 ? (writesToFail = 1, true) : false;
 }
 
+// Only the n-th write from now fails.
+bool failOnce()
+{
+    return writesToFail > 0 && --writesToFail == 0;
+}
+
 bool syncFails(int)
 {
     errno = EIO;
     return false;
 }
 
-enum Seam { KillAt, FailFrom, SyncFails };
+enum Seam { KillAt, FailFrom, SyncFails, FailOnce };
 
 // Runs op on the set at path in a child process with the seam set at write number n.
 // 1: the child was killed; 0: op reported success; 2: op reported a failure; -1 otherwise.
@@ -83,6 +89,10 @@ int runChild(const QString& path, Seam seam, int n, const Operation& op)
         if (seam == FailFrom) {
             writesToFail = n;
             DataFile::setWriteFailure(failFromNow);
+        }
+        if (seam == FailOnce) {
+            writesToFail = n;
+            DataFile::setWriteFailure(failOnce);
         }
         if (seam == SyncFails)
             setSyncOverride(syncFails);
@@ -214,6 +224,8 @@ private slots:
     void journalOfAnotherWriterIsLeft();
     void damagedJournalIsNotPlayed();
     void changeOfLongFileIsPutBack();
+    void sessionGoesOnAfterAFailedWrite_data();
+    void sessionGoesOnAfterAFailedWrite();
 };
 
 void TestJournal::killAtEveryWrite_data()
@@ -492,6 +504,63 @@ void TestJournal::changeOfLongFileIsPutBack()
     QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
     QCOMPARE(Journaled::playBack(path), 1);
     QVERIFY(Refused::snapshot(path) == before);
+}
+
+void TestJournal::sessionGoesOnAfterAFailedWrite_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("oldPieces");
+    QTest::newRow("batch") << QStringLiteral("batch") << 3;
+    QTest::newRow("change") << QStringLiteral("change") << 3;
+    QTest::newRow("restore many") << QStringLiteral("restore many") << 1;
+}
+
+// One write of an operation fails (the journal's own included); the session then goes on
+// with more changes. After closing, the set reads as those changes made on the set as it
+// was before the operation when it said it failed, or after it when it said it succeeded.
+void TestJournal::sessionGoesOnAfterAFailedWrite()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, oldPieces);
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
+    Journaled::buildStart(operation, seed, oldPieces);
+    if (QTest::currentTestFailed())
+        return;
+    const Journaled::Operation op = Journaled::operation(operation, oldPieces, 13, 0);
+    const Journaled::Operation next = [](DataBase* db) {
+        return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'x')) == DataBase::PutNew
+            && Refused::change(db, 2, Refused::itemsWithPieces(1, 0, u'y'))
+            == DataBase::PutExisting;
+    };
+    // Says whether op succeeded; next must, once the device works again.
+    const Journaled::Operation session = [&](DataBase* db) {
+        const bool done = op(db);
+        DataFile::setWriteFailure(nullptr);
+        if (!next(db))
+            _exit(4);
+        return done;
+    };
+    const QString withOp = dir.filePath(QStringLiteral("with.ref"));
+    Journaled::copySet(seed, withOp);
+    QCOMPARE(Journaled::runChild(withOp, Journaled::KillAt, 0, session), 0);
+    const QString withoutOp = dir.filePath(QStringLiteral("without.ref"));
+    Journaled::copySet(seed, withoutOp);
+    QCOMPARE(Journaled::runChild(withoutOp, Journaled::KillAt, 0, next), 0);
+    const QList<QStringList> done = Refused::readAllRecords(withOp);
+    const QList<QStringList> refused = Refused::readAllRecords(withoutOp);
+    QVERIFY(done != refused);
+
+    for (int n = 1; n <= 8; ++n) {
+        const QString path = dir.filePath(QStringLiteral("failing%1.ref").arg(n));
+        Journaled::copySet(seed, path);
+        const int child = Journaled::runChild(path, Journaled::FailOnce, n, session);
+        const QString tag = QStringLiteral("write %1 fails: %2").arg(n).arg(child);
+        QVERIFY2(child == 0 || child == 2, qPrintable(tag));
+        QCOMPARE(Journaled::playBack(path), 0);
+        QVERIFY2(Refused::readAllRecords(path) == (child == 0 ? done : refused), qPrintable(tag));
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournal)
