@@ -180,6 +180,23 @@ Operation operation(const QString& name, int oldPieces, int newPieces, int short
             return db->endBatch() == 0 && ok;
         };
     }
+    if (name == QLatin1String("new 13")) {
+        return [](DataBase* db) {
+            return Refused::storeNew(db, Refused::itemsWithPieces(13, 0, u'n')) == DataBase::PutNew;
+        };
+    }
+    if (name == QLatin1String("batch changes all")) {
+        return [](DataBase* db) {
+            db->beginBatch();
+            bool ok = true;
+            for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+                ok = Refused::change(db, n, Refused::itemsWithPieces(n % 4, 0, QChar(u'K' + n)))
+                        == DataBase::PutExisting
+                    && ok;
+            }
+            return db->endBatch() == 0 && ok;
+        };
+    }
     if (name == QLatin1String("delete"))
         return [](DataBase* db) { return db->deleteRecord(Refused::ChangedRecord) == 0; };
     if (name == QLatin1String("restore many")) {
@@ -256,6 +273,9 @@ void TestJournal::killAtEveryWrite_data()
     QTest::newRow("restore many") << QStringLiteral("restore many") << 1 << 0 << 0;
     QTest::newRow("new 13 from free chain") << QStringLiteral("new 13") << 3 << 0 << 0;
     QTest::newRow("batch changes all") << QStringLiteral("batch changes all") << 3 << 0 << 0;
+    // Its chain takes the two records on the overflow free chain first.
+    QTest::newRow("new with 13") << QStringLiteral("new 13") << 3 << 0 << 0;
+    QTest::newRow("batch changes all") << QStringLiteral("batch changes all") << 3 << 0 << 0;
     QTest::newRow("index split") << QStringLiteral("index split") << 1 << 0 << 0;
 }
 
@@ -324,6 +344,12 @@ void TestJournal::failingDevice_data()
     QTest::newRow("restore, writes fail")
         << QStringLiteral("restore many") << int(Journaled::FailFrom) << 1 << 0;
     QTest::newRow("new 13, writes fail")
+        << QStringLiteral("new 13") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, writes fail")
+        << QStringLiteral("batch changes all") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, sync fails")
+        << QStringLiteral("batch changes all") << int(Journaled::SyncFails) << 3 << 0;
+    QTest::newRow("new with 13, writes fail")
         << QStringLiteral("new 13") << int(Journaled::FailFrom) << 3 << 0;
     QTest::newRow("batch changes all, writes fail")
         << QStringLiteral("batch changes all") << int(Journaled::FailFrom) << 3 << 0;
