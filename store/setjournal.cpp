@@ -101,13 +101,9 @@ bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset)
     return writeAll(fd, bytes.data(), length, offset);
 }
 
-// The largest a file of the set can be: a journal naming more is not one of ours.
-qint64 fileLimit(int id)
-{
-    static const qint64 lengths[SetJournal::Files]
-        = { RefRecordLength, OvfRecordLength, IdxRecordLength };
-    return qint64(32768) * lengths[id];
-}
+// Beyond any file of a set: a journal naming more is not one of ours. Not the most records
+// a file counts, since a damaged file can be longer, and its journal must still play back.
+constexpr qint64 FileLimit = qint64(1) << 40;
 
 // A journal read whole: its header and its valid entries, in order.
 struct Entry {
@@ -137,7 +133,7 @@ ReadJournal readJournal(int fd)
         return j;
     for (int i = 0; i < SetJournal::Files; ++i) {
         j.sizes[i] = qint64(get64(head + 20 + 8 * i));
-        if (j.sizes[i] < -1 || j.sizes[i] > fileLimit(i))
+        if (j.sizes[i] < -1 || j.sizes[i] > FileLimit)
             return j;
     }
     j.valid = true;
@@ -152,7 +148,7 @@ ReadJournal readJournal(int fd)
         const qint64 length = qint64(get32(eh + 12));
         if (id < 0 || id > NoteEntry || offset < 0 || length < 0 || length > PieceBytes
             || at + EntryHead + length + 4 > st.st_size
-            || (id < NoteEntry && (offset > fileLimit(id) - length || j.sizes[id] < 0))
+            || (id < NoteEntry && (offset > FileLimit - length || j.sizes[id] < 0))
             || (id == NoteEntry && (length != 0 || offset > RefMaxRecords)))
             break;
         bytes.resize(size_t(EntryHead + length));
@@ -397,8 +393,11 @@ void SetJournal::noteRecord(int p)
 {
     if (candidates.isEmpty() || blocked || depth == 0 || !files[0])
         return;
-    if ((started || startChange()) && !appendEntry(3, p, 0))
-        failed = true;
+    // A note only names the record to the opening that puts the change back; the change
+    // does not rest on it (each of its writes still needs its own entry), so a note that
+    // cannot be written fails nothing: in a batch nothing else is written before the commit.
+    if (started || startChange())
+        appendEntry(NoteEntry, p, 0);
 }
 
 void SetJournal::afterWrite(bool ok)
@@ -549,7 +548,7 @@ int SetJournal::playBack(
         // Not a journal of ours: a link or anything else in its place is never followed.
         return 0;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error = path + QStringLiteral(": ") + reasonOf(errno);
@@ -638,8 +637,9 @@ int SetJournal::playBack(
 bool SetJournal::pending(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        const int fd
-            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without waiting: a pipe in the journal's place would wait for a writer forever.
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         const bool valid = readJournal(fd).valid;

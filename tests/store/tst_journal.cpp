@@ -13,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,13 +58,19 @@ bool failFromNow()
     return writesToFail > 0 && --writesToFail == 0 ? (writesToFail = 1, true) : false;
 }
 
+// Only the n-th write from now fails.
+bool failOnce()
+{
+    return writesToFail > 0 && --writesToFail == 0;
+}
+
 bool syncFails(int)
 {
     errno = EIO;
     return false;
 }
 
-enum Seam { KillAt, FailFrom, SyncFails };
+enum Seam { KillAt, FailFrom, SyncFails, FailOnce };
 
 // Runs op on the set at path in a child process with the seam set at write number n.
 // 1: the child was killed; 0: op reported success; 2: op reported a failure; -1 otherwise.
@@ -82,6 +89,10 @@ int runChild(const QString& path, Seam seam, int n, const Operation& op)
         if (seam == FailFrom) {
             writesToFail = n;
             DataFile::setWriteFailure(failFromNow);
+        }
+        if (seam == FailOnce) {
+            writesToFail = n;
+            DataFile::setWriteFailure(failOnce);
         }
         if (seam == SyncFails)
             setSyncOverride(syncFails);
@@ -152,6 +163,40 @@ Operation operation(const QString& name, int oldPieces, int newPieces, int short
             return db->endBatch() == 0 && ok;
         };
     }
+    if (name == QLatin1String("new 13")) {
+        return [](DataBase* db) {
+            return Refused::storeNew(db, Refused::itemsWithPieces(13, 0, u'n')) == DataBase::PutNew;
+        };
+    }
+    if (name == QLatin1String("batch changes all")) {
+        return [](DataBase* db) {
+            db->beginBatch();
+            bool ok = true;
+            for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+                ok = Refused::change(db, n, Refused::itemsWithPieces(n % 4, 0, QChar(u'K' + n)))
+                        == DataBase::PutExisting
+                    && ok;
+            }
+            return db->endBatch() == 0 && ok;
+        };
+    }
+    if (name == QLatin1String("new 13")) {
+        return [](DataBase* db) {
+            return Refused::storeNew(db, Refused::itemsWithPieces(13, 0, u'n')) == DataBase::PutNew;
+        };
+    }
+    if (name == QLatin1String("batch changes all")) {
+        return [](DataBase* db) {
+            db->beginBatch();
+            bool ok = true;
+            for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+                ok = Refused::change(db, n, Refused::itemsWithPieces(n % 4, 0, QChar(u'K' + n)))
+                        == DataBase::PutExisting
+                    && ok;
+            }
+            return db->endBatch() == 0 && ok;
+        };
+    }
     if (name == QLatin1String("delete"))
         return [](DataBase* db) { return db->deleteRecord(Refused::ChangedRecord) == 0; };
     if (name == QLatin1String("restore many")) {
@@ -195,6 +240,9 @@ private slots:
     void openingTellsWhatCameBack();
     void journalOfAnotherWriterIsLeft();
     void damagedJournalIsNotPlayed();
+    void changeOfLongFileIsPutBack();
+    void sessionGoesOnAfterAFailedWrite_data();
+    void sessionGoesOnAfterAFailedWrite();
 };
 
 void TestJournal::killAtEveryWrite_data()
@@ -223,6 +271,11 @@ void TestJournal::killAtEveryWrite_data()
     QTest::newRow("import batch") << QStringLiteral("batch") << 3 << 0 << 0;
     QTest::newRow("delete") << QStringLiteral("delete") << 3 << 0 << 0;
     QTest::newRow("restore many") << QStringLiteral("restore many") << 1 << 0 << 0;
+    QTest::newRow("new 13 from free chain") << QStringLiteral("new 13") << 3 << 0 << 0;
+    QTest::newRow("batch changes all") << QStringLiteral("batch changes all") << 3 << 0 << 0;
+    // Its chain takes the two records on the overflow free chain first.
+    QTest::newRow("new with 13") << QStringLiteral("new 13") << 3 << 0 << 0;
+    QTest::newRow("batch changes all") << QStringLiteral("batch changes all") << 3 << 0 << 0;
     QTest::newRow("index split") << QStringLiteral("index split") << 1 << 0 << 0;
 }
 
@@ -290,6 +343,18 @@ void TestJournal::failingDevice_data()
         << QStringLiteral("delete") << int(Journaled::FailFrom) << 3 << 0;
     QTest::newRow("restore, writes fail")
         << QStringLiteral("restore many") << int(Journaled::FailFrom) << 1 << 0;
+    QTest::newRow("new 13, writes fail")
+        << QStringLiteral("new 13") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, writes fail")
+        << QStringLiteral("batch changes all") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, sync fails")
+        << QStringLiteral("batch changes all") << int(Journaled::SyncFails) << 3 << 0;
+    QTest::newRow("new with 13, writes fail")
+        << QStringLiteral("new 13") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, writes fail")
+        << QStringLiteral("batch changes all") << int(Journaled::FailFrom) << 3 << 0;
+    QTest::newRow("batch changes all, sync fails")
+        << QStringLiteral("batch changes all") << int(Journaled::SyncFails) << 3 << 0;
     QTest::newRow("batch, sync fails")
         << QStringLiteral("batch") << int(Journaled::SyncFails) << 3 << 0;
     QTest::newRow("saved change, sync fails")
@@ -417,6 +482,19 @@ void TestJournal::damagedJournalIsNotPlayed()
         QVERIFY(!QFileInfo::exists(journal));
         QCOMPARE(Refused::snapshot(path), before);
     }
+    // Nor is a pipe read, which would wait for a writer; a change then journals in the
+    // settings folder.
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    QCOMPARE(Journaled::playBack(path), 0);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 3, Refused::itemsWithPieces(1, 0, u's')),
+            int(DataBase::PutExisting));
+    }
+    QVERIFY(QFileInfo(journal).exists());
+    QVERIFY(QFile::remove(journal));
     // A symbolic link in the journal's place is never followed.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(TestSupport::writeAll(elsewhere, QByteArray("keep")));
@@ -429,6 +507,86 @@ void TestJournal::damagedJournalIsNotPlayed()
             int(DataBase::PutExisting));
     }
     QCOMPARE(TestSupport::readAll(elsewhere), QByteArray("keep"));
+}
+
+// A file longer than any count it can hold (damage, or records past the counts) still
+// has a killed change put back: its journal is not taken for another's.
+void TestJournal::changeOfLongFileIsPutBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        QFile ovf(makeFileName(path, QStringLiteral(".ovf")));
+        QVERIFY(ovf.open(QIODevice::ReadWrite));
+        QVERIFY(ovf.resize(qint64(33000) * OvfRecordLength));
+    }
+    const QByteArrayList before = Refused::snapshot(path);
+    const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+    // Killed in the middle of the new chain's writes.
+    QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
+    QCOMPARE(Journaled::playBack(path), 1);
+    QVERIFY(Refused::snapshot(path) == before);
+}
+
+void TestJournal::sessionGoesOnAfterAFailedWrite_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("oldPieces");
+    QTest::newRow("batch") << QStringLiteral("batch") << 3;
+    QTest::newRow("change") << QStringLiteral("change") << 3;
+    QTest::newRow("restore many") << QStringLiteral("restore many") << 1;
+}
+
+// One write of an operation fails (the journal's own included); the session then goes on
+// with more changes. After closing, the set reads as those changes made on the set as it
+// was before the operation when it said it failed, or after it when it said it succeeded.
+void TestJournal::sessionGoesOnAfterAFailedWrite()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, oldPieces);
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
+    Journaled::buildStart(operation, seed, oldPieces);
+    if (QTest::currentTestFailed())
+        return;
+    const Journaled::Operation op = Journaled::operation(operation, oldPieces, 13, 0);
+    const Journaled::Operation next = [](DataBase* db) {
+        return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'x')) == DataBase::PutNew
+            && Refused::change(db, 2, Refused::itemsWithPieces(1, 0, u'y'))
+            == DataBase::PutExisting;
+    };
+    // Says whether op succeeded; next must, once the device works again.
+    const Journaled::Operation session = [&](DataBase* db) {
+        const bool done = op(db);
+        DataFile::setWriteFailure(nullptr);
+        if (!next(db))
+            _exit(4);
+        return done;
+    };
+    const QString withOp = dir.filePath(QStringLiteral("with.ref"));
+    Journaled::copySet(seed, withOp);
+    QCOMPARE(Journaled::runChild(withOp, Journaled::KillAt, 0, session), 0);
+    const QString withoutOp = dir.filePath(QStringLiteral("without.ref"));
+    Journaled::copySet(seed, withoutOp);
+    QCOMPARE(Journaled::runChild(withoutOp, Journaled::KillAt, 0, next), 0);
+    const QList<QStringList> done = Refused::readAllRecords(withOp);
+    const QList<QStringList> refused = Refused::readAllRecords(withoutOp);
+    QVERIFY(done != refused);
+
+    for (int n = 1; n <= 8; ++n) {
+        const QString path = dir.filePath(QStringLiteral("failing%1.ref").arg(n));
+        Journaled::copySet(seed, path);
+        const int child = Journaled::runChild(path, Journaled::FailOnce, n, session);
+        const QString tag = QStringLiteral("write %1 fails: %2").arg(n).arg(child);
+        QVERIFY2(child == 0 || child == 2, qPrintable(tag));
+        QCOMPARE(Journaled::playBack(path), 0);
+        QVERIFY2(Refused::readAllRecords(path) == (child == 0 ? done : refused), qPrintable(tag));
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournal)
