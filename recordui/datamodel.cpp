@@ -442,7 +442,8 @@ int DataModel::saveData() const
             ? tr("The record has not been saved.\n%1\nThe changes are kept in the editor.")
                   .arg(tally.report())
             : refusalText(r);
-        if (r == DataBase::PutWriteFailed && !store->lastWriteFailure().isEmpty())
+        if ((r == DataBase::PutWriteFailed || r == DataBase::PutOverflowFailed)
+            && !store->lastWriteFailure().isEmpty())
             text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
         Messages::warning(nullptr, tr("Vorn data file"), text);
         return NotSaved;

@@ -1316,6 +1316,7 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
 int DataBase::putData(int n, tagDataItems* buffer)
 {
     lastIndexFull = false;
+    writeFailure.clear();
     tagAccessData* slot = slotFor(buffer->accessKind);
     slot->buffer = buffer;
     if (n < 1)
@@ -1394,6 +1395,8 @@ int DataBase::putData(int n, tagDataItems* buffer)
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     overflowWasFull = first == 0 && ovfFile.isFull();
     if (first == 0) {
+        // Why, when the disk or the journal said so rather than a full file.
+        writeFailure = overflowWasFull ? QString() : journal.failure();
         ovfFile.takeBackKept();
         change.rollBack();
         return PutOverflowFailed;
