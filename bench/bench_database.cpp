@@ -4,6 +4,7 @@
 // peak memory of the process, and the target of each figure.
 #include "database.h"
 #include "names.h"
+#include "savefilecommit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
     if (argc > 1 && QString::fromLocal8Bit(argv[1]).toInt() > 0)
         recordCount = QString::fromLocal8Bit(argv[1]).toInt();
     setFieldSeparators({});
+    // "--no-sync": the disk's syncs answered at once, to tell their cost from the journal's.
+    if (app.arguments().contains(QStringLiteral("--no-sync"))) {
+        setSyncOverride([](int) { return true; });
+        std::printf("syncs skipped\n");
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.ref"));
     QElapsedTimer timer;

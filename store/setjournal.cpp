@@ -84,7 +84,6 @@ bool writeAll(int fd, const char* bytes, qint64 length, qint64 offset)
     return true;
 }
 
-
 QString reasonOf(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -126,7 +125,8 @@ ReadJournal readJournal(int fd)
     if (::fstat(fd, &st) != 0 || st.st_size < HeaderBytes)
         return j;
     char head[HeaderBytes];
-    if (DataFile::readFrom(fd, head, HeaderBytes, 0) != HeaderBytes || std::memcmp(head, Magic, 12) != 0)
+    if (DataFile::readFrom(fd, head, HeaderBytes, 0) != HeaderBytes
+        || std::memcmp(head, Magic, 12) != 0)
         return j;
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     if (get32(head + HeaderBytes - 4) != headSum)
@@ -214,6 +214,7 @@ void SetJournal::close()
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
+        knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
         if (!blocked)
             QFile::remove(journalPath);
@@ -266,10 +267,12 @@ bool SetJournal::startChange()
     }
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
-    if (::ftruncate(fd, 0) != 0 || !writeAll(fd, head, HeaderBytes, 0)) {
+    // The journal is emptied when a change ends; only a new descriptor may hold anything.
+    if ((!knownEmpty && ::ftruncate(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
         lastFailure = reasonOf(errno);
         return false;
     }
+    knownEmpty = false;
     journalEnd = HeaderBytes;
     changeSum = headSum;
     started = true;
@@ -467,7 +470,9 @@ int SetJournal::putBack(QString* reason)
 int SetJournal::endChange()
 {
     int result = 0;
-    if (started && fd >= 0 && ::ftruncate(fd, 0) != 0) {
+    if (started && fd >= 0 && ::ftruncate(fd, 0) == 0)
+        knownEmpty = true;
+    else if (started && fd >= 0) {
         // An emptied header is as good as an empty journal.
         const char zeros[HeaderBytes] = {};
         if (!writeAll(fd, zeros, HeaderBytes, 0)) {

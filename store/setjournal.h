@@ -99,6 +99,7 @@ private:
     qint64 baseSize[Files] = {};
     qint64 journalEnd = 0;
     quint32 changeSum = 0;
+    bool knownEmpty = false; // the descriptor's file was emptied by this object
     bool written[Files] = {};
     // Ranges of each file whose old bytes are in the journal: start -> end.
     std::map<qint64, qint64> kept[Files];

@@ -403,39 +403,55 @@ qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)
         // Code 0 reads every byte; the others line by line.
         const bool utf8 = used == CodeUtf8 || used == CodeUtf8Bom;
         QTextCodec* codec = utf8 ? QTextCodec::codecForName("UTF-8") : readerCodec(used);
+        // Read in large blocks: the device may be unbuffered, where a line read costs a
+        // system call a byte. Each piece is checked up to its last line end, or for a line
+        // longer than a block, up to the last byte that ends a character.
         qint64 at = mark;
         device->seek(start + mark);
-        while (!device->atEnd()) {
-            QByteArray line = device->readLine(MaxLineLength);
-            if (line.isEmpty())
+        QByteArray carry;
+        for (;;) {
+            const QByteArray block = device->read(1 << 20);
+            const bool last = block.isEmpty() || device->atEnd();
+            QByteArray piece = carry + block;
+            if (piece.isEmpty())
                 break;
-            // A piece of a longer line ends where no character is cut: in UTF-8 before
-            // its last sequence; in the other codes after the last byte that belongs to
-            // no sequence of several bytes (below 0x80, in Shift-JIS below 0x40).
-            if (!line.endsWith('\n') && !device->atEnd()) {
-                qsizetype end = line.size();
-                auto byte = [&line](qsizetype i) { return static_cast<unsigned char>(line.at(i)); };
-                if (utf8) {
-                    while (end > 0 && (byte(end - 1) & 0xC0) == 0x80)
-                        --end;
-                    if (end > 0 && byte(end - 1) >= 0xC0)
-                        --end;
+            qsizetype end = piece.size();
+            if (!last) {
+                const qsizetype lineEnd = piece.lastIndexOf('\n');
+                if (lineEnd >= 0) {
+                    end = lineEnd + 1;
                 } else {
-                    const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
-                    while (end > 0 && byte(end - 1) >= safe)
-                        --end;
-                }
-                if (end > 0 && end < line.size()) {
-                    device->seek(device->pos() - (line.size() - end));
-                    line.truncate(end);
+                    auto byte = [&piece](qsizetype i) {
+                        return static_cast<unsigned char>(piece.at(i));
+                    };
+                    if (utf8) {
+                        while (end > 0 && (byte(end - 1) & 0xC0) == 0x80)
+                            --end;
+                        if (end > 0 && byte(end - 1) >= 0xC0)
+                            --end;
+                    } else {
+                        const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
+                        while (end > 0 && byte(end - 1) >= safe)
+                            --end;
+                    }
+                    if (end == 0)
+                        end = piece.size();
                 }
             }
-            const qint64 inLine = undecodedInLine(codec, line, utf8);
-            if (inLine >= 0) {
-                bad = at + inLine;
+            const qint64 inPiece = undecodedInLine(codec, piece.left(end), utf8);
+            if (inPiece >= 0) {
+                bad = at + inPiece;
                 break;
             }
-            at += line.size();
+            at += end;
+            carry = piece.mid(end);
+            if (last && carry.isEmpty())
+                break;
+            if (last) {
+                const qint64 inRest = undecodedInLine(codec, carry, utf8);
+                bad = inRest >= 0 ? at + inRest : -1;
+                break;
+            }
         }
     }
     device->seek(start);

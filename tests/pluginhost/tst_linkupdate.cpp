@@ -426,9 +426,9 @@ void TestLinkUpdate::othersFilesStayNamed()
     QFETCH(QString, file);
     QFETCH(QString, why);
     why.replace(QLatin1String("%root"), root);
-    for (const QString& set :
+    for (const char* set :
         { "d/refs.ref", "d/papers.ref", "d/deleted/refs.ref", "d/copies/refs.ref" })
-        QVERIFY(makeFile(root + QLatin1Char('/') + set));
+        QVERIFY(makeFile(root + QLatin1Char('/') + QLatin1String(set)));
     {
         PluginSettings settings(settingsFolder);
         settings.write(QStringLiteral("backup"), QStringLiteral("backupDir"), root + "/d/backup");
