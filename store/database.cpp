@@ -1040,7 +1040,11 @@ int DataBase::commitBatch()
         backToLastCommit();
         return -1;
     }
-    bool ok = ovfFile.writeHeldChanges() == 0;
+    // What the changes overwrite goes to the journal first, in few writes.
+    bool ok = journal.keepAhead(1, ovfFile.heldOverwrites())
+        && journal.keepAhead(0, refFile.heldOverwrites())
+        && (!indexed || journal.keepAhead(2, index->heldOverwrites()));
+    ok = ok && ovfFile.writeHeldChanges() == 0;
     ok = ok && refFile.writeHeldChanges() == 0;
     ok = ok && (!indexed || index->writeHeldChanges() == 0);
     ok = ok && ovfFile.writeHeldHeader() == 0;

@@ -1211,6 +1211,20 @@ int DataFile::writeHeldHeader()
     return ok ? 0 : -1;
 }
 
+std::vector<std::pair<qint64, qint64>> DataFile::heldOverwrites() const
+{
+    std::vector<std::pair<qint64, qint64>> ranges;
+    if (!holding)
+        return ranges;
+    for (size_t index = 0; index < heldSlotAt.size(); ++index) {
+        const qint64 slot = heldSlotAt[index];
+        const qint64 start = slot * slotLength;
+        if (slot >= 0 && start < heldFrom)
+            ranges.emplace_back(start, qMin(start + heldEnds[index], heldFrom));
+    }
+    return ranges;
+}
+
 int DataFile::writeHeld()
 {
     if (!holding)

@@ -144,6 +144,9 @@ public:
     int writeHeldHeader();
     // All three phases.
     int writeHeld();
+    // The byte ranges within the file as it was when holding began or last wrote that the
+    // held writes will overwrite: what a journal keeps before the second phase.
+    virtual std::vector<std::pair<qint64, qint64>> heldOverwrites() const;
     // Forgets what is held and puts the file and the in-memory header back as they were at
     // the last write of what was held: 0, or -1 when the file could not be cut back.
     int dropHeld();

@@ -316,6 +316,17 @@ int IndexFile::writeHeldPages()
     return result;
 }
 
+std::vector<std::pair<qint64, qint64>> IndexFile::heldOverwrites() const
+{
+    std::vector<std::pair<qint64, qint64>> ranges = DataFile::heldOverwrites();
+    for (const int page : dirtyPages) {
+        const qint64 start = qint64(page) * PageBytes;
+        if (page > 0 && start < heldFileSize())
+            ranges.emplace_back(start, qMin(start + PageBytes, heldFileSize()));
+    }
+    return ranges;
+}
+
 int IndexFile::writeHeldChanges()
 {
     int result = DataFile::writeHeldChanges();

@@ -91,6 +91,8 @@ public:
     // After the file's held writes were dropped: forgets the pages changed since.
     void dropHeldPages();
 
+    // DataFile's, and the changed pages waiting within the file.
+    std::vector<std::pair<qint64, qint64>> heldOverwrites() const override;
     // Held bytes of the file and the changed pages waiting for writeHeldPages: what a batch
     // holds of this file.
     qint64 heldBytes() const override;

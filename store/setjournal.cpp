@@ -26,14 +26,24 @@ constexpr int NoteEntry = 3;
 // The old bytes of a long run go to the journal in pieces of this size.
 constexpr qint64 PieceBytes = 1 << 20;
 
+// A check sum of the bytes, eight at a time: it only has to tell bytes a kill cut off or
+// a disk changed from the ones written.
 quint32 sum(quint32 seed, const char* bytes, qint64 length)
 {
-    quint32 h = seed ^ 2166136261u;
-    for (qint64 i = 0; i < length; ++i) {
-        h ^= quint8(bytes[i]);
-        h *= 16777619u;
+    quint64 h = 0x9E3779B97F4A7C15ull ^ seed;
+    qint64 i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+        h ^= h >> 29;
     }
-    return h;
+    for (; i < length; ++i)
+        h = (h ^ quint8(bytes[i])) * 0x100000001B3ull;
+    h ^= quint64(length);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    return quint32(h ^ (h >> 32));
 }
 
 void put32(char* at, quint32 v)
@@ -283,26 +293,30 @@ bool SetJournal::startChange()
 
 bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
 {
-    std::vector<char> bytes(size_t(EntryHead + length + 4), '\0');
-    put32(bytes.data(), quint32(id));
-    put64(bytes.data() + 4, quint64(offset));
-    put32(bytes.data() + 12, quint32(length));
+    // Every byte is set below: no need to clear them first.
+    const qint64 total = EntryHead + length + 4;
+    entryBuffer.resize(size_t(total));
+    char* const bytes = entryBuffer.data();
+    put32(bytes, quint32(id));
+    put64(bytes + 4, quint64(offset));
+    put32(bytes + 12, quint32(length));
     if (length > 0 && id < Files) {
         const int file = files[id]->file().handle();
-        const qint64 got = DataFile::readFrom(file, bytes.data() + EntryHead, length, offset);
+        const qint64 got = DataFile::readFrom(file, bytes + EntryHead, length, offset);
         if (got < 0) {
             lastFailure = reasonOf(errno);
             return false;
         }
-        // Bytes the file no longer holds (cut short) come back as zeros and are cut off
-        // again with the file.
+        // Bytes the file no longer holds (cut short) are kept as zeros and cut off again
+        // with the file.
+        std::memset(bytes + EntryHead + got, 0, size_t(length - got));
     }
-    put32(bytes.data() + EntryHead + length, sum(changeSum, bytes.data(), EntryHead + length));
-    if (!writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd)) {
+    put32(bytes + EntryHead + length, sum(changeSum, bytes, EntryHead + length));
+    if (!writeAll(fd, bytes, total, journalEnd)) {
         lastFailure = reasonOf(errno);
         return false;
     }
-    journalEnd += qint64(bytes.size());
+    journalEnd += total;
     return true;
 }
 
@@ -386,6 +400,41 @@ bool SetJournal::beforeCut(int id, qint64 size)
     if (!enter(id))
         return false;
     if (baseSize[id] >= 0 && size < baseSize[id] && !journalRange(id, size, baseSize[id])) {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool SetJournal::keepAhead(int id, std::vector<std::pair<qint64, qint64>> ranges)
+{
+    if (candidates.isEmpty() || id < 0 || id >= Files || !files[id] || ranges.empty())
+        return true;
+    if (!enter(id))
+        return false;
+    if (baseSize[id] <= 0)
+        return true;
+    // Bytes between two ranges this close cost less to keep than another two system calls.
+    constexpr qint64 Gap = 32 * 1024;
+    std::sort(ranges.begin(), ranges.end());
+    qint64 from = -1;
+    qint64 to = -1;
+    const auto keep = [&]() { return from < 0 || journalRange(id, from, qMin(to, baseSize[id])); };
+    for (const auto& range : ranges) {
+        if (range.first >= baseSize[id] || range.second <= range.first)
+            continue;
+        if (from >= 0 && range.first <= to + Gap && range.second - from <= PieceBytes) {
+            to = qMax(to, range.second);
+            continue;
+        }
+        if (!keep()) {
+            failed = true;
+            return false;
+        }
+        from = range.first;
+        to = range.second;
+    }
+    if (!keep()) {
         failed = true;
         return false;
     }

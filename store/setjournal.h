@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <utility>
+#include <vector>
 
 class DataFile;
 
@@ -62,6 +64,11 @@ public:
     bool beforeWrite(int id, qint64 offset, qint64 length);
     bool beforeCut(int id, qint64 size);
     void afterWrite(bool ok);
+    // Keeps now the old bytes of the ranges [first, second) of file id that the change is
+    // about to overwrite: ranges close together go to the journal as one, in few system
+    // calls, so that the writes that follow find their old bytes kept. False when the
+    // journal cannot take them.
+    bool keepAhead(int id, std::vector<std::pair<qint64, qint64>> ranges);
     // Names the record (records-file number) the change in progress is about, so that a
     // put-back can tell which records came back.
     void noteRecord(int p);
@@ -99,6 +106,7 @@ private:
     qint64 baseSize[Files] = {};
     qint64 journalEnd = 0;
     quint32 changeSum = 0;
+    std::vector<char> entryBuffer; // kept from entry to entry: it only grows
     bool knownEmpty = false; // the descriptor's file was emptied by this object
     bool written[Files] = {};
     // Ranges of each file whose old bytes are in the journal: start -> end.
