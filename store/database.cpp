@@ -240,6 +240,9 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     int result = refFile.createFile(h, RefRecordLength);
     if (result != 0)
         return result;
+    // A new set has no change to put back: a journal of an earlier set of this name goes.
+    for (const QString& journal : SetJournal::journalPaths(refFile.fileName()))
+        QFile::remove(journal);
     h = setIndexHeader(settings, comment);
     result = ovfFile.createFile(h, OvfRecordLength);
     if (result != 0) {

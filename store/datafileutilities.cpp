@@ -1,5 +1,7 @@
 #include "datafileutilities.h"
 
+#include "setjournal.h"
+
 #include "characters.h"
 #include "database.h"
 #include "dataitems.h"
@@ -609,6 +611,10 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
                 return reported({ path, systemReason(errno) }, reason);
         }
     }
+    // A journal left by a change of the deleted set must never be played over a new set
+    // of the same name.
+    for (const QString& journal : SetJournal::journalPaths(records))
+        QFile::remove(journal);
     syncFolder(set.folder);
     return QString();
 }

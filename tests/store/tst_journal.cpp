@@ -2,6 +2,7 @@
 #include "characters.h"
 #include "database.h"
 #include "datafile.h"
+#include "datafileutilities.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
 #include "storefixture.h"
@@ -240,6 +241,7 @@ private slots:
     void openingTellsWhatCameBack();
     void journalOfAnotherWriterIsLeft();
     void damagedJournalIsNotPlayed();
+    void journalOfAnEarlierSetIsDropped();
     void changeOfLongFileIsPutBack();
     void sessionGoesOnAfterAFailedWrite_data();
     void sessionGoesOnAfterAFailedWrite();
@@ -586,6 +588,41 @@ void TestJournal::sessionGoesOnAfterAFailedWrite()
         QCOMPARE(Journaled::playBack(path), 0);
         QVERIFY2(Refused::readAllRecords(path) == (child == 0 ? done : refused), qPrintable(tag));
         QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    }
+}
+
+// A journal left by a killed change of a set is never played over another set of the same
+// name: Delete data files takes it with the set, and a new set drops it.
+void TestJournal::journalOfAnEarlierSetIsDropped()
+{
+    for (const bool deleted : { true, false }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("set.ref"));
+        QList<QStringList> records;
+        Refused::buildSet(path, 3, &records);
+        if (QTest::currentTestFailed())
+            return;
+        const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+        QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
+        QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
+        if (deleted) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("deleted")));
+            QCOMPARE(deleteAll(path), QString());
+        } else {
+            for (const QString& file : Journaled::setFiles(path))
+                QVERIFY(QFile::remove(file));
+        }
+        QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)) || !deleted);
+        auto db = Refused::openSet(path, true);
+        QVERIFY(db);
+        QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(1, 0, u'n')),
+            int(DataBase::PutNew));
+        db.reset();
+        db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+        QCOMPARE(db->recordNumber(), 1);
     }
 }
 
