@@ -634,20 +634,7 @@ int TextParse::markupLength(const QString& text, int pos)
         && next != QLatin1Char('?'))
         return 0;
     // The tag ends at the first ">" outside quoted attribute values.
-    int end = pos + 1;
-    QChar quote;
-    for (; end < length; ++end) {
-        const QChar c = text.at(end);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
-            break;
-        }
-    }
-    end = end < length ? end + 1 : length;
+    const int end = pos + tagLength(text, pos);
     // Style sheets and scripts run to their closing tag.
     for (const QLatin1String name : { QLatin1String("style"), QLatin1String("script") }) {
         const QStringView tag = QStringView(text).mid(pos + 1, name.size());
