@@ -418,17 +418,10 @@ void DataBase::closeDataBase()
     endBatch();
     closeError.clear();
     if (journal.isOpen()) {
-        // What the disk reports only at the sync is an error like any other.
-        QString reason;
-        for (DataFile* file : { static_cast<DataFile*>(&refFile), &ovfFile,
-                 static_cast<DataFile*>(index.get()) }) {
-            if (closeError.isEmpty() && file->isOpen() && file->isWritable()
-                && !syncHandle(file->file().handle(), &reason))
-                closeError = file->fileName() + QStringLiteral(": ") + reason;
-        }
-        // A failed sync may have lost what the kernel held: the index is made again at the
-        // next opening.
-        if (!closeError.isEmpty() || journal.stuck())
+        // What the disk reports only at the sync is an error like any other; a failed sync
+        // or put-back has the index made again at the next opening.
+        syncDataBase(&closeError);
+        if (journal.stuck())
             keepMark = true;
     }
     journal.close();

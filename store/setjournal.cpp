@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -393,17 +394,10 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
     return true;
 }
 
+// A cut overwrites everything from size to the file's end.
 bool SetJournal::beforeCut(int id, qint64 size)
 {
-    if (candidates.isEmpty() || id < 0 || id >= Files || !files[id])
-        return true;
-    if (!enter(id))
-        return false;
-    if (baseSize[id] >= 0 && size < baseSize[id] && !journalRange(id, size, baseSize[id])) {
-        failed = true;
-        return false;
-    }
-    return true;
+    return beforeWrite(id, size, std::numeric_limits<qint64>::max() - size);
 }
 
 bool SetJournal::keepAhead(int id, std::vector<std::pair<qint64, qint64>> ranges)
