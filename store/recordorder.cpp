@@ -324,6 +324,17 @@ void RecordOrder::allclear()
 // ---------------------------------------------------------------------------------------
 // Deletion in the records file
 
+int RecordOrder::oneChange(int p, const std::function<bool()>& write, int done)
+{
+    JournalChange change(journal);
+    journal.noteRecord(p);
+    if (!write()) {
+        change.rollBack();
+        return -1;
+    }
+    return change.commit() == 0 ? done : -1;
+}
+
 int RecordOrder::deleteRecord(int p)
 {
     if (p < 1 || p > physicalCount)
@@ -332,13 +343,8 @@ int RecordOrder::deleteRecord(int p)
     if (refFile.getLink(p) != 0)
         return -1;
     // The link word and the header go together.
-    JournalChange change(journal);
-    journal.noteRecord(p);
-    if (refFile.deleteRec(p) < 0) {
-        change.rollBack();
-        return -1;
-    }
-    return change.commit() == 0 ? 0 : -1;
+    return oneChange(
+        p, [this, p]() { return refFile.deleteRec(p) >= 0; }, 0);
 }
 
 int RecordOrder::undeleteRecord(int p)
@@ -350,26 +356,16 @@ int RecordOrder::undeleteRecord(int p)
         const int next = refFile.getLink(head);
         if (next != -1 && (next < 1 || next > physicalCount || next == head))
             return -1;
-        JournalChange change(journal);
-        journal.noteRecord(head);
-        if (refFile.undeleteRec() != head) {
-            change.rollBack();
-            return -1;
-        }
-        return change.commit() == 0 ? head : -1;
+        return oneChange(
+            head, [this, head]() { return refFile.undeleteRec() == head; }, head);
     }
     if (p < 1 || p > physicalCount)
         return -1;
     // Walk the chain here, where the walk is bounded, before the file unlinks p.
     if (!deletedChain().contains(short(p)))
         return -1;
-    JournalChange change(journal);
-    journal.noteRecord(p);
-    if (refFile.undeleteRec(p) != p) {
-        change.rollBack();
-        return -1;
-    }
-    return change.commit() == 0 ? p : -1;
+    return oneChange(
+        p, [this, p]() { return refFile.undeleteRec(p) == p; }, p);
 }
 
 int RecordOrder::undeleteRecords(const QVector<short>& records, const std::function<void()>& tick)

@@ -57,9 +57,6 @@ public:
     {
         return journal.commit(sync, reason);
     }
-    // Why the set takes no more writes until it is opened again (a change could not be put
-    // back after a failed write); empty while it takes them.
-    QString writesStopped() const { return journal.stuck() ? journal.failure() : QString(); }
     int deleteRecord(int p);
     int undeleteRecord(int p);
     // Takes records off the free chain in the given order, as undeleteRecord would one
@@ -90,8 +87,7 @@ public:
     void prepareFind();
     int setvfind(int p);
     // unsearched: records the find could not search to the end, kept with the result.
-    int setFindResult(
-        int hits, QString const& command, QString const& pattern, int unsearched = 0);
+    int setFindResult(int hits, QString const& command, QString const& pattern, int unsearched = 0);
     int checkvfind();
     void clearFind();
     int combineFind(int a, int b, int mode);
@@ -151,6 +147,9 @@ protected:
     virtual const RefHeader* indexFileHeader() const { return nullptr; }
 
     int setDeletedRecords();
+    // Runs write as one change about record p: done when it and the change succeed, else
+    // -1 with the files put back.
+    int oneChange(int p, const std::function<bool()>& write, int done);
     // Grows the vectors to index physical numbers up to n; they never shrink here.
     void ensureRoom(int n);
     void fixupLoc();
