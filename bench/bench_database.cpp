@@ -149,6 +149,13 @@ int main(int argc, char** argv)
             seconds(timer), perSecond(db.recordNumber(), timer), failed);
     }
 
+    // The count the check, Check duplication, File difference and a full index's opening
+    // note give: made always, whatever the machine's speed.
+    timer.start();
+    const int lacking = db.recordsLackingKeys();
+    std::printf("count records lacking index keys: %6.3f s  (%d lacking; target 1.0 s)\n",
+        seconds(timer), lacking);
+
     for (const bool batched : { false, true }) {
         tagDataItems buffer;
         db.clearItems(&buffer, EditAccess);

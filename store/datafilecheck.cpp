@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QStringList>
@@ -1142,14 +1141,12 @@ bool filedUnderAKey(IndexFile& tree, const QStringList& keys, int r)
 } // namespace
 
 // An index made for another set (a copied ".idx") files its keys under that set's record
-// numbers: records spread over the file are looked up under their own keys, as many as the
-// time allows, and when nearly none is found the index is told to be another's.
+// numbers: a fixed number of records spread over the file are looked up under their own keys
+// (each look bounded in steps, so the verdict never hangs on the machine's speed), and when
+// nearly none is found the index is told to be another's.
 void DataFileCheck::checkIndexOwner()
 {
-    constexpr qint64 Budget = 1500;
     constexpr int Wanted = 400;
-    QElapsedTimer timer;
-    timer.start();
     IndexFile tree;
     tree.setFileName(idxFile->fileName());
     if (tree.openIndex(QIODevice::ReadOnly) != 0)
@@ -1164,7 +1161,7 @@ void DataFileCheck::checkIndexOwner()
     const int step = qMax(1, total / Wanted);
     int looked = 0;
     int missing = 0;
-    for (int r = 1; r <= total && timer.elapsed() <= Budget; r += step) {
+    for (int r = 1; r <= total; r += step) {
         if (!readLiveRecord(refFile, ovfFile, r, letters, image.get(), &chain, &items))
             continue;
         const QStringList keys = foldedIndexKeys(h, items);
@@ -1188,14 +1185,10 @@ void DataFileCheck::checkIndexOwner()
 }
 
 // Live records that lack an index entry they should have: every (key, record) pair of the
-// index is walked once, then each record's keys are looked for among them. -1 when the
-// index cannot be walked, or when counting would take too long.
+// index is walked once, then each record's keys are looked for among them: two linear passes,
+// so the count is always made. -1 only when the index cannot be walked.
 int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath)
 {
-    // Longer than a check of the largest set takes; a count that would take longer is left.
-    constexpr qint64 Budget = 3000;
-    QElapsedTimer timer;
-    timer.start();
     IndexFile tree;
     tree.setFileName(indexPath);
     if (tree.openIndex(QIODevice::ReadOnly) != 0)
@@ -1208,7 +1201,7 @@ int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QStri
     tree.clearkey();
     const qint64 limit = qint64(qMax(0, tree.recordCount()) + 1) * IndexFile::PageItems;
     for (qint64 step = 0;; ++step) {
-        if (step > limit || ((step & 4095) == 0 && timer.elapsed() > Budget))
+        if (step > limit)
             return -1;
         const int r = tree.nextkey(key, 0);
         if (r < 0)
@@ -1230,8 +1223,6 @@ int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QStri
     QVector<int> chain;
     int lacking = 0;
     for (int r = 1; r <= refs.recordCount(); ++r) {
-        if ((r & 255) == 0 && timer.elapsed() > Budget)
-            return -1;
         if (!readLiveRecord(refs, ovf, r, letters, image.get(), &chain, &items))
             continue;
         for (const QString& k : foldedIndexKeys(h, items)) {
