@@ -435,6 +435,7 @@ int SearchEngine::execReplace(
     model->clearItems(&buffer, PlainAccess);
     buffer.logicalNumber = 0;
     const int count = model->recordNumber();
+    tally.begin();
     for (int i = 1; i <= count; ++i) {
         if (i % 10 == 0)
             progress(i, count);
@@ -492,6 +493,7 @@ int SearchEngine::execReplace(
     }
     report.indexFull = tally.indexFullCount();
     report.storeTrouble = tally.report();
+    report.written -= tally.takenBackCount();
     if (onProgress)
         onProgress(100);
     return report.written;

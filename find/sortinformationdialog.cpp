@@ -1,5 +1,6 @@
 #include "sortinformationdialog.h"
 
+#include "database.h"
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -67,6 +68,8 @@ bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagS
     if (model->setSortOptions(options) != 0)
         return fail();
     const int count = model->recordNumber();
+    // Every link of the order reaches the disk in one change.
+    BatchScope batch(model->database());
     for (int row = 1; row <= count; ++row) {
         short links[2];
         links[0] = short(row > 1 ? model->physicalNumber(row - 1) : 0);
@@ -74,6 +77,8 @@ bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagS
         if (model->putSortLink(model->physicalNumber(row), links) != 0)
             return fail();
     }
+    if (batch.end() != 0)
+        return fail();
     return true;
 }
 

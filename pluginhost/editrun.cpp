@@ -63,6 +63,7 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
     StoreTally tally(model);
+    tally.begin();
 
     int done = 0;
     for (const short number : records) {
@@ -119,6 +120,7 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     report.indexFailed = tally.indexFailed();
     report.indexFull = tally.indexFullCount();
     report.storeTrouble = tally.report();
+    report.changed -= tally.takenBackCount();
     loader.unload();
     return report;
 }

@@ -143,6 +143,7 @@ void FieldBatch::write(LongCommand* command)
     refused.clear();
     refusedWhy.clear();
     tally = StoreTally(model);
+    tally.begin();
     stopped = false;
     changed = 0;
     const QSet<int> skipped(unread.cbegin(), unread.cend());
@@ -179,6 +180,8 @@ void FieldBatch::write(LongCommand* command)
         }
         ++changed;
     }
+    tally.finish();
+    changed -= tally.takenBackCount();
 }
 
 QString FieldBatch::report() const

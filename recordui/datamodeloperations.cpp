@@ -79,6 +79,7 @@ int DataModel::deleteRecords(
     QVector<short> freed;
     int unindexed = 0;
     int done = 0;
+    BatchScope batch(store);
     for (int i = 0; i < physical.size(); ++i) {
         if (command != nullptr)
             command->step(done++);
@@ -91,6 +92,16 @@ int DataModel::deleteRecords(
         freed << positions.at(i);
         if (!read || store->deleteIndex(p, &record) < 0)
             ++unindexed;
+    }
+    // The deletes reach the disk together; when they cannot, none is made and every row
+    // stays.
+    if (batch.end() != 0) {
+        for (int i = 0; i < physical.size(); ++i) {
+            if (!lastRefusedDeletes.contains(physical.at(i)))
+                lastRefusedDeletes << physical.at(i);
+        }
+        freed.clear();
+        unindexed = 0;
     }
     const int rc
         = freed.isEmpty() ? store->recordNumber() : store->deleteRecords(freed, clearSearch);
@@ -537,7 +548,9 @@ int DataModel::undeleteRecord(int record)
 
 int DataModel::undeleteRecords(const QVector<short>& records, const std::function<void()>& tick)
 {
-    return store->undeleteRecords(records, tick);
+    BatchScope batch(store);
+    const int taken = store->undeleteRecords(records, tick);
+    return batch.end() == 0 ? taken : -1;
 }
 
 bool DataModel::moveRecord(int from, int to)

@@ -36,12 +36,41 @@ StoreTally::StoreTally(DataModel* recordModel)
 {
 }
 
+void StoreTally::begin()
+{
+    DataBase* store = model ? model->database() : nullptr;
+    if (!store || batching || !store->databaseWritable() || store->batching())
+        return;
+    store->beginBatch();
+    batching = store->batching();
+}
+
+// What a batch holds goes to the file once it is this large, as an import's does.
+void StoreTally::commitBatch() const
+{
+    DataBase* store = model->database();
+    if (store->commitBatch() != 0) {
+        takenBack += uncommitted;
+        if (syncFailure.isEmpty())
+            syncFailure = store->lastWriteFailure().isEmpty() ? tr("the disk refused the write")
+                                                              : store->lastWriteFailure();
+    }
+    uncommitted = 0;
+}
+
 void StoreTally::note(int result, int row, const tagDataItems& record)
 {
     refusal.clear();
     DataBase* store = model ? model->database() : nullptr;
-    if (DataBase::isStored(result))
+    if (DataBase::isStored(result)) {
         unsynced = true;
+        if (batching) {
+            constexpr int BatchRecords = 1000;
+            constexpr qint64 BatchBytes = 32 * 1024 * 1024;
+            if (++uncommitted >= BatchRecords || model->database()->batchBytes() >= BatchBytes)
+                commitBatch();
+        }
+    }
     if (result == DataBase::PutIndexFailed) {
         if (store && store->indexFull()) {
             if (indexFullRecords++ == 0)
@@ -81,8 +110,19 @@ void StoreTally::note(int result, int row, const tagDataItems& record)
     }
 }
 
+void StoreTally::finish()
+{
+    if (!batching || !model)
+        return;
+    batching = false;
+    unsynced = false;
+    commitBatch();
+    model->database()->endBatch();
+}
+
 QString StoreTally::report() const
 {
+    const_cast<StoreTally*>(this)->finish();
     // A command's stores reach the disk once, at its end, before it counts them written.
     if (unsynced && model) {
         unsynced = false;
@@ -91,7 +131,11 @@ QString StoreTally::report() const
             syncFailure = reason;
     }
     QStringList lines;
-    if (!syncFailure.isEmpty())
+    if (takenBack > 0)
+        lines << tr("%1 changed records could not be written to the disk (%2): they are as "
+                    "they were before.")
+                     .arg(QString::number(takenBack), syncFailure);
+    else if (!syncFailure.isEmpty())
         lines << tr("The changed records could not all be written to the disk: %1\nClose the "
                     "data file and open it again; its index is then made again.")
                      .arg(syncFailure);

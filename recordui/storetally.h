@@ -19,6 +19,15 @@ class StoreTally
 public:
     explicit StoreTally(DataModel* model);
 
+    // Runs the command's stores as batches of the store: each batch is on the disk whole or
+    // not at all, at the cost of one journal and one sync of the files, not one per record.
+    // finish() (or report()) ends the last batch. Without begin() each store is its own
+    // change.
+    void begin();
+    void finish();
+    // Stores noted as done that a failed batch took back: they are as they were before.
+    int takenBackCount() const { return takenBack; }
+
     // After model->putRecord(row, &record) answered result.
     void note(int result, int row, const tagDataItems& record);
 
@@ -58,9 +67,16 @@ private:
     QString overflowRecord;
     bool recordsFull = false;
     QString refusal;
+    void commitBatch() const;
+
     // Stores since the last sync, and why that sync failed.
     mutable bool unsynced = false;
     mutable QString syncFailure;
+    // The command's batch: open, its stores not yet committed, and those a failed commit
+    // took back.
+    mutable bool batching = false;
+    mutable int uncommitted = 0;
+    mutable int takenBack = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "indexfile.h"
 #include "setjournal.h"
 #include "names.h"
+#include "filelinks.h"
 #include "savefilecommit.h"
 #include "settings.h"
 #include "today.h"
@@ -256,6 +257,20 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
         ovfFile.closeFile();
         return result;
     }
+    // A new set is on the disk before it is called made: its files and their names.
+    for (DataFile* file :
+        { static_cast<DataFile*>(&refFile), &ovfFile, static_cast<DataFile*>(index.get()) }) {
+        if (!syncHandle(file->file().handle(), &writeFailure)) {
+            refFile.closeFile();
+            ovfFile.closeFile();
+            index->closeFile();
+            for (const QString& ext : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
+                     QStringLiteral(".idx") })
+                QFile::remove(makeFileName(refFile.fileName(), ext));
+            return -1;
+        }
+    }
+    syncFolder(QFileInfo(refFile.fileName()).absolutePath());
     index->setIndexParameters();
     notes = 0;
     lockForWriting();
@@ -596,6 +611,12 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
         }
         QFile::setPermissions(
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The folders made are on the disk before a mark or journal relies on them.
+        for (QDir up(folder); up.cdUp() && !up.isRoot();) {
+            FileLinks::syncFolder(up.absolutePath());
+            if (up.absolutePath() == QDir::homePath())
+                break;
+        }
     }
     // A link under the mark's name is never written through (it could lead to any file,
     // another set's records included): the mark takes the link's place.
@@ -979,6 +1000,16 @@ int DataBase::flushDataBase()
 
 // ---------------------------------------------------------------- batches
 
+// Names record p to the journal of the change that writes it: in a batch, the change of the
+// batch's commit, so that a store in a batch writes nothing to the journal.
+void DataBase::noteChanged(int p)
+{
+    if (inBatch)
+        batchNotes.push_back(p);
+    else
+        journal.noteRecord(p);
+}
+
 void DataBase::beginBatch()
 {
     if (inBatch || !databaseWritable())
@@ -1020,6 +1051,9 @@ int DataBase::commitBatch()
     // The whole commit is one change: a kill, a failed write or a failed sync leaves the
     // files as the last commit left them.
     JournalChange change(journal);
+    for (int p : batchNotes)
+        journal.noteRecord(p);
+    batchNotes.clear();
     writeFailure.clear();
     // New index pages are growth: written from where they are packed, not held first.
     index->writeGrowthAtOnce(true);
@@ -1390,7 +1424,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
     // write the record reads as its old version or its new one, whole.
     JournalChange change(journal);
     if (!isNew)
-        journal.noteRecord(p);
+        noteChanged(p);
     ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     overflowWasFull = first == 0 && ovfFile.isFull();
@@ -1413,7 +1447,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
             change.rollBack();
             return PutWriteFailed;
         }
-        journal.noteRecord(p);
+        noteChanged(p);
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
         if (!stored.isEmpty())
             refFile.putRec(stored.constData(), RefRecordLength, p);

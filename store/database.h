@@ -312,6 +312,8 @@ private:
     // that named them are written, so that no later store of the batch reuses records that
     // a record on disk still names.
     std::vector<std::pair<QVector<int>, int>> batchFrees;
+    std::vector<int> batchNotes; // records the batch changes, for its journal
+    void noteChanged(int p);
     std::unique_ptr<tagRefData> image;
     // The items putData reads its index keys from (decodeImage fills items 0 to 12 only).
     std::unique_ptr<tagDataItems> keyItems;
@@ -344,6 +346,35 @@ private:
     QString rebuildError;
     QStringList groupNames;
     QString typeLetters;
+};
+
+// A run of writes over many records as one batch of the store, unless one is open already
+// (an import's): one journal and one sync of the files for the run, not one per record.
+class BatchScope
+{
+public:
+    explicit BatchScope(DataBase* store)
+        : db(store)
+        , mine(store && store->databaseWritable() && !store->batching())
+    {
+        if (mine)
+            db->beginBatch();
+    }
+    ~BatchScope() { end(); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+    // 0, or -1 when the batch could not be written: its writes are taken back.
+    int end()
+    {
+        if (!mine)
+            return 0;
+        mine = false;
+        return db->endBatch() == 0 ? 0 : -1;
+    }
+
+private:
+    DataBase* db;
+    bool mine;
 };
 
 #endif

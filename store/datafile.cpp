@@ -1,5 +1,6 @@
 #include "datafile.h"
 
+#include "disktrace.h"
 #include "setjournal.h"
 
 #include <QFileInfo>
@@ -52,6 +53,8 @@ bool writeAt(int fd, const char* buffer, qint64 length, qint64 offset)
 {
     if (!passSeams())
         return false;
+    if (DiskTrace::listening())
+        DiskTrace::tell(DiskTrace::Write, fd, offset, buffer, length);
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, buffer, size_t(length), offset);
         if (n < 0 && errno == EINTR)
@@ -71,6 +74,12 @@ bool writePartsAt(int fd, const std::vector<iovec>& parts, qint64 total, qint64 
 {
     if (!passSeams())
         return false;
+    if (DiskTrace::listening()) {
+        QByteArray all;
+        for (const iovec& part : parts)
+            all.append(static_cast<const char*>(part.iov_base), int(part.iov_len));
+        DiskTrace::tell(DiskTrace::Write, fd, offset, all.constData(), all.size());
+    }
     ssize_t n = 0;
     do
         n = ::pwritev(fd, parts.data(), int(parts.size()), offset);
@@ -279,6 +288,8 @@ bool DataFile::resizeJournaled(qint64 size)
         return false;
     }
     const bool ok = dataFile.resize(size);
+    if (ok)
+        DiskTrace::tell(DiskTrace::Truncate, dataFile.handle(), size);
     if (journal)
         journal->afterWrite(ok);
     return ok;
@@ -430,6 +441,8 @@ int DataFile::createFile(RefHeader& header, int recordLength)
 
     QByteArray record(recordLength, '\0');
     h.toBytes(record.data());
+    DiskTrace::tellPath(DiskTrace::Create, dataFile.fileName());
+    DiskTrace::tell(DiskTrace::Write, dataFile.handle(), 0, record.constData(), recordLength);
     if (dataFile.write(record) != recordLength || !dataFile.flush()) {
         // A half-written file would pass for an existing one next time.
         dataFile.close();

@@ -98,6 +98,8 @@ public:
     // The file's length in bytes, kept from the writes made through this object; -1 when
     // the file is not open.
     qint64 fileSize();
+    // The bytes the file itself holds now: while writes are held, without the held ones.
+    qint64 diskSize() { return holding ? diskEnd : fileSize(); }
 
     // Record n of length bytes; n must lie within 0 (the header record) to the record count.
     int getRec(char* buffer, int length, int n);

@@ -1,5 +1,8 @@
 #include "savefilecommit.h"
 
+#include "disktrace.h"
+#include "filelinks.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -105,8 +108,10 @@ bool compareOpen(int copy, int original, const QString& copyPath, QString* reaso
 
 bool syncHandle(int fd, QString* reason)
 {
-    if (syncDescriptor(fd))
+    if (syncDescriptor(fd)) {
+        DiskTrace::tell(DiskTrace::Sync, fd);
         return true;
+    }
     if (reason)
         *reason = systemReason(errno);
     return false;
@@ -191,12 +196,9 @@ bool syncPath(const QString& path, QString* reason)
 
 void syncFolder(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
     if (!syncAnswer)
-        ::fsync(fd);
-    ::close(fd);
+        FileLinks::syncFolder(path);
+    DiskTrace::tellPath(DiskTrace::FolderSync, path);
 }
 
 bool commitSaveFile(QSaveFile& file, QString* reason)

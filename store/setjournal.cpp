@@ -2,11 +2,13 @@
 
 #include "database.h"
 #include "datafile.h"
+#include "disktrace.h"
 #include "savefilecommit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,6 +49,14 @@ quint32 sum(quint32 seed, const char* bytes, qint64 length)
     return quint32(h ^ (h >> 32));
 }
 
+int cutFile(int fd, qint64 size)
+{
+    const int result = ::ftruncate(fd, size);
+    if (result == 0)
+        DiskTrace::tell(DiskTrace::Truncate, fd, size);
+    return result;
+}
+
 void put32(char* at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -79,6 +89,7 @@ bool writeAll(int fd, const char* bytes, qint64 length, qint64 offset)
 {
     if (!DataFile::writeAllowed())
         return false;
+    DiskTrace::tell(DiskTrace::Write, fd, offset, bytes, length);
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, bytes, size_t(length), offset);
         if (n < 0 && errno == EINTR)
@@ -227,8 +238,8 @@ void SetJournal::close()
         fd = -1;
         knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
-        if (!blocked)
-            QFile::remove(journalPath);
+        if (!blocked && QFile::remove(journalPath))
+            DiskTrace::tellPath(DiskTrace::Remove, journalPath);
     }
     journalPath.clear();
     candidates.clear();
@@ -258,6 +269,8 @@ bool SetJournal::startChange()
                     continue;
                 }
                 journalPath = path;
+                nameSynced = false;
+                DiskTrace::tellPath(DiskTrace::Create, path);
                 break;
             }
         }
@@ -270,25 +283,29 @@ bool SetJournal::startChange()
     std::memcpy(head, Magic, 12);
     put64(head + 12, QRandomGenerator::global()->generate64());
     for (int i = 0; i < Files; ++i) {
-        baseSize[i] = -1;
-        struct stat st = {};
-        if (files[i] && files[i]->isOpen() && ::fstat(files[i]->file().handle(), &st) == 0)
-            baseSize[i] = st.st_size;
+        // The size the file object keeps from its own writes: no system call a change.
+        baseSize[i] = files[i] && files[i]->isOpen() ? files[i]->diskSize() : -1;
         put64(head + 20 + 8 * i, quint64(baseSize[i]));
     }
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
-    if ((!knownEmpty && ::ftruncate(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
+    if ((!knownEmpty && cutFile(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
         lastFailure = reasonOf(errno);
         return false;
     }
     knownEmpty = false;
     journalEnd = HeaderBytes;
+    syncedEnd = 0;
     changeSum = headSum;
     started = true;
     for (auto& k : kept)
         k.clear();
+    // Records named before anything was written: a note fails nothing (see noteRecord).
+    const std::vector<int> named = std::move(notes);
+    notes.clear();
+    for (int p : named)
+        appendEntry(NoteEntry, p, 0);
     return true;
 }
 
@@ -380,16 +397,38 @@ bool SetJournal::enter(int id)
     return true;
 }
 
+// Bytes the file held when the change began are overwritten only once their old bytes are
+// on the disk in the journal: a power cut between the two leaves the journal to put them
+// back. Growth waits only for the journal's header, whose sizes the put-back cuts it to.
 bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
 {
     if (candidates.isEmpty() || id < 0 || id >= Files || !files[id])
         return true;
     if (!enter(id))
         return false;
-    if (baseSize[id] >= 0 && offset < baseSize[id]
-        && !journalRange(id, offset, qMin(offset + length, baseSize[id]))) {
+    const bool overwrite = baseSize[id] >= 0 && offset < baseSize[id];
+    if ((overwrite && !journalRange(id, offset, qMin(offset + length, baseSize[id])))
+        || ((overwrite || syncedEnd == 0) && !syncJournal())) {
         failed = true;
         return false;
+    }
+    return true;
+}
+
+// The journal's bytes written so far, and the first time its name, on the disk.
+bool SetJournal::syncJournal()
+{
+    if (journalEnd > syncedEnd) {
+        QString why;
+        if (!syncHandle(fd, &why)) {
+            lastFailure = why;
+            return false;
+        }
+        syncedEnd = journalEnd;
+    }
+    if (!nameSynced) {
+        syncFolder(QFileInfo(journalPath).absolutePath());
+        nameSynced = true;
     }
     return true;
 }
@@ -441,9 +480,12 @@ void SetJournal::noteRecord(int p)
         return;
     // A note only names the record to the opening that puts the change back; the change
     // does not rest on it (each of its writes still needs its own entry), so a note that
-    // cannot be written fails nothing: in a batch nothing else is written before the commit.
-    if (started || startChange())
+    // cannot be written fails nothing. Before the change's first write it waits in memory:
+    // a change that writes nothing costs no journal write.
+    if (started)
         appendEntry(NoteEntry, p, 0);
+    else if (std::find(notes.begin(), notes.end(), p) == notes.end())
+        notes.push_back(p);
 }
 
 void SetJournal::afterWrite(bool ok)
@@ -491,7 +533,7 @@ int SetJournal::putBack(QString* reason)
         struct stat st = {};
         const int handle = files[i]->file().handle();
         ok = ::fstat(handle, &st) == 0
-            && (st.st_size == baseSize[i] || ::ftruncate(handle, baseSize[i]) == 0);
+            && (st.st_size == baseSize[i] || cutFile(handle, baseSize[i]) == 0);
     }
     QString why = ok ? QString() : reasonOf(errno ? errno : EIO);
     ok = ok && syncFiles(&why);
@@ -510,19 +552,30 @@ int SetJournal::putBack(QString* reason)
     return 0;
 }
 
+// The journal is emptied only once the change is on the disk (the caller synced the files),
+// and the emptying is synced too: a journal that outlived a synced change would take the
+// change back at the next opening.
 int SetJournal::endChange()
 {
     int result = 0;
-    if (started && fd >= 0 && ::ftruncate(fd, 0) == 0)
+    bool emptied = false;
+    if (started && fd >= 0 && cutFile(fd, 0) == 0) {
         knownEmpty = true;
-    else if (started && fd >= 0) {
+        emptied = true;
+    } else if (started && fd >= 0) {
         // An emptied header is as good as an empty journal.
         const char zeros[HeaderBytes] = {};
-        if (!writeAll(fd, zeros, HeaderBytes, 0)) {
-            blocked = true;
+        emptied = writeAll(fd, zeros, HeaderBytes, 0);
+        if (!emptied)
             lastFailure = reasonOf(errno);
-            result = -1;
-        }
+    }
+    QString why;
+    if (started && fd >= 0 && emptied && !syncHandle(fd, &why))
+        lastFailure = why;
+    if (started && fd >= 0 && (!emptied || !why.isEmpty())) {
+        // The change is in the files, but the disk may still hold the journal of it.
+        blocked = true;
+        result = -1;
     }
     forgetChange();
     return result;
@@ -535,6 +588,8 @@ void SetJournal::forgetChange()
     implicitChange = false;
     depth = 0;
     journalEnd = 0;
+    syncedEnd = 0;
+    notes.clear();
     for (int i = 0; i < Files; ++i) {
         written[i] = false;
         kept[i].clear();
@@ -556,9 +611,17 @@ int SetJournal::commit(bool sync, QString* reason)
             *reason = lastFailure;
         return ok ? 0 : -1;
     }
+    // Every change that wrote reaches the disk before its journal is emptied; sync only
+    // says that the caller counts on it (the files are synced either way).
+    Q_UNUSED(sync);
     QString why;
-    if (!failed && (!sync || syncFiles(&why)))
-        return endChange();
+    if (!failed && syncFiles(&why)) {
+        if (endChange() == 0)
+            return 0;
+        if (reason)
+            *reason = lastFailure;
+        return -1;
+    }
     if (reason)
         *reason = failed ? lastFailure : why;
     if (!failed)
@@ -660,7 +723,7 @@ int SetJournal::playBack(
             continue;
         struct stat st = {};
         if (::fstat(handles[i], &st) != 0
-            || (st.st_size != j.sizes[i] && ::ftruncate(handles[i], j.sizes[i]) != 0))
+            || (st.st_size != j.sizes[i] && cutFile(handles[i], j.sizes[i]) != 0))
             fail(files.at(i));
         else if (!syncHandle(handles[i], &why))
             fail(files.at(i));
@@ -677,7 +740,8 @@ int SetJournal::playBack(
     }
     if (records)
         std::sort(records->begin(), records->end());
-    QFile::remove(path);
+    if (QFile::remove(path))
+        DiskTrace::tellPath(DiskTrace::Remove, path);
     syncFolder(QFileInfo(path).absolutePath());
     return 1;
 }

@@ -90,6 +90,7 @@ private:
     int putBack(QString* reason);
     int endChange();
     bool syncFiles(QString* reason);
+    bool syncJournal();
     void forgetChange();
 
     QStringList candidates;
@@ -105,6 +106,9 @@ private:
     QString lastFailure;
     qint64 baseSize[Files] = {};
     qint64 journalEnd = 0;
+    qint64 syncedEnd = 0; // the journal's bytes the disk has
+    bool nameSynced = false; // the journal's folder was synced since the file was made
+    std::vector<int> notes; // records named before the change wrote its header
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
     bool knownEmpty = false; // the descriptor's file was emptied by this object

@@ -19,6 +19,10 @@ int hardLink(const QString& from, const QString& to);
 // file under the name to.
 int moveNoReplace(const QString& from, const QString& to);
 
+// Syncs the folder at path, so that a name made, renamed or removed in it stays so after a
+// power cut; false when the folder cannot be opened or synced.
+bool syncFolder(const QString& path);
+
 // Test seam: with an error number set, hardLink fails with it and the no-replace rename
 // is taken for missing, as on a file system without hard links; 0 restores both.
 void setLinkFailure(int error);

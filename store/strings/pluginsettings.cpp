@@ -137,7 +137,11 @@ bool ensureSettingsFolder(const QString& folder)
         return true;
     if (info.exists() || info.isSymLink())
         return false;
-    return QDir().mkdir(folder, ownerOnlyFolder);
+    if (!QDir().mkdir(folder, ownerOnlyFolder))
+        return false;
+    // The new folder's name is on the disk before anything is kept in it.
+    FileLinks::syncFolder(info.absolutePath());
+    return true;
 }
 
 bool preparePrivateFile(const QString& path)
@@ -230,5 +234,8 @@ bool syncSettingsFile(QSettings& settings)
     if (!saved && keeping && fileIdentity(path) != before)
         ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
     QFile::remove(kept);
+    // The new file was renamed into place: the rename reaches the disk with its folder.
+    if (saved && replaced)
+        FileLinks::syncFolder(QFileInfo(path).absolutePath());
     return saved;
 }

@@ -262,7 +262,8 @@ void tst_EnterFieldDialog::refusedStoresAreReported()
 void tst_EnterFieldDialog::fullDiskIsReported()
 {
     // Long notes need overflow records; the overflow file cannot grow past the size the
-    // records file has now, so some stores fail part-way.
+    // records file has now. The run's stores reach the disk as one batch: the disk refuses
+    // it, and every record stays as it was.
     FieldFixture::DataSet set;
     QVERIFY(
         set.create(4, [](int k, tagDataItems& r) { r.item[2] = QStringLiteral("T%1").arg(k); }));
@@ -275,11 +276,12 @@ void tst_EnterFieldDialog::fullDiskIsReported()
         EnterFieldDialog dialog(&set.model);
         enter(dialog, 11, note, true, false);
         if (asked.size() != 1 || asked.at(0).kind != Messages::Warning
-            || !asked.at(0).text.contains(QStringLiteral("could not be stored")))
+            || !asked.at(0).text.contains(
+                QStringLiteral("changed records could not be written to the disk (")))
             return 200;
         return int(asked.at(0).text.section(QLatin1Char(' '), 0, 0).toInt());
     });
-    QVERIFY2(refused >= 1 && refused <= 4, qPrintable(QString::number(refused)));
+    QCOMPARE(refused, 4);
     set.reopen(QIODevice::ReadWrite);
     int unchanged = 0;
     for (int row = 1; row <= 4; ++row) {

@@ -282,8 +282,8 @@ void TestPluginEdit::nothingToChangeKeepsBytes()
     QCOMPARE(fileBytes(path), before);
 }
 
-// On a full disk the record whose slot lies beyond the limit cannot be written: it stays
-// as it was, the run goes on with the others and says which one failed.
+// On a full disk the run's batch cannot be written: every record stays as it was, and the
+// run says how many changes the disk refused and why.
 void TestPluginEdit::refusedWriteLeavesRecord()
 {
     QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
@@ -302,14 +302,13 @@ void TestPluginEdit::refusedWriteLeavesRecord()
             = EditRun::run(&model, editPlugin(QStringLiteral("libsourcereformpages.so"), 3), path,
                 QString(), model.selectedRecords());
         const QString text = EditRun::reportText(report, QString());
-        const bool says
-            = text.contains(QStringLiteral("could not be written (left as they were): 1\n  6: "));
+        const bool says = text.contains(
+            QStringLiteral("3 changed records could not be written to the disk (File too large): "
+                           "they are as they were before."));
         model.closeDatabase();
         return report.changed * 10 + int(report.refused.size()) + (says ? 100 : 0);
     });
-    QCOMPARE(outcome, 121);
-    expected[0].replace(QStringLiteral("1234-40"), QStringLiteral("1234-1240"));
-    expected[2].replace(QStringLiteral("S123-45"), QStringLiteral("S123-145"));
+    QCOMPARE(outcome, 100);
     QCOMPARE(dump(path), expected);
     const auto walks = indexAndRebuild(path, folder->path());
     QCOMPARE(walks.first, walks.second);

@@ -1,0 +1,344 @@
+#include "changefixture.h"
+#include "database.h"
+#include "datafile.h"
+#include "disktrace.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <memory>
+
+// Every disk a power cut could leave behind a store operation, built from what the store
+// asked of the disk: each write, cut, sync and name it made. Only what a sync (of the file,
+// or for a name of its folder) put on the disk is sure to be there; of the rest, any part may
+// be. After each cut point the next opening must find every record whole, as it was before
+// the operation or as the operation left it, the check must find nothing to mend, and what
+// the store had called done must be there.
+namespace PowerCut
+{
+
+using Step = std::function<bool(DataBase*)>;
+
+// The files of one folder: name -> bytes.
+using Disk = std::map<QString, QByteArray>;
+
+Disk readFolder(const QString& folder)
+{
+    Disk disk;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        disk[name] = TestSupport::readAll(dir.filePath(name));
+    return disk;
+}
+
+// Lays disk into folder in place: a file that stays keeps its inode, as after a reboot.
+void writeFolder(const QString& folder, const Disk& disk)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (disk.find(name) == disk.end())
+            QVERIFY(QFile::remove(dir.filePath(name)));
+    }
+    for (const auto& file : disk) {
+        QFile out(dir.filePath(file.first));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(file.second), qint64(file.second.size()));
+    }
+}
+
+enum Mode { SyncedOnly, SomePages };
+
+void applyWrite(QByteArray& bytes, qint64 offset, const QByteArray& data, qint64 from, qint64 to)
+{
+    if (bytes.size() < to)
+        bytes.append(QByteArray(int(to - bytes.size()), '\0'));
+    std::memcpy(bytes.data() + from, data.constData() + (from - offset), size_t(to - from));
+}
+
+// The disk after a cut before op k. In SomePages, each write not yet synced reaches the
+// disk page by page, each page or not as rng says; cuts and names likewise.
+Disk cutAt(const QString& folder, const Disk& start, const QList<DiskTrace::Op>& ops, int k,
+    Mode mode, QRandomGenerator* rng)
+{
+    std::map<QString, int> lastSync;
+    std::map<QString, int> lastFolderSync;
+    for (int i = 0; i < k; ++i) {
+        if (ops.at(i).kind == DiskTrace::Sync)
+            lastSync[ops.at(i).path] = i;
+        else if (ops.at(i).kind == DiskTrace::FolderSync)
+            lastFolderSync[QDir(ops.at(i).path).absolutePath()] = i;
+    }
+    const QString home = QDir(folder).absolutePath();
+    const auto chance = [&]() { return mode == SomePages && rng->bounded(2) == 1; };
+    Disk disk = start;
+    for (int i = 0; i < k; ++i) {
+        const DiskTrace::Op& op = ops.at(i);
+        const QFileInfo info(op.path);
+        if (QDir(info.absolutePath()).absolutePath() != home)
+            continue;
+        const QString name = info.fileName();
+        const auto synced = lastSync.find(op.path);
+        const bool durable = synced != lastSync.end() && synced->second > i;
+        const auto folderSynced = lastFolderSync.find(home);
+        const bool nameDurable = folderSynced != lastFolderSync.end() && folderSynced->second > i;
+        auto file = disk.find(name);
+        switch (op.kind) {
+        case DiskTrace::Create:
+            if (file == disk.end() && (nameDurable || chance()))
+                disk[name] = QByteArray();
+            break;
+        case DiskTrace::Remove:
+            if (file != disk.end() && (nameDurable || chance()))
+                disk.erase(file);
+            break;
+        case DiskTrace::Truncate:
+            if (file != disk.end() && (durable || chance()))
+                file->second.resize(int(op.offset));
+            break;
+        case DiskTrace::Write: {
+            if (file == disk.end())
+                break;
+            const qint64 end = op.offset + op.bytes.size();
+            if (durable) {
+                applyWrite(file->second, op.offset, op.bytes, op.offset, end);
+                break;
+            }
+            if (mode != SomePages)
+                break;
+            for (qint64 page = op.offset / 4096 * 4096; page < end; page += 4096) {
+                if (chance())
+                    applyWrite(file->second, op.offset, op.bytes, qMax(page, op.offset),
+                        qMin(page + 4096, end));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return disk;
+}
+
+struct Row {
+    QString name;
+    int oldPieces = 3;
+    bool newSet = false; // the steps start from no set at all
+    QList<Step> steps; // each is called done when it returns
+};
+
+tagDataItems pieces(int count, QChar letter)
+{
+    return Refused::itemsWithPieces(count, 0, letter);
+}
+
+// A save as the editor makes it.
+Step save(int n, int count, QChar letter)
+{
+    return [=](DataBase* db) {
+        db->setSyncEachStore(true);
+        const int r = Refused::change(db, n, pieces(count, letter));
+        db->setSyncEachStore(false);
+        return r == DataBase::PutExisting;
+    };
+}
+
+Step saveNew(int count, QChar letter)
+{
+    return [=](DataBase* db) {
+        db->setSyncEachStore(true);
+        const int r = Refused::storeNew(db, pieces(count, letter));
+        db->setSyncEachStore(false);
+        return r == DataBase::PutNew;
+    };
+}
+
+QList<Row> rows()
+{
+    QList<Row> list;
+    for (const auto& c : { std::make_pair(0, 1), std::make_pair(1, 3), std::make_pair(3, 13),
+             std::make_pair(13, 3), std::make_pair(3, 0) }) {
+        Row row;
+        row.name = QStringLiteral("save %1 to %2").arg(c.first).arg(c.second);
+        row.oldPieces = c.first;
+        row.steps << save(Refused::ChangedRecord, c.second, u'z');
+        list << row;
+    }
+    Row back;
+    back.name = QStringLiteral("save 13 to 1 and back");
+    back.oldPieces = 13;
+    back.steps << save(Refused::ChangedRecord, 1, u'y') << save(Refused::ChangedRecord, 13, u'x');
+    list << back;
+    Row batch;
+    batch.name = QStringLiteral("import batch changing records");
+    batch.steps << [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (int n = 1; n <= Refused::ChangedRecord; ++n)
+            ok = Refused::change(db, n, pieces(n % 4, QChar(u'K' + n))) == DataBase::PutExisting
+                && ok;
+        for (int i = 0; i < 5; ++i)
+            ok = Refused::storeNew(db, pieces(i % 3, QChar(u'A' + i))) == DataBase::PutNew && ok;
+        return db->endBatch() == 0 && ok;
+    };
+    list << batch;
+    Row deletes;
+    deletes.name = QStringLiteral("delete and restore many");
+    deletes.steps << [](DataBase* db) {
+        BatchScope scope(db);
+        bool ok = true;
+        for (int p : { 2, 4, 6, 8 })
+            ok = db->deleteRecord(p) == 0 && ok;
+        return scope.end() == 0 && ok;
+    } << [](DataBase* db) {
+        BatchScope scope(db);
+        const bool ok = db->undeleteRecords({ 4, 8 }, {}) == 2;
+        return scope.end() == 0 && ok;
+    };
+    list << deletes;
+    Row made;
+    made.name = QStringLiteral("new set, three saves");
+    made.newSet = true;
+    made.steps << saveNew(0, u'p') << saveNew(3, u'q') << save(1, 13, u'r');
+    list << made;
+    return list;
+}
+
+// The records of the set at path (empty when it does not open; a record that does not
+// read is an empty list), read as the window reads them after opening it.
+QList<QStringList> records(const QString& path, bool* opened)
+{
+    QList<QStringList> list;
+    auto db = Refused::openSet(path, false);
+    *opened = bool(db);
+    if (!db)
+        return list;
+    for (int n = 1; n <= db->recordNumber(); ++n) {
+        tagDataItems read;
+        db->clearItems(&read, PlainAccess);
+        QStringList items;
+        if (db->getData(n, &read) == 0) {
+            for (int i = 0; i < StoredItemCount; ++i)
+                items << read.item[i];
+        }
+        list << items;
+    }
+    return list;
+}
+
+} // namespace PowerCut
+
+class TestPowerCut : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        DiskTrace::setListener(nullptr);
+    }
+    void everyCutPoint_data();
+    void everyCutPoint();
+};
+
+void TestPowerCut::everyCutPoint_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<PowerCut::Row> rows = PowerCut::rows();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(qPrintable(rows.at(i).name)) << i;
+}
+
+void TestPowerCut::everyCutPoint()
+{
+    QFETCH(int, row);
+    const PowerCut::Row r = PowerCut::rows().at(row);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("set"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("cut.ref"));
+    QList<QStringList> before;
+    if (!r.newSet)
+        Refused::buildSet(path, r.oldPieces, &before);
+    if (QTest::currentTestFailed())
+        return;
+    const PowerCut::Disk start = PowerCut::readFolder(folder);
+
+    // The operation once, told: what it asked of the disk, and the records after each step.
+    QList<DiskTrace::Op> ops;
+    QList<int> doneAt; // ops made when step i was called done
+    QList<QList<QStringList>> afterStep;
+    {
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        auto db = Refused::openSet(path, r.newSet);
+        QVERIFY(db);
+        for (const PowerCut::Step& step : r.steps) {
+            QVERIFY(step(db.get()));
+            doneAt << int(ops.size());
+            // What the next opening shows of the step: a copy of the files as they are now.
+            DiskTrace::setListener(nullptr);
+            const QString copy = dir.filePath(QStringLiteral("step%1").arg(afterStep.size()));
+            QVERIFY(QDir().mkpath(copy));
+            PowerCut::writeFolder(copy, PowerCut::readFolder(folder));
+            bool opened = false;
+            afterStep << PowerCut::records(QDir(copy).filePath(QStringLiteral("cut.ref")), &opened);
+            QVERIFY(opened);
+            DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        }
+        db->closeDataBase();
+        DiskTrace::setListener(nullptr);
+    }
+    QVERIFY(ops.size() > 10);
+
+    QRandomGenerator rng(quint32(row) * 7919u + 17u);
+    int cuts = 0;
+    for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
+        const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
+        for (int k = 0; k <= ops.size(); ++k) {
+            for (int t = 0; t < tries; ++t) {
+                const PowerCut::Disk disk = PowerCut::cutAt(folder, start, ops, k, mode, &rng);
+                PowerCut::writeFolder(folder, disk);
+                if (QTest::currentTestFailed())
+                    return;
+                ++cuts;
+                // The versions the set may show: as the last step called done left it,
+                // or as the step under way leaves it, whole.
+                int done = 0;
+                while (done < doneAt.size() && doneAt.at(done) <= k)
+                    ++done;
+                QList<QList<QStringList>> versions;
+                versions << (done == 0 ? before : afterStep.at(done - 1));
+                if (done < afterStep.size())
+                    versions << afterStep.at(done);
+                const QString tag = QStringLiteral("%1, cut before op %2 of %3 (%4), %5 steps done")
+                                        .arg(mode == PowerCut::SyncedOnly ? "synced only"
+                                                                          : "some pages")
+                                        .arg(k)
+                                        .arg(ops.size())
+                                        .arg(k < ops.size() ? ops.at(k).path : QString())
+                                        .arg(done);
+                bool opened = false;
+                const QList<QStringList> found = PowerCut::records(path, &opened);
+                if (r.newSet && done == 0 && !opened)
+                    continue; // no set was called made yet
+                QVERIFY2(opened, qPrintable(tag));
+                const bool matches = versions.contains(found);
+                QVERIFY2(matches, qPrintable(tag));
+                QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true),
+                    qPrintable(tag));
+            }
+        }
+    }
+    qInfo("%s: %d cut points, %lld disk operations", qPrintable(r.name), cuts,
+        qint64(ops.size()));
+}
+
+VORN_TEST_GUILESS_MAIN(TestPowerCut)
+#include "tst_powercut.moc"
