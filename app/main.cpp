@@ -1,6 +1,7 @@
 #include "application.h"
 #include "mainwindow.h"
 #include "programstart.h"
+#include "windowgeometry.h"
 
 #include <QTranslator>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     auto* application = new Application(argc, argv);
     Application::setApplicationName(QStringLiteral("Vorn"));
     Application::setApplicationVersion(QStringLiteral("4.0"));
+    fitDialogsToScreen();
     auto* translator = new QTranslator;
     MainWindow* window = buildMainWindow(argc, argv, translator);
     window->show();

@@ -251,6 +251,7 @@ public slots:
     void rowActivated(const QModelIndex& index);
     void rowCountChangeAccept(int added);
     bool updateRecord();
+    bool recordReadable();
     void updateRecord(bool visible);
     void updateRecord(const QModelIndex& index);
     void createRecordView(const QModelIndex& index);

@@ -282,6 +282,14 @@ bool MainWindow::updateRecord()
     return saveEditedRecord(false);
 }
 
+// Commands that read the stored records (finds, lists, links, references, partial files)
+// stop when the store refused the editor's edits: they would read the record without them.
+// The model has told why and that the edits stay in the editor.
+bool MainWindow::recordReadable()
+{
+    return updateRecord();
+}
+
 // Takes the editor's text into the model's edit buffer, then saves it, asking first when
 // the editor's confirm option is on. A save the store refuses keeps the edits in the
 // buffer and the fields; the model has told the user why.
@@ -1151,7 +1159,8 @@ void MainWindow::printData()
 
 void MainWindow::indexList()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     listIndex(indexListupSetting());
 }
 
@@ -1335,7 +1344,8 @@ int MainWindow::findDialog(DataModel* findModel, bool guided)
 
 void MainWindow::find()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     bool guided = Settings()
                       .read(QStringLiteral("find"), QStringLiteral("showGuidedDialog"), true)
                       .toBool();
@@ -1356,7 +1366,8 @@ void MainWindow::find()
 
 void MainWindow::indexfind()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     IndexDialog dialog(this);
     dialog.indexView->setShowGrid(listView->showGrid());
     dialog.indexView->setDisplayFont(commonFont);
@@ -1382,14 +1393,16 @@ void MainWindow::replace()
 
 void MainWindow::multifileFind()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     MultifileFindDialog dialog(model, dataFilePath, this);
     dialog.exec();
 }
 
 void MainWindow::fileDifference()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     compareDataFiles();
 }
 
@@ -1527,7 +1540,8 @@ void MainWindow::checkDuplication()
 
 void MainWindow::buildIndex()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     if (model->recordNumber() < 1)
         return;
     BuildIndexDialog dialog(model, this);

@@ -37,7 +37,8 @@ void MainWindow::enterLink()
             tr("No record is shown: choose or create a record before linking files to it."));
         return;
     }
-    updateRecord();
+    if (!recordReadable())
+        return;
     const int logical = listView->currentIndex().row() + 1;
     EnterLinkDialog dialog(this);
     dialog.startEnterLink(QFileInfo(dataFilePath).absolutePath());
@@ -101,7 +102,8 @@ bool MainWindow::storeMemoLine(const QString& line, int logical)
 
 void MainWindow::showLink()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     const QString title = tr("Showing linked file to the data file");
     const QString none = tr("Link is not defined in this record.");
     const int row = listView->currentIndex().row();
@@ -113,7 +115,8 @@ void MainWindow::showLink()
     const QModelIndex memoIndex = model->index(row, 10);
     if (recordView != nullptr) {
         recordView->memoChanged();
-        model->saveData();
+        if (model->itemModified() != 0 && model->saveData() <= 0 && model->itemModified() != 0)
+            return;
     }
     QString associated = LinkFolders::associatedFolder(dataFilePath);
     QString base = LinkFolders::setName(dataFilePath);

@@ -82,7 +82,8 @@ QString MainWindow::getMakeRefFile(int* kind, int* codecIndex)
 
 void MainWindow::makeRef()
 {
-    updateRecord();
+    if (!recordReadable())
+        return;
     QVector<bool> options = setMakeRef();
     if (options.isEmpty())
         return;

@@ -165,7 +165,8 @@ void MainWindow::openPrt()
 void MainWindow::savePrt()
 {
     const QString title = tr("Saving selected records as a partial file");
-    updateRecord();
+    if (!recordReadable())
+        return;
     if (fileState == 0 || model->selectedNumber() < 1) {
         Messages::information(this, title, tr("No records have been selected."));
         return;

@@ -1,6 +1,7 @@
 #include "complexfinddialog.h"
 
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "findcommand.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -72,6 +73,8 @@ ComplexFindDialog::ComplexFindDialog(DataModel* dataModel, QWidget* parent)
     connect(okButton, &QAbstractButton::clicked, this, &ComplexFindDialog::startFind);
     connect(cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QAbstractButton::clicked, this, &ComplexFindDialog::help);
+    // The read-only count at the top takes no typing.
+    focusFirstTextField(this);
 }
 
 void ComplexFindDialog::itemSelected()

@@ -1,6 +1,7 @@
 #include "guidedfinddialog.h"
 
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "findcommand.h"
 #include "findform.h"
 #include "helpbrowser.h"
@@ -99,6 +100,8 @@ GuidedFindDialog::GuidedFindDialog(DataModel* dataModel, QWidget* parent)
     connect(okButton, &QAbstractButton::clicked, this, &GuidedFindDialog::startFind);
     connect(cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QAbstractButton::clicked, this, &GuidedFindDialog::help);
+    // The read-only count at the top takes no typing.
+    focusFirstTextField(this);
 }
 
 void GuidedFindDialog::setButtons()

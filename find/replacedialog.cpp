@@ -1,6 +1,7 @@
 #include "replacedialog.h"
 
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "findcommand.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -83,6 +84,8 @@ ReplaceDialog::ReplaceDialog(DataModel* dataModel, QWidget* parent)
     connect(wordBox, &QCheckBox::stateChanged, this, &ReplaceDialog::wordBoxChanged);
     connect(regularExpressionBox, &QCheckBox::stateChanged, this,
         &ReplaceDialog::regularExpressionBoxChanged);
+    // The read-only count at the top takes no typing.
+    focusFirstTextField(this);
 }
 
 void ReplaceDialog::wordBoxChanged(int state)

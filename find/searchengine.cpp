@@ -239,8 +239,11 @@ int SearchEngine::execSearch(const QString& command, bool single)
     }
     highlightPattern.clear();
     if (root->leaf != nullptr && root->leaf->itemNumber == AllItems && root->leaf->comparison == 0)
-        // In word search the editor marks whole words only, as the find matched them.
-        highlightPattern = wholeWord ? leafPattern(root->leaf->value) : root->leaf->value;
+        // In word search the editor marks whole words only, as the find matched them; a
+        // plain find matched its value as literal text, so the editor marks that text.
+        highlightPattern = regularExpression || wholeWord
+            ? leafPattern(root->leaf->value)
+            : QRegularExpression::escape(root->leaf->value);
     if ((regularExpression || wholeWord) && !checkLogics(root)) {
         fail(NoOrdering);
         return -1;

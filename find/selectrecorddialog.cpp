@@ -135,6 +135,9 @@ SelectRecordDialog::SelectRecordDialog(DataModel* dataModel, QWidget* parent)
     useNumberButton->setChecked(true);
     selectButton->setChecked(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A pasted list of numbers is taken whole: a cut could leave half a number that names
+    // a record the user never typed.
+    selectNumberEdit->setMaxLength(std::numeric_limits<int>::max());
     connect(okButton, &QPushButton::clicked, this, &SelectRecordDialog::setSelect);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &SelectRecordDialog::help);

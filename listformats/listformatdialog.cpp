@@ -2,15 +2,14 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
+#include "formatchoices.h"
+#include "formattable.h"
 #include "helpbrowser.h"
 #include "names.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
-#include "windowgeometry.h"
-#include "formatchoices.h"
-#include "formattable.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -72,15 +71,6 @@ ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
 }
 
 ListFormatDialog::~ListFormatDialog() = default;
-
-void ListFormatDialog::showEvent(QShowEvent* event)
-{
-    if (!scrollChecked) {
-        scrollChecked = true;
-        scrollWhenTooLarge(this, availableScreenArea());
-    }
-    QDialog::showEvent(event);
-}
 
 void ListFormatDialog::startListFormat(int currentRecord, bool numbering)
 {

@@ -87,10 +87,6 @@ public slots:
     // the editor was first started.
     void reject() override;
 
-protected:
-    // Its options are taller than a small screen: once laid out, they scroll there.
-    void showEvent(QShowEvent* event) override;
-
 private:
     void readFormat();
     void remember();
@@ -115,7 +111,6 @@ private:
     // The active record as the first start found it, for Cancel.
     tagListFormat* startedFormat = nullptr;
     tagListFormat startedCopy;
-    bool scrollChecked = false;
 };
 
 #endif

@@ -1,10 +1,14 @@
 #include "windowgeometry.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,14 +38,85 @@ QSize heldSize(const QSize& size, const QRect& area)
     return QSize(qMin(size.width(), area.width()), qMin(size.height(), area.height()));
 }
 
+QRect& standInArea()
+{
+    static QRect area;
+    return area;
+}
+
+// Room for the window's frame, which is not part of a dialog's own size.
+const QSize frameRoom(20, 40);
+
+QSize roomFor(const QRect& area)
+{
+    return (area.size() - frameRoom).expandedTo(QSize(200, 150));
+}
+
+bool toolkitDialog(const QObject* dialog)
+{
+    for (const char* name : { "QMessageBox", "QFileDialog", "QProgressDialog", "QInputDialog",
+             "QPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog", "QColorDialog",
+             "QFontDialog", "QErrorMessage", "QWizard" }) {
+        if (dialog->inherits(name))
+            return true;
+    }
+    return false;
+}
+
+class DialogFitter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow() || dialog->property(fittedKey).toBool())
+            return false;
+        dialog->setProperty(fittedKey, true);
+        if (!toolkitDialog(dialog)) {
+            fitDialogToArea(dialog, availableScreenArea(dialog));
+            return false;
+        }
+        // The toolkit's own dialogs size themselves as they show; they are only held
+        // inside the screen once they have.
+        QPointer<QDialog> shown(dialog);
+        QTimer::singleShot(0, dialog, [shown]() {
+            if (!shown.isNull() && shown->isVisible())
+                placeInside(shown.data(), availableScreenArea(shown.data()));
+        });
+        return false;
+    }
+
+private:
+    static constexpr const char* fittedKey = "vornFittedToScreen";
+};
+
 } // namespace
 
 QRect availableScreenArea()
 {
+    if (!standInArea().isEmpty())
+        return standInArea();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return QRect(0, 0, 1024, 768);
     return screen->availableVirtualGeometry();
+}
+
+QRect availableScreenArea(const QWidget* window)
+{
+    if (!standInArea().isEmpty() || window == nullptr || window->screen() == nullptr)
+        return availableScreenArea();
+    return window->screen()->availableGeometry();
+}
+
+void setAvailableScreenArea(const QRect& area)
+{
+    standInArea() = area;
 }
 
 QSize boundedSize(const QSize& stored, const QSize& fallback, const QRect& area)
@@ -96,9 +171,8 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
     layout->activate();
     // Room for the window's frame, which is not part of the dialog's own size, on the
     // screen at hand and on the smallest screen the program is laid out for.
-    const QSize frame(20, 40);
-    const QSize room = (area.size() - frame).expandedTo(QSize(200, 150));
-    const QSize smallest = room.boundedTo(QSize(800, 600) - frame);
+    const QSize room = roomFor(area);
+    const QSize smallest = room.boundedTo(QSize(800, 600) - frameRoom);
     const QSize needed = layout->totalMinimumSize();
     if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
         return false;
@@ -120,4 +194,61 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
             scroll->horizontalScrollBar()->sizeHint().height());
     dialog->resize(wanted.boundedTo(room));
     return true;
+}
+
+void fitDialogToArea(QWidget* dialog, const QRect& area)
+{
+    const QSize room = roomFor(area);
+    QLayout* layout = dialog->layout();
+    if (layout != nullptr && layout->sizeConstraint() == QLayout::SetFixedSize) {
+        layout->activate();
+        const QSize fixed = layout->totalSizeHint();
+        // A fixed size larger than the room: the dialog may shrink to what its content
+        // needs, and scrolls when even that is too large.
+        if (fixed.width() > room.width() || fixed.height() > room.height()) {
+            layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+            dialog->setMinimumSize(0, 0);
+            dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            layout->activate();
+        }
+    }
+    scrollWhenTooLarge(dialog, area);
+    // A dialog that can shrink but opens larger than the room (its preferred size) is
+    // made smaller; its layout then fits what it shows into the room.
+    const QSize smallest = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    if (dialog->width() > room.width() || dialog->height() > room.height())
+        dialog->resize(dialog->size().boundedTo(room).expandedTo(smallest));
+    placeInside(dialog, area);
+}
+
+void placeInside(QWidget* dialog, const QRect& area)
+{
+    // A dialog the program did not place opens over the middle of its parent window (of the
+    // area without one), as the toolkit would place it; either way it is held inside the
+    // area, with room below for the frame. Placing it here keeps the toolkit from placing
+    // it again on the whole screen.
+    QPoint place = dialog->pos();
+    if (!dialog->testAttribute(Qt::WA_Moved)) {
+        const QWidget* parent
+            = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
+        const QPoint middle = parent != nullptr && parent->isVisible()
+            ? parent->frameGeometry().center()
+            : area.center();
+        place = middle - QPoint(dialog->width() / 2, dialog->height() / 2);
+    }
+    const int right = area.left() + area.width() - dialog->width();
+    const int bottom = area.top() + area.height() - frameRoom.height() - dialog->height();
+    const QPoint held(qBound(area.left(), place.x(), qMax(area.left(), right)),
+        qBound(area.top(), place.y(), qMax(area.top(), bottom)));
+    if (held != dialog->pos() || !dialog->testAttribute(Qt::WA_Moved))
+        dialog->move(held);
+}
+
+void fitDialogsToScreen()
+{
+    static DialogFitter* fitter = nullptr;
+    if (fitter != nullptr || qApp == nullptr)
+        return;
+    fitter = new DialogFitter(qApp);
+    qApp->installEventFilter(fitter);
 }

@@ -14,6 +14,10 @@ class QWidget;
 
 // The part of the desktop that windows may take (without panels and docks).
 QRect availableScreenArea();
+// The same for the screen a window opens on.
+QRect availableScreenArea(const QWidget* window);
+// Tests stand in a smaller screen; an empty rectangle gives the real screens back.
+void setAvailableScreenArea(const QRect& area);
 
 // A stored size no larger than the area. A size that is not positive in both directions
 // (missing or unreadable) gives the fallback, held likewise.
@@ -42,5 +46,19 @@ void holdFrameInside(QWidget* window, const QRect& area);
 // button can still be reached; it opens as large as its content where the area allows.
 // A dialog that fits is left as it is. True when the content was moved.
 bool scrollWhenTooLarge(QWidget* dialog, const QRect& area);
+
+// Fits a dialog to the area as it opens: content that cannot shrink enough scrolls
+// (scrollWhenTooLarge), a dialog larger than the area that can shrink is made smaller, and
+// the dialog is moved inside the area.
+void fitDialogToArea(QWidget* dialog, const QRect& area);
+
+// Moves a dialog inside the area, leaving room below for its frame; one that was not placed
+// yet is put over the middle of its parent window (of the area without one) first.
+void placeInside(QWidget* dialog, const QRect& area);
+
+// From now on every dialog of the program is fitted to the screen it opens on, the first
+// time it is shown. The toolkit's own dialogs (messages, file and print choosers) size
+// themselves and are only held inside the screen.
+void fitDialogsToScreen();
 
 #endif

@@ -3,6 +3,7 @@
 #include "buttonrow.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "fieldbatch.h"
 #include "helpbrowser.h"
 #include "longcommand.h"
@@ -96,6 +97,8 @@ EnterFieldDialog::EnterFieldDialog(DataModel* recordModel, QWidget* parent)
     connect(okButton, &QPushButton::clicked, this, &EnterFieldDialog::enterField);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &EnterFieldDialog::help);
+    // The read-only count at the top takes no typing.
+    focusFirstTextField(this);
 }
 
 QString EnterFieldDialog::joined(

@@ -65,22 +65,30 @@ bool refusedThroughLink(QWidget* parent, const QString& dataFile, const QString&
     return true;
 }
 
-// Copies a file next to the target first, so that a failed copy leaves an old target whole.
-bool replaceFile(const QString& source, const QString& target)
+void showCopyFailure(
+    QWidget* parent, const QString& source, const QString& stopped, const QString& reason)
 {
-    const QString temporary = target + QStringLiteral(".vorn-copy");
-    QFile::remove(temporary);
-    if (!QFile::copy(source, temporary))
-        return false;
-    if (linkPresent(target) && !QFile::remove(target)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    const QString text
+        = EnterLinkDialog::tr("%1 could not be copied to %2.\n%3")
+              .arg(source, stopped,
+                  reason.isEmpty() ? EnterLinkDialog::tr("The path is protected.") : reason);
+    Messages::warning(parent, EnterLinkDialog::tr("Entering links failed."), text);
+}
+
+// Replaces target by a copy of the file source, made whole, synced and read back under a
+// short temporary name in the target's folder (a target's name may be as long as a name
+// can be); a failure leaves an old target whole and is told with the path and the reason.
+bool replaceFile(QWidget* parent, const QString& source, const QString& target)
+{
+    // A source that is a symbolic link is copied as the file it leads to, as before.
+    const QFileInfo from(source);
+    const QString file = from.isSymLink() ? from.canonicalFilePath() : source;
+    QString reason;
+    const QString stopped = copyWhole(file, target, &reason);
+    if (stopped.isEmpty())
+        return true;
+    showCopyFailure(parent, source, stopped, reason);
+    return false;
 }
 } // namespace
 
@@ -234,8 +242,11 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
         remove = Messages::question(parent, registeringTitle(),
                      tr("Delete the original file to link?"))
             == QMessageBox::Ok;
-    if (remove)
-        QFile::remove(path);
+    QFile file(path);
+    if (remove && !file.remove())
+        Messages::warning(parent, registeringTitle(),
+            tr("The original file %1 could not be deleted.\n%2")
+                .arg(file.fileName(), file.errorString()));
     return text;
 }
 
@@ -291,7 +302,7 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
         return QString();
     const QString target = linkFolder + QLatin1Char('/') + name;
     // Nothing is overwritten in this mode.
-    if (linkPresent(target) || !QFile::copy(path, target))
+    if (linkPresent(target) || !replaceFile(parent, path, target))
         return QString();
     if (made)
         *made = true;
@@ -319,9 +330,13 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
             showProtected(parent, target);
             return false;
         }
-        const QString stopped = backupDir(source, target);
+        QString reason;
+        const QString stopped = backupDir(source, target, &reason);
         if (!stopped.isEmpty()) {
-            showProtected(parent, stopped);
+            if (reason.isEmpty())
+                showProtected(parent, stopped);
+            else
+                showCopyFailure(parent, source, stopped, reason);
             return false;
         }
         return true;
@@ -332,7 +347,7 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
         showProtected(parent, target);
         return false;
     }
-    return replaceFile(source, target);
+    return replaceFile(parent, source, target);
 }
 
 QString EnterLinkDialog::nextName(const QString& name)

@@ -3,6 +3,7 @@
 #include "buttonrow.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "fieldbatch.h"
 #include "helpbrowser.h"
 #include "longcommand.h"
@@ -117,6 +118,8 @@ MoveFieldDialog::MoveFieldDialog(DataModel* recordModel, QWidget* parent)
     connect(okButton, &QPushButton::clicked, this, &MoveFieldDialog::moveField);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &MoveFieldDialog::help);
+    // The read-only count at the top takes no typing.
+    focusFirstTextField(this);
 }
 
 void MoveFieldDialog::setExchange(bool on)

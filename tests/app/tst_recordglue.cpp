@@ -612,10 +612,21 @@ void tst_RecordGlue::refusedSaveStopsCommands_data()
     QTest::newRow("export") << 9;
     QTest::newRow("print") << 10;
     QTest::newRow("back up") << 11;
+    QTest::newRow("list up indexes") << 12;
+    QTest::newRow("find") << 13;
+    QTest::newRow("find in the index") << 14;
+    QTest::newRow("find in several files") << 15;
+    QTest::newRow("file difference") << 16;
+    QTest::newRow("rebuild the index") << 17;
+    QTest::newRow("link a file") << 18;
+    QTest::newRow("show links") << 19;
+    QTest::newRow("make references") << 20;
+    QTest::newRow("save a partial file") << 21;
 }
 
-// Commands that write records or change the list do nothing while the store refuses the
-// editor's edits: the edits stay, and once the record is back in its place they are stored.
+// Commands that write records, change the list or read the stored records do nothing while
+// the store refuses the editor's edits: the edits stay, and once the record is back in its
+// place they are stored.
 void tst_RecordGlue::refusedSaveStopsCommands()
 {
     QFETCH(int, command);
@@ -651,6 +662,37 @@ void tst_RecordGlue::refusedSaveStopsCommands()
         break;
     case 11:
         window->backup();
+        break;
+    case 12:
+        window->indexList();
+        break;
+    case 13:
+        window->find();
+        break;
+    case 14:
+        window->indexfind();
+        break;
+    case 15:
+        window->multifileFind();
+        break;
+    case 16:
+        window->fileDifference();
+        break;
+    case 17:
+        window->buildIndex();
+        break;
+    case 18:
+        window->enterLink();
+        break;
+    case 19:
+        window->showLink();
+        break;
+    case 20:
+        window->makeRef();
+        break;
+    case 21:
+        model->multiSelect({ 0, 1, 2 });
+        window->savePrt();
         break;
     }
     DialogRunner::setRunner(nullptr);

@@ -1,29 +1,39 @@
 #include "authorformatdialog.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
+#include "desktop.h"
 #include "exportdialog.h"
+#include "filechooser.h"
 #include "getwritefiledialog.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
 #include "richtextfontdialog.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "textinput.h"
 #include "transferformatdialog.h"
 #include "windowgeometry.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDockWidget>
 #include <QLayout>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
-// Every dialog and the main window fit a screen of 800 by 600 pixels (the test screen):
-// content taller than that scrolls, and the buttons stay reachable.
+// Every dialog and the main window fit a screen of 800 by 600 pixels (the test screen) and
+// one of 683 by 512 (1024 by 768 at 150%): content taller than that scrolls, and the
+// buttons stay reachable.
 class tst_SmallScreen : public QObject
 {
     Q_OBJECT
@@ -34,6 +44,8 @@ private slots:
     void dialogsFit_data();
     void dialogsFit();
     void tallDialogScrolls();
+    void menuDialogsFit_data();
+    void menuDialogsFit();
     void mainWindowWithEditorFits();
 
 private:
@@ -55,6 +67,79 @@ bool fits(const QSize& size, const QRect& area)
 {
     return size.width() <= area.width() && size.height() <= area.height();
 }
+
+// The buttons of a shown dialog that the user cannot reach: outside the area, or outside
+// the dialog without a scroll area to bring them into view.
+QStringList unreachableButtons(QWidget* dialog, const QRect& area)
+{
+    QStringList lost;
+    const QRect window(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    if (!area.contains(window))
+        lost << QStringLiteral("%1 at %2,%3 %4 x %5 outside the screen")
+                    .arg(QString::fromLatin1(dialog->metaObject()->className()))
+                    .arg(window.x())
+                    .arg(window.y())
+                    .arg(window.width())
+                    .arg(window.height());
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(dialog) || button->window() != dialog)
+            continue;
+        bool scrolled = false;
+        for (QWidget* up = button->parentWidget(); up != nullptr && up != dialog;
+             up = up->parentWidget())
+            scrolled = scrolled || qobject_cast<QScrollArea*>(up) != nullptr;
+        const QRect place(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        if (!scrolled && !QRect(QPoint(0, 0), dialog->size()).contains(place))
+            lost << QStringLiteral("%1: button \"%2\" at %3,%4")
+                        .arg(QString::fromLatin1(dialog->metaObject()->className()), button->text())
+                        .arg(place.x())
+                        .arg(place.y());
+    }
+    return lost;
+}
+
+// Checks each dialog once it is shown (after it was fitted) and closes it, so a command
+// that runs a dialog returns.
+class DialogCloser : public QObject
+{
+public:
+    explicit DialogCloser(const QRect& screen)
+        : area(screen)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogCloser() override { qApp->removeEventFilter(this); }
+
+    QStringList seen;
+    QStringList lost;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isWindow())
+            return false;
+        QPointer<QDialog> shown(dialog);
+        // After the events the showing posts (the toolkit's dialogs are placed by them).
+        QTimer::singleShot(0, this,
+            [this, shown]() { QTimer::singleShot(0, this, [this, shown]() { check(shown); }); });
+        return false;
+    }
+
+private:
+    void check(QPointer<QDialog> shown)
+    {
+        if (shown.isNull() || !shown->isVisible())
+            return;
+        seen << QString::fromLatin1(shown->metaObject()->className());
+        lost << unreachableButtons(shown.data(), area);
+        shown->reject();
+        if (!shown.isNull() && shown->isVisible())
+            shown->close();
+    }
+
+    QRect area;
+};
 } // namespace
 
 void tst_SmallScreen::initTestCase()
@@ -62,7 +147,15 @@ void tst_SmallScreen::initTestCase()
     QVERIFY(folder.isValid());
     Settings::setInitialDir(folder.filePath(".vorn"), folder.path());
     QDir().mkpath(folder.filePath(".vorn"));
-    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    Messages::setHandler([](const Messages::Request& request) {
+        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
+    TextInput::setHandler([](const TextInput::Request&) { return TextInput::Answer(); });
+    PrintChooser::setHandler([](QPrinter*) { return false; });
+    Desktop::setUrlHandler([](const QUrl&) { return true; });
+    Desktop::setProcessHandler([](const QString&, const QStringList&) { return true; });
+    fitDialogsToScreen();
     path = createListedDataFile(folder.filePath("small.ref"), 3);
     model = std::make_unique<DataModel>();
     model->setDatabaseFileNames(path);
@@ -74,23 +167,40 @@ void tst_SmallScreen::cleanupTestCase()
 {
     model.reset();
     Messages::setHandler(nullptr);
+    FileChooser::setHandler(nullptr);
+    TextInput::setHandler(nullptr);
+    PrintChooser::setHandler(nullptr);
+    Desktop::setUrlHandler(nullptr);
+    Desktop::setProcessHandler(nullptr);
+    setAvailableScreenArea(QRect());
 }
 
 void tst_SmallScreen::dialogsFit_data()
 {
     QTest::addColumn<int>("dialog");
-    QTest::newRow("Format for reference list") << 0;
-    QTest::newRow("Format for printing") << 1;
-    QTest::newRow("Data export") << 2;
-    QTest::newRow("Write-file chooser") << 3;
-    QTest::newRow("Transfer format") << 4;
-    QTest::newRow("Rich text fonts") << 5;
-    QTest::newRow("Author format") << 6;
+    QTest::addColumn<QRect>("area");
+    const QList<QPair<const char*, QRect>> screens { { "800x600", QRect(0, 0, 800, 600) },
+        { "683x512", QRect(0, 0, 683, 512) } };
+    for (const auto& screen : screens) {
+        auto row = [&screen](const char* name, int dialog) {
+            QTest::addRow("%s, %s", name, screen.first) << dialog << screen.second;
+        };
+        row("Format for reference list", 0);
+        row("Format for printing", 1);
+        row("Data export", 2);
+        row("Write-file chooser", 3);
+        row("Transfer format", 4);
+        row("Rich text fonts", 5);
+        row("Author format", 6);
+        row("Format for reference list from Export", 7);
+    }
 }
 
 void tst_SmallScreen::dialogsFit()
 {
     QFETCH(int, dialog);
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
     QString settingsFolder = folder.filePath(".vorn");
     QString start = folder.path();
     QString caption = QStringLiteral("Enter the export file name");
@@ -121,16 +231,82 @@ void tst_SmallScreen::dialogsFit()
     case 6:
         shown.reset(new AuthorFormatDialog(model.get()));
         break;
+    case 7: {
+        auto* d = new ListFormatDialog(model.get());
+        d->startOutputFormat(1, true, settingsFolder, QString(), QString());
+        shown.reset(d);
+        break;
+    }
     }
     QVERIFY(shown);
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
-    const QRect area = availableScreenArea();
     const QSize smallest = smallestSize(shown.get());
-    QVERIFY2(fits(smallest, QRect(0, 0, 800, 600)),
+    QVERIFY2(fits(smallest, area),
         qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
     QVERIFY2(fits(shown->size(), area),
         qPrintable(QStringLiteral("%1 x %2").arg(shown->width()).arg(shown->height())));
+    const QStringList lost = unreachableButtons(shown.get(), area);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+    shown.reset();
+    setAvailableScreenArea(QRect());
+}
+
+void tst_SmallScreen::menuDialogsFit_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600);
+    QTest::newRow("683x512") << QRect(0, 0, 683, 512);
+}
+
+// Every entry of every menu of a window with an open data file is chosen; each dialog it
+// opens is fitted to the screen, with every button reachable, and closed again.
+void tst_SmallScreen::menuDialogsFit()
+{
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    const QString own
+        = createListedDataFile(folder.filePath(QStringLiteral("menus%1.ref").arg(area.width())), 3);
+    MainWindow window(0, false, true);
+    QString file = own;
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.rowActivated(window.recordModel()->index(0, 1));
+
+    QList<QPointer<QAction>> entries;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->menu() == nullptr)
+            continue;
+        for (QAction* entry : top->menu()->actions()) {
+            // Leaving, and the recent files that would open another data file, are not
+            // dialogs.
+            if (entry->isSeparator() || entry->menu() != nullptr || !entry->isVisible()
+                || entry->text() == QLatin1String("E&xit") || !entry->data().toString().isEmpty())
+                continue;
+            entries << entry;
+        }
+    }
+    QVERIFY(entries.size() > 40);
+    DialogCloser closer(area);
+    for (const QPointer<QAction>& entry : std::as_const(entries)) {
+        if (entry.isNull() || !entry->isEnabled())
+            continue;
+        entry->trigger();
+        QCoreApplication::processEvents();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible())
+            top->close();
+    }
+    const QString seen = closer.seen.join(QLatin1Char(' '));
+    QVERIFY2(closer.seen.size() >= 35, qPrintable(seen));
+    for (const char* name : { "ExportDialog", "PrintFormatDialog", "GuidedFindDialog",
+             "ReplaceDialog", "MoveFieldDialog", "EnterFieldDialog", "SelectRecordDialog",
+             "MakeRefDialog", "SortDialog" })
+        QVERIFY2(closer.seen.contains(QLatin1String(name)), qPrintable(seen));
+    QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    setAvailableScreenArea(QRect());
 }
 
 // A dialog laid out taller than the screen gets a scroll area round its content, with all

@@ -21,6 +21,8 @@ private slots:
 
     void findReplaceAndMark_data();
     void findReplaceAndMark();
+    void plainFindMarksItsText_data();
+    void plainFindMarksItsText();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -130,6 +132,48 @@ void tst_PatternMarks::findReplaceAndMark()
     model.clearItems(&record, PlainAccess);
     QCOMPARE(model.getRecord(1, &record), 0);
     QCOMPARE(record.item[2], replaced);
+}
+
+void tst_PatternMarks::plainFindMarksItsText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("parentheses") << "Mix (x) and x"
+                                 << "(x)"
+                                 << "4-7";
+    QTest::newRow("plus signs") << "C# or C++ code"
+                                << "C++"
+                                << "6-9";
+    QTest::newRow("stars") << "A *star* is born"
+                           << "*star*"
+                           << "2-8";
+    QTest::newRow("brackets") << "See [1] of 1 and 11"
+                              << "[1]"
+                              << "4-7";
+    QTest::newRow("point") << "a.b and axb"
+                           << "a.b"
+                           << "0-3";
+}
+
+// A plain find looks for its value as written: the editor marks that text, never what the
+// value would match as a pattern.
+void tst_PatternMarks::plainFindMarksItsText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, value);
+    QFETCH(QString, marks);
+
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath("plain.ref"),
+        { { "Smith J", title, "2001", "a", "J Test 1:1-9" } }));
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, false);
+    model.prepareFind();
+    const int n = engine.execSearch(QStringLiteral(":\"") + value + QLatin1Char('"'), false);
+    QCOMPARE(engine.lastError(), 0);
+    QCOMPARE(n, 1);
+    QCOMPARE(highlightedRanges(title, engine.highlighterPattern()), marks);
 }
 
 VORN_TEST_MAIN(tst_PatternMarks)

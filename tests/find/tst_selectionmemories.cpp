@@ -8,6 +8,8 @@
 #include "testsupport.h"
 #include "textinput.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +43,7 @@ private slots:
     void numbersSelect();
     void numbersEmptyEntry();
     void numbersByIdAndDeselect();
+    void numbersPastedWhole();
 
 private:
     bool open(DataModel& model, int count);
@@ -498,6 +501,32 @@ void tst_SelectionMemories::numbersByIdAndDeselect()
     dialog.selectNumberEdit->setText("4 2 9 200");
     dialog.okButton->click();
     QCOMPARE(model.selectedIDs(), QVector<short>({ before[0], before[2], before[4] }));
+}
+
+// A pasted list longer than a line edit takes by default arrives whole: no number at the
+// cut stands for another ("29" never becomes "2"), and every number left out is counted.
+void tst_SelectionMemories::numbersPastedWhole()
+{
+    DataModel model;
+    QVERIFY(open(model, 30));
+    model.clearSelect();
+    QString entry;
+    for (int k = 0; k < 16383; ++k)
+        entry += QStringLiteral("1 ");
+    entry += QStringLiteral("29 40 41");
+    QVERIFY(entry.size() > 32767);
+    QApplication::clipboard()->setText(entry);
+    SelectRecordDialog dialog(&model);
+    dialog.selectNumberEdit->setFocus();
+    QTest::keySequence(dialog.selectNumberEdit, QKeySequence::Paste);
+    QCOMPARE(dialog.selectNumberEdit->text().size(), entry.size());
+    dialog.okButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QVERIFY(model.isSelected(1));
+    QVERIFY(model.isSelected(29));
+    QVERIFY(!model.isSelected(2));
+    QCOMPARE(model.selectedNumber(), 2);
+    QCOMPARE(dialog.leftOut(), qint64(2));
 }
 
 VORN_TEST_MAIN(tst_SelectionMemories)

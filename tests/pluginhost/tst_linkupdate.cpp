@@ -36,6 +36,8 @@ private slots:
     void setFoldersThroughLinks();
     void placedWithoutHardLinks();
     void fullDiskTellsWhatWasNotPlaced();
+    void failureAtCloseKeepsOriginal();
+    void longNamePlaced();
     void othersFilesStayNamed_data();
     void othersFilesStayNamed();
 
@@ -456,6 +458,54 @@ void TestLinkUpdate::othersFilesStayNamed()
     QVERIFY(makeFile(root + "/d/paper.pdf", "own"));
     QCOMPARE(run(QStringLiteral("Link:paper.pdf")), QString());
     QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("own"));
+}
+
+namespace
+{
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+} // namespace
+
+// On a disk that reports its write errors only at sync or close, a file to be moved into
+// the record's folder is not taken for copied: the original stays whole, its line stays,
+// no copy is left behind, and the plug-in names the file and the reason.
+void TestLinkUpdate::failureAtCloseKeepsOriginal()
+{
+    void* handle
+        = dlopen(QFile::encodeName(loader->fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
+    QVERIFY(handle);
+    auto setSync = reinterpret_cast<void (*)(bool (*)(int))>(dlsym(handle, "vornSetSyncOverride"));
+    QVERIFY(setSync);
+    const QByteArray pdf(20000, 'p');
+    QVERIFY(makeFile(root + "/d/refs/link/paper.pdf", pdf));
+    setSync(everySyncFails);
+    const QString result = run(QStringLiteral("Link:paper.pdf<br>Note"));
+    const QStringList notPlaced
+        = loader->instance()->property(EditNotPlacedProperty).toStringList();
+    setSync(nullptr);
+    dlclose(handle);
+    QCOMPARE(result, QStringLiteral("Link:paper.pdf<br>Note"));
+    QCOMPARE(contents(root + "/d/refs/link/paper.pdf"), pdf);
+    const QString placed = root + "/d/refs/link/refs00042";
+    QVERIFY(
+        QDir(placed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    const QString told = notPlaced.join(QLatin1Char('\n'));
+    QVERIFY2(told.contains(root + "/d/refs/link/paper.pdf"), qPrintable(told));
+    QVERIFY2(told.contains("Input/output error"), qPrintable(told));
+}
+
+// A file whose name is as long as a name may be is moved into the record's folder.
+void TestLinkUpdate::longNamePlaced()
+{
+    const QString name = QString(QChar(0x00e9)).repeated(123) + QStringLiteral(".pdf");
+    QCOMPARE(name.toUtf8().size(), 250);
+    QVERIFY(makeFile(root + "/d/refs/link/" + name, "long"));
+    QCOMPARE(run("Link:" + name + "<br>Note"), QStringLiteral("Note"));
+    QCOMPARE(contents(root + "/d/refs/link/refs00042/" + name), QByteArray("long"));
+    QVERIFY(!QFileInfo::exists(root + "/d/refs/link/" + name));
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

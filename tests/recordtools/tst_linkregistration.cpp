@@ -3,10 +3,12 @@
 #include "fadingdialog.h"
 #include "filechooser.h"
 #include "messages.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -37,6 +39,10 @@ private slots:
     void setFoldersThroughLinks();
     void originalThroughLinkKept_data();
     void originalThroughLinkKept();
+    void longNameRegistered_data();
+    void longNameRegistered();
+    void failedCopyKeepsOriginal_data();
+    void failedCopyKeepsOriginal();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -116,6 +122,7 @@ void TestLinkRegistration::cleanup()
     Messages::setHandler(nullptr);
     FadingDialog::setHandler(nullptr);
     FileChooser::setHandler(nullptr);
+    setSyncOverride(nullptr);
     delete model;
     model = nullptr;
     delete dir;
@@ -423,6 +430,91 @@ void TestLinkRegistration::originalThroughLinkKept()
     QVERIFY(makeFile(root + "/in/other.pdf", "other"));
     link(root + "/in/other.pdf");
     QVERIFY(!QFileInfo::exists(root + "/in/other.pdf"));
+}
+
+namespace
+{
+// A disk that takes the bytes but reports its error when they are synced or closed.
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
+// The files below folder, by path relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+} // namespace
+
+void TestLinkRegistration::longNameRegistered_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("standard, 246 bytes") << true << 246;
+    QTest::newRow("standard, 250 bytes") << true << 250;
+    QTest::newRow("standard, 255 bytes") << true << 255;
+    QTest::newRow("compatible, same name, 250 bytes") << false << 250;
+}
+
+// A file whose name is as long as a name may be is copied and registered: the copy is
+// not made under a longer name first.
+void TestLinkRegistration::longNameRegistered()
+{
+    QFETCH(bool, standard);
+    QFETCH(int, bytes);
+    setOptions(standard, false, 1);
+    // Two-byte letters, as titles in many languages have them.
+    QString name = QString(QChar(0x00e9)).repeated((bytes - 4) / 2) + QStringLiteral(".pdf");
+    if (name.toUtf8().size() < bytes)
+        name.prepend(QLatin1Char('a'));
+    QCOMPARE(name.toUtf8().size(), bytes);
+    const QByteArray content(20000, 'p');
+    QVERIFY(makeFile(root + "/in/" + name, content));
+    const QString result = link(root + "/in/" + name);
+    const QString placed
+        = standard ? root + "/papers/link/papers00001/" + name : root + "/papers/link/" + name;
+    QCOMPARE(result, standard ? QString() : "Link:" + name + QChar(0x2028));
+    QCOMPARE(this->bytes(placed), content);
+    QVERIFY(!QFileInfo::exists(root + "/in/" + name));
+    QCOMPARE(filesBelow(root + "/papers"),
+        QStringList { QDir(root + "/papers").relativeFilePath(placed) });
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+}
+
+void TestLinkRegistration::failedCopyKeepsOriginal_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::newRow("standard") << true;
+    QTest::newRow("compatible") << false;
+}
+
+// On a disk that reports its write errors only at sync or close, the copy is not taken
+// for whole: the original stays although the option deletes it, nothing is left in the
+// link folder, and the failure is told with the file and the reason.
+void TestLinkRegistration::failedCopyKeepsOriginal()
+{
+    QFETCH(bool, standard);
+    setOptions(standard, true, 1);
+    const QByteArray content(20000, 'p');
+    QVERIFY(makeFile(root + "/in/paper.pdf", content));
+    setSyncOverride(everySyncFails);
+    const QString result = link(root + "/in/paper.pdf");
+    setSyncOverride(nullptr);
+    QCOMPARE(result, QString());
+    QCOMPARE(bytes(root + "/in/paper.pdf"), content);
+    QCOMPARE(filesBelow(root + "/papers"), QStringList());
+    QCOMPARE(notices, QStringList());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(root + "/in/paper.pdf"), qPrintable(asked.first()));
+    QVERIFY2(asked.first().contains("Input/output error"), qPrintable(asked.first()));
 }
 
 VORN_TEST_MAIN(TestLinkRegistration)

@@ -6,11 +6,13 @@
 #include "linkmemo.h"
 #include "pluginframe.h"
 #include "pluginsettings.h"
+#include "savefilecommit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <sys/stat.h>
 
 namespace
@@ -84,6 +86,12 @@ QString numberedName(const QString& name, int n)
 extern "C" Q_DECL_EXPORT void vornSetLinkFailure(int error)
 {
     FileLinks::setLinkFailure(error);
+}
+
+// The same for the seam that answers syncs in place of the disk.
+extern "C" Q_DECL_EXPORT void vornSetSyncOverride(bool (*answer)(int fd))
+{
+    setSyncOverride(answer);
 }
 
 LinkUpdate::LinkUpdate(QObject* parent)
@@ -242,17 +250,13 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
     const QString placed = QFileInfo(destination).canonicalFilePath();
     if (!placed.isEmpty() && placed == from.canonicalFilePath())
         return true;
-    // The copy is made under a temporary name and then takes a free name in the folder: a
-    // file already there (another line's file of the same name) is never replaced, and a
-    // failed copy leaves nothing behind.
-    const QString temporary = folder + QStringLiteral("/.") + name + QStringLiteral(".linkupdate");
-    QFile::remove(temporary);
-    QFile original(source);
-    if (!original.copy(temporary)) {
-        why = tr("it could not be copied into %1 (%2)").arg(folder, original.errorString());
-        QFile::remove(temporary);
+    // The copy is made under a short temporary name (the name may already be as long as a
+    // name can be), synced and read back before it takes a free name in the folder: a file
+    // already there (another line's file of the same name) is never replaced, a failed
+    // copy leaves nothing behind, and the original goes only once its copy is whole.
+    QString temporary;
+    if (!copyChecked(source, folder, &temporary, &why))
         return false;
-    }
     int done = 0;
     for (int n = 0; done == 0 && n < 1000; ++n)
         done = FileLinks::moveNoReplace(
@@ -264,6 +268,41 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
     }
     if (move)
         QFile::remove(entry.isEmpty() ? source : entry);
+    return true;
+}
+
+bool LinkUpdate::copyChecked(
+    const QString& source, const QString& folder, QString* temporary, QString* reason)
+{
+    QFile in(source);
+    QTemporaryFile out(folder + QStringLiteral("/.linkupdate-XXXXXX"));
+    auto failed = [&](const QString& why) {
+        *reason = tr("it could not be copied into %1 (%2)").arg(folder, why);
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    if (!out.open())
+        return failed(out.errorString());
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 16)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            return failed(out.errorString());
+    }
+    if (in.error() != QFileDevice::NoError)
+        return failed(in.errorString());
+    out.setPermissions(in.permissions());
+    QString why;
+    if (!syncFile(out, &why))
+        return failed(why);
+    const QString name = out.fileName();
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return failed(out.errorString());
+    if (!verifyCopy(name, source, &why))
+        return failed(why);
+    out.setAutoRemove(false);
+    *temporary = name;
     return true;
 }
 

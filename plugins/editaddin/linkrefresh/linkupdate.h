@@ -30,6 +30,9 @@ public:
     static bool copyLink(const QString& source, const QString& folder, const QString& name,
         bool move, const QString& entry = QString(), QString* reason = nullptr);
     static bool makeDirectory(const QString& folder);
+    // A copy of source in folder under a temporary name, synced and read back whole.
+    static bool copyChecked(
+        const QString& source, const QString& folder, QString* temporary, QString* reason);
     static QString parentDirectory(const QString& path);
 
 private:
