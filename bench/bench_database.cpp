@@ -96,7 +96,9 @@ int main(int argc, char** argv)
             db.beginBatch();
         tagDataItems buffer;
         db.clearItems(&buffer, PlainAccess);
-        for (int i = 0; i < recordCount; ++i) {
+        // Each store alone is a change synced to the disk: a thousand tell its cost.
+        const int count = batched ? recordCount : qMin(recordCount, 1000);
+        for (int i = 0; i < count; ++i) {
             const int n = db.recordNumber() + 1;
             db.getData(n, &buffer);
             fill(&buffer, i);
@@ -117,8 +119,9 @@ int main(int argc, char** argv)
                 "store %d records, batches of 1000: %6.2f s  %8.0f records/s  (target 1.0 s)\n",
                 recordCount, seconds(timer), perSecond(recordCount, timer));
         else
-            std::printf("store %d records one at a time: %6.2f s  %8.0f records/s\n", recordCount,
-                seconds(timer), perSecond(recordCount, timer));
+            std::printf("store %d records one at a time: %6.2f s  %8.0f records/s  (%.2f ms a "
+                        "record)\n",
+                count, seconds(timer), perSecond(count, timer), seconds(timer) * 1000.0 / count);
     }
 
     DataBase db;
