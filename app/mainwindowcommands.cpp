@@ -1148,9 +1148,16 @@ void MainWindow::printData()
         && !WriteTarget::mayWrite(this, title, printer.outputFileName()))
         return;
     bool cancelled = false;
-    if (!printList(&printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled)) {
-        if (!cancelled)
-            Messages::warning(this, title, tr("The records could not be printed."));
+    QString failure;
+    if (!printList(
+            &printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled, &failure)) {
+        if (cancelled)
+            return;
+        QString text = tr("The records could not be printed.");
+        if (!failure.isEmpty())
+            text = tr("The records could not be printed: %1.")
+                       .replace(QStringLiteral("%1"), failure);
+        Messages::warning(this, title, text);
         return;
     }
     Messages::information(this, title,

@@ -74,26 +74,6 @@ QVector<short> exportRows(DataModel* model, int method, int current)
     return rows;
 }
 
-// How many of the rows' records hold characters that code cannot hold, and how many such
-// characters they hold together.
-QPair<int, int> lostCharacters(DataModel* model, const QVector<short>& rows, int code)
-{
-    QPair<int, int> count(0, 0);
-    tagDataItems record;
-    record.accessKind = PlainAccess;
-    for (const short row : rows) {
-        if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0)
-            continue;
-        int lost = 0;
-        for (int item = 0; item < StoredItemCount; ++item)
-            lost += lostCharacterCount(record.item[item], code);
-        if (lost > 0) {
-            ++count.first;
-            count.second += lost;
-        }
-    }
-    return count;
-}
 } // namespace
 
 void MainWindow::exportData()
@@ -180,24 +160,21 @@ void MainWindow::exportData()
         return;
     }
 
-    // Characters the file's code cannot hold would go out as "?": the user decides first,
-    // as for transfer text. RTF lists write them as escapes of their own.
-    const bool escapedList = fileType == 0 && kind == TextOutput::RichText;
-    if (!toClipboard && fileType != 1 && !escapedList
-        && (code == CodeAscii || code == CodeShiftJis || code == CodeEucJp)) {
-        const QPair<int, int> lost = lostCharacters(model, rows, code);
-        if (lost.second > 0) {
-            QString text = tr("%1 of the %2 records hold %3 characters that the character code "
-                              "%4 cannot hold; they are written as \"?\".\nDo you want to "
-                              "export them anyway?");
-            text.replace(QStringLiteral("%1"), QString::number(lost.first));
-            text.replace(QStringLiteral("%2"), QString::number(rows.size()));
-            text.replace(QStringLiteral("%3"), QString::number(lost.second));
-            text.replace(QStringLiteral("%4"), getCodecNames().value(code));
-            if (Messages::question(this, title, text) != QMessageBox::Ok)
-                return;
-        }
-    }
+    // Characters the file's code cannot hold go out as "?": counted as the writer encodes
+    // them, after its own case, TeX letters and entities, and the user decides before the
+    // file is put in place, as for transfer text. RTF lists write them as escapes.
+    bool declined = false;
+    const auto askAboutLost = [&](int records, int characters) {
+        QString text = tr("%1 of the %2 records hold %3 characters that the character code "
+                          "%4 cannot hold; they are written as \"?\".\nDo you want to "
+                          "export them anyway?");
+        text.replace(QStringLiteral("%1"), QString::number(records));
+        text.replace(QStringLiteral("%2"), QString::number(rows.size()));
+        text.replace(QStringLiteral("%3"), QString::number(characters));
+        text.replace(QStringLiteral("%4"), getCodecNames().value(code));
+        declined = Messages::question(this, title, text) != QMessageBox::Ok;
+        return !declined;
+    };
 
     int result = -1;
     QString cause;
@@ -219,6 +196,7 @@ void MainWindow::exportData()
     if (fileType == 0) {
         TextOutput output(model, code, this);
         output.startList(ListFormatDialog::outputFormat(), 0, RichTextFontDialog::fontSize());
+        output.setLostCharacterQuestion(askAboutLost);
         result = output.output(fileName, rows, kind);
         cause = output.errorString();
         if (cause.isEmpty())
@@ -251,6 +229,7 @@ void MainWindow::exportData()
         partialTransfer = !replacing && !fileName.isEmpty() && !leftOut.isEmpty();
     } else {
         ExchangeOutput output(model, this);
+        output.setLostCharacterQuestion(askAboutLost);
         result = output.output(fileName, plugin, rows, code);
         cause = output.errorString();
         skipped = output.skippedRecords();
@@ -284,7 +263,7 @@ void MainWindow::exportData()
         Messages::warning(this, title,
             tr("Nothing has been exported to %1: none of the %2 records could be read.")
                 .arg(shownName, QString::number(skipped)));
-    } else if (result < 0 && !cancelled) {
+    } else if (result < 0 && !cancelled && !declined) {
         if (!leftOut.isEmpty())
             cause = tr("%1 of %2 records could not be read: %3")
                         .arg(QString::number(leftOut.size()), QString::number(rows.size()), names);

@@ -2,6 +2,7 @@
 
 #include "opensets.h"
 #include "pageformat.h"
+#include "savefilecommit.h"
 #include "waitcursor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,21 +10,32 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QPalette>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <cmath>
+#include <QTextLayout>
+#include <algorithm>
 
-namespace {
+namespace
+{
 
 int progressDelay = 1000;
 
 // Entries laid out at a time: a few pages' worth, small enough that one layout leaves the
 // window responsive and memory low.
 const int chunkEntries = 80;
+
+// What two page heights may differ by and still be one.
+const qreal lineSlack = 0.01;
+
+// Bytes a PDF gathers before they go to the file in one write.
+const int pdfBlock = 1 << 16;
 
 // Millimetres as a margin, never negative nor more than a page could hold.
 qreal margin(int millimetres)
@@ -54,9 +66,55 @@ void layOutLeftToRight(QTextDocument& document)
     cursor.mergeBlockFormat(format);
 }
 
+// The PDF's bytes on their way to the file: the PDF writer makes many small writes and
+// ignores their answers, so they are gathered into large unbuffered writes whose first
+// failure is kept with the system's reason.
+class PdfSink : public QIODevice
+{
+public:
+    explicit PdfSink(QFileDevice* file)
+        : file(file)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    // Writes what is gathered; false when a write of the run failed.
+    bool finish()
+    {
+        send();
+        return !failed;
+    }
+    QString reason() const { return why; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (!failed)
+            pending.append(data, int(length));
+        if (pending.size() >= pdfBlock)
+            send();
+        return length;
+    }
+
+private:
+    void send()
+    {
+        if (failed || pending.isEmpty())
+            return;
+        failed = !writeWhole(*file, pending, &why);
+        pending.clear();
+    }
+
+    QFileDevice* file;
+    QByteArray pending;
+    bool failed = false;
+    QString why;
+};
+
 // One print run: the painter, the page frame and the number of the next page.
 struct PageSender {
-    QPrinter* printer;
+    QPagedPaintDevice* device;
     QPainter* painter;
     const tagPageFormat& setup;
     QString dataFileName;
@@ -68,11 +126,12 @@ struct PageSender {
     bool foot = false;
     int sent = 0;
 
-    // Sends page n of the laid-out document as the next page of the run.
-    // Nothing at or below limit (document height) is painted: it goes out later.
-    bool send(QTextDocument& document, int n, qreal limit)
+    // Sends the part of the laid-out document from its height from to its height to as
+    // the next page of the run. The part begins and ends between lines, so a line drawn on
+    // one page is drawn on no other.
+    bool send(QTextDocument& document, qreal from, qreal to)
     {
-        if (sent > 0 && !printer->newPage())
+        if (sent > 0 && !device->newPage())
             return false;
         ++sent;
         if (head)
@@ -84,83 +143,92 @@ struct PageSender {
                 QRectF(0, page.height() - line, page.width(), line), Qt::AlignHCenter, number);
         }
         painter->save();
-        painter->translate(0, top - n * body.height());
-        QAbstractTextDocumentLayout::PaintContext context;
-        const qreal from = n * body.height();
-        context.clip = printedPart(body, n, limit);
-        painter->setClipRect(QRectF(0, from, body.width(), qMin(body.height(), limit - from)));
-        document.documentLayout()->draw(painter, context);
+        painter->translate(0, top - from);
+        const QRectF part(0, from, body.width(), to - from);
+        painter->setClipRect(part);
+        painter->setPen(QPalette().color(QPalette::Text));
+        // Line by line: the text layout, given a clip, also draws the line just above it,
+        // which would be in the file twice, once cut off at the head of the next page.
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+            const QTextLayout* layout = block.layout();
+            if (!layout || rect.bottom() < from || rect.top() >= to)
+                continue;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const qreal lineTop = rect.top() + line.y();
+                if (lineTop >= from - lineSlack && lineTop < to - lineSlack)
+                    line.draw(painter, rect.topLeft());
+            }
+        }
         painter->restore();
         return true;
     }
 };
 
-// Where the next layout takes over: the first entry that does not end on the pages before
-// the document's last goes, with the entries after it, to the next layout, which starts on
-// a fresh page. Sets carried to that entry (counted from entryBlock, the block number of
-// the document's first entry) and returns the document height up to its top, or -1 when
-// the first entry already reaches the last page.
-qreal takeOver(QTextDocument& document, int entryBlock, int count, qreal height, int* carried)
+// The top and bottom of a block's first and last lines in the document.
+QPair<qreal, qreal> blockSpan(QTextDocument& document, const QTextBlock& block)
 {
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const qreal painted = (count - 1) * height;
+    const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return { rect.top(), rect.top() };
+    const QTextLine first = layout->lineAt(0);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    return { rect.top() + first.y(), rect.top() + last.y() + last.height() };
+}
+
+// Where the next layout takes over: the first entry that does not end on the pages before
+// the layout's last goes, with the entries after it, to the next layout, which starts on a
+// fresh page. Sets carried to that entry (counted from entryBlock, the block number of the
+// document's first entry) and returns the document height up to its first line, or -1
+// when the first entry already reaches the last page.
+qreal takeOver(QTextDocument& document, int entryBlock, qreal painted, int* carried)
+{
     int k = 0;
     for (QTextBlock block = document.findBlockByNumber(entryBlock); block.isValid();
          block = block.next(), ++k) {
-        const QRectF rect = layout->blockBoundingRect(block);
-        if (rect.bottom() > painted) {
+        const QPair<qreal, qreal> span = blockSpan(document, block);
+        if (span.second > painted) {
             if (k == 0)
                 return -1;
             *carried = k;
-            return rect.top();
+            return span.first;
         }
     }
     return -1;
 }
-// Whether the file ends with a PDF's end mark.
-bool pdfEnds(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
-        return false;
-    file.seek(qMax<qint64>(0, file.size() - 64));
-    return file.readAll().trimmed().endsWith("%%EOF");
-}
-} // namespace
 
-QRectF printedPart(const QSizeF& body, int n, qreal limit)
+// The paged output of printer: the printer itself, or a PDF writer in its place.
+void copySetup(QPrinter* printer, QPdfWriter& writer)
 {
-    const qreal from = n * body.height();
-    const qreal edge = 0.5;
-    return QRectF(0, from, body.width(), qMin(body.height(), limit - from))
-        .adjusted(0, edge, 0, -edge);
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
+    writer.setResolution(printer->resolution());
+    writer.setPageLayout(printer->pageLayout());
+    writer.setTitle(printer->docName());
+    writer.setCreator(printer->creator());
 }
 
-void setPrintProgressDelay(int milliseconds)
+QString failureText(const char* text, const QString& path, const QString& reason)
 {
-    progressDelay = milliseconds;
+    return QCoreApplication::translate("ListPrinter", text)
+        .replace(QStringLiteral("%1"), path)
+        .replace(QStringLiteral("%2"), reason);
 }
 
-bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
-    const tagPageFormat& setup, const QString& dataFileName, QWidget* parent, bool* cancelled)
+// Sends the pages to device; see printList.
+bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pages,
+    const QFont& font, const tagPageFormat& setup, const QString& dataFileName, QWidget* parent,
+    bool* cancelled)
 {
-    if (cancelled)
-        *cancelled = false;
-    // A print to a file never replaces a file of an open data-file set.
-    if (!printer->outputFileName().isEmpty()
-        && !OpenSets::refusal(printer->outputFileName()).isEmpty())
-        return false;
-    printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
-                                margin(setup.rightMargin), margin(setup.bottomMargin)),
-        QPageLayout::Millimeter);
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!painter.begin(device))
         return false;
     WaitCursor wait;
-    PageSender sender { printer, &painter, setup, dataFileName, QRectF(), 0, 0, QSizeF(), false,
+    PageSender sender { device, &painter, setup, dataFileName, QRectF(), 0, 0, QSizeF(), false,
         false, 0 };
-    sender.page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const QFontMetricsF metrics(font, printer);
+    sender.page = device->pageLayout().paintRectPixels(resolution);
+    const QFontMetricsF metrics(font, device);
     sender.line = metrics.lineSpacing();
     sender.head = setup.printDataFile && !dataFileName.isEmpty();
     sender.foot = !setup.pageNumberPattern.isEmpty();
@@ -198,24 +266,25 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
         document.setHtml(html);
         layOutLeftToRight(document);
         applyLineSpacing(document, setup.lineHeight);
-        document.setPageSize(sender.body);
-        const int count = qMax(1, document.pageCount());
-        int send = count;
+        // One long page: the pages are cut here, between lines.
+        document.setTextWidth(sender.body.width());
+        qreal limit = document.size().height();
+        QVector<QPair<qreal, qreal>> parts = pageParts(document, sender.body.height(), limit);
         int carried = end - next;
-        qreal limit = send * sender.body.height();
         const int entryBlock = document.blockCount() - (end - next);
-        if (!final && entryBlock >= 0 && count > 1) {
+        if (!final && entryBlock >= 0 && parts.size() > 1) {
             int from = 0;
-            const qreal top = takeOver(document, entryBlock, count, sender.body.height(), &from);
+            const qreal top
+                = takeOver(document, entryBlock, parts.at(parts.size() - 2).second, &from);
             // Otherwise one entry fills the layout, which goes out as it is.
             if (top > 0) {
                 carried = from;
                 limit = top;
-                send = qMin(count - 1, int(std::ceil(top / sender.body.height() - 1e-6)));
+                parts = pageParts(document, sender.body.height(), limit);
             }
         }
-        for (int n = 0; n < send && ok; ++n) {
-            ok = sender.send(document, n, limit);
+        for (int n = 0; n < parts.size() && ok; ++n) {
+            ok = sender.send(document, parts.at(n).first, parts.at(n).second);
             // The window repaints while pages go out; input waits for the progress window.
             if (sinceTurn.elapsed() > 25) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -227,7 +296,6 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
         if (!progress.wasCanceled())
             progress.setValue(qMin(next - 1, last - 1));
         if (progress.wasCanceled()) {
-            printer->abort();
             if (cancelled)
                 *cancelled = true;
             ok = false;
@@ -236,12 +304,116 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
             break;
     }
     const bool ended = painter.end();
-    const bool toPdf
-        = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
-    // The PDF writer does not report failed writes: a file cut short (a full disk) lacks
-    // the end mark it writes last.
-    const bool whole = !toPdf || !ok || !ended || pdfEnds(printer->outputFileName());
-    if (toPdf && ((cancelled && *cancelled) || !whole))
-        QFile::remove(printer->outputFileName());
-    return ok && ended && whole && printer->printerState() != QPrinter::Error;
+    return ok && ended;
+}
+} // namespace
+
+QVector<QPair<qreal, qreal>> pageParts(QTextDocument& document, qreal pageHeight, qreal limit)
+{
+    // Every line's top and bottom, in the order of the text.
+    QVector<QPair<qreal, qreal>> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.append({ rect.top() + line.y(), rect.top() + line.y() + line.height() });
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    QVector<QPair<qreal, qreal>> parts;
+    const qreal slack = lineSlack;
+    qreal from = 0;
+    int i = 0;
+    while (from < limit - slack) {
+        const qreal foot = from + pageHeight;
+        while (i < lines.size() && lines.at(i).second <= foot + slack)
+            ++i;
+        if (i == lines.size() || lines.at(i).first >= limit) {
+            // Nothing more to cut: what is left of the layout fits on this page, or runs to
+            // the limit over blank pages.
+            const qreal to = qMin(limit, foot);
+            parts.append({ from, to });
+            if (i == lines.size() || to >= limit)
+                break;
+            from = to;
+            continue;
+        }
+        // The page ends where the line that does not fit begins, or at its foot when the
+        // space after the last line that fits reaches beyond it. A line taller than a page
+        // can only be cut.
+        qreal cut = lines.at(i).first > from + slack ? qMin(lines.at(i).first, foot) : foot;
+        cut = qMin(cut, limit);
+        parts.append({ from, cut });
+        from = cut;
+    }
+    return parts;
+}
+
+void setPrintProgressDelay(int milliseconds)
+{
+    progressDelay = milliseconds;
+}
+
+bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
+    const tagPageFormat& setup, const QString& dataFileName, QWidget* parent, bool* cancelled,
+    QString* failure)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (failure)
+        failure->clear();
+    const auto fail = [&](const QString& text) {
+        if (failure)
+            *failure = text;
+        return false;
+    };
+    printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
+                                margin(setup.rightMargin), margin(setup.bottomMargin)),
+        QPageLayout::Millimeter);
+    const QString target
+        = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    if (target.isEmpty()) {
+        const bool ok = paintList(
+            printer, printer->resolution(), pages, font, setup, dataFileName, parent, cancelled);
+        if (!ok && cancelled && *cancelled)
+            printer->abort();
+        return ok && printer->printerState() != QPrinter::Error;
+    }
+
+    // A print to a file is written as every other file: beside its target under another
+    // name, synced and only then put in its place, so a failure leaves an earlier file whole.
+    // It never replaces a file of an open data-file set, whatever name or link leads there.
+    const QString refused = OpenSets::refusal(target);
+    if (!refused.isEmpty())
+        return fail(refused);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(failureText("%1 cannot be written: %2", target, file.errorString()));
+    PdfSink sink(&file);
+    bool ok = false;
+    {
+        QPdfWriter writer(&sink);
+        copySetup(printer, writer);
+        ok = paintList(
+            &writer, writer.resolution(), pages, font, setup, dataFileName, parent, cancelled);
+    }
+    if (cancelled && *cancelled) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!sink.finish()) {
+        const QString why = sink.reason();
+        file.cancelWriting();
+        return fail(failureText("%1 could not be written: %2", target, why));
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return fail(failureText("%1 could not be written: %2", target,
+            QCoreApplication::translate("ListPrinter", "the pages could not be drawn")));
+    }
+    QString why;
+    if (!commitSaveFile(file, &why))
+        return fail(failureText("%1 could not be written: %2", target, why));
+    return true;
 }

@@ -2,12 +2,15 @@
 #define LISTPRINTER_H
 
 #include <QFont>
+#include <QPair>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QPrinter;
+class QTextDocument;
 class QWidget;
 struct tagPageFormat;
 
@@ -16,18 +19,19 @@ struct tagPageFormat;
 // spacing. The entries are laid out a few pages at a time and each page is sent when it
 // is ready, so a long list neither holds its whole layout nor stops the window; a
 // progress window (shown after the delay) can cancel the run, which then sets
-// cancelled. Returns false when the printer fails or the run was cancelled.
+// cancelled. A print to a PDF file is written beside the file and put in its place only
+// when whole; a file of an open data-file set is never its target. Returns false when the
+// printer or the file fails (failure, when given, then says why, naming the file) or the
+// run was cancelled.
 bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     const tagPageFormat& setup, const QString& dataFileName, QWidget* parent = nullptr,
-    bool* cancelled = nullptr);
+    bool* cancelled = nullptr, QString* failure = nullptr);
 
-// The part of a laid-out document (pages of the body's size) that page n of it draws:
-// everything above limit (document height) on that page, less a sliver at each edge. The
-// text layout draws every line that touches its clip, even one that only begins at the
-// clip's foot (the first line of an entry that goes on the next page): clipped away, its
-// text would still be in the file, found twice. Without the edges, only lines that reach
-// into the page are drawn there.
-QRectF printedPart(const QSizeF& body, int n, qreal limit);
+// The pages of a document laid out as one long page, as the parts [first, second) of its
+// height up to limit: each page holds as many whole lines as pageHeight takes and ends
+// where the next line begins, so that no line is drawn on two pages (only a line taller
+// than a page is cut).
+QVector<QPair<qreal, qreal>> pageParts(QTextDocument& document, qreal pageHeight, qreal limit);
 
 // How long a print run goes before its progress window shows (1000 ms); tests shorten it.
 void setPrintProgressDelay(int milliseconds);

@@ -468,6 +468,7 @@ QVariant TextOutput::textConvert(QString text, bool lineFeeding)
 {
     const bool wrap = lineFeeding && listFormat && listFormat->lineFeed;
     if (codec) {
+        lostCount += lostCharacterCount(text, codecIndex);
         const QByteArray bytes = encodeWithCodec(codec, text);
         return wrap ? lineSplit(bytes) : bytes;
     }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class AuthorOutput;
 class DataModel;
@@ -72,6 +73,15 @@ public:
     // Why the last output failed, in the system's words where it had some; empty when it
     // did not fail on the file.
     QString errorString() const { return failure; }
+    // Asked before a list file is put in place when characters of it could not be held by
+    // its 8-bit code and were written as "?": how many entries hold such characters and
+    // how many they are, counted as written (after case, TeX letters and entities). An
+    // answer of false drops the file: the output gives -1 and declined() is true.
+    void setLostCharacterQuestion(std::function<bool(int entries, int characters)> question)
+    {
+        lostQuestion = std::move(question);
+    }
+    bool declined() const { return lostDeclined; }
     QStringList print(QVector<short> rows, QFont font);
     int save(QIODevice& file, QVariant piece);
     int save(QString& text, QByteArray& bytes, QVariant piece, int kind);
@@ -137,6 +147,10 @@ private:
     QVector<short> leftOut;
     bool printReadFailed = false;
     int failedRow = 0;
+    // Characters written as "?" so far by textConvert.
+    int lostCount = 0;
+    std::function<bool(int, int)> lostQuestion;
+    bool lostDeclined = false;
 };
 
 #endif

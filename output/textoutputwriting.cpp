@@ -58,7 +58,7 @@ int TextOutput::save(QIODevice& file, QVariant piece)
     }
     if (bytes.isEmpty())
         return 0;
-    return file.write(bytes) == bytes.size() ? 0 : -1;
+    return writeWhole(file, bytes) ? 0 : -1;
 }
 
 int TextOutput::save(QString& text, QByteArray& bytes, QVariant piece, int kind)
@@ -129,13 +129,18 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     // The old file stays whole until the new one is complete, and is replaced only by a
     // list that holds every record.
     failure.clear();
+    lostCount = 0;
+    lostDeclined = false;
+    int lostEntries = 0;
     // A file of an open data-file set is never replaced by a list.
     if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
         return -1;
     const QFileInfo target(fileName);
     const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
-    if (toFile && !file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk cuts short is seen at once and its retry names
+    // the system's reason.
+    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         failure = file.errorString();
         return -1;
     }
@@ -168,7 +173,9 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
         if (progress.wasCanceled())
             return -1;
         // A record that cannot be read gives no entry; the caller names it.
+        const int lostBefore = lostCount;
         const QVariant entry = list(rows.at(i), i, width, kind, 0, QString());
+        lostEntries += lostCount > lostBefore ? 1 : 0;
         if (!entry.isValid())
             leftOut << rows.at(i);
         else if (write(entry) < 0)
@@ -179,6 +186,11 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
         return -1;
     if (write(footer(kind)) < 0)
         return -1;
+    if (toFile && lostCount > 0 && lostQuestion && !lostQuestion(lostEntries, lostCount)) {
+        lostDeclined = true;
+        file.cancelWriting();
+        return -1;
+    }
     if (toFile)
         return commitSaveFile(file, &failure) ? written : -1;
 

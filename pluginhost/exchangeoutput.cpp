@@ -62,7 +62,8 @@ QVariant ExchangeOutput::textConvert(QString text, int codecIndex)
 {
     if (codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom)
         return text;
-    return codec ? encodeWithCodec(codec, text) : text.toLatin1();
+    // Without an encoder, ISO 8859-1 with one "?" per character it lacks, as counted.
+    return encodeWithCodec(codec, text);
 }
 
 int ExchangeOutput::save(QIODevice& file, QVariant data)
@@ -74,7 +75,7 @@ int ExchangeOutput::save(QIODevice& file, QVariant data)
         bytes = encodeText(data.toString(), CodeUtf16, false);
     if (bytes.isEmpty())
         return 0;
-    return file.write(bytes) == bytes.size() ? 0 : -1;
+    return writeWhole(file, bytes) ? 0 : -1;
 }
 
 int ExchangeOutput::stop(Failure why, const QString& text)
@@ -135,7 +136,9 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     const QFileInfo target(fileName);
     const bool replacing = toFile && (target.exists() || target.isSymLink());
     QSaveFile file(fileName);
-    if (toFile && !file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk cuts short is seen at once and its retry names
+    // the system's reason.
+    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return stop(OpenFailed, file.errorString());
     auto writeFailed = [&]() {
         const QString why = file.errorString();
@@ -154,12 +157,14 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     progress.setAutoReset(false);
 
     if (toFile) {
-        if (codecIndex == CodeUtf8Bom && file.write("\xEF\xBB\xBF", 3) != 3)
+        if (codecIndex == CodeUtf8Bom && !writeWhole(file, QByteArray("\xEF\xBB\xBF", 3)))
             return writeFailed();
-        if (codecIndex == CodeUtf16Bom && file.write("\xFF\xFE", 2) != 2)
+        if (codecIndex == CodeUtf16Bom && !writeWhole(file, QByteArray("\xFF\xFE", 2)))
             return writeFailed();
     }
     QString clip;
+    int lostRecords = 0;
+    int lostCharacters = 0;
     tagDataItems record;
     record.accessKind = FullAccess;
     for (int i = 0; i < rows.size(); ++i) {
@@ -182,6 +187,11 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
             clip += text;
         else if (save(file, textConvert(text, codecIndex)) < 0)
             return writeFailed();
+        if (toFile) {
+            const int lost = lostCharacterCount(text, codecIndex);
+            lostRecords += lost > 0 ? 1 : 0;
+            lostCharacters += lost;
+        }
         if (progress.wasCanceled()) {
             if (toFile)
                 file.cancelWriting();
@@ -192,6 +202,11 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     if (replacing && skipped > 0) {
         file.cancelWriting();
         return stop(UnreadableRecords, tr("%1 records could not be read").arg(skipped));
+    }
+    if (toFile && lostCharacters > 0 && lostQuestion
+        && !lostQuestion(lostRecords, lostCharacters)) {
+        file.cancelWriting();
+        return stop(LostCharactersDeclined, tr("the export was not wanted with \"?\""));
     }
     if (toFile) {
         QString reason;

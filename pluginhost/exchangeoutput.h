@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class DataModel;
 class QIODevice;
@@ -32,7 +33,8 @@ public:
         WrongRecord,
         WriteFailed,
         Cancelled,
-        UnreadableRecords
+        UnreadableRecords,
+        LostCharactersDeclined
     };
 
     ExchangeOutput(DataModel* model, QWidget* parent);
@@ -44,6 +46,14 @@ public:
     // puts nothing on the clipboard.
     int output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex);
     QVariant textConvert(QString text, int codecIndex);
+    // Asked before the file is put in place when characters of the plug-in's text could not
+    // be held by the 8-bit code and were written as "?": how many records hold such
+    // characters and how many they are, counted on the text as the plug-in wrote it. An
+    // answer of false drops the file (failure LostCharactersDeclined).
+    void setLostCharacterQuestion(std::function<bool(int records, int characters)> question)
+    {
+        lostQuestion = std::move(question);
+    }
     int save(QIODevice& file, QVariant data);
 
     // How the last run ended, why (for a message), and how many unreadable records it
@@ -71,6 +81,7 @@ private:
     QString failureText;
     int skipped = 0;
     QVector<short> leftOut;
+    std::function<bool(int, int)> lostQuestion;
 };
 
 #endif

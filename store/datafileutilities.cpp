@@ -191,13 +191,14 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
         return fail(target, out.errorString());
     ::fchmod(out.handle(), mode & 0777);
     QByteArray chunk;
+    QString why;
+    // Straight to the descriptor: a write the disk cuts short names the system's reason.
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            return fail(target, out.errorString());
+        if (!writeHandle(out.handle(), chunk, &why))
+            return fail(target, why);
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
-    QString why;
     if (!syncFile(out, &why))
         return fail(target, why);
     // Named while it is open: a file made without a name gets it only then.

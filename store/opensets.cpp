@@ -4,9 +4,11 @@
 #include "database.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace
 {
@@ -33,12 +35,23 @@ QString realPath(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
+// True when a and b are one file on the disk (the same device and inode): a hard link
+// has a name and a path of its own.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
 // True when target (really) is one of the three files of the set of refPath.
 bool isFileOf(const QString& target, const QString& refPath)
 {
     for (const char* suffix : setSuffixes) {
         const QString file = makeFileName(refPath, QLatin1String(suffix));
-        if (realPath(file) == target)
+        if (realPath(file) == target || sameFile(file, target))
             return true;
     }
     return false;

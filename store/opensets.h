@@ -17,8 +17,9 @@ void remove(const QString& refPath);
 // compared after following links) when that set's records file exists; else empty.
 QString setOf(const QString& target);
 
-// The records file of the set that target is a file of when that set is open in this
-// program, or held for writing by another window or program; else empty.
+// The records file of the set that target is a file of (by path, links followed, or as
+// the same device and inode, a hard link) when that set is open in this program, or held
+// for writing by another window or program; else empty.
 QString openSetOf(const QString& target);
 
 // Why target may not be written, as a clause without a final stop naming the open set it

@@ -16,6 +16,8 @@
 namespace
 {
 bool (*syncAnswer)(int fd) = nullptr;
+int writeError = 0;
+int renameError = 0;
 
 bool syncDescriptor(int fd)
 {
@@ -105,6 +107,53 @@ bool compareOpen(int copy, int original, const QString& copyPath, QString* reaso
     }
 }
 } // namespace
+
+bool writeWhole(QIODevice& device, const QByteArray& bytes, QString* reason)
+{
+    if (writeError != 0) {
+        if (reason)
+            *reason = systemReason(writeError);
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            if (reason)
+                *reason = device.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+void setWriteOverride(int error)
+{
+    writeError = error;
+}
+
+void setRenameOverride(int error)
+{
+    renameError = error;
+}
+
+bool writeHandle(int fd, const QByteArray& bytes, QString* reason)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (reason)
+                *reason = systemReason(written < 0 ? errno : EIO);
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
 
 bool syncHandle(int fd, QString* reason)
 {
@@ -213,6 +262,13 @@ bool commitSaveFile(QSaveFile& file, QString* reason)
         // The reason is read before cancelling: cancelling replaces it.
         if (reason)
             *reason = why;
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (renameError != 0) {
+        if (reason)
+            *reason = systemReason(renameError);
         file.cancelWriting();
         file.commit();
         return false;

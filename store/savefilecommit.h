@@ -3,7 +3,9 @@
 
 #include <QString>
 
+class QByteArray;
 class QFileDevice;
+class QIODevice;
 class QSaveFile;
 
 // Commits file only when every byte written to it reached the disk. QSaveFile::commit()
@@ -14,6 +16,16 @@ class QSaveFile;
 // On failure the new file is dropped, the old one stays whole, and reason (when given)
 // holds the system's word for it ("No space left on device").
 bool commitSaveFile(QSaveFile& file, QString* reason = nullptr);
+
+// Writes all of bytes to device: true when every byte went. A write the disk cuts short
+// (a full disk) sets no error on the device; writing the rest does, with the system's
+// reason, so the device's errorString() then names it (and reason, when given, holds it).
+// Meant for unbuffered devices and writes larger than a device's buffer.
+bool writeWhole(QIODevice& device, const QByteArray& bytes, QString* reason = nullptr);
+
+// Writes all of bytes to the open file descriptor fd: true when every byte went, else
+// false with the system's reason.
+bool writeHandle(int fd, const QByteArray& bytes, QString* reason = nullptr);
 
 // Flushes file and syncs its data to the disk: true when both succeeded, else false with
 // the system's reason.
@@ -36,5 +48,10 @@ bool verifyCopy(const QString& copy, const QString& original, QString* reason = 
 // A test seam: while set, every sync of a file is answered by it (true: the disk took the
 // data; false with errno set: the disk did not).
 void setSyncOverride(bool (*answer)(int fd));
+
+// Test seams: while error is not 0, every writeWhole fails with it, and every
+// commitSaveFile fails with it where it would put the new file in place.
+void setWriteOverride(int error);
+void setRenameOverride(int error);
 
 #endif

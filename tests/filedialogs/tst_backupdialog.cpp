@@ -386,6 +386,8 @@ void tst_BackupDialog::fullDiskKeepsOldTarget()
     QCOMPARE(dialog.failedCopies(), QStringList({ path("bk/vorn.txt") }));
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.contains(path("bk/vorn.txt")));
+    // The system's reason, not an unknown error.
+    QVERIFY2(asked[0].text.contains(": File too large"), qPrintable(asked[0].text));
     // The small files went through.
     QCOMPARE(TestSupport::readAll(path("bk/list.exp")), QByteArray("list.exp"));
     QCOMPARE(QDir(path("bk")).entryList(QDir::Files | QDir::Hidden).size(), 5);

@@ -5,8 +5,10 @@
 #include "listformatdialog.h"
 #include "listprinter.h"
 #include "names.h"
+#include "opensets.h"
 #include "pageformat.h"
 #include "printformatdialog.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "textoutput.h"
@@ -30,6 +32,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +102,28 @@ protected:
     }
 };
 
+bool everySyncFails(int)
+{
+    errno = EIO;
+    return false;
+}
+
+// Print pages of count entries, each of many words no other entry has ("e3w17"), so that
+// every line of the printed list is a text of its own.
+QStringList wrappedPages(int count, int words)
+{
+    QStringList pages { QStringLiteral("<html><body>") };
+    for (int e = 1; e <= count; ++e) {
+        QString text = QStringLiteral("<div style=\"margin-left: 30px; text-indent: -30px;\">"
+                                      "%1. ")
+                           .arg(e);
+        for (int w = 1; w <= words; ++w)
+            text += QStringLiteral("e%1w%2 ").arg(e).arg(w);
+        pages << text + QStringLiteral("</div>");
+    }
+    pages << QStringLiteral("</body></html>");
+    return pages;
+}
 } // namespace
 
 class tst_ListWriting : public QObject
@@ -123,6 +149,8 @@ private slots:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void closingProgressCancels();
+    void lostCharactersCountedAsWritten_data();
+    void lostCharactersCountedAsWritten();
     void printPages();
     void printIntoPdf();
     void printRightToLeftEntryKeepsNumber_data();
@@ -131,8 +159,14 @@ private slots:
     void printCancels();
     void printToFullDiskFails();
     void printHoldsEachLineOnce();
+    void printHoldsEachWrappedLineOnce_data();
+    void printHoldsEachWrappedLineOnce();
+    void printedPartsTakeEachLineOnce_data();
     void printedPartsTakeEachLineOnce();
     void openSetFilesRefused();
+    void hardLinkOfOpenSetRefused();
+    void printFailureKeepsEarlierFile_data();
+    void printFailureKeepsEarlierFile();
     void pageSetup();
     void pageSetupKeys();
 
@@ -474,11 +508,63 @@ void tst_ListWriting::fullDiskKeepsOldFile()
         tagListFormat f = defaultFormat();
         TextOutput out(model, CodeUtf8, nullptr);
         out.startList(&f, 0, 12);
-        return out.output(path, rows, kind) == -1 ? 0 : 1;
+        // The system's reason, not an unknown error.
+        return out.output(path, rows, kind) == -1 && out.errorString() == "File too large" ? 0 : 1;
     });
     QCOMPARE(child, 0);
     QCOMPARE(TestSupport::readAll(path), old);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { "list.txt" });
+}
+
+void tst_ListWriting::lostCharactersCountedAsWritten_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("upper");
+    QTest::newRow("plain text") << int(TextOutput::PlainText) << false;
+    QTest::newRow("plain text, upper case") << int(TextOutput::PlainText) << true;
+    QTest::newRow("HTML") << int(TextOutput::Html) << false;
+    QTest::newRow("TeX, upper case") << int(TextOutput::TexList) << true;
+}
+
+// The question about characters an 8-bit code lacks names exactly the "?" the file gets
+// (its own "?" aside), counted after the list's own conversions; declined, the old file stays.
+void tst_ListWriting::lostCharactersCountedAsWritten()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, upper);
+    tagListFormat f = defaultFormat();
+    f.authorUpper = f.titleUpper = f.listUpper = upper;
+    const QString path = folder.filePath(QStringLiteral("lost.txt"));
+    const QString reference = folder.filePath(QStringLiteral("lost-utf8.txt"));
+    {
+        TextOutput out(model, CodeUtf8, nullptr);
+        out.startList(&f, 0, 12);
+        QCOMPARE(out.output(reference, firstRows(12), kind), 12);
+    }
+    int entries = -1;
+    int characters = -1;
+    TextOutput out(model, CodeAscii, nullptr);
+    out.startList(&f, 0, 12);
+    out.setLostCharacterQuestion([&](int e, int c) {
+        entries = e;
+        characters = c;
+        return true;
+    });
+    QCOMPARE(out.output(path, firstRows(12), kind), 12);
+    const qsizetype written = TestSupport::readAll(path).count('?');
+    const qsizetype own = QString::fromUtf8(TestSupport::readAll(reference)).count(QLatin1Char('?'));
+    QVERIFY(characters > 0);
+    QCOMPARE(qsizetype(characters), written - own);
+    // The Japanese records, every second one.
+    QCOMPARE(entries, 6);
+
+    QVERIFY(TestSupport::writeAll(path, "old"));
+    out.setLostCharacterQuestion([](int, int) { return false; });
+    QCOMPARE(out.output(path, firstRows(12), kind), -1);
+    QVERIFY(out.declined());
+    QCOMPARE(TestSupport::readAll(path), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList({ "lost.txt*" }, QDir::Files | QDir::Hidden),
+        QStringList { "lost.txt" });
 }
 
 // Closing the progress window part-way through a long list: not reported written, the old
@@ -801,53 +887,140 @@ void tst_ListWriting::printHoldsEachLineOnce()
         QVERIFY2(numbers.value(i) == 1, qPrintable(QStringLiteral("entry %1").arg(i)));
 }
 
-// The same without a PDF reader: by the page layout, each line of a list is drawn on one
-// page only, also where a later layout takes over at an entry (the limit), whose first line
-// begins exactly at the foot of what the page before draws.
+void tst_ListWriting::printHoldsEachWrappedLineOnce_data()
+{
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<bool>("headAndFoot");
+    QTest::newRow("single spacing") << 0 << false;
+    QTest::newRow("1.5 spacing, head and foot") << 1 << true;
+    QTest::newRow("double spacing") << 2 << false;
+    QTest::newRow("double spacing, head and foot") << 2 << true;
+}
+
+// Entries of several lines go over page breaks: every line is on one page, once, whole;
+// a search of the PDF finds each word once.
+void tst_ListWriting::printHoldsEachWrappedLineOnce()
+{
+    QFETCH(int, lineHeight);
+    QFETCH(bool, headAndFoot);
+    const int count = 30;
+    const int words = 40;
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.lineHeight = lineHeight;
+    setup.printDataFile = headAndFoot;
+    if (!headAndFoot)
+        setup.pageNumberPattern.clear();
+    const QString pdf = folder.filePath(QStringLiteral("wrapped.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(
+            &printer, wrappedPages(count, words), font, setup, QStringLiteral("refs.ref")));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QVERIFY2(text.count(QLatin1Char('\f')) >= 2, qPrintable(text));
+    QHash<QString, int> seen;
+    static const QRegularExpression word(QStringLiteral("e\\d+w\\d+"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        ++seen[it.next().captured()];
+    for (int e = 1; e <= count; ++e) {
+        for (int w = 1; w <= words; ++w) {
+            const QString name = QStringLiteral("e%1w%2").arg(e).arg(w);
+            QVERIFY2(seen.value(name) == 1,
+                qPrintable(QStringLiteral("%1 %2 times").arg(name).arg(seen.value(name))));
+        }
+    }
+    QCOMPARE(seen.size(), count * words);
+}
+
+void tst_ListWriting::printedPartsTakeEachLineOnce_data()
+{
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("one-line entries") << 0 << false;
+    QTest::newRow("wrapped, single") << 0 << true;
+    QTest::newRow("wrapped, 1.5") << 1 << true;
+    QTest::newRow("wrapped, double") << 2 << true;
+}
+
+// The same without a PDF reader: the pages cut from a layout follow each other, none is
+// taller than a page, and each line lies wholly on one of them; a limit (where a later
+// layout takes over at an entry) ends the last page at that entry's first line.
 void tst_ListWriting::printedPartsTakeEachLineOnce()
 {
+    QFETCH(int, lineHeight);
+    QFETCH(bool, wrapped);
     const QFont font(QStringLiteral("Liberation Serif"), 11);
     QTextDocument document;
     document.setDefaultFont(font);
-    document.setHtml(printedPages(cycledRows(150), font).join(QString()));
+    const QStringList pages = wrapped ? wrappedPages(30, 40) : printedPages(cycledRows(150), font);
+    document.setHtml(pages.join(QString()));
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(lineHeight == 1 ? 150
+            : lineHeight == 2            ? 200
+                                         : 100,
+        QTextBlockFormat::ProportionalHeight);
+    cursor.mergeBlockFormat(format);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     const QSizeF body = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    document.setPageSize(body);
-    const int pages = document.pageCount();
-    QVERIFY(pages >= 3);
-    // A line is drawn where it touches the clip, as the text layout decides.
-    const auto drawn = [](const QRectF& clip, qreal top, qreal bottom) {
-        return top <= clip.bottom() && bottom >= clip.top();
-    };
+    document.setTextWidth(body.width());
+    const qreal height = document.size().height();
+    const QVector<QPair<qreal, qreal>> parts = pageParts(document, body.height(), height);
+    QVERIFY(parts.size() >= 3);
+    QCOMPARE(parts.first().first, 0.0);
+    QVERIFY(parts.last().second >= height - 0.01);
+    for (int n = 0; n < parts.size(); ++n) {
+        QVERIFY(parts.at(n).second > parts.at(n).first);
+        QVERIFY(parts.at(n).second - parts.at(n).first <= body.height() + 0.01);
+        if (n > 0)
+            QCOMPARE(parts.at(n).first, parts.at(n - 1).second);
+    }
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     int lines = 0;
+    QTextBlock middle;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
+        if (!middle.isValid() && rect.top() > 1.5 * body.height())
+            middle = block;
         for (int i = 0; i < block.layout()->lineCount(); ++i) {
             const QTextLine line = block.layout()->lineAt(i);
             const qreal top = rect.top() + line.y();
             const qreal bottom = top + line.height();
             int times = 0;
-            for (int n = 0; n < pages; ++n)
-                times += drawn(printedPart(body, n, pages * body.height()), top, bottom) ? 1 : 0;
-            QVERIFY2(times == 1,
-                qPrintable(QStringLiteral("%1 at %2: %3 times")
+            int whole = 0;
+            // Drawn where the line touches a page's clip, as the text layout decides.
+            for (const auto& part : parts) {
+                const QRectF clip = QRectF(0, part.first, body.width(), part.second - part.first)
+                                        .adjusted(0, 0.5, 0, -0.5);
+                times += top <= clip.bottom() && bottom >= clip.top() ? 1 : 0;
+                whole += top >= part.first - 0.01 && bottom <= part.second + 0.01 ? 1 : 0;
+            }
+            QVERIFY2(times == 1 && whole == 1,
+                qPrintable(QStringLiteral("%1 at %2: %3 times, %4 whole")
                                .arg(block.text().left(20))
                                .arg(top)
-                               .arg(times)));
+                               .arg(times)
+                               .arg(whole)));
             ++lines;
         }
-        // A later layout takes over at this entry: the page before does not draw it.
-        if (rect.top() > body.height() && block.layout()->lineCount() > 0) {
-            const int n = int(rect.top() / body.height());
-            const QRectF before = printedPart(body, n, rect.top());
-            const QTextLine first = block.layout()->lineAt(0);
-            QVERIFY(
-                !drawn(before, rect.top() + first.y(), rect.top() + first.y() + first.height()));
-        }
     }
-    QVERIFY(lines >= 150);
+    QVERIFY(lines >= 100);
+    // A later layout takes over at the middle entry: the pages end at its first line.
+    QVERIFY(middle.isValid());
+    const qreal limit = layout->blockBoundingRect(middle).top() + middle.layout()->lineAt(0).y();
+    const QVector<QPair<qreal, qreal>> before = pageParts(document, body.height(), limit);
+    QCOMPARE(before.last().second, limit);
+    for (int n = 0; n + 1 < before.size(); ++n)
+        QCOMPARE(before.at(n), parts.at(n));
 }
 
 // A list or a print to a file never replaces a file of a data-file set that is open.
@@ -870,6 +1043,98 @@ void tst_ListWriting::openSetFilesRefused()
             QString()));
         QCOMPARE(TestSupport::readAll(target), before);
     }
+}
+
+// A hard link of the open set's records file as the print's target: refused by device and
+// inode though its name and path are its own; the set stays byte for byte.
+void tst_ListWriting::hardLinkOfOpenSetRefused()
+{
+    const QString set = folder.filePath(QStringLiteral("refs.ref"));
+    const QString link = folder.filePath(QStringLiteral("print.pdf"));
+    QFile::remove(link);
+    QCOMPARE(::link(QFile::encodeName(set).constData(), QFile::encodeName(link).constData()), 0);
+    // Registered as the window registers the set it opens.
+    OpenSets::add(set);
+    const auto unlink = qScopeGuard([&]() {
+        OpenSets::remove(set);
+        QFile::remove(link);
+    });
+    QByteArray before[3];
+    const char* suffixes[] = { ".ref", ".ovf", ".idx" };
+    for (int i = 0; i < 3; ++i)
+        before[i] = TestSupport::readAll(makeFileName(set, QLatin1String(suffixes[i])));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(link);
+    QString failure;
+    QVERIFY(!printList(&printer, printedPages(firstRows(2), QFont()), QFont(), tagPageFormat(),
+        QString(), nullptr, nullptr, &failure));
+    QVERIFY2(failure.contains(QStringLiteral("open data file")), qPrintable(failure));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(TestSupport::readAll(makeFileName(set, QLatin1String(suffixes[i]))), before[i]);
+    QCOMPARE(QFileInfo(link).size(), QFileInfo(set).size());
+    // A list export is refused the same way.
+    TextOutput out(model, CodeUtf8, nullptr);
+    tagListFormat f = defaultFormat();
+    out.startList(&f, 0, 12);
+    QCOMPARE(out.output(link, firstRows(2), TextOutput::PlainText), -1);
+    QCOMPARE(TestSupport::readAll(set), before[0]);
+}
+
+void tst_ListWriting::printFailureKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full"
+                               << "File too large";
+    QTest::newRow("EIO at write") << "write"
+                                  << "Input/output error";
+    QTest::newRow("EIO at sync") << "sync"
+                                 << "Input/output error";
+    QTest::newRow("failing rename") << "rename"
+                                    << "Invalid cross-device link";
+}
+
+// A print to a PDF on a failing disk: not reported printed, the earlier PDF byte for byte
+// as it was, no new file left beside it, and the failure names the file and the reason.
+void tst_ListWriting::printFailureKeepsEarlierFile()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    const QString dir = folder.filePath(QStringLiteral("failing-") + failing);
+    QVERIFY(QDir().mkpath(dir));
+    const QString pdf = dir + QStringLiteral("/list.pdf");
+    const QByteArray earlier("%PDF-1.4 an earlier print\n%%EOF\n");
+    QVERIFY(TestSupport::writeAll(pdf, earlier));
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printedPages(cycledRows(failing == "full" ? 500 : 20), font);
+    QString failure;
+    const auto print = [&]() {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        bool cancelled = true;
+        const bool printed = printList(
+            &printer, pages, font, tagPageFormat(), QString(), nullptr, &cancelled, &failure);
+        return !printed && !cancelled && failure.contains(pdf) && failure.endsWith(reason);
+    };
+    if (failing == "full") {
+        QCOMPARE(runWithFileLimit(20000, [&]() { return print() ? 0 : 1; }), 0);
+    } else {
+        if (failing == "write")
+            setWriteOverride(EIO);
+        else if (failing == "sync")
+            setSyncOverride(everySyncFails);
+        else
+            setRenameOverride(EXDEV);
+        const bool told = print();
+        setWriteOverride(0);
+        setSyncOverride(nullptr);
+        setRenameOverride(0);
+        QVERIFY2(told, qPrintable(failure));
+    }
+    QCOMPARE(TestSupport::readAll(pdf), earlier);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { "list.pdf" });
 }
 
 // A PDF cut short by a full disk is a failed print, and the broken file is gone.

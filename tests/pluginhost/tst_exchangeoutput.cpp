@@ -1,9 +1,11 @@
 #include "../recordui/modelfixture.h"
+#include "../store/limitedwrites.h"
 #include "bundlepaths.h"
 #include "characters.h"
 #include "datamodel.h"
 #include "exchangeoutput.h"
 #include "pluginaccess.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <cerrno>
 
 namespace
 {
@@ -41,6 +44,8 @@ private slots:
     void unreadableRecordKeepsOldFile();
     void clipboard();
     void leftWidgetsGoBeforeUnload();
+    void failingDiskSaysWhy_data();
+    void failingDiskSaysWhy();
 
 private:
     tagPlugin installPlugin(const QString& source, const QString& name);
@@ -222,4 +227,40 @@ void TestExchangeOutput::leftWidgetsGoBeforeUnload()
 }
 
 VORN_TEST_MAIN(TestExchangeOutput)
+void TestExchangeOutput::failingDiskSaysWhy_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << false << "File too large";
+    QTest::newRow("EIO at sync") << true << "Input/output error";
+}
+
+// A failed export names the system's reason, never an unknown error; the earlier file stays.
+void TestExchangeOutput::failingDiskSaysWhy()
+{
+    QFETCH(bool, syncFails);
+    QFETCH(QString, reason);
+    tagPlugin plugin = installPlugin(
+        QStringLiteral("libfixtureexport.so"), QStringLiteral("libfixtureexport.so"));
+    QString path = folder.filePath(QStringLiteral("failing.fix"));
+    QVERIFY(TestSupport::writeAll(path, "o"));
+    const auto run = [&]() {
+        ExchangeOutput output(model.get(), nullptr);
+        return output.output(path, plugin, { 1, 2 }, CodeUtf8) == -1
+            && output.failure() == ExchangeOutput::WriteFailed && output.errorString() == reason;
+    };
+    if (syncFails) {
+        setSyncOverride([](int) {
+            errno = EIO;
+            return false;
+        });
+        const bool told = run();
+        setSyncOverride(nullptr);
+        QVERIFY(told);
+    } else {
+        QCOMPARE(runWithFileLimit(2, [&]() { return run() ? 0 : 1; }), 0);
+    }
+    QCOMPARE(TestSupport::readAll(path), QByteArray("o"));
+}
+
 #include "tst_exchangeoutput.moc"
