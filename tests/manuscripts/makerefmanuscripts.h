@@ -200,6 +200,50 @@ inline QByteArray texManuscript()
                       "After the end~\\cite{A1} stays too.\n");
 }
 
+// A TeX manuscript with signs and text TeX never typesets as text: a "%" in \url, \href and
+// \verb arguments before cite commands, cite commands in verbatim blocks, a comment
+// environment and a switched-off part, an end of the document shown in a verbatim block,
+// and a cite command after the real end.
+inline QByteArray texHiddenManuscript()
+{
+    return QByteArray("\\documentclass{article}\n"
+                      "\\usepackage{verbatim}\n"
+                      "\\usepackage{hyperref}\n"
+                      "\\begin{document}\n"
+                      "Data at \\url{http://example.org/a%20b}~\\cite{A1} and "
+                      "\\href{http://example.org/%7Ex}{site}~\\cite{C3}.\n"
+                      "Shown as \\verb|100%|~\\cite{Papers: 3} and \\verb*|50% |~\\cite{Papers: 4}.\n"
+                      "\\begin{verbatim}\n"
+                      "Write ~\\cite{Papers: 5} and \\end{document} so.\n"
+                      "\\end{verbatim}\n"
+                      "\\begin{verbatim*}\n"
+                      "~\\cite{Papers: 6}\n"
+                      "\\end{verbatim*}\n"
+                      "\\begin{comment}\n"
+                      "Not yet~\\cite{Papers: 7}.\n"
+                      "\\end{comment}\n"
+                      "\\iffalse\n"
+                      "Dropped~\\cite{Papers: 8}.\n"
+                      "\\fi\n"
+                      "Last~\\cite{Papers: 9}.\n"
+                      "\\end{document}\n"
+                      "After~\\cite{Papers: 10}.\n");
+}
+
+// What the run says of the commands texHiddenManuscript() leaves as written.
+inline QStringList texHiddenNotCited()
+{
+    const QString left = QStringLiteral(
+        "The citation mark %1 in a %2 was left as written: marks there are not cited.");
+    return { QString(left).arg(QStringLiteral("~\\cite{Papers: 5}"), QStringLiteral("verbatim passage")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 6}"), QStringLiteral("verbatim passage")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 7}"), QStringLiteral("comment")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 8}"),
+            QStringLiteral("part switched off by \\iffalse")),
+        QStringLiteral("The citation mark ~\\cite{Papers: 10} after \\end{document} was left as "
+                       "written: TeX reads nothing there.") };
+}
+
 // A small manuscript in the shape a word processor writes, and its result up to the list.
 struct SmallManuscript {
     const char* name;
