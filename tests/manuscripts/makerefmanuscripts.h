@@ -516,6 +516,44 @@ inline QVector<SmallManuscript> smallManuscripts()
             QString(), QStringLiteral("here.|References|Paper 9 plain"),
             "The citation mark in paragraph 1 holds a footnote that cites records itself: it was "
             "left as written." },
+        { "LibreOffice HTML footnote anchor inside a bracket", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>See [#5 Jones<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a>, 2001] here.</p>\n<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+            "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" href=\"#sdfootnote1anc\">1</a>A "
+            "note.</p>\n</div>\n</body>\n</html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>See [1]<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a> here.</p>\n<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+            "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" href=\"#sdfootnote1anc\">1</a>A "
+            "note.</p>\n</div>\n</body>\n</html>\n",
+            QString(), QStringLiteral("See [1]|here.|References|Paper 5 plain") },
+        { "LibreOffice HTML hidden paragraph and field", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>Shown #1.</p>\n"
+            "<p style=\"display: none\">Hidden #2.</p>\n<p>Field #3<span style=\"display: none\">"
+            "#4</span> and #5 here.</p>\n</body>\n</html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>Shown [1].</p>\n"
+            "<p style=\"display: none\">Hidden #2.</p>\n<p>Field [2]<span style=\"display: none\">"
+            "#4</span> and [3] here.</p>\n</body>\n</html>\n",
+            QString(),
+            QStringLiteral("Shown [1].|Field [2]|and [3] here.|References|Paper 1 plain"
+                           "|Paper 3 plain|Paper 5 plain"),
+            "The citation mark #2. in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #4 in a passage of hidden text was left as written: "
+            "marks there are not cited." },
+        { "LibreOffice hidden text", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch Shown #1{\\v  hidden #2} and [#3 Lee{\\v "
+                 " #4}] here.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch Shown {\\loch\\f0 [1]}{\\v  hidden #2} "
+                   "and {\\loch\\f0 [2]}{\\v  #4} here.}\n\\par "),
+            QString(), QStringLiteral("Shown [1]|and [2]|here.|References|Paper 1 plain"),
+            "The citation mark #2 in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #4 in a passage of hidden text was left as written: "
+            "marks there are not cited." },
         { "data file named in another letter case", rtf,
             "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\n\\pard See [<other>#1] and [<Other>#1], "
             "[<PAPERS>#2].\\par}",
