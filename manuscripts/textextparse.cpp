@@ -206,7 +206,8 @@ private:
                 i = qMin(i + 2, length);
                 continue;
             }
-            if (name.startsWith(QLatin1String("if"))) {
+            // "\\ifthenelse" is a macro with arguments, no conditional of TeX's.
+            if (name.startsWith(QLatin1String("if")) && name != QLatin1String("ifthenelse")) {
                 ++depth;
             } else if (name == QLatin1String("fi")) {
                 if (depth-- == 0)

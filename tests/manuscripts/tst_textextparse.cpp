@@ -142,6 +142,9 @@ void tst_TeXTextParse::marks_data()
         "44-53/0/3/B2", "", "", "conditional:~\\cite{A1}|conditional:~\\cite{A1}");
     row("switched off up to else", "\\iffalse~\\cite{A1}\\else~\\cite{B2}\\fi",
         "23-32/0/3/B2", "", "", "conditional:~\\cite{A1}");
+    row("ifthenelse in a switched-off part",
+        "\\iffalse\\ifthenelse{x}{y}{z}~\\cite{A1}\\fi~\\cite{B2}", "41-50/0/3/B2", "", "",
+        "conditional:~\\cite{A1}");
     row("fi in a comment", "\\iffalse %\\fi\n~\\cite{A1}\\fi ~\\cite{B2}", "28-37/0/3/B2", "",
         "", "conditional:~\\cite{A1}");
     row("after the end", "~\\cite{A1}\n\\end{document}\n~\\cite{B2}", "0-9/0/2/A1", "", "",
