@@ -529,7 +529,7 @@ inline QVector<SmallManuscript> smallManuscripts()
             "</a> here.</p>\n<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
             "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" href=\"#sdfootnote1anc\">1</a>A "
             "note.</p>\n</div>\n</body>\n</html>\n",
-            QString(), QStringLiteral("See [1]|here.|References|Paper 5 plain") },
+            QString(), QStringLiteral("See [1]1 here.|References|Paper 5 caf") },
         { "LibreOffice HTML hidden paragraph and field", html,
             "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
             "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>Shown #1.</p>\n"
@@ -541,7 +541,7 @@ inline QVector<SmallManuscript> smallManuscripts()
             "#4</span> and [3] here.</p>\n</body>\n</html>\n",
             QString(),
             QStringLiteral("Shown [1].|Field [2]|and [3] here.|References|Paper 1 plain"
-                           "|Paper 3 plain|Paper 5 plain"),
+                           "|Paper 3 holds|Paper 5 caf"),
             "The citation mark #2. in a passage of hidden text was left as written: marks there "
             "are not cited.|The citation mark #4 in a passage of hidden text was left as written: "
             "marks there are not cited." },
