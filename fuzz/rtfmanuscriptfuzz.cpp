@@ -161,9 +161,32 @@ void checkRawText(const QByteArray& rtf, const RichTextParse& scanner)
     }
 }
 
-void check(const QByteArray& rtf)
+// Raw double-byte characters whose second byte reads as a brace or a backslash: the run
+// writes them as escapes first, which reads as the same marks.
+QByteArray escapedAsTheRunDoes(const QByteArray& input, QTextCodec* codec)
+{
+    const QByteArray rtf = RichTextParse::escapeTrailSigns(input, codec);
+    if (rtf == input)
+        return rtf;
+    RichTextParse raw(QStringLiteral("Papers"), input, codec);
+    RichTextParse escaped(QStringLiteral("Papers"), rtf, codec);
+    if (raw.parse() != 0 || escaped.parse() != 0)
+        fail("a file with raw second bytes read only one way");
+    QStringList rawTexts;
+    QStringList escapedTexts;
+    for (const tagRecordPosition& mark : raw.recordPositions())
+        rawTexts << mark.markText;
+    for (const tagRecordPosition& mark : escaped.recordPositions())
+        escapedTexts << mark.markText;
+    if (rawTexts != escapedTexts)
+        fail("escaping raw second bytes changed the marks");
+    return rtf;
+}
+
+void check(const QByteArray& input)
 {
     static QTextCodec* const codec = codecForCode(CodeShiftJis);
+    const QByteArray rtf = escapedAsTheRunDoes(input, codec);
     RichTextParse scanner(QStringLiteral("Papers"), rtf, codec);
     const int result = scanner.parse();
     if (result > 0 || result < RichTextParse::TooDeep)

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, decoded as UTF-8 and as Latin-1, to the citation-mark scanner of
 // TeX manuscripts and checks that its marks lie in the text, in order, never overlap, and
 // that the keys of one command cover it from its tilde to its "}", that no command in a
-// comment is read and that one data file is listed once. Replayed by the plain
+// comment, a verbatim block, a switched-off part or after the document's end is read and
+// that one data file is listed once. Replayed by the plain
 // driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "textextparse.h"
 
@@ -51,6 +52,25 @@ void check(const QString& text)
     if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
         fail("entry 0 of the data-file list changed");
     const QVector<bool> commented = commentedPositions(text);
+    // Only an argument read as written holds a "%" that opens no comment.
+    auto verbatimBefore = [&text](int pos) {
+        const QStringView before = QStringView(text).left(pos);
+        for (const char* command : { "\\verb", "\\url", "\\href", "\\path", "\\nolinkurl" }) {
+            if (before.contains(QLatin1String(command)))
+                return true;
+        }
+        return false;
+    };
+    const QVector<TeXTextParse::Hidden> hidden = TeXTextParse::hiddenParts(text);
+    int edge = 0;
+    for (const TeXTextParse::Hidden& part : hidden) {
+        if (part.start < edge || part.end <= part.start || part.end > text.size())
+            fail("hidden parts out of order, empty or outside the text");
+        edge = part.end;
+    }
+    const int documentEnd = TeXTextParse::documentEnd(text);
+    if (documentEnd >= 0 && !QStringView(text).mid(documentEnd).startsWith(QLatin1String("\\end")))
+        fail("a document end that is no \\end");
     int last = -1;
     for (const tagRecordPosition& mark : scanner.recordPositions()) {
         if (mark.startOffset <= last || mark.endOffset < mark.startOffset
@@ -67,8 +87,14 @@ void check(const QString& text)
             fail("a group or file index out of range");
         if (mark.recordNumber < 0 || mark.listIndex != 0 || mark.markText.trimmed().isEmpty())
             fail("a record number, list index or key out of range");
-        if (first && commented.at(mark.startOffset))
+        if (first && commented.at(mark.startOffset) && !verbatimBefore(mark.startOffset))
             fail("a cite command in a comment was read");
+        for (const TeXTextParse::Hidden& part : hidden) {
+            if (mark.startOffset >= part.start && mark.startOffset < part.end)
+                fail("a cite command in text that is not typeset was read");
+        }
+        if (documentEnd >= 0 && mark.endOffset >= documentEnd)
+            fail("a cite command after the document's end was read");
     }
     // One entry per data file, whatever the letter case of its name.
     QSet<QString> names;
@@ -76,6 +102,8 @@ void check(const QString& text)
         names.insert(file.toUpper());
     if (names.size() != files.size())
         fail("one data file listed twice");
+    if (scanner.leftMarks().size() > text.count(QLatin1String("~\\cite{")))
+        fail("more commands named than the text holds");
 }
 } // namespace
 

@@ -8,30 +8,12 @@
 #include "richtextfontdialog.h"
 #include "richtextparse.h"
 #include "textextfilter.h"
+#include "textextparse.h"
 #include "textoutput.h"
 
 #include <QIODevice>
 #include <QProgressBar>
 #include <algorithm>
-
-namespace
-{
-
-// Whether the line before position p holds a "%" that no backslash escapes.
-bool commentedOut(const QString& text, int p)
-{
-    int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1;
-    int backslashes = 0;
-    for (int i = lineStart; i < p; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('%') && backslashes % 2 == 0)
-            return true;
-        backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
-    }
-    return false;
-}
-
-} // namespace
 
 int MakeRefRun::outputKind() const
 {
@@ -57,13 +39,11 @@ int MakeRefRun::setListInsertOffset()
         return last > 0 ? last : 0;
     }
     if (manuscriptKind == TeX) {
-        // Before the first end of the document that a comment does not hide.
-        const QString end = QStringLiteral("\\end{document}");
-        for (int p = int(manuscriptText.indexOf(end)); p >= 0;
-             p = int(manuscriptText.indexOf(end, p + 1))) {
-            if (!commentedOut(manuscriptText, p))
-                return p;
-        }
+        // Before the document's real end: not one that a comment, a verbatim block or a
+        // switched-off part only shows.
+        const int end = TeXTextParse::documentEnd(manuscriptText);
+        if (end >= 0)
+            return end;
     }
     return int(manuscriptText.size());
 }

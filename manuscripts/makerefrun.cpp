@@ -70,11 +70,21 @@ QString placeName(const QString& place)
         return tr("comment");
     if (place == QLatin1String("title"))
         return tr("document title");
+    if (place == QLatin1String("hidden"))
+        return tr("passage of hidden text");
+    if (place == QLatin1String("verbatim"))
+        return tr("verbatim passage");
+    if (place == QLatin1String("conditional"))
+        return tr("part switched off by \\iffalse");
     return tr("text box");
 }
 
 QString leftMarkText(const QString& markText, const QString& place)
 {
+    if (place == QLatin1String("end"))
+        return tr("The citation mark %1 after \\end{document} was left as written: TeX reads "
+                  "nothing there.")
+            .replace(QLatin1String("%1"), markText);
     return tr("The citation mark %1 in a %2 was left as written: marks there are not cited.")
         .arg(markText, placeName(place));
 }
@@ -380,7 +390,7 @@ int MakeRefRun::execute1()
         const QByteArray bytes = file.readAll();
         file.close();
         if (manuscriptKind == RichText) {
-            manuscriptBytes = bytes;
+            manuscriptBytes = RichTextParse::escapeTrailSigns(bytes, codecForCode(codecIndex));
             if (!readRichTextCode())
                 return -4;
         } else if (!readTextCode(bytes)) {
@@ -632,6 +642,8 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
         scanner.parse();
         dataFileNames = scanner.dataFileList();
         unresolvedCommands = scanner.unresolvedCommands();
+        for (const TextParse::LeftMark& mark : scanner.leftMarks())
+            leftMarks << leftMarkText(mark.markText, mark.place);
         deletePositions.clear();
         return scanner.recordPositions();
     }

@@ -220,6 +220,7 @@ void RichTextParse::initialize()
     deletedBytes.clear();
     lastText = 0;
     deleted = false;
+    hiddenText = false;
     fieldDepths.clear();
     markFieldLevel = 0;
     frames.clear();
@@ -231,6 +232,7 @@ void RichTextParse::initialize()
     heldNote.clear();
     left.clear();
     rawBytes.clear();
+    trailSigns.clear();
     lastRawPosition = -2;
     utf8Pending.clear();
     undecoded = -1;
@@ -274,6 +276,16 @@ int RichTextParse::run(int stopAfter)
         // An escape's two digits come before anything else but line ends.
         if (internal == HexState && (ch == '\\' || ch == '{' || ch == '}'))
             return BadHex;
+        // A raw double-byte character whose second byte is "{", "}" or "\\" (Shift-JIS "本"
+        // is 96 7B) is one character of the text, not a group or a control word.
+        if (!structureOnly && internal == NormalState && pendingLead && leadRaw
+            && leadEnd == pos - 1 && (ch == '{' || ch == '}' || ch == '\\')) {
+            trailSigns.append(pos);
+            byteCount = 1;
+            bytePositions[0] = pos;
+            parseChar(static_cast<unsigned char>(ch), pos, pos);
+            continue;
+        }
         int result = 0;
         if (fallbackLeft > 0 && internal == NormalState && !structureOnly) {
             result = skipFallback(ch);
@@ -422,6 +434,44 @@ void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool h
         fieldDepths.append(depth);
         fieldBoundary();
     }
+}
+
+// Hidden text ("\v" up to "\v0", "\plain" or the end of its group) is never seen by the
+// reader: its marks are named, not cited, and it ends a number as a comment does.
+void RichTextParse::noteHidden(const QByteArray& keyword, qint64 param, bool hasParam)
+{
+    if (keyword != "v" && keyword != "plain")
+        return;
+    if (!readable() || depth < 1)
+        return;
+    const bool on = keyword == "v" && (!hasParam || param != 0);
+    if (on == hiddenText)
+        return;
+    hiddenText = on;
+    if (on)
+        beginHidden();
+    else if (!frames.isEmpty() && frames.last().hidden)
+        endFrame();
+}
+
+bool RichTextParse::hiddenFrameOpen() const
+{
+    for (const Frame& frame : frames) {
+        if (frame.hidden)
+            return true;
+    }
+    return false;
+}
+
+void RichTextParse::beginHidden()
+{
+    // A header's or a comment's text is named as such already.
+    if (hiddenFrameOpen() || destination == StoryDestination)
+        return;
+    if (states.last() == Number)
+        fieldBoundary();
+    beginFrame(true, QStringLiteral("hidden"));
+    frames.last().hidden = true;
 }
 
 // The edge of a field: a number never reads on into a field's result or out of it, and a
@@ -628,6 +678,7 @@ int RichTextParse::translateKeyword(
         noteCodePage(keyword, param, hasParam);
         noteFont(keyword, param, hasParam);
         noteRevision(keyword, param, hasParam);
+        noteHidden(keyword, param, hasParam);
     }
     if (unicodeKeyword(keyword, param, hasParam, start)) {
         skipIfUnknown = false;
@@ -711,7 +762,7 @@ int RichTextParse::pushRtfState()
     // A character never spans a group's edge, where the font may change.
     if (!structureOnly)
         flushLead();
-    saved.append({ destination, internal, font, unicodeSkip, deleted });
+    saved.append({ destination, internal, font, unicodeSkip, deleted, hiddenText });
     internal = NormalState;
     ++depth;
     return 0;
@@ -721,7 +772,8 @@ int RichTextParse::popRtfState()
 {
     if (!structureOnly)
         flushLead();
-    if (!structureOnly && !frames.isEmpty() && frames.last().depth == depth)
+    // A story and the hidden text in it may end with one group.
+    while (!structureOnly && !frames.isEmpty() && frames.last().depth == depth)
         endFrame();
     const bool innerDeleted = deleted;
     if (saved.isEmpty()) {
@@ -737,6 +789,7 @@ int RichTextParse::popRtfState()
         font = state.font;
         unicodeSkip = state.unicodeSkip;
         deleted = state.deleted;
+        hiddenText = state.hidden;
     }
     if (!structureOnly && !fieldDepths.isEmpty() && fieldDepths.last() == depth) {
         fieldDepths.removeLast();
@@ -776,6 +829,9 @@ int RichTextParse::popRtfState()
         }
     }
     --depth;
+    // Hidden text that a group of visible text interrupted goes on after it.
+    if (!structureOnly && hiddenText && readable() && depth >= 1)
+        beginHidden();
     if (fontTableDepth >= 0 && depth < fontTableDepth)
         fontTableDepth = -1;
     lowestDepth = qMin(lowestDepth, depth);
@@ -1260,6 +1316,9 @@ bool RichTextParse::noteOrStory(const QByteArray& keyword)
     }
     if (which < 0)
         return false;
+    // A comment's anchor in the middle of a number ends it, as an HTML comment does.
+    if (which == 8 && destination == NormalDestination && states.last() == Number)
+        fieldBoundary();
     if (destination != StoryDestination) {
         const char* place = which < 4 ? "header"
             : which < 8               ? "footer"
@@ -1407,6 +1466,24 @@ void RichTextParse::endFrame()
     groupCounter = 0;
 }
 
+QByteArray RichTextParse::escapeTrailSigns(const QByteArray& rtf, QTextCodec* codec)
+{
+    RichTextParse reader(QString(), rtf, codec);
+    if (reader.parse() != Parsed || reader.trailSigns.isEmpty())
+        return rtf;
+    QByteArray escaped;
+    escaped.reserve(rtf.size() + 8 * reader.trailSigns.size());
+    int from = 0;
+    for (const int trail : qAsConst(reader.trailSigns)) {
+        escaped += rtf.mid(from, trail - 1 - from);
+        for (int p = trail - 1; p <= trail; ++p)
+            escaped += "\\'" + QByteArray::number(uchar(rtf.at(p)), 16).rightJustified(2, '0');
+        from = trail + 1;
+    }
+    escaped += rtf.mid(from);
+    return escaped;
+}
+
 bool RichTextParse::endsParagraph(const QByteArray& rtf, int offset)
 {
     // The text up to the offset is read as it stands, its groups left open; the empty group
@@ -1509,8 +1586,8 @@ bool heldGroup(const QByteArray& rtf, int pos, int close)
             if (word == held)
                 return true;
         }
-        // A deleted revision: "\deleted", not "\deleted0".
-        if (word == "deleted" && (e >= group.size() || group.at(e) != '0'))
+        // A deleted revision: "\deleted", not "\deleted0"; hidden text: "\v", not "\v0".
+        if ((word == "deleted" || word == "v") && (e >= group.size() || group.at(e) != '0'))
             return true;
         p = controlEnd(group, p);
     }

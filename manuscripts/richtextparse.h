@@ -75,10 +75,16 @@ public:
     // in (a lead byte without its trail byte, a pair the code lacks, broken UTF-8); -1 when
     // every one reads.
     int undecodedOffset() const { return undecoded; }
+    // The RTF with every raw double-byte character whose second byte is "{", "}" or "\\"
+    // written as two "\'hh" escapes, so that every reader of the file, and every later step
+    // of the run, reads it as the one character it is; unchanged when it holds none or
+    // cannot be read.
+    static QByteArray escapeTrailSigns(const QByteArray& rtf, QTextCodec* codec);
     // Whether bytes hold a character beyond ASCII and read as UTF-8 whole.
     static bool isUtf8(const QByteArray& bytes);
-    // Marks in text the scanner does not cite (headers, footers, comments, text boxes):
-    // their text and where they stand ("header", "footer", "comment", "text box").
+    // Marks in text the scanner does not cite (headers, footers, comments, text boxes, hidden
+    // text): their text and where they stand ("header", "footer", "comment", "text box",
+    // "hidden").
     struct LeftMark {
         QString markText;
         QString place;
@@ -132,6 +138,7 @@ private:
         int font;
         int unicodeSkip;
         bool deleted;
+        bool hidden;
     };
     static const Keyword keywords[];
     // Whether a control word begins a destination that is no body text.
@@ -151,6 +158,9 @@ private:
     void noteCodePage(const QByteArray& keyword, qint64 param, bool hasParam);
     void noteFont(const QByteArray& keyword, qint64 param, bool hasParam);
     void noteRevision(const QByteArray& keyword, qint64 param, bool hasParam);
+    void noteHidden(const QByteArray& keyword, qint64 param, bool hasParam);
+    bool hiddenFrameOpen() const;
+    void beginHidden();
     void fieldBoundary();
     // Begins or marks a footnote or a story; false for any other word.
     bool noteOrStory(const QByteArray& keyword);
@@ -212,6 +222,7 @@ private:
     struct Frame {
         int depth = 0;
         bool story = false;
+        bool hidden = false;
         QString place;
         Automaton outer;
         int marksBefore = 0;
@@ -265,6 +276,8 @@ private:
     bool leadRaw = false;
     bool rawUtf8 = false;
     QByteArray rawBytes;
+    // Second bytes of raw double-byte characters that read as "{", "}" or "\\".
+    QVector<int> trailSigns;
     int lastRawPosition = -2;
     QByteArray utf8Pending;
     int utf8Start = 0;
@@ -312,6 +325,8 @@ private:
     unsigned char lastText = 0;
     // Text of a deleted revision is no manuscript text.
     bool deleted = false;
+    // Text formatted hidden ("\v").
+    bool hiddenText = false;
     // Group depths of the fields open at this point, and how many were open when the mark
     // being read began: a mark never ends in another field than the one it began in.
     QVector<int> fieldDepths;

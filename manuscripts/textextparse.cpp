@@ -32,43 +32,197 @@ int recordNumberOf(const QString& text)
     return int(value);
 }
 
-// Whether the line before a position holds a "%" that no backslash escapes: the rest of
-// that line is a comment, no text. Asked for ascending positions, it reads each line once.
-class CommentFinder
+bool isLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Reads the stretches of a TeX text that are no typeset text, the way TeX itself reads
+// them: a "%" that no backslash escapes opens a comment to the end of its line, and the
+// commands that take their argument verbatim take it whole, whatever "%" it holds.
+class HiddenReader
 {
 public:
-    explicit CommentFinder(const QString& text)
+    explicit HiddenReader(const QString& text)
         : text(text)
+        , length(int(text.size()))
     {
     }
-    bool commentedOut(int p)
+
+    QVector<TeXTextParse::Hidden> read()
     {
-        // A new line only past the end of the one read so far: the search back to its start
-        // never passes that end, so the text is read about once in all.
-        if (lineStart < 0 || (lineEnd >= 0 && p > lineEnd)) {
-            // From -1 the search would start at the end of the text.
-            lineStart = p > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), p - 1)) + 1 : 0;
-            lineEnd = int(text.indexOf(QLatin1Char('\n'), lineStart));
-            scanned = lineStart;
-            backslashes = 0;
-            comment = false;
+        QVector<TeXTextParse::Hidden> parts;
+        for (int i = 0; i < length;) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('%')) {
+                const int end = lineEnd(i);
+                parts.append({ i, end, QStringLiteral("comment") });
+                i = end;
+                continue;
+            }
+            if (c != QLatin1Char('\\')) {
+                ++i;
+                continue;
+            }
+            int after = 0;
+            const QString name = controlWord(i, &after);
+            if (name.isEmpty()) {
+                // A control symbol ("\%", "\\", "\{") is one sign.
+                i = qMin(i + 2, length);
+                continue;
+            }
+            int end = -1;
+            QString place = QStringLiteral("verbatim");
+            if (name == QLatin1String("verb")) {
+                end = verbEnd(after);
+            } else if (name == QLatin1String("url") || name == QLatin1String("href")
+                || name == QLatin1String("nolinkurl") || name == QLatin1String("path")) {
+                end = urlEnd(after);
+            } else if (name == QLatin1String("iffalse")) {
+                end = conditionalEnd(after);
+                place = QStringLiteral("conditional");
+            } else if (name == QLatin1String("begin")) {
+                int close = 0;
+                const QString environment = braced(after, &close);
+                static const QStringList verbatim { "verbatim", "verbatim*", "lstlisting",
+                    "Verbatim", "comment" };
+                if (verbatim.contains(environment)) {
+                    const QString finish = QStringLiteral("\\end{") + environment + QLatin1Char('}');
+                    const int at = int(text.indexOf(finish, close));
+                    end = at < 0 ? length : at + int(finish.size());
+                    if (environment == QLatin1String("comment"))
+                        place = QStringLiteral("comment");
+                }
+            } else if (name == QLatin1String("end")) {
+                int close = 0;
+                if (braced(after, &close) == QLatin1String("document")) {
+                    // TeX reads nothing after the document's end.
+                    parts.append({ i, length, QStringLiteral("end") });
+                    break;
+                }
+            }
+            if (end > i) {
+                parts.append({ i, end, place });
+                i = end;
+            } else {
+                i = after;
+            }
         }
-        for (; !comment && scanned < p; ++scanned) {
-            const QChar c = text.at(scanned);
-            if (c == QLatin1Char('%') && backslashes % 2 == 0)
-                comment = true;
-            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
-        }
-        return comment;
+        return parts;
     }
 
 private:
+    int lineEnd(int from) const
+    {
+        const int end = int(text.indexOf(QLatin1Char('\n'), from));
+        return end < 0 ? length : end;
+    }
+
+    // The letters of the control word whose backslash is at pos, empty for a control symbol;
+    // after: the position after the word.
+    QString controlWord(int pos, int* after) const
+    {
+        int end = pos + 1;
+        while (end < length && isLetter(text.at(end)))
+            ++end;
+        *after = end;
+        return text.mid(pos + 1, end - pos - 1);
+    }
+
+    int skipBlanks(int from) const
+    {
+        while (from < length
+            && (text.at(from) == QLatin1Char(' ') || text.at(from) == QLatin1Char('\t')))
+            ++from;
+        return from;
+    }
+
+    // The text of a "{...}" argument at from (blanks before it allowed) and the position after
+    // its "}"; null when none begins there.
+    QString braced(int from, int* after) const
+    {
+        const int open = skipBlanks(from);
+        if (open >= length || text.at(open) != QLatin1Char('{'))
+            return QString();
+        const int close = int(text.indexOf(QLatin1Char('}'), open + 1));
+        if (close < 0)
+            return QString();
+        *after = close + 1;
+        return text.mid(open + 1, close - open - 1);
+    }
+
+    // "\verb|...|", "\verb*|...|": the argument runs to the next delimiter on its line.
+    int verbEnd(int from) const
+    {
+        if (from < length && text.at(from) == QLatin1Char('*'))
+            ++from;
+        if (from >= length || text.at(from) == QLatin1Char('\n'))
+            return -1;
+        const int close = int(text.indexOf(text.at(from), from + 1));
+        const int line = lineEnd(from + 1);
+        return close < 0 || close > line ? line : close + 1;
+    }
+
+    // "\url{...}", "\href{...}": the braces balance; "\url|...|" as "\verb".
+    int urlEnd(int from) const
+    {
+        const int open = skipBlanks(from);
+        if (open >= length)
+            return -1;
+        if (text.at(open) != QLatin1Char('{'))
+            return open == from && !isLetter(text.at(open)) ? verbEnd(open) : -1;
+        int depth = 0;
+        for (int i = open; i < length; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('{'))
+                ++depth;
+            else if (c == QLatin1Char('}') && --depth == 0)
+                return i + 1;
+        }
+        return length;
+    }
+
+    // From after "\iffalse" to the end of its "\fi" or "\else", nested conditionals counted;
+    // comments hold no "\fi".
+    int conditionalEnd(int from) const
+    {
+        int depth = 0;
+        for (int i = from; i < length;) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('%')) {
+                i = lineEnd(i);
+                continue;
+            }
+            if (c != QLatin1Char('\\')) {
+                ++i;
+                continue;
+            }
+            int after = 0;
+            const QString name = controlWord(i, &after);
+            if (name.isEmpty()) {
+                i = qMin(i + 2, length);
+                continue;
+            }
+            // "\\ifthenelse" is a macro with arguments, no conditional of TeX's.
+            if (name.startsWith(QLatin1String("if")) && name != QLatin1String("ifthenelse")) {
+                ++depth;
+            } else if (name == QLatin1String("fi")) {
+                if (depth-- == 0)
+                    return after;
+            } else if ((name == QLatin1String("else") || name == QLatin1String("or"))
+                && depth == 0) {
+                return after;
+            }
+            i = after;
+        }
+        return length;
+    }
+
     const QString& text;
-    int lineStart = -1;
-    int lineEnd = -1; // the line's "\n", -1 for the last line
-    int scanned = 0;
-    int backslashes = 0;
-    bool comment = false;
+    const int length;
 };
 
 struct TeXKey {
@@ -102,13 +256,27 @@ int TeXTextParse::findMarker(int from)
     return i + 1;
 }
 
+QVector<TeXTextParse::Hidden> TeXTextParse::hiddenParts(const QString& text)
+{
+    return HiddenReader(text).read();
+}
+
+int TeXTextParse::documentEnd(const QString& text)
+{
+    const QVector<Hidden> parts = hiddenParts(text);
+    return !parts.isEmpty() && parts.last().place == QLatin1String("end") ? parts.last().start
+                                                                          : -1;
+}
+
 int TeXTextParse::parse()
 {
     marks.clear();
     unresolved.clear();
+    left.clear();
     const int markerLength = 7;
     int from = 0;
-    CommentFinder comments(text);
+    const QVector<Hidden> hidden = hiddenParts(text);
+    int part = 0;
     int nextClose = 0;
     for (;;) {
         const int m = findMarker(from);
@@ -120,8 +288,17 @@ int TeXTextParse::parse()
             continue;
         }
         from = m + markerLength;
-        if (comments.commentedOut(m))
+        // Markers come in ascending order: the parts before one are passed for good.
+        while (part < hidden.size() && hidden.at(part).end <= m)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start <= m) {
+            // Named, not cited: the reader never sees it as a citation.
+            const Hidden& where = hidden.at(part);
+            const int close = int(text.indexOf(QLatin1Char('}'), m + markerLength));
+            if (close >= 0 && close < where.end)
+                left.append({ text.mid(m, close - m + 1), where.place });
             continue;
+        }
         // The next "}" is searched once for every marker before it.
         if (nextClose >= 0 && nextClose < m + markerLength)
             nextClose = int(text.indexOf(QLatin1Char('}'), m + markerLength));

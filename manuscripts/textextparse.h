@@ -15,7 +15,9 @@ class DataModel;
 // data-file name and a physical record number. Each key is a citation group of its own,
 // and the ranges of a command's keys together cover the command from its tilde to its
 // "}". A command is read only when every key of it resolves; otherwise it stays as
-// written and is listed by unresolvedCommands().
+// written and is listed by unresolvedCommands(). Commands in text that typesetting never
+// shows (comments, verbatim blocks, parts switched off by \iffalse, what follows the
+// document's end) stay as written and are listed by leftMarks().
 class TeXTextParse
 {
 public:
@@ -30,6 +32,23 @@ public:
     QStringList dataFileList() const { return dataFiles; }
     // The commands left as written because a key did not resolve, each as written.
     QStringList unresolvedCommands() const { return unresolved; }
+    // Commands in text that is not typeset as text: each as written and where it stands
+    // ("comment", "verbatim", "conditional", "end").
+    QVector<TextParse::LeftMark> leftMarks() const { return left; }
+
+    // A stretch of the text that typesetting never shows as text, from start up to end
+    // (exclusive): a comment, the argument of \verb, \url or \href, a verbatim, listing or
+    // comment environment, a part switched off by \iffalse, or what follows the document's
+    // end. Ascending and apart.
+    struct Hidden {
+        int start;
+        int end;
+        QString place;
+    };
+    static QVector<Hidden> hiddenParts(const QString& text);
+    // Where the document's end "\end{document}" stands (its backslash), one that no comment,
+    // verbatim block or switched-off part holds; -1 when there is none.
+    static int documentEnd(const QString& text);
 
 private:
     int findMarker(int from);
@@ -46,6 +65,7 @@ private:
     tagRecordPosition current;
     QString text;
     QStringList unresolved;
+    QVector<TextParse::LeftMark> left;
 };
 
 #endif

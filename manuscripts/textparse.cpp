@@ -84,6 +84,26 @@ QString attributeValue(const QString& text, int pos, int length, const QString& 
     }
     return QString();
 }
+
+// Whether the start tag of the given length at pos hides its element ("display: none").
+bool hiddenElement(const QString& text, int pos, int length)
+{
+    const QStringView tag = QStringView(text).mid(pos, length);
+    if (!tag.contains(QLatin1String("display"), Qt::CaseInsensitive))
+        return false;
+    QString style = attributeValue(text, pos, length, QStringLiteral("style"));
+    style.remove(QLatin1Char(' '));
+    return style.contains(QLatin1String("display:none"));
+}
+
+// Whether the tag at pos opens the anchor of a footnote or an endnote in the text
+// (LibreOffice's "sdfootnoteanc", "sdendnoteanc"): its number is no text of a mark.
+bool noteAnchor(const QString& text, int pos, int length)
+{
+    const QStringView tag = QStringView(text).mid(pos, length);
+    return tag.contains(QLatin1String("sdfootnoteanc"), Qt::CaseInsensitive)
+        || tag.contains(QLatin1String("sdendnoteanc"), Qt::CaseInsensitive);
+}
 } // namespace
 
 int TextParse::tagLength(const QString& text, int pos)
@@ -111,7 +131,7 @@ void TextParse::matchElements()
     // whole), pairing each element with its closing tag.
     elementEnds.clear();
     bodyStarts.clear();
-    static const QStringList names { "del", "div", "head", "title" };
+    // Every element is paired: any of them may be hidden.
     QHash<QString, QVector<int>> open;
     const int length = int(text.size());
     for (int i = 0; i < length;) {
@@ -123,15 +143,16 @@ void TextParse::matchElements()
         const QString name = tagName(text, i);
         const bool closing = name.startsWith(QLatin1Char('/'));
         const QString bare = closing ? name.mid(1) : name;
-        if (names.contains(bare)) {
+        if (!bare.isEmpty() && !bare.startsWith(QLatin1Char('!'))
+            && name != QLatin1String("body")) {
             QVector<int>& starts = open[bare];
             if (!closing)
                 starts.append(i);
             else if (!starts.isEmpty())
                 elementEnds.insert(starts.takeLast(), i + skip);
-        } else if (name == QLatin1String("body")) {
-            bodyStarts.append(i);
         }
+        if (name == QLatin1String("body"))
+            bodyStarts.append(i);
         i += skip;
     }
 }
@@ -140,10 +161,19 @@ QString TextParse::storyAt(int pos, int* length) const
 {
     *length = 0;
     const QString name = tagName(text, pos);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return QString();
+    const int tag = tagLength(text, pos);
+    // An element the page never shows ("display: none", as LibreOffice writes hidden
+    // paragraphs and fields) runs to its closing tag.
+    if (hiddenElement(text, pos, tag)) {
+        const int end = elementEnds.value(pos, -1);
+        *length = end < 0 ? tag : end - pos;
+        return QStringLiteral("hidden");
+    }
     if (name != QLatin1String("head") && name != QLatin1String("title")
         && name != QLatin1String("div"))
         return QString();
-    const int tag = tagLength(text, pos);
     QString place;
     if (name != QLatin1String("div")) {
         place = QStringLiteral("title");
@@ -249,7 +279,14 @@ int TextParse::parse()
             for (const tagRecordPosition& mark : story.recordPositions())
                 left.append({ mark.markText, place });
             skipped.append({ i, storyLength });
-            analyzeChar(QLatin1Char('\n'), i, i + storyLength - 1);
+            // Hidden text inside a paragraph breaks no line: it ends a number, as a comment
+            // does, and is written back whole inside a bracket.
+            if (place != QLatin1String("hidden") || breakTag(text, i))
+                analyzeChar(QLatin1Char('\n'), i, i + storyLength - 1);
+            else if (states.last() == Number)
+                endNumber();
+            else if (states.last() == Outside)
+                previous = QLatin1Char('>');
             i += storyLength;
             continue;
         }
@@ -257,8 +294,11 @@ int TextParse::parse()
         // citation); only a "<" right after a mark's "[" opens a data-file name, unless it
         // begins a tag of text formatting. A tag that breaks the line is a line end.
         int skip = markupLength(i);
-        // A deleted revision is no text: it is read through whole, as markup is.
-        if (skip > 0 && tagName(text, i) == QLatin1String("del"))
+        // A deleted revision is no text: it is read through whole, as markup is; so is a
+        // note's anchor, whose number the run writes back whole.
+        if (skip > 0
+            && (tagName(text, i) == QLatin1String("del")
+                || (tagName(text, i) == QLatin1String("a") && noteAnchor(text, i, skip))))
             skip = qMax(skip, elementEnds.value(i, i + skip) - i);
         if (skip > 0) {
             const bool breaking = breakTag(text, i);

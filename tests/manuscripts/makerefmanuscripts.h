@@ -200,6 +200,50 @@ inline QByteArray texManuscript()
                       "After the end~\\cite{A1} stays too.\n");
 }
 
+// A TeX manuscript with signs and text TeX never typesets as text: a "%" in \url, \href and
+// \verb arguments before cite commands, cite commands in verbatim blocks, a comment
+// environment and a switched-off part, an end of the document shown in a verbatim block,
+// and a cite command after the real end.
+inline QByteArray texHiddenManuscript()
+{
+    return QByteArray("\\documentclass{article}\n"
+                      "\\usepackage{verbatim}\n"
+                      "\\usepackage{hyperref}\n"
+                      "\\begin{document}\n"
+                      "Data at \\url{http://example.org/a%20b}~\\cite{A1} and "
+                      "\\href{http://example.org/%7Ex}{site}~\\cite{C3}.\n"
+                      "Shown as \\verb|100%|~\\cite{Papers: 3} and \\verb*|50% |~\\cite{Papers: 4}.\n"
+                      "\\begin{verbatim}\n"
+                      "Write ~\\cite{Papers: 5} and \\end{document} so.\n"
+                      "\\end{verbatim}\n"
+                      "\\begin{verbatim*}\n"
+                      "~\\cite{Papers: 6}\n"
+                      "\\end{verbatim*}\n"
+                      "\\begin{comment}\n"
+                      "Not yet~\\cite{Papers: 7}.\n"
+                      "\\end{comment}\n"
+                      "\\iffalse\n"
+                      "Dropped~\\cite{Papers: 8}.\n"
+                      "\\fi\n"
+                      "Last~\\cite{Papers: 9}.\n"
+                      "\\end{document}\n"
+                      "After~\\cite{Papers: 10}.\n");
+}
+
+// What the run says of the commands texHiddenManuscript() leaves as written.
+inline QStringList texHiddenNotCited()
+{
+    const QString left = QStringLiteral(
+        "The citation mark %1 in a %2 was left as written: marks there are not cited.");
+    return { QString(left).arg(QStringLiteral("~\\cite{Papers: 5}"), QStringLiteral("verbatim passage")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 6}"), QStringLiteral("verbatim passage")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 7}"), QStringLiteral("comment")),
+        QString(left).arg(QStringLiteral("~\\cite{Papers: 8}"),
+            QStringLiteral("part switched off by \\iffalse")),
+        QStringLiteral("The citation mark ~\\cite{Papers: 10} after \\end{document} was left as "
+                       "written: TeX reads nothing there.") };
+}
+
 // A small manuscript in the shape a word processor writes, and its result up to the list.
 struct SmallManuscript {
     const char* name;
@@ -472,6 +516,44 @@ inline QVector<SmallManuscript> smallManuscripts()
             QString(), QStringLiteral("here.|References|Paper 9 plain"),
             "The citation mark in paragraph 1 holds a footnote that cites records itself: it was "
             "left as written." },
+        { "LibreOffice HTML footnote anchor inside a bracket", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>See [#5 Jones<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a>, 2001] here.</p>\n<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+            "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" href=\"#sdfootnote1anc\">1</a>A "
+            "note.</p>\n</div>\n</body>\n</html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>See [1]<a "
+            "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
+            "</a> here.</p>\n<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+            "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" href=\"#sdfootnote1anc\">1</a>A "
+            "note.</p>\n</div>\n</body>\n</html>\n",
+            QString(), QStringLiteral("See [1]1 here.|References|Paper 5 caf") },
+        { "LibreOffice HTML hidden paragraph and field", html,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>Shown #1.</p>\n"
+            "<p style=\"display: none\">Hidden #2.</p>\n<p>Field #3<span style=\"display: none\">"
+            "#4</span> and #5 here.</p>\n</body>\n</html>\n",
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=utf-8\"/></head>\n<body lang=\"en-GB\" dir=\"ltr\"><p>Shown [1].</p>\n"
+            "<p style=\"display: none\">Hidden #2.</p>\n<p>Field [2]<span style=\"display: none\">"
+            "#4</span> and [3] here.</p>\n</body>\n</html>\n",
+            QString(),
+            QStringLiteral("Shown [1].|Field [2]|and [3] here.|References|Paper 1 plain"
+                           "|Paper 3 holds|Paper 5 caf"),
+            "The citation mark #2. in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #4 in a passage of hidden text was left as written: "
+            "marks there are not cited." },
+        { "LibreOffice hidden text", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch Shown #1{\\v  hidden #2} and [#3 Lee{\\v "
+                 " #4}] here.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch Shown {\\loch\\f0 [1]}{\\v  hidden #2} "
+                   "and {\\loch\\f0 [2]}{\\v  #4} here.}\n\\par "),
+            QString(), QStringLiteral("Shown [1]|and [2]|here.|References|Paper 1 plain"),
+            "The citation mark #2 in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #4 in a passage of hidden text was left as written: "
+            "marks there are not cited." },
         { "data file named in another letter case", rtf,
             "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\n\\pard See [<other>#1] and [<Other>#1], "
             "[<PAPERS>#2].\\par}",

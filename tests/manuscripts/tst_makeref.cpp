@@ -491,6 +491,12 @@ void tst_MakeRef::texInsertion_data()
     QTest::newRow("commented") << "% \\end{document}\nx\n\\end{document}" << 19;
     QTest::newRow("escaped percent") << "50\\% \\end{document}" << 5;
     QTest::newRow("at start") << "\\end{document}" << 0;
+    // The end a verbatim block or a switched-off part only shows is no end.
+    QTest::newRow("in verbatim") << "\\begin{verbatim}\n\\end{document}\n\\end{verbatim}\nx\n"
+                                    "\\end{document}"
+                                 << 49;
+    QTest::newRow("switched off") << "\\iffalse\\end{document}\\fi\n\\end{document}" << 26;
+    QTest::newRow("percent in a URL") << "\\url{a%b}\\end{document}" << 9;
 }
 
 void tst_MakeRef::texInsertion()

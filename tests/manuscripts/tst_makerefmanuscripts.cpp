@@ -28,6 +28,7 @@ private slots:
     void texManuscripts_data();
     void texManuscripts();
     void texAfterTheEnd();
+    void texHiddenText();
     void manyUnclosedMarks();
     void codeFoundByItself_data();
     void codeFoundByItself();
@@ -455,7 +456,12 @@ void tst_MakeRefManuscripts::texManuscripts()
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2.log"))));
     QVERIFY2(
         log.contains(QStringLiteral("[unresolved citations]\n~\\cite{A1, B2}\n")), qPrintable(log));
-    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    // So is the command after the end of the document, which TeX never reads.
+    const QString late = QStringLiteral(
+        "The citation mark ~\\cite{A1} after \\end{document} was left as written: TeX reads "
+        "nothing there.");
+    QVERIFY2(log.contains(late + QLatin1Char('\n')), qPrintable(log));
+    QCOMPARE(messages, QStringList { QStringLiteral("Making up references./") + late });
 }
 
 void tst_MakeRefManuscripts::texAfterTheEnd()
@@ -468,9 +474,52 @@ void tst_MakeRefManuscripts::texAfterTheEnd()
                  &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Rejected));
     QCOMPARE(messages,
-        QStringList { QStringLiteral("Reading and locating citations in the manuscript/No "
-                                     "citations described in the text.") });
+        QStringList({ QStringLiteral("Reading and locating citations in the manuscript/No "
+                                     "citations described in the text."),
+            QStringLiteral("Making up references./The citation mark ~\\cite{A1} after "
+                           "\\end{document} was left as written: TeX reads nothing there.") }));
     QVERIFY(!QFile::exists(work(QStringLiteral("late2.tex"))));
+}
+
+void tst_MakeRefManuscripts::texHiddenText()
+{
+    // A "%" in a URL or a \verb argument opens no comment; commands in verbatim blocks, a
+    // comment environment, a switched-off part and after the end stay as written and are
+    // named; the list goes before the real end, not the one a verbatim block shows.
+    const QString path = work(QStringLiteral("hidden.tex"));
+    QFile::remove(work(QStringLiteral("hidden2.tex")));
+    const QByteArray manuscript = MakeRefManuscripts::texHiddenManuscript();
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2.tex"))));
+    QString expected = QString::fromUtf8(manuscript);
+    expected.replace(QStringLiteral("a%20b}~\\cite{A1}"), QStringLiteral("a%20b}[1]"))
+        .replace(QStringLiteral("{site}~\\cite{C3}"), QStringLiteral("{site}[2]"))
+        .replace(QStringLiteral("|100%|~\\cite{Papers: 3}"), QStringLiteral("|100%|[3]"))
+        .replace(QStringLiteral("|50% |~\\cite{Papers: 4}"), QStringLiteral("|50% |[4]"))
+        .replace(QStringLiteral("Last~\\cite{Papers: 9}"), QStringLiteral("Last[5]"));
+    const QString head = expected.left(expected.lastIndexOf(QStringLiteral("\\end{document}")));
+    const QString tail = expected.mid(head.size());
+    QVERIFY2(result.startsWith(head + QStringLiteral("\\par \\par References\\par")),
+        qPrintable(result));
+    QVERIFY2(result.endsWith(QStringLiteral("\\end{list}\n") + tail), qPrintable(result));
+    const QString list = result.mid(head.size());
+    for (int k : { 1, 2, 3, 4, 9 })
+        QVERIFY2(list.contains(MakeRefManuscripts::recordTitle(QStringLiteral("Paper"), k)
+                                   .left(9)),
+            qPrintable(list));
+    QCOMPARE(int(list.count(QStringLiteral("\\item"))), 5);
+
+    const QStringList notCited = MakeRefManuscripts::texHiddenNotCited();
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Making up references./") + notCited.join(QLatin1Char('\n')) });
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2.log"))));
+    for (const QString& line : notCited)
+        QVERIFY2(log.contains(line + QLatin1Char('\n')), qPrintable(log));
 }
 
 void tst_MakeRefManuscripts::manyUnclosedMarks()

@@ -24,6 +24,8 @@ private slots:
     void richTextInWriter();
     void texCompiles_data();
     void texCompiles();
+    void texHiddenCompiles_data();
+    void texHiddenCompiles();
 
 private:
     static bool runOutsideTool(const QString& program, const QStringList& arguments,
@@ -148,6 +150,44 @@ void tst_OutsideMakeRef::texCompiles()
                  work.path(), &log),
         log.constData());
     QVERIFY(QFile::exists(work.filePath(QStringLiteral("paper2.pdf"))));
+}
+
+void tst_OutsideMakeRef::texHiddenCompiles_data()
+{
+    QTest::addColumn<bool>("bibliography");
+    QTest::newRow("list") << false;
+    QTest::newRow("thebibliography") << true;
+}
+
+void tst_OutsideMakeRef::texHiddenCompiles()
+{
+    // Percent signs in URLs and \verb, verbatim blocks, a comment environment, a switched-off
+    // part and an end of the document shown in a verbatim block: the result compiles, its
+    // list is typeset as a list (never shown as code), and no citation is left undefined.
+    QFETCH(bool, bibliography);
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed");
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("hidden.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texHiddenManuscript()));
+    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                 { false, true, true, false, false }, bibliography),
+        int(QDialog::Accepted));
+    QByteArray output;
+    QVERIFY2(runOutsideTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("hidden2.tex") },
+                 work.path(), &output),
+        output.constData());
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("hidden2.pdf"))));
+    const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("hidden2.log")));
+    QVERIFY2(!log.contains("undefined"), log.constData());
+    // The list's environment was read as TeX: a verbatim block would have shown it as text.
+    const QByteArray result = TestSupport::readAll(work.filePath(QStringLiteral("hidden2.tex")));
+    const int listAt = int(result.indexOf(bibliography ? "\\begin{thebibliography}" : "\\begin{list}"));
+    QVERIFY(listAt > result.lastIndexOf("\\end{verbatim*}"));
+    QVERIFY(listAt < result.lastIndexOf("\\end{document}"));
 }
 
 VORN_TEST_MAIN(tst_OutsideMakeRef)

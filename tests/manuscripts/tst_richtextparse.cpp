@@ -114,6 +114,9 @@ private slots:
     void braces_data();
     void braces();
     void shiftJis();
+    void hiddenText_data();
+    void hiddenText();
+    void rawTrailSigns();
     void rawText_data();
     void rawText();
     void fixtures_data();
@@ -635,6 +638,79 @@ void tst_RichTextParse::shiftJis()
     QCOMPARE(lone.parse(), 0);
     QCOMPARE(lone.recordPositions().size(), 1);
     QCOMPARE(lone.recordPositions().at(0).recordNumber, 12);
+}
+
+void tst_RichTextParse::hiddenText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("left"); // "place:mark" of marks not cited, "|" joined
+    auto row = [](const char* name, const QByteArray& rtf, const char* marks, const char* left) {
+        QTest::newRow(name) << rtf << QString::fromUtf8(marks) << QString::fromUtf8(left);
+    };
+    // Hidden text is named, not cited, and ends a number as a comment does.
+    row("hidden group", "{\\rtf1 See #1 {\\v hidden #2} and #3 \\par}", "1/0/0=#1|3/0/0=#3",
+        "hidden:#2");
+    row("hidden toggled", "{\\rtf1 #4 \\v #5\\v0 , #6 \\par}", "4/0/0=#4|6/1/0=#6", "hidden:#5");
+    row("hidden until plain", "{\\rtf1 \\v #1 \\plain #2 \\par}", "2/0/0=#2", "hidden:#1 ");
+    row("hidden around a visible group", "{\\rtf1 {\\v #1 {\\v0 #2 } #3 }#4 \\par}",
+        "2/0/0=#2|4/1/0=#4", "hidden:#1 |hidden:#3 ");
+    row("hidden in a number", "{\\rtf1 #1{\\v 2}6 \\par}", "1/0/0=#1", "");
+    row("hidden in a bracket", "{\\rtf1 [#7 Lee{\\v  #8} 2001] x\\par}",
+        "7/0/0=[#7 Lee{\\v  #8} 2001]", "hidden:#8");
+    row("hidden in a header", "{\\rtf1 {\\header \\v #1}#2 \\par}", "2/0/0=#2", "header:#1");
+    row("hidden in a skipped destination", "{\\rtf1 {\\*\\x \\v #1}#2 \\par}", "2/0/0=#2", "");
+    // A comment's anchor in a number ends it, as "<!-- -->" does in HTML.
+    row("comment in a number", "{\\rtf1 #1{\\*\\annotation note #3}6 \\par}", "1/0/0=#1",
+        "comment:#3");
+    row("comment after a number in a bracket",
+        "{\\rtf1 [#1{\\*\\annotation note}6] x\\par}", "1/0/0=[#1{\\*\\annotation note}6]", "");
+}
+
+void tst_RichTextParse::hiddenText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, marks);
+    QFETCH(QString, left);
+    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(rtfDescribe(rtf, scanner.recordPositions()), marks);
+    QStringList found;
+    for (const RichTextParse::LeftMark& mark : scanner.leftMarks())
+        found << mark.place + QLatin1Char(':') + mark.markText;
+    QCOMPARE(found.join(QLatin1Char('|')), left);
+    // Hidden text inside a replaced range stays in the file.
+    if (rtf.contains("[#7")) {
+        const tagRecordPosition mark = scanner.recordPositions().first();
+        QVERIFY(RichTextParse::heldAfter(rtf, mark.startOffset, mark.endOffset, { mark.startOffset })
+                    .contains("{\\v  #8}"));
+    }
+}
+
+void tst_RichTextParse::rawTrailSigns()
+{
+    // Raw Shift-JIS whose second byte is "{", "}" or "\\" ("本" 96 7B, "表" 95 5C, "ソ" 83 5C
+    // and 83 7D "}") is one character, not a group or a control word.
+    const QByteArray raw = "{\\rtf1\\ansicpg932 " + QByteArray::fromHex("967b") + " #1 [#2 "
+        + QByteArray::fromHex("955c") + "] " + QByteArray::fromHex("837d") + "#3\\par}";
+    RichTextParse scanner(QStringLiteral("Papers"), raw, rtfShiftJis());
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(scanner.recordPositions().size(), 3);
+    QCOMPARE(scanner.recordPositions().at(1).markText, QString::fromUtf8("[#2 表]"));
+    QCOMPARE(scanner.recordPositions().at(2).recordNumber, 3);
+    QCOMPARE(scanner.undecodedOffset(), -1);
+
+    // The run writes them as escapes, which every reader takes as one character.
+    const QByteArray escaped = RichTextParse::escapeTrailSigns(raw, rtfShiftJis());
+    QCOMPARE(escaped,
+        QByteArray("{\\rtf1\\ansicpg932 \\'96\\'7b #1 [#2 \\'95\\'5c] \\'83\\'7d#3\\par}"));
+    RichTextParse again(QStringLiteral("Papers"), escaped, rtfShiftJis());
+    QCOMPARE(again.parse(), 0);
+    QCOMPARE(again.recordPositions().size(), 3);
+    QCOMPARE(again.recordPositions().at(1).markText, QString::fromUtf8("[#2 表]"));
+    // Nothing changes where nothing pairs: outside a double-byte page "{" is a group.
+    const QByteArray western = "{\\rtf1 " + QByteArray::fromHex("967b") + "x} #1\\par}";
+    QCOMPARE(RichTextParse::escapeTrailSigns(western, rtfShiftJis()), western);
 }
 
 void tst_RichTextParse::rawText_data()

@@ -78,11 +78,13 @@ void tst_TeXTextParse::marks_data()
     QTest::addColumn<QString>("marks");
     QTest::addColumn<QString>("files"); // after "Papers"
     QTest::addColumn<QString>("unresolved");
+    QTest::addColumn<QString>("left"); // "place:command" of commands not cited, "|" joined
 
     auto row = [](const char* name, const char* text, const char* marks, const char* files = "",
-                   const char* unresolved = "") {
+                   const char* unresolved = "", const char* left = "") {
         QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(marks)
-                            << QString::fromUtf8(files) << QString::fromUtf8(unresolved);
+                            << QString::fromUtf8(files) << QString::fromUtf8(unresolved)
+                            << QString::fromUtf8(left);
     };
     row("UID", "~\\cite{ABC123}", "0-13/0/1/ABC123");
     row("UID in any case", "see~\\cite{abc123}.", "3-16/0/1/abc123");
@@ -112,11 +114,44 @@ void tst_TeXTextParse::marks_data()
     row("every sign kept", "50\\% of \\#3 ~\\cite{A1} \\& ##", "12-21/0/2/A1");
     // A comment runs from an unescaped "%" to the end of its line.
     row("comment", "See~\\cite{A1}.\n% old~\\cite{B2}\n~\\cite{B2} 50\\%~\\cite{A1}",
-        "3-12/0/2/A1|31-40/0/3/B2|46-55/0/2/A1");
-    row("comment after a line break", "a\\\\% ~\\cite{A1}\n~\\cite{A1}", "16-25/0/2/A1");
-    row("comment holding an unresolved command", "% ~\\cite{ZZ}\n", "");
+        "3-12/0/2/A1|31-40/0/3/B2|46-55/0/2/A1", "", "", "comment:~\\cite{B2}");
+    row("comment after a line break", "a\\\\% ~\\cite{A1}\n~\\cite{A1}", "16-25/0/2/A1", "", "",
+        "comment:~\\cite{A1}");
+    row("comment holding an unresolved command", "% ~\\cite{ZZ}\n", "", "", "",
+        "comment:~\\cite{ZZ}");
     row("comment after a command at the start", "~\\cite{A1} % ~\\cite{B2}\n~\\cite{B2}",
-        "0-9/0/2/A1|24-33/0/3/B2");
+        "0-9/0/2/A1|24-33/0/3/B2", "", "", "comment:~\\cite{B2}");
+    // A "%" in an argument read as written opens no comment.
+    row("percent in a URL", "\\url{http://x.org/a%20b}~\\cite{A1}", "24-33/0/2/A1");
+    row("percent in a link", "\\href{http://x.org/%7Ea}{site}~\\cite{A1}.", "30-39/0/2/A1");
+    row("percent in verb", "\\verb|100%| and~\\verb*+%+~\\cite{A1}", "25-34/0/2/A1");
+    row("URL with its own delimiter", "\\url|a%b|~\\cite{B2}", "9-18/0/3/B2");
+    row("verb cut by its line end", "\\verb|50%\n~\\cite{A1}", "10-19/0/2/A1");
+    // Text that is never typeset as text is not cited: it is named.
+    row("cite in verb", "\\verb|~\\cite{A1}| ~\\cite{B2}", "18-27/0/3/B2", "", "",
+        "verbatim:~\\cite{A1}");
+    row("verbatim environments",
+        "\\begin{verbatim}\n~\\cite{A1}\n\\end{verbatim}\n\\begin{verbatim*}~\\cite{B2}"
+        "\\end{verbatim*}\\begin{lstlisting}~\\cite{A1}\\end{lstlisting}~\\cite{B2}",
+        "129-138/0/3/B2", "", "", "verbatim:~\\cite{A1}|verbatim:~\\cite{B2}|verbatim:~\\cite{A1}");
+    row("comment environment", "\\begin{comment}\n~\\cite{A1}\n\\end{comment}~\\cite{B2}",
+        "40-49/0/3/B2", "", "", "comment:~\\cite{A1}");
+    row("verbatim never closed", "\\begin{verbatim}~\\cite{A1}", "", "", "",
+        "verbatim:~\\cite{A1}");
+    row("switched off", "\\iffalse ~\\cite{A1} \\ifx a b~\\cite{A1}\\fi\\fi~\\cite{B2}",
+        "44-53/0/3/B2", "", "", "conditional:~\\cite{A1}|conditional:~\\cite{A1}");
+    row("switched off up to else", "\\iffalse~\\cite{A1}\\else~\\cite{B2}\\fi",
+        "23-32/0/3/B2", "", "", "conditional:~\\cite{A1}");
+    row("ifthenelse in a switched-off part",
+        "\\iffalse\\ifthenelse{x}{y}{z}~\\cite{A1}\\fi~\\cite{B2}", "41-50/0/3/B2", "", "",
+        "conditional:~\\cite{A1}");
+    row("fi in a comment", "\\iffalse %\\fi\n~\\cite{A1}\\fi ~\\cite{B2}", "28-37/0/3/B2", "",
+        "", "conditional:~\\cite{A1}");
+    row("after the end", "~\\cite{A1}\n\\end{document}\n~\\cite{B2}", "0-9/0/2/A1", "", "",
+        "end:~\\cite{B2}");
+    row("end shown in verbatim",
+        "\\begin{verbatim}\n\\end{document}\n\\end{verbatim}\n~\\cite{A1}\n\\end{document}",
+        "47-56/0/2/A1", "", "", "");
     // One data file is one entry, whatever the letter case of its name.
     row("file names in any case", "~\\cite{refs: 1} ~\\cite{Refs: 2} ~\\cite{papers: 3}",
         "0-14/1/1/refs: 1|16-30/1/2/Refs: 2|32-48/0/3/papers: 3", "refs");
@@ -128,6 +163,7 @@ void tst_TeXTextParse::marks()
     QFETCH(QString, marks);
     QFETCH(QString, files);
     QFETCH(QString, unresolved);
+    QFETCH(QString, left);
     TeXTextParse scanner(&model, text);
     QCOMPARE(scanner.parse(), 0);
     QCOMPARE(texDescribe(scanner.recordPositions()), marks);
@@ -136,6 +172,10 @@ void tst_TeXTextParse::marks()
         expectedFiles += files.split(QLatin1Char(','));
     QCOMPARE(scanner.dataFileList(), expectedFiles);
     QCOMPARE(scanner.unresolvedCommands().join(QLatin1Char('|')), unresolved);
+    QStringList leftFound;
+    for (const TextParse::LeftMark& mark : scanner.leftMarks())
+        leftFound << mark.place + QLatin1Char(':') + mark.markText;
+    QCOMPARE(leftFound.join(QLatin1Char('|')), left);
 }
 
 void tst_TeXTextParse::withoutUids()

@@ -168,6 +168,22 @@ void tst_TextParse::marks_data()
     row("header division never closed", "<div title=\"header\">#3 <p>#4 ",
         "20-21/0/0/3/#3 |26-27/0/0/4/#4 ", "", "", true);
     row("title in plain text", "<title>[#1]</title>", "7-10/0/0/1/[#1]");
+    // Elements the page never shows are named, not cited; inside a paragraph they break no
+    // line but end a number, as a comment does.
+    row("hidden paragraph",
+        "<p>See #1.</p><p style=\"display: none\">Hidden #2.</p><p>#3 </p>",
+        "7-8/0/0/1/#1.|56-57/0/0/3/#3 ", "", "", true, "hidden:#2.");
+    row("hidden field after a number", "See #4<span style=\"display:none\">#5</span>6 and #7 ",
+        "4-5/0/0/4/#4|48-49/0/0/7/#7 ", "", "", true, "hidden:#5");
+    row("hidden text in a bracket", "[#7 Lee<span style=\"DISPLAY: NONE\"> #8</span> 2001]",
+        "0-50/0/0/7/[#7 Lee 2001]", "", "", true, "hidden:#8");
+    row("hidden element never closed", "<span style=\"display:none\">#1 <p>#2 ",
+        "27-28/0/0/1/#1 |33-34/0/0/2/#2 ", "", "", true);
+    row("comment in a number", "#1<!-- -->6 ", "0-1/0/0/1/#1", "", "", true);
+    // A note's anchor inside a bracket is no text of the mark: the run writes it back whole.
+    row("footnote anchor in a bracket",
+        "[#5 Jones<a class=\"sdfootnoteanc\" href=\"#s\"><sup>1</sup></a>, 2001] x",
+        "0-66/0/0/5/[#5 Jones, 2001]", "", "", true);
 }
 
 void tst_TextParse::marks()
