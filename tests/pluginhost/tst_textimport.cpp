@@ -65,6 +65,7 @@ struct Outcome {
     int written = 0;
     int reads = 0;
     int ending = ImportRun::Running;
+    QString overflowFull;
 };
 
 // A whole continuous or test run, the timer taking the steps.
@@ -88,6 +89,7 @@ Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int meth
     outcome.written = dialog.finalResult();
     outcome.reads = dialog.run().readCount();
     outcome.ending = dialog.run().ending();
+    outcome.overflowFull = dialog.run().overflowFullReport();
     return outcome;
 }
 } // namespace
@@ -412,6 +414,12 @@ void TestTextImport::overflowFileFull()
     QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
     QCOMPARE(outcome.written, 2);
     QCOMPARE(model.recordNumber(), 2);
+    // Told as the full overflow file it is, naming the record and what helps.
+    QVERIFY2(outcome.overflowFull.startsWith(QStringLiteral(
+                 "The data file is full: its overflow file has no place left for the long "
+                 "items of record 3 (Tolvan JD, \"Long three\")")),
+        qPrintable(outcome.overflowFull));
+    QVERIFY(outcome.overflowFull.contains(QStringLiteral("or a new data file")));
 }
 
 void TestTextImport::differentDoisAreNotDuplicates_data()
