@@ -31,8 +31,12 @@ QString errorText(QNetworkReply::NetworkError code)
 QString replyErrorText(QNetworkReply* reply, QNetworkReply::NetworkError code)
 {
     // A packed answer that cannot be unpacked, or that unpacks to far more than it is.
-    if (code == QNetworkReply::ProtocolFailure
-        && reply->errorString().contains(QLatin1String("ecompress"), Qt::CaseInsensitive)) {
+    const bool packed = !reply->rawHeader("Content-Encoding").trimmed().isEmpty()
+        && reply->rawHeader("Content-Encoding").trimmed().toLower() != "identity";
+    if ((packed
+            && (code == QNetworkReply::ProtocolFailure
+                || code == QNetworkReply::UnknownContentError))
+        || reply->errorString().contains(QLatin1String("ecompress"), Qt::CaseInsensitive)) {
         return QCoreApplication::translate("Query",
             "The server's answer is packed (compressed) and cannot be unpacked, or it unpacks "
             "to more than 16 MB: the transfer was stopped.\n%1")

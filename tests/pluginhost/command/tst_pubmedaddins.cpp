@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -289,16 +290,29 @@ void TestPubMedAddins::updateReadsAnswersAsSent()
     QVERIFY(window);
     if (requests == 2)
         QTimer::singleShot(0, pubMedAddinPressStart);
+    // The add-in's own message boxes are read and closed as they show.
+    QStringList said;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&said] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(20);
     window->addinUpdate();
+    closer.stop();
+    for (const Messages::Request& request : std::as_const(asked))
+        said << request.text;
     RecordView* editor = window->recordEditor();
     QCOMPARE(editor->titleEdit->toSimpleHtml(), title);
     if (message.isEmpty()) {
-        QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
+        QVERIFY2(said.isEmpty(), said.isEmpty() ? "" : qPrintable(said.at(0)));
         QCOMPARE(editor->authorEdit->toSimpleHtml().contains(QStringLiteral("M\u00fcller")), true);
     } else {
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.at(0).text.contains(message), qPrintable(asked.at(0).text));
-        QVERIFY(!asked.at(0).text.contains(QChar(QChar::ReplacementCharacter)));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.at(0).contains(message), qPrintable(said.at(0)));
+        QVERIFY(!said.at(0).contains(QChar(QChar::ReplacementCharacter)));
     }
     QCOMPARE(server.lines.size(), requests);
     QVERIFY(!QApplication::overrideCursor());
