@@ -30,6 +30,7 @@ struct ImportReport {
     bool duplicatesUnchecked = false;
     bool indexNeedsRebuild = false;
     QString indexFull; // what a full index left out, empty when nothing
+    bool cutRecordLeftOut = false; // the file was cut inside its last record
 };
 
 ImportReport& lastImport()
@@ -80,6 +81,64 @@ QString stopReason(int ending)
     default:
         return QObject::tr("The import stopped before the end of the input.");
     }
+}
+QString codeName(int code)
+{
+    // Code 0 reads and writes ISO 8859-1.
+    return code == CodeAscii ? QObject::tr("ASCII (ISO 8859-1)") : getCodecNames().value(code);
+}
+QString cutFileText()
+{
+    return QObject::tr("The file ends inside a character: it was cut short (a download that did not "
+              "finish?). Its last record, cut with it, was not imported.");
+}
+
+// Why a file was refused before anything of it was read, and what helps.
+QString undecodableText(const QString& file, const LineReader::CodeCheck& check)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    const QString code = codeName(check.code);
+    const QString byte = QString::number(check.offset + 1);
+    const QString line = QString::number(check.line);
+    const QString letters = check.lettersCode >= 0
+        ? QObject::tr("\nRead as %1, its bytes are letters.").arg(codeName(check.lettersCode))
+        : QString();
+    switch (check.verdict) {
+    case LineReader::CodeCheck::Damaged: {
+        QString text = check.nul
+            ? QObject::tr("%1 is damaged: byte %2 (line %3) is a NUL byte inside the text, which is "
+                 "no character.")
+            : QObject::tr("%1 is damaged: byte %2 (line %3) is no character of %4, though the rest of "
+                 "the file reads as %4.");
+        text.replace(QStringLiteral("%1"), path)
+            .replace(QStringLiteral("%2"), byte)
+            .replace(QStringLiteral("%3"), line)
+            .replace(QStringLiteral("%4"), code);
+        return text + QObject::tr("\nRepair the file or export it again. Nothing was imported.");
+    }
+    case LineReader::CodeCheck::Garbled: {
+        QString text = QObject::tr("%1 does not read as %2: read so, Latin words on line %3 hold "
+                          "ideographs, half-width katakana or private-use characters (\"%4\").");
+        text.replace(QStringLiteral("%1"), path)
+            .replace(QStringLiteral("%2"), code)
+            .replace(QStringLiteral("%3"), line)
+            .replace(QStringLiteral("%4"), check.reading);
+        if (check.lettersCode >= 0) {
+            QString other = QObject::tr("\nRead as %1, it holds \"%2\" there.");
+            other.replace(QStringLiteral("%1"), codeName(check.lettersCode))
+                .replace(QStringLiteral("%2"), check.lettersReading);
+            text += other;
+        }
+        return text
+            + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
+    }
+    default:
+        break;
+    }
+    return QObject::tr("%1 cannot be read as %2: byte %3 (line %4) is no character of that code.")
+               .arg(path, code, byte, line)
+        + letters
+        + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
 }
 } // namespace
 
@@ -180,6 +239,8 @@ void MainWindow::importData()
         text += QLatin1Char('\n') + duplicatesUncheckedText();
     if (lastImport().indexNeedsRebuild)
         text += tr("\nThe index could not be updated for every record: rebuild the index.");
+    if (lastImport().cutRecordLeftOut)
+        text += QLatin1Char('\n') + cutFileText();
     Messages::information(this, tr("Data import"), text);
 }
 
@@ -197,7 +258,10 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         return -1;
     }
     if (prepared == 2) {
-        Messages::information(this, importTitle, tr("No effective record data found."));
+        QString text = tr("No effective record data found.");
+        if (dialog.run().inputCut())
+            text += QLatin1Char('\n') + cutFileText();
+        Messages::information(this, importTitle, text);
         return -1;
     }
     if (prepared != 1) {
@@ -213,12 +277,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
             return -1;
         }
         if (failure == ImportSource::Undecodable) {
-            const ImportSource::Undecoded bad = dialog.sourceUndecoded();
-            Messages::information(this, importTitle,
-                tr("%1 cannot be read as %2: byte %3 is no character of that code.\nChoose the "
-                   "file's character code and import again. Nothing was imported.")
-                    .arg(QDir::toNativeSeparators(file), getCodecNames().value(bad.code),
-                        QString::number(bad.offset + 1)));
+            Messages::information(
+                this, importTitle, undecodableText(file, dialog.sourceCodeCheck()));
             return -1;
         }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
@@ -250,13 +310,17 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     lastImport().duplicatesUnchecked = run.duplicatesUnchecked();
     lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
     lastImport().indexFull = run.indexFullReport();
+    lastImport().cutRecordLeftOut = run.cutRecordLeftOut();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
             return -1;
-        // Every stop says why and how many records are in the data file.
-        QString text = stopReason(lastImport().ending) + QLatin1Char('\n')
-            + tr("Records written before it stopped: %1").arg(written);
+        // Every stop says why and how many records are in the data file; a full overflow
+        // file in the words receiving and the editor use.
+        const QString overflowFull = run.overflowFullReport();
+        QString text = (overflowFull.isEmpty() ? stopReason(lastImport().ending)
+                                               : tr("The import stopped.\n") + overflowFull)
+            + QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
         if (!lastImport().indexFull.isEmpty())
             text += QLatin1Char('\n') + lastImport().indexFull;
         if (run.indexNeedsRebuild())
@@ -338,8 +402,11 @@ void MainWindow::addinImport()
         if (deleteFile && !clipboard)
             text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
     }
+    // A cut file is no clean run: it stays for another download.
+    if (lastImport().cutRecordLeftOut)
+        text += QLatin1Char('\n') + cutFileText();
     Messages::information(this, tr("Data import"), text);
-    if (unchecked)
+    if (unchecked || lastImport().cutRecordLeftOut)
         return;
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(

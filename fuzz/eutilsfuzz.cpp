@@ -32,7 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const QString text = Eutils::decodeAnswer(bytes);
     if (text.contains(QChar(0)))
         fail("a zero byte survived the decoding");
+    // In a declared code the answer reads whole or is refused with a reason.
+    for (const char* type : { "text/plain; charset=ISO-8859-1", "text/xml; charset=UTF-8",
+             "text/plain; charset=\"EUC-JP\"", "text/plain; charset=x-none" }) {
+        QString why;
+        const QString declared = Eutils::decodeAnswer(bytes, QByteArray(type), &why);
+        if (declared.isNull() == why.isEmpty())
+            fail("an answer neither read nor refused with a reason");
+        if (declared.contains(QChar(0)))
+            fail("a zero byte survived the decoding in a declared code");
+    }
     const Eutils::SearchAnswer answer = Eutils::parseSearchAnswer(text);
+    if (answer.count > 0 && answer.problem.isEmpty()
+        && (answer.result.at(1).trimmed().isEmpty() || answer.result.at(2).trimmed().isEmpty()))
+        fail("a count without query key or web environment taken as usable");
     if (answer.result.size() != 3)
         fail("the search result does not hold three entries");
     if (answer.count < 0)

@@ -89,10 +89,17 @@ void feed(const QString& path, const Variant& variant, int code, int lines)
     QString input = path;
     int answer = source.startImport(input, &record, code);
     check(answer, record, true);
-    // Only a byte that is no character of the code may keep a readable file out, and it
-    // lies inside the file; code 0 reads every byte.
+    // No text after the end the check found is read: a record never holds a NUL.
+    if (answer > 0 && (answer & ImportRecord)) {
+        for (int i = 1; i < StoredItemCount; ++i) {
+            if (record.item[i].contains(QChar(0)))
+                fail("a NUL reached a record");
+        }
+    }
+    // Only a byte that breaks the text (no character of the code, a NUL inside it, an
+    // accented letter garbled) may keep a readable file out, and it lies inside the file.
     if (answer < 0
-        && (source.failure() != ImportSource::Undecodable || code == CodeAscii
+        && (source.failure() != ImportSource::Undecodable
             || source.undecoded().offset < 0
             || source.undecoded().offset >= QFileInfo(path).size()))
         fail("a readable file refused");

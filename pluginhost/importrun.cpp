@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "importsource.h"
+#include "storetally.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,12 @@ int ImportRun::take(int answer)
     if (answer < 0) {
         end = InputFailed;
         return answer;
+    }
+    // A file that ends inside a character was cut short: the record it ends in is cut too.
+    if ((answer & ImportRecord) && (answer & ImportEnd) && source && source->inputCut()) {
+        clearPending();
+        cutRecordLeft = true;
+        answer = ImportEnd;
     }
     if (answer & ImportRecord)
         ++reads;
@@ -211,6 +218,8 @@ bool ImportRun::writePending()
             || (result == DataBase::PutOverflowFailed && model->database()
                 && model->database()->overflowFull());
         end = full ? DataFileFull : WriteFailed;
+        if (full && result == DataBase::PutOverflowFailed)
+            overflowFull = StoreTally::overflowFullText(row, record);
         return false;
     }
     if (result == DataBase::PutIndexFailed && model->database() && model->database()->indexFull()) {
@@ -266,6 +275,11 @@ bool ImportRun::commitWrites()
     unflushed = 0;
     unflushedIndexFull = 0;
     return ok;
+}
+
+bool ImportRun::inputCut() const
+{
+    return source && source->inputCut();
 }
 
 QString ImportRun::indexFullReport() const

@@ -83,6 +83,13 @@ public:
     QString indexFullReport() const;
     // A batch could not be written whole: the data file needs the data-file check.
     bool checkNeeded() const { return partlyWritten; }
+    // The run stopped because the overflow file had no place for the long items of a
+    // record: which record, and what helps; empty otherwise.
+    QString overflowFullReport() const { return overflowFull; }
+    // The input file ended inside a character, and the record it ended in was left out.
+    bool cutRecordLeftOut() const { return cutRecordLeft; }
+    // The input file ended inside a character (cut short).
+    bool inputCut() const;
 
     // Time spent in the store (duplicate search and writing), for the timing program.
     qint64 storeNanoseconds() const { return storeTime; }
@@ -125,6 +132,8 @@ private:
     qint64 batchBytes;
     QElapsedTimer sinceCommit;
     Ending end = Running;
+    QString overflowFull;
+    bool cutRecordLeft = false;
     qint64 storeTime = 0;
     bool doisLoaded = false;
     QMultiHash<size_t, int> doiRecords; // hash of the DOI, physical record number

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
 
 struct tagDataItems;
@@ -61,20 +63,33 @@ public:
         int code = -1;
     };
     Undecoded undecoded() const { return undecodedInput; }
+    // All that the look through the file found: why it was refused, or that it is read
+    // only up to NUL padding or a cut last character.
+    const LineReader::CodeCheck& codeCheck() const { return checked; }
+    // The file ends inside a character: it was cut short, and its last record with it.
+    bool inputCut() const { return checked.cut; }
 
 protected:
     // Looks a file through before anything of it is read: false, with undecoded() set,
-    // when a byte is no character of the code the file would be read in, so that no
-    // garbled text is stored.
+    // when a byte is no character of the code the file would be read in, when one breaks
+    // it, or when it reads as Latin words garbled, so that no garbled text is stored.
     bool checkCode(QIODevice* device, int codecIndex)
     {
-        int code = codecIndex;
-        const qint64 offset = LineReader::undecodedByte(device, codecIndex, &code);
-        undecodedInput = offset >= 0 ? Undecoded { offset, code } : Undecoded();
-        return offset < 0;
+        checked = LineReader::checkCode(device, codecIndex);
+        const bool clean = checked.verdict == LineReader::CodeCheck::Clean;
+        undecodedInput = clean ? Undecoded() : Undecoded { checked.offset, checked.code };
+        return clean;
+    }
+    // A reader of the checked file: in the code the check found, up to where its text ends.
+    std::unique_ptr<LineReader> checkedReader(QIODevice* device)
+    {
+        auto reader = std::make_unique<LineReader>(device, checked.code);
+        reader->setEnd(checked.textEnd);
+        return reader;
     }
 
     Undecoded undecodedInput;
+    LineReader::CodeCheck checked;
 };
 
 #endif

@@ -146,7 +146,7 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
             notReady = Undecodable;
             return -1;
         }
-        stream = std::make_unique<LineReader>(file.get(), codecIndex);
+        stream = checkedReader(file.get());
         usedCode = stream->codeUsed();
     } else {
         const QClipboard* clipboard = QGuiApplication::clipboard();

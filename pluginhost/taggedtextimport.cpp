@@ -102,7 +102,7 @@ int TaggedTextImport::startImport(QString& fileName, tagDataItems* items, int co
         return -1;
     }
     if (file) {
-        stream = std::make_unique<LineReader>(file.get(), codecIndex);
+        stream = checkedReader(file.get());
     } else {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         clipboardText = clipboard ? clipboard->text() : QString();

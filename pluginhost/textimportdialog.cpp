@@ -224,6 +224,11 @@ ImportSource::Undecoded TextImportDialog::sourceUndecoded() const
     return source ? source->undecoded() : ImportSource::Undecoded();
 }
 
+LineReader::CodeCheck TextImportDialog::sourceCodeCheck() const
+{
+    return source ? source->codeCheck() : LineReader::CodeCheck();
+}
+
 int TextImportDialog::prepareTextImport(QString& dataFile, QString& settingsFolder, int readMethod,
     int interval, int codecIndex, int duplicateHandling)
 {

@@ -84,6 +84,8 @@ public:
     QString sourceFailureDetail() const;
     // The first byte of the file that is no character of its code (Undecodable).
     ImportSource::Undecoded sourceUndecoded() const;
+    // What the look through the input file found (why it was refused, a cut end).
+    LineReader::CodeCheck sourceCodeCheck() const;
     QTimer* timer() const { return tickTimer; }
     bool similarRecordShown() const { return similarShown; }
 

@@ -68,7 +68,7 @@ int TransferImport::startImport(QString& fileName, tagDataItems* items, int code
             notStarted = Undecodable;
             return -1;
         }
-        stream = std::make_unique<LineReader>(file.get(), codecIndex);
+        stream = checkedReader(file.get());
     } else {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         clipboardText = clipboard ? clipboard->text() : QString();

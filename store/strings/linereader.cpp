@@ -321,13 +321,13 @@ int LineReader::scanUtf8(const QByteArray& firstPiece)
     if (!scan.add(firstPiece.constData(), firstPiece.size()))
         return NotUtf8;
     bool valid = true;
-    if (!device->atEnd()) {
+    if (!device->atEnd() && allowed(1) > 0) {
         if (device->isSequential())
             return scan.sawMultiByte() ? Utf8 : NotUtf8;
         const qint64 resume = device->pos();
         QByteArray block(1 << 16, Qt::Uninitialized);
         for (;;) {
-            const qint64 got = device->read(block.data(), block.size());
+            const qint64 got = device->read(block.data(), allowed(block.size()));
             if (got <= 0)
                 break;
             if (!scan.add(block.constData(), got)) {
@@ -342,120 +342,11 @@ int LineReader::scanUtf8(const QByteArray& firstPiece)
     return scan.sawMultiByte() ? Utf8 : AsciiOnly;
 }
 
-namespace
+qint64 LineReader::allowed(qint64 size) const
 {
-
-// The offset in a line (LF ends it; no multi-byte sequence of these codes holds one) of its
-// first byte that does not decode, or -1.
-qint64 undecodedInLine(QTextCodec* codec, const QByteArray& line, bool utf8)
-{
-    if (!utf8) {
-        // The Japanese codes give a replacement character for what they cannot read and
-        // hold none of their own; a blank after the end shows a character cut off there.
-        const QString text = codec->toUnicode(line + ' ');
-        const qsizetype replaced = text.indexOf(QChar(QChar::ReplacementCharacter));
-        return replaced < 0 ? -1 : codec->fromUnicode(text.left(replaced)).size();
-    }
-    {
-        QTextCodec::ConverterState whole(QTextCodec::IgnoreHeader);
-        codec->toUnicode(line.constData(), int(line.size()), &whole);
-        if (whole.invalidChars == 0 && whole.remainingChars == 0)
-            return -1;
-    }
-    // Byte by byte: the first sequence that does not read is named by its first byte.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    qsizetype sequenceStart = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (state.remainingChars == 0)
-            sequenceStart = i;
-        codec->toUnicode(line.constData() + i, 1, &state);
-        if (state.invalidChars > 0)
-            return sequenceStart;
-    }
-    return state.remainingChars > 0 ? sequenceStart : -1;
-}
-
-} // namespace
-
-qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)
-{
-    if (usedCode)
-        *usedCode = code;
-    if (!device || device->isSequential() || !device->isReadable())
-        return -1;
-    const qint64 start = device->pos();
-    int used = code;
-    {
-        LineReader probe(device, code);
-        used = probe.codeUsed();
-    }
-    if (usedCode)
-        *usedCode = used;
-    device->seek(start);
-    int mark = 0;
-    codecForMark(device->peek(4), &mark);
-    qint64 bad = -1;
-    if (used == CodeUtf16 || used == CodeUtf16Bom) {
-        // Two bytes a unit: an odd byte at the end is half a character.
-        const qint64 size = device->size() - start - mark;
-        bad = size % 2 != 0 ? device->size() - 1 - start : -1;
-    } else if (used != CodeAscii) {
-        // Code 0 reads every byte; the others line by line.
-        const bool utf8 = used == CodeUtf8 || used == CodeUtf8Bom;
-        QTextCodec* codec = utf8 ? QTextCodec::codecForName("UTF-8") : readerCodec(used);
-        // Read in large blocks: the device may be unbuffered, where a line read costs a
-        // system call a byte. Each piece is checked up to its last line end, or for a line
-        // longer than a block, up to the last byte that ends a character.
-        qint64 at = mark;
-        device->seek(start + mark);
-        QByteArray carry;
-        for (;;) {
-            const QByteArray block = device->read(1 << 20);
-            const bool last = block.isEmpty() || device->atEnd();
-            QByteArray piece = carry + block;
-            if (piece.isEmpty())
-                break;
-            qsizetype end = piece.size();
-            if (!last) {
-                const qsizetype lineEnd = piece.lastIndexOf('\n');
-                if (lineEnd >= 0) {
-                    end = lineEnd + 1;
-                } else {
-                    auto byte = [&piece](qsizetype i) {
-                        return static_cast<unsigned char>(piece.at(i));
-                    };
-                    if (utf8) {
-                        while (end > 0 && (byte(end - 1) & 0xC0) == 0x80)
-                            --end;
-                        if (end > 0 && byte(end - 1) >= 0xC0)
-                            --end;
-                    } else {
-                        const unsigned char safe = used == CodeShiftJis ? 0x40 : 0x80;
-                        while (end > 0 && byte(end - 1) >= safe)
-                            --end;
-                    }
-                    if (end == 0)
-                        end = piece.size();
-                }
-            }
-            const qint64 inPiece = undecodedInLine(codec, piece.left(end), utf8);
-            if (inPiece >= 0) {
-                bad = at + inPiece;
-                break;
-            }
-            at += end;
-            carry = piece.mid(end);
-            if (last && carry.isEmpty())
-                break;
-            if (last) {
-                const qint64 inRest = undecodedInLine(codec, carry, utf8);
-                bad = inRest >= 0 ? at + inRest : -1;
-                break;
-            }
-        }
-    }
-    device->seek(start);
-    return bad;
+    if (byteEnd < 0 || !device)
+        return size;
+    return qBound(qint64(0), byteEnd - device->pos(), size);
 }
 
 int LineReader::codeUsed()
@@ -476,7 +367,7 @@ bool LineReader::fill()
         QByteArray first;
         // The mark needs up to three bytes; a device may hand out fewer at a time.
         while (first.size() < 3) {
-            const QByteArray more = device->read(qMax(pieceSize, 3) - first.size());
+            const QByteArray more = device->read(allowed(qMax(pieceSize, 3) - first.size()));
             if (more.isEmpty())
                 break;
             first += more;
@@ -498,7 +389,7 @@ bool LineReader::fill()
     if (carried > 0)
         std::memcpy(piece.data(), utf8Carry.constData(), size_t(carried));
     utf8Carry.clear();
-    const qint64 got = device->read(piece.data() + carried, pieceSize);
+    const qint64 got = device->read(piece.data() + carried, allowed(pieceSize));
     if (got <= 0) {
         deviceDone = true;
         // A sequence cut by the end goes to the decoder as it always did.

@@ -47,6 +47,33 @@ public:
     // not looked at (-1).
     static qint64 undecodedByte(QIODevice* device, int code, int* usedCode = nullptr);
 
+    // What one pass over a whole file (a device open at its start) finds before any of it
+    // is read in the given code.
+    struct CodeCheck {
+        enum Verdict {
+            Clean, // its text, perhaps cut or padded (see cut, textEnd)
+            WrongCode, // bytes that are no characters of the code, in several places
+            Damaged, // one byte (or one run of NUL bytes) breaks text that otherwise reads
+            Garbled // it reads, but accented letters of Latin words turn into ideographs,
+                    // half-width katakana or private-use characters
+        };
+        Verdict verdict = Clean;
+        int code = 0; // the code it is read in (a mark or UTF-8 bytes may choose another)
+        qint64 offset = -1; // the first byte that breaks it, or the first garbled character
+        qint64 line = 0; // the line of that byte, from 1
+        bool nul = false; // that byte is a NUL inside the text
+        qint64 textEnd = -1; // where the text ends before NUL padding or a cut character
+        bool cut = false; // the file ends inside a character
+        int lettersCode = -1; // a code that reads a refused file as letters; -1 none
+        QString reading; // a garbled word as read in code, and as read in lettersCode
+        QString lettersReading;
+    };
+    static CodeCheck checkCode(QIODevice* device, int code);
+
+    // Reads the device only up to end (an offset from its start; -1 the whole device):
+    // NUL padding and a cut last character are left out.
+    void setEnd(qint64 end) { byteEnd = end; }
+
 private:
     bool fill();
     void start(const QByteArray& firstPiece);
@@ -82,6 +109,9 @@ private:
     bool pending = false;
     bool started = false;
     bool deviceDone = false;
+    qint64 byteEnd = -1;
+    // Bytes to ask the device for now: size, or fewer before the end set.
+    qint64 allowed(qint64 size) const;
 };
 
 #endif

@@ -177,6 +177,21 @@ SourceItems readSource(const QString& source, bool colonPages)
         from = at + 1;
     }
     if (found < 2) {
+        // The import plug-ins write "journal [DOI] volume(issue)": words after a bracketed
+        // identifier are the volume and issue even without pages after a colon.
+        const int open = t.indexOf(QLatin1Char('['));
+        const QString head = open > 0 ? t.left(open).trimmed() : QString();
+        const QString whole = journalPart.trimmed();
+        if (s != t && !head.isEmpty() && whole.size() > head.size() && whole.startsWith(head)
+            && whole.at(head.size()) == QLatin1Char(' ')) {
+            const JournalWords words = journalWords(whole);
+            if (words.journal.size() >= head.size()) {
+                items[JournalSlot] = words.journal;
+                items[VolumeSlot] = words.volume;
+                items[IssueSlot] = words.issue;
+                return items;
+            }
+        }
         items[JournalSlot] = journalPart;
         return items;
     }

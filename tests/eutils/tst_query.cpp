@@ -150,6 +150,9 @@ private slots:
     void searchAndFetch();
     void searchAnswers_data();
     void searchAnswers();
+    void answerCodes_data();
+    void answerCodes();
+    void fetchCompressionBomb();
     void searchErrors();
     void searchTimeout();
     void drippingServerTimesOut_data();
@@ -227,16 +230,32 @@ void TestQuery::searchAnswers_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("list");
+    QTest::addColumn<bool>("usable");
     QTest::newRow("no count") << QByteArray("<eSearchResult><QueryKey>1</QueryKey></eSearchResult>")
-                              << 0 << QStringList({ "", "1", "" });
+                              << 0 << QStringList({ "", "1", "" }) << true;
+    QTest::newRow("nothing found")
+        << QByteArray("<eSearchResult><Count>0</Count></eSearchResult>") << 0
+        << QStringList({ "0", "", "" }) << true;
+    // An answer without its closing element was cut: it ends the search with a message
+    // (these rows were read as answers before).
     QTest::newRow("not a number") << QByteArray("<Count>two</Count>") << 0
-                                  << QStringList({ "two", "", "" });
-    QTest::newRow("unclosed") << QByteArray("<Count>3") << 0 << QStringList({ "", "", "" });
+                                  << QStringList({ "two", "", "" }) << false;
+    QTest::newRow("unclosed") << QByteArray("<Count>3") << 0 << QStringList({ "", "", "" })
+                              << false;
     QTest::newRow("negative") << QByteArray("<Count>-4</Count>") << 0
-                              << QStringList({ "-4", "", "" });
-    QTest::newRow("empty") << QByteArray() << 0 << QStringList({ "", "", "" });
-    QTest::newRow("zero byte") << QByteArray("<Co\0unt>5</Count>", 17) << 5
-                               << QStringList({ "5", "", "" });
+                              << QStringList({ "-4", "", "" }) << false;
+    QTest::newRow("empty") << QByteArray() << 0 << QStringList({ "", "", "" }) << false;
+    QTest::newRow("zero byte") << QByteArray("<eSearchResult><Co\0unt>0</Count></eSearchResult>", 48)
+                               << 0 << QStringList({ "0", "", "" }) << true;
+    QTest::newRow("cut inside its XML")
+        << QByteArray("<eSearchResult><Count>1</Count><RetMax>1</Ret") << 1
+        << QStringList({ "1", "", "" }) << false;
+    QTest::newRow("a count without query key and web environment")
+        << QByteArray("<eSearchResult><Count>1</Count></eSearchResult>") << 1
+        << QStringList({ "1", "", "" }) << false;
+    QTest::newRow("a count without web environment")
+        << QByteArray("<eSearchResult><Count>2</Count><QueryKey>1</QueryKey></eSearchResult>")
+        << 2 << QStringList({ "2", "1", "" }) << false;
 }
 
 void TestQuery::searchAnswers()
@@ -244,11 +263,13 @@ void TestQuery::searchAnswers()
     QFETCH(QByteArray, answer);
     QFETCH(int, count);
     QFETCH(QStringList, list);
+    QFETCH(bool, usable);
     const Eutils::SearchAnswer parsed = Eutils::parseSearchAnswer(Eutils::decodeAnswer(answer));
     QCOMPARE(parsed.count, count);
     QCOMPARE(parsed.result, list);
+    QCOMPARE(parsed.problem.isEmpty(), usable);
 
-    // The same through the network.
+    // The same through the network: an answer that cannot be used is told.
     QueryTestServer server;
     server.answers.append(QueryTestServer::ok(answer));
     QNetworkAccessManager manager;
@@ -256,9 +277,82 @@ void TestQuery::searchAnswers()
     QueryTestMessages messages;
     Query query(&manager, term, nullptr, queryTestConfig(server.base()));
     query.setMessageHandler(messages.handler());
+    if (!usable) {
+        QCOMPARE(query.exec(), 1);
+        QCOMPARE(messages.texts, QStringList { parsed.problem });
+        QCOMPARE(query.result(), 0);
+        return;
+    }
     QCOMPARE(query.exec(), 0);
     QCOMPARE(query.result(), count);
     QCOMPARE(query.queryList(), list);
+}
+
+void TestQuery::answerCodes_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // null: refused
+    QTest::addColumn<QString>("problem");
+    const QByteArray latin1 = "TI  - Gr\xf6\xdf" "e of M\xfcller cells";
+    const QString read = QString::fromUtf8("TI  - Gr\xc3\xb6\xc3\x9f" "e of M\xc3\xbcller cells");
+    QTest::newRow("ISO 8859-1 declared") << QByteArray("text/plain; charset=ISO-8859-1") << latin1
+                                         << read << QString();
+    QTest::newRow("quoted charset") << QByteArray("text/plain; charset=\"iso-8859-1\"") << latin1
+                                    << read << QString();
+    QTest::newRow("ISO 8859-1 sent as UTF-8") << QByteArray("text/plain; charset=UTF-8") << latin1
+                                              << QString() << "byte 9 is no character";
+    QTest::newRow("ISO 8859-1, no charset") << QByteArray("text/plain") << latin1 << QString()
+                                            << "byte 9 is no character";
+    QTest::newRow("UTF-8, no charset") << QByteArray() << read.toUtf8() << read << QString();
+    QTest::newRow("UTF-8 cut at its end") << QByteArray() << QByteArray("ab\xc3") << QString()
+                                          << "byte 3 is no character";
+    QTest::newRow("unknown code") << QByteArray("text/plain; charset=x-none") << latin1
+                                  << QString() << "not known (x-none)";
+}
+
+// An answer is read in the code it declares; one that is not text of that code is refused
+// with its byte, never turned into replacement characters.
+void TestQuery::answerCodes()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QString why;
+    const QString decoded = Eutils::decodeAnswer(bytes, type, &why);
+    QCOMPARE(decoded, text);
+    if (problem.isEmpty())
+        QVERIFY(why.isEmpty());
+    else
+        QVERIFY2(why.contains(problem), qPrintable(why));
+}
+
+// An answer packed to unpack to 64 MB is stopped and told at once, not after the timeout.
+void TestQuery::fetchCompressionBomb()
+{
+    QByteArray packed = qCompress(QByteArray(64 * 1024 * 1024, 'a'), 9);
+    packed.remove(0, 4); // qCompress's length before the zlib stream
+    QueryTestServer server;
+    server.answers.append("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+                          "Content-Encoding: deflate\r\nContent-Length: "
+        + QByteArray::number(packed.size()) + "\r\nConnection: close\r\n\r\n" + packed);
+    QNetworkAccessManager manager;
+    QStringList result { "1", "7", "env" };
+    QueryTestMessages messages;
+    // A timeout far longer than the wait: only a message at once passes.
+    DownloadDialog dialog(&manager, result, nullptr, queryTestConfig(server.base(), 600));
+    dialog.setMessageHandler(messages.handler());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.startRead();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains(QLatin1String("unpack"))
+            || messages.texts.at(0).contains(QLatin1String("16 MB")),
+        qPrintable(messages.texts.at(0)));
+    QVERIFY(dialog.result().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestQuery::searchErrors()

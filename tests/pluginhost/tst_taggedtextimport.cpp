@@ -512,8 +512,9 @@ void tst_TaggedTextImport::hugeAndBinaryInput()
     bytes += "AB  - " + QByteArray(3 << 20, 'x') + "\n\n";
     // A journal and a volume each as long as a source may be: together they are longer.
     bytes += "TI  - t\nTA  - " + QByteArray(390, 'J') + "\nVI  - " + QByteArray(390, '1') + "\n\n";
+    // No NUL among them: a NUL inside the text is damage in every code.
     for (int i = 0; i < 65536; ++i)
-        bytes += char(i * 131 % 256);
+        bytes += char(i * 131 % 256 == 0 ? 1 : i * 131 % 256);
     const QString file = folder->filePath(QStringLiteral("huge.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
     DataModel model;

@@ -65,6 +65,8 @@ struct Outcome {
     int written = 0;
     int reads = 0;
     int ending = ImportRun::Running;
+    QString overflowFull;
+    bool cutRecordLeftOut = false;
 };
 
 // A whole continuous or test run, the timer taking the steps.
@@ -88,6 +90,8 @@ Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int meth
     outcome.written = dialog.finalResult();
     outcome.reads = dialog.run().readCount();
     outcome.ending = dialog.run().ending();
+    outcome.overflowFull = dialog.run().overflowFullReport();
+    outcome.cutRecordLeftOut = dialog.run().cutRecordLeftOut();
     return outcome;
 }
 } // namespace
@@ -108,6 +112,7 @@ private slots:
     void formatErrorAfterRecords();
     void dataFileFull();
     void overflowFileFull();
+    void cutFileLeavesItsLastRecord();
     void differentDoisAreNotDuplicates_data();
     void differentDoisAreNotDuplicates();
     void identifiersDecide_data();
@@ -412,6 +417,34 @@ void TestTextImport::overflowFileFull()
     QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
     QCOMPARE(outcome.written, 2);
     QCOMPARE(model.recordNumber(), 2);
+    // Told as the full overflow file it is, naming the record and what helps.
+    QVERIFY2(outcome.overflowFull.startsWith(QStringLiteral(
+                 "The data file is full: its overflow file has no place left for the long "
+                 "items of record 3 (Tolvan JD, \"Long three\")")),
+        qPrintable(outcome.overflowFull));
+    QVERIFY(outcome.overflowFull.contains(QStringLiteral("or a new data file")));
+}
+
+// A file cut inside a character imports its whole records and leaves the cut last one.
+void TestTextImport::cutFileLeavesItsLastRecord()
+{
+    const QString path = folder->filePath(QStringLiteral("cut.ref"));
+    DataModel model;
+    QVERIFY(createDataFile(model, path));
+    const QString input = folder->filePath(QStringLiteral("cut.txt"));
+    TestSupport::writeAll(input,
+        medlineRecord("1", "Caf\xC3\xA9 one", "") + medlineRecord("2", "Short two", "")
+            + "PMID- 3\r\nTI  - Na\xC3");
+    const Outcome outcome = runContinuous(
+        model, input, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, 2);
+    QVERIFY(outcome.cutRecordLeftOut);
+    QCOMPARE(model.recordNumber(), 2);
+    tagDataItems record;
+    model.clearItems(&record, 0);
+    QCOMPARE(model.getRawRecord(1, &record), 0);
+    QCOMPARE(record.item[2], QString::fromUtf8("Caf\xC3\xA9 one"));
 }
 
 void TestTextImport::differentDoisAreNotDuplicates_data()

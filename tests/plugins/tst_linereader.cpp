@@ -53,6 +53,9 @@ private slots:
     void utf8FoundAnywhere();
     void undecodedByte_data();
     void undecodedByte();
+    void codeCheck_data();
+    void codeCheck();
+    void readsUpToTextEnd();
 };
 
 void TestLineReader::lineEnds_data()
@@ -383,6 +386,156 @@ void TestLineReader::undecodedByte()
     QCOMPARE(LineReader::undecodedByte(&buffer, code, &found), qint64(offset));
     QCOMPARE(found, used);
     QCOMPARE(buffer.pos(), qint64(0));
+}
+
+namespace
+{
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+} // namespace
+
+// What the look through a whole file finds: the verdict, the code it is read in, the
+// first byte that breaks it and its line, where its text ends, and which code reads a
+// refused file as letters.
+void TestLineReader::codeCheck_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("offset"); // -1: none; -2: any
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("textEnd");
+    QTest::addColumn<int>("letters"); // -2: any
+    using C = LineReader::CodeCheck;
+    // Every accented letter of these Latin-1 words is followed by a letter: under
+    // Shift-JIS each pair is a valid ideograph.
+    const QByteArray garbled = "TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n";
+    for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        const int verdict = code == CodeShiftJis ? C::Garbled : C::WrongCode;
+        QTest::addRow("Latin-1 under %s", name.constData())
+            << garbled << code << verdict << code << 9 << 1 << -1 << int(CodeAscii);
+    }
+    // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters.
+    const QByteArray windows = "TI  - \x93Na\xEFve\x94 views \x96 M\xFCller\n";
+    for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        QTest::addRow("Windows-1252 under %s", name.constData())
+            << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << int(CodeAscii);
+    }
+    QTest::newRow("Latin-1 as code 0") << garbled << int(CodeAscii) << int(C::Clean)
+                                       << int(CodeAscii) << -1 << 0 << -1 << -1;
+    QTest::newRow("Shift-JIS text") << encodeWithCodec(codecForCode(CodeShiftJis),
+        QString::fromUtf8("TI  - \xE6\x97\xA5\xE6\x9C\xAC DNA\xE8\xAA\x9E\n"))
+                                    << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis)
+                                    << -1 << 0 << -1 << -1;
+    const QByteArray surrogate = "\xFF\xFE" + utf16le(QStringLiteral("TI  - D"))
+        + QByteArray("\x3D\xD8", 2) + utf16le(QString::fromUtf8("\xC3\xA9port\xC3\xA9\n"));
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << surrogate << int(CodeShiftJis) << int(C::Damaged) << int(CodeUtf16Bom) << 16 << 1
+        << -1 << -2;
+    const QByteArray pairOk = "\xFF\xFE" + utf16le(QString::fromUtf8("TI  - \xF0\x9F\x98\x80\n"));
+    QTest::newRow("UTF-16 with a whole pair") << pairOk << int(CodeUtf16) << int(C::Clean)
+                                              << int(CodeUtf16Bom) << -1 << 0 << -1 << -1;
+    const QByteArray lowFirst = utf16le(QStringLiteral("TI  - a")) + QByteArray("\x00\xDC", 2)
+        + utf16le(QStringLiteral("b\n"));
+    QTest::newRow("UTF-16 without mark, a lone low surrogate")
+        << lowFirst << int(CodeUtf16) << int(C::Damaged) << int(CodeUtf16) << 14 << 1 << -1 << -2;
+    const QByteArray cut = "TI  - caf\xC3\xA9\nTI  - na\xC3";
+    for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeAscii) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        QTest::addRow("UTF-8 cut inside its last character, under %s", name.constData())
+            << cut << code << int(C::Clean) << int(CodeUtf8) << -1 << 0 << int(cut.size()) - 1
+            << -1;
+    }
+    const QByteArray sjisCut = encodeWithCodec(codecForCode(CodeShiftJis),
+                                   QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
+        + "TI  - \x93";
+    QTest::newRow("Shift-JIS cut inside its last character")
+        << sjisCut << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis) << -1 << 0
+        << int(sjisCut.size()) - 1 << -1;
+    const QByteArray stray = "TI  - caf\xC3\xA9\nAB  - x\x80y\nTI  - b\n";
+    for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        QTest::addRow("one stray byte mid-file, under %s", name.constData())
+            << stray << code << int(C::Damaged) << int(CodeUtf8) << int(stray.indexOf('\x80'))
+            << 2 << -1 << -2;
+    }
+    const QByteArray sjisStray = encodeWithCodec(codecForCode(CodeShiftJis),
+                                     QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
+        + "AB  - x\x88\ty\n";
+    QTest::newRow("one stray byte in Shift-JIS")
+        << sjisStray << int(CodeShiftJis) << int(C::Damaged) << int(CodeShiftJis)
+        << int(sjisStray.indexOf('\x88')) << 2 << -1 << -2;
+    const QByteArray text = "TI  - a\n\nTI  - b\n";
+    for (int code : { int(CodeShiftJis), int(CodeUtf8), int(CodeAscii) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        QTest::addRow("NUL padding, under %s", name.constData())
+            << text + QByteArray(8192, '\0') << code << int(C::Clean) << code << -1 << 0
+            << int(text.size()) << -1;
+        QTest::addRow("a NUL inside a record, under %s", name.constData())
+            << QByteArray("TI  - a\nAB  - x\0y\n\nTI  - b\n", 27) << code << int(C::Damaged)
+            << code << 15 << 2 << -1 << -2;
+    }
+    QTest::newRow("UTF-16 NUL padding")
+        << "\xFF\xFE" + utf16le(QStringLiteral("TI  - a\n")) + QByteArray(101, '\0')
+        << int(CodeUtf16) << int(C::Clean) << int(CodeUtf16Bom) << -1 << 0 << 18 << -1;
+}
+
+void TestLineReader::codeCheck()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(int, verdict);
+    QFETCH(int, used);
+    QFETCH(int, offset);
+    QFETCH(int, line);
+    QFETCH(int, textEnd);
+    QFETCH(int, letters);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    QCOMPARE(int(check.verdict), verdict);
+    QCOMPARE(check.code, used);
+    if (offset != -2)
+        QCOMPARE(check.offset, qint64(offset));
+    if (verdict != LineReader::CodeCheck::Clean)
+        QCOMPARE(check.line, qint64(line));
+    QCOMPARE(check.textEnd, qint64(textEnd));
+    QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
+    if (letters != -2)
+        QCOMPARE(check.lettersCode, letters);
+    QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
+            && used != CodeUtf16 && used != CodeUtf16Bom);
+    QCOMPARE(buffer.pos(), qint64(0));
+    if (verdict == LineReader::CodeCheck::Garbled) {
+        // Both readings of the garbled word are told.
+        QCOMPARE(check.lettersReading, QString::fromUtf8("Alc\xC3\xA1zar"));
+        QVERIFY(check.reading.startsWith(QLatin1String("Alc")));
+        QVERIFY(check.reading != check.lettersReading);
+    }
+}
+
+// A reader limited to the text's end reads no NUL padding and no cut character.
+void TestLineReader::readsUpToTextEnd()
+{
+    const QByteArray bytes = "TI  - caf\xC3\xA9\nTI  - b" + QByteArray(4096, '\0');
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, CodeShiftJis);
+    QCOMPARE(check.textEnd, qint64(bytes.indexOf('\0')));
+    LineReader reader(&buffer, check.code);
+    reader.setEnd(check.textEnd);
+    QStringList lines;
+    QString line;
+    while (reader.readLine(&line))
+        lines << line;
+    QCOMPARE(lines, QStringList({ QString::fromUtf8("TI  - caf\xC3\xA9"), "TI  - b" }));
 }
 
 VORN_TEST_GUILESS_MAIN(TestLineReader)

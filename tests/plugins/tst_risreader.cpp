@@ -174,10 +174,13 @@ void TestRisReader::edgeCases_data()
     QTest::newRow("Y1 and N2 only fall back")
         << "PY  - 1999\nY1  - 2001\nAB  - Abstract\nN2  - Other\nER  - \n" << 0
         << QList<Items> { items({ today, "", "", "", "1999", "", "Abstract", "", "EJ" }) };
+    // A file cut inside its last record: the cut record is not stored.
     QTest::newRow("last record without ER")
         << "TI  - A\nER  - \nTI  - B" << 0
-        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }),
-               items({ today, "", "B", "", "", "", "", "", "EJ" }) };
+        << QList<Items> { items({ today, "", "A", "", "", "", "", "", "EJ" }) };
+    QTest::newRow("cut inside the last record, nothing of it stored")
+        << "TY  - JOUR\nAU  - Lee, A\nTI  - One\nER  - \nTY  - JOUR\nAU  - Grey, B\nTI  - Tw"
+        << 0 << QList<Items> { items({ today, "Lee, A;", "One", "", "", "", "", "", "EJ" }) };
     QTest::newRow("continuations and keyword continuation; a DOI keeps its first line")
         << "KW  - One\nTwo\nAB  - First\n  second\nDO  - 10.1/x\nlost\nER  - \n" << 0x2
         << QList<Items> { items({ today, "", "", "[10.1/x]", "", "One, Two", "First second", "",
@@ -238,7 +241,7 @@ void TestRisReader::hostileInput()
     for (int i = 0; i < 3000; ++i)
         bytes += "AU  - Name" + QByteArray::number(i) + ", X\nKW  - k\nAB  - "
             + QByteArray(2000, 'a') + "\n";
-    bytes += "SP  - " + QByteArray(200000, '9') + "\nEP  - 1\n";
+    bytes += "SP  - " + QByteArray(200000, '9') + "\nEP  - 1\nER  - \n";
     const ReaderRun run = runBytesWith<RisReader>(bytes, RisReader::AllOptions);
     QCOMPARE(run.records.size(), 1);
     const QList<int> capacities = maxItemLengths();

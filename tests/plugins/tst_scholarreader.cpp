@@ -131,8 +131,11 @@ void TestScholarReader::risForm_data()
     QTest::newRow("DOI without publisher")
         << "TY  - BOOK\nTI  - T\nDO  - 10.1/x\nER  - \n"
         << QList<Items> { items({ today, "", "T", "[10.1/x]", "", "", "", "", "EB" }) };
+    // A file cut inside its last record: the cut record is not stored.
     QTest::newRow("last record without ER")
-        << "[Google Scholar output: ris]\nTY  - JOUR\nTI  - T\n"
+        << "[Google Scholar output: ris]\nTY  - JOUR\nTI  - T\n" << QList<Items> {};
+    QTest::newRow("cut inside the last record")
+        << "[Google Scholar output: ris]\nTY  - JOUR\nTI  - T\nER  - \nTY  - JOUR\nAB  - Abs"
         << QList<Items> { items({ today, "", "T", "", "", "", "", "", "EJ" }) };
 }
 

@@ -112,6 +112,8 @@ void DownloadDialog::startRead()
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "PubMed-Search");
     request.setTransferTimeout(config.timeoutSeconds * 1000);
+    // A packed answer may unpack to no more than the answers' cap.
+    request.setDecompressedSafetyCheckThreshold(Eutils::MaxAnswerBytes / 4);
     // A redirect never leads to another server, nor from https to plain http.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -126,6 +128,15 @@ void DownloadDialog::startRead()
     reply->setReadBufferSize(Eutils::ChunkBytes);
     connect(reply, &QNetworkReply::readyRead, this, &DownloadDialog::readResult);
     connect(reply, &QNetworkReply::finished, this, &DownloadDialog::setResult);
+    // An error (an answer that cannot be unpacked among them) is told at once, not after
+    // the timeout.
+    connect(reply, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
+        if (!reply)
+            return;
+        fail(code == QNetworkReply::OperationCanceledError
+                ? Eutils::timeoutText(config.timeoutSeconds)
+                : Eutils::replyErrorText(reply, code));
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::showProgress);
     deadline->start(config.timeoutSeconds * 1000);
 }
@@ -149,11 +160,18 @@ void DownloadDialog::setResult()
     if (code != QNetworkReply::NoError) {
         fail(code == QNetworkReply::OperationCanceledError
                 ? Eutils::timeoutText(config.timeoutSeconds)
-                : Eutils::errorText(code));
+                : Eutils::replyErrorText(reply, code));
+        return;
+    }
+    QString problem;
+    const QString decoded = Eutils::decodeAnswer(
+        bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
+    if (!problem.isEmpty()) {
+        fail(problem);
         return;
     }
     endReply();
-    text = Eutils::decodeAnswer(bytes) + QLatin1Char('\n');
+    text = decoded + QLatin1Char('\n');
     bytes.clear();
     restoreCursor();
     accept();

@@ -2,6 +2,8 @@
 
 #include "dataitems.h"
 
+#include <QCoreApplication>
+#include <QTextCodec>
 #include <QUrl>
 
 namespace Eutils
@@ -11,6 +13,62 @@ QString decodeAnswer(QByteArray bytes)
 {
     bytes.replace('\0', QByteArray());
     return QString::fromUtf8(bytes);
+}
+
+QByteArray declaredCharset(const QByteArray& contentType)
+{
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray item = part.trimmed();
+        if (!item.toLower().startsWith("charset="))
+            continue;
+        QByteArray value = item.mid(8).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value.trimmed().toLower();
+    }
+    return QByteArray();
+}
+
+QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* problem)
+{
+    bytes.replace('\0', QByteArray());
+    QByteArray charset = declaredCharset(contentType);
+    if (charset.isEmpty())
+        charset = "utf-8";
+    QTextCodec* codec = QTextCodec::codecForName(charset);
+    if (!codec) {
+        if (problem)
+            *problem = QCoreApplication::translate("Query",
+                "The server's answer is in a character code that is not known (%1): it was "
+                "not used.")
+                           .arg(QString::fromLatin1(charset));
+        return QString();
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    // The first byte that does not read, found byte by byte.
+    QTextCodec::ConverterState one(QTextCodec::IgnoreHeader);
+    qsizetype start = 0;
+    qsizetype at = bytes.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (one.remainingChars == 0)
+            start = i;
+        codec->toUnicode(bytes.constData() + i, 1, &one);
+        if (one.invalidChars > 0) {
+            at = start;
+            break;
+        }
+    }
+    if (at == bytes.size() && one.remainingChars > 0)
+        at = start;
+    if (problem)
+        *problem = QCoreApplication::translate("Query",
+            "The server's answer is not text of the character code it names (%1): byte %2 is "
+            "no character of it. Nothing was changed.")
+                       .arg(QString::fromLatin1(charset), QString::number(at + 1));
+    return QString();
 }
 
 namespace
@@ -57,6 +115,17 @@ SearchAnswer parseSearchAnswer(const QString& text)
     bool ok = false;
     const int count = answer.result.at(0).trimmed().toInt(&ok);
     answer.count = ok && count > 0 ? count : 0;
+    if (!text.contains(QStringLiteral("</eSearchResult>"))) {
+        answer.problem = QCoreApplication::translate("Query",
+            "The server's search answer ends before its end (it lacks \"</eSearchResult>\"): "
+            "it was cut short. Nothing was changed.");
+    } else if (answer.count > 0
+        && (answer.result.at(1).trimmed().isEmpty() || answer.result.at(2).trimmed().isEmpty())) {
+        answer.problem = QCoreApplication::translate("Query",
+            "The server's search answer counts %1 records but gives no query key or web "
+            "environment to fetch them with. Nothing was changed.")
+                             .arg(answer.count);
+    }
     return answer;
 }
 

@@ -19,11 +19,22 @@ constexpr qint64 ChunkBytes = 51200;
 // between two reads stays whole; zero bytes are dropped, not the text after them.
 QString decodeAnswer(QByteArray bytes);
 
+// An answer's text in the character code its Content-Type declares (UTF-8 when it names
+// none), all its bytes at once; zero bytes are dropped. A byte that is no character of
+// that code, or a code not known, gives a null text and why in problem: nothing garbled
+// reaches the record.
+QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* problem);
+// The charset a Content-Type names, in lower case; empty when it names none.
+QByteArray declaredCharset(const QByteArray& contentType);
+
 // The search answer: the texts of the first <Count>, <QueryKey> and <WebEnv> tags (empty
 // when a tag is missing), in that order, and the count as a number (0 when it is none).
 struct SearchAnswer {
     QStringList result;
     int count = 0;
+    // Why the answer cannot be used: it lacks its closing element (it was cut), or it
+    // counts records but gives no query key or web environment to fetch them with.
+    QString problem;
 };
 SearchAnswer parseSearchAnswer(const QString& text);
 

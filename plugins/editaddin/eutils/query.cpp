@@ -28,6 +28,23 @@ QString errorText(QNetworkReply::NetworkError code)
         .arg(int(code));
 }
 
+QString replyErrorText(QNetworkReply* reply, QNetworkReply::NetworkError code)
+{
+    // A packed answer that cannot be unpacked, or that unpacks to far more than it is.
+    const bool packed = !reply->rawHeader("Content-Encoding").trimmed().isEmpty()
+        && reply->rawHeader("Content-Encoding").trimmed().toLower() != "identity";
+    if ((packed
+            && (code == QNetworkReply::ProtocolFailure
+                || code == QNetworkReply::UnknownContentError))
+        || reply->errorString().contains(QLatin1String("ecompress"), Qt::CaseInsensitive)) {
+        return QCoreApplication::translate("Query",
+            "The server's answer is packed (compressed) and cannot be unpacked, or it unpacks "
+            "to more than 16 MB: the transfer was stopped.\n%1")
+            .arg(reply->errorString());
+    }
+    return errorText(code);
+}
+
 QString timeoutText(int seconds)
 {
     return QCoreApplication::translate("Query", "The server did not answer within %1 seconds.")
@@ -131,6 +148,8 @@ void Query::start()
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "PubMed-Search");
     request.setTransferTimeout(config.timeoutSeconds * 1000);
+    // A packed answer may unpack to no more than the answers' cap.
+    request.setDecompressedSafetyCheckThreshold(Eutils::MaxAnswerBytes / 4);
     // A redirect never leads to another server, nor from https to plain http.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -197,7 +216,18 @@ void Query::setQuery()
         slotError(code);
         return;
     }
-    const Eutils::SearchAnswer parsed = Eutils::parseSearchAnswer(Eutils::decodeAnswer(answer));
+    QString problem;
+    const QString text = Eutils::decodeAnswer(
+        answer, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return;
+    }
+    const Eutils::SearchAnswer parsed = Eutils::parseSearchAnswer(text);
+    if (!parsed.problem.isEmpty()) {
+        fail(parsed.problem);
+        return;
+    }
     count = parsed.count;
     searchResult = parsed.result;
     endReply();
@@ -211,7 +241,7 @@ void Query::slotError(QNetworkReply::NetworkError code)
         return;
     // A transfer timeout aborts the reply as if cancelled.
     const bool timedOut = code == QNetworkReply::OperationCanceledError;
-    fail(timedOut ? Eutils::timeoutText(config.timeoutSeconds) : Eutils::errorText(code));
+    fail(timedOut ? Eutils::timeoutText(config.timeoutSeconds) : Eutils::replyErrorText(reply, code));
 }
 
 void Query::fail(const QString& text)

@@ -76,6 +76,8 @@ namespace Eutils
 {
 // The messages of a failed request; the timeout and size texts name their limits.
 QString errorText(QNetworkReply::NetworkError code);
+// The message of a reply's error; a packed answer that cannot be unpacked says so.
+QString replyErrorText(QNetworkReply* reply, QNetworkReply::NetworkError code);
 QString timeoutText(int seconds);
 QString tooLargeText();
 QString networkErrorTitle();

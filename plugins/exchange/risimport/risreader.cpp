@@ -84,6 +84,16 @@ void RisReader::importSetup()
     startRun();
 }
 
+int RisReader::endOfInput(tagDataItems* record)
+{
+    lastTag = 0;
+    pending = false;
+    gotText = false;
+    clearRecord();
+    ImportHelpers::clearItems(record);
+    return 0;
+}
+
 bool RisReader::endsRecord(const QString& line)
 {
     return line.startsWith(QLatin1String("ER  -"));

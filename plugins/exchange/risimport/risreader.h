@@ -25,6 +25,8 @@ public:
     void setFieldSeparators(const QStringList& separators);
 
     void importSetup();
+    // A last record without its end line is left out: the file was cut inside it.
+    int endOfInput(tagDataItems* record) override;
 
 private:
     bool endsRecord(const QString& line) override;

@@ -43,6 +43,8 @@ private slots:
     void unknownKind();
     void wrongCodeStops_data();
     void wrongCodeStops();
+    void brokenFiles_data();
+    void brokenFiles();
 
 private:
     QString createFile(const QString& name);
@@ -229,15 +231,83 @@ void TestImportCommand::wrongCodeStops()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
     const int first = int(bytes.indexOf(kind == 0 ? '\xE9' : '\xE1')) + 1;
+    const int line = int(bytes.left(first).count('\n')) + 1;
     QCOMPARE(asked.at(0).text,
         QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
             + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
-            + QStringLiteral(" is no character of that code.\nChoose the file's character code "
-                             "and import again. Nothing was imported."));
+            + QStringLiteral(" (line ") + QString::number(line)
+            + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), its "
+                             "bytes are letters.\nChoose the file's character code and import "
+                             "again. Nothing was imported."));
     // Read in its own code the file imports.
     asked.clear();
     if (method == 2)
         QCOMPARE(window.startImport(file, &plugin, kind, method, 0, CodeAscii, 0, false), 1);
+}
+
+void TestImportCommand::brokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QStringList>("said"); // parts of the one message
+    const QByteArray one = "PMID- 1\nTI  - Caf\xC3\xA9 one.\nAU  - Lee A\nDP  - 2001\n\n";
+    const QByteArray two = "PMID- 2\nTI  - Caf\xC3\xA9 two.\nAU  - Grey B\nDP  - 2002\n\n";
+    QTest::newRow("UTF-8 cut inside its last character")
+        << one + two + "PMID- 3\nTI  - Na\xC3" << int(CodeShiftJis) << 2 << 2 << QStringList();
+    QTest::newRow("NUL padding")
+        << one + two + QByteArray(8192, '\0') << int(CodeShiftJis) << 2 << 2 << QStringList();
+    const QByteArray stray = one + "PMID- 2\nTI  - x\x80y\n\n";
+    QTest::newRow("one stray byte")
+        << stray << int(CodeShiftJis) << -1 << 0
+        << QStringList { QStringLiteral(" is damaged: byte %1 (line 7) is no character of UTF-8")
+                             .arg(stray.indexOf('\x80') + 1),
+               "Nothing was imported." };
+    const QByteArray nul = one + QByteArray("PMID- 2\nTI  - x\0y\n\n", 19);
+    QTest::newRow("a NUL inside a record")
+        << nul << int(CodeUtf8) << -1 << 0
+        << QStringList { QStringLiteral(" is damaged: byte %1 (line 7) is a NUL byte")
+                             .arg(nul.indexOf('\0') + 1) };
+    QTest::newRow("Latin-1 garbled under Shift-JIS")
+        << QByteArray("PMID- 1\nTI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez A\n\n")
+        << int(CodeShiftJis) << -1 << 0
+        << QStringList { "does not read as Shift-JIS: read so, Latin words on line 2",
+               QString::fromUtf8("Read as ASCII (ISO 8859-1), it holds \"Alc\xC3\xA1zar\" there."),
+               "Choose the file's character code and import again." };
+}
+
+// A cut, padded or damaged file, or one its code garbles, is told as such; a cut file
+// imports its whole records and leaves the cut one.
+void TestImportCommand::brokenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(int, result);
+    QFETCH(int, records);
+    QFETCH(QStringList, said);
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QString file = folder->filePath(QStringLiteral("input.txt"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, code, 0, false), result);
+    QCOMPARE(window.recordModel()->recordNumber(), records);
+    QCOMPARE(asked.size(), said.isEmpty() ? 0 : 1);
+    for (const QString& part : said)
+        QVERIFY2(asked.at(0).text.contains(part), qPrintable(asked.at(0).text));
+    for (int row = 1; row <= records; ++row) {
+        tagDataItems record;
+        window.recordModel()->clearItems(&record, 0);
+        QCOMPARE(window.recordModel()->getRecord(row, &record), 0);
+        for (int i = 1; i < StoredItemCount; ++i) {
+            QVERIFY(!record.item[i].contains(QChar(QChar::ReplacementCharacter)));
+            QVERIFY(!record.item[i].contains(QChar(0)));
+        }
+    }
 }
 
 void TestImportCommand::unknownKind()

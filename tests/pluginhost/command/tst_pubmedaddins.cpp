@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,8 +43,11 @@ public:
                     lines.append(buffer[socket].left(buffer[socket].indexOf("\r\n")));
                     buffer[socket].clear();
                     const QByteArray body = answers.isEmpty() ? QByteArray() : answers.takeFirst();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    const QByteArray type = types.isEmpty() ? QByteArray() : types.takeFirst();
+                    socket->write("HTTP/1.1 200 OK\r\n"
+                        + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
+                        + "Content-Length: " + QByteArray::number(body.size())
+                        + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
         });
@@ -54,6 +58,7 @@ public:
     QHash<QTcpSocket*, QByteArray> buffer;
     QList<QByteArray> lines;
     QList<QByteArray> answers;
+    QList<QByteArray> types; // the Content-Type of each answer; empty sends none
 };
 
 // Presses Start in the download dialog once it shows.
@@ -80,6 +85,8 @@ private slots:
     void registryListsAll();
     void updateFillsEditor();
     void updateNothingFound();
+    void updateReadsAnswersAsSent_data();
+    void updateReadsAnswersAsSent();
     void showOpensSearch_data();
     void showOpensSearch();
     void openUrl(const QUrl& url) { opened.append(url); }
@@ -237,6 +244,78 @@ void TestPubMedAddins::updateNothingFound()
     QCOMPARE(asked.at(0).text, QStringLiteral("No corresponding record found in the database."));
     QCOMPARE(window->recordEditor()->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
     QCOMPARE(server.lines.size(), 1);
+}
+
+void TestPubMedAddins::updateReadsAnswersAsSent_data()
+{
+    QTest::addColumn<QByteArray>("search");
+    QTest::addColumn<QByteArray>("fetchType");
+    QTest::addColumn<QByteArray>("fetch");
+    QTest::addColumn<QString>("title"); // the editor's title after the update
+    QTest::addColumn<QString>("message"); // a part of the one message; empty: none
+    QTest::addColumn<int>("requests");
+    const QByteArray found = "<eSearchResult><Count>1</Count><QueryKey>7</QueryKey>"
+                             "<WebEnv>env1</WebEnv></eSearchResult>";
+    const QByteArray latin1 = "PMID- 12345678\nTI  - Gr\xf6\xdf" "e of M\xfcller cells\n"
+                              "AU  - M\xfcller H\nTA  - J Biol Chem\nVI  - 284\n";
+    QTest::newRow("ISO 8859-1, declared")
+        << found << QByteArray("text/plain; charset=ISO-8859-1") << latin1
+        << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e of M\xc3\xbcller cells") << QString() << 2;
+    QTest::newRow("ISO 8859-1 sent as UTF-8")
+        << found << QByteArray("text/plain; charset=UTF-8") << latin1 << "Old title"
+        << "byte 24 is no character" << 2;
+    QTest::newRow("search answer cut inside its XML")
+        << QByteArray("<eSearchResult><Count>1</Count><RetMax>1</Ret") << QByteArray()
+        << QByteArray() << "Old title" << "cut short" << 1;
+    QTest::newRow("a count without query key and web environment")
+        << QByteArray("<eSearchResult><Count>1</Count></eSearchResult>") << QByteArray()
+        << QByteArray() << "Old title" << "no query key or web environment" << 1;
+}
+
+// The update reads each answer in the code it declares, and a broken or garbled answer
+// ends it with a message, the editor as it was.
+void TestPubMedAddins::updateReadsAnswersAsSent()
+{
+    QFETCH(QByteArray, search);
+    QFETCH(QByteArray, fetchType);
+    QFETCH(QByteArray, fetch);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    PubMedAddinServer server;
+    server.answers << search << fetch;
+    server.types << QByteArray() << fetchType;
+    writeConfig(server.base());
+    auto window = openWindow();
+    QVERIFY(window);
+    if (requests == 2)
+        QTimer::singleShot(0, pubMedAddinPressStart);
+    // The add-in's own message boxes are read and closed as they show.
+    QStringList said;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&said] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(20);
+    window->addinUpdate();
+    closer.stop();
+    for (const Messages::Request& request : std::as_const(asked))
+        said << request.text;
+    RecordView* editor = window->recordEditor();
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), title);
+    if (message.isEmpty()) {
+        QVERIFY2(said.isEmpty(), said.isEmpty() ? "" : qPrintable(said.at(0)));
+        QCOMPARE(editor->authorEdit->toSimpleHtml().contains(QStringLiteral("M\u00fcller")), true);
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.at(0).contains(message), qPrintable(said.at(0)));
+        QVERIFY(!said.at(0).contains(QChar(QChar::ReplacementCharacter)));
+    }
+    QCOMPARE(server.lines.size(), requests);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestPubMedAddins::showOpensSearch_data()
