@@ -63,7 +63,13 @@ public:
         OpenIndexHasNoRoom = 2048, // the index has no room for another key (indexHasRoom)
         // The last records stored lacked their keys (a session ended without closing the set
         // and without a mark to tell): the index was rebuilt (with OpenIndexRebuilt)
-        OpenIndexBehind = 4096
+        OpenIndexBehind = 4096,
+        // A journal beside the set is not its own or was written by a user who may not
+        // write it: it is not played, the set is only read (takeBackFailure names it)
+        OpenJournalRefused = 8192,
+        // Other users may write the set, and its journal cannot lie where they look for it
+        // (the folder takes no new file): read-only (takeBackFailure names the folder)
+        OpenJournalUnshared = 16384
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -110,6 +116,8 @@ public:
     // The records (physical numbers) that the last opening put back to their version before
     // a change that a kill cut off, and why a put-back could not be made.
     QList<int> takenBackRecords() const { return takenBack; }
+    // The records the change taken back had added, which are gone with it.
+    QList<int> takenBackRemovedRecords() const { return takenBackRemoved; }
     QString takeBackFailure() const { return takeBackError; }
     void closeDataBase();
     // closeDataBase keeping the set's writer lock, for a caller that works on the files
@@ -275,6 +283,7 @@ private:
         DataBase* store;
     };
     void takeBackCutChange(QIODevice::OpenMode* mode);
+    void refuseUnsharedJournal(QIODevice::OpenMode* mode);
     // After a commit was put back: what the files hold is read again.
     void reloadAfterPutBack();
     bool lockForWriting();
@@ -332,6 +341,7 @@ private:
     bool syncEachStore = false;
     QList<int> takenBack;
     QString takeBackError;
+    QList<int> takenBackRemoved;
     QString writeFailure;
     QString closeError;
     // The last store was refused because the overflow file had no place left (the records
