@@ -65,6 +65,12 @@ bool writeSet(const QByteArray& bytes)
         from = at + Separator.size();
     }
     parts << bytes.mid(from);
+    // The opening refuses a records file without the data-file signature: every input long
+    // enough gets it, so that what lies behind the opening is fuzzed.
+    constexpr int SignatureAt = 132;
+    const QByteArray signature("R\0e\0f\0D\0a\0t\0a\0F\0i\0l\0e\0\0\0", 24);
+    if (!parts.isEmpty() && parts.first().size() >= SignatureAt + signature.size())
+        parts.first().replace(SignatureAt, signature.size(), signature);
     for (int i = 0; i < 3; ++i) {
         QFile::remove(setPath(Suffixes[i]));
         if (i >= parts.size())

@@ -266,9 +266,27 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     return 0;
 }
 
+bool DataBase::isDataFile(const QString& path)
+{
+    const int fd = FileLocks::openRegular(path);
+    if (fd < 0)
+        return true; // missing or unreadable: the opening tells that itself
+    QByteArray bytes(RefHeaderLength, '\0');
+    const qint64 got = DataFile::readFrom(fd, bytes.data(), RefHeaderLength, 0);
+    ::close(fd);
+    if (got < 0)
+        return true;
+    const RefHeader header = RefHeader::fromBytes(bytes.constData());
+    return RefHeader::fieldText(header.signature, 12) == refDataFile();
+}
+
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
+    // Before anything is played back, marked or rebuilt: nothing is written to a file that
+    // is no data file.
+    if (!isDataFile(refFile.fileName()))
+        return OpenNotDataFile;
     endWriting();
     notes = 0;
     markError.clear();

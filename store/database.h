@@ -46,7 +46,12 @@ public:
     // could not be read to its end, so a duplicate may have been missed.
     enum { VerifyIndexFailed = -2 };
     // Results of createDatabase and openDatabase besides 0 and -1.
-    enum { CreateExists = 1, OpenNoOverflow = -2 };
+    // OpenNotDataFile: the records file lacks the data-file signature; nothing was opened
+    // or written.
+    enum { CreateExists = 1, OpenNoOverflow = -2, OpenNotDataFile = -3 };
+    // False when path is a readable regular file without the data-file signature in its
+    // header (a text file, say): it is no data file and is never opened as one.
+    static bool isDataFile(const QString& path);
     // What the last openDatabase found besides its result, as bits.
     enum OpenNote {
         OpenLockedElsewhere = 1, // another window or program writes the set: opened read-only
