@@ -714,6 +714,12 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     if (!path.isEmpty())
         path = QFileInfo(path).absoluteFilePath();
     const bool exists = QFileInfo(path).isFile();
+    // A file that is no data file is refused before the set open now is closed, and
+    // nothing is written to it.
+    if (exists && !DataBase::isDataFile(path)) {
+        tellNotDataFile(path);
+        return -1;
+    }
     if (closeFirst == 1 && exists)
         closeDataFiles();
     // A missing file is refused before the model hears of it, so that a set that is
@@ -722,6 +728,10 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     if (exists || fileState == 0) {
         model->setDatabaseFileNames(path);
         rc = model->openDatabase(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+    }
+    if (rc == DataBase::OpenNotDataFile) {
+        tellNotDataFile(path);
+        return -1;
     }
     if (rc < 0) {
         Messages::information(this, tr("Opening data files"),
@@ -740,6 +750,46 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     fileState = 1;
     emit fileStateChanged(true);
     return 0;
+}
+
+void MainWindow::tellNotDataFile(const QString& path)
+{
+    Messages::warning(this, tr("Opening data files"),
+        tr("%1 is not a data file: it lacks the data-file signature.\nIt is not opened, "
+           "and nothing is written to it.")
+            .arg(path));
+}
+
+// What the opening that took back a cut-off change tells: the records that came back as
+// they were, and the records the change had added, which are gone (their IDs when few).
+QString MainWindow::takenBackText(const QString& name, const DataBase& store)
+{
+    constexpr int FewIds = 20;
+    const auto idList = [](const QList<int>& records) {
+        QStringList ids;
+        for (int p : records)
+            ids << QString::number(p);
+        return ids.join(QStringLiteral(", "));
+    };
+    const QList<int> back = store.takenBackRecords();
+    const QList<int> removed = store.takenBackRemovedRecords();
+    QString text = back.isEmpty() && !removed.isEmpty()
+        ? tr("A change of %1 was cut off when the program ended. It has been taken back.")
+              .arg(name)
+        : tr("A change of %1 was cut off when the program ended. It has been taken back: "
+             "%2 are as they were before it.")
+              .arg(name,
+                  back.isEmpty() ? tr("the data file's headers and free records")
+                                 : tr("the records with ID %1").arg(idList(back)));
+    if (!removed.isEmpty()) {
+        text += QLatin1Char('\n');
+        text += removed.size() <= FewIds
+            ? tr("%n record(s) the change had added are removed (ID %1).", nullptr,
+                  int(removed.size()))
+                  .arg(idList(removed))
+            : tr("%n record(s) the change had added are removed.", nullptr, int(removed.size()));
+    }
+    return text;
 }
 
 // What the opening found: another window writes the set, the records file is cut short,
@@ -800,17 +850,22 @@ void MainWindow::tellOpenNotes(int notes)
                "next opening once the data files can be written.")
                 .arg(name, store->takeBackFailure()));
     } else if (notes & DataBase::OpenChangeTakenBack) {
-        QStringList ids;
-        for (int p : store->takenBackRecords())
-            ids << QString::number(p);
-        const QString records = ids.isEmpty()
-            ? tr("the data file's headers and free records")
-            : tr("the records with ID %1").arg(ids.join(QStringLiteral(", ")));
-        Messages::information(this, tr("Opening data files"),
-            tr("A change of %1 was cut off when the program ended. It has been taken back: "
-               "%2 are as they were before it.")
-                .arg(name, records));
+        Messages::information(
+            this, tr("Opening data files"), takenBackText(name, *store));
     }
+    if (notes & DataBase::OpenJournalRefused)
+        Messages::warning(this, tr("Opening data files"),
+            tr("A journal of changes lies beside %1, but it is not this data file's own or "
+               "was written by a user who may not write it:\n%2\nIt is not played back, and "
+               "the data file is opened read only. Remove that file if no change of this "
+               "data file is left in it.")
+                .arg(name, store->takeBackFailure()));
+    if (notes & DataBase::OpenJournalUnshared)
+        Messages::warning(this, tr("Opening data files"),
+            tr("Other users may write %1, but its journal of changes cannot be kept where "
+               "they would find it:\n%2\nThe data file is opened read only, so that no change "
+               "cut off here is missed by another user.")
+                .arg(name, store->takeBackFailure()));
     QString note;
     if ((notes & DataBase::OpenIndexRebuildFailed) && !store->rebuildFailure().isEmpty())
         Messages::warning(this, tr("Opening data files"),

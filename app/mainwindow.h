@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+class DataBase;
 class DataModel;
 class ListView;
 class LongCommand;
@@ -61,6 +62,9 @@ public:
     int openDataFiles(QString& path, bool writable, int closeFirst);
     void reopenFile(QString& path, int oldCount, int closeFirst);
     void tellOpenNotes(int notes);
+    void tellNotDataFile(const QString& path);
+    // The message of an opening that took back a cut-off change.
+    static QString takenBackText(const QString& name, const DataBase& store);
     // The store could not keep its open-for-writing mark: told at once.
     void tellMarkNotKept(const QString& reason);
     void showOpenNote(const QString& note);

@@ -8,7 +8,9 @@
 // An input holds the ".ref", ".ovf" and ".idx" bytes one after the other, each later one
 // after the separator "@VORNFILE@"; a missing part is a missing file. A fourth part is a
 // journal left beside the set by a change that was cut off: the first opening for writing
-// plays it back, and must leave no journal behind unless it says it could not.
+// plays it back, and must leave no journal behind unless it says it could not. A journal
+// whose header names no set (its identity is zero) is made the set's own, sums and all;
+// one naming another set must be left unplayed.
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
@@ -63,6 +65,12 @@ bool writeSet(const QByteArray& bytes)
         from = at + Separator.size();
     }
     parts << bytes.mid(from);
+    // The opening refuses a records file without the data-file signature: every input long
+    // enough gets it, so that what lies behind the opening is fuzzed.
+    constexpr int SignatureAt = 132;
+    const QByteArray signature("R\0e\0f\0D\0a\0t\0a\0F\0i\0l\0e\0\0\0", 24);
+    if (!parts.isEmpty() && parts.first().size() >= SignatureAt + signature.size())
+        parts.first().replace(SignatureAt, signature.size(), signature);
     for (int i = 0; i < 3; ++i) {
         QFile::remove(setPath(Suffixes[i]));
         if (i >= parts.size())
@@ -76,8 +84,12 @@ bool writeSet(const QByteArray& bytes)
     QFile::remove(journal);
     if (parts.size() < 4)
         return false;
+    QByteArray bytes3 = parts.at(3);
+    constexpr int IdentityAt = 44;
+    if (bytes3.size() >= IdentityAt + 16 && bytes3.mid(IdentityAt, 16) == QByteArray(16, '\0'))
+        bytes3 = SetJournal::reframed(bytes3, SetJournal::identityOf(setPath(".ref")));
     QFile file(journal);
-    if (!file.open(QIODevice::WriteOnly) || file.write(parts.at(3)) != parts.at(3).size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes3) != bytes3.size())
         fail("cannot write the journal");
     return true;
 }
@@ -89,7 +101,8 @@ void playJournal()
     db.setDatabaseFileNames(setPath(".ref"));
     if (db.openDatabase(QIODevice::ReadWrite) != 0)
         return;
-    const bool failed = db.openNotes() & DataBase::OpenChangeNotTakenBack;
+    const bool failed
+        = db.openNotes() & (DataBase::OpenChangeNotTakenBack | DataBase::OpenJournalRefused);
     db.closeDataBase();
     if (!failed && SetJournal::pending(SetJournal::journalPaths(setPath(".ref"))))
         fail("a journal is left after an opening that did not say it failed");

@@ -281,9 +281,27 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     return 0;
 }
 
+bool DataBase::isDataFile(const QString& path)
+{
+    const int fd = FileLocks::openRegular(path);
+    if (fd < 0)
+        return true; // missing or unreadable: the opening tells that itself
+    QByteArray bytes(RefHeaderLength, '\0');
+    const qint64 got = DataFile::readFrom(fd, bytes.data(), RefHeaderLength, 0);
+    ::close(fd);
+    if (got < 0)
+        return true;
+    const RefHeader header = RefHeader::fromBytes(bytes.constData());
+    return RefHeader::fieldText(header.signature, 12) == refDataFile();
+}
+
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
+    // Before anything is played back, marked or rebuilt: nothing is written to a file that
+    // is no data file.
+    if (!isDataFile(refFile.fileName()))
+        return OpenNotDataFile;
     endWriting();
     notes = 0;
     markError.clear();
@@ -351,11 +369,14 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         }
     }
     takenBack.clear();
+    takenBackRemoved.clear();
     takeBackError.clear();
     // A change a kill cut off is put back before anything reads the files; only the
     // set's one writer may do so (another's journal belongs to a change still running).
     if (mode & QIODevice::WriteOnly)
         takeBackCutChange(&mode);
+    if (mode & QIODevice::WriteOnly)
+        refuseUnsharedJournal(&mode);
     if (refFile.openFile(mode) < 0) {
         endWriting();
         endAdopted();
@@ -911,7 +932,7 @@ void DataBase::endWriting()
 
 void DataBase::startJournal()
 {
-    journal.open(SetJournal::journalPaths(refFile.fileName()));
+    journal.open(SetJournal::writerPaths(refFile.fileName()));
     journal.attach(0, &refFile);
     journal.attach(1, &ovfFile);
     if (index->isOpen() && index->isWritable())
@@ -937,14 +958,23 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         refusedIndexLink().isEmpty() ? ownFilePath(QStringLiteral(".idx")) : QString() };
     for (const QString& path : SetJournal::journalPaths(refFile.fileName())) {
         QList<int> records;
+        QList<int> removed;
         QString error;
-        const int result = SetJournal::playBack(path, files, &records, &error);
+        const int result = SetJournal::playBack(path, files, &records, &error, &removed);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
             for (int p : records) {
                 if (!takenBack.contains(p))
                     takenBack << p;
             }
+            for (int p : removed) {
+                if (!takenBackRemoved.contains(p))
+                    takenBackRemoved << p;
+            }
+        } else if (result == SetJournal::Refused) {
+            notes |= OpenJournalRefused;
+            takeBackError = error;
+            *mode = QIODevice::ReadOnly;
         } else if (result < 0) {
             // The files are as the cut-off change left them: only read, so that nothing
             // is built on them, until the journal can be played back.
@@ -954,6 +984,20 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         }
     }
     std::sort(takenBack.begin(), takenBack.end());
+    std::sort(takenBackRemoved.begin(), takenBackRemoved.end());
+}
+
+// A set other users may write keeps its journal where they all look, or is only read: a
+// change cut off here must be found and put back by whoever writes the set next.
+void DataBase::refuseUnsharedJournal(QIODevice::OpenMode* mode)
+{
+    const QString refused = SetJournal::unsharedJournal(refFile.fileName());
+    if (refused.isEmpty())
+        return;
+    notes |= OpenJournalUnshared;
+    if (takeBackError.isEmpty())
+        takeBackError = refused;
+    *mode = QIODevice::ReadOnly;
 }
 
 void DataBase::reloadAfterPutBack()

@@ -46,7 +46,12 @@ public:
     // could not be read to its end, so a duplicate may have been missed.
     enum { VerifyIndexFailed = -2 };
     // Results of createDatabase and openDatabase besides 0 and -1.
-    enum { CreateExists = 1, OpenNoOverflow = -2 };
+    // OpenNotDataFile: the records file lacks the data-file signature; nothing was opened
+    // or written.
+    enum { CreateExists = 1, OpenNoOverflow = -2, OpenNotDataFile = -3 };
+    // False when path is a readable regular file without the data-file signature in its
+    // header (a text file, say): it is no data file and is never opened as one.
+    static bool isDataFile(const QString& path);
     // What the last openDatabase found besides its result, as bits.
     enum OpenNote {
         OpenLockedElsewhere = 1, // another window or program writes the set: opened read-only
@@ -63,7 +68,13 @@ public:
         OpenIndexHasNoRoom = 2048, // the index has no room for another key (indexHasRoom)
         // The last records stored lacked their keys (a session ended without closing the set
         // and without a mark to tell): the index was rebuilt (with OpenIndexRebuilt)
-        OpenIndexBehind = 4096
+        OpenIndexBehind = 4096,
+        // A journal beside the set is not its own or was written by a user who may not
+        // write it: it is not played, the set is only read (takeBackFailure names it)
+        OpenJournalRefused = 8192,
+        // Other users may write the set, and its journal cannot lie where they look for it
+        // (the folder takes no new file): read-only (takeBackFailure names the folder)
+        OpenJournalUnshared = 16384
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -110,6 +121,8 @@ public:
     // The records (physical numbers) that the last opening put back to their version before
     // a change that a kill cut off, and why a put-back could not be made.
     QList<int> takenBackRecords() const { return takenBack; }
+    // The records the change taken back had added, which are gone with it.
+    QList<int> takenBackRemovedRecords() const { return takenBackRemoved; }
     QString takeBackFailure() const { return takeBackError; }
     void closeDataBase();
     // closeDataBase keeping the set's writer lock, for a caller that works on the files
@@ -275,6 +288,7 @@ private:
         DataBase* store;
     };
     void takeBackCutChange(QIODevice::OpenMode* mode);
+    void refuseUnsharedJournal(QIODevice::OpenMode* mode);
     // After a commit was put back: what the files hold is read again.
     void reloadAfterPutBack();
     bool lockForWriting();
@@ -334,6 +348,7 @@ private:
     bool syncEachStore = false;
     QList<int> takenBack;
     QString takeBackError;
+    QList<int> takenBackRemoved;
     QString writeFailure;
     QString closeError;
     // The last store was refused because the overflow file had no place left (the records

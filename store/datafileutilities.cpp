@@ -575,10 +575,27 @@ QString copyWhole(const QString& source, const QString& target, QString* reason)
     return reported(Stop(), reason);
 }
 
+// A set whose cut-off change is not put back yet is torn: a copy of it would be torn, and
+// deleting it would take the journal that mends it. Its opening for writing puts it back.
+static bool changeLeft(const QString& records, QString* reason)
+{
+    if (!SetJournal::pending(SetJournal::journalPaths(records)))
+        return false;
+    if (reason)
+        *reason = QCoreApplication::translate("DataFileUtilities",
+            "A change of this data file was cut off and is not put back yet: open the data "
+            "file for writing first, which puts it back.");
+    return true;
+}
+
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace, QString* reason)
 {
-    return reported(copySet(collect(dataFile), backupFolder, mayReplace), reason);
+    const SetEntries set = collect(dataFile);
+    const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    if (changeLeft(records, reason))
+        return records;
+    return reported(copySet(set, backupFolder, mayReplace), reason);
 }
 
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason)
@@ -599,6 +616,9 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         return records;
     if (!lock.markFailure.isEmpty())
         return DataBase::openMarkPath(records);
+    if (changeLeft(records, reason))
+        return records;
+    const QStringList journals = SetJournal::journalPaths(records);
     // Nothing is removed unless every copy is whole, synced and read back.
     const Stop copied = copySet(set, keeping, mayReplace);
     if (!copied.path.isEmpty())
@@ -614,7 +634,7 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     }
     // A journal left by a change of the deleted set must never be played over a new set
     // of the same name.
-    for (const QString& journal : SetJournal::journalPaths(records))
+    for (const QString& journal : journals)
         QFile::remove(journal);
     syncFolder(set.folder);
     return QString();

@@ -5,6 +5,7 @@
 #include "disktrace.h"
 #include "savefilecommit.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,16 +13,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-constexpr char Magic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '1' };
-// Magic, change number, three sizes, sum.
-constexpr qint64 HeaderBytes = 12 + 8 + 3 * 8 + 4;
+constexpr char Magic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '2' };
+// Magic, change number, three sizes, the set's identity, sum.
+constexpr qint64 IdentityAt = 12 + 8 + 3 * 8;
+constexpr qint64 HeaderBytes = IdentityAt + 2 * 8 + 4;
 // Per entry: file, offset, length; then the bytes and a sum.
 constexpr qint64 EntryHead = 4 + 8 + 4;
 // An entry naming a record a change was about (records-file number in its offset).
@@ -137,6 +141,7 @@ struct Entry {
 struct ReadJournal {
     bool valid = false;
     qint64 sizes[SetJournal::Files] = {};
+    SetJournal::Identity identity;
     std::vector<Entry> entries;
 };
 
@@ -158,6 +163,7 @@ ReadJournal readJournal(int fd)
         if (j.sizes[i] < -1 || j.sizes[i] > FileLimit)
             return j;
     }
+    j.identity = { get64(head + IdentityAt), get64(head + IdentityAt + 8) };
     j.valid = true;
     qint64 at = HeaderBytes;
     std::vector<char> bytes;
@@ -187,11 +193,205 @@ ReadJournal readJournal(int fd)
     }
     return j;
 }
+
+SetJournal::OwnerOf ownerOverride = nullptr;
+
+uid_t ownerSeen(const QString& path, uid_t owner)
+{
+    return ownerOverride ? ownerOverride(path, owner) : owner;
+}
+
+// Whether user may write the file st describes: root, its owner (who may give himself the
+// right), a member of its group when the group may write, anyone when others may.
+bool userMayWrite(uid_t user, const struct stat& st)
+{
+    if (user == 0 || user == st.st_uid || (st.st_mode & S_IWOTH))
+        return true;
+    if (!(st.st_mode & S_IWGRP))
+        return false;
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == st.st_gid)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, st.st_gid)
+        != groups.begin() + count;
+}
+
+// Whether no other user may write the records file st describes: its journal may then lie
+// where only this user looks.
+bool setIsOwnAlone(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+void putIdentity(char* at, DataFile* records)
+{
+    struct stat st = {};
+    const bool known
+        = records && records->isOpen() && ::fstat(records->file().handle(), &st) == 0;
+    put64(at, known ? quint64(st.st_dev) : 0);
+    put64(at + 8, known ? quint64(st.st_ino) : 0);
+}
+
+// Gives a new journal the records file's group and permission bits (and its owner, where
+// the process may set it): the journal holds the set's old text, so it is no less private
+// than the set, and every user who may write the set may play it back and empty it.
+void takeSetOwnership(int fd, const struct stat& records)
+{
+    const uid_t owner = ::geteuid() == 0 ? records.st_uid : uid_t(-1);
+    mode_t mode = records.st_mode & 0666;
+    if (::fchown(fd, owner, records.st_gid) != 0
+        && (owner == uid_t(-1) || ::fchown(fd, uid_t(-1), records.st_gid) != 0))
+        mode &= ~mode_t(S_IRWXG); // another group than the set's: it gets nothing
+    (void)::fchmod(fd, mode);
+}
+
+QString failureAt(const QString& path, int error)
+{
+    return path + QStringLiteral(": ") + reasonOf(error);
+}
+
+// An existing file in the journal's place that may not be removed (a folder with the
+// sticky bit): a journal played and emptied by another writer of the set is taken over;
+// anything else is never taken as our journal.
+int takeOver(const QString& path, const struct stat& found, const struct stat& records,
+    QString* reason)
+{
+    if (!S_ISREG(found.st_mode) || found.st_nlink != 1
+        || !userMayWrite(ownerSeen(path, found.st_uid), records)) {
+        *reason = failureAt(path, EEXIST);
+        return -1;
+    }
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != found.st_dev
+        || st.st_ino != found.st_ino) {
+        *reason = failureAt(path, fd < 0 ? errno : EEXIST);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Makes the journal at path, new, never through a link and never into a file another user
+// put there; empty tells whether it is known to be empty.
+int createJournal(const QString& path, const struct stat& records, bool* empty, QString* reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(
+            name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            takeSetOwnership(fd, records);
+            *empty = true;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *reason = failureAt(path, errno);
+            return -1;
+        }
+        // What lies there is a journal already played, or nothing of ours.
+        struct stat found = {};
+        if (::lstat(name.constData(), &found) != 0)
+            continue;
+        if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
+            *reason = failureAt(path, EEXIST);
+            return -1;
+        }
+        if (::unlink(name.constData()) == 0)
+            continue;
+        *empty = false;
+        return takeOver(path, found, records, reason);
+    }
+    *reason = failureAt(path, EEXIST);
+    return -1;
+}
+
+// A played journal goes; where it may not be removed (another writer's, in a folder with
+// the sticky bit) it is emptied through its descriptor, so that it is never played again.
+bool disposeOfPlayed(const QString& path, int fd, bool writable, QString* error)
+{
+    if (QFile::remove(path)) {
+        DiskTrace::tellPath(DiskTrace::Remove, path);
+        syncFolder(QFileInfo(path).absolutePath());
+        return true;
+    }
+    const int removeError = errno ? errno : EPERM;
+    if (writable && cutFile(fd, 0) == 0 && syncHandle(fd, nullptr))
+        return true;
+    if (error)
+        *error = failureAt(path, writable ? errno : removeError);
+    return false;
+}
+
+// The records (records-file numbers) that lie in a records file of size now past the size
+// it had when the change began: the change added them, and cutting the file removes them.
+void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
+{
+    for (qint64 r = qMax<qint64>(1, (before + RefRecordLength - 1) / RefRecordLength);
+         r * RefRecordLength < now; ++r) {
+        if (!removed->contains(int(r)))
+            removed->append(int(r));
+    }
+}
+
+enum class Verdict { Play, Stale, Refused };
+
+// Whether the valid journal j at path is the set's own, written by a user who could have
+// written the set: only then is it played. One of an earlier set of the name is stale.
+Verdict judge(const QString& path, const struct stat& journal, const ReadJournal& j,
+    const QString& records, QString* error)
+{
+    struct stat set = {};
+    if (::stat(QFile::encodeName(records).constData(), &set) != 0)
+        return Verdict::Stale;
+    const uid_t owner = ownerSeen(path, journal.st_uid);
+    const bool trusted = owner == ::geteuid() || userMayWrite(owner, set);
+    const bool own = j.identity.device == quint64(set.st_dev)
+        && j.identity.inode == quint64(set.st_ino);
+    if (trusted && own)
+        return Verdict::Play;
+    if (trusted)
+        return Verdict::Stale;
+    if (error) {
+        *error = path + QStringLiteral(": ")
+            + (own ? QStringLiteral("written by user %1, who may not write %2")
+                         .arg(owner)
+                         .arg(records)
+                   : QStringLiteral("written by user %1 for another data file").arg(owner));
+    }
+    return Verdict::Refused;
+}
 } // namespace
 
 SetJournal::~SetJournal()
 {
     close();
+}
+
+void SetJournal::setOwnerOverride(OwnerOf ownerOf)
+{
+    ownerOverride = ownerOf;
+}
+
+SetJournal::Identity SetJournal::identityOf(const QString& refPath)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0)
+        return {};
+    return { quint64(st.st_dev), quint64(st.st_ino) };
 }
 
 QStringList SetJournal::journalPaths(const QString& refPath)
@@ -200,7 +400,44 @@ QStringList SetJournal::journalPaths(const QString& refPath)
     beside.chop(int(qstrlen(".open")));
     QString inSettings = DataBase::openMarkPath(refPath);
     inSettings.chop(int(qstrlen(".open")));
+    // Filed by the set's identity, so that every path to the set finds it.
+    const Identity id = identityOf(refPath);
+    if (id.inode != 0) {
+        const QByteArray key = QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+        inSettings = QFileInfo(inSettings).path() + QLatin1Char('/')
+            + QString::fromLatin1(
+                QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    }
     return { beside + QStringLiteral(".journal"), inSettings + QStringLiteral(".journal") };
+}
+
+QStringList SetJournal::writerPaths(const QString& refPath)
+{
+    QStringList paths = journalPaths(refPath);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0 || !setIsOwnAlone(st))
+        paths.removeLast();
+    return paths;
+}
+
+QString SetJournal::unsharedJournal(const QString& refPath)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0 || setIsOwnAlone(st))
+        return QString();
+    const QString beside = journalPaths(refPath).first();
+    const QString folder = QFileInfo(beside).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS)
+        == 0)
+        return QString();
+    // A played journal there that this user may take over will do.
+    struct stat found = {};
+    const QByteArray name = QFile::encodeName(beside);
+    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode)
+        && userMayWrite(ownerSeen(beside, found.st_uid), st)
+        && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
+        return QString();
+    return failureAt(folder, EACCES);
 }
 
 void SetJournal::open(const QStringList& paths)
@@ -251,34 +488,37 @@ void SetJournal::begin()
     ++depth;
 }
 
-bool SetJournal::startChange()
+// The journal of this writer: made at the first of the candidates that takes it, with the
+// records file's mode and group.
+bool SetJournal::openJournalFile()
 {
-    if (fd < 0) {
-        for (const QString& path : candidates) {
-            // The journal is this set's own: a link in its place is replaced, never followed.
-            QFileInfo info(path);
-            if (info.isSymLink())
-                QFile::remove(path);
-            fd = ::open(QFile::encodeName(path).constData(),
-                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) {
-                struct stat st = {};
-                if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                    ::close(fd);
-                    fd = -1;
-                    continue;
-                }
-                journalPath = path;
-                nameSynced = false;
-                DiskTrace::tellPath(DiskTrace::Create, path);
-                break;
-            }
-        }
-        if (fd < 0) {
-            lastFailure = reasonOf(errno);
-            return false;
+    if (fd >= 0)
+        return true;
+    struct stat records = {};
+    if (!files[0] || !files[0]->isOpen() || ::fstat(files[0]->file().handle(), &records) != 0) {
+        lastFailure = reasonOf(errno ? errno : EBADF);
+        return false;
+    }
+    QString why;
+    for (const QString& path : candidates) {
+        bool empty = false;
+        fd = createJournal(path, records, &empty, &why);
+        if (fd >= 0) {
+            journalPath = path;
+            knownEmpty = empty;
+            nameSynced = false;
+            DiskTrace::tellPath(DiskTrace::Create, path);
+            return true;
         }
     }
+    lastFailure = why;
+    return false;
+}
+
+bool SetJournal::startChange()
+{
+    if (!openJournalFile())
+        return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);
     put64(head + 12, QRandomGenerator::global()->generate64());
@@ -287,6 +527,7 @@ bool SetJournal::startChange()
         baseSize[i] = files[i] && files[i]->isOpen() ? files[i]->diskSize() : -1;
         put64(head + 20 + 8 * i, quint64(baseSize[i]));
     }
+    putIdentity(head + IdentityAt, files[0]);
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
@@ -648,8 +889,8 @@ int SetJournal::rollBack()
     return result;
 }
 
-int SetJournal::playBack(
-    const QString& path, const QStringList& files, QList<int>* records, QString* error)
+int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,
+    QString* error, QList<int>* removed)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat lst = {};
@@ -659,18 +900,32 @@ int SetJournal::playBack(
         // Not a journal of ours: a link or anything else in its place is never followed.
         return 0;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Written to only to empty it once played, when it may not be removed.
+    bool writable = true;
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
+        writable = false;
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (error)
-            *error = path + QStringLiteral(": ") + reasonOf(errno);
+            *error = failureAt(path, errno);
+        if (fd >= 0)
+            ::close(fd);
         return -1;
     }
     const ReadJournal j = readJournal(fd);
-    if (!j.valid) {
-        // Empty, or cut off before its header was whole: no overwrite had begun.
+    const Verdict verdict = j.valid && !files.isEmpty()
+        ? judge(path, st, j, files.first(), error)
+        : Verdict::Stale;
+    if (verdict != Verdict::Play) {
+        // Empty, cut off before its header was whole (no overwrite had begun), or of an
+        // earlier set of the name: it goes. One the set's writers cannot vouch for stays.
+        if (verdict == Verdict::Stale)
+            disposeOfPlayed(path, fd, writable, nullptr);
         ::close(fd);
-        QFile::remove(path);
-        return 0;
+        return verdict == Verdict::Stale ? 0 : Refused;
     }
     int handles[Files] = { -1, -1, -1 };
     bool ok = true;
@@ -721,29 +976,62 @@ int SetJournal::playBack(
     for (int i = 0; ok && i < Files; ++i) {
         if (handles[i] < 0)
             continue;
-        struct stat st = {};
-        if (::fstat(handles[i], &st) != 0
-            || (st.st_size != j.sizes[i] && cutFile(handles[i], j.sizes[i]) != 0))
+        struct stat now = {};
+        if (::fstat(handles[i], &now) != 0)
             fail(files.at(i));
-        else if (!syncHandle(handles[i], &why))
+        else if (i == 0 && removed)
+            noteRemoved(j.sizes[0], now.st_size, removed);
+        if (ok && now.st_size != j.sizes[i] && cutFile(handles[i], j.sizes[i]) != 0)
+            fail(files.at(i));
+        else if (ok && !syncHandle(handles[i], &why))
             fail(files.at(i));
     }
     for (int h : handles) {
         if (h >= 0 && ::close(h) != 0)
             fail(path);
     }
+    // A journal played again would put back what later changes wrote: it must go.
+    if (ok && !disposeOfPlayed(path, fd, writable, &why))
+        ok = false;
     ::close(fd);
     if (!ok) {
         if (error)
             *error = why;
         return -1;
     }
-    if (records)
+    if (records) {
+        // A record the change added is gone, not back.
+        if (removed) {
+            records->erase(std::remove_if(records->begin(), records->end(),
+                               [&](int p) { return removed->contains(p); }),
+                records->end());
+        }
         std::sort(records->begin(), records->end());
-    if (QFile::remove(path))
-        DiskTrace::tellPath(DiskTrace::Remove, path);
-    syncFolder(QFileInfo(path).absolutePath());
+    }
     return 1;
+}
+
+QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
+{
+    if (journal.size() < HeaderBytes)
+        return journal;
+    QByteArray bytes = journal;
+    char* const head = bytes.data();
+    const quint32 oldSum = get32(head + HeaderBytes - 4);
+    put64(head + IdentityAt, id.device);
+    put64(head + IdentityAt + 8, id.inode);
+    const quint32 newSum = sum(0, head, HeaderBytes - 4);
+    put32(head + HeaderBytes - 4, newSum);
+    qint64 at = HeaderBytes;
+    while (at + EntryHead + 4 <= bytes.size()) {
+        const qint64 length = qint64(get32(head + at + 12));
+        if (length > PieceBytes || at + EntryHead + length + 4 > bytes.size()
+            || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
+            break;
+        put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
+        at += EntryHead + length + 4;
+    }
+    return bytes;
 }
 
 bool SetJournal::pending(const QStringList& paths)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,29 @@ public:
     SetJournal(const SetJournal&) = delete;
     SetJournal& operator=(const SetJournal&) = delete;
 
-    // Where the journal of the records file refPath lies: beside it (a hidden file in the
-    // records file's real folder), else in the settings folder's folder of marks.
+    // The set a journal belongs to: device and inode of its records file. A copy of the set
+    // is another set; the set renamed, or reached by another path (a link to its folder,
+    // another mount point), is the same one.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity& o) const
+        {
+            return device == o.device && inode == o.inode;
+        }
+    };
+    static Identity identityOf(const QString& refPath);
+
+    // Where an opening looks for the journal of the records file refPath: beside it (a
+    // hidden file in the records file's real folder), then in the settings folder's folder
+    // of marks, filed by the set's identity.
     static QStringList journalPaths(const QString& refPath);
+    // Where a writer keeps it: beside the set, where every writer of the set looks; the
+    // settings folder too only for a set no other user may write.
+    static QStringList writerPaths(const QString& refPath);
+    // Why the journal of a set that other users may write cannot lie where they all look
+    // (empty when it can, or when the set is this user's alone): such a set is only read.
+    static QString unsharedJournal(const QString& refPath);
 
     // Starts journaling the files of one set: the journal goes to the first of paths that
     // can be written when the first change needs it.
@@ -76,13 +97,28 @@ public:
     // Plays back the journal at path over the three files (paths in journal order):
     // 1 when a change was put back (records gets the records-file numbers it touched),
     // 0 when there was none (an empty or unfinished journal is removed), -1 when the files
-    // could not be written (error says why; the journal stays).
-    static int playBack(
-        const QString& path, const QStringList& files, QList<int>* records, QString* error);
+    // could not be written, or the played journal can neither be removed nor emptied
+    // (error says why; the journal stays), Refused when the journal is not the set's own
+    // or was written by a user who may not write the records file (it is left unplayed,
+    // error names it). removed gets the records the change had added, which the put-back
+    // removes; they are not among records.
+    enum { Refused = -2 };
+    static int playBack(const QString& path, const QStringList& files, QList<int>* records,
+        QString* error, QList<int>* removed = nullptr);
+    // The journal's bytes with its header naming the set id and its sums made again, for
+    // tests and fuzzing, which make journals of sets they write: the entries whose sums
+    // held under the old header hold under the new one; the first that did not, and all
+    // after it, stay as they were.
+    static QByteArray reframed(const QByteArray& journal, const Identity& id);
     // Whether a journal at one of paths holds a change to put back.
     static bool pending(const QStringList& paths);
 
+    // Test seam: the owner the checks see for the file at path, given its real owner.
+    using OwnerOf = uid_t (*)(const QString& path, uid_t owner);
+    static void setOwnerOverride(OwnerOf ownerOf);
+
 private:
+    bool openJournalFile();
     bool enter(int id);
     bool startChange();
     bool appendEntry(int id, qint64 offset, qint64 length);

@@ -592,7 +592,8 @@ void TestJournal::sessionGoesOnAfterAFailedWrite()
 }
 
 // A journal left by a killed change of a set is never played over another set of the same
-// name: Delete data files takes it with the set, and a new set drops it.
+// name: Delete data files refuses the set until its opening has put the change back, and a
+// new set drops it.
 void TestJournal::journalOfAnEarlierSetIsDropped()
 {
     for (const bool deleted : { true, false }) {
@@ -607,6 +608,12 @@ void TestJournal::journalOfAnEarlierSetIsDropped()
         QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
         if (deleted) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("deleted")));
+            // Not past the journal: the set is torn until its opening puts the change back.
+            QString why;
+            QCOMPARE(deleteAll(path, ReplaceQuestion(), &why), path);
+            QVERIFY(!why.isEmpty());
+            QVERIFY(QFileInfo::exists(path));
+            QVERIFY(Refused::openSet(path, false));
             QCOMPARE(deleteAll(path), QString());
         } else {
             for (const QString& file : Journaled::setFiles(path))

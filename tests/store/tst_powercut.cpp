@@ -37,15 +37,23 @@ Disk readFolder(const QString& folder)
     return disk;
 }
 
-// Lays disk into folder in place: a file that stays keeps its inode, as after a reboot.
+// Lays disk into folder in place: every file keeps its inode, as after a reboot (a journal
+// names its set by it). A file the disk does not hold waits in stash, beside the folder, and
+// comes back from there with its inode when a later disk holds it.
 void writeFolder(const QString& folder, const Disk& disk)
 {
     const QDir dir(folder);
+    const QDir stash(folder + QStringLiteral(".stash"));
+    QVERIFY(QDir().mkpath(stash.path()));
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (disk.find(name) == disk.end())
-            QVERIFY(QFile::remove(dir.filePath(name)));
+        if (disk.find(name) == disk.end()) {
+            QFile::remove(stash.filePath(name));
+            QVERIFY(QFile::rename(dir.filePath(name), stash.filePath(name)));
+        }
     }
     for (const auto& file : disk) {
+        if (!QFileInfo::exists(dir.filePath(file.first)) && QFileInfo::exists(stash.filePath(file.first)))
+            QVERIFY(QFile::rename(stash.filePath(file.first), dir.filePath(file.first)));
         QFile out(dir.filePath(file.first));
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(out.write(file.second), qint64(file.second.size()));
