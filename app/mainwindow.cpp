@@ -853,6 +853,13 @@ void MainWindow::tellOpenNotes(int notes)
         Messages::information(
             this, tr("Opening data files"), takenBackText(name, *store));
     }
+    if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
+        Messages::warning(this, tr("Opening data files"),
+            tr("A change of %1 is under way in another window, or was cut off when a program "
+               "ended. The data file is opened read-only, and records the change touches may "
+               "read as damaged until the data file is opened for writing, which puts the "
+               "change back.")
+                .arg(name));
     if (notes & DataBase::OpenJournalRefused)
         Messages::warning(this, tr("Opening data files"),
             tr("A journal of changes lies beside %1, but it is not this data file's own or "

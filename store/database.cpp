@@ -377,6 +377,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         takeBackCutChange(&mode);
     if (mode & QIODevice::WriteOnly)
         refuseUnsharedJournal(&mode);
+    else if (SetJournal::pending(SetJournal::journalPaths(refFile.fileName())))
+        notes |= OpenChangePending;
     if (refFile.openFile(mode) < 0) {
         endWriting();
         endAdopted();

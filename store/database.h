@@ -74,7 +74,11 @@ public:
         OpenJournalRefused = 8192,
         // Other users may write the set, and its journal cannot lie where they look for it
         // (the folder takes no new file): read-only (takeBackFailure names the folder)
-        OpenJournalUnshared = 16384
+        OpenJournalUnshared = 16384,
+        // Opened only to read while a journal holds a change (another window's under way, or
+        // one a killed program left): records it touches may read as damaged until the set
+        // is opened for writing
+        OpenChangePending = 32768
     };
 
     explicit DataBase(QObject* parent = nullptr);

@@ -857,11 +857,12 @@ int SetJournal::commit(bool sync, QString* reason)
     Q_UNUSED(sync);
     QString why;
     if (!failed && syncFiles(&why)) {
-        if (endChange() == 0)
-            return 0;
-        if (reason)
+        // The change is whole in the synced files: it is done even when the journal's
+        // emptying did not reach the disk (a power cut would then take it back whole); the
+        // set takes no more writes this session (stuck()).
+        if (endChange() != 0 && reason)
             *reason = lastFailure;
-        return -1;
+        return 0;
     }
     if (reason)
         *reason = failed ? lastFailure : why;

@@ -27,7 +27,7 @@ namespace Refused
 
     // Items whose image needs exactly pieces overflow records; shorter takes units off the
     // comment while the pieces stay; letter fills the long items.
-    tagDataItems itemsWithPieces(int pieces, int shorter, QChar letter)
+    inline tagDataItems itemsWithPieces(int pieces, int shorter, QChar letter)
     {
         tagDataItems items;
         items.item[0] = QStringLiteral("24/05/10");
@@ -53,19 +53,19 @@ namespace Refused
         return items;
     }
 
-    int piecesOf(const tagDataItems& items)
+    inline int piecesOf(const tagDataItems& items)
     {
         tagRefData image;
         const quint16 head[4] = { 0, 0, 0, 0 };
         return overflowPiecesFor(encodeImage(items, head, 0, items.item[0], &image));
     }
 
-    std::unique_ptr<DataBase> openSet(const QString& path, bool create)
+    inline std::unique_ptr<DataBase> openSet(const QString& path, bool create)
     {
         return StoreFixture::openSet(path, create, indexEverything, QStringLiteral("test"));
     }
 
-    int storeNew(DataBase* db, const tagDataItems& items)
+    inline int storeNew(DataBase* db, const tagDataItems& items)
     {
         tagDataItems buffer;
         db->clearItems(&buffer, PlainAccess);
@@ -77,7 +77,7 @@ namespace Refused
         return db->putData(n, &buffer);
     }
 
-    int change(DataBase* db, int n, const tagDataItems& items)
+    inline int change(DataBase* db, int n, const tagDataItems& items)
     {
         tagDataItems buffer;
         db->clearItems(&buffer, PlainAccess);
@@ -90,7 +90,7 @@ namespace Refused
     }
 
     // The stored items of every record, as read; empty when a record does not read.
-    QList<QStringList> readAllRecords(const QString& path)
+    inline QList<QStringList> readAllRecords(const QString& path)
     {
         auto db = openSet(path, false);
         QList<QStringList> records;
@@ -109,7 +109,7 @@ namespace Refused
         return records;
     }
 
-    QStringList storedOf(const tagDataItems& items)
+    inline QStringList storedOf(const tagDataItems& items)
     {
         QStringList list;
         for (int i = 0; i < StoredItemCount; ++i)
@@ -117,7 +117,7 @@ namespace Refused
         return list;
     }
 
-    QVector<bool> checkSet(const QString& path, const QString& folder)
+    inline QVector<bool> checkSet(const QString& path, const QString& folder)
     {
         DataFile ref(RefRecordLength);
         DataFile ovf(OvfRecordLength);
@@ -132,7 +132,7 @@ namespace Refused
     const QStringList suffixes
         = { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") };
 
-    QByteArrayList snapshot(const QString& path)
+    inline QByteArrayList snapshot(const QString& path)
     {
         QByteArrayList files;
         for (const QString& suffix : suffixes)
@@ -140,7 +140,7 @@ namespace Refused
         return files;
     }
 
-    void restore(const QString& path, const QByteArrayList& files)
+    inline void restore(const QString& path, const QByteArrayList& files)
     {
         for (int i = 0; i < suffixes.size(); ++i)
             QVERIFY(TestSupport::writeAll(makeFileName(path, suffixes.at(i)), files.at(i)));
@@ -149,7 +149,7 @@ namespace Refused
     // A set of eight records: the first has given back the two overflow records it had, which
     // a growing chain takes first; the seventh has one of its own; the eighth, which the test
     // changes, has oldPieces.
-    void buildSet(const QString& path, int oldPieces, QList<QStringList>* records)
+    inline void buildSet(const QString& path, int oldPieces, QList<QStringList>* records)
     {
         auto db = openSet(path, true);
         QVERIFY(db);

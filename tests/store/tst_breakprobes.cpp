@@ -1,0 +1,343 @@
+#include "changefixture.h"
+#include "database.h"
+#include "datafile.h"
+#include "limitedwrites.h"
+#include "savefilecommit.h"
+#include "setjournal.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Probe
+{
+int syncCalls = 0;
+int failSync = 0; // the n-th sync call fails
+QStringList syncedPaths;
+
+QString pathOf(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+bool countingSync(int fd)
+{
+    ++syncCalls;
+    syncedPaths << QFileInfo(pathOf(fd)).fileName();
+    if (syncCalls == failSync) {
+        errno = EIO;
+        return false;
+    }
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+// A batch over many records with long chains: every record changed, new ones added.
+int bigBatch(DataBase* db)
+{
+    db->beginBatch();
+    int bad = 0;
+    for (int n = 1; n <= Refused::ChangedRecord; ++n)
+        bad += Refused::change(db, n, Refused::itemsWithPieces((n * 5) % 14, 0, QChar(u'K' + n)))
+            != DataBase::PutExisting;
+    for (int i = 0; i < 4; ++i)
+        bad += Refused::storeNew(db, Refused::itemsWithPieces(13 - i, 0, QChar(u'A' + i)))
+            != DataBase::PutNew;
+    const int r = db->endBatch();
+    return bad ? 100 + bad : r;
+}
+
+QList<QStringList> readOpen(DataBase* db)
+{
+    QList<QStringList> list;
+    for (int n = 1; n <= db->recordNumber(); ++n) {
+        tagDataItems read;
+        db->clearItems(&read, PlainAccess);
+        QStringList items;
+        if (db->getData(n, &read) == 0) {
+            for (int i = 0; i < StoredItemCount; ++i)
+                items << read.item[i];
+        }
+        list << items;
+    }
+    return list;
+}
+} // namespace Probe
+
+class TestBreakProbes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        // The fixture's helpers this class does not call.
+        (void)&Refused::restore;
+        (void)&Refused::snapshot;
+        (void)&Refused::piecesOf;
+    }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+        DataFile::setBeforeWrite(nullptr);
+    }
+    void syncFailsInBatch_data();
+    void syncFailsInBatch();
+    void fullDiskAtJournal();
+    void killDuringPlayBack();
+    void readOnlyOpeningOfPendingJournal();
+    void twoStoresOneSet();
+};
+
+void TestBreakProbes::syncFailsInBatch_data()
+{
+    QTest::addColumn<int>("fail");
+    for (int k = 1; k <= 12; ++k)
+        QTest::newRow(qPrintable(QString::number(k))) << k;
+}
+
+void TestBreakProbes::syncFailsInBatch()
+{
+    QFETCH(int, fail);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> before;
+    Refused::buildSet(path, 13, &before);
+    QList<QStringList> after;
+    int batchSyncs = 0;
+    {
+        // What a batch that succeeds leaves, in a copy.
+        const QString copy = dir.filePath(QStringLiteral("c.ref"));
+        for (const QString& s : Refused::suffixes)
+            QFile::copy(makeFileName(path, s), makeFileName(copy, s));
+        auto db = Refused::openSet(copy, false);
+        Probe::syncCalls = 0;
+        Probe::failSync = 0;
+        Probe::syncedPaths.clear();
+        setSyncOverride(Probe::countingSync);
+        QCOMPARE(Probe::bigBatch(db.get()), 0);
+        setSyncOverride(nullptr);
+        batchSyncs = Probe::syncCalls;
+        if (fail == 1)
+            qInfo() << "syncs of a batch:" << Probe::syncCalls << Probe::syncedPaths;
+        db.reset();
+        after = Refused::readAllRecords(copy);
+        if (fail > Probe::syncCalls)
+            QSKIP("past the syncs");
+    }
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    Probe::syncCalls = 0;
+    Probe::failSync = fail;
+    Probe::syncedPaths.clear();
+    setSyncOverride(Probe::countingSync);
+    const int r = Probe::bigBatch(db.get());
+    setSyncOverride(nullptr);
+    const QString failedOn = Probe::syncedPaths.value(fail - 1);
+    qInfo() << "sync" << fail << "of" << failedOn << "failed: endBatch" << r << "writable"
+            << db->databaseWritable() << "reason" << db->lastWriteFailure();
+    const QList<QStringList> inMemory = Probe::readOpen(db.get());
+    if (fail == 1)
+        QSKIP("the first sync is the open-for-writing mark's");
+    // The last sync empties the journal: the batch is whole in the synced files by then, so
+    // it is done, and the set takes no more writes this session. Any earlier one fails it.
+    const bool emptying = fail == batchSyncs;
+    if (emptying) {
+        QCOMPARE(r, 0);
+        QVERIFY(db->lastWriteFailure().contains(QStringLiteral("Input/output error")));
+    } else {
+        QVERIFY2(r != 0, "a failed sync is told");
+    }
+    qInfo() << "in memory: equal to before" << (inMemory == before) << "to the batch"
+            << (inMemory == after) << "rows" << inMemory.size() << before.size() << after.size();
+    int unreadable = 0;
+    for (const QStringList& rec : inMemory)
+        unreadable += rec.isEmpty();
+    qInfo() << "unreadable in memory" << unreadable;
+    // Still usable, or told why not.
+    const int store = Refused::change(db.get(), 2, Refused::itemsWithPieces(1, 0, u'Q'));
+    qInfo() << "a later store:" << store;
+    db->closeDataBase();
+    db.reset();
+    const QList<QStringList> reopened = Refused::readAllRecords(path);
+    QList<QStringList> expected = r == 0 ? after : before;
+    if (emptying)
+        QVERIFY(!DataBase::isStored(store));
+    if (DataBase::isStored(store))
+        expected[1] = Refused::storedOf(Refused::itemsWithPieces(1, 0, u'Q'));
+    QVERIFY2(reopened == expected || (r == -2 && reopened == before),
+        qPrintable(QStringLiteral("after reopening: %1 records, equal to before: %2, to the "
+                                  "batch: %3")
+                       .arg(reopened.size())
+                       .arg(reopened == before)
+                       .arg(reopened == after)));
+}
+
+// A full disk when only the journal grows: the batch overwrites records in place.
+void TestBreakProbes::fullDiskAtJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> before;
+    Refused::buildSet(path, 13, &before);
+    qint64 largest = 0;
+    for (const QString& s : Refused::suffixes)
+        largest = qMax(largest, QFileInfo(makeFileName(path, s)).size());
+    const int child = runWithFileLimit(largest + 512, [&]() {
+        auto db = Refused::openSet(path, false);
+        if (!db)
+            return 1;
+        db->beginBatch();
+        // Same lengths, other letters: only overwrites.
+        for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+            tagDataItems buffer;
+            db->clearItems(&buffer, PlainAccess);
+            db->getData(n, &buffer);
+            buffer.item[6] = QString(buffer.item[6].size(), u'W');
+            buffer.item[11] = QString(buffer.item[11].size(), u'w');
+            buffer.modifiedItems = StoredItemMask;
+            if (db->putData(n, &buffer) != DataBase::PutExisting)
+                return 2;
+        }
+        const int r = db->endBatch();
+        if (r == 0)
+            return 3; // the journal fit
+        if (Probe::readOpen(db.get()) != before)
+            return 4;
+        if (!db->databaseWritable())
+            return 5;
+        // A small change still goes.
+        tagDataItems buffer;
+        db->clearItems(&buffer, PlainAccess);
+        db->getData(2, &buffer);
+        buffer.item[2] = QStringLiteral("T");
+        buffer.modifiedItems = StoredItemMask;
+        const int s = db->putData(2, &buffer);
+        db->closeDataBase();
+        return s == DataBase::PutExisting ? 0 : 10 + (-s);
+    });
+    qInfo() << "child answered" << child;
+    QVERIFY(child == 0 || child == 3);
+    QList<QStringList> reopened = Refused::readAllRecords(path);
+    QCOMPARE(reopened.size(), before.size());
+    if (child == 0)
+        reopened[1][2] = before[1][2];
+    QVERIFY(reopened == before);
+}
+
+namespace
+{
+// A pending journal: a batch killed at its k-th write (after the journal is on the disk).
+bool killedBatch(const QString& path, int k)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto db = Refused::openSet(path, false);
+        StoreFixture::killAtWriteNumber(k);
+        Probe::bigBatch(db.get());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+} // namespace
+
+void TestBreakProbes::killDuringPlayBack()
+{
+    int played = 0;
+    for (int k : { 6, 12, 20 }) {
+        for (int j = 1; j <= 12; ++j) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("s.ref"));
+            QList<QStringList> before;
+            Refused::buildSet(path, 13, &before);
+            QVERIFY(killedBatch(path, k));
+            if (!SetJournal::pending(SetJournal::journalPaths(path)))
+                continue;
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                StoreFixture::killAtWriteNumber(j);
+                auto db = Refused::openSet(path, false);
+                _exit(db ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ++played;
+            const QList<QStringList> reopened = Refused::readAllRecords(path);
+            QVERIFY2(reopened == before,
+                qPrintable(QStringLiteral("batch killed at write %1, play-back at write %2: %3 "
+                                          "records")
+                               .arg(k)
+                               .arg(j)
+                               .arg(reopened.size())));
+            QVERIFY(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true));
+        }
+    }
+    qInfo() << "play-backs killed and reopened:" << played;
+}
+
+// A set whose writer was killed mid-change, opened only to be read.
+void TestBreakProbes::readOnlyOpeningOfPendingJournal()
+{
+    int torn = 0;
+    int untold = 0;
+    for (int k = 4; k <= 24; k += 2) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ref"));
+        QList<QStringList> before;
+        Refused::buildSet(path, 13, &before);
+        QVERIFY(killedBatch(path, k));
+        if (!SetJournal::pending(SetJournal::journalPaths(path)))
+            continue;
+        auto db = StoreFixture::openSet(path, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
+        QVERIFY(db);
+        const QList<QStringList> seen = Probe::readOpen(db.get());
+        const int notes = db->openNotes();
+        db.reset();
+        int unreadable = 0;
+        for (const QStringList& rec : seen)
+            unreadable += rec.isEmpty();
+        qInfo() << "killed at" << k << "rows" << seen.size() << "unreadable" << unreadable
+                << "as before" << (seen == before);
+        int bad = 0;
+        for (int n = 0; n < seen.size(); ++n)
+            bad += n >= before.size() || seen.at(n) != before.at(n);
+        if (bad) {
+            ++torn;
+            untold += (notes & DataBase::OpenChangePending) ? 0 : 1;
+            qInfo() << "killed at write" << k << ": read-only opening shows" << bad
+                    << "records not as before; notes" << notes;
+        }
+    }
+    // An opening only to read cannot put the change back (it may be another window's, under
+    // way): it says that one is pending whenever the records show it.
+    QVERIFY(torn > 0);
+    QCOMPARE(untold, 0);
+}
+
+void TestBreakProbes::twoStoresOneSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> before;
+    Refused::buildSet(path, 3, &before);
+    auto a = Refused::openSet(path, false);
+    auto b = Refused::openSet(path, false);
+    QVERIFY(a && b);
+    qInfo() << "a writable" << a->databaseWritable() << "b writable" << b->databaseWritable()
+            << "b notes" << b->openNotes();
+    QVERIFY(!(a->databaseWritable() && b->databaseWritable()));
+}
+
+VORN_TEST_GUILESS_MAIN(TestBreakProbes)
+#include "tst_breakprobes.moc"
