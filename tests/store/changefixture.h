@@ -89,6 +89,24 @@ namespace Refused
         return db->putData(n, &buffer);
     }
 
+    // The stored items of every listed record of the open db; a record that does not read
+    // is an empty list.
+    inline QList<QStringList> readRecords(DataBase* db)
+    {
+        QList<QStringList> list;
+        for (int n = 1; n <= db->recordNumber(); ++n) {
+            tagDataItems read;
+            db->clearItems(&read, PlainAccess);
+            QStringList items;
+            if (db->getData(n, &read) == 0) {
+                for (int i = 0; i < StoredItemCount; ++i)
+                    items << read.item[i];
+            }
+            list << items;
+        }
+        return list;
+    }
+
     // The stored items of every record, as read; empty when a record does not read.
     inline QList<QStringList> readAllRecords(const QString& path)
     {

@@ -54,18 +54,7 @@ int bigBatch(DataBase* db)
 
 QList<QStringList> readOpen(DataBase* db)
 {
-    QList<QStringList> list;
-    for (int n = 1; n <= db->recordNumber(); ++n) {
-        tagDataItems read;
-        db->clearItems(&read, PlainAccess);
-        QStringList items;
-        if (db->getData(n, &read) == 0) {
-            for (int i = 0; i < StoredItemCount; ++i)
-                items << read.item[i];
-        }
-        list << items;
-    }
-    return list;
+    return Refused::readRecords(db);
 }
 } // namespace Probe
 

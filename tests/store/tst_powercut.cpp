@@ -224,19 +224,7 @@ QList<QStringList> records(const QString& path, bool* opened)
     QList<QStringList> list;
     auto db = Refused::openSet(path, false);
     *opened = bool(db);
-    if (!db)
-        return list;
-    for (int n = 1; n <= db->recordNumber(); ++n) {
-        tagDataItems read;
-        db->clearItems(&read, PlainAccess);
-        QStringList items;
-        if (db->getData(n, &read) == 0) {
-            for (int i = 0; i < StoredItemCount; ++i)
-                items << read.item[i];
-        }
-        list << items;
-    }
-    return list;
+    return db ? Refused::readRecords(db.get()) : list;
 }
 
 } // namespace PowerCut
