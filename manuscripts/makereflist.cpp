@@ -3,6 +3,7 @@
 #include "listformat.h"
 #include "listformatdialog.h"
 #include "makerefrun.h"
+#include "makereftext.h"
 #include "richtextfilter.h"
 #include "richtextfont.h"
 #include "richtextfontdialog.h"
@@ -10,10 +11,46 @@
 #include "textextfilter.h"
 #include "textextparse.h"
 #include "textoutput.h"
+#include "texttags.h"
 
 #include <QIODevice>
 #include <QProgressBar>
 #include <algorithm>
+
+namespace
+{
+
+// TeX's forms of punctuation that 8-bit codes often lack.
+QString texPunctuation(char32_t c)
+{
+    switch (c) {
+    case 0x2013:
+        return QStringLiteral("--");
+    case 0x2014:
+        return QStringLiteral("---");
+    case 0x2018:
+        return QStringLiteral("`");
+    case 0x2019:
+        return QStringLiteral("'");
+    case 0x201C:
+        return QStringLiteral("``");
+    case 0x201D:
+        return QStringLiteral("''");
+    case 0x2026:
+        return QStringLiteral("\\ldots{}");
+    default:
+        return QString();
+    }
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+} // namespace
 
 int MakeRefRun::outputKind() const
 {
@@ -48,6 +85,13 @@ int MakeRefRun::setListInsertOffset()
     return int(manuscriptText.size());
 }
 
+bool MakeRefRun::textEntries() const
+{
+    // The kinds with a form of their own for what an 8-bit code lacks.
+    return (manuscriptKind == Html || manuscriptKind == TeX)
+        && lostCharacterCount(QStringLiteral("\u4e00\u00e9"), codecIndex) > 0;
+}
+
 int MakeRefRun::setRichTextFonts()
 {
     RichTextFont font;
@@ -65,6 +109,66 @@ int MakeRefRun::setRichTextFonts()
 QVariant MakeRefRun::textConvert(const QString& text) const
 {
     return encodeText(text, codecIndex, false);
+}
+
+QVariant MakeRefRun::heldConvert(const QString& given) const
+{
+    if (lostCharacterCount(given, codecIndex) == 0)
+        return textConvert(given);
+    // Composed, so that a letter and its accent are one character to hold or to name.
+    const QString text = given.normalized(QString::NormalizationForm_C);
+    QString held;
+    held.reserve(text.size() + 16);
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        if (text.at(i).isHighSurrogate() && end < n && text.at(end).isLowSurrogate())
+            ++end;
+        // A mark that has no composed form with its letter stays with it.
+        while (manuscriptKind == TeX && end < n && isMark(text.at(end).unicode()))
+            ++end;
+        const QString character = text.mid(i, end - i);
+        i = end;
+        if (character.at(0).unicode() < 0x80 && character.size() == 1) {
+            held += character;
+            continue;
+        }
+        if (lostCharacterCount(character, codecIndex) == 0) {
+            held += character;
+            continue;
+        }
+        QString form;
+        if (manuscriptKind == Html && !character.at(0).isSurrogate()) {
+            const QVector<uint> points = character.toUcs4();
+            for (const uint point : points)
+                form += QStringLiteral("&#") + QString::number(point) + QLatin1Char(';');
+        } else if (manuscriptKind == TeX) {
+            form = texLetterOf(character);
+            if (form.isEmpty() && character.size() == 1)
+                form = texPunctuation(character.at(0).unicode());
+        }
+        if (form.isEmpty())
+            lostCharacters = mergedLostCharacters(lostCharacters, character, codecIndex);
+        held += form.isEmpty() ? character : form;
+    }
+    return textConvert(held);
+}
+
+QString MakeRefRun::lostText() const
+{
+    if (lostCharacters.isEmpty())
+        return QString();
+    QStringList named;
+    for (const QString& character : lostCharacters) {
+        const QVector<uint> points = character.toUcs4();
+        QStringList codes;
+        for (const uint point : points)
+            codes << QStringLiteral("U+%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
+        named << character + QStringLiteral(" (") + codes.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return MakeRefText::tr("These characters of the citations and the reference list cannot be "
+                           "written in %1 and were written as \"?\": %2")
+        .arg(getCodecNames().value(codecIndex), named.join(QStringLiteral(", ")));
 }
 
 int MakeRefRun::save(QIODevice& file, const QVariant& value)
@@ -114,11 +218,11 @@ QVariant MakeRefRun::setOutputVariant(const QVector<tagTextTable>& runs) const
     case RichText:
         return RichTextFilter().output(runs);
     case TeX:
-        return textConvert(TeXTextFilter().output(runs));
+        return heldConvert(TeXTextFilter().output(runs));
     case Html:
         for (const tagTextTable& run : runs)
             text += run.tag < 0 ? TextOutput::htmlEscaped(run.text) : run.text;
-        return textConvert(text);
+        return heldConvert(text);
     default:
         for (const tagTextTable& run : runs) {
             if (run.tag < 0)
@@ -126,7 +230,7 @@ QVariant MakeRefRun::setOutputVariant(const QVector<tagTextTable>& runs) const
             else if (run.tag == 0)
                 text += QLatin1Char('\n');
         }
-        return textConvert(text);
+        return heldConvert(text);
     }
 }
 
@@ -134,16 +238,29 @@ QVariant MakeRefRun::setListVariant(
     DataModel* model, tagListFormat* format, int row, int serial, int width, int repeatOf)
 {
     TextOutput output(model, codecIndex, parentWidget);
+    output.setTextPieces(textEntries());
     output.startList(format, startNumber, 12);
-    return output.list(row, serial, width, outputKind(), repeatOf, repeatedFormat);
+    return entryConverted(
+        output, output.list(row, serial, width, outputKind(), repeatOf, repeatedFormat));
+}
+
+QVariant MakeRefRun::entryConverted(TextOutput& output, const QVariant& entry) const
+{
+    if (entry.typeId() == QMetaType::QString && textEntries())
+        return heldConvert(entry.toString());
+    lostCharacters
+        = mergedLostCharacters(lostCharacters, output.lostCharacters().join(QString()), codecIndex);
+    return entry;
 }
 
 QVariant MakeRefRun::setExceptionVariant(
     DataModel* model, tagListFormat* format, int row, int serial, int width, QString text)
 {
     TextOutput output(model, codecIndex, parentWidget);
+    output.setTextPieces(textEntries());
     output.startList(format, startNumber, 12);
-    QVariant entry = output.exceptionList(row, serial, width, outputKind(), text);
+    QVariant entry
+        = entryConverted(output, output.exceptionList(row, serial, width, outputKind(), text));
     if (manuscriptKind == RichText) {
         // The paragraph ends as RTF, not as escaped text of the entry, and only once: the
         // entry may end its paragraph itself.
@@ -199,7 +316,7 @@ int MakeRefRun::outputList(QIODevice& file)
         }
         put(opening.toLatin1());
     } else if (manuscriptKind == TeX) {
-        put(textConvert(theBibliographyOutput ? QStringLiteral("\n\\begin{thebibliography}{9}\n")
+        put(heldConvert(theBibliographyOutput ? QStringLiteral("\n\\begin{thebibliography}{9}\n")
                                               : QStringLiteral("\n\\begin{list}{}{}\n")));
     }
 

@@ -323,6 +323,7 @@ int MakeRefRun::executeMakeRef()
     unclosedLines.clear();
     unclosedNotes.clear();
     leftMarks.clear();
+    lostCharacters.clear();
     writeFailure = false;
     if (execute1() == 0) {
         if (execute2() == 0) {
@@ -331,6 +332,9 @@ int MakeRefRun::executeMakeRef()
             result = execute3() == 0 ? 0 : -1;
         }
     }
+    const QString lost = result == 0 ? lostText() : QString();
+    if (!lost.isEmpty())
+        writeLog(lost);
     releaseModels();
     if (logFile.isOpen()) {
         if (writeFailure) {
@@ -344,6 +348,8 @@ int MakeRefRun::executeMakeRef()
         Messages::warning(parentWidget, tr("Making up references."),
             tr("The result has been made, but its log %1 could not be written whole.")
                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
+    if (!lost.isEmpty())
+        Messages::information(parentWidget, tr("Making up references."), lost);
     const QStringList notCited = leftAsWritten();
     if (!notCited.isEmpty()) {
         // The message names the first marks only, so that it fits on the screen; the log

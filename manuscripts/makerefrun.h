@@ -20,6 +20,7 @@ class QLabel;
 class QProgressBar;
 class QTextCodec;
 class QWidget;
+class TextOutput;
 struct tagListFormat;
 
 // One cited record of a citation group.
@@ -102,6 +103,12 @@ public:
     int setListInsertOffset();
     int setRichTextFonts();
     QVariant textConvert(const QString& text) const;
+    // Text the run writes itself (citations, the list and its title) in the manuscript's
+    // code: what the code lacks goes in the kind's own form (HTML numeric character
+    // references, TeX letters); what still cannot be written is named in lostCharacters.
+    QVariant heldConvert(const QString& text) const;
+    // What the log and the end message say of characters written as "?"; empty for none.
+    QString lostText() const;
     static int save(QIODevice& file, const QVariant& value);
     int saveFragment(QIODevice& file, int from, int to);
     QVariant setOutputVariant(const QVector<tagTextTable>& runs) const;
@@ -110,6 +117,10 @@ public:
     QVariant setExceptionVariant(
         DataModel* model, tagListFormat* format, int row, int serial, int width, QString text);
     int outputList(QIODevice& file);
+    // Whether list entries come as text, for heldConvert: HTML and TeX in an 8-bit code.
+    bool textEntries() const;
+    // A list entry in the manuscript's code; the characters it lost are named.
+    QVariant entryConverted(TextOutput& output, const QVariant& entry) const;
     // The kind handed to the output engine.
     int outputKind() const;
 
@@ -173,6 +184,8 @@ public:
     QStringList leftMarks;
     // What the log and the end message say of every mark left as written.
     QStringList leftAsWritten() const;
+    // Characters of the run's own text that the code could not hold, each once.
+    mutable QStringList lostCharacters;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;

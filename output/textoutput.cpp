@@ -467,8 +467,11 @@ QString TextOutput::htmlCharset(int codecIndex)
 QVariant TextOutput::textConvert(QString text, bool lineFeeding)
 {
     const bool wrap = lineFeeding && listFormat && listFormat->lineFeed;
-    if (codec) {
-        lostCount += lostCharacterCount(text, codecIndex);
+    if (codec && !textPieces) {
+        const int lostHere = lostCharacterCount(text, codecIndex);
+        lostCount += lostHere;
+        if (lostHere > 0)
+            lost = mergedLostCharacters(lost, text, codecIndex);
         const QByteArray bytes = encodeWithCodec(codec, text);
         return wrap ? lineSplit(bytes) : bytes;
     }

@@ -97,6 +97,11 @@ public:
 
     // Encoding and line feeding.
     QVariant textConvert(QString text, bool lineFeeding);
+    // Pieces stay text in any code, for a caller that writes what the code lacks in a form
+    // of its own (the reference-list maker); the text is wrapped as text.
+    void setTextPieces(bool text) { textPieces = text; }
+    // The characters written as "?" so far, each once, in the order they came.
+    QStringList lostCharacters() const { return lost; }
     QByteArray lineSplit(QByteArray text);
     QString lineSplit(QString text);
 
@@ -149,6 +154,8 @@ private:
     int failedRow = 0;
     // Characters written as "?" so far by textConvert.
     int lostCount = 0;
+    QStringList lost;
+    bool textPieces = false;
     std::function<bool(int, int)> lostQuestion;
     bool lostDeclined = false;
 };

@@ -455,3 +455,18 @@ QByteArray encodeText(const QString& text, int code, bool withMark)
         return encodeWithCodec(codecFor(code), text);
     }
 }
+
+QStringList mergedLostCharacters(QStringList named, const QString& text, int code)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).unicode() < 0x80)
+            continue;
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        if (!named.contains(character) && lostCharacterCount(character, code) > 0)
+            named << character;
+    }
+    return named;
+}

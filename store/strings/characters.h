@@ -73,5 +73,8 @@ QByteArray encodeText(const QString& text, int code, bool withMark = true);
 // How many characters of text encodeText writes as "?" in the given code, because the code
 // holds neither them nor a twin; 0 for the Unicode codes.
 int lostCharacterCount(const QString& text, int code);
+// The characters of text that encodeText writes as "?" in the given code, added to those
+// already named, each once (a character beyond the first plane as its two units).
+QStringList mergedLostCharacters(QStringList named, const QString& text, int code);
 
 #endif

@@ -76,3 +76,50 @@ QString texTextSymbol(QChar c)
         return QString();
     }
 }
+
+namespace
+{
+// Accents written by a symbol take the letter directly, those by a letter after a blank.
+QString accentCommand(char16_t mark)
+{
+    static const struct {
+        char16_t mark;
+        const char* command;
+    } accents[] = { { 0x0300, "\\`" }, { 0x0301, "\\'" }, { 0x0302, "\\^" }, { 0x0303, "\\~" },
+        { 0x0304, "\\=" }, { 0x0307, "\\." }, { 0x0308, "\\\"" }, { 0x0306, "\\u " },
+        { 0x030A, "\\r " }, { 0x030B, "\\H " }, { 0x030C, "\\v " }, { 0x0323, "\\d " },
+        { 0x0327, "\\c " }, { 0x0328, "\\k " }, { 0x0331, "\\b " } };
+    for (const auto& accent : accents) {
+        if (mark == accent.mark)
+            return QLatin1String(accent.command);
+    }
+    return QString();
+}
+} // namespace
+
+QString texLetterOf(const QString& character)
+{
+    if (character.size() == 1) {
+        static const struct {
+            char16_t c;
+            const char* letter;
+        } own[] = { { 0x0141, "{\\L}" }, { 0x0142, "{\\l}" }, { 0x00D8, "{\\O}" },
+            { 0x00F8, "{\\o}" }, { 0x00C6, "{\\AE}" }, { 0x00E6, "{\\ae}" }, { 0x0152, "{\\OE}" },
+            { 0x0153, "{\\oe}" }, { 0x00DF, "{\\ss}" }, { 0x00C5, "{\\AA}" }, { 0x00E5, "{\\aa}" },
+            { 0x0131, "{\\i}" } };
+        for (const auto& entry : own) {
+            if (character.at(0).unicode() == entry.c)
+                return QLatin1String(entry.letter);
+        }
+    }
+    // A letter with one accent, composed or (where no composed form exists) not.
+    QString parts = character;
+    if (character.size() == 1 && character.at(0).decompositionTag() == QChar::Canonical)
+        parts = character.at(0).decomposition();
+    if (parts.size() == 2 && parts.at(0).unicode() < 0x80 && parts.at(0).isLetter()) {
+        const QString command = accentCommand(parts.at(1).unicode());
+        if (!command.isEmpty())
+            return QLatin1Char('{') + command + parts.at(0) + QLatin1Char('}');
+    }
+    return QString();
+}

@@ -35,4 +35,10 @@ QString removeTags(const QString& text);
 // pdflatex with "Missing $ inserted".
 QString texTextSymbol(QChar c);
 
+// The TeX letter of one character beyond ASCII, given with the combining marks that follow
+// it: a brace group that begins with a control sequence, which bibtex counts as one letter
+// and TeX reads in every input code ("{\\\"u}", "{\\c c}", "{\\L}", "{\\ss}"); an ASCII
+// letter with one such mark takes the same form. Empty when TeX has no such letter.
+QString texLetterOf(const QString& character);
+
 #endif

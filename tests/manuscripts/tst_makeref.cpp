@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
-
 #include <unistd.h>
 
 // The reference-list maker: cited data files, numbering, citation texts, the list and
@@ -58,6 +57,8 @@ private slots:
     void richTextAndTeXKinds();
     void options();
     void ownMarkStandsAlone();
+    void keptLetters_data();
+    void keptLetters();
 
 private:
     static void fillMakeRefRecord(int k, tagDataItems& record);
@@ -936,6 +937,95 @@ void tst_MakeRef::ownMarkStandsAlone()
     QVERIFY2(text.contains(QStringLiteral("2. Why? N Engl J Med")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("3. Now! N Engl J Med")), qPrintable(text));
     marks.closeDatabase();
+}
+
+void tst_MakeRef::keptLetters_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("lost");
+    const QString latin = QString::fromUtf8("Müller H, Çiçek S: Über die Größe");
+    const QString greek = QString::fromUtf8("Adams L: βήτα γάμμα");
+    QTest::newRow("HTML, Shift-JIS")
+        << int(MakeRefRun::Html) << int(CodeShiftJis)
+        << QStringList { QStringLiteral("M&#252;ller H, &#199;i&#231;ek S: &#220;ber die "
+                                        "Gr&#246;&#223;e"),
+               QString::fromUtf8("Adams L: β&#942;τα γ&#940;μμα") }
+        << QString();
+    QTest::newRow("HTML, ISO 8859-1")
+        << int(MakeRefRun::Html) << int(CodeAscii)
+        << QStringList { latin,
+               QStringLiteral("Adams L: &#946;&#942;&#964;&#945; &#947;&#940;&#956;&#956;&#945;") }
+        << QString();
+    QTest::newRow("TeX, Shift-JIS")
+        << int(MakeRefRun::TeX) << int(CodeShiftJis)
+        << QStringList { QStringLiteral("M{\\\"u}ller H, {\\c C}i{\\c c}ek S: {\\\"U}ber die "
+                                        "Gr{\\\"o}{\\ss}e"),
+               QString::fromUtf8("Adams L: β?τα γ?μμα") }
+        << QString::fromUtf8("ή (U+03AE), ά (U+03AC)");
+    QTest::newRow("TeX, ISO 8859-1")
+        << int(MakeRefRun::TeX) << int(CodeAscii)
+        << QStringList { latin, QStringLiteral("Adams L: ???? ?????") }
+        << QString::fromUtf8("β (U+03B2), ή (U+03AE), τ (U+03C4), α (U+03B1), γ (U+03B3), "
+                             "ά (U+03AC), μ (U+03BC)");
+}
+
+// The list of a manuscript in an 8-bit code keeps letters the code lacks in the form its
+// kind can hold; what is still written as "?" is named in the log and the end message.
+void tst_MakeRef::keptLetters()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QStringList, written);
+    QFETCH(QString, lost);
+    const QString work = folder.filePath(QStringLiteral("letters%1-%2").arg(kind).arg(code));
+    QDir().mkpath(work);
+    DataModel letters;
+    QVERIFY(!ModelFixture::createFile(letters, work + QStringLiteral("/letters.ref"),
+        QVector<bool>(8, false), 2, [](int k, tagDataItems& r) {
+            r.item[1] = k == 1 ? QString::fromUtf8("Müller H, Çiçek S") : QStringLiteral("Adams L");
+            r.item[2]
+                = k == 1 ? QString::fromUtf8("Über die Größe") : QString::fromUtf8("βήτα γάμμα");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    const bool tex = kind == MakeRefRun::TeX;
+    const QString path = work + (tex ? QStringLiteral("/paper.tex") : QStringLiteral("/paper.htm"));
+    writeMakeRefFile(path,
+        tex ? QByteArray("\\documentclass{article}\n\\begin{document}\n"
+                         "See~\\cite{letters: 1} and~\\cite{letters: 2}.\n\\end{document}\n")
+            : QByteArray("<html><body><p>See #1 and #2.</p></body></html>"));
+    {
+        QString manuscript = path;
+        MakeRefExecuteDialog dialog(&letters, manuscript, kind, code, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const QString resultPath
+        = work + (tex ? QStringLiteral("/paper2.tex") : QStringLiteral("/paper2.htm"));
+    const QByteArray bytes = readMakeRefFile(resultPath);
+    const QString result = decodeText(bytes, code);
+    // The bytes are the code's own: read back and written again they stay the same.
+    QCOMPARE(encodeText(result, code, false), bytes);
+    for (const QString& text : written)
+        QVERIFY2(result.contains(text), qPrintable(text + QStringLiteral(" in ") + result));
+    const QString log = decodeText(readMakeRefFile(work + QStringLiteral("/paper2.log")), code);
+    if (lost.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(!log.contains(QStringLiteral("cannot be written")));
+        QVERIFY(!result.contains(QLatin1Char('?')));
+        return;
+    }
+    const QString named = QStringLiteral("cannot be written in ") + getCodecNames().value(code)
+        + QStringLiteral(" and were written as \"?\": ");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().endsWith(named + lost), qPrintable(messages.first()));
+    // The log is in the manuscript's code: the character codes name what it cannot show.
+    QVERIFY2(
+        log.contains(named + decodeText(encodeText(lost, code, false), code)), qPrintable(log));
 }
 
 VORN_TEST_MAIN(tst_MakeRef)

@@ -184,7 +184,8 @@ void TestBibTeXExport::names_data()
                            << "Smith J||Doe AB" << 3 << "Smith, J and Doe, AB";
     QTest::newRow("local, Japanese")
         << "KJ" << QString::fromUtf8("山田 太郎||鈴木花子") << 0
-        << QString::fromUtf8("{\\relax 山}田, {\\relax 太}郎 and {{\\relax 鈴}木花子}");
+        << QString::fromUtf8("{\\relax 山}{\\relax 田}, {\\relax 太}{\\relax 郎} and "
+                             "{{\\relax 鈴}{\\relax 木}{\\relax 花}{\\relax 子}}");
     QTest::newRow("local, comma") << "KJ"
                                   << "Smith, John" << 3 << "Smith, John";
     QTest::newRow("empty group") << ""
@@ -197,24 +198,39 @@ void TestBibTeXExport::names_data()
                              << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
                                 "\\textasciicircum{}, T";
     QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
-                              << QString::fromUtf8("Müller, J.{\\\"O}.");
-    // bibtex takes initials and labels by bytes: a first letter beyond ASCII goes in the
-    // one-letter form of a group that begins with a command.
+                              << "M{\\\"u}ller, J.{\\\"O}.";
+    // bibtex takes initials and labels by bytes: every character beyond ASCII goes in the
+    // one-letter form of a group that begins with a command, wherever it stands.
     QTest::newRow("non-ASCII initial")
         << "EJ" << QString::fromUtf8("Casado MÁ") << 1 << "Casado, M.{\\'A}.";
     QTest::newRow("non-ASCII letter inside initials")
-        << "EJ" << QString::fromUtf8("Casado MÁ") << 0 << QString::fromUtf8("Casado, MÁ");
+        << "EJ" << QString::fromUtf8("Casado MÁ") << 0 << "Casado, M{\\'A}";
     QTest::newRow("letters of their own command")
         << "EJ" << QString::fromUtf8("Łukasiewicz J||Ørsted HC") << 0
         << "{\\L}ukasiewicz, J and {\\O}rsted, HC";
-    QTest::newRow("no accent form") << "EJ" << QString::fromUtf8("Дмитриев А") << 1
-                                    << QString::fromUtf8("{\\relax Д}митриев, {\\relax А}.");
+    QTest::newRow("no accent form")
+        << "EJ" << QString::fromUtf8("Дмитриев А") << 1
+        << QString::fromUtf8("{\\relax Д}{\\relax м}{\\relax и}{\\relax т}{\\relax р}"
+                             "{\\relax и}{\\relax е}{\\relax в}, {\\relax А}.");
     QTest::newRow("letter beyond the first plane")
         << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax 𝔄}bc, J");
     // Text that is no valid UTF-16 is not taken apart: the name stays whole.
     QTest::newRow("lone surrogate")
         << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0
         << QLatin1Char('{') + QString(QChar(0xD800)) + QStringLiteral("bc J}");
+    // Labels of alpha styles take the first three bytes of a family name.
+    QTest::newRow("letter inside a family name")
+        << "EJ" << QString::fromUtf8("Muñoz J||Akçay A") << 0 << "Mu{\\~n}oz, J and Ak{\\c c}ay, A";
+    QTest::newRow("Japanese family name") << "EJ" << QString::fromUtf8("山田 T") << 0
+                                          << QString::fromUtf8("{\\relax 山}{\\relax 田}, T");
+    QTest::newRow("decomposed letters")
+        << "EJ" << QString::fromUtf8("E\u0301vora MA\u0301") << 1 << "{\\'E}vora, M.{\\'A}.";
+    QTest::newRow("decomposed initial exchanged")
+        << "EJ" << QString::fromUtf8("Dupont E\u0301") << 3 << "{\\'E}. Dupont";
+    QTest::newRow("mark without a composed form")
+        << "EJ" << QString::fromUtf8("Jn\u0308 A") << 0 << "J{\\\"n}, A";
+    QTest::newRow("character that is no letter")
+        << "EJ" << QString::fromUtf8("O’Brien T") << 0 << QString::fromUtf8("O{\\relax ’}Brien, T");
     QTest::newRow("accent written with a letter")
         << "EJ" << QString::fromUtf8("Çelik Ş") << 0 << "{\\c C}elik, {\\c S}";
     QTest::newRow("family, initials") << "EJ"
@@ -286,8 +302,8 @@ void TestBibTeXExport::names_data()
         << "Yan-{mei} Wu and Sei-{ichi} Nishimoto and Yan-{mei} Wu";
     QTest::newRow("hyphenated given names") << "EJ"
                                             << "Wu Yan-mei" << 0 << "Wu, Yan-mei";
-    QTest::newRow("accented family") << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0
-                                     << QString::fromUtf8("{\\'A}vila Pérez, J");
+    QTest::newRow("accented family")
+        << "EJ" << QString::fromUtf8("Ávila Pérez J") << 0 << "{\\'A}vila P{\\'e}rez, J";
     QTest::newRow("accented given name exchanged")
         << "EJ" << QString::fromUtf8("Dupont, Élodie") << 2 << "{\\'E}lodie Dupont";
     // Initials that spell "and" are no corporate name, and no word bibtex splits at.
@@ -749,13 +765,14 @@ void TestBibTeXExport::throughHost()
     QCOMPARE(field(entries.at(0), QStringLiteral("title")),
         QString::fromUtf8("Étude des \\textbraceleft{}braces\\textbraceright{}, \"quotes\" \\& "
                           "50\\% naïve"));
-    QVERIFY2(field(entries.at(0), QStringLiteral("author")).contains(QString::fromUtf8("Müller")),
+    QVERIFY2(
+        field(entries.at(0), QStringLiteral("author")).contains(QStringLiteral("M{\\\"u}ller")),
         qPrintable(entries.at(0)));
     QVERIFY2(entries.at(1).startsWith(QStringLiteral("@book{:")), qPrintable(entries.at(1)));
     QCOMPARE(field(entries.at(1), QStringLiteral("title")), QString::fromUtf8("日本語の題名"));
-    // The first letter of a name beyond ASCII in a group that bibtex counts as one letter.
+    // Each letter of a name beyond ASCII in a group that bibtex counts as one letter.
     QVERIFY2(field(entries.at(1), QStringLiteral("author"))
-                 .contains(QString::fromUtf8("{\\relax 山}田太郎")),
+                 .contains(QString::fromUtf8("{\\relax 山}{\\relax 田}{\\relax 太}{\\relax 郎}")),
         qPrintable(entries.at(1)));
     QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
         qPrintable(entries.at(2)));

@@ -187,6 +187,20 @@ void fillLettersRecord(int k, tagDataItems& r)
     }
 }
 
+// One author a record, each family name with a character beyond ASCII among its first
+// three: alpha labels take those bytes. The last is stored decomposed ("E" and an accent).
+const int labelRecords = 4;
+void fillLabelsRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[4] = QStringLiteral("2020");
+    r.item[3] = QStringLiteral("J Test 12:1-9");
+    r.item[2] = QStringLiteral("Labels of record ") + QString::number(k);
+    static const char* const authors[labelRecords]
+        = { "Muñoz J", "Akçay A", "山田 T", "E\u0301vora P" };
+    r.item[1] = QString::fromUtf8(authors[(k - 1) % labelRecords]);
+}
+
 bool runTool(const QString& program, const QStringList& arguments, const QString& folder,
     QByteArray* output, bool warningsOk = false)
 {
@@ -233,6 +247,8 @@ private slots:
     void stylesKeepTitleCapitals();
     void stylesReadLettersBeyondAscii_data();
     void stylesReadLettersBeyondAscii();
+    void alphaLabelsKeepWholeCharacters_data();
+    void alphaLabelsKeepWholeCharacters();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -696,6 +712,56 @@ void TestOutsideExports::stylesReadLettersBeyondAscii()
                      paper + QStringLiteral(".tex") },
                  folder.path(), &log),
         log.constData());
+}
+
+void TestOutsideExports::alphaLabelsKeepWholeCharacters_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("alpha") << QStringLiteral("alpha");
+    QTest::newRow("amsalpha") << QStringLiteral("amsalpha");
+}
+
+// alpha and amsalpha build a single author's label from the first three bytes of the family
+// name: each label ends on a whole character and pdflatex reads the .bbl.
+void TestOutsideExports::alphaLabelsKeepWholeCharacters()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex or pdflatex is not installed");
+    const QString bibFile = QStringLiteral("labels.bib");
+    if (!QFile::exists(folder.filePath(bibFile)))
+        QVERIFY(!exportFile(QStringLiteral("bibtex"), bibFile, fillLabelsRecord, labelRecords)
+                     .isEmpty());
+    const QString job = QStringLiteral("labels-") + style;
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{labels}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QByteArray bytes = TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl")));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString bbl = decoder.decode(bytes);
+    QVERIFY2(!decoder.hasError(), bytes.constData());
+    for (const QString& label :
+        { QStringLiteral("\\bibitem[Mu{\\~n}20]"), QStringLiteral("\\bibitem[Ak{\\c c}20]"),
+            QString::fromUtf8("\\bibitem[{\\relax 山}{\\relax 田}20]"),
+            QStringLiteral("\\bibitem[{\\'E}vo20]") })
+        QVERIFY2(bbl.contains(label), qPrintable(label + QStringLiteral(": ") + bbl));
+    // The two Japanese letters are set as Latin ones: the check is on the bytes, not fonts.
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+                                "\\DeclareUnicodeCharacter{5C71}{Y}\n"
+                                "\\DeclareUnicodeCharacter{7530}{D}\n"
+                                "\\begin{document}\nReferences follow.\n\\input{"
+        + job.toUtf8() + ".bbl}\n\\end{document}\n";
+    const QString paper = job + QStringLiteral("-paper");
+    QVERIFY(TestSupport::writeAll(folder.filePath(paper + QStringLiteral(".tex")), document));
+    const bool set = runTool(pdflatex,
+        { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+            paper + QStringLiteral(".tex") },
+        folder.path(), &log);
+    QVERIFY2(!log.contains("Invalid UTF-8 byte sequence"), log.constData());
+    QVERIFY2(set, log.constData());
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

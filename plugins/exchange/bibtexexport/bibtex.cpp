@@ -470,86 +470,59 @@ bool isOneFamilyFirstName(const QString& item, const QStringList& parts)
     return both == letters(family) + QLatin1Char('|') + letters(given);
 }
 
-// The TeX form of a letter beyond ASCII that bibtex counts as one letter: a brace group
-// that begins with a control sequence. An accent over an ASCII letter, or a letter of
-// its own command, else the letter behind \relax.
-QString texLetter(QChar c)
+// The one-letter TeX form of a character beyond ASCII: its TeX letter, else the character
+// behind \relax.
+QString texLetter(const QString& character)
 {
-    switch (c.unicode()) {
-    case 0x0141:
-        return QStringLiteral("{\\L}");
-    case 0x0142:
-        return QStringLiteral("{\\l}");
-    case 0x00D8:
-        return QStringLiteral("{\\O}");
-    case 0x00F8:
-        return QStringLiteral("{\\o}");
-    case 0x00C6:
-        return QStringLiteral("{\\AE}");
-    case 0x00E6:
-        return QStringLiteral("{\\ae}");
-    case 0x0152:
-        return QStringLiteral("{\\OE}");
-    case 0x0153:
-        return QStringLiteral("{\\oe}");
-    case 0x00DF:
-        return QStringLiteral("{\\ss}");
-    case 0x00C5:
-        return QStringLiteral("{\\AA}");
-    case 0x00E5:
-        return QStringLiteral("{\\aa}");
-    case 0x0131:
-        return QStringLiteral("{\\i}");
-    default:
-        break;
-    }
-    const QString parts = c.decomposition();
-    if (c.decompositionTag() == QChar::Canonical && parts.size() == 2
-        && parts.at(0).unicode() < 0x80 && parts.at(0).isLetter()) {
-        // Accents written by a symbol take the letter directly, those by a letter after a
-        // blank.
-        static const struct {
-            ushort mark;
-            const char* command;
-        } accents[] = { { 0x0300, "\\`" }, { 0x0301, "\\'" }, { 0x0302, "\\^" }, { 0x0303, "\\~" },
-            { 0x0304, "\\=" }, { 0x0307, "\\." }, { 0x0308, "\\\"" }, { 0x0306, "\\u " },
-            { 0x030A, "\\r " }, { 0x030B, "\\H " }, { 0x030C, "\\v " }, { 0x0323, "\\d " },
-            { 0x0327, "\\c " }, { 0x0328, "\\k " }, { 0x0331, "\\b " } };
-        for (const auto& accent : accents) {
-            if (parts.at(1).unicode() == accent.mark)
-                return QLatin1Char('{') + QLatin1String(accent.command) + parts.at(0)
-                    + QLatin1Char('}');
-        }
-    }
-    return QStringLiteral("{\\relax ") + c + QLatin1Char('}');
+    const QString letter = texLetterOf(character);
+    return letter.isEmpty() ? QStringLiteral("{\\relax ") + character + QLatin1Char('}') : letter;
 }
 
-// bibtex takes initials, alpha labels and the case of a name part by bytes, so a name part
-// that begins with a letter beyond ASCII (an accented initial, a Polish L with stroke) gets
-// that letter in its one-letter TeX form.
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// bibtex takes initials, alpha labels ("Mu" and the next byte of "Muñoz") and the case of
+// a name part by bytes: every character beyond ASCII, wherever it stands, goes in its
+// one-letter TeX form, so that no prefix bibtex takes ends inside a character. Text that
+// is no valid UTF-16 (a lone surrogate) is left as it is.
 QString texLetters(const QString& name)
 {
     QString out;
     out.reserve(name.size() + 8);
-    for (int i = 0; i < name.size(); ++i) {
+    const int n = int(name.size());
+    // The code point at i and the number of units it takes.
+    const auto pointAt = [&name, n](int i, int* units) -> char32_t {
         const QChar c = name.at(i);
-        const QChar before = i > 0 ? name.at(i - 1) : QChar(QLatin1Char(' '));
-        const bool starts = before.isSpace() || before == QLatin1Char('-')
-            || before == QLatin1Char('.') || before == QLatin1Char('{')
-            || before == QLatin1Char(',') || before == QLatin1Char('~');
-        // A letter after "{" that follows a command's name belongs to that command.
-        const bool afterCommand = before == QLatin1Char('{') && i >= 2 && name.at(i - 2).isLetter();
-        if (!starts || afterCommand || c.unicode() < 0x80) {
-            out += c;
-        } else if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()
-            && QChar::isLetter(QChar::surrogateToUcs4(c, name.at(i + 1)))) {
-            out += QStringLiteral("{\\relax ") + c + name.at(i + 1) + QLatin1Char('}');
-            ++i;
-        } else if (c.isLetter()) {
-            out += texLetter(c);
-        } else {
-            out += c;
+        if (c.isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            *units = 2;
+            return QChar::surrogateToUcs4(c, name.at(i + 1));
         }
+        *units = 1;
+        return c.unicode();
+    };
+    for (int i = 0; i < n;) {
+        int units = 1;
+        const char32_t c = pointAt(i, &units);
+        if (QChar::isSurrogate(c)) {
+            out += name.at(i++);
+            continue;
+        }
+        int end = i + units;
+        for (int more = 1; end < n;) {
+            const char32_t next = pointAt(end, &more);
+            if (!isMark(next))
+                break;
+            end += more;
+        }
+        if (c < 0x80 && end == i + units)
+            out += name.at(i);
+        else
+            out += texLetter(name.mid(i, end - i));
+        i = end;
     }
     return out;
 }
@@ -955,9 +928,12 @@ QString BibTeX::value(const QString& text, int mode, bool punctuate, bool keepCa
     return filter.convert(splitString(text, mode, punctuate));
 }
 
-QString BibTeX::names(
-    const QString& list, const QString& separator, bool alphabetical, const QString& authors) const
+QString BibTeX::names(const QString& storedList, const QString& separator, bool alphabetical,
+    const QString& storedAuthors) const
 {
+    // Composed letters: a decomposed "É" would give the initial "E." and a lone accent.
+    const QString list = storedList.normalized(QString::NormalizationForm_C);
+    const QString authors = storedAuthors.normalized(QString::NormalizationForm_C);
     // The record's list of names has lost the double quotes round a corporate author; the
     // authors item still has them.
     QStringList corporate;
