@@ -46,8 +46,9 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
     }
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QString text = codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    // An empty answer reads as empty text: only a refusal is null.
     if (state.invalidChars == 0 && state.remainingChars == 0)
-        return text;
+        return text.isNull() ? QStringLiteral("") : text;
     // The first byte that does not read, found byte by byte.
     QTextCodec::ConverterState one(QTextCodec::IgnoreHeader);
     qsizetype start = 0;
