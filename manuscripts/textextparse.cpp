@@ -306,6 +306,12 @@ int TeXTextParse::parse()
         // No "}" follows: no later marker has one either.
         if (c < 0)
             break;
+        // Keys that run into a comment or other text TeX does not read are left as written,
+        // and named: what TeX takes for the keys is not what stands there.
+        if (part < hidden.size() && hidden.at(part).start < c) {
+            left.append({ text.mid(m, c - m + 1), hidden.at(part).place });
+            continue;
+        }
         // Keys hold no group and no command: a "}" after one closes something else. Looked
         // at in place, so a far "}" costs no copy per marker.
         const QStringView keysView = QStringView(text).mid(m + markerLength, c - m - markerLength);
