@@ -108,9 +108,18 @@ FuzzEnvironment& environment()
 // The run's writing of the citations: the body text keeps its breaks and deleted revisions.
 void checkRewrite(const QByteArray& rtf, QTextCodec* codec)
 {
+    // As the run does: a file whose raw bytes are neither UTF-8 nor characters of its code
+    // is refused before anything is written.
+    RichTextParse probe(QString(), rtf, codec);
+    if (probe.parse() != 0)
+        return;
+    const bool utf8 = RichTextParse::isUtf8(probe.rawText());
+    if (!utf8 && probe.undecodedOffset() >= 0)
+        return;
     MakeRefRun run(nullptr, MakeRefRun::RichText, CodeShiftJis);
     run.dataFileNames = QStringList { QStringLiteral("Papers") };
     run.manuscriptBytes = rtf;
+    run.richTextUtf8 = utf8;
     run.listInsertOffset = run.setListInsertOffset();
     if (run.listInsertOffset == 0)
         return;
@@ -123,6 +132,8 @@ void checkRewrite(const QByteArray& rtf, QTextCodec* codec)
     const QByteArray out = buffer.data() + rtf.mid(run.listInsertOffset);
     RichTextParse before(QStringLiteral("Papers"), rtf, codec);
     RichTextParse after(QStringLiteral("Papers"), out, codec);
+    before.setRawUtf8(utf8);
+    after.setRawUtf8(utf8);
     if (before.parse() != 0)
         return;
     if (after.parse() != 0)
