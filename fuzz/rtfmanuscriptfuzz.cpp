@@ -77,9 +77,10 @@ QByteArray replaced(const QByteArray& rtf, const QVector<tagRecordPosition>& mar
             ++last;
         const int start = marks.at(i).startOffset;
         const int end = marks.at(last).endOffset;
+        // As the run writes a citation: what the range held that outlasts it (formatting,
+        // kept groups, braces) follows the number.
         out += rtf.mid(position, start - position) + "(1)";
-        out += RichTextParse::destinationsHeld(rtf, start, end, starts);
-        out += RichTextParse::bracesHeldNet(rtf, start, end);
+        out += RichTextParse::heldAfter(rtf, start, end, starts);
         position = end + 1;
         i = last + 1;
     }
