@@ -793,6 +793,7 @@ void DataBase::markWriting()
     }
     marked = true;
     marksHeldHere().insert(markPath);
+    journal.setDerived(2, true);
 }
 
 // The last live records of the file, those a session stores last, each looked up in the
@@ -939,6 +940,9 @@ void DataBase::startJournal()
     journal.attach(1, &ovfFile);
     if (index->isOpen() && index->isWritable())
         journal.attach(2, index.get());
+    // With this session's mark on the disk, a change cut off anywhere has the next opening
+    // make the index again from the records: the index's old bytes need not be journaled.
+    journal.setDerived(2, marked && !markPath.isEmpty());
 }
 
 DataBase::IndexAttachment::IndexAttachment(DataBase* store) : store(store)
@@ -1101,9 +1105,13 @@ int DataBase::commitBatch()
         journal.noteRecord(p);
     batchNotes.clear();
     writeFailure.clear();
+    // What the changes overwrite in the records and overflow goes to the journal first, in
+    // few writes, so that one sync of the journal serves the whole commit.
+    const bool kept = journal.keepAhead(1, ovfFile.heldOverwrites())
+        && journal.keepAhead(0, refFile.heldOverwrites());
     // New index pages are growth: written from where they are packed, not held first.
     index->writeGrowthAtOnce(true);
-    bool grown = !indexed || index->writeHeldPages() == 0;
+    bool grown = kept && (!indexed || index->writeHeldPages() == 0);
     index->writeGrowthAtOnce(false);
     grown = grown && ovfFile.writeHeldGrowth() == 0 && refFile.writeHeldGrowth() == 0
         && (!indexed || index->writeHeldGrowth() == 0);
@@ -1116,10 +1124,7 @@ int DataBase::commitBatch()
         backToLastCommit();
         return -1;
     }
-    // What the changes overwrite goes to the journal first, in few writes.
-    bool ok = journal.keepAhead(1, ovfFile.heldOverwrites())
-        && journal.keepAhead(0, refFile.heldOverwrites())
-        && (!indexed || journal.keepAhead(2, index->heldOverwrites()));
+    bool ok = !indexed || journal.keepAhead(2, index->heldOverwrites());
     ok = ok && ovfFile.writeHeldChanges() == 0;
     ok = ok && refFile.writeHeldChanges() == 0;
     ok = ok && (!indexed || index->writeHeldChanges() == 0);

@@ -543,10 +543,8 @@ bool SetJournal::startChange()
     for (auto& k : kept)
         k.clear();
     // Records named before anything was written: a note fails nothing (see noteRecord).
-    const std::vector<int> named = std::move(notes);
+    laterNotes.insert(laterNotes.end(), notes.begin(), notes.end());
     notes.clear();
-    for (int p : named)
-        appendEntry(NoteEntry, p, 0);
     return true;
 }
 
@@ -579,6 +577,39 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
     return true;
 }
 
+bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
+{
+    std::vector<char> bytes(size_t(length), 0);
+    const qint64 got = DataFile::readFrom(files[id]->file().handle(), bytes.data(), length, offset);
+    if (got < 0) {
+        lastFailure = reasonOf(errno);
+        return false;
+    }
+    heldOld.push_back({ id, offset, std::move(bytes) });
+    return true;
+}
+
+// The notes of the change so far go to the journal in one write; one that fails fails
+// nothing (see noteRecord).
+void SetJournal::writeLaterNotes()
+{
+    if (laterNotes.empty() || !started)
+        return;
+    constexpr qint64 Total = EntryHead + 4;
+    std::vector<char> bytes(laterNotes.size() * size_t(Total));
+    char* at = bytes.data();
+    for (int p : laterNotes) {
+        put32(at, quint32(NoteEntry));
+        put64(at + 4, quint64(p));
+        put32(at + 12, 0);
+        put32(at + EntryHead, sum(changeSum, at, EntryHead));
+        at += Total;
+    }
+    laterNotes.clear();
+    if (writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd))
+        journalEnd += qint64(bytes.size());
+}
+
 // The parts of [from, to) of file id not kept yet go to the journal.
 bool SetJournal::journalRange(int id, qint64 from, qint64 to)
 {
@@ -596,7 +627,8 @@ bool SetJournal::journalRange(int id, qint64 from, qint64 to)
         }
         const qint64 end = qMin(to, next == ranges.end() ? to : next->first);
         for (qint64 piece = at; piece < end; piece += PieceBytes) {
-            if (!appendEntry(id, piece, qMin(PieceBytes, end - piece)))
+            const qint64 length = qMin(PieceBytes, end - piece);
+            if (!(derived[id] ? keepInMemory(id, piece, length) : appendEntry(id, piece, length)))
                 return false;
         }
         // Merge with neighbours so that the map stays short.
@@ -649,7 +681,7 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
         return false;
     const bool overwrite = baseSize[id] >= 0 && offset < baseSize[id];
     if ((overwrite && !journalRange(id, offset, qMin(offset + length, baseSize[id])))
-        || ((overwrite || syncedEnd == 0) && !syncJournal())) {
+        || (!derived[id] && (overwrite || syncedEnd == 0) && !syncJournal())) {
         failed = true;
         return false;
     }
@@ -659,6 +691,7 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
 // The journal's bytes written so far, and the first time its name, on the disk.
 bool SetJournal::syncJournal()
 {
+    writeLaterNotes();
     if (journalEnd > syncedEnd) {
         QString why;
         if (!syncHandle(fd, &why)) {
@@ -724,9 +757,15 @@ void SetJournal::noteRecord(int p)
     // cannot be written fails nothing. Before the change's first write it waits in memory:
     // a change that writes nothing costs no journal write.
     if (started)
-        appendEntry(NoteEntry, p, 0);
+        laterNotes.push_back(p);
     else if (std::find(notes.begin(), notes.end(), p) == notes.end())
         notes.push_back(p);
+}
+
+void SetJournal::setDerived(int id, bool isDerived)
+{
+    if (id >= 0 && id < Files)
+        derived[id] = isDerived;
 }
 
 void SetJournal::afterWrite(bool ok)
@@ -767,6 +806,10 @@ int SetJournal::putBack(QString* reason)
         bytes.resize(size_t(e->length));
         ok = DataFile::readFrom(fd, bytes.data(), e->length, e->at) == e->length
             && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
+    }
+    for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
+        if (files[h->id] && files[h->id]->isOpen())
+            ok = putBytesBack(files[h->id]->file().handle(), h->bytes, h->offset);
     }
     for (int i = 0; ok && i < Files; ++i) {
         if (!files[i] || !files[i]->isOpen() || baseSize[i] < 0 || !written[i])
@@ -831,6 +874,9 @@ void SetJournal::forgetChange()
     journalEnd = 0;
     syncedEnd = 0;
     notes.clear();
+    laterNotes.clear();
+    heldOld.clear();
+    heldOld.shrink_to_fit();
     for (int i = 0; i < Files; ++i) {
         written[i] = false;
         kept[i].clear();

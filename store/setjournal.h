@@ -93,6 +93,11 @@ public:
     // Names the record (records-file number) the change in progress is about, so that a
     // put-back can tell which records came back.
     void noteRecord(int p);
+    // A file the next opening makes again from the others whenever a change of it may have
+    // been cut off (the index, while the set's open-for-writing mark is on the disk): the
+    // old bytes a change overwrites are kept in memory for a put-back in this session, not
+    // written to the journal, and its writes never wait for the journal's sync.
+    void setDerived(int id, bool derived);
 
     // Plays back the journal at path over the three files (paths in journal order):
     // 1 when a change was put back (records gets the records-file numbers it touched),
@@ -122,6 +127,8 @@ private:
     bool enter(int id);
     bool startChange();
     bool appendEntry(int id, qint64 offset, qint64 length);
+    bool keepInMemory(int id, qint64 offset, qint64 length);
+    void writeLaterNotes();
     bool journalRange(int id, qint64 from, qint64 to);
     int putBack(QString* reason);
     int endChange();
@@ -145,6 +152,15 @@ private:
     qint64 syncedEnd = 0; // the journal's bytes the disk has
     bool nameSynced = false; // the journal's folder was synced since the file was made
     std::vector<int> notes; // records named before the change wrote its header
+    std::vector<int> laterNotes; // named since: written with the next sync of the journal
+    bool derived[Files] = {};
+    // Old bytes of derived files, for a put-back in this session.
+    struct HeldBytes {
+        int id;
+        qint64 offset;
+        std::vector<char> bytes;
+    };
+    std::vector<HeldBytes> heldOld;
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
     bool knownEmpty = false; // the descriptor's file was emptied by this object

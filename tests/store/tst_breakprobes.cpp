@@ -243,14 +243,14 @@ bool killedBatch(const QString& path, int k)
 void TestBreakProbes::killDuringPlayBack()
 {
     int played = 0;
-    for (int k : { 6, 12, 20 }) {
+    for (int k : { 4, 6, 9, 12 }) {
         for (int j = 1; j <= 12; ++j) {
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("s.ref"));
             QList<QStringList> before;
             Refused::buildSet(path, 13, &before);
-            QVERIFY(killedBatch(path, k));
-            if (!SetJournal::pending(SetJournal::journalPaths(path)))
+            // A batch of fewer writes ends before the kill.
+            if (!killedBatch(path, k) || !SetJournal::pending(SetJournal::journalPaths(path)))
                 continue;
             std::fflush(nullptr);
             const pid_t pid = fork();
@@ -273,6 +273,7 @@ void TestBreakProbes::killDuringPlayBack()
         }
     }
     qInfo() << "play-backs killed and reopened:" << played;
+    QVERIFY(played > 0);
 }
 
 // A set whose writer was killed mid-change, opened only to be read.
@@ -280,13 +281,12 @@ void TestBreakProbes::readOnlyOpeningOfPendingJournal()
 {
     int torn = 0;
     int untold = 0;
-    for (int k = 4; k <= 24; k += 2) {
+    for (int k = 3; k <= 16; ++k) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.ref"));
         QList<QStringList> before;
         Refused::buildSet(path, 13, &before);
-        QVERIFY(killedBatch(path, k));
-        if (!SetJournal::pending(SetJournal::journalPaths(path)))
+        if (!killedBatch(path, k) || !SetJournal::pending(SetJournal::journalPaths(path)))
             continue;
         auto db = StoreFixture::openSet(path, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
         QVERIFY(db);

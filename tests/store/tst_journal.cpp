@@ -51,6 +51,45 @@ int playBack(const QString& path, QList<int>* records = nullptr)
     return result;
 }
 
+// The next opening for writing after a kill: the journal is played back and, the killed
+// writer's mark being left, the index is made again from the records. 1 when a change was
+// put back, 0 when none was, -1 when the set did not open for writing.
+int reopen(const QString& path)
+{
+    auto db = Refused::openSet(path, false);
+    if (!db || !db->databaseWritable())
+        return -1;
+    const int notes = db->openNotes();
+    if (notes & DataBase::OpenChangeNotTakenBack)
+        return -1;
+    return (notes & DataBase::OpenChangeTakenBack) ? 1 : 0;
+}
+
+// The set's files with its index made again from its records, as an opening after a kill
+// makes it.
+QByteArrayList withRebuiltIndex(const QString& path, const QString& work)
+{
+    Journaled::copySet(path, work);
+    {
+        auto db = Refused::openSet(work, false);
+        if (!db || db->rebuildIndex(db->indexSettings()) != 0)
+            return {};
+    }
+    return Refused::snapshot(work);
+}
+
+// Records and overflow byte for byte as one of the states, and the index that state's own
+// or that state's made again.
+bool isOneOf(const QByteArrayList& files, const QList<QByteArrayList>& states)
+{
+    for (const QByteArrayList& state : states) {
+        if (state.size() == files.size() && files.at(0) == state.at(0)
+            && files.at(1) == state.at(1) && files.at(2) == state.at(2))
+            return true;
+    }
+    return false;
+}
+
 int writesToKill = 0;
 int writesToFail = 0;
 
@@ -303,6 +342,9 @@ void TestJournal::killAtEveryWrite()
     QCOMPARE(Journaled::playBack(done), 0);
     const QByteArrayList after = Refused::snapshot(done);
     QVERIFY(after != before);
+    const QList<QByteArrayList> states = { before, after,
+        Journaled::withRebuiltIndex(seed, dir.filePath(QStringLiteral("seedIndexed.ref"))),
+        Journaled::withRebuiltIndex(done, dir.filePath(QStringLiteral("doneIndexed.ref"))) };
 
     int killed = 0;
     int cameBack = 0;
@@ -315,14 +357,14 @@ void TestJournal::killAtEveryWrite()
         if (child == 0)
             break;
         ++killed;
-        const int played = Journaled::playBack(path);
+        const int played = Journaled::reopen(path);
         QVERIFY(played >= 0);
         cameBack += played;
         const QByteArrayList files = Refused::snapshot(path);
         const QString tag = QStringLiteral("killed at write %1: %2")
                                 .arg(kill)
                                 .arg(Journaled::describe(files, before, after));
-        QVERIFY2(files == before || files == after, qPrintable(tag));
+        QVERIFY2(Journaled::isOneOf(files, states), qPrintable(tag));
         QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
     }
     QVERIFY(killed >= 3);
@@ -392,6 +434,10 @@ void TestJournal::failingDevice()
     Journaled::copySet(seed, done);
     QCOMPARE(Journaled::runChild(done, Journaled::KillAt, 0, op), 0);
     const QByteArrayList after = Refused::snapshot(done);
+    const QByteArrayList beforeIndexed
+        = Journaled::withRebuiltIndex(seed, dir.filePath(QStringLiteral("seedIndexed.ref")));
+    const QByteArrayList afterIndexed
+        = Journaled::withRebuiltIndex(done, dir.filePath(QStringLiteral("doneIndexed.ref")));
 
     const int points = seam == Journaled::SyncFails ? 1 : 400;
     int refused = 0;
@@ -400,16 +446,16 @@ void TestJournal::failingDevice()
         Journaled::copySet(seed, path);
         const int child = Journaled::runChild(path, Journaled::Seam(seam), from, op);
         QVERIFY2(child == 0 || child == 2, qPrintable(QString::number(child)));
-        QVERIFY(Journaled::playBack(path) >= 0);
+        QVERIFY(Journaled::reopen(path) >= 0);
         const QByteArrayList files = Refused::snapshot(path);
         const QString tag = QStringLiteral("failing from write %1: %2")
                                 .arg(from)
                                 .arg(Journaled::describe(files, before, after));
         if (child == 2) {
             ++refused;
-            QVERIFY2(files == before, qPrintable(tag));
+            QVERIFY2(Journaled::isOneOf(files, { before, beforeIndexed }), qPrintable(tag));
         } else {
-            QVERIFY2(files == after, qPrintable(tag));
+            QVERIFY2(Journaled::isOneOf(files, { after, afterIndexed }), qPrintable(tag));
             break;
         }
         QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
