@@ -1,5 +1,6 @@
 #include "datafileutilities.h"
 
+#include "disktrace.h"
 #include "setjournal.h"
 
 #include "characters.h"
@@ -10,6 +11,7 @@
 #include "savefilecommit.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +141,7 @@ struct Stop {
 struct Staged {
     QString temporary;
     QString target;
+    qint64 size = -1; // the bytes of a file's copy; -1 for a link
 };
 
 // Copies files and links under temporary names first and puts them in place only when
@@ -158,6 +161,9 @@ public:
     bool commit();
 
     Stop stop;
+    // When set, the copies switch whole through this intent file (see writeSwitch): a kill
+    // or power cut while they replace the earlier ones leaves the earlier copies or the new.
+    QString switchFile;
 
 private:
     bool stageFile(const QString& source, const QString& target);
@@ -189,13 +195,19 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     QTemporaryFile out(temporaryTemplate(target));
     if (!out.open())
         return fail(target, out.errorString());
+    // Named at once, so that every write is told under the copy's name.
+    DiskTrace::tellPath(DiskTrace::Create, out.fileName());
     ::fchmod(out.handle(), mode & 0777);
     QByteArray chunk;
     QString why;
+    qint64 size = 0;
     // Straight to the descriptor: a write the disk cuts short names the system's reason.
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
         if (!writeHandle(out.handle(), chunk, &why))
             return fail(target, why);
+        if (DiskTrace::listening())
+            DiskTrace::tell(DiskTrace::Write, out.handle(), size, chunk.constData(), chunk.size());
+        size += chunk.size();
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
@@ -209,7 +221,7 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     if (!verifyCopy(temporary, source, &why))
         return fail(target, why);
     out.setAutoRemove(false);
-    staged.append({ temporary, target });
+    staged.append({ temporary, target, size });
     return true;
 }
 
@@ -228,7 +240,7 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
         QFile::encodeName(source).toStdString(), QFile::encodeName(temporary).toStdString(), error);
     if (error)
         return fail(target, QString::fromLocal8Bit(error.message().c_str()));
-    staged.append({ temporary, target });
+    staged.append({ temporary, target, -1 });
     return true;
 }
 
@@ -278,6 +290,7 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
 
 bool renamed(const QString& from, const QString& to)
 {
+    DiskTrace::tellMove(DiskTrace::Rename, from, to);
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
@@ -296,13 +309,209 @@ QString keepEarlier(const QString& target)
         keep = claim.fileName();
     }
     // A hard link costs no room; where the file system has none, nothing can be put back.
+    DiskTrace::tellMove(DiskTrace::Link, target, keep);
     return ::link(QFile::encodeName(target).constData(), QFile::encodeName(keep).constData()) == 0
         ? keep
         : QString();
 }
 
+bool removed(const QString& path)
+{
+    DiskTrace::tellPath(DiskTrace::Remove, path);
+    return QFile::remove(path);
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The intent of a switch: a hidden file in the backup folder naming every staged copy, its
+// target and its size (and the earlier copy's second name), relative to the folder. It is
+// written whole, synced and renamed into place only when every copy is synced, and removed
+// only when every copy is in place on the disk. Whoever finds it (the next backup into the
+// folder, the opening of the set) finishes the switch; without it the earlier copies stand.
+const QByteArray switchMagic = "vorn backup switch 1";
+const QByteArray switchEnd = "end";
+
+QString switchPath(const QString& folder, const QString& base)
+{
+    // The set's name may be as long as a name can be: it is named by a short digest.
+    const QByteArray digest
+        = QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/.vorn-switch-") + QString::fromLatin1(digest);
+}
+
+QByteArray switchName(const QString& path, const QString& folder)
+{
+    return path.isEmpty() ? QByteArray("-")
+                          : QFile::encodeName(QDir(folder).relativeFilePath(path)).toPercentEncoding();
+}
+
+// A name read from an intent, as a path inside folder; empty when it would lead out of it.
+QString switchEntry(const QByteArray& name, const QString& folder)
+{
+    if (name == "-")
+        return QString();
+    const QString relative = QFile::decodeName(QByteArray::fromPercentEncoding(name));
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative)
+        || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QString();
+    return folder + QLatin1Char('/') + relative;
+}
+
+struct SwitchEntry {
+    QString temporary;
+    QString target;
+    qint64 size = -1;
+    QString kept;
+};
+
+bool readSwitch(const QString& path, QVector<SwitchEntry>* entries)
+{
+    QFile file;
+    if (!openRegular(path, file))
+        return false;
+    const QString folder = folderOf(path);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // Whole: the header, the entries, the end line and the empty text after its line end.
+    if (lines.size() < 3 || lines.first() != switchMagic || lines.at(lines.size() - 2) != switchEnd
+        || !lines.last().isEmpty())
+        return false;
+    for (int i = 1; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        bool number = false;
+        SwitchEntry entry;
+        if (fields.size() != 4)
+            return false;
+        entry.temporary = switchEntry(fields.at(0), folder);
+        entry.target = switchEntry(fields.at(1), folder);
+        entry.size = fields.at(2).toLongLong(&number);
+        entry.kept = switchEntry(fields.at(3), folder);
+        if (entry.temporary.isEmpty() || entry.target.isEmpty() || !number)
+            return false;
+        entries->append(entry);
+    }
+    return true;
+}
+
+// The staged copy is there as it was synced: a link, or a file of its size.
+bool stagedWhole(const SwitchEntry& entry)
+{
+    if (entry.size < 0)
+        return kindOf(entry.temporary) == Kind::Link;
+    return kindOf(entry.temporary) == Kind::File && QFileInfo(entry.temporary).size() == entry.size;
+}
+
+// Removes the intent for good: from then on the copies in place are the backup.
+void dropSwitch(const QString& path)
+{
+    removed(path);
+    syncFolder(folderOf(path));
+}
+
+// Writes the intent for the staged copies, once everything it names is on the disk.
+bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStringList& kept,
+    const QStringList& madeFolders, QString* why)
+{
+    const QString folder = folderOf(path);
+    // The staged copies' names, and the folders made for them, are on the disk first.
+    QStringList folders;
+    for (const Staged& copy : staged)
+        folders.append(folderOf(copy.temporary));
+    for (const QString& made : madeFolders)
+        folders.append(folderOf(made));
+    folders.removeDuplicates();
+    for (const QString& f : folders)
+        syncFolder(f);
+    QByteArray text = switchMagic + '\n';
+    for (int i = 0; i < staged.size(); ++i) {
+        const Staged& copy = staged.at(i);
+        text += switchName(copy.temporary, folder) + '\t' + switchName(copy.target, folder) + '\t'
+            + QByteArray::number(copy.size) + '\t' + switchName(kept.value(i), folder) + '\n';
+    }
+    text += switchEnd + '\n';
+    QTemporaryFile out(folder + QStringLiteral("/.copy-XXXXXX"));
+    if (!out.open()) {
+        *why = out.errorString();
+        return false;
+    }
+    const QString temporary = out.fileName();
+    DiskTrace::tellPath(DiskTrace::Create, temporary);
+    if (!writeHandle(out.handle(), text, why))
+        return false;
+    DiskTrace::tell(DiskTrace::Write, out.handle(), 0, text.constData(), text.size());
+    if (!syncHandle(out.handle(), why))
+        return false;
+    out.setAutoRemove(false);
+    out.close();
+    if (!renamed(temporary, path)) {
+        *why = systemReason(errno);
+        QFile::remove(temporary);
+        return false;
+    }
+    // From here the switch is decided.
+    syncFolder(folder);
+    return true;
+}
+
+// Finishes the switch whose intent is at path: every staged copy still there goes in
+// place. When a copy is not whole and none is in place yet, the switch is dropped and the
+// earlier copies stand. False when a copy could not be put in place (the intent stays).
+bool finishSwitch(const QString& path)
+{
+    QVector<SwitchEntry> entries;
+    if (!readSwitch(path, &entries)) {
+        // Not written whole by a backup: no copy was put in place under it.
+        dropSwitch(path);
+        return true;
+    }
+    bool moved = false;
+    bool whole = true;
+    for (const SwitchEntry& entry : entries) {
+        if (!present(entry.temporary))
+            moved = true; // put in place before the kill or cut
+        else if (!stagedWhole(entry))
+            whole = false;
+    }
+    bool done = true;
+    if (whole || moved) {
+        QStringList folders;
+        for (const SwitchEntry& entry : entries) {
+            folders.append(folderOf(entry.target));
+            if (!present(entry.temporary) || !stagedWhole(entry))
+                continue;
+            if (!renamed(entry.temporary, entry.target) && present(entry.temporary))
+                done = false;
+        }
+        folders.removeDuplicates();
+        for (const QString& folder : folders)
+            syncFolder(folder);
+    }
+    if (!done)
+        return false;
+    dropSwitch(path);
+    for (const SwitchEntry& entry : entries) {
+        for (const QString& leftover : { entry.temporary, entry.kept }) {
+            if (!leftover.isEmpty() && present(leftover))
+                removed(leftover);
+        }
+    }
+    return true;
+}
+
+// Finishes every switch left in folder.
+void finishSwitches(const QString& folder)
+{
+    const QStringList intents = QDir(folder).entryList(
+        { QStringLiteral(".vorn-switch-*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : intents)
+        finishSwitch(folder + QLatin1Char('/') + name);
+}
+
 bool StagedCopy::commit()
 {
+    const bool switching = !switchFile.isEmpty();
     // The earlier copies keep a second name until all new ones are in place, so that a
     // rename failing midway (a disk gone) can put them back.
     QVector<bool> existed(staged.size());
@@ -314,37 +523,55 @@ bool StagedCopy::commit()
     const auto dropKept = [&kept]() {
         for (const QString& keep : kept) {
             if (!keep.isEmpty())
-                QFile::remove(keep);
+                removed(keep);
         }
     };
+    if (switching) {
+        QString why;
+        if (!writeSwitch(switchFile, staged, kept, madeFolders, &why)) {
+            dropKept();
+            stop = { switchFile, why };
+            return false;
+        }
+    }
     QStringList folders;
     for (int i = 0; i < staged.size(); ++i) {
         const Staged& copy = staged.at(i);
-        if (!renamed(copy.temporary, copy.target)) {
-            const QString why = systemReason(errno);
-            bool putBack = true;
-            for (int j = i - 1; j >= 0; --j) {
-                const QString& target = staged.at(j).target;
-                if (!kept.at(j).isEmpty())
-                    putBack = renamed(kept.at(j), target) && putBack;
-                else if (!existed.at(j))
-                    putBack = QFile::remove(target) && putBack;
-                else
-                    putBack = false;
-            }
-            dropKept();
-            stop = { copy.target,
-                putBack ? why
-                        : QCoreApplication::translate(
-                            "DataFileUtilities", "%1 (the copies before it are in place)")
-                              .arg(why) };
-            return false;
-        }
         const QString folder = QFileInfo(copy.target).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);
+        if (renamed(copy.temporary, copy.target))
+            continue;
+        // Another process that found the intent has put this copy in place already.
+        if (switching && errno == ENOENT && !present(copy.temporary) && present(copy.target))
+            continue;
+        const QString why = systemReason(errno);
+        // Each new copy goes back to its temporary name before the earlier one comes back,
+        // so that the intent, while it stands, still finds every copy to put in place.
+        bool putBack = true;
+        for (int j = i - 1; j >= 0; --j) {
+            const Staged& back = staged.at(j);
+            if (!kept.at(j).isEmpty())
+                putBack = (!switching || renamed(back.target, back.temporary))
+                    && renamed(kept.at(j), back.target) && putBack;
+            else if (!existed.at(j))
+                putBack = (switching ? renamed(back.target, back.temporary) : removed(back.target))
+                    && putBack;
+            else
+                putBack = false;
+        }
+        if (switching && putBack)
+            dropSwitch(switchFile);
+        else if (switching)
+            staged.clear(); // the intent stands: the next backup or opening finishes it
+        dropKept();
+        stop = { copy.target,
+            putBack ? why
+                    : QCoreApplication::translate(
+                        "DataFileUtilities", "%1 (the copies before it are in place)")
+                          .arg(why) };
+        return false;
     }
-    dropKept();
     // A folder made for the copies stays only when its parent's entry for it does.
     for (const QString& made : madeFolders) {
         const QString parent = QFileInfo(made).absolutePath();
@@ -355,6 +582,10 @@ bool StagedCopy::commit()
     madeFolders.clear();
     for (const QString& folder : folders)
         syncFolder(folder);
+    // Every new copy is in place on the disk: the switch is done.
+    if (switching)
+        dropSwitch(switchFile);
+    dropKept();
     return true;
 }
 
@@ -499,10 +730,13 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     // Copying a set onto itself would remove its files before copying them.
     if (resolvedPath(backupFolder) == resolvedPath(set.folder))
         return { backupFolder, QString() };
+    // A switch a kill or power cut left half done is finished before anything is staged.
+    finishSwitches(backupFolder);
     const QString refused = refusedTarget(set, backupFolder, mayReplace);
     if (!refused.isEmpty())
         return { refused, QString() };
     StagedCopy copy;
+    copy.switchFile = switchPath(backupFolder, set.base);
     if (!copy.stageTree(
             set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base))
         return copy.stop;
@@ -638,4 +872,15 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         QFile::remove(journal);
     syncFolder(set.folder);
     return QString();
+}
+
+void finishBackupSwitch(const QString& dataFile)
+{
+    const QFileInfo info(dataFile);
+    const QString base = strippedNode(dataFile);
+    if (!validBase(base))
+        return;
+    const QString intent = switchPath(info.absolutePath(), base);
+    if (kindOf(intent) == Kind::File)
+        finishSwitch(intent);
 }
