@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -186,42 +187,94 @@ QString temporaryTemplate(const QString& target)
     return QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX");
 }
 
+// A new file under a free hidden name in folder, open for writing, removed again unless
+// kept. Made by name (never unnamed), so that every write to it is told under its name.
+class HiddenFile
+{
+public:
+    explicit HiddenFile(const QString& folder)
+    {
+        const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+            QString candidate = folder + QStringLiteral("/.copy-");
+            for (int i = 0; i < 6; ++i)
+                candidate += chars.at(int(QRandomGenerator::global()->bounded(chars.size())));
+            fd = ::open(QFile::encodeName(candidate).constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                path = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
+        error = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            DiskTrace::tellPath(DiskTrace::Create, path);
+    }
+    ~HiddenFile()
+    {
+        closeFile(nullptr);
+        if (!kept && !path.isEmpty())
+            QFile::remove(path);
+    }
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
+
+    bool write(const QByteArray& bytes, QString* why)
+    {
+        if (!writeHandle(fd, bytes, why))
+            return false;
+        if (DiskTrace::listening())
+            DiskTrace::tell(DiskTrace::Write, fd, size, bytes.constData(), bytes.size());
+        size += bytes.size();
+        return true;
+    }
+    // Syncs and closes the file: true when the disk took every byte.
+    bool finish(QString* why) { return syncHandle(fd, why) && closeFile(why); }
+
+    int fd = -1;
+    int error = 0; // why no file could be made
+    QString path;
+    qint64 size = 0;
+    bool kept = false;
+
+private:
+    bool closeFile(QString* why)
+    {
+        if (fd < 0)
+            return true;
+        const int result = ::close(fd);
+        fd = -1;
+        if (result != 0 && why)
+            *why = systemReason(errno);
+        return result == 0;
+    }
+};
+
 bool StagedCopy::stageFile(const QString& source, const QString& target)
 {
     QFile in;
     mode_t mode = 0;
     if (!openRegular(source, in, &mode))
         return fail(target, translated("%1 cannot be read: %2", source, systemReason(errno)));
-    QTemporaryFile out(temporaryTemplate(target));
-    if (!out.open())
-        return fail(target, out.errorString());
-    // Named at once, so that every write is told under the copy's name.
-    DiskTrace::tellPath(DiskTrace::Create, out.fileName());
-    ::fchmod(out.handle(), mode & 0777);
+    HiddenFile out(QFileInfo(target).absolutePath());
+    if (out.fd < 0)
+        return fail(target, systemReason(out.error));
+    ::fchmod(out.fd, mode & 0777);
     QByteArray chunk;
     QString why;
-    qint64 size = 0;
     // Straight to the descriptor: a write the disk cuts short names the system's reason.
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
-        if (!writeHandle(out.handle(), chunk, &why))
+        if (!out.write(chunk, &why))
             return fail(target, why);
-        if (DiskTrace::listening())
-            DiskTrace::tell(DiskTrace::Write, out.handle(), size, chunk.constData(), chunk.size());
-        size += chunk.size();
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
-    if (!syncFile(out, &why))
+    if (!out.finish(&why))
         return fail(target, why);
-    // Named while it is open: a file made without a name gets it only then.
-    const QString temporary = out.fileName();
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return fail(target, out.errorString());
-    if (!verifyCopy(temporary, source, &why))
+    if (!verifyCopy(out.path, source, &why))
         return fail(target, why);
-    out.setAutoRemove(false);
-    staged.append({ temporary, target, size });
+    out.kept = true;
+    staged.append({ out.path, target, out.size });
     return true;
 }
 
@@ -431,25 +484,18 @@ bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStri
             + QByteArray::number(copy.size) + '\t' + switchName(kept.value(i), folder) + '\n';
     }
     text += switchEnd + '\n';
-    QTemporaryFile out(folder + QStringLiteral("/.copy-XXXXXX"));
-    if (!out.open()) {
-        *why = out.errorString();
+    HiddenFile out(folder);
+    if (out.fd < 0) {
+        *why = systemReason(out.error);
         return false;
     }
-    const QString temporary = out.fileName();
-    DiskTrace::tellPath(DiskTrace::Create, temporary);
-    if (!writeHandle(out.handle(), text, why))
+    if (!out.write(text, why) || !out.finish(why))
         return false;
-    DiskTrace::tell(DiskTrace::Write, out.handle(), 0, text.constData(), text.size());
-    if (!syncHandle(out.handle(), why))
-        return false;
-    out.setAutoRemove(false);
-    out.close();
-    if (!renamed(temporary, path)) {
+    if (!renamed(out.path, path)) {
         *why = systemReason(errno);
-        QFile::remove(temporary);
         return false;
     }
+    out.kept = true;
     // From here the switch is decided.
     syncFolder(folder);
     return true;

@@ -1,6 +1,7 @@
 #include "changefixture.h"
 #include "database.h"
 #include "datafile.h"
+#include "datafileutilities.h"
 #include "disktrace.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -105,6 +106,19 @@ Disk cutAt(const QString& folder, const Disk& start, const QList<DiskTrace::Op>&
             if (file != disk.end() && (nameDurable || chance()))
                 disk.erase(file);
             break;
+        case DiskTrace::Rename:
+        case DiskTrace::Link: {
+            // A new name (replacing what it named) and, for a rename, the old one gone.
+            if (file == disk.end() || !(nameDurable || chance()))
+                break;
+            const QByteArray bytes = file->second;
+            if (op.kind == DiskTrace::Rename)
+                disk.erase(file);
+            const QFileInfo to(op.target);
+            if (QDir(to.absolutePath()).absolutePath() == home)
+                disk[to.fileName()] = bytes;
+            break;
+        }
         case DiskTrace::Truncate:
             if (file != disk.end() && (durable || chance()))
                 file->second.resize(int(op.offset));
@@ -137,6 +151,9 @@ struct Row {
     QString name;
     int oldPieces = 3;
     bool newSet = false; // the steps start from no set at all
+    // The cut falls in a backup folder: a backup of the set, changed by the steps, over an
+    // earlier backup made before them.
+    bool backup = false;
     QList<Step> steps; // each is called done when it returns
 };
 
@@ -214,6 +231,15 @@ QList<Row> rows()
     made.newSet = true;
     made.steps << saveNew(0, u'p') << saveNew(3, u'q') << save(1, 13, u'r');
     list << made;
+    for (const auto& c : { std::make_pair(3, 13), std::make_pair(13, 1) }) {
+        Row over;
+        over.name = QStringLiteral("backup over an earlier one, %1 to %2").arg(c.first).arg(c.second);
+        over.oldPieces = c.first;
+        over.backup = true;
+        over.steps << save(Refused::ChangedRecord, c.second, u'b')
+                   << save(1, c.second, u'c');
+        list << over;
+    }
     return list;
 }
 
@@ -265,13 +291,41 @@ void TestPowerCut::everyCutPoint()
         Refused::buildSet(path, r.oldPieces, &before);
     if (QTest::currentTestFailed())
         return;
-    const PowerCut::Disk start = PowerCut::readFolder(folder);
-
-    // The operation once, told: what it asked of the disk, and the records after each step.
+    // Where the cut falls and the set read after it: the set itself, or its backup.
+    QString cutFolder = folder;
+    QString readPath = path;
     QList<DiskTrace::Op> ops;
     QList<int> doneAt; // ops made when step i was called done
     QList<QList<QStringList>> afterStep;
-    {
+    if (r.backup) {
+        cutFolder = dir.filePath(QStringLiteral("backup"));
+        readPath = QDir(cutFolder).filePath(QStringLiteral("cut.ref"));
+        QVERIFY(QDir().mkpath(cutFolder));
+        QCOMPARE(backup(path, cutFolder), QString());
+        {
+            auto db = Refused::openSet(path, false);
+            QVERIFY(db);
+            for (const PowerCut::Step& step : r.steps)
+                QVERIFY(step(db.get()));
+            db->closeDataBase();
+        }
+        bool opened = false;
+        afterStep << PowerCut::records(path, &opened);
+        QVERIFY(opened);
+        QVERIFY(afterStep.first() != before);
+    }
+    const PowerCut::Disk start = PowerCut::readFolder(cutFolder);
+
+    // The operation once, told: what it asked of the disk, and the records after each step.
+    if (r.backup) {
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        QString why;
+        QCOMPARE(backup(path, cutFolder, ReplaceQuestion(), &why), QString());
+        DiskTrace::setListener(nullptr);
+        doneAt << int(ops.size());
+        bool opened = false;
+        QCOMPARE(PowerCut::records(readPath, &opened), afterStep.first());
+    } else {
         DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
         auto db = Refused::openSet(path, r.newSet);
         QVERIFY(db);
@@ -295,12 +349,13 @@ void TestPowerCut::everyCutPoint()
 
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
+    int asDone = 0; // cuts that left the set as the last step called done left it
     for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
         const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
         for (int k = 0; k <= ops.size(); ++k) {
             for (int t = 0; t < tries; ++t) {
-                const PowerCut::Disk disk = PowerCut::cutAt(folder, start, ops, k, mode, &rng);
-                PowerCut::writeFolder(folder, disk);
+                const PowerCut::Disk disk = PowerCut::cutAt(cutFolder, start, ops, k, mode, &rng);
+                PowerCut::writeFolder(cutFolder, disk);
                 if (QTest::currentTestFailed())
                     return;
                 ++cuts;
@@ -321,19 +376,21 @@ void TestPowerCut::everyCutPoint()
                                         .arg(k < ops.size() ? ops.at(k).path : QString())
                                         .arg(done);
                 bool opened = false;
-                const QList<QStringList> found = PowerCut::records(path, &opened);
+                const QList<QStringList> found = PowerCut::records(readPath, &opened);
                 if (r.newSet && done == 0 && !opened)
                     continue; // no set was called made yet
                 QVERIFY2(opened, qPrintable(tag));
                 const bool matches = versions.contains(found);
+                asDone += found == versions.first();
                 QVERIFY2(matches, qPrintable(tag));
-                QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true),
+                QVERIFY2(Refused::checkSet(readPath, dir.path()) == QVector<bool>(4, true),
                     qPrintable(tag));
             }
         }
     }
-    qInfo("%s: %d cut points, %lld disk operations", qPrintable(r.name), cuts,
-        qint64(ops.size()));
+    qInfo("%s: %d cut points, %lld disk operations; %d as the last step done left it, %d as "
+          "the step under way leaves it",
+        qPrintable(r.name), cuts, qint64(ops.size()), asDone, cuts - asDone);
 }
 
 VORN_TEST_GUILESS_MAIN(TestPowerCut)
