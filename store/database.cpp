@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datafilecheck.h"
+#include "datafileutilities.h"
 #include "deriveditems.h"
 #include "filelocks.h"
 #include "indexentries.h"
@@ -298,6 +299,8 @@ bool DataBase::isDataFile(const QString& path)
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
+    // A set in a backup folder whose switch a kill or power cut left half done.
+    finishBackupSwitch(refFile.fileName());
     // Before anything is played back, marked or rebuilt: nothing is written to a file that
     // is no data file.
     if (!isDataFile(refFile.fileName()))

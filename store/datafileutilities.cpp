@@ -1,5 +1,6 @@
 #include "datafileutilities.h"
 
+#include "disktrace.h"
 #include "setjournal.h"
 
 #include "characters.h"
@@ -10,9 +11,11 @@
 #include "savefilecommit.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -139,6 +142,7 @@ struct Stop {
 struct Staged {
     QString temporary;
     QString target;
+    qint64 size = -1; // the bytes of a file's copy; -1 for a link
 };
 
 // Copies files and links under temporary names first and puts them in place only when
@@ -158,6 +162,9 @@ public:
     bool commit();
 
     Stop stop;
+    // When set, the copies switch whole through this intent file (see writeSwitch): a kill
+    // or power cut while they replace the earlier ones leaves the earlier copies or the new.
+    QString switchFile;
 
 private:
     bool stageFile(const QString& source, const QString& target);
@@ -180,36 +187,94 @@ QString temporaryTemplate(const QString& target)
     return QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX");
 }
 
+// A new file under a free hidden name in folder, open for writing, removed again unless
+// kept. Made by name (never unnamed), so that every write to it is told under its name.
+class HiddenFile
+{
+public:
+    explicit HiddenFile(const QString& folder)
+    {
+        const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+            QString candidate = folder + QStringLiteral("/.copy-");
+            for (int i = 0; i < 6; ++i)
+                candidate += chars.at(int(QRandomGenerator::global()->bounded(chars.size())));
+            fd = ::open(QFile::encodeName(candidate).constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                path = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
+        error = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            DiskTrace::tellPath(DiskTrace::Create, path);
+    }
+    ~HiddenFile()
+    {
+        closeFile(nullptr);
+        if (!kept && !path.isEmpty())
+            QFile::remove(path);
+    }
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
+
+    bool write(const QByteArray& bytes, QString* why)
+    {
+        if (!writeHandle(fd, bytes, why))
+            return false;
+        if (DiskTrace::listening())
+            DiskTrace::tell(DiskTrace::Write, fd, size, bytes.constData(), bytes.size());
+        size += bytes.size();
+        return true;
+    }
+    // Syncs and closes the file: true when the disk took every byte.
+    bool finish(QString* why) { return syncHandle(fd, why) && closeFile(why); }
+
+    int fd = -1;
+    int error = 0; // why no file could be made
+    QString path;
+    qint64 size = 0;
+    bool kept = false;
+
+private:
+    bool closeFile(QString* why)
+    {
+        if (fd < 0)
+            return true;
+        const int result = ::close(fd);
+        fd = -1;
+        if (result != 0 && why)
+            *why = systemReason(errno);
+        return result == 0;
+    }
+};
+
 bool StagedCopy::stageFile(const QString& source, const QString& target)
 {
     QFile in;
     mode_t mode = 0;
     if (!openRegular(source, in, &mode))
         return fail(target, translated("%1 cannot be read: %2", source, systemReason(errno)));
-    QTemporaryFile out(temporaryTemplate(target));
-    if (!out.open())
-        return fail(target, out.errorString());
-    ::fchmod(out.handle(), mode & 0777);
+    HiddenFile out(QFileInfo(target).absolutePath());
+    if (out.fd < 0)
+        return fail(target, systemReason(out.error));
+    ::fchmod(out.fd, mode & 0777);
     QByteArray chunk;
     QString why;
     // Straight to the descriptor: a write the disk cuts short names the system's reason.
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
-        if (!writeHandle(out.handle(), chunk, &why))
+        if (!out.write(chunk, &why))
             return fail(target, why);
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
-    if (!syncFile(out, &why))
+    if (!out.finish(&why))
         return fail(target, why);
-    // Named while it is open: a file made without a name gets it only then.
-    const QString temporary = out.fileName();
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return fail(target, out.errorString());
-    if (!verifyCopy(temporary, source, &why))
+    if (!verifyCopy(out.path, source, &why))
         return fail(target, why);
-    out.setAutoRemove(false);
-    staged.append({ temporary, target });
+    out.kept = true;
+    staged.append({ out.path, target, out.size });
     return true;
 }
 
@@ -228,7 +293,7 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
         QFile::encodeName(source).toStdString(), QFile::encodeName(temporary).toStdString(), error);
     if (error)
         return fail(target, QString::fromLocal8Bit(error.message().c_str()));
-    staged.append({ temporary, target });
+    staged.append({ temporary, target, -1 });
     return true;
 }
 
@@ -278,6 +343,7 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
 
 bool renamed(const QString& from, const QString& to)
 {
+    DiskTrace::tellMove(DiskTrace::Rename, from, to);
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
@@ -296,13 +362,202 @@ QString keepEarlier(const QString& target)
         keep = claim.fileName();
     }
     // A hard link costs no room; where the file system has none, nothing can be put back.
+    DiskTrace::tellMove(DiskTrace::Link, target, keep);
     return ::link(QFile::encodeName(target).constData(), QFile::encodeName(keep).constData()) == 0
         ? keep
         : QString();
 }
 
+bool removed(const QString& path)
+{
+    DiskTrace::tellPath(DiskTrace::Remove, path);
+    return QFile::remove(path);
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The intent of a switch: a hidden file in the backup folder naming every staged copy, its
+// target and its size (and the earlier copy's second name), relative to the folder. It is
+// written whole, synced and renamed into place only when every copy is synced, and removed
+// only when every copy is in place on the disk. Whoever finds it (the next backup into the
+// folder, the opening of the set) finishes the switch; without it the earlier copies stand.
+const QByteArray switchMagic = "vorn backup switch 1";
+const QByteArray switchEnd = "end";
+
+QString switchPath(const QString& folder, const QString& base)
+{
+    // The set's name may be as long as a name can be: it is named by a short digest.
+    const QByteArray digest
+        = QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/.vorn-switch-") + QString::fromLatin1(digest);
+}
+
+QByteArray switchName(const QString& path, const QString& folder)
+{
+    return path.isEmpty() ? QByteArray("-")
+                          : QFile::encodeName(QDir(folder).relativeFilePath(path)).toPercentEncoding();
+}
+
+// A name read from an intent, as a path inside folder; empty when it would lead out of it.
+QString switchEntry(const QByteArray& name, const QString& folder)
+{
+    if (name == "-")
+        return QString();
+    const QString relative = QFile::decodeName(QByteArray::fromPercentEncoding(name));
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative)
+        || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QString();
+    return folder + QLatin1Char('/') + relative;
+}
+
+struct SwitchEntry {
+    QString temporary;
+    QString target;
+    qint64 size = -1;
+    QString kept;
+};
+
+bool readSwitch(const QString& path, QVector<SwitchEntry>* entries)
+{
+    QFile file;
+    if (!openRegular(path, file))
+        return false;
+    const QString folder = folderOf(path);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // Whole: the header, the entries, the end line and the empty text after its line end.
+    if (lines.size() < 3 || lines.first() != switchMagic || lines.at(lines.size() - 2) != switchEnd
+        || !lines.last().isEmpty())
+        return false;
+    for (int i = 1; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        bool number = false;
+        SwitchEntry entry;
+        if (fields.size() != 4)
+            return false;
+        entry.temporary = switchEntry(fields.at(0), folder);
+        entry.target = switchEntry(fields.at(1), folder);
+        entry.size = fields.at(2).toLongLong(&number);
+        entry.kept = switchEntry(fields.at(3), folder);
+        if (entry.temporary.isEmpty() || entry.target.isEmpty() || !number)
+            return false;
+        entries->append(entry);
+    }
+    return true;
+}
+
+// The staged copy is there as it was synced: a link, or a file of its size.
+bool stagedWhole(const SwitchEntry& entry)
+{
+    if (entry.size < 0)
+        return kindOf(entry.temporary) == Kind::Link;
+    return kindOf(entry.temporary) == Kind::File && QFileInfo(entry.temporary).size() == entry.size;
+}
+
+// Removes the intent for good: from then on the copies in place are the backup.
+void dropSwitch(const QString& path)
+{
+    removed(path);
+    syncFolder(folderOf(path));
+}
+
+// Writes the intent for the staged copies, once everything it names is on the disk.
+bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStringList& kept,
+    const QStringList& madeFolders, QString* why)
+{
+    const QString folder = folderOf(path);
+    // The staged copies' names, and the folders made for them, are on the disk first.
+    QStringList folders;
+    for (const Staged& copy : staged)
+        folders.append(folderOf(copy.temporary));
+    for (const QString& made : madeFolders)
+        folders.append(folderOf(made));
+    folders.removeDuplicates();
+    for (const QString& f : folders)
+        syncFolder(f);
+    QByteArray text = switchMagic + '\n';
+    for (int i = 0; i < staged.size(); ++i) {
+        const Staged& copy = staged.at(i);
+        text += switchName(copy.temporary, folder) + '\t' + switchName(copy.target, folder) + '\t'
+            + QByteArray::number(copy.size) + '\t' + switchName(kept.value(i), folder) + '\n';
+    }
+    text += switchEnd + '\n';
+    HiddenFile out(folder);
+    if (out.fd < 0) {
+        *why = systemReason(out.error);
+        return false;
+    }
+    if (!out.write(text, why) || !out.finish(why))
+        return false;
+    if (!renamed(out.path, path)) {
+        *why = systemReason(errno);
+        return false;
+    }
+    out.kept = true;
+    // From here the switch is decided.
+    syncFolder(folder);
+    return true;
+}
+
+// Finishes the switch whose intent is at path: every staged copy still there goes in
+// place. When a copy is not whole and none is in place yet, the switch is dropped and the
+// earlier copies stand. False when a copy could not be put in place (the intent stays).
+bool finishSwitch(const QString& path)
+{
+    QVector<SwitchEntry> entries;
+    if (!readSwitch(path, &entries)) {
+        // Not written whole by a backup: no copy was put in place under it.
+        dropSwitch(path);
+        return true;
+    }
+    bool moved = false;
+    bool whole = true;
+    for (const SwitchEntry& entry : entries) {
+        if (!present(entry.temporary))
+            moved = true; // put in place before the kill or cut
+        else if (!stagedWhole(entry))
+            whole = false;
+    }
+    bool done = true;
+    if (whole || moved) {
+        QStringList folders;
+        for (const SwitchEntry& entry : entries) {
+            folders.append(folderOf(entry.target));
+            if (!present(entry.temporary) || !stagedWhole(entry))
+                continue;
+            if (!renamed(entry.temporary, entry.target) && present(entry.temporary))
+                done = false;
+        }
+        folders.removeDuplicates();
+        for (const QString& folder : folders)
+            syncFolder(folder);
+    }
+    if (!done)
+        return false;
+    dropSwitch(path);
+    for (const SwitchEntry& entry : entries) {
+        for (const QString& leftover : { entry.temporary, entry.kept }) {
+            if (!leftover.isEmpty() && present(leftover))
+                removed(leftover);
+        }
+    }
+    return true;
+}
+
+// Finishes every switch left in folder.
+void finishSwitches(const QString& folder)
+{
+    const QStringList intents = QDir(folder).entryList(
+        { QStringLiteral(".vorn-switch-*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : intents)
+        finishSwitch(folder + QLatin1Char('/') + name);
+}
+
 bool StagedCopy::commit()
 {
+    const bool switching = !switchFile.isEmpty();
     // The earlier copies keep a second name until all new ones are in place, so that a
     // rename failing midway (a disk gone) can put them back.
     QVector<bool> existed(staged.size());
@@ -314,37 +569,55 @@ bool StagedCopy::commit()
     const auto dropKept = [&kept]() {
         for (const QString& keep : kept) {
             if (!keep.isEmpty())
-                QFile::remove(keep);
+                removed(keep);
         }
     };
+    if (switching) {
+        QString why;
+        if (!writeSwitch(switchFile, staged, kept, madeFolders, &why)) {
+            dropKept();
+            stop = { switchFile, why };
+            return false;
+        }
+    }
     QStringList folders;
     for (int i = 0; i < staged.size(); ++i) {
         const Staged& copy = staged.at(i);
-        if (!renamed(copy.temporary, copy.target)) {
-            const QString why = systemReason(errno);
-            bool putBack = true;
-            for (int j = i - 1; j >= 0; --j) {
-                const QString& target = staged.at(j).target;
-                if (!kept.at(j).isEmpty())
-                    putBack = renamed(kept.at(j), target) && putBack;
-                else if (!existed.at(j))
-                    putBack = QFile::remove(target) && putBack;
-                else
-                    putBack = false;
-            }
-            dropKept();
-            stop = { copy.target,
-                putBack ? why
-                        : QCoreApplication::translate(
-                            "DataFileUtilities", "%1 (the copies before it are in place)")
-                              .arg(why) };
-            return false;
-        }
         const QString folder = QFileInfo(copy.target).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);
+        if (renamed(copy.temporary, copy.target))
+            continue;
+        // Another process that found the intent has put this copy in place already.
+        if (switching && errno == ENOENT && !present(copy.temporary) && present(copy.target))
+            continue;
+        const QString why = systemReason(errno);
+        // Each new copy goes back to its temporary name before the earlier one comes back,
+        // so that the intent, while it stands, still finds every copy to put in place.
+        bool putBack = true;
+        for (int j = i - 1; j >= 0; --j) {
+            const Staged& back = staged.at(j);
+            if (!kept.at(j).isEmpty())
+                putBack = (!switching || renamed(back.target, back.temporary))
+                    && renamed(kept.at(j), back.target) && putBack;
+            else if (!existed.at(j))
+                putBack = (switching ? renamed(back.target, back.temporary) : removed(back.target))
+                    && putBack;
+            else
+                putBack = false;
+        }
+        if (switching && putBack)
+            dropSwitch(switchFile);
+        else if (switching)
+            staged.clear(); // the intent stands: the next backup or opening finishes it
+        dropKept();
+        stop = { copy.target,
+            putBack ? why
+                    : QCoreApplication::translate(
+                        "DataFileUtilities", "%1 (the copies before it are in place)")
+                          .arg(why) };
+        return false;
     }
-    dropKept();
     // A folder made for the copies stays only when its parent's entry for it does.
     for (const QString& made : madeFolders) {
         const QString parent = QFileInfo(made).absolutePath();
@@ -355,6 +628,10 @@ bool StagedCopy::commit()
     madeFolders.clear();
     for (const QString& folder : folders)
         syncFolder(folder);
+    // Every new copy is in place on the disk: the switch is done.
+    if (switching)
+        dropSwitch(switchFile);
+    dropKept();
     return true;
 }
 
@@ -499,10 +776,13 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     // Copying a set onto itself would remove its files before copying them.
     if (resolvedPath(backupFolder) == resolvedPath(set.folder))
         return { backupFolder, QString() };
+    // A switch a kill or power cut left half done is finished before anything is staged.
+    finishSwitches(backupFolder);
     const QString refused = refusedTarget(set, backupFolder, mayReplace);
     if (!refused.isEmpty())
         return { refused, QString() };
     StagedCopy copy;
+    copy.switchFile = switchPath(backupFolder, set.base);
     if (!copy.stageTree(
             set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base))
         return copy.stop;
@@ -638,4 +918,15 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         QFile::remove(journal);
     syncFolder(set.folder);
     return QString();
+}
+
+void finishBackupSwitch(const QString& dataFile)
+{
+    const QFileInfo info(dataFile);
+    const QString base = strippedNode(dataFile);
+    if (!validBase(base))
+        return;
+    const QString intent = switchPath(info.absolutePath(), base);
+    if (kindOf(intent) == Kind::File)
+        finishSwitch(intent);
 }

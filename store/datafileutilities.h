@@ -48,6 +48,13 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
+// A backup puts its copies of a set in place as one switch: until every copy is synced the
+// earlier copies stay untouched, and a hidden intent file in the backup folder names the
+// switch while the copies replace them. A switch that a kill or power cut left half done
+// is finished by the next backup into that folder or by this function, which whatever
+// opens the set calls first: the folder then holds the earlier copies whole or the new ones.
+void finishBackupSwitch(const QString& dataFile);
+
 // Copies the set into the folder "deleted" beside it as backup does and, only when every
 // copy is in place, deletes the set. The caller creates "deleted" when it is missing. When
 // "deleted" is a symbolic link nothing is copied or deleted and the link's path is

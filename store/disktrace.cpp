@@ -32,14 +32,21 @@ void tell(Kind kind, int fd, qint64 offset, const char* bytes, qint64 length)
     if (n <= 0)
         return;
     Op op { kind, QFile::decodeName(QByteArray(target, int(n))), offset,
-        bytes ? QByteArray(bytes, int(length)) : QByteArray() };
+        bytes ? QByteArray(bytes, int(length)) : QByteArray(), QString() };
     heard(op);
 }
 
 void tellPath(Kind kind, const QString& path)
 {
     if (heard)
-        heard(Op { kind, QFileInfo(path).absoluteFilePath(), 0, QByteArray() });
+        heard(Op { kind, QFileInfo(path).absoluteFilePath(), 0, QByteArray(), QString() });
+}
+
+void tellMove(Kind kind, const QString& from, const QString& to)
+{
+    if (heard)
+        heard(Op { kind, QFileInfo(from).absoluteFilePath(), 0, QByteArray(),
+            QFileInfo(to).absoluteFilePath() });
 }
 
 } // namespace DiskTrace

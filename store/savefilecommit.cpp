@@ -219,6 +219,8 @@ bool syncFile(QFileDevice& file, QString* reason)
             *reason = systemReason(errno);
         return false;
     }
+    if (fd >= 0)
+        DiskTrace::tell(DiskTrace::Sync, fd);
     syncFolder(QFileInfo(file.fileName()).absolutePath());
     return true;
 }

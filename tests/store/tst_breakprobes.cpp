@@ -1,6 +1,8 @@
 #include "changefixture.h"
 #include "database.h"
 #include "datafile.h"
+#include "datafileutilities.h"
+#include "disktrace.h"
 #include "limitedwrites.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
@@ -68,7 +70,6 @@ private slots:
         Today::set(QDate(2024, 5, 10));
         // The fixture's helpers this class does not call.
         (void)&Refused::restore;
-        (void)&Refused::snapshot;
         (void)&Refused::piecesOf;
     }
     void cleanup()
@@ -83,6 +84,8 @@ private slots:
     void killDuringPlayBack();
     void readOnlyOpeningOfPendingJournal();
     void twoStoresOneSet();
+    void killedBackup_data();
+    void killedBackup();
 };
 
 void TestBreakProbes::syncFailsInBatch_data()
@@ -326,6 +329,164 @@ void TestBreakProbes::twoStoresOneSet()
     qInfo() << "a writable" << a->databaseWritable() << "b writable" << b->databaseWritable()
             << "b notes" << b->openNotes();
     QVERIFY(!(a->databaseWritable() && b->databaseWritable()));
+}
+
+namespace
+{
+// A set, an earlier backup of it, and the set changed since: the next backup replaces
+// every file of the earlier one.
+struct BackupOver {
+    QString path; // the set's records file
+    QString folder; // the backup folder
+    QByteArrayList earlier; // the earlier backup's three files
+    QByteArrayList later; // the set's three files, which the next backup copies
+    QList<QStringList> earlierRecords;
+    QList<QStringList> laterRecords;
+};
+
+bool makeBackupOver(const QString& dir, BackupOver* b)
+{
+    b->path = dir + QStringLiteral("/set/s.ref");
+    b->folder = dir + QStringLiteral("/backup");
+    if (!QDir().mkpath(dir + QStringLiteral("/set")) || !QDir().mkpath(b->folder))
+        return false;
+    Refused::buildSet(b->path, 3, &b->earlierRecords);
+    if (!backup(b->path, b->folder).isEmpty())
+        return false;
+    {
+        auto db = Refused::openSet(b->path, false);
+        if (!db || Refused::change(db.get(), Refused::ChangedRecord, Refused::itemsWithPieces(13, 0, u'n'))
+                != DataBase::PutExisting)
+            return false;
+        db->closeDataBase();
+    }
+    b->laterRecords = Refused::readAllRecords(b->path);
+    b->earlier = Refused::snapshot(b->folder + QStringLiteral("/s.ref"));
+    b->later = Refused::snapshot(b->path);
+    return b->earlier != b->later && b->earlierRecords != b->laterRecords;
+}
+
+// What a backup asks of the disk, in order.
+QList<DiskTrace::Op> backupOps()
+{
+    QTemporaryDir dir;
+    BackupOver b;
+    if (!makeBackupOver(dir.path(), &b))
+        return {};
+    QList<DiskTrace::Op> ops;
+    DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+    backup(b.path, b.folder);
+    DiskTrace::setListener(nullptr);
+    return ops;
+}
+
+// Hidden names told by what they are.
+QString named(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(QLatin1String(".copy-")))
+        return QStringLiteral("a copy");
+    if (name.startsWith(QLatin1String(".vorn-switch-")))
+        return QStringLiteral("the intent");
+    return name;
+}
+
+// A backup killed at its op-th disk operation: before a rename, link or removal, after the
+// others. True when it was killed.
+bool killedBackupAt(const BackupOver& b, int op)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int seen = 0;
+        DiskTrace::setListener([&seen, op](const DiskTrace::Op&) {
+            if (++seen == op)
+                ::kill(::getpid(), SIGKILL);
+        });
+        backup(b.path, b.folder);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+QStringList intentsIn(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral(".vorn-switch-*") }, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+void TestBreakProbes::killedBackup_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("nextBackup");
+    const QList<DiskTrace::Op> ops = backupOps();
+    QVERIFY(ops.size() > 10);
+    for (int k = 1; k <= ops.size(); ++k) {
+        const DiskTrace::Op& op = ops.at(k - 1);
+        QString what;
+        switch (op.kind) {
+        case DiskTrace::Rename:
+            what = QStringLiteral("before renaming %1 to %2").arg(named(op.path), named(op.target));
+            break;
+        case DiskTrace::Link:
+            what = QStringLiteral("before a second name for %1").arg(named(op.path));
+            break;
+        case DiskTrace::Remove:
+            what = QStringLiteral("before removing %1").arg(named(op.path));
+            break;
+        case DiskTrace::Create:
+            what = QStringLiteral("after making %1").arg(named(op.path));
+            break;
+        case DiskTrace::Write:
+            what = QStringLiteral("after a write of %1").arg(named(op.path));
+            break;
+        case DiskTrace::Sync:
+            what = QStringLiteral("after syncing %1").arg(named(op.path));
+            break;
+        case DiskTrace::FolderSync:
+            what = QStringLiteral("after syncing the folder");
+            break;
+        default:
+            what = QStringLiteral("after op %1").arg(int(op.kind));
+        }
+        for (const bool next : { false, true })
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2, then %3")
+                                         .arg(k)
+                                         .arg(what, next ? "the next backup" : "an opening")))
+                << k << next;
+    }
+}
+
+// A backup over an earlier one killed at any point: whoever next touches the backup folder
+// (an opening of the set there, or the next backup) finds the earlier backup or the new one
+// whole, byte for byte, and no switch left to finish.
+void TestBreakProbes::killedBackup()
+{
+    QFETCH(int, op);
+    QFETCH(bool, nextBackup);
+    QTemporaryDir dir;
+    BackupOver b;
+    QVERIFY(makeBackupOver(dir.path(), &b));
+    QVERIFY(killedBackupAt(b, op));
+    const QString copy = b.folder + QStringLiteral("/s.ref");
+    if (nextBackup) {
+        QString why;
+        QCOMPARE(backup(b.path, b.folder, ReplaceQuestion(), &why), QString());
+        QCOMPARE(Refused::snapshot(copy), b.later);
+    } else {
+        auto db = StoreFixture::openSet(copy, false, Refused::indexEverything, QStringLiteral("test"),
+            QIODevice::ReadOnly);
+        QVERIFY(db);
+        const QList<QStringList> seen = Probe::readOpen(db.get());
+        db.reset();
+        const QByteArrayList files = Refused::snapshot(copy);
+        QVERIFY2(files == b.earlier || files == b.later, "the earlier backup or the new one");
+        QCOMPARE(seen, files == b.earlier ? b.earlierRecords : b.laterRecords);
+    }
+    QCOMPARE(intentsIn(b.folder), QStringList());
+    QVERIFY(Refused::checkSet(copy, dir.path()) == QVector<bool>(4, true));
 }
 
 VORN_TEST_GUILESS_MAIN(TestBreakProbes)

@@ -1,7 +1,10 @@
 #include "changefixture.h"
 #include "database.h"
 #include "datafile.h"
+#include "datafileutilities.h"
 #include "disktrace.h"
+#include "recordimage.h"
+#include "refheader.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -105,6 +108,19 @@ Disk cutAt(const QString& folder, const Disk& start, const QList<DiskTrace::Op>&
             if (file != disk.end() && (nameDurable || chance()))
                 disk.erase(file);
             break;
+        case DiskTrace::Rename:
+        case DiskTrace::Link: {
+            // A new name (replacing what it named) and, for a rename, the old one gone.
+            if (file == disk.end() || !(nameDurable || chance()))
+                break;
+            const QByteArray bytes = file->second;
+            if (op.kind == DiskTrace::Rename)
+                disk.erase(file);
+            const QFileInfo to(op.target);
+            if (QDir(to.absolutePath()).absolutePath() == home)
+                disk[to.fileName()] = bytes;
+            break;
+        }
         case DiskTrace::Truncate:
             if (file != disk.end() && (durable || chance()))
                 file->second.resize(int(op.offset));
@@ -137,6 +153,11 @@ struct Row {
     QString name;
     int oldPieces = 3;
     bool newSet = false; // the steps start from no set at all
+    // The cut falls in a backup folder: a backup of the set, changed by the steps, over an
+    // earlier backup made before them.
+    bool backup = false;
+    // The steps are the check's repairs of a damaged set (see damage).
+    bool check = false;
     QList<Step> steps; // each is called done when it returns
 };
 
@@ -214,7 +235,53 @@ QList<Row> rows()
     made.newSet = true;
     made.steps << saveNew(0, u'p') << saveNew(3, u'q') << save(1, 13, u'r');
     list << made;
+    Row repair;
+    repair.name = QStringLiteral("the check's repairs");
+    repair.oldPieces = 13;
+    repair.check = true;
+    list << repair;
+    for (const auto& c : { std::make_pair(3, 13), std::make_pair(13, 1) }) {
+        Row over;
+        over.name = QStringLiteral("backup over an earlier one, %1 to %2").arg(c.first).arg(c.second);
+        over.oldPieces = c.first;
+        over.backup = true;
+        over.steps << save(Refused::ChangedRecord, c.second, u'b')
+                   << save(1, c.second, u'c');
+        list << over;
+    }
     return list;
+}
+
+// Damage the check repairs: the first record with an overflow chain gets a head out of
+// range, and the chain of the next one runs back into its own first record.
+bool damage(const QString& path)
+{
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
+        return false;
+    int damaged = 0;
+    QByteArray r(RefRecordLength, '\0');
+    for (int n = 1; damaged < 2 && n <= ref.recordCount(); ++n) {
+        ref.getRec(r.data(), RefRecordLength, n);
+        const int head = getWord(r.constData(), 2 * UnitFirstOverflow);
+        if (head <= 0)
+            continue;
+        if (damaged++ == 0) {
+            putWord(r.data(), 2 * UnitFirstOverflow, 30000);
+            ref.putRec(r.constData(), RefRecordLength, n);
+            continue;
+        }
+        QByteArray o(OvfRecordLength, '\0');
+        ovf.getRec(o.data(), OvfRecordLength, head);
+        putWord(o.data(), 2, head);
+        ovf.putRec(o.constData(), OvfRecordLength, head);
+    }
+    ref.closeFile();
+    ovf.closeFile();
+    return damaged == 2;
 }
 
 // The records of the set at path (empty when it does not open; a record that does not
@@ -265,13 +332,57 @@ void TestPowerCut::everyCutPoint()
         Refused::buildSet(path, r.oldPieces, &before);
     if (QTest::currentTestFailed())
         return;
-    const PowerCut::Disk start = PowerCut::readFolder(folder);
-
-    // The operation once, told: what it asked of the disk, and the records after each step.
+    if (r.check) {
+        QVERIFY(PowerCut::damage(path));
+        bool opened = false;
+        before = PowerCut::records(path, &opened);
+        QVERIFY(opened);
+    }
+    // Where the cut falls and the set read after it: the set itself, or its backup.
+    QString cutFolder = folder;
+    QString readPath = path;
     QList<DiskTrace::Op> ops;
     QList<int> doneAt; // ops made when step i was called done
     QList<QList<QStringList>> afterStep;
-    {
+    if (r.backup) {
+        cutFolder = dir.filePath(QStringLiteral("backup"));
+        readPath = QDir(cutFolder).filePath(QStringLiteral("cut.ref"));
+        QVERIFY(QDir().mkpath(cutFolder));
+        QCOMPARE(backup(path, cutFolder), QString());
+        {
+            auto db = Refused::openSet(path, false);
+            QVERIFY(db);
+            for (const PowerCut::Step& step : r.steps)
+                QVERIFY(step(db.get()));
+            db->closeDataBase();
+        }
+        bool opened = false;
+        afterStep << PowerCut::records(path, &opened);
+        QVERIFY(opened);
+        QVERIFY(afterStep.first() != before);
+    }
+    const PowerCut::Disk start = PowerCut::readFolder(cutFolder);
+
+    // The operation once, told: what it asked of the disk, and the records after each step.
+    if (r.backup) {
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        QString why;
+        QCOMPARE(backup(path, cutFolder, ReplaceQuestion(), &why), QString());
+        DiskTrace::setListener(nullptr);
+        doneAt << int(ops.size());
+        bool opened = false;
+        QCOMPARE(PowerCut::records(readPath, &opened), afterStep.first());
+    } else if (r.check) {
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        QVERIFY(Refused::checkSet(path, dir.path()) != QVector<bool>(4, true));
+        DiskTrace::setListener(nullptr);
+        doneAt << int(ops.size());
+        bool opened = false;
+        afterStep << PowerCut::records(path, &opened);
+        QVERIFY(opened);
+        QVERIFY(afterStep.first() != before);
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    } else {
         DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
         auto db = Refused::openSet(path, r.newSet);
         QVERIFY(db);
@@ -295,12 +406,15 @@ void TestPowerCut::everyCutPoint()
 
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
+    int asDone = 0; // cuts that left the set as the last step called done left it
+    int otherwiseMended = 0; // the check's row: cuts after which a second check mends a
+                             // record into neither its damaged nor its mended version
     for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
         const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
         for (int k = 0; k <= ops.size(); ++k) {
             for (int t = 0; t < tries; ++t) {
-                const PowerCut::Disk disk = PowerCut::cutAt(folder, start, ops, k, mode, &rng);
-                PowerCut::writeFolder(folder, disk);
+                const PowerCut::Disk disk = PowerCut::cutAt(cutFolder, start, ops, k, mode, &rng);
+                PowerCut::writeFolder(cutFolder, disk);
                 if (QTest::currentTestFailed())
                     return;
                 ++cuts;
@@ -321,19 +435,41 @@ void TestPowerCut::everyCutPoint()
                                         .arg(k < ops.size() ? ops.at(k).path : QString())
                                         .arg(done);
                 bool opened = false;
-                const QList<QStringList> found = PowerCut::records(path, &opened);
+                const QList<QStringList> found = PowerCut::records(readPath, &opened);
                 if (r.newSet && done == 0 && !opened)
                     continue; // no set was called made yet
                 QVERIFY2(opened, qPrintable(tag));
-                const bool matches = versions.contains(found);
+                bool matches = versions.contains(found);
+                asDone += found == versions.first();
+                if (r.check) {
+                    // The repairs go record by record: each record as damaged or as mended,
+                    // and a check run now finishes them, clean afterwards.
+                    const QList<QStringList>& mended = afterStep.first();
+                    matches = found.size() == before.size();
+                    for (int i = 0; matches && i < found.size(); ++i)
+                        matches = found.at(i) == before.at(i) || found.at(i) == mended.at(i);
+                    QVERIFY2(matches, qPrintable(tag));
+                    Refused::checkSet(readPath, dir.path());
+                    // The check's writes are not synced: a repair cut off half way may be
+                    // finished otherwise by the next check. Counted, not yet refused.
+                    const QList<QStringList> again = PowerCut::records(path, &opened);
+                    bool asOne = again.size() == before.size();
+                    for (int i = 0; asOne && i < again.size(); ++i)
+                        asOne = again.at(i) == before.at(i) || again.at(i) == mended.at(i);
+                    otherwiseMended += asOne ? 0 : 1;
+                }
                 QVERIFY2(matches, qPrintable(tag));
-                QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true),
+                QVERIFY2(Refused::checkSet(readPath, dir.path()) == QVector<bool>(4, true),
                     qPrintable(tag));
             }
         }
     }
-    qInfo("%s: %d cut points, %lld disk operations", qPrintable(r.name), cuts,
-        qint64(ops.size()));
+    qInfo("%s: %d cut points, %lld disk operations; %d as the last step done left it, %d as "
+          "the step under way leaves it",
+        qPrintable(r.name), cuts, qint64(ops.size()), asDone, cuts - asDone);
+    if (r.check)
+        qInfo("%s: after %d cut points a second check mended a record otherwise", qPrintable(r.name),
+            otherwiseMended);
 }
 
 VORN_TEST_GUILESS_MAIN(TestPowerCut)
