@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -164,6 +165,44 @@ bool syncHandle(int fd, QString* reason)
     if (reason)
         *reason = systemReason(errno);
     return false;
+}
+
+bool syncHandles(const std::vector<int>& fds, QString* reason)
+{
+    // A test's answer stands for each sync in turn, as one at a time.
+    if (syncAnswer || fds.size() < 2) {
+        for (int fd : fds) {
+            if (!syncHandle(fd, reason))
+                return false;
+        }
+        return true;
+    }
+    // Each sync waits for the disk: begun together, the waits overlap.
+    std::vector<int> errors(fds.size(), 0);
+    std::vector<std::thread> helpers;
+    helpers.reserve(fds.size() - 1);
+    const auto syncOne = [&](size_t i) {
+        errors[i] = syncDescriptor(fds[i]) ? 0 : (errno ? errno : EIO);
+    };
+    for (size_t i = 1; i < fds.size(); ++i) {
+        try {
+            helpers.emplace_back(syncOne, i);
+        } catch (const std::system_error&) {
+            syncOne(i); // no thread to be had: this one in turn
+        }
+    }
+    syncOne(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (errors[i] != 0) {
+            if (reason)
+                *reason = systemReason(errors[i]);
+            return false;
+        }
+        DiskTrace::tell(DiskTrace::Sync, fds[i]);
+    }
+    return true;
 }
 
 bool verifyCopy(const QString& copy, const QString& original, QString* reason)

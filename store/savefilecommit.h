@@ -2,6 +2,7 @@
 #define SAVEFILECOMMIT_H
 
 #include <QString>
+#include <vector>
 
 class QByteArray;
 class QFileDevice;
@@ -33,6 +34,10 @@ bool syncFile(QFileDevice& file, QString* reason = nullptr);
 
 // Syncs the data of the open file descriptor fd: true when the disk took it.
 bool syncHandle(int fd, QString* reason = nullptr);
+
+// Syncs the data of several open descriptors at once (the disk takes them together):
+// true when it took all; else false with the reason of the first, in order, that failed.
+bool syncHandles(const std::vector<int>& fds, QString* reason = nullptr);
 
 // Syncs the file at path (opened for reading): true when the disk took it.
 bool syncPath(const QString& path, QString* reason = nullptr);

@@ -32,6 +32,8 @@ constexpr qint64 EntryHead = 4 + 8 + 4;
 constexpr int NoteEntry = 3;
 // The old bytes of a long run go to the journal in pieces of this size.
 constexpr qint64 PieceBytes = 1 << 20;
+// The most old bytes of derived files a change keeps in memory.
+constexpr size_t HeldLimit = size_t(8) << 20;
 
 // A check sum of the bytes, eight at a time: it only has to tell bytes a kill cut off or
 // a disk changed from the ones written.
@@ -579,13 +581,18 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
 
 bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
 {
-    std::vector<char> bytes(size_t(length), 0);
-    const qint64 got = DataFile::readFrom(files[id]->file().handle(), bytes.data(), length, offset);
+    if (heldBytes.size() < heldUsed + size_t(length))
+        heldBytes.resize(qMin(HeldLimit, qMax(heldUsed + size_t(length), 2 * heldBytes.size())));
+    char* const at = heldBytes.data() + heldUsed;
+    const qint64 got = DataFile::readFrom(files[id]->file().handle(), at, length, offset);
     if (got < 0) {
         lastFailure = reasonOf(errno);
         return false;
     }
-    heldOld.push_back({ id, offset, std::move(bytes) });
+    // Bytes past the file's end are put back as zeros and cut off with the file.
+    std::memset(at + got, 0, size_t(length - got));
+    heldOld.push_back({ id, offset, length, heldUsed });
+    heldUsed += size_t(length);
     return true;
 }
 
@@ -628,7 +635,10 @@ bool SetJournal::journalRange(int id, qint64 from, qint64 to)
         const qint64 end = qMin(to, next == ranges.end() ? to : next->first);
         for (qint64 piece = at; piece < end; piece += PieceBytes) {
             const qint64 length = qMin(PieceBytes, end - piece);
-            if (!(derived[id] ? keepInMemory(id, piece, length) : appendEntry(id, piece, length)))
+            // Memory holds a few megabytes of a derived file's old bytes; past that they go
+            // to the journal, unsynced, where a put-back in this session finds them too.
+            const bool inMemory = derived[id] && heldUsed + size_t(length) <= HeldLimit;
+            if (!(inMemory ? keepInMemory(id, piece, length) : appendEntry(id, piece, length)))
                 return false;
         }
         // Merge with neighbours so that the map stays short.
@@ -783,12 +793,12 @@ void SetJournal::afterWrite(bool ok)
 
 bool SetJournal::syncFiles(QString* reason)
 {
+    std::vector<int> handles;
     for (int i = 0; i < Files; ++i) {
-        if (files[i] && written[i] && files[i]->isOpen()
-            && !syncHandle(files[i]->file().handle(), reason))
-            return false;
+        if (files[i] && written[i] && files[i]->isOpen())
+            handles.push_back(files[i]->file().handle());
     }
-    return true;
+    return syncHandles(handles, reason);
 }
 
 int SetJournal::putBack(QString* reason)
@@ -808,8 +818,11 @@ int SetJournal::putBack(QString* reason)
             && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
     }
     for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
-        if (files[h->id] && files[h->id]->isOpen())
-            ok = putBytesBack(files[h->id]->file().handle(), h->bytes, h->offset);
+        if (files[h->id] && files[h->id]->isOpen()) {
+            const char* const old = heldBytes.data() + h->at;
+            ok = putBytesBack(files[h->id]->file().handle(), std::vector<char>(old, old + h->length),
+                h->offset);
+        }
     }
     for (int i = 0; ok && i < Files; ++i) {
         if (!files[i] || !files[i]->isOpen() || baseSize[i] < 0 || !written[i])
@@ -876,7 +889,7 @@ void SetJournal::forgetChange()
     notes.clear();
     laterNotes.clear();
     heldOld.clear();
-    heldOld.shrink_to_fit();
+    heldUsed = 0;
     for (int i = 0; i < Files; ++i) {
         written[i] = false;
         kept[i].clear();

@@ -154,13 +154,17 @@ private:
     std::vector<int> notes; // records named before the change wrote its header
     std::vector<int> laterNotes; // named since: written with the next sync of the journal
     bool derived[Files] = {};
-    // Old bytes of derived files, for a put-back in this session.
-    struct HeldBytes {
+    // Old bytes of derived files, for a put-back in this session: ranges of one buffer,
+    // which is kept from change to change (it only grows).
+    struct HeldRange {
         int id;
         qint64 offset;
-        std::vector<char> bytes;
+        qint64 length;
+        size_t at;
     };
-    std::vector<HeldBytes> heldOld;
+    std::vector<HeldRange> heldOld;
+    std::vector<char> heldBytes;
+    size_t heldUsed = 0;
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
     bool knownEmpty = false; // the descriptor's file was emptied by this object

@@ -149,8 +149,28 @@ public:
             feedUnits(p, size, base);
             return;
         }
-        for (qint64 i = 0; i < size; ++i)
+        qint64 i = 0;
+        while (i < size) {
+            // A run of plain ASCII (no NUL) with nothing pending changes only the line count
+            // and the letter before: most of an export, passed at memory speed.
+            if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
+                qint64 j = i;
+                qint64 lines = 0;
+                while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
+                    lines += p[j] == '\n';
+                    ++j;
+                }
+                if (j > i) {
+                    line += lines;
+                    last = p[j - 1];
+                    prevLetter = isAsciiLetter(last);
+                    i = j;
+                    continue;
+                }
+            }
             byte(p[i], base + i);
+            ++i;
+        }
     }
 
     void finish(qint64 end)
