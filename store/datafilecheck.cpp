@@ -776,6 +776,16 @@ struct Relink {
     int value = 0;
     QVector<int> chain; // the chain it then makes
 };
+
+
+// Whether mended is chain with a run of other overflow records put in before its p-th one:
+// the pointer at p skipped that run, and the run's last next link still reaches chain[p].
+bool rejoins(const QVector<int>& mended, const QVector<int>& chain, int p)
+{
+    const int tail = int(chain.size()) - p;
+    return p < chain.size() && mended.size() > chain.size()
+        && mended.mid(mended.size() - tail) == chain.mid(p) && mended.mid(0, p) == chain.mid(0, p);
+}
 } // namespace
 
 // A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.
@@ -784,10 +794,11 @@ struct Relink {
 // together, but whose text may have been cut short by a pointer skipping ahead, has every
 // pointer tried. A value is a candidate when it starts a run of unreached overflow records
 // (or of this record's own further ones) that ends with -1 and through which the record
-// reads whole; when the record reads whole as it is (its chain met by another's, or its
-// last item cut short), only a longer chain is. A record with
-// exactly one candidate, whose overflow records no other record's candidate takes, is linked
-// again. Returns how many were.
+// reads whole; when the record reads whole as it is, only a run that leads back into its
+// chain where the pointer points now is. A record with exactly one candidate, whose overflow
+// records no other record's candidate takes, is linked again, and kept so only when the
+// store then reads it whole; otherwise its pointer is put back and the chain is cut as any
+// broken one. Returns how many were.
 int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
@@ -856,7 +867,11 @@ int DataFileCheck::relinkFlippedPointers()
                     continue;
                 if (readsNow < 0)
                     readsNow = ended && decodesWhole(r, chain) ? 1 : 0;
-                if (readsNow == 1 && mended.size() <= chain.size())
+                // A record that reads whole as it is gives up none of its chain: only a
+                // pointer that skipped ahead over unreached records that lead back to where
+                // it points now is mended. Unreached records that merely read on from its
+                // chain (the leftovers of an earlier repair) are no sign of damage.
+                if (readsNow == 1 && !rejoins(mended, chain, p))
                     continue;
                 ++candidates;
                 relink = { r, p, c, mended };
@@ -882,50 +897,77 @@ int DataFileCheck::relinkFlippedPointers()
 }
 
 // Writes the pointer at position of record r's chain with value, and the tables after it.
+// The record is then read as the store reads it: unless it reads whole through exactly
+// chain, the pointer is put back as it was, and the chain is cut as any broken one.
 bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int value)
 {
-    std::vector<char> record(RefRecordLength, '\0');
+    const int v = position == 0 ? 0 : chain[position - 1];
+    const int old = position == 0 ? rawHead[r] : ovfInfo[v].next;
+    auto writePointer = [&](int pointer) {
+        std::vector<char> record(RefRecordLength, '\0');
+        if (position == 0) {
+            int result = refFile.getRec(record.data(), RefRecordLength, r);
+            if (result >= 0) {
+                putWord(record.data(), RefHeadOffset, pointer);
+                result = refFile.putRec(record.data(), RefRecordLength, r);
+            }
+            logFailure(result, tr("Record [%1] could not be written.").arg(r));
+            return result >= 0;
+        }
+        int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
+        if (result >= 0) {
+            putWord(record.data(), OvfNextOffset, pointer);
+            result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+        }
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+        return result >= 0;
+    };
+    if (!writePointer(value))
+        return false;
+    if (!readsWholeThrough(r, chain)) {
+        writePointer(old);
+        return false;
+    }
     QString line;
     if (position == 0) {
-        int result = refFile.getRec(record.data(), RefRecordLength, r);
-        if (result >= 0) {
-            putWord(record.data(), RefHeadOffset, value);
-            result = refFile.putRec(record.data(), RefRecordLength, r);
-        }
-        logFailure(result, tr("Record [%1] could not be written.").arg(r));
-        if (result < 0)
-            return false;
         line = tr("Record [%1]: its overflow head read %2, one bit away from overflow [%3], "
                   "through which the record reads whole; it is linked to [%3] again and keeps "
                   "its text.")
                    .arg(r)
-                   .arg(rawHead[r])
+                   .arg(old)
                    .arg(value);
         refInfo[r].head = qint16(value);
         refInfo[r].cut = 0;
         rawHead[r] = qint16(value);
     } else {
-        const int v = chain[position - 1];
-        int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
-        if (result >= 0) {
-            putWord(record.data(), OvfNextOffset, value);
-            result = ovfFile.putRec(record.data(), OvfRecordLength, v);
-        }
-        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
-        if (result < 0)
-            return false;
         line = tr("Overflow [%1] of record [%2]: its next link read %3, one bit away from "
                   "overflow [%4], through which the record reads whole; it is linked to [%4] "
                   "again and the record keeps its text.")
                    .arg(v)
                    .arg(r)
-                   .arg(ovfInfo[v].next)
+                   .arg(old)
                    .arg(value);
         ovfInfo[v].next = qint16(value);
     }
     writeLog(line);
     relinkedRecords << r;
     return true;
+}
+
+// Whether record r, read as the store reads it, continues in exactly chain, ends it with
+// -1 and reads whole there (values the store does not write are cleaned later).
+bool DataFileCheck::readsWholeThrough(int r, const QVector<int>& chain)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
+        return false;
+    QVector<int> read;
+    int valid = 0;
+    if (readOverflowChain(ovfFile, image.get(), &read, &valid) != ImageOk || read != chain)
+        return false;
+    const RecordState state = recordState(refFile, ovfFile, r);
+    return state == RecordWhole || state == RecordStrayValues;
 }
 
 // Record r with the overflow records of chain behind it, whatever their links say.

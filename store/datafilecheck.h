@@ -147,6 +147,7 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool readsWholeThrough(int r, const QVector<int>& chain);
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;

@@ -1485,7 +1485,11 @@ enum Neighbour {
     NeighbourIntact, // the rest of its chain, in use and reached by no chain
     NeighbourOwned, // a copy of record 1 continues in the same overflow records
     NeighbourFree, // the record the pointer should reach is on the free chain
-    NeighbourTwice // a copy of that record lies one bit from the broken value too
+    NeighbourTwice, // a copy of that record lies one bit from the broken value too
+    // No bit is flipped: record 3 reads whole, and one bit from the pointer lies a run of
+    // unreached overflow records ending with -1 through which it reads whole too, with a
+    // longer note (what an earlier check that cut and wrote it again leaves behind)
+    NeighbourRunOn
 };
 // Where the flipped value itself lands, when no bit is given.
 enum Onto { OntoBit, OntoOtherRecord, OntoFreeRecord };
@@ -1500,6 +1504,69 @@ int bitOnto(int value, const QList<int>& targets)
     return -1;
 }
 } // namespace
+
+// Record 3, a long note, reads whole through its chain; one bit from the next link of its
+// piece pointer lies a run of two unreached overflow records, a copy of that full piece and
+// one of its last, through which it reads whole too, its note one piece longer. It keeps its
+// chain and text, the run is freed as unused, no other record changes, and a second check
+// finds nothing.
+static void runOnBeside(CheckFixture& f, int pointer)
+{
+    QCOMPARE(f.addRecord(noteRecord(
+                 QStringLiteral("Clark C"), QStringLiteral("Third"), 3100, QLatin1Char('r'))),
+        3);
+    tagDataItems before[4];
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(f.readRecord(r, &before[r]), int(ImageOk));
+    const QList<int> chain = f.chainOf(3);
+    QCOMPARE(chain.size(), pointer + 2);
+    const int value = f.ovfWord(chain.at(pointer), 1);
+    int run = 0;
+    for (int b = 0; b < 16 && run == 0; ++b) {
+        const int c = value ^ (1 << b);
+        if (c > f.ovf.recordCount() && c < 64)
+            run = c;
+    }
+    QVERIFY(run > 0);
+    // Free records up to it, as the free chain holds them.
+    QList<int> spare;
+    while (f.ovf.recordCount() < run)
+        spare << f.addOverflow(-1);
+    for (int v : spare.mid(0, spare.size() - 1))
+        QCOMPARE(f.ovf.deleteRec(v), 0);
+    QByteArray full(OvfRecordLength, '\0');
+    QByteArray last(OvfRecordLength, '\0');
+    f.ovf.getRec(full.data(), OvfRecordLength, chain.at(pointer));
+    f.ovf.getRec(last.data(), OvfRecordLength, chain.last());
+    const int end = f.ovf.addRec(last.constData(), OvfRecordLength, false);
+    QVERIFY(end > run);
+    putWord(full.data(), 2, end);
+    f.ovf.putRec(full.constData(), OvfRecordLength, run);
+    // Linked through the run, the record reads whole with a longer note.
+    f.setOvfWord(chain.at(pointer), 1, run);
+    tagDataItems longer;
+    QCOMPARE(f.readRecord(3, &longer), int(ImageOk));
+    QVERIFY(longer.item[11].size() > before[3].item[11].size());
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 3), DataFileCheck::RecordWhole);
+    f.setOvfWord(chain.at(pointer), 1, value);
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 3), DataFileCheck::RecordWhole);
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QVERIFY2(c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
+    QVERIFY(c.allRepaired());
+    QVERIFY(c.recordsRelinked().isEmpty());
+    QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
+    QVERIFY2(f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
+        qPrintable(f.log()));
+    QCOMPARE(f.chainOf(3), chain);
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+    for (int r = 1; r <= 3; ++r) {
+        tagDataItems after;
+        QCOMPARE(f.readRecord(r, &after), int(ImageOk));
+        QVERIFY(sameItems(after, before[r]));
+    }
+}
 
 void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
 {
@@ -1540,6 +1607,8 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
         << 2 << 14 << int(OntoBit) << int(NeighbourFree) << false << false;
     QTest::newRow("head, two neighbours read whole")
         << -1 << 0 << int(OntoBit) << int(NeighbourTwice) << false << false;
+    QTest::newRow("whole chain, a longer run one bit from its last link")
+        << 0 << 0 << int(OntoBit) << int(NeighbourRunOn) << false << false;
 }
 
 // One flipped bit in a pointer of record 1's chain (its overflow head, or an overflow
@@ -1558,6 +1627,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
     CheckFixture f;
     tagDataItems before;
     recordsWithChains(f, &before);
+    if (neighbour == NeighbourRunOn) {
+        runOnBeside(f, pointer);
+        return;
+    }
     tagDataItems secondBefore;
     QCOMPARE(f.readRecord(2, &secondBefore), int(ImageOk));
     if (deleted)
