@@ -778,27 +778,19 @@ struct Relink {
 };
 
 
-// Whether mended is chain with a run of other overflow records put in before its p-th one:
-// the pointer at p skipped that run, and the run's last next link still reaches chain[p].
-bool rejoins(const QVector<int>& mended, const QVector<int>& chain, int p)
-{
-    const int tail = int(chain.size()) - p;
-    return p < chain.size() && mended.size() > chain.size()
-        && mended.mid(mended.size() - tail) == chain.mid(p) && mended.mid(0, p) == chain.mid(0, p);
-}
 } // namespace
 
 // A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.
-// The pointer where a record's walk breaks (out of range, onto a free record, into a loop or
-// another record's chain) is tried with each of its bits flipped back; a walk that holds
-// together, but whose text may have been cut short by a pointer skipping ahead, has every
-// pointer tried. A value is a candidate when it starts a run of unreached overflow records
-// (or of this record's own further ones) that ends with -1 and through which the record
-// reads whole; when the record reads whole as it is, only a run that leads back into its
-// chain where the pointer points now is. A record with exactly one candidate, whose overflow
-// records no other record's candidate takes, is linked again, and kept so only when the
-// store then reads it whole; otherwise its pointer is put back and the chain is cut as any
-// broken one. Returns how many were.
+// Only a record that does not read whole as it is has a broken pointer. The pointer where
+// its walk breaks (out of range, onto a free record, into a loop or another record's chain)
+// is tried with each of its bits flipped back; a walk that holds together, but whose items
+// disagree with it (a pointer skipped ahead), has every pointer tried. A value is a
+// candidate when it starts a run of unreached overflow records (or of this record's own
+// further ones) that ends with -1 and through which the record reads whole. A record with
+// exactly one candidate, whose overflow records no other record's candidate takes, is
+// linked again, and kept so only when the store then reads it whole; otherwise its pointer
+// is put back and the chain is cut as any broken one. So a check after a repair, when every
+// record reads whole, links nothing again. Returns how many were.
 int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
@@ -850,7 +842,7 @@ int DataFileCheck::relinkFlippedPointers()
         Relink relink;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
-        for (int p = first; p <= last; ++p) {
+        for (int p = first; p <= last && readsNow != 1; ++p) {
             const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
             for (int b = 0; b < 16; ++b) {
                 const int c = qint16(quint16(value ^ (1u << b)));
@@ -865,19 +857,19 @@ int DataFileCheck::relinkFlippedPointers()
                 }
                 if (!alone || !decodesWhole(r, mended))
                     continue;
+                // A record that reads whole as it is has no broken pointer: unreached
+                // records that would make it read whole too, longer (left behind by an
+                // earlier repair that rewrote it, even leading back into its chain), are
+                // no sign of damage, and are freed as unused.
                 if (readsNow < 0)
                     readsNow = ended && decodesWhole(r, chain) ? 1 : 0;
-                // A record that reads whole as it is gives up none of its chain: only a
-                // pointer that skipped ahead over unreached records that lead back to where
-                // it points now is mended. Unreached records that merely read on from its
-                // chain (the leftovers of an earlier repair) are no sign of damage.
-                if (readsNow == 1 && !rejoins(mended, chain, p))
-                    continue;
+                if (readsNow == 1)
+                    break;
                 ++candidates;
                 relink = { r, p, c, mended };
             }
         }
-        if (candidates != 1)
+        if (readsNow == 1 || candidates != 1)
             continue;
         found << relink;
         for (int v : relink.chain) {

@@ -1589,8 +1589,11 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
         << -1 << 9 << int(OntoBit) << int(NeighbourIntact) << true << true;
     QTest::newRow("first next link, bit 0")
         << 0 << 0 << int(OntoBit) << int(NeighbourIntact) << false << true;
-    QTest::newRow("middle next link, bit 1")
-        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    // It skips ahead to the last overflow record: the records it skips hold only note text,
+    // and the record reads whole with a shorter note. Nothing tells this from unreached
+    // records an earlier repair left beside a whole record, so they are freed.
+    QTest::newRow("middle next link, bit 1, skipping note text")
+        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << false;
     QTest::newRow("next link, bit 13") << 2 << 13 << int(OntoBit) << int(NeighbourIntact)
                                        << false << true;
     QTest::newRow("next link, sign bit") << 4 << 15 << int(OntoBit) << int(NeighbourIntact)
@@ -1669,6 +1672,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
         f.setRefHead(1, broken);
     else
         f.setOvfWord(chain.at(pointer), 1, broken);
+    // Only a record that does not read whole as it is is linked again.
+    const bool wholeBefore
+        = DataFileCheck::recordState(f.ref, f.ovf, 1) == DataFileCheck::RecordWhole;
+    QVERIFY(!(relinked && wholeBefore));
 
     DataFileCheck c(f.ref, f.ovf, nullptr);
     const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), f.dir.path());
@@ -1679,7 +1686,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
     if (!relinked) {
         QVERIFY(c.recordsRelinked().isEmpty());
         QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
-        QCOMPARE(results.at(2), false);
+        // A whole record is no damage; the records it skipped are freed as unused.
+        QCOMPARE(results.at(2), wholeBefore);
+        if (wholeBefore)
+            QVERIFY2(f.log().contains(QStringLiteral("Garbage")), qPrintable(f.log()));
         QCOMPARE(f.readRecord(1, &after), int(ImageOk));
         QVERIFY(!sameItems(after, before));
         if (neighbour == NeighbourOwned) {
