@@ -777,7 +777,6 @@ struct Relink {
     QVector<int> chain; // the chain it then makes
 };
 
-
 } // namespace
 
 // A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.

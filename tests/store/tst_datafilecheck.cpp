@@ -1552,11 +1552,13 @@ static void runOnBeside(CheckFixture& f, int pointer)
     QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 3), DataFileCheck::RecordWhole);
 
     DataFileCheck c(f.ref, f.ovf, nullptr);
-    QVERIFY2(c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
+    QVERIFY2(
+        c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
     QVERIFY(c.allRepaired());
     QVERIFY(c.recordsRelinked().isEmpty());
     QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
-    QVERIFY2(f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
+    QVERIFY2(
+        f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
         qPrintable(f.log()));
     QCOMPARE(f.chainOf(3), chain);
     QCOMPARE(f.check(), allSound);
@@ -1583,8 +1585,8 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
                                  << true;
     QTest::newRow("head, bit 14") << -1 << 14 << int(OntoBit) << int(NeighbourIntact) << false
                                   << true;
-    QTest::newRow("head, sign bit") << -1 << 15 << int(OntoBit) << int(NeighbourIntact) << false
-                                    << true;
+    QTest::newRow("head, sign bit")
+        << -1 << 15 << int(OntoBit) << int(NeighbourIntact) << false << true;
     QTest::newRow("deleted record's head, bit 9")
         << -1 << 9 << int(OntoBit) << int(NeighbourIntact) << true << true;
     QTest::newRow("first next link, bit 0")
@@ -1594,10 +1596,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
     // records an earlier repair left beside a whole record, so they are freed.
     QTest::newRow("middle next link, bit 1, skipping note text")
         << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << false;
-    QTest::newRow("next link, bit 13") << 2 << 13 << int(OntoBit) << int(NeighbourIntact)
-                                       << false << true;
-    QTest::newRow("next link, sign bit") << 4 << 15 << int(OntoBit) << int(NeighbourIntact)
-                                         << false << true;
+    QTest::newRow("next link, bit 13")
+        << 2 << 13 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    QTest::newRow("next link, sign bit")
+        << 4 << 15 << int(OntoBit) << int(NeighbourIntact) << false << true;
     QTest::newRow("next link onto the other record's overflow")
         << 5 << 0 << int(OntoOtherRecord) << int(NeighbourIntact) << false << true;
     QTest::newRow("next link onto a free overflow record")
