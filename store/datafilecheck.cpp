@@ -105,6 +105,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     takenOffDeleted.clear();
     cutRecords.clear();
     keptOverflow.clear();
+    relinkedRecords.clear();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
@@ -202,6 +203,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     refInfo.clear();
     ovfInfo.clear();
     imageSound.clear();
+    rawHead.clear();
     keptChain.clear();
     readBefore.clear();
     logFile.close();
@@ -248,6 +250,7 @@ bool DataFileCheck::checkOverflow()
         unrepaired[2] = true;
         return false;
     }
+    const int relinked = relinkFlippedPointers();
     const int broken = resolveChains();
     if (broken > 0) {
         if (repairing)
@@ -269,7 +272,7 @@ bool DataFileCheck::checkOverflow()
     const int unfreed = collectGarbage();
     // Unused overflow records are no damage: when they cannot be freed they are only
     // reported.
-    return repairImages() == 0 && (unfreed == 0 || !repairing);
+    return repairImages() == 0 && (unfreed == 0 || !repairing) && relinked == 0;
 }
 
 // Whether the file counts the records it holds: a count too low hides records from the
@@ -724,6 +727,7 @@ bool DataFileCheck::readTables()
     readBefore.fill(false, records + 1);
 
     imageSound.fill(false, records + 1);
+    rawHead.fill(0, records + 1);
     std::unique_ptr<tagRefData> image(new tagRefData);
     // Only its first record length is read into; the rest stays zero.
     image->clear();
@@ -739,6 +743,7 @@ bool DataFileCheck::readTables()
         tagRefInfo& info = refInfo[r];
         info.link = getWord(record, 0);
         const qint16 head = getWord(record, RefHeadOffset);
+        rawHead[r] = head;
         // A record without overflow is decoded now; the others once their chains are known.
         imageSound[r] = head <= 0 && imageState(*image, RefRecordLength, 0, &items) == RecordWhole;
         if (head > overflows) {
@@ -760,6 +765,200 @@ bool DataFileCheck::readTables()
         info.next = getWord(record, OvfNextOffset);
     }
     return true;
+}
+
+namespace
+{
+// How a pointer of a chain was found broken and what it is mended to.
+struct Relink {
+    int record = 0;
+    int position = 0; // 0: the overflow head; p: the next link of the chain's p-th record
+    int value = 0;
+    QVector<int> chain; // the chain it then makes
+};
+
+} // namespace
+
+// A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.
+// Only a record that does not read whole as it is has a broken pointer. The pointer where
+// its walk breaks (out of range, onto a free record, into a loop or another record's chain)
+// is tried with each of its bits flipped back; a walk that holds together, but whose items
+// disagree with it (a pointer skipped ahead), has every pointer tried. A value is a
+// candidate when it starts a run of unreached overflow records (or of this record's own
+// further ones) that ends with -1 and through which the record reads whole. A record with
+// exactly one candidate, whose overflow records no other record's candidate takes, is
+// linked again, and kept so only when the store then reads it whole; otherwise its pointer
+// is put back and the chain is cut as any broken one. So a check after a repair, when every
+// record reads whole, links nothing again. Returns how many were.
+int DataFileCheck::relinkFlippedPointers()
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (!repairing || records == 0 || overflows == 0)
+        return 0;
+    auto walk = [&](int n, QVector<int> chain, int* end) {
+        while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && !chain.contains(n)
+            && chain.size() < chainLimit()) {
+            chain.append(n);
+            n = ovfInfo[n].next;
+        }
+        *end = n;
+        return chain;
+    };
+    QVector<QVector<int>> walked(records + 1);
+    QVector<int> ends(records + 1, 0);
+    QVector<int> claims(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        walked[r] = walk(rawHead[r], {}, &ends[r]);
+        for (int n : walked[r])
+            ++claims[n];
+    }
+    QVector<bool> unreached(overflows + 1, false);
+    bool any = false;
+    for (int v = 1; v <= overflows; ++v) {
+        unreached[v] = ovfInfo[v].link == 0 && claims[v] == 0;
+        any = any || unreached[v];
+    }
+    if (!any)
+        return 0;
+
+    QVector<Relink> found;
+    QVector<int> taken(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        const QVector<int>& chain = walked[r];
+        // Where the walk breaks: at the first record another chain reaches too, or after
+        // its last; -1 when it holds together.
+        int breakAt = -1;
+        for (int i = 0; i < chain.size() && breakAt < 0; ++i) {
+            if (claims[chain[i]] > 1)
+                breakAt = i;
+        }
+        const bool ended = chain.isEmpty() ? rawHead[r] == 0 : ends[r] == -1;
+        if (breakAt < 0 && !ended)
+            breakAt = chain.size();
+        int candidates = 0;
+        int readsNow = -1; // unknown until a candidate is seen
+        Relink relink;
+        const int first = breakAt < 0 ? 0 : breakAt;
+        const int last = breakAt < 0 ? int(chain.size()) : breakAt;
+        for (int p = first; p <= last && readsNow != 1; ++p) {
+            const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
+            for (int b = 0; b < 16; ++b) {
+                const int c = qint16(quint16(value ^ (1u << b)));
+                if (c < 1 || c > overflows || !unreached[c])
+                    continue;
+                int end = 0;
+                const QVector<int> mended = walk(c, chain.mid(0, p), &end);
+                bool alone = end == -1;
+                for (int i = p; alone && i < mended.size(); ++i) {
+                    const int v = mended[i];
+                    alone = unreached[v] || (claims[v] == 1 && chain.indexOf(v) >= p);
+                }
+                if (!alone || !decodesWhole(r, mended))
+                    continue;
+                // A record that reads whole as it is has no broken pointer: unreached
+                // records that would make it read whole too, longer (left behind by an
+                // earlier repair that rewrote it, even leading back into its chain), are
+                // no sign of damage, and are freed as unused.
+                if (readsNow < 0)
+                    readsNow = ended && decodesWhole(r, chain) ? 1 : 0;
+                if (readsNow == 1)
+                    break;
+                ++candidates;
+                relink = { r, p, c, mended };
+            }
+        }
+        if (readsNow == 1 || candidates != 1)
+            continue;
+        found << relink;
+        for (int v : relink.chain) {
+            if (unreached[v])
+                ++taken[v];
+        }
+    }
+    int count = 0;
+    for (const Relink& m : found) {
+        bool alone = true;
+        for (int v : m.chain)
+            alone = alone && (!unreached[v] || taken[v] == 1);
+        if (alone && relink(m.record, m.position, m.chain, m.value))
+            ++count;
+    }
+    return count;
+}
+
+// Writes the pointer at position of record r's chain with value, and the tables after it.
+// The record is then read as the store reads it: unless it reads whole through exactly
+// chain, the pointer is put back as it was, and the chain is cut as any broken one.
+bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int value)
+{
+    const int v = position == 0 ? 0 : chain[position - 1];
+    const int old = position == 0 ? rawHead[r] : ovfInfo[v].next;
+    auto writePointer = [&](int pointer) {
+        std::vector<char> record(RefRecordLength, '\0');
+        if (position == 0) {
+            int result = refFile.getRec(record.data(), RefRecordLength, r);
+            if (result >= 0) {
+                putWord(record.data(), RefHeadOffset, pointer);
+                result = refFile.putRec(record.data(), RefRecordLength, r);
+            }
+            logFailure(result, tr("Record [%1] could not be written.").arg(r));
+            return result >= 0;
+        }
+        int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
+        if (result >= 0) {
+            putWord(record.data(), OvfNextOffset, pointer);
+            result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+        }
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+        return result >= 0;
+    };
+    if (!writePointer(value))
+        return false;
+    if (!readsWholeThrough(r, chain)) {
+        writePointer(old);
+        return false;
+    }
+    QString line;
+    if (position == 0) {
+        line = tr("Record [%1]: its overflow head read %2, one bit away from overflow [%3], "
+                  "through which the record reads whole; it is linked to [%3] again and keeps "
+                  "its text.")
+                   .arg(r)
+                   .arg(old)
+                   .arg(value);
+        refInfo[r].head = qint16(value);
+        refInfo[r].cut = 0;
+        rawHead[r] = qint16(value);
+    } else {
+        line = tr("Overflow [%1] of record [%2]: its next link read %3, one bit away from "
+                  "overflow [%4], through which the record reads whole; it is linked to [%4] "
+                  "again and the record keeps its text.")
+                   .arg(v)
+                   .arg(r)
+                   .arg(old)
+                   .arg(value);
+        ovfInfo[v].next = qint16(value);
+    }
+    writeLog(line);
+    relinkedRecords << r;
+    return true;
+}
+
+// Whether record r, read as the store reads it, continues in exactly chain, ends it with
+// -1 and reads whole there (values the store does not write are cleaned later).
+bool DataFileCheck::readsWholeThrough(int r, const QVector<int>& chain)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    image->clear();
+    if (refFile.getRec(image->bytes, RefRecordLength, r) < 0)
+        return false;
+    QVector<int> read;
+    int valid = 0;
+    if (readOverflowChain(ovfFile, image.get(), &read, &valid) != ImageOk || read != chain)
+        return false;
+    const RecordState state = recordState(refFile, ovfFile, r);
+    return state == RecordWhole || state == RecordStrayValues;
 }
 
 // Record r with the overflow records of chain behind it, whatever their links say.
@@ -1496,6 +1695,10 @@ void DataFileCheck::nameRecords()
         notes << tr("These records are in use in the data file, but were not listed. They "
                     "are listed again: %1.")
                      .arg(recordList(takenOffDeleted));
+    if (!relinkedRecords.isEmpty())
+        notes << tr("The link to the rest of the text of these records was damaged (one bit "
+                    "changed); it is mended and they keep all their text: %1.")
+                     .arg(recordList(relinkedRecords));
     if (!cutRecords.isEmpty())
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")

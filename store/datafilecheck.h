@@ -53,6 +53,15 @@ struct tagOvfInfo {
 // is a flipped bit, not a freed record: it is marked in use again before the free chain is
 // rebuilt, so the record keeps its text.
 //
+// So is a pointer of a chain (a record's overflow head or an overflow record's next link)
+// that one flipped bit sent elsewhere: the rest of the chain is still in use and no chain
+// reaches it. Where exactly one value one bit from the broken one starts a run of such
+// unreached overflow records through which the record reads whole, and no other record
+// would take them so, the pointer is written again with it and the record keeps its text,
+// when the store then reads it whole. An overflow record another chain uses is never taken,
+// and a record that reads whole as it is is never linked again: such unreached records
+// beside it (an earlier repair leaves them) are freed as unused.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -127,6 +136,8 @@ public:
     // Overflow records the check kept in use: marked free, but not on the free chain, and
     // the one record whose chain runs through them reads whole with them.
     QVector<int> overflowKept() const { return keptOverflow; }
+    // Records whose chain was linked again past a pointer with a flipped bit.
+    QVector<int> recordsRelinked() const { return relinkedRecords; }
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -136,6 +147,9 @@ public:
 private:
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
+    int relinkFlippedPointers();
+    bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool readsWholeThrough(int r, const QVector<int>& chain);
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
@@ -172,6 +186,8 @@ private:
     QVector<tagOvfInfo> ovfInfo;
     // Records already decoded whole from the records file: no image repair needed.
     QVector<bool> imageSound;
+    // Per record: its overflow head word as read, in range or not.
+    QVector<qint16> rawHead;
     // Per record: the overflow records its chain keeps, and whether it could be read
     // before anything was repaired.
     QVector<QVector<int>> keptChain;
@@ -196,6 +212,7 @@ private:
     QVector<int> takenOffDeleted;
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
+    QVector<int> relinkedRecords;
     bool fullIndex = false;
     bool foreignIndex = false;
     int lackingKeys = -1;

@@ -53,6 +53,8 @@ private slots:
     void autoSortOrderKeptWhenFileReplaced_data();
     void autoSortOrderKeptWhenFileReplaced();
     void relativeArgumentStoredWhole();
+    void textFileRefusedAtEveryOpening_data();
+    void textFileRefusedAtEveryOpening();
     void storedGeometryHeldToScreen();
     void personalMemoOpensNewest();
     void helpPageFollowsForm();
@@ -529,6 +531,101 @@ void tst_Startup::relativeArgumentStoredWhole()
     const QStringList recent = stored("files", "recentFiles").toStringList();
     QCOMPARE(recent.size(), 1);
     QVERIFY2(sameFile(recent.at(0)), qPrintable(recent.at(0)));
+}
+
+namespace
+{
+enum TextOpening { AsStartupFile, OnCommandLine, FromRecentFiles };
+
+// Every file under folder with its bytes, by name.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, TestSupport::readAll(dir.filePath(name)));
+    return files;
+}
+} // namespace
+
+void tst_Startup::textFileRefusedAtEveryOpening_data()
+{
+    QTest::addColumn<int>("opening");
+    QTest::newRow("start-up file") << int(AsStartupFile);
+    QTest::newRow("command line") << int(OnCommandLine);
+    QTest::newRow("recent files") << int(FromRecentFiles);
+}
+
+// A text file of notes with an ".ovf" and ".idx" of its name beside it, named the three
+// ways the window opens a set without the chooser: it is refused before anything is
+// written, the user is told it is not a data file, and every file of its folder stays
+// byte for byte as it was. From the recent files, the set open before stays open.
+void tst_Startup::textFileRefusedAtEveryOpening()
+{
+    QFETCH(int, opening);
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("notes")));
+    const QString notes = folder->filePath(QStringLiteral("notes"));
+    QByteArray text;
+    for (int line = 1; text.size() < 6400; ++line)
+        text += QStringLiteral("Note %1: read the methods section again, then the figures.\n")
+                    .arg(line, 4, 10, QLatin1Char('0'))
+                    .toUtf8();
+    text.truncate(6400);
+    const QString path = notes + QStringLiteral("/notes.ref");
+    QVERIFY(TestSupport::writeAll(path, text));
+    QVERIFY(TestSupport::writeAll(
+        notes + QStringLiteral("/notes.ovf"), QByteArray("overflow of the notes\n")));
+    QVERIFY(TestSupport::writeAll(
+        notes + QStringLiteral("/notes.idx"), QByteArray("index of the notes\n")));
+    const QMap<QString, QByteArray> before = filesIn(notes);
+    QCOMPARE(before.size(), 3);
+    writeSetting("exit", "confirmExit", false);
+
+    std::unique_ptr<MainWindow> window;
+    QString open;
+    if (opening == AsStartupFile) {
+        writeSetting("files", "startupFile", path);
+        window.reset(build({}));
+    } else if (opening == OnCommandLine) {
+        window.reset(build({ path }));
+    } else {
+        open = makeDataFile(QStringLiteral("open.ref"), { "A", "B" });
+        writeSetting("files", "recentFiles", QStringList { path });
+        window.reset(build({ open }));
+        QCOMPARE(window->currentDataFile(), open);
+        QAction* entry = nullptr;
+        for (QAction* action : recentEntries(window.get())) {
+            if (action->data().toString() == path)
+                entry = action;
+        }
+        QVERIFY(entry != nullptr);
+        entry->trigger();
+    }
+
+    QList<Messages::Request> warnings;
+    for (const Messages::Request& request : std::as_const(asked)) {
+        if (request.kind != Messages::Question)
+            warnings << request;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0).kind, Messages::Warning);
+    QCOMPARE(warnings.at(0).title, QStringLiteral("Opening data files"));
+    QCOMPARE(warnings.at(0).text,
+        QStringLiteral("%1 is not a data file: it lacks the data-file signature.\nIt is not "
+                       "opened, and nothing is written to it.")
+            .arg(path));
+    QCOMPARE(filesIn(notes), before);
+    if (opening == FromRecentFiles) {
+        QCOMPARE(window->currentDataFile(), open);
+        QCOMPARE(window->currentFileState(), 1);
+        QCOMPARE(window->recordModel()->recordNumber(), 2);
+    } else {
+        QCOMPARE(window->currentDataFile(), QString());
+        QCOMPARE(window->currentViewState(), 0);
+    }
+    QVERIFY(window->close());
+    window.reset();
+    QCOMPARE(filesIn(notes), before);
 }
 
 // A damaged settings file cannot make the window larger than the screen or put it out of

@@ -325,6 +325,8 @@ private slots:
     void flippedOverflowLinkKeepsText();
     void flippedLinkWithoutOneOwnerIsFreed_data();
     void flippedLinkWithoutOneOwnerIsFreed();
+    void flippedPointerKeepsWholeChain_data();
+    void flippedPointerKeepsWholeChain();
     void recordsChangingSidesAreNamed_data();
     void recordsChangingSidesAreNamed();
     void cutRecordsAreNamed_data();
@@ -748,7 +750,8 @@ void TestDataFileCheck::sharedOverflowStaysWithWholeRecord_data()
 // A record whose chain runs into the last overflow record of another one, laid out alike
 // but for a longer comment, decodes with that text: its comment ends early and its later
 // items read empty. Its offsets then disagree with its items, so it is not whole, and the
-// other record keeps its overflow record, even when that one is deleted.
+// other record keeps its overflow record, even when that one is deleted. (Its own last
+// overflow record is freed: one still in use one bit away would be linked again.)
 void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
 {
     QFETCH(bool, deletedRecord);
@@ -759,6 +762,7 @@ void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
     const QList<int> second = f.chainOf(2);
     QCOMPARE(first.size(), 2);
     QCOMPARE(second.size(), 2);
+    QCOMPARE(f.ovf.deleteRec(first.at(1)), 0);
     f.setOvfWord(first.at(0), 1, second.at(1));
     if (deletedRecord)
         QCOMPARE(f.ref.deleteRec(2), 0);
@@ -1472,6 +1476,259 @@ void TestDataFileCheck::flippedLinkWithoutOneOwnerIsFreed()
         QCOMPARE(f.ovf.header().freeHead, marked);
         QCOMPARE(f.ovfWord(marked, 0), -1);
     }
+}
+
+namespace
+{
+// What lies around a pointer of record 1's chain with one bit flipped.
+enum Neighbour {
+    NeighbourIntact, // the rest of its chain, in use and reached by no chain
+    NeighbourOwned, // a copy of record 1 continues in the same overflow records
+    NeighbourFree, // the record the pointer should reach is on the free chain
+    NeighbourTwice, // a copy of that record lies one bit from the broken value too
+    // No bit is flipped: record 3 reads whole, and one bit from the pointer lies a run of
+    // unreached overflow records ending with -1 through which it reads whole too, with a
+    // longer note (what an earlier check that cut and wrote it again leaves behind)
+    NeighbourRunOn
+};
+// Where the flipped value itself lands, when no bit is given.
+enum Onto { OntoBit, OntoOtherRecord, OntoFreeRecord };
+
+// The bit of value that, flipped, gives one of targets; -1 when none does.
+int bitOnto(int value, const QList<int>& targets)
+{
+    for (int b = 0; b < 16; ++b) {
+        if (targets.contains(qint16(quint16(value ^ (1 << b)))))
+            return b;
+    }
+    return -1;
+}
+} // namespace
+
+// Record 3, a long note, reads whole through its chain; one bit from the next link of its
+// piece pointer lies a run of two unreached overflow records, a copy of that full piece and
+// one of its last, through which it reads whole too, its note one piece longer. It keeps its
+// chain and text, the run is freed as unused, no other record changes, and a second check
+// finds nothing.
+static void runOnBeside(CheckFixture& f, int pointer)
+{
+    QCOMPARE(f.addRecord(noteRecord(
+                 QStringLiteral("Clark C"), QStringLiteral("Third"), 3100, QLatin1Char('r'))),
+        3);
+    tagDataItems before[4];
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(f.readRecord(r, &before[r]), int(ImageOk));
+    const QList<int> chain = f.chainOf(3);
+    QCOMPARE(chain.size(), pointer + 2);
+    const int value = f.ovfWord(chain.at(pointer), 1);
+    int run = 0;
+    for (int b = 0; b < 16 && run == 0; ++b) {
+        const int c = value ^ (1 << b);
+        if (c > f.ovf.recordCount() && c < 64)
+            run = c;
+    }
+    QVERIFY(run > 0);
+    // Free records up to it, as the free chain holds them.
+    QList<int> spare;
+    while (f.ovf.recordCount() < run)
+        spare << f.addOverflow(-1);
+    for (int v : spare.mid(0, spare.size() - 1))
+        QCOMPARE(f.ovf.deleteRec(v), 0);
+    QByteArray full(OvfRecordLength, '\0');
+    QByteArray last(OvfRecordLength, '\0');
+    f.ovf.getRec(full.data(), OvfRecordLength, chain.at(pointer));
+    f.ovf.getRec(last.data(), OvfRecordLength, chain.last());
+    const int end = f.ovf.addRec(last.constData(), OvfRecordLength, false);
+    QVERIFY(end > run);
+    putWord(full.data(), 2, end);
+    f.ovf.putRec(full.constData(), OvfRecordLength, run);
+    // Linked through the run, the record reads whole with a longer note.
+    f.setOvfWord(chain.at(pointer), 1, run);
+    tagDataItems longer;
+    QCOMPARE(f.readRecord(3, &longer), int(ImageOk));
+    QVERIFY(longer.item[11].size() > before[3].item[11].size());
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 3), DataFileCheck::RecordWhole);
+    f.setOvfWord(chain.at(pointer), 1, value);
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 3), DataFileCheck::RecordWhole);
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QVERIFY2(
+        c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
+    QVERIFY(c.allRepaired());
+    QVERIFY(c.recordsRelinked().isEmpty());
+    QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
+    QVERIFY2(
+        f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
+        qPrintable(f.log()));
+    QCOMPARE(f.chainOf(3), chain);
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+    for (int r = 1; r <= 3; ++r) {
+        tagDataItems after;
+        QCOMPARE(f.readRecord(r, &after), int(ImageOk));
+        QVERIFY(sameItems(after, before[r]));
+    }
+}
+
+void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
+{
+    QTest::addColumn<int>("pointer"); // -1: record 1's overflow head; else the next link of
+                                      // that piece of its chain
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<int>("onto"); // when not OntoBit, the bit is chosen to land there
+    QTest::addColumn<int>("neighbour");
+    QTest::addColumn<bool>("deleted"); // record 1 is a deleted record
+    QTest::addColumn<bool>("relinked");
+    QTest::newRow("head, bit 0") << -1 << 0 << int(OntoBit) << int(NeighbourIntact) << false
+                                 << true;
+    QTest::newRow("head, bit 2") << -1 << 2 << int(OntoBit) << int(NeighbourIntact) << false
+                                 << true;
+    QTest::newRow("head, bit 14") << -1 << 14 << int(OntoBit) << int(NeighbourIntact) << false
+                                  << true;
+    QTest::newRow("head, sign bit")
+        << -1 << 15 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    QTest::newRow("deleted record's head, bit 9")
+        << -1 << 9 << int(OntoBit) << int(NeighbourIntact) << true << true;
+    QTest::newRow("first next link, bit 0")
+        << 0 << 0 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    // It skips ahead to the last overflow record: the records it skips hold only note text,
+    // and the record reads whole with a shorter note. Nothing tells this from unreached
+    // records an earlier repair left beside a whole record, so they are freed.
+    QTest::newRow("middle next link, bit 1, skipping note text")
+        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << false;
+    QTest::newRow("next link, bit 13")
+        << 2 << 13 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    QTest::newRow("next link, sign bit")
+        << 4 << 15 << int(OntoBit) << int(NeighbourIntact) << false << true;
+    QTest::newRow("next link onto the other record's overflow")
+        << 5 << 0 << int(OntoOtherRecord) << int(NeighbourIntact) << false << true;
+    QTest::newRow("next link onto a free overflow record")
+        << 4 << 0 << int(OntoFreeRecord) << int(NeighbourIntact) << false << true;
+    QTest::newRow("deleted record's next link, bit 4")
+        << 2 << 4 << int(OntoBit) << int(NeighbourIntact) << true << true;
+    QTest::newRow("head, neighbour owned by another record")
+        << -1 << 14 << int(OntoBit) << int(NeighbourOwned) << false << false;
+    QTest::newRow("next link, neighbour free")
+        << 2 << 14 << int(OntoBit) << int(NeighbourFree) << false << false;
+    QTest::newRow("head, two neighbours read whole")
+        << -1 << 0 << int(OntoBit) << int(NeighbourTwice) << false << false;
+    QTest::newRow("whole chain, a longer run one bit from its last link")
+        << 0 << 0 << int(OntoBit) << int(NeighbourRunOn) << false << false;
+}
+
+// One flipped bit in a pointer of record 1's chain (its overflow head, or an overflow
+// record's next link): where the overflow records it should reach are in use, reached by no
+// chain and exactly one value one bit away makes the record read whole through them, the
+// pointer is mended and both records read as before; a second check finds nothing.
+// Otherwise the chain is cut as any broken chain is, and no other record loses anything.
+void TestDataFileCheck::flippedPointerKeepsWholeChain()
+{
+    QFETCH(int, pointer);
+    QFETCH(int, bit);
+    QFETCH(int, onto);
+    QFETCH(int, neighbour);
+    QFETCH(bool, deleted);
+    QFETCH(bool, relinked);
+    CheckFixture f;
+    tagDataItems before;
+    recordsWithChains(f, &before);
+    if (neighbour == NeighbourRunOn) {
+        runOnBeside(f, pointer);
+        return;
+    }
+    tagDataItems secondBefore;
+    QCOMPARE(f.readRecord(2, &secondBefore), int(ImageOk));
+    if (deleted)
+        QCOMPARE(f.ref.deleteRec(1), 0);
+    const QList<int> chain = f.chainOf(1);
+    const int value = pointer < 0 ? f.refHead(1) : f.ovfWord(chain.at(pointer), 1);
+    if (onto == OntoOtherRecord)
+        bit = bitOnto(value, f.chainOf(2));
+    else if (onto == OntoFreeRecord)
+        bit = bitOnto(value, { f.ovf.header().freeHead });
+    QVERIFY(bit >= 0);
+    const int broken = qint16(quint16(value ^ (1 << bit)));
+    if (neighbour == NeighbourOwned) {
+        QByteArray r(RefRecordLength, '\0');
+        f.ref.getRec(r.data(), RefRecordLength, 1);
+        QCOMPARE(f.ref.addRec(r.constData(), RefRecordLength, false), 3);
+    } else if (neighbour == NeighbourFree) {
+        QCOMPARE(f.ovf.deleteRec(value), 0);
+    } else if (neighbour == NeighbourTwice) {
+        // A copy of the first overflow record at the value one bit further from the broken
+        // one, beyond the records in use.
+        int copy = 0;
+        for (int b = 0; b < 16 && copy == 0; ++b) {
+            const int c = broken ^ (1 << b);
+            if (c > f.ovf.recordCount() && c < 64)
+                copy = c;
+        }
+        QVERIFY(copy > 0);
+        while (f.ovf.recordCount() < copy)
+            f.addOverflow(-1);
+        QByteArray r(OvfRecordLength, '\0');
+        f.ovf.getRec(r.data(), OvfRecordLength, value);
+        f.ovf.putRec(r.constData(), OvfRecordLength, copy);
+    }
+    if (pointer < 0)
+        f.setRefHead(1, broken);
+    else
+        f.setOvfWord(chain.at(pointer), 1, broken);
+    // Only a record that does not read whole as it is is linked again.
+    const bool wholeBefore
+        = DataFileCheck::recordState(f.ref, f.ovf, 1) == DataFileCheck::RecordWhole;
+    QVERIFY(!(relinked && wholeBefore));
+
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), f.dir.path());
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(sameItems(after, secondBefore));
+    if (!relinked) {
+        QVERIFY(c.recordsRelinked().isEmpty());
+        QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
+        // A whole record is no damage; the records it skipped are freed as unused.
+        QCOMPARE(results.at(2), wholeBefore);
+        if (wholeBefore)
+            QVERIFY2(f.log().contains(QStringLiteral("Garbage")), qPrintable(f.log()));
+        QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+        QVERIFY(!sameItems(after, before));
+        if (neighbour == NeighbourOwned) {
+            QCOMPARE(f.readRecord(3, &after), int(ImageOk));
+            QVERIFY(sameItems(after, before));
+        }
+        // What was cut off is freed by the next check, and then the set is sound.
+        f.check();
+        QCOMPARE(f.check(), allSound);
+        return;
+    }
+    QVERIFY2(results == chainsCut, qPrintable(f.log()));
+    QVERIFY2(c.recordsRelinked() == QVector<int>({ 1 }), qPrintable(f.log()));
+    QVERIFY(c.recordsCut().isEmpty());
+    const QString line = pointer < 0
+        ? QStringLiteral("Record [1]: its overflow head read %1, one bit away from overflow "
+                         "[%2], through which the record reads whole; it is linked to [%2] "
+                         "again and keeps its text.")
+              .arg(broken)
+              .arg(value)
+        : QStringLiteral("Overflow [%1] of record [1]: its next link read %2, one bit away "
+                         "from overflow [%3], through which the record reads whole; it is "
+                         "linked to [%3] again and the record keeps its text.")
+              .arg(chain.at(pointer))
+              .arg(broken)
+              .arg(value);
+    QVERIFY2(f.logLines().contains(line), qPrintable(f.log()));
+    QVERIFY(c.notes().contains(QStringLiteral("it is mended and they keep all their text: 1")));
+    QCOMPARE(f.chainOf(1), chain);
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before));
+    QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
+
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QVERIFY(sameItems(after, before));
 }
 
 void TestDataFileCheck::recordsChangingSidesAreNamed_data()
