@@ -972,14 +972,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         const int result = SetJournal::playBack(path, files, &records, &error, &removed);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
-            for (int p : records) {
-                if (!takenBack.contains(p))
-                    takenBack << p;
-            }
-            for (int p : removed) {
-                if (!takenBackRemoved.contains(p))
-                    takenBackRemoved << p;
-            }
+            takenBack += records;
+            takenBackRemoved += removed;
         } else if (result == SetJournal::Refused) {
             notes |= OpenJournalRefused;
             takeBackError = error;
@@ -992,8 +986,11 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
             *mode = QIODevice::ReadOnly;
         }
     }
-    std::sort(takenBack.begin(), takenBack.end());
-    std::sort(takenBackRemoved.begin(), takenBackRemoved.end());
+    // A record two journals named is told once.
+    for (QList<int>* list : { &takenBack, &takenBackRemoved }) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
 }
 
 // A set other users may write keeps its journal where they all look, or is only read: a

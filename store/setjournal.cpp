@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -342,9 +343,10 @@ bool disposeOfPlayed(const QString& path, int fd, bool writable, QString* error)
 // it had when the change began: the change added them, and cutting the file removes them.
 void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
 {
+    const QSet<int> known(removed->cbegin(), removed->cend());
     for (qint64 r = qMax<qint64>(1, (before + RefRecordLength - 1) / RefRecordLength);
          r * RefRecordLength < now; ++r) {
-        if (!removed->contains(int(r)))
+        if (!known.contains(int(r)))
             removed->append(int(r));
     }
 }
@@ -1011,11 +1013,15 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         if (handles[i] < 0)
             fail(files.at(i));
     }
+    // Records named so far, looked up at once however many the change named.
+    QSet<int> named = records ? QSet<int>(records->cbegin(), records->cend()) : QSet<int>();
     std::vector<char> bytes;
     for (auto e = j.entries.rbegin(); ok && e != j.entries.rend(); ++e) {
         if (e->id == NoteEntry) {
-            if (records && !records->contains(int(e->offset)))
+            if (records && !named.contains(int(e->offset))) {
+                named.insert(int(e->offset));
                 records->append(int(e->offset));
+            }
             continue;
         }
         if (handles[e->id] < 0)
@@ -1028,8 +1034,10 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         else if (records && e->id == 0) {
             for (qint64 r = e->offset / RefRecordLength;
                  r * RefRecordLength < e->offset + e->length; ++r) {
-                if (r > 0 && !records->contains(int(r)))
+                if (r > 0 && !named.contains(int(r))) {
+                    named.insert(int(r));
                     records->append(int(r));
+                }
             }
         }
     }
@@ -1062,8 +1070,9 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
     if (records) {
         // A record the change added is gone, not back.
         if (removed) {
+            const QSet<int> gone(removed->cbegin(), removed->cend());
             records->erase(std::remove_if(records->begin(), records->end(),
-                               [&](int p) { return removed->contains(p); }),
+                               [&](int p) { return gone.contains(p); }),
                 records->end());
         }
         std::sort(records->begin(), records->end());
