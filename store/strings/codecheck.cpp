@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -156,6 +157,21 @@ public:
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
                 qint64 j = i;
                 qint64 lines = 0;
+                // Eight bytes at a time while none is NUL or above 127.
+                constexpr quint64 High = 0x8080808080808080ull;
+                constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
+                while (j + 8 <= size) {
+                    quint64 w;
+                    std::memcpy(&w, p + j, 8);
+                    const quint64 nul = ~(((w & Low) + Low) | w) & High;
+                    if ((w & High) || nul)
+                        break;
+                    const quint64 x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+                    // One bit at the top of each line end's byte: summed by a multiply.
+                    const quint64 ends = (~(((x & Low) + Low) | x) & High) >> 7;
+                    lines += qint64((ends * 0x0101010101010101ull) >> 56);
+                    j += 8;
+                }
                 while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
                     lines += p[j] == '\n';
                     ++j;

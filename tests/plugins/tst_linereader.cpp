@@ -464,6 +464,19 @@ void TestLineReader::codeCheck_data()
             << stray << code << int(C::Damaged) << int(CodeUtf8) << int(stray.indexOf('\x80'))
             << 2 << -1 << -2;
     }
+    // Plain ASCII is passed in long strides: lines of every length, past a megabyte, still
+    // count to the stray byte after them.
+    QByteArray longText = "TI  - caf\xC3\xA9\n";
+    int longLines = 1;
+    for (int i = 0; longText.size() < (1 << 20) + 4000; ++i, ++longLines)
+        longText += "AB  - " + QByteArray(i % 23, char('a' + i % 26)) + '\n';
+    longText += "AB  - x\x80y\nTI  - b\n";
+    for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
+        const QByteArray name = getCodecNames().value(code).toLatin1();
+        QTest::addRow("one stray byte after a megabyte of lines, under %s", name.constData())
+            << longText << code << int(C::Damaged) << int(CodeUtf8)
+            << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -2;
+    }
     const QByteArray sjisStray = encodeWithCodec(codecForCode(CodeShiftJis),
                                      QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
         + "AB  - x\x88\ty\n";
