@@ -6,6 +6,7 @@
 #include "disktrace.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "settings.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -159,6 +160,8 @@ struct Row {
     bool backup = false;
     // The steps are the check's repairs of a damaged set (see damage).
     bool check = false;
+    // The step is a save of the settings file, over earlier settings.
+    bool settings = false;
     QList<Step> steps; // each is called done when it returns
 };
 
@@ -250,6 +253,10 @@ QList<Row> rows()
                    << save(1, c.second, u'c');
         list << over;
     }
+    Row settings;
+    settings.name = QStringLiteral("a settings save");
+    settings.settings = true;
+    list << settings;
     return list;
 }
 
@@ -321,6 +328,9 @@ private slots:
     }
     void everyCutPoint_data();
     void everyCutPoint();
+
+private:
+    void settingsCuts(int row);
 };
 
 void TestPowerCut::everyCutPoint_data()
@@ -335,6 +345,10 @@ void TestPowerCut::everyCutPoint()
 {
     QFETCH(int, row);
     const PowerCut::Row r = PowerCut::rows().at(row);
+    if (r.settings) {
+        settingsCuts(row);
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("set"));
     QVERIFY(QDir().mkpath(folder));
@@ -473,6 +487,71 @@ void TestPowerCut::everyCutPoint()
     qInfo("%s: %d cut points, %lld disk operations; %d as the last step done left it, %d as "
           "the step under way leaves it",
         qPrintable(r.name), cuts, qint64(ops.size()), asDone, cuts - asDone);
+}
+
+// A save of the settings file over earlier settings: after every cut point the file reads
+// as the earlier settings or the new ones, whole, and as the new ones once the save is done.
+void TestPowerCut::settingsCuts(int row)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("settings"));
+    Settings::setInitialDir(folder, dir.filePath(QStringLiteral("data")));
+    const auto fill = [](Settings& s, const QString& word, int count) {
+        for (int i = 0; i < count; ++i)
+            s.write(QStringLiteral("group%1").arg(i % 7), QStringLiteral("key%1").arg(i),
+                QStringLiteral("%1 %2 ").arg(word).arg(i).repeated(1 + i % 5));
+    };
+    {
+        Settings s;
+        fill(s, QStringLiteral("earlier"), 300);
+        QVERIFY(s.save());
+    }
+    const QString ini = Settings::programFilePath();
+    const QByteArray earlier = TestSupport::readAll(ini);
+    QVERIFY(earlier.size() > 4096);
+    const PowerCut::Disk start = PowerCut::readFolder(folder);
+    QList<DiskTrace::Op> ops;
+    DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+    {
+        Settings s;
+        fill(s, QStringLiteral("newer"), 500);
+        QVERIFY(s.save());
+    }
+    DiskTrace::setListener(nullptr);
+    const QByteArray newer = TestSupport::readAll(ini);
+    QVERIFY(newer != earlier);
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(ini) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(ops.size() >= 5);
+
+    QRandomGenerator rng(quint32(row) * 7919u + 17u);
+    int cuts = 0;
+    int asEarlier = 0;
+    for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
+        const int tries = mode == PowerCut::SyncedOnly ? 1 : 4;
+        for (int k = 0; k <= ops.size(); ++k) {
+            for (int t = 0; t < tries; ++t) {
+                PowerCut::writeFolder(folder, PowerCut::cutAt(folder, start, ops, k, mode, &rng));
+                if (QTest::currentTestFailed())
+                    return;
+                ++cuts;
+                const QString tag = QStringLiteral("%1, cut before op %2 of %3")
+                                        .arg(mode == PowerCut::SyncedOnly ? "synced only"
+                                                                          : "some pages")
+                                        .arg(k)
+                                        .arg(ops.size());
+                const QByteArray found = TestSupport::readAll(ini);
+                QVERIFY2(found == newer || (k < ops.size() && found == earlier), qPrintable(tag));
+                asEarlier += found == earlier;
+            }
+        }
+    }
+    qInfo("%s: %d cut points, %lld disk operations; %d as the earlier settings, %d as the new",
+        qPrintable(PowerCut::rows().at(row).name), cuts, qint64(ops.size()), asEarlier,
+        cuts - asEarlier);
+    Settings::setInitialDir(QString(), QString());
 }
 
 VORN_TEST_GUILESS_MAIN(TestPowerCut)
