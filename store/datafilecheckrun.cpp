@@ -20,7 +20,8 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
     idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
     const bool writeIndex = indexMode == QIODevice::ReadWrite;
     if (mode == QIODevice::ReadWrite) {
-        const QStringList files = { refPath, ovf.fileName(), writeIndex ? idx.fileName() : QString() };
+        const QStringList files
+            = { refPath, ovf.fileName(), writeIndex ? idx.fileName() : QString() };
         for (const QString& path : SetJournal::journalPaths(refPath)) {
             QString why;
             if (SetJournal::playBack(path, files, nullptr, &why) < 0)

@@ -325,6 +325,7 @@ private slots:
     {
         Today::set(QDate());
         DiskTrace::setListener(nullptr);
+        Settings::setInitialDir(QString(), QString());
     }
     void everyCutPoint_data();
     void everyCutPoint();
@@ -551,7 +552,6 @@ void TestPowerCut::settingsCuts(int row)
     qInfo("%s: %d cut points, %lld disk operations; %d as the earlier settings, %d as the new",
         qPrintable(PowerCut::rows().at(row).name), cuts, qint64(ops.size()), asEarlier,
         cuts - asEarlier);
-    Settings::setInitialDir(QString(), QString());
 }
 
 VORN_TEST_GUILESS_MAIN(TestPowerCut)
