@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "datafilecheckrun.h"
 #include "datamodel.h"
 #include "longcommand.h"
 #include "messages.h"
@@ -290,51 +291,12 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     lastCheckReport.clear();
     lastCheckNotes.clear();
     lastCheckIndexFull = false;
-    {
-        DataFile ref(RefRecordLength);
-        DataFile ovf(OvfRecordLength);
-        DataFile idx(IdxRecordLength);
-        ref.setFileName(refPath);
-        ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
-        idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
-        // A change that could not be put back is put back before the files are judged;
-        // the check's own repairs are one change, so a kill in the middle leaves the files
-        // as they were before it. Declared after the files, it lets them go first.
-        SetJournal journal;
-        QStringList journalNotes;
-        QString takeBack;
-        if (mode == QIODevice::ReadWrite) {
-            const QStringList files = { refPath, ovf.fileName(),
-                indexMode == QIODevice::ReadWrite ? idx.fileName() : QString() };
-            for (const QString& path : SetJournal::journalPaths(refPath)) {
-                if (SetJournal::playBack(path, files, nullptr, &takeBack) < 0)
-                    journalNotes << tr("A cut-off change could not be put back: %1")
-                                        .arg(takeBack);
-            }
-        }
-        if (ref.openFile(mode) >= 0 && ovf.openFile(mode) >= 0) {
-            const bool indexOpen = indexed && idx.openFile(indexMode) >= 0;
-            if (mode == QIODevice::ReadWrite) {
-                journal.open(SetJournal::journalPaths(refPath));
-                journal.attach(0, &ref);
-                journal.attach(1, &ovf);
-                if (indexOpen && indexMode == QIODevice::ReadWrite)
-                    journal.attach(2, &idx);
-            }
-            JournalChange repairs(journal);
-            DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
-            results = check.checkDataFiles(name, folder);
-            QString reason;
-            if (repairs.commit(true, &reason) != 0)
-                journalNotes << tr("The repairs could not be written to the disk (%1): the "
-                                   "data files are as they were before the check.")
-                                    .arg(reason);
+    // A change that could not be put back is put back before the files are judged; the
+    // check's repairs are one change, on the disk before the check returns.
+    const DataFileCheckRun run = runDataFileCheck(refPath, mode, indexed, indexMode, name, folder,
+        [&](const DataFileCheck& check) {
             lastCheckReport = check.readOnlyReport();
             lastCheckNotes = check.notes();
-            if (!journalNotes.isEmpty()) {
-                journalNotes.prepend(lastCheckNotes);
-                lastCheckNotes = journalNotes.join(QLatin1Char('\n')).trimmed();
-            }
             lastCheckIndexFull = check.indexFull();
             revived = check.recordsListed();
             // A set opened read only is reported by the caller, from lastCheckReport.
@@ -343,7 +305,19 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
                     tr("Some damage could not be repaired: the data files could not be "
                        "written.\nThe details are in %1.")
                         .arg(QDir::toNativeSeparators(folder + QStringLiteral("/overflow.log"))));
-        }
+        });
+    if (run.checked)
+        results = run.results;
+    QStringList journalNotes;
+    for (const QString& why : run.notPutBack)
+        journalNotes << tr("A cut-off change could not be put back: %1").arg(why);
+    if (!run.notWritten.isEmpty())
+        journalNotes << tr("The repairs could not be written to the disk (%1): the "
+                           "data files are as they were before the check.")
+                            .arg(run.notWritten);
+    if (run.checked && !journalNotes.isEmpty()) {
+        journalNotes.prepend(lastCheckNotes);
+        lastCheckNotes = journalNotes.join(QLatin1Char('\n')).trimmed();
     }
 
     if (store->openDatabase(mode) == 0) {

@@ -1,5 +1,7 @@
 #include "disktrace.h"
 
+#include "pluginsettings.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
@@ -7,6 +9,19 @@
 namespace
 {
 std::function<void(const DiskTrace::Op&)> heard;
+
+// What Qt's save of a settings file asked of the disk: the new file written whole to a name
+// beside it (the name it has there is Qt's own) and synced, renamed over the old one, and
+// the folder synced after.
+void settingsFileReplaced(const QString& path, const QByteArray& bytes)
+{
+    const QString written = path + QStringLiteral(".new");
+    DiskTrace::tellPath(DiskTrace::Create, written);
+    DiskTrace::tellWrite(written, 0, bytes);
+    DiskTrace::tellPath(DiskTrace::Sync, written);
+    DiskTrace::tellMove(DiskTrace::Rename, written, path);
+    DiskTrace::tellPath(DiskTrace::FolderSync, QFileInfo(path).absolutePath());
+}
 }
 
 namespace DiskTrace
@@ -15,6 +30,7 @@ namespace DiskTrace
 void setListener(std::function<void(const Op&)> listener)
 {
     heard = std::move(listener);
+    setSettingsFileReplaced(heard ? &settingsFileReplaced : nullptr);
 }
 
 bool listening()
@@ -40,6 +56,12 @@ void tellPath(Kind kind, const QString& path)
 {
     if (heard)
         heard(Op { kind, QFileInfo(path).absoluteFilePath(), 0, QByteArray(), QString() });
+}
+
+void tellWrite(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    if (heard)
+        heard(Op { Write, QFileInfo(path).absoluteFilePath(), offset, bytes, QString() });
 }
 
 void tellMove(Kind kind, const QString& from, const QString& to)

@@ -28,6 +28,8 @@ void tell(Kind kind, int fd, qint64 offset = 0, const char* bytes = nullptr, qin
 void tellPath(Kind kind, const QString& path);
 // A rename or hard link of from to the name to, told before it is made.
 void tellMove(Kind kind, const QString& from, const QString& to);
+// A write of bytes at offset of the file at path.
+void tellWrite(const QString& path, qint64 offset, const QByteArray& bytes);
 } // namespace DiskTrace
 
 #endif

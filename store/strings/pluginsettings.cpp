@@ -14,6 +14,8 @@
 namespace
 {
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+SettingsFileReplaced replacedListener = nullptr;
 const QFile::Permissions ownerOnlyFolder = ownerOnly | QFile::ExeOwner;
 
 // A second name for the file at path: a hard link, or where the file system has none, a
@@ -235,7 +237,17 @@ bool syncSettingsFile(QSettings& settings)
         ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
     QFile::remove(kept);
     // The new file was renamed into place: the rename reaches the disk with its folder.
-    if (saved && replaced)
+    if (saved && replaced) {
         FileLinks::syncFolder(QFileInfo(path).absolutePath());
+        if (replacedListener) {
+            QFile file(path);
+            replacedListener(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+    }
     return saved;
+}
+
+void setSettingsFileReplaced(SettingsFileReplaced told)
+{
+    replacedListener = told;
 }

@@ -49,4 +49,11 @@ bool preparePrivateFile(const QString& path);
 // the old file is put back. Returns false when the changes could not be saved.
 bool syncSettingsFile(QSettings& settings);
 
+// Told after a save put a new settings file in place, and its folder was synced: the file's
+// path and the bytes it now holds. Qt's own save writes them to a new file, syncs it and
+// renames it over the old one, unseen by the store's disk trace, which learns it from here.
+// Null for none.
+using SettingsFileReplaced = void (*)(const QString& path, const QByteArray& bytes);
+void setSettingsFileReplaced(SettingsFileReplaced told);
+
 #endif

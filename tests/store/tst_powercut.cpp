@@ -1,10 +1,12 @@
 #include "changefixture.h"
 #include "database.h"
 #include "datafile.h"
+#include "datafilecheckrun.h"
 #include "datafileutilities.h"
 #include "disktrace.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "settings.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -158,6 +160,8 @@ struct Row {
     bool backup = false;
     // The steps are the check's repairs of a damaged set (see damage).
     bool check = false;
+    // The step is a save of the settings file, over earlier settings.
+    bool settings = false;
     QList<Step> steps; // each is called done when it returns
 };
 
@@ -249,6 +253,10 @@ QList<Row> rows()
                    << save(1, c.second, u'c');
         list << over;
     }
+    Row settings;
+    settings.name = QStringLiteral("a settings save");
+    settings.settings = true;
+    list << settings;
     return list;
 }
 
@@ -284,6 +292,17 @@ bool damage(const QString& path)
     return damaged == 2;
 }
 
+// The check as the window runs it: a journal the set holds is played back first, and the
+// repairs are one change of the set's journal, on the disk when it returns. Its results, or
+// none when it did not run or could not write its repairs.
+QVector<bool> check(const QString& path, const QString& folder)
+{
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("cut"), folder);
+    return run.checked && run.notPutBack.isEmpty() && run.notWritten.isEmpty() ? run.results
+                                                                               : QVector<bool>();
+}
+
 // The records of the set at path (empty when it does not open; a record that does not
 // read is an empty list), read as the window reads them after opening it.
 QList<QStringList> records(const QString& path, bool* opened)
@@ -306,9 +325,13 @@ private slots:
     {
         Today::set(QDate());
         DiskTrace::setListener(nullptr);
+        Settings::setInitialDir(QString(), QString());
     }
     void everyCutPoint_data();
     void everyCutPoint();
+
+private:
+    void settingsCuts(int row);
 };
 
 void TestPowerCut::everyCutPoint_data()
@@ -323,6 +346,10 @@ void TestPowerCut::everyCutPoint()
 {
     QFETCH(int, row);
     const PowerCut::Row r = PowerCut::rows().at(row);
+    if (r.settings) {
+        settingsCuts(row);
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("set"));
     QVERIFY(QDir().mkpath(folder));
@@ -374,14 +401,16 @@ void TestPowerCut::everyCutPoint()
         QCOMPARE(PowerCut::records(readPath, &opened), afterStep.first());
     } else if (r.check) {
         DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
-        QVERIFY(Refused::checkSet(path, dir.path()) != QVector<bool>(4, true));
+        const QVector<bool> repaired = PowerCut::check(path, dir.path());
         DiskTrace::setListener(nullptr);
+        QCOMPARE(repaired.size(), 4);
+        QVERIFY(repaired != QVector<bool>(4, true));
         doneAt << int(ops.size());
         bool opened = false;
         afterStep << PowerCut::records(path, &opened);
         QVERIFY(opened);
         QVERIFY(afterStep.first() != before);
-        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+        QCOMPARE(PowerCut::check(path, dir.path()), QVector<bool>(4, true));
     } else {
         DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
         auto db = Refused::openSet(path, r.newSet);
@@ -407,8 +436,6 @@ void TestPowerCut::everyCutPoint()
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
     int asDone = 0; // cuts that left the set as the last step called done left it
-    int otherwiseMended = 0; // the check's row: cuts after which a second check mends a
-                             // record into neither its damaged nor its mended version
     for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
         const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
         for (int k = 0; k <= ops.size(); ++k) {
@@ -439,27 +466,21 @@ void TestPowerCut::everyCutPoint()
                 if (r.newSet && done == 0 && !opened)
                     continue; // no set was called made yet
                 QVERIFY2(opened, qPrintable(tag));
-                bool matches = versions.contains(found);
+                QVERIFY2(versions.contains(found), qPrintable(tag));
                 asDone += found == versions.first();
                 if (r.check) {
-                    // The repairs go record by record: each record as damaged or as mended,
-                    // and a check run now finishes them, clean afterwards.
+                    // The repairs are one change: the opening put a cut-off one back, so the
+                    // set is as damaged or as mended, whole. Mended, it needs no repair;
+                    // damaged, the check mends it as before, and is clean afterwards.
                     const QList<QStringList>& mended = afterStep.first();
-                    matches = found.size() == before.size();
-                    for (int i = 0; matches && i < found.size(); ++i)
-                        matches = found.at(i) == before.at(i) || found.at(i) == mended.at(i);
-                    QVERIFY2(matches, qPrintable(tag));
-                    Refused::checkSet(readPath, dir.path());
-                    // The check's writes are not synced: a repair cut off half way may be
-                    // finished otherwise by the next check. Counted, not yet refused.
-                    const QList<QStringList> again = PowerCut::records(path, &opened);
-                    bool asOne = again.size() == before.size();
-                    for (int i = 0; asOne && i < again.size(); ++i)
-                        asOne = again.at(i) == before.at(i) || again.at(i) == mended.at(i);
-                    otherwiseMended += asOne ? 0 : 1;
+                    const QVector<bool> again = PowerCut::check(readPath, dir.path());
+                    QVERIFY2(again.size() == 4, qPrintable(tag));
+                    QVERIFY2(found != mended || again == QVector<bool>(4, true), qPrintable(tag));
+                    QVERIFY2(PowerCut::records(readPath, &opened) == mended, qPrintable(tag));
                 }
-                QVERIFY2(matches, qPrintable(tag));
-                QVERIFY2(Refused::checkSet(readPath, dir.path()) == QVector<bool>(4, true),
+                QVERIFY2((r.check ? PowerCut::check(readPath, dir.path())
+                                  : Refused::checkSet(readPath, dir.path()))
+                        == QVector<bool>(4, true),
                     qPrintable(tag));
             }
         }
@@ -467,9 +488,70 @@ void TestPowerCut::everyCutPoint()
     qInfo("%s: %d cut points, %lld disk operations; %d as the last step done left it, %d as "
           "the step under way leaves it",
         qPrintable(r.name), cuts, qint64(ops.size()), asDone, cuts - asDone);
-    if (r.check)
-        qInfo("%s: after %d cut points a second check mended a record otherwise", qPrintable(r.name),
-            otherwiseMended);
+}
+
+// A save of the settings file over earlier settings: after every cut point the file reads
+// as the earlier settings or the new ones, whole, and as the new ones once the save is done.
+void TestPowerCut::settingsCuts(int row)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("settings"));
+    Settings::setInitialDir(folder, dir.filePath(QStringLiteral("data")));
+    const auto fill = [](Settings& s, const QString& word, int count) {
+        for (int i = 0; i < count; ++i)
+            s.write(QStringLiteral("group%1").arg(i % 7), QStringLiteral("key%1").arg(i),
+                QStringLiteral("%1 %2 ").arg(word).arg(i).repeated(1 + i % 5));
+    };
+    {
+        Settings s;
+        fill(s, QStringLiteral("earlier"), 300);
+        QVERIFY(s.save());
+    }
+    const QString ini = Settings::programFilePath();
+    const QByteArray earlier = TestSupport::readAll(ini);
+    QVERIFY(earlier.size() > 4096);
+    const PowerCut::Disk start = PowerCut::readFolder(folder);
+    QList<DiskTrace::Op> ops;
+    DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+    {
+        Settings s;
+        fill(s, QStringLiteral("newer"), 500);
+        QVERIFY(s.save());
+    }
+    DiskTrace::setListener(nullptr);
+    const QByteArray newer = TestSupport::readAll(ini);
+    QVERIFY(newer != earlier);
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(ini) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(ops.size() >= 5);
+
+    QRandomGenerator rng(quint32(row) * 7919u + 17u);
+    int cuts = 0;
+    int asEarlier = 0;
+    for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
+        const int tries = mode == PowerCut::SyncedOnly ? 1 : 4;
+        for (int k = 0; k <= ops.size(); ++k) {
+            for (int t = 0; t < tries; ++t) {
+                PowerCut::writeFolder(folder, PowerCut::cutAt(folder, start, ops, k, mode, &rng));
+                if (QTest::currentTestFailed())
+                    return;
+                ++cuts;
+                const QString tag = QStringLiteral("%1, cut before op %2 of %3")
+                                        .arg(mode == PowerCut::SyncedOnly ? "synced only"
+                                                                          : "some pages")
+                                        .arg(k)
+                                        .arg(ops.size());
+                const QByteArray found = TestSupport::readAll(ini);
+                QVERIFY2(found == newer || (k < ops.size() && found == earlier), qPrintable(tag));
+                asEarlier += found == earlier;
+            }
+        }
+    }
+    qInfo("%s: %d cut points, %lld disk operations; %d as the earlier settings, %d as the new",
+        qPrintable(PowerCut::rows().at(row).name), cuts, qint64(ops.size()), asEarlier,
+        cuts - asEarlier);
 }
 
 VORN_TEST_GUILESS_MAIN(TestPowerCut)

@@ -1,0 +1,66 @@
+#include "datafilecheckrun.h"
+
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "refheader.h"
+#include "setjournal.h"
+
+#include <QCoreApplication>
+
+DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mode, bool indexed,
+    QIODevice::OpenMode indexMode, const QString& name, const QString& folder,
+    const std::function<void(const DataFileCheck&)>& report)
+{
+    DataFileCheckRun run;
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    DataFile idx(IdxRecordLength);
+    ref.setFileName(refPath);
+    ovf.setFileName(makeFileName(refPath, QStringLiteral(".ovf")));
+    idx.setFileName(makeFileName(refPath, QStringLiteral(".idx")));
+    const bool writeIndex = indexMode == QIODevice::ReadWrite;
+    if (mode == QIODevice::ReadWrite) {
+        const QStringList files
+            = { refPath, ovf.fileName(), writeIndex ? idx.fileName() : QString() };
+        for (const QString& path : SetJournal::journalPaths(refPath)) {
+            QString why;
+            if (SetJournal::playBack(path, files, nullptr, &why) < 0)
+                run.notPutBack << why;
+        }
+    }
+    // Files a cut-off change left as they are, with its journal beside them, are only
+    // examined: a repair would build on them, and its journal would take the other's place.
+    const bool writing = mode == QIODevice::ReadWrite && run.notPutBack.isEmpty();
+    if (!writing) {
+        mode = QIODevice::ReadOnly;
+        indexMode = QIODevice::ReadOnly;
+    }
+    if (ref.openFile(mode) < 0 || ovf.openFile(mode) < 0)
+        return run;
+    const bool indexOpen = indexed && idx.openFile(indexMode) >= 0;
+    // Declared after the files, it lets them go first.
+    SetJournal journal;
+    if (writing) {
+        journal.open(SetJournal::writerPaths(refPath));
+        journal.attach(0, &ref);
+        journal.attach(1, &ovf);
+        if (indexOpen && indexMode == QIODevice::ReadWrite)
+            journal.attach(2, &idx);
+    }
+    DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
+    {
+        JournalChange repairs(journal);
+        run.results = check.checkDataFiles(name, folder);
+        // A journal whose emptying did not reach the disk would take the repairs back at
+        // the next opening: they are not called written.
+        if (repairs.commit(true, &run.notWritten) != 0 && run.notWritten.isEmpty())
+            run.notWritten = journal.failure().isEmpty()
+                ? QCoreApplication::translate("DataBase", "a write failed")
+                : journal.failure();
+    }
+    run.checked = true;
+    journal.close();
+    if (report)
+        report(check);
+    return run;
+}
