@@ -776,12 +776,13 @@ void DataBase::markWriting()
         return;
     QString error;
     // With locks the mark only tells a later opening of a crash: where the settings folder
-    // takes none, beside the set is as good.
-    if (!writeMark(markPath, refFile.fileName(), &error) && !lockless) {
+    // takes none, beside the set is as good. Without locks other writers look for it in the
+    // settings folder only; a mark that is not there is lost, and the index is journaled.
+    if (!writeMark(markPath, refFile.fileName(), &error)) {
         const QString failed = markPath + QStringLiteral(": ") + error;
         const QString beside = besideMarkPath(refFile.fileName());
         QString besideError;
-        if (writeMark(beside, refFile.fileName(), &besideError)) {
+        if (!lockless && writeMark(beside, refFile.fileName(), &besideError)) {
             markPath = beside;
         } else {
             // Neither place takes the mark now (the settings disk filled since the

@@ -3,8 +3,10 @@
 #include "datafile.h"
 #include "datafileutilities.h"
 #include "disktrace.h"
+#include "filelocks.h"
 #include "limitedwrites.h"
 #include "savefilecommit.h"
+#include "settings.h"
 #include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -84,6 +86,7 @@ private slots:
     void killDuringPlayBack();
     void readOnlyOpeningOfPendingJournal();
     void twoStoresOneSet();
+    void locklessSetWithoutMarkKilledInBatch();
     void killedBackup_data();
     void killedBackup();
 };
@@ -487,6 +490,61 @@ void TestBreakProbes::killedBackup()
     }
     QCOMPARE(intentsIn(b.folder), QStringList());
     QVERIFY(Refused::checkSet(copy, dir.path()) == QVector<bool>(4, true));
+}
+
+// A set made where files take no locks and the settings folder takes no open-for-writing
+// mark: nothing tells the next opening to make the index again, so the index's old bytes
+// must be journaled like the records'. A batch killed at each of its writes leaves records
+// and index that agree.
+void TestBreakProbes::locklessSetWithoutMarkKilledInBatch()
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkpath(settings));
+    const auto keyed = [](int i, QChar letter) {
+        tagDataItems items = Refused::itemsWithPieces(i % 3, 1500, letter);
+        items.item[1] = QStringLiteral("Author%1 A, Common C").arg(i);
+        items.item[5] = QStringLiteral("kw%1%2, shared%1").arg(letter).arg(i);
+        return items;
+    };
+    int killed = 0;
+    for (int kill = 1; kill < 200; ++kill) {
+        const QString path = dir.filePath(QStringLiteral("k%1.ref").arg(kill));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            FileLocks::setLockFailure(ENOLCK);
+            Settings::setInitialDir(QStringLiteral("/dev/null/none"), dir.path());
+            auto db = Refused::openSet(path, true);
+            bool stored = bool(db);
+            for (int i = 1; stored && i <= 12; ++i)
+                stored = Refused::storeNew(db.get(), keyed(i, u'a')) == DataBase::PutNew;
+            if (!stored)
+                ::_exit(3);
+            StoreFixture::killAtWriteNumber(kill);
+            db->beginBatch();
+            for (int n = 1; n <= 3; ++n)
+                Refused::change(db.get(), n, keyed(n, u'b'));
+            Refused::storeNew(db.get(), keyed(20, u'b'));
+            db->endBatch();
+            db.reset();
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        Settings::setInitialDir(settings, dir.path());
+        QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        {
+            auto db = Refused::openSet(path, false);
+            QVERIFY(db);
+            QVERIFY2(db->recordsLackingKeys() == 0, qPrintable(QStringLiteral("killed at write %1").arg(kill)));
+        }
+        QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+        if (!WIFSIGNALED(status))
+            break;
+        ++killed;
+    }
+    Settings::setInitialDir(QString(), QString());
+    QVERIFY(killed >= 5);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBreakProbes)
