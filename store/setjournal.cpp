@@ -7,9 +7,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSet>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -822,8 +822,8 @@ int SetJournal::putBack(QString* reason)
     for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
         if (files[h->id] && files[h->id]->isOpen()) {
             const char* const old = heldBytes.data() + h->at;
-            ok = putBytesBack(files[h->id]->file().handle(), std::vector<char>(old, old + h->length),
-                h->offset);
+            bytes.assign(old, old + h->length);
+            ok = putBytesBack(files[h->id]->file().handle(), bytes, h->offset);
         }
     }
     for (int i = 0; ok && i < Files; ++i) {
