@@ -1123,7 +1123,11 @@ int DataBase::commitBatch()
             index->dropHeldPages();
         change.commit(false, &writeFailure);
         backToLastCommit();
-        return -1;
+        if (!journal.stuck())
+            return -1;
+        // The put-back failed too (its sync, say): as below, the next opening puts it back.
+        keepMark = true;
+        return -2;
     }
     bool ok = !indexed || journal.keepAhead(2, index->heldOverwrites());
     ok = ok && ovfFile.writeHeldChanges() == 0;

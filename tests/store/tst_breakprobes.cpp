@@ -41,6 +41,13 @@ bool countingSync(int fd)
     return ::fdatasync(fd) == 0 || errno == EINVAL;
 }
 
+// A disk whose every sync fails, the put-back's too.
+bool failingSync(int)
+{
+    errno = EIO;
+    return false;
+}
+
 // A batch over many records with long chains: every record changed, new ones added.
 int bigBatch(DataBase* db)
 {
@@ -82,6 +89,7 @@ private slots:
     }
     void syncFailsInBatch_data();
     void syncFailsInBatch();
+    void batchWhosePutBackCannotSync();
     void fullDiskAtJournal();
     void killDuringPlayBack();
     void readOnlyOpeningOfPendingJournal();
@@ -96,6 +104,33 @@ void TestBreakProbes::syncFailsInBatch_data()
     QTest::addColumn<int>("fail");
     for (int k = 1; k <= 12; ++k)
         QTest::newRow(qPrintable(QString::number(k))) << k;
+}
+
+// The sync before the batch's first overwrite fails, and so does the put-back's: the batch
+// says the files were not put back (-2), and the next opening puts them back.
+void TestBreakProbes::batchWhosePutBackCannotSync()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> before;
+    Refused::buildSet(path, 13, &before);
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    // The open-for-writing mark is written before the disk fails.
+    QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c')),
+        int(DataBase::PutExisting));
+    before[1] = Refused::readRecords(db.get()).value(1);
+    setSyncOverride(Probe::failingSync);
+    QCOMPARE(Probe::bigBatch(db.get()), -2);
+    setSyncOverride(nullptr);
+    // Nothing more is written this session.
+    QVERIFY(Refused::storeNew(db.get(), Refused::itemsWithPieces(1, 0, u'z')) < 0);
+    db.reset();
+    QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+    db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(Refused::readRecords(db.get()), before);
+    QCOMPARE(db->recordsLackingKeys(), 0);
 }
 
 void TestBreakProbes::syncFailsInBatch()
