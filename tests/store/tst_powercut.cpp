@@ -220,6 +220,21 @@ QList<Row> rows()
         return db->endBatch() == 0 && ok;
     };
     list << batch;
+    // New keywords for every record in one batch: most of the index changes, and the index's
+    // old bytes are kept out of the journal while the set's mark is on the disk.
+    Row keywords;
+    keywords.name = QStringLiteral("batch changing every record's keywords");
+    keywords.steps << [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (int n = 1; n <= Refused::ChangedRecord; ++n) {
+            tagDataItems items = pieces(n % 3, QChar(u'M' + n));
+            items.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c").arg(n);
+            ok = Refused::change(db, n, items) == DataBase::PutExisting && ok;
+        }
+        return db->endBatch() == 0 && ok;
+    };
+    list << keywords;
     Row deletes;
     deletes.name = QStringLiteral("delete and restore many");
     deletes.steps << [](DataBase* db) {
@@ -301,6 +316,14 @@ QVector<bool> check(const QString& path, const QString& folder)
         QIODevice::ReadWrite, QStringLiteral("cut"), folder);
     return run.checked && run.notPutBack.isEmpty() && run.notWritten.isEmpty() ? run.results
                                                                                : QVector<bool>();
+}
+
+// Whether every live record of the set at path is filed in the index under its keys, after
+// an opening for writing (which makes the index again when the set was left open).
+bool indexAgrees(const QString& path)
+{
+    auto db = Refused::openSet(path, false);
+    return db && db->recordsLackingKeys() == 0;
 }
 
 // The records of the set at path (empty when it does not open; a record that does not
@@ -432,6 +455,19 @@ void TestPowerCut::everyCutPoint()
         DiskTrace::setListener(nullptr);
     }
     QVERIFY(ops.size() > 10);
+    // The open-for-writing mark is synced before the session's first write of the set and
+    // removed by its close: a cut in between leaves it, and the next opening makes the index
+    // again from the records (the mark lives outside the set's folder, outside the trace).
+    int firstWrite = -1;
+    for (int i = 0; i < ops.size() && firstWrite < 0; ++i) {
+        const DiskTrace::Op& op = ops.at(i);
+        if ((op.kind == DiskTrace::Write || op.kind == DiskTrace::Truncate)
+            && QFileInfo(op.path).absolutePath() == QFileInfo(path).absolutePath()
+            && !QFileInfo(op.path).fileName().startsWith(QLatin1Char('.')))
+            firstWrite = i;
+    }
+    const bool marked = !r.backup && !r.check;
+    const QString mark = DataBase::openMarkPath(readPath);
 
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
@@ -461,12 +497,20 @@ void TestPowerCut::everyCutPoint()
                                         .arg(ops.size())
                                         .arg(k < ops.size() ? ops.at(k).path : QString())
                                         .arg(done);
+                QFile::remove(mark);
+                if (marked && firstWrite >= 0 && k > firstWrite && k < ops.size()) {
+                    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+                    QVERIFY(TestSupport::writeAll(mark, QFile::encodeName(readPath) + '\n'));
+                }
                 bool opened = false;
                 const QList<QStringList> found = PowerCut::records(readPath, &opened);
+                QFile::remove(mark);
                 if (r.newSet && done == 0 && !opened)
                     continue; // no set was called made yet
                 QVERIFY2(opened, qPrintable(tag));
                 QVERIFY2(versions.contains(found), qPrintable(tag));
+                if (marked)
+                    QVERIFY2(PowerCut::indexAgrees(readPath), qPrintable(tag));
                 asDone += found == versions.first();
                 if (r.check) {
                     // The repairs are one change: the opening put a cut-off one back, so the
