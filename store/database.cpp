@@ -1499,12 +1499,14 @@ int DataBase::putData(int n, tagDataItems* buffer)
         if (p <= 0 || p > vectorLimit()) {
             if (p > 0)
                 refFile.undoNewRec(p);
+            writeFailure = journal.failure();
             ovfFile.takeBackKept();
             change.rollBack();
             return PutWriteFailed;
         }
         noteChanged(p);
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
+        writeFailure = journal.failure();
         if (!stored.isEmpty())
             refFile.putRec(stored.constData(), RefRecordLength, p);
         ovfFile.takeBackKept();

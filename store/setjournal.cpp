@@ -667,6 +667,9 @@ bool SetJournal::journalRange(int id, qint64 from, qint64 to)
 bool SetJournal::enter(int id)
 {
     if (blocked) {
+        // The set takes no more writes this session: the reason stays the one that stopped it.
+        if (lastFailure.isEmpty())
+            lastFailure = reasonOf(EIO);
         errno = EIO;
         return false;
     }

@@ -125,6 +125,8 @@ void TestBreakProbes::batchWhosePutBackCannotSync()
     setSyncOverride(nullptr);
     // Nothing more is written this session.
     QVERIFY(Refused::storeNew(db.get(), Refused::itemsWithPieces(1, 0, u'z')) < 0);
+    // A store the stopped set refuses says why.
+    QVERIFY(!db->lastWriteFailure().isEmpty());
     db.reset();
     QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
     db = Refused::openSet(path, false);
