@@ -51,6 +51,8 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     reads = 0;
     written = 0;
     unflushed = 0;
+    settling = 0;
+    settlingIndexFull = 0;
     indexFullRecords = 0;
     unflushedIndexFull = 0;
     firstIndexFull = Place();
@@ -247,30 +249,50 @@ bool ImportRun::writePending()
     if (batching
         && (unflushed >= batchRecords || model->batchBytes() >= batchBytes
             || sinceCommit.elapsed() >= BatchMilliseconds))
-        return commitWrites();
+        return commitWrites(true);
     return true;
 }
 
-bool ImportRun::commitWrites()
+bool ImportRun::commitWrites(bool later)
 {
     if (!batching)
         return true;
     QElapsedTimer clock;
     clock.start();
-    const int result = model->commitBatch();
+    // The batch before, whose sync ran meanwhile, counts once the disk has it, whatever
+    // becomes of this one.
+    int result = model->settleBatch();
+    if (result == 0) {
+        written += settling;
+        indexFullRecords += settlingIndexFull;
+        if (settling > 0 || settlingIndexFull > 0)
+            committedFirstIndexFull = settlingFirstIndexFull;
+        settling = 0;
+        settlingIndexFull = 0;
+        result = later ? model->commitBatchLater() : model->commitBatch();
+    }
     const bool ok = result == 0;
     storeTime += clock.nsecsElapsed();
     sinceCommit.start();
     if (ok) {
-        written += unflushed;
-        indexFullRecords += unflushedIndexFull;
-        committedFirstIndexFull = firstIndexFull;
+        if (later && model->batchSettling()) {
+            settling = unflushed;
+            settlingIndexFull = unflushedIndexFull;
+            settlingFirstIndexFull = firstIndexFull;
+        } else {
+            written += unflushed;
+            indexFullRecords += unflushedIndexFull;
+            committedFirstIndexFull = firstIndexFull;
+        }
     } else {
         firstIndexFull = committedFirstIndexFull;
         if (end == Running || end == InputEnded)
             end = WriteFailed;
-        // Some of the batch may be in the file: none of it is counted written.
+        // Some of the batch may be in the file: none of it is counted written, nor the
+        // batch before it when that one's sync failed.
         partlyWritten = result != -1;
+        settling = 0;
+        settlingIndexFull = 0;
     }
     unflushed = 0;
     unflushedIndexFull = 0;

@@ -54,7 +54,7 @@ public:
     // A continuous run writes its records in batches: a record counts as written once its
     // batch is in the file. Ends the batching; false when the last batch failed.
     bool finishWrites();
-    // Records a batch holds at most (1000; tests use fewer).
+    // Records a batch holds at most (3000; tests use fewer).
     void setBatchRecords(int count) { batchRecords = qMax(1, count); }
     // Bytes a batch holds at most, record slots and changed index pages together (24 MB;
     // tests use less): reached, the batch is written out early.
@@ -75,7 +75,10 @@ public:
     // Records stored without all their index entries because the index is full (those of
     // the batch not yet written included), the first of them as the how-manieth record of
     // the input and its row in the list; 0 for none.
-    int indexFullCount() const { return indexFullRecords + unflushedIndexFull; }
+    int indexFullCount() const
+    {
+        return indexFullRecords + settlingIndexFull + unflushedIndexFull;
+    }
     int firstIndexFullRead() const { return firstIndexFull.read; }
     int firstIndexFullRow() const { return firstIndexFull.row; }
     // What the end of a run says about a full index: the count, where it began and what
@@ -105,7 +108,8 @@ private:
     void addDoi(const QString& doi, int physical);
     int findDoi(const QString& doi, tagDataItems* similar);
     int take(int answer);
-    bool commitWrites();
+    // Writes the batch; with later, its sync goes on while the next batch is read.
+    bool commitWrites(bool later = false);
 
     DataModel* model;
     ImportSource* source;
@@ -128,7 +132,11 @@ private:
     bool batching = false;
     bool partlyWritten = false;
     int unflushed = 0; // written into the batch, not yet into the file
-    int batchRecords = 1000;
+    // The batch in the file whose sync has not ended yet (DataBase::commitBatchLater).
+    int settling = 0;
+    int settlingIndexFull = 0;
+    Place settlingFirstIndexFull;
+    int batchRecords = 3000;
     qint64 batchBytes;
     QElapsedTimer sinceCommit;
     Ending end = Running;

@@ -322,24 +322,39 @@ void TextImportDialog::finish(bool accepted)
 void TextImportDialog::nextRecord()
 {
     tickTimer->stop();
+    // At interval 0 a tick takes records for a few milliseconds: the window still answers
+    // between ticks, and a round of the event loop is not paid for every record.
+    constexpr qint64 SliceMilliseconds = 10;
+    QElapsedTimer slice;
+    slice.start();
+    bool again = takeRecord();
+    while (again && interval == 0 && slice.elapsed() < SliceMilliseconds)
+        again = takeRecord();
+    if (again)
+        tickTimer->start();
+}
+
+// One record read and checked; true when the run goes on at the next tick.
+bool TextImportDialog::takeRecord()
+{
     if (finished)
-        return;
+        return false;
     if (similarShown) {
         acceptData();
         if (finished)
-            return;
+            return false;
     } else if (importRun->hasPending()) {
         if (!verify())
-            return;
+            return false;
     }
     if (importRun->inputEnded()) {
         finish(true);
-        return;
+        return false;
     }
     const int answer = importRun->readNext();
     if (answer < 0) {
         finish(false);
-        return;
+        return false;
     }
     if (answer & ImportRecord) {
         // At short intervals the record is shown and drawn now and then, not once per
@@ -356,19 +371,18 @@ void TextImportDialog::nextRecord()
             unshown = true;
         }
         if (!(answer & ImportEnd)) {
-            if (ticking)
-                tickTimer->start();
-            return;
+            return ticking;
         }
         // The last record: in read one by one it waits like every other.
         if (importRun->method() == ImportRun::OneByOne)
-            return;
+            return false;
         if (verify())
             finish(true);
-        return;
+        return false;
     }
     if (answer & ImportEnd)
         finish(true);
+    return false;
 }
 
 bool TextImportDialog::verify()

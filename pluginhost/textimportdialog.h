@@ -100,6 +100,7 @@ public:
 public slots:
     void loop();
     void nextRecord();
+    bool takeRecord();
     void rejectData();
     void abortImport();
 

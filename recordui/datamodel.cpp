@@ -584,6 +584,21 @@ int DataModel::commitBatch()
     return store->commitBatch();
 }
 
+int DataModel::commitBatchLater()
+{
+    return store->commitBatchLater();
+}
+
+int DataModel::settleBatch()
+{
+    return store->settleBatch();
+}
+
+bool DataModel::batchSettling() const
+{
+    return store->batchSettling();
+}
+
 int DataModel::endBatch()
 {
     return store->endBatch();

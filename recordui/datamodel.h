@@ -90,6 +90,9 @@ public:
     void beginBatch();
     qint64 batchBytes() const;
     int commitBatch();
+    int commitBatchLater();
+    int settleBatch();
+    bool batchSettling() const;
     int endBatch();
     bool databaseWritable();
     int createDatabase(QVector<bool> options, QString comment);

@@ -1088,8 +1088,51 @@ qint64 DataBase::batchBytes() const
 // file's last; then the overflow records the batch no longer uses are freed.
 int DataBase::commitBatch()
 {
+    return commitBatchAs(false);
+}
+
+int DataBase::commitBatchLater()
+{
+    return commitBatchAs(true);
+}
+
+// A batch whose sync failed was put back by the journal; the batch stored since in memory
+// was built on it and goes too.
+int DataBase::settleBatch()
+{
+    if (!settlingBatch)
+        return 0;
+    settlingBatch = false;
+    QString why;
+    const int settled = journal.settle(&why);
+    if (settled == 0) {
+        if (!why.isEmpty())
+            writeFailure = why;
+        return 0;
+    }
+    writeFailure = why.isEmpty() ? journal.failure() : why;
+    reloadAfterPutBack();
+    if (index->holdingWrites())
+        index->dropHeldPages();
+    batchFrees.clear();
+    batchNotes.clear();
+    logicalCount = batchLogical = settledLogical;
+    physicalCount = batchPhysical = settledPhysical;
+    loc = batchLoc = settledLoc;
+    xloc = batchXloc = settledXloc;
+    emit recordRegistered(logicalCount > 1);
+    if (settled == -1)
+        return -1;
+    keepMark = true;
+    return -2;
+}
+
+int DataBase::commitBatchAs(bool later)
+{
     if (!inBatch)
         return 0;
+    if (const int settled = settleBatch())
+        return settled;
     const bool indexed = index->holdingWrites();
     const auto backToLastCommit = [this, indexed]() {
         logicalCount = batchLogical;
@@ -1142,7 +1185,9 @@ int DataBase::commitBatch()
         ok = ovfFile.writeHeld() == 0;
     }
     // The batch counts as written only once the disk has it.
-    const int committed = ok ? change.commit(true, &writeFailure) : change.rollBack();
+    const int committed = !ok ? change.rollBack()
+        : later                  ? change.commitLater(&writeFailure)
+                                 : change.commit(true, &writeFailure);
     if (!ok || committed != 0) {
         const bool putBack = !journal.stuck();
         if (writeFailure.isEmpty())
@@ -1158,6 +1203,13 @@ int DataBase::commitBatch()
         return -2;
     }
     batchFrees.clear();
+    if (journal.settling()) {
+        settlingBatch = true;
+        settledLogical = batchLogical;
+        settledPhysical = batchPhysical;
+        settledLoc = batchLoc;
+        settledXloc = batchXloc;
+    }
     batchLogical = logicalCount;
     batchPhysical = physicalCount;
     batchLoc = loc;

@@ -171,6 +171,13 @@ public:
     bool batching() const { return inBatch; }
     qint64 batchBytes() const;
     int commitBatch();
+    // commitBatch, except that the sync runs while the caller goes on storing the next
+    // batch in memory: 0 once the batch is written, on the disk when the next commit,
+    // endBatch or settleBatch returns 0. One whose sync failed is put back, and the batch
+    // stored since goes with it: those answer -1 (or -2) for both.
+    int commitBatchLater();
+    int settleBatch();
+    bool batchSettling() const { return settlingBatch; }
     // commitBatch, and stores are written at once again.
     int endBatch();
 
@@ -326,6 +333,13 @@ private:
     int batchPhysical = 0;
     QVector<short> batchLoc;
     QVector<short> batchXloc;
+    // The order before the batch whose sync still runs: what its put-back returns to.
+    bool settlingBatch = false;
+    int settledLogical = 0;
+    int settledPhysical = 0;
+    QVector<short> settledLoc;
+    QVector<short> settledXloc;
+    int commitBatchAs(bool later);
     // Overflow records that stores of the batch no longer use: freed once the records
     // that named them are written, so that no later store of the batch reuses records that
     // a record on disk still names.

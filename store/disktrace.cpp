@@ -4,11 +4,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 #include <unistd.h>
 
 namespace
 {
 std::function<void(const DiskTrace::Op&)> heard;
+// A batch's sync may end on a thread of its own: the listener hears one call at a time.
+std::mutex hearing;
+
+void hear(const DiskTrace::Op& op)
+{
+    std::lock_guard<std::mutex> lock(hearing);
+    heard(op);
+}
 
 // What Qt's save of a settings file asked of the disk: the new file written whole to a name
 // beside it (the name it has there is Qt's own) and synced, renamed over the old one, and
@@ -49,25 +58,25 @@ void tell(Kind kind, int fd, qint64 offset, const char* bytes, qint64 length)
         return;
     Op op { kind, QFile::decodeName(QByteArray(target, int(n))), offset,
         bytes ? QByteArray(bytes, int(length)) : QByteArray(), QString() };
-    heard(op);
+    hear(op);
 }
 
 void tellPath(Kind kind, const QString& path)
 {
     if (heard)
-        heard(Op { kind, QFileInfo(path).absoluteFilePath(), 0, QByteArray(), QString() });
+        hear(Op { kind, QFileInfo(path).absoluteFilePath(), 0, QByteArray(), QString() });
 }
 
 void tellWrite(const QString& path, qint64 offset, const QByteArray& bytes)
 {
     if (heard)
-        heard(Op { Write, QFileInfo(path).absoluteFilePath(), offset, bytes, QString() });
+        hear(Op { Write, QFileInfo(path).absoluteFilePath(), offset, bytes, QString() });
 }
 
 void tellMove(Kind kind, const QString& from, const QString& to)
 {
     if (heard)
-        heard(Op { kind, QFileInfo(from).absoluteFilePath(), 0, QByteArray(),
+        hear(Op { kind, QFileInfo(from).absoluteFilePath(), 0, QByteArray(),
             QFileInfo(to).absoluteFilePath() });
 }
 

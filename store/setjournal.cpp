@@ -465,6 +465,7 @@ void SetJournal::attach(int id, DataFile* file)
 
 void SetJournal::close()
 {
+    settleInside();
     if (depth > 0) {
         depth = 1;
         commit();
@@ -666,6 +667,15 @@ bool SetJournal::journalRange(int id, qint64 from, qint64 to)
 // The change a write belongs to, begun for this one write when none is.
 bool SetJournal::enter(int id)
 {
+    // The change committed later is settled first: its emptying and this change's journal
+    // are the same file. One put back refuses writes until its end is told (settle()):
+    // whoever built on it must take that back first.
+    settleInside();
+    if (laterUntold && laterOutcome != 0) {
+        lastFailure = laterReason;
+        errno = EIO;
+        return false;
+    }
     if (blocked) {
         // The set takes no more writes this session: the reason stays the one that stopped it.
         if (lastFailure.isEmpty())
@@ -938,6 +948,139 @@ int SetJournal::commit(bool sync, QString* reason)
     else
         forgetChange();
     return -1;
+}
+
+int SetJournal::commitLater(QString* reason)
+{
+    if (depth != 1 || !started || failed || blocked || laterRunning || laterUntold)
+        return commit(true, reason);
+    depth = 0;
+    rolledBack = false;
+    implicitChange = false;
+    std::vector<int> handles;
+    for (int i = 0; i < Files; ++i) {
+        laterBase[i] = baseSize[i];
+        laterWritten[i] = written[i];
+        if (files[i] && written[i] && files[i]->isOpen())
+            handles.push_back(files[i]->file().handle());
+    }
+    laterHeld = std::move(heldOld);
+    heldOld.clear();
+    laterHeldUsed = heldUsed;
+    laterSynced = false;
+    laterEmptied = false;
+    laterCut = false;
+    laterWhy.clear();
+    laterRunning = true;
+    const int journal = fd;
+    try {
+        laterWorker = std::thread([this, handles, journal]() { finishLater(handles, journal); });
+    } catch (const std::system_error&) {
+        finishLater(handles, journal); // no thread to be had: now
+    }
+    // The fields of a change are free for the next one, which writes nothing before this
+    // one is settled.
+    knownEmpty = false;
+    started = false;
+    failed = false;
+    journalEnd = 0;
+    syncedEnd = 0;
+    heldUsed = 0;
+    for (int i = 0; i < Files; ++i) {
+        written[i] = false;
+        kept[i].clear();
+        baseSize[i] = -1;
+    }
+    return 0;
+}
+
+// The worker of commitLater: what commit does once the writes are made, system calls only.
+void SetJournal::finishLater(const std::vector<int>& handles, int journal)
+{
+    QString why;
+    laterSynced = syncHandles(handles, &why);
+    if (laterSynced) {
+        if (cutFile(journal, 0) == 0) {
+            laterCut = true;
+            laterEmptied = true;
+        } else {
+            const char zeros[HeaderBytes] = {};
+            laterEmptied = writeAll(journal, zeros, HeaderBytes, 0);
+            if (!laterEmptied)
+                why = reasonOf(errno);
+        }
+        if (laterEmptied && !syncHandle(journal, &why))
+            laterEmptied = false;
+    }
+    laterWhy = why;
+}
+
+void SetJournal::settleInside()
+{
+    if (!laterRunning)
+        return;
+    if (laterWorker.joinable())
+        laterWorker.join();
+    laterRunning = false;
+    laterReason = laterWhy;
+    laterOutcome = 0;
+    if (laterSynced) {
+        knownEmpty = laterCut;
+        // The change is in the synced files; a journal whose emptying the disk may not have
+        // would take it back at the next opening: nothing more is written this session.
+        if (!laterEmptied) {
+            blocked = true;
+            lastFailure = laterWhy;
+        }
+        laterHeld.clear();
+        laterUntold = !laterEmptied;
+        return;
+    }
+    // The sync failed: the change is put back whole from the journal, which still holds
+    // it. The fields of the change in progress (begun, nothing written) are kept aside.
+    const int keptDepth = depth;
+    const bool keptImplicit = implicitChange;
+    const bool keptFailed = failed;
+    std::vector<int> keptNotes = std::move(notes);
+    std::vector<int> keptLaterNotes = std::move(laterNotes);
+    notes.clear();
+    laterNotes.clear();
+    started = true;
+    for (int i = 0; i < Files; ++i) {
+        baseSize[i] = laterBase[i];
+        written[i] = laterWritten[i];
+    }
+    heldOld = std::move(laterHeld);
+    laterHeld.clear();
+    heldUsed = laterHeldUsed;
+    rolledBack = true;
+    QString why = laterWhy.isEmpty() ? reasonOf(EIO) : laterWhy;
+    lastFailure = why;
+    if (putBack(&why) == 0) {
+        endChange();
+        laterOutcome = -1;
+    } else {
+        forgetChange();
+        laterOutcome = -2;
+    }
+    laterReason = why;
+    depth = keptDepth;
+    implicitChange = keptImplicit;
+    failed = keptFailed;
+    notes = std::move(keptNotes);
+    laterNotes = std::move(keptLaterNotes);
+    laterUntold = true;
+}
+
+int SetJournal::settle(QString* reason)
+{
+    settleInside();
+    if (!laterUntold)
+        return 0;
+    laterUntold = false;
+    if (reason)
+        *reason = laterReason;
+    return laterOutcome;
 }
 
 int SetJournal::rollBack()

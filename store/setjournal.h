@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <map>
 #include <sys/types.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,19 @@ public:
     // journal stays and the set takes no more writes until it is opened again).
     void begin();
     int commit(bool sync = false, QString* reason = nullptr);
+    // Ends the outermost change as commit does, except that the files' sync and the
+    // journal's emptying run on a thread of their own: the caller goes on reading and
+    // building its next change in memory while the disk works. The change is done only once
+    // settle() says so; a write before that waits for it, and fails while a put-back it
+    // ended in is not yet told. 0 when the sync began; a change that cannot wait (nothing
+    // written, a write failed) is ended at once and gives commit's answer.
+    int commitLater(QString* reason = nullptr);
+    // Waits for the change committed later: 0 when it is on the disk; -1 when its sync
+    // failed and it was put back whole; -2 when even that failed (stuck()). reason says why.
+    // Told once: 0 after that.
+    int settle(QString* reason = nullptr);
+    // Whether a change committed later is not yet settled (or its end not yet told).
+    bool settling() const { return laterRunning || laterUntold; }
     // Puts the change back now (the outermost one); 0, or -1 when that failed.
     int rollBack();
     bool inChange() const { return depth > 0; }
@@ -135,6 +149,8 @@ private:
     bool syncFiles(QString* reason);
     bool syncJournal();
     void forgetChange();
+    void finishLater(const std::vector<int>& handles, int journal);
+    void settleInside();
 
     QStringList candidates;
     QString journalPath;
@@ -171,6 +187,23 @@ private:
     bool written[Files] = {};
     // Ranges of each file whose old bytes are in the journal: start -> end.
     std::map<qint64, qint64> kept[Files];
+
+    // The change committed later: its sync's thread, what the thread found, and what a
+    // put-back of it needs (its old bytes in memory stay in heldBytes, which no change
+    // writes to before this one is settled).
+    std::thread laterWorker;
+    bool laterRunning = false;
+    bool laterUntold = false;
+    int laterOutcome = 0;
+    QString laterReason;
+    bool laterSynced = false;
+    bool laterEmptied = false;
+    bool laterCut = false;
+    QString laterWhy;
+    qint64 laterBase[Files] = {};
+    bool laterWritten[Files] = {};
+    std::vector<HeldRange> laterHeld;
+    size_t laterHeldUsed = 0;
 };
 
 // One change of a set's files, ended by commit or rollBack, else committed when it goes
@@ -194,6 +227,11 @@ public:
     {
         ended = true;
         return journal.commit(sync, reason);
+    }
+    int commitLater(QString* reason = nullptr)
+    {
+        ended = true;
+        return journal.commitLater(reason);
     }
     int rollBack()
     {

@@ -1,8 +1,10 @@
 #include "characters.h"
 #include "database.h"
+#include "datafilecheck.h"
 #include "indexfile.h"
 #include "limitedwrites.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -69,7 +71,8 @@ int editBatchRecord(DataBase* db, int n, int variant)
 
 // The same work, one store at a time or in batches: stores, edits, a deletion.
 // commitAt lists the steps after which a batch is committed; empty: no batch at all.
-bool runBatchSequence(DataBase* db, const QList<int>& commitAt)
+// With later, each commit's sync runs while the next stores are made.
+bool runBatchSequence(DataBase* db, const QList<int>& commitAt, bool later = false)
 {
     const bool batched = !commitAt.isEmpty();
     if (batched)
@@ -77,7 +80,8 @@ bool runBatchSequence(DataBase* db, const QList<int>& commitAt)
     int step = 0;
     auto next = [&]() {
         ++step;
-        return !batched || !commitAt.contains(step) || db->commitBatch() == 0;
+        return !batched || !commitAt.contains(step)
+            || (later ? db->commitBatchLater() : db->commitBatch()) == 0;
     };
     for (int i = 0; i < 120; ++i) {
         if (storeBatchRecord(db, i) != DataBase::PutNew || !next())
@@ -167,25 +171,31 @@ private slots:
     void killedCommitKeepsCommittedRecords();
     void failureWithinFilesIsTakenBack();
     void fullDiskWithFewPagesKeptKeepsLastCommit();
+    void failedLaterSyncTakesBackBothBatches_data();
+    void failedLaterSyncTakesBackBothBatches();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
 {
     QTest::addColumn<QList<int>>("commitAt");
-    QTest::newRow("one batch") << QList<int> { 1000 };
-    QTest::newRow("commit after every store") << [] {
-        QList<int> all;
-        for (int i = 1; i <= 127; ++i)
-            all << i;
-        return all;
-    }();
-    QTest::newRow("commits among stores and edits") << QList<int> { 1, 40, 41, 119, 123, 126 };
+    QTest::addColumn<bool>("later");
+    QList<int> all;
+    for (int i = 1; i <= 127; ++i)
+        all << i;
+    for (const bool later : { false, true }) {
+        const char* const how = later ? ", synced while the next are stored" : "";
+        QTest::addRow("one batch%s", how) << QList<int> { 1000 } << later;
+        QTest::addRow("commit after every store%s", how) << all << later;
+        QTest::addRow("commits among stores and edits%s", how)
+            << QList<int> { 1, 40, 41, 119, 123, 126 } << later;
+    }
 }
 
 // A batch writes exactly the bytes the same stores write one at a time.
 void TestBatch::sameBytesAsOneByOne()
 {
     QFETCH(QList<int>, commitAt);
+    QFETCH(bool, later);
     QTemporaryDir dir;
     const QString single = dir.filePath(QStringLiteral("single"));
     const QString batched = dir.filePath(QStringLiteral("batched"));
@@ -197,8 +207,9 @@ void TestBatch::sameBytesAsOneByOne()
     {
         auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
         QVERIFY(db);
-        QVERIFY(runBatchSequence(db.get(), commitAt));
+        QVERIFY(runBatchSequence(db.get(), commitAt, later));
         QVERIFY(!db->batching());
+        QVERIFY(!db->batchSettling());
     }
     compareSetBytes(single, batched);
 }
@@ -563,4 +574,144 @@ void TestBatch::fullDiskWithFewPagesKeptKeepsLastCommit()
 }
 
 VORN_TEST_GUILESS_MAIN(TestBatch)
+namespace
+{
+// Which syncs the disk refuses: those of the records file, once or always, or the journal's
+// second (the one that makes its emptying durable, after the one before the writes).
+enum SyncFailure { NoFailure, RecordsOnce, RecordsAlways, JournalOnce };
+SyncFailure syncFailure = NoFailure;
+bool syncFailed = false;
+int journalSyncs = 0;
+
+bool failingSync(int fd)
+{
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    const QString name = n > 0 ? QFileInfo(QString::fromLocal8Bit(target, int(n))).fileName()
+                               : QString();
+    const bool records = name.endsWith(QLatin1String(".ref"));
+    const bool journal = name.startsWith(QLatin1Char('.')) && ++journalSyncs == 2;
+    const bool fail = (syncFailure == RecordsAlways && records)
+        || (!syncFailed
+            && ((syncFailure == RecordsOnce && records)
+                || (syncFailure == JournalOnce && journal)));
+    if (fail) {
+        syncFailed = true;
+        errno = EIO;
+        return false;
+    }
+    return ::fdatasync(fd) == 0;
+}
+
+QStringList titles(DataBase* db)
+{
+    QStringList list;
+    tagDataItems read;
+    db->clearItems(&read, PlainAccess);
+    for (int n = 1; n <= db->recordNumber(); ++n)
+        list << (db->getData(n, &read) == 0 ? read.item[2] + QLatin1Char('|') + read.item[6]
+                                            : QStringLiteral("unread"));
+    return list;
+}
+} // namespace
+
+void TestBatch::failedLaterSyncTakesBackBothBatches_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("settled");
+    QTest::newRow("the disk takes it") << int(NoFailure) << 0;
+    QTest::newRow("records file's sync fails once") << int(RecordsOnce) << -1;
+    QTest::newRow("every records file sync fails") << int(RecordsAlways) << -2;
+    QTest::newRow("journal's emptying not synced") << int(JournalOnce) << 0;
+}
+
+// A batch whose sync runs while the next one is stored: when that sync fails, the batch is
+// put back and the one stored since on top of it goes too; the list, the index and the
+// files are as at the commit before, and the session goes on (or, when even the put-back
+// failed, the next opening puts the files back).
+void TestBatch::failedLaterSyncTakesBackBothBatches()
+{
+    QFETCH(int, failure);
+    QFETCH(int, settled);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("later.ref"));
+    QStringList before;
+    QStringList committed;
+    {
+        auto db = openBatchSet(path, true);
+        QVERIFY(db);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        before = titles(db.get());
+        db->beginBatch();
+        for (int i = 6; i < 9; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        QCOMPARE(editBatchRecord(db.get(), 2, 1), int(DataBase::PutExisting));
+        syncFailure = SyncFailure(failure);
+        syncFailed = false;
+        journalSyncs = 0;
+        setSyncOverride(&failingSync);
+        auto restore = qScopeGuard([] { setSyncOverride(nullptr); });
+        QCOMPARE(db->commitBatchLater(), 0);
+        QVERIFY(db->batchSettling());
+        committed = titles(db.get());
+        // The next batch, in memory while the sync runs.
+        for (int i = 9; i < 12; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        QCOMPARE(editBatchRecord(db.get(), 3, 1), int(DataBase::PutExisting));
+        QCOMPARE(db->settleBatch(), settled);
+        QVERIFY(!db->batchSettling());
+        QCOMPARE(db->settleBatch(), 0);
+        if (settled == 0) {
+            QCOMPARE(db->recordNumber(), 12);
+            QCOMPARE(db->lastWriteFailure().isEmpty(), failure == NoFailure);
+            const int ended = db->endBatch();
+            // A journal whose emptying the disk may not have stops the session's writes.
+            QCOMPARE(ended == 0, failure == NoFailure);
+            if (failure == NoFailure)
+                QVERIFY(db->findKey(QStringLiteral("Author10 B")) > 0);
+        } else {
+            QVERIFY(!db->lastWriteFailure().isEmpty());
+            QCOMPARE(db->recordNumber(), 6);
+            QCOMPARE(titles(db.get()), before);
+            QVERIFY(db->findKey(QStringLiteral("Author7 B")) <= 0);
+            QVERIFY(db->findKey(QStringLiteral("Author10 B")) <= 0);
+            QCOMPARE(db->endBatch(), 0);
+            if (settled == -1) {
+                // The session goes on.
+                QCOMPARE(storeBatchRecord(db.get(), 20), int(DataBase::PutNew));
+                QCOMPARE(db->recordNumber(), 7);
+            } else {
+                // The set takes no more writes this session.
+                QVERIFY(!DataBase::isStored(storeBatchRecord(db.get(), 20)));
+            }
+        }
+        db->closeDataBase();
+    }
+    auto db = openBatchSet(path, false);
+    QVERIFY(db);
+    const QStringList found = titles(db.get());
+    if (failure == NoFailure)
+        QCOMPARE(found.size(), 12);
+    else if (failure == JournalOnce)
+        QCOMPARE(found, committed);
+    else if (settled == -1)
+        QCOMPARE(found.mid(0, 6), before);
+    else
+        QCOMPARE(found, before);
+    QCOMPARE(found.size(), failure == NoFailure ? 12 : failure == JournalOnce ? 9
+            : settled == -1                     ? 7
+                                                : 6);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    db.reset();
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0 && ovf.openFile(QIODevice::ReadWrite) >= 0);
+    DataFileCheck check(ref, ovf, nullptr);
+    QCOMPARE(check.checkDataFiles(path, dir.path()), QVector<bool>(4, true));
+}
+
 #include "tst_batch.moc"

@@ -235,6 +235,29 @@ QList<Row> rows()
         return db->endBatch() == 0 && ok;
     };
     list << keywords;
+    // An import's batches: each one's sync runs while the next is stored in memory, and a
+    // batch is called done once the commit after it (or the end) has seen its sync through.
+    Row later;
+    later.name = QStringLiteral("batches synced while the next is stored");
+    later.steps << [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (int n = 1; n <= 4; ++n)
+            ok = Refused::change(db, n, pieces(n % 4, QChar(u'P' + n))) == DataBase::PutExisting
+                && ok;
+        ok = db->commitBatchLater() == 0 && ok;
+        for (int i = 0; i < 3; ++i)
+            ok = Refused::storeNew(db, pieces(i % 3, QChar(u'a' + i))) == DataBase::PutNew && ok;
+        return db->settleBatch() == 0 && ok;
+    } << [](DataBase* db) {
+        bool ok = db->commitBatchLater() == 0;
+        for (int n = 5; n <= Refused::ChangedRecord; ++n)
+            ok = Refused::change(db, n, pieces((n + 1) % 4, QChar(u'T' + n)))
+                    == DataBase::PutExisting
+                && ok;
+        return db->settleBatch() == 0 && ok;
+    } << [](DataBase* db) { return db->endBatch() == 0; };
+    list << later;
     Row deletes;
     deletes.name = QStringLiteral("delete and restore many");
     deletes.steps << [](DataBase* db) {
