@@ -78,10 +78,15 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("bench.ref"));
     QElapsedTimer timer;
 
-    // Batched into the set that is read below, then one at a time into another.
-    for (const bool batched : { true, false }) {
+    // Batched into the set that is read below; batched as imports do, each batch synced
+    // while the next is stored; then one at a time into another.
+    for (const int mode : { 0, 1, 2 }) {
+        const bool batched = mode != 2;
+        const bool later = mode == 1;
         DataBase db;
-        const QString name = batched ? path : dir.filePath(QStringLiteral("single.ref"));
+        const QString name = mode == 0 ? path
+            : later                    ? dir.filePath(QStringLiteral("later.ref"))
+                                       : dir.filePath(QStringLiteral("single.ref"));
         db.setDatabaseFileNames(name);
         // Authors, keywords and duplicate-check keys indexed, the UID taking part.
         if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0) {
@@ -107,14 +112,19 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "record %d: store result %d\n", i + 1, result);
                 return 1;
             }
-            if (batched && (i + 1) % 1000 == 0 && db.commitBatch() != 0) {
+            if (batched && (i + 1) % 1000 == 0
+                && (later ? db.commitBatchLater() : db.commitBatch()) != 0) {
                 std::fprintf(stderr, "record %d: commit failed\n", i + 1);
                 return 1;
             }
         }
         if (batched && db.endBatch() != 0)
             return 1;
-        if (batched)
+        if (later)
+            std::printf("store %d records, batches of 1000, each synced while the next is "
+                        "stored (as imports do): %6.2f s  %8.0f records/s\n",
+                recordCount, seconds(timer), perSecond(recordCount, timer));
+        else if (batched)
             std::printf(
                 "store %d records, batches of 1000: %6.2f s  %8.0f records/s  (target 1.0 s)\n",
                 recordCount, seconds(timer), perSecond(recordCount, timer));
