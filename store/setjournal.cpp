@@ -543,6 +543,7 @@ bool SetJournal::startChange()
     knownEmpty = false;
     journalEnd = HeaderBytes;
     syncedEnd = 0;
+    neededEnd = journalEnd;
     changeSum = headSum;
     started = true;
     for (auto& k : kept)
@@ -579,14 +580,18 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
         return false;
     }
     journalEnd += total;
+    if (!(id < Files && derived[id]))
+        neededEnd = journalEnd;
     return true;
 }
 
 bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
 {
-    if (heldBytes.size() < heldUsed + size_t(length))
-        heldBytes.resize(qMin(HeldLimit, qMax(heldUsed + size_t(length), 2 * heldBytes.size())));
-    char* const at = heldBytes.data() + heldUsed;
+    // Made whole at once, left uninitialised: pages the system has not handed out cost
+    // nothing, and growing never copies.
+    if (!heldBytes)
+        heldBytes.reset(new char[HeldLimit]);
+    char* const at = heldBytes.get() + heldUsed;
     const qint64 got = DataFile::readFrom(files[id]->file().handle(), at, length, offset);
     if (got < 0) {
         lastFailure = reasonOf(errno);
@@ -616,8 +621,10 @@ void SetJournal::writeLaterNotes()
         at += Total;
     }
     laterNotes.clear();
-    if (writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd))
+    if (writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd)) {
         journalEnd += qint64(bytes.size());
+        neededEnd = journalEnd;
+    }
 }
 
 // The parts of [from, to) of file id not kept yet go to the journal.
@@ -717,7 +724,9 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
 bool SetJournal::syncJournal()
 {
     writeLaterNotes();
-    if (journalEnd > syncedEnd) {
+    // A sync takes every byte written before it, a derived file's old bytes too: a play-back,
+    // which stops at the first entry it cannot read, finds every synced entry whole.
+    if (neededEnd > syncedEnd) {
         QString why;
         if (!syncHandle(fd, &why)) {
             lastFailure = why;
@@ -834,7 +843,7 @@ int SetJournal::putBack(QString* reason)
     }
     for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
         if (files[h->id] && files[h->id]->isOpen()) {
-            const char* const old = heldBytes.data() + h->at;
+            const char* const old = heldBytes.get() + h->at;
             bytes.assign(old, old + h->length);
             ok = putBytesBack(files[h->id]->file().handle(), bytes, h->offset);
         }
@@ -901,6 +910,7 @@ void SetJournal::forgetChange()
     depth = 0;
     journalEnd = 0;
     syncedEnd = 0;
+    neededEnd = 0;
     notes.clear();
     laterNotes.clear();
     heldOld.clear();
@@ -985,6 +995,7 @@ int SetJournal::commitLater(QString* reason)
     failed = false;
     journalEnd = 0;
     syncedEnd = 0;
+    neededEnd = 0;
     heldUsed = 0;
     for (int i = 0; i < Files; ++i) {
         written[i] = false;

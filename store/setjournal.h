@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <sys/types.h>
 #include <thread>
 #include <utility>
@@ -166,12 +167,15 @@ private:
     qint64 baseSize[Files] = {};
     qint64 journalEnd = 0;
     qint64 syncedEnd = 0; // the journal's bytes the disk has
+    // The end of what the next sync must take: the header, notes and the old bytes of files
+    // that are not derived. A derived file's old bytes after it wait for any later sync.
+    qint64 neededEnd = 0;
     bool nameSynced = false; // the journal's folder was synced since the file was made
     std::vector<int> notes; // records named before the change wrote its header
     std::vector<int> laterNotes; // named since: written with the next sync of the journal
     bool derived[Files] = {};
     // Old bytes of derived files, for a put-back in this session: ranges of one buffer,
-    // which is kept from change to change (it only grows).
+    // which is kept from change to change, made at its full size at the first use.
     struct HeldRange {
         int id;
         qint64 offset;
@@ -179,7 +183,7 @@ private:
         size_t at;
     };
     std::vector<HeldRange> heldOld;
-    std::vector<char> heldBytes;
+    std::unique_ptr<char[]> heldBytes;
     size_t heldUsed = 0;
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
