@@ -262,6 +262,12 @@ bool ImportRun::commitWrites(bool later)
     // The batch before, whose sync ran meanwhile, counts once the disk has it, whatever
     // becomes of this one.
     int result = model->settleBatch();
+    // Another caller's commit may have settled it, and heard that it was put back: what was
+    // stored since, on top of it, goes too.
+    if (result == 0 && settling > 0 && model->failedSettles() != failedSettlesBefore) {
+        model->dropBatch();
+        result = -1;
+    }
     if (result == 0) {
         written += settling;
         indexFullRecords += settlingIndexFull;
@@ -276,6 +282,7 @@ bool ImportRun::commitWrites(bool later)
     sinceCommit.start();
     if (ok) {
         if (later && model->batchSettling()) {
+            failedSettlesBefore = model->failedSettles();
             settling = unflushed;
             settlingIndexFull = unflushedIndexFull;
             settlingFirstIndexFull = firstIndexFull;

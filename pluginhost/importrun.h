@@ -135,6 +135,7 @@ private:
     // The batch in the file whose sync has not ended yet (DataBase::commitBatchLater).
     int settling = 0;
     int settlingIndexFull = 0;
+    int failedSettlesBefore = 0; // the store's count when the settling batch was committed
     Place settlingFirstIndexFull;
     int batchRecords = 3000;
     qint64 batchBytes;

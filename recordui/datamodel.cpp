@@ -594,6 +594,16 @@ int DataModel::settleBatch()
     return store->settleBatch();
 }
 
+void DataModel::dropBatch()
+{
+    store->dropBatch();
+}
+
+int DataModel::failedSettles() const
+{
+    return store->failedSettles();
+}
+
 bool DataModel::batchSettling() const
 {
     return store->batchSettling();

@@ -92,6 +92,8 @@ public:
     int commitBatch();
     int commitBatchLater();
     int settleBatch();
+    int failedSettles() const;
+    void dropBatch();
     bool batchSettling() const;
     int endBatch();
     bool databaseWritable();

@@ -238,6 +238,7 @@ RefHeader DataBase::setIndexHeader(QVector<bool> settings, QString comment)
 
 int DataBase::createDatabase(QVector<bool> settings, QString comment)
 {
+    endBatch();
     RefHeader h = setIndexHeader(settings, comment);
     int result = refFile.createFile(h, RefRecordLength);
     if (result != 0)
@@ -1111,6 +1112,7 @@ int DataBase::settleBatch()
         return 0;
     }
     writeFailure = why.isEmpty() ? journal.failure() : why;
+    ++settleFailures;
     reloadAfterPutBack();
     if (index->holdingWrites())
         index->dropHeldPages();
@@ -1125,6 +1127,24 @@ int DataBase::settleBatch()
         return -1;
     keepMark = true;
     return -2;
+}
+
+void DataBase::dropBatch()
+{
+    if (!inBatch)
+        return;
+    settleBatch();
+    ovfFile.dropHeld();
+    refFile.dropHeld();
+    if (index->holdingWrites())
+        index->dropHeldPages();
+    batchFrees.clear();
+    batchNotes.clear();
+    logicalCount = batchLogical;
+    physicalCount = batchPhysical;
+    loc = batchLoc;
+    xloc = batchXloc;
+    emit recordRegistered(logicalCount > 1);
 }
 
 int DataBase::commitBatchAs(bool later)

@@ -178,6 +178,11 @@ public:
     int commitBatchLater();
     int settleBatch();
     bool batchSettling() const { return settlingBatch; }
+    // How many batches committed later were put back so far: whoever waits for one learns
+    // of it even when another caller's commit settled it first.
+    int failedSettles() const { return settleFailures; }
+    // Drops what the batch stored since its last commit: the files stay as it left them.
+    void dropBatch();
     // commitBatch, and stores are written at once again.
     int endBatch();
 
@@ -335,6 +340,7 @@ private:
     QVector<short> batchXloc;
     // The order before the batch whose sync still runs: what its put-back returns to.
     bool settlingBatch = false;
+    int settleFailures = 0;
     int settledLogical = 0;
     int settledPhysical = 0;
     QVector<short> settledLoc;

@@ -993,6 +993,8 @@ int SetJournal::commitLater(QString* reason)
     knownEmpty = false;
     started = false;
     failed = false;
+    notes.clear();
+    laterNotes.clear();
     journalEnd = 0;
     syncedEnd = 0;
     neededEnd = 0;

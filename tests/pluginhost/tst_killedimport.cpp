@@ -11,6 +11,7 @@
 #include "pluginaccess.h"
 #include "pluginimport.h"
 #include "refheader.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "today.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // An import killed at any moment, and an import, a store and a data-file check on a full
@@ -37,6 +39,7 @@ private slots:
     void fullDiskImport();
     void fullDiskCheck();
     void budgetedBatchesGiveTheSameFiles();
+    void failedSyncSettledByAnotherCommit();
 
 private:
     void killOnce(quint32 seed, int attempt, bool* cutInside);
@@ -429,6 +432,75 @@ void TestKilledImport::budgetedBatchesGiveTheSameFiles()
             QVERIFY2(TestSupport::readAll(base) == TestSupport::readAll(other), suffix);
         }
     }
+}
+
+namespace
+{
+std::thread::id mainThread;
+bool workerSyncFailed = false;
+
+// The first sync a batch's own thread makes fails; every other is made.
+bool failFirstWorkerSync(int fd)
+{
+    if (std::this_thread::get_id() != mainThread && !workerSyncFailed) {
+        workerSyncFailed = true;
+        errno = EIO;
+        return false;
+    }
+    return ::fdatasync(fd) == 0;
+}
+} // namespace
+
+// A batch whose sync fails while the next is read is put back; when another caller's commit
+// settles it first (and hears of the failure), the import still counts none of it written:
+// what it reports is exactly what the set holds.
+void TestKilledImport::failedSyncSettledByAnotherCommit()
+{
+    const QString path = freshSet(QStringLiteral("settledelsewhere"));
+    QVERIFY(!path.isEmpty());
+    int written = -1;
+    {
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        PluginImport source(&model, &plugin, nullptr);
+        QVERIFY(source.isReady());
+        ImportRun run(&model, &source);
+        run.setBatchRecords(5);
+        QString file = input;
+        QString dataFile = model.databaseFileName();
+        QString settingsFolder = folder.path();
+        int answer = run.start(file, dataFile, settingsFolder, ImportRun::Continuous, CodeUtf8,
+            ImportRun::JustImport);
+        mainThread = std::this_thread::get_id();
+        workerSyncFailed = false;
+        setSyncOverride(&failFirstWorkerSync);
+        auto restore = qScopeGuard([] { setSyncOverride(nullptr); });
+        bool settledElsewhere = false;
+        while (answer > 0 && !run.inputEnded()) {
+            if (run.hasPending() && !run.writePending())
+                break;
+            if (!settledElsewhere && model.batchSettling()) {
+                // Another caller commits: it settles the batch, whose sync failed, and hears
+                // why.
+                QVERIFY(model.commitBatch() != 0);
+                settledElsewhere = true;
+            }
+            answer = run.readNext();
+        }
+        run.finishWrites();
+        QVERIFY(settledElsewhere);
+        QCOMPARE(int(run.ending()), int(ImportRun::WriteFailed));
+        written = run.writtenCount();
+        QVERIFY(written < InputRecords);
+        model.closeDatabase();
+    }
+    const QList<tagDataItems> stored = records(path);
+    QCOMPARE(stored.size(), written);
+    for (int row = 0; row < written; ++row)
+        QVERIFY(sameItems(stored.at(row), reference.at(row)));
+    QCOMPARE(check(path), QVector<bool>(4, true));
 }
 
 #include "tst_killedimport.moc"
