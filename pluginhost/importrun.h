@@ -54,7 +54,7 @@ public:
     // A continuous run writes its records in batches: a record counts as written once its
     // batch is in the file. Ends the batching; false when the last batch failed.
     bool finishWrites();
-    // Records a batch holds at most (3000; tests use fewer).
+    // Records a batch holds at most (2000; tests use fewer).
     void setBatchRecords(int count) { batchRecords = qMax(1, count); }
     // Bytes a batch holds at most, record slots and changed index pages together (24 MB;
     // tests use less): reached, the batch is written out early.
@@ -137,7 +137,7 @@ private:
     int settlingIndexFull = 0;
     int failedSettlesBefore = 0; // the store's count when the settling batch was committed
     Place settlingFirstIndexFull;
-    int batchRecords = 3000;
+    int batchRecords = 2000;
     qint64 batchBytes;
     QElapsedTimer sinceCommit;
     Ending end = Running;

@@ -34,7 +34,7 @@ constexpr int NoteEntry = 3;
 // The old bytes of a long run go to the journal in pieces of this size.
 constexpr qint64 PieceBytes = 1 << 20;
 // The most old bytes of derived files a change keeps in memory.
-constexpr size_t HeldLimit = size_t(8) << 20;
+constexpr size_t HeldLimit = size_t(2) << 20;
 
 // A check sum of the bytes, eight at a time: it only has to tell bytes a kill cut off or
 // a disk changed from the ones written.
