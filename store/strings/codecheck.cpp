@@ -10,6 +10,9 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -157,6 +160,24 @@ public:
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
                 qint64 j = i;
                 qint64 lines = 0;
+#ifdef __SSE2__
+                // Thirty-two bytes at a time while none is NUL or above 127.
+                const __m128i lineEnd = _mm_set1_epi8('\n');
+                const __m128i zero = _mm_setzero_si128();
+                while (j + 32 <= size) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+                    const __m128i b
+                        = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
+                    const __m128i nul
+                        = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+                    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
+                        break;
+                    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, lineEnd)))
+                        | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lineEnd))) << 16;
+                    lines += __builtin_popcount(ends);
+                    j += 32;
+                }
+#endif
                 // Eight bytes at a time while none is NUL or above 127.
                 constexpr quint64 High = 0x8080808080808080ull;
                 constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
