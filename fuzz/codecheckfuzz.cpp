@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the look through an import file (LineReader::checkCode) in each
 // character code, then reads the file as an import does, up to the end the check found.
-// Checks that every offset lies inside the file, that a refused file names its line, that
-// a file read so holds no NUL and, in the code the check chose, no replacement character
-// the bytes did not hold.
+// Checks that every offset lies inside the file, that a refused file names its line (the
+// right one), that a file read so holds no NUL and, in the code the check chose, no
+// replacement character the bytes did not hold.
 #include "characters.h"
 #include "linereader.h"
 
@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 fail("a clean file with a bad byte");
         } else if (check.offset < 0 || check.offset >= bytes.size() || check.line < 1) {
             fail("a refused file without its byte and line");
+        } else if (check.code != CodeUtf16 && check.code != CodeUtf16Bom
+            && check.line != 1 + bytes.left(check.offset).count('\n')) {
+            // Lines are counted in long strides over plain text: the count must still be exact.
+            fail("a refused byte on another line than the one named");
         }
         if (check.verdict != LineReader::CodeCheck::Clean)
             continue;

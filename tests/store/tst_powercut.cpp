@@ -154,6 +154,11 @@ Disk cutAt(const QString& folder, const Disk& start, const QList<DiskTrace::Op>&
 struct Row {
     QString name;
     int oldPieces = 3;
+    // Makes the set the steps start from instead of the eight records of buildSet.
+    std::function<void(const QString& path, QList<QStringList>* before)> prepare;
+    // A large row cuts before every n-th write of the index only (and before every other
+    // operation).
+    int indexStride = 1;
     bool newSet = false; // the steps start from no set at all
     // The cut falls in a backup folder: a backup of the set, changed by the steps, over an
     // earlier backup made before them.
@@ -189,6 +194,25 @@ Step saveNew(int count, QChar letter)
         db->setSyncEachStore(false);
         return r == DataBase::PutNew;
     };
+}
+
+// Record i of a set with many keys: 40 keywords and 8 authors, and every third record a
+// chain of three overflow records.
+tagDataItems manyKeys(int i, QChar tag)
+{
+    tagDataItems items = Refused::itemsWithPieces(i % 3 == 0 ? 3 : 0, i % 3 == 0 ? 0 : 1500, tag);
+    QStringList keywords;
+    for (int k = 0; k < 40; ++k)
+        keywords << QStringLiteral("%1%2w%3").arg(tag).arg((i * 7919 + k * 104729) % 100003).arg(k);
+    items.item[5] = keywords.join(QStringLiteral(", "));
+    QStringList authors;
+    for (int a = 0; a < 8; ++a)
+        authors << QStringLiteral("Au%1%2 %3")
+                       .arg(tag)
+                       .arg((i * 31 + a * 977) % 50021)
+                       .arg(QChar(u'A' + a % 26));
+    items.item[1] = authors.join(QStringLiteral(", "));
+    return items;
 }
 
 QList<Row> rows()
@@ -258,6 +282,41 @@ QList<Row> rows()
         return db->settleBatch() == 0 && ok;
     } << [](DataBase* db) { return db->endBatch() == 0; };
     list << later;
+    // One batch changes more of the index than memory keeps of its old bytes: the rest go to
+    // the journal, whose sync no longer waits for them, and the overflow records the batch
+    // frees are journaled after them and synced (taking them along).
+    Row bigIndex;
+    bigIndex.name = QStringLiteral("batch changing more index pages than memory holds");
+    bigIndex.indexStride = 50;
+    bigIndex.prepare = [](const QString& path, QList<QStringList>* before) {
+        {
+            auto db = Refused::openSet(path, true);
+            QVERIFY(db);
+            db->beginBatch();
+            for (int i = 1; i <= 900; ++i)
+                QCOMPARE(Refused::storeNew(db.get(), manyKeys(i, u'a')), int(DataBase::PutNew));
+            QCOMPARE(db->endBatch(), 0);
+        }
+        *before = Refused::readAllRecords(path);
+    };
+    bigIndex.steps << [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (int i = 1; i <= 260; ++i) {
+            tagDataItems items = manyKeys(i, u'b');
+            // A third lose their chains (freeing overflow records), a third get one.
+            if (i % 3 != 2) {
+                tagDataItems other = Refused::itemsWithPieces(
+                    i % 3 == 0 ? 0 : 2, i % 3 == 0 ? 1500 : 0, i % 3 == 0 ? u'q' : u'r');
+                other.item[1] = items.item[1];
+                other.item[5] = items.item[5];
+                items = other;
+            }
+            ok = Refused::change(db, i, items) == DataBase::PutExisting && ok;
+        }
+        return db->endBatch() == 0 && ok;
+    };
+    list << bigIndex;
     Row deletes;
     deletes.name = QStringLiteral("delete and restore many");
     deletes.steps << [](DataBase* db) {
@@ -402,7 +461,7 @@ void TestPowerCut::everyCutPoint()
     const QString path = QDir(folder).filePath(QStringLiteral("cut.ref"));
     QList<QStringList> before;
     if (!r.newSet)
-        Refused::buildSet(path, r.oldPieces, &before);
+        r.prepare ? r.prepare(path, &before) : Refused::buildSet(path, r.oldPieces, &before);
     if (QTest::currentTestFailed())
         return;
     if (r.check) {
@@ -497,7 +556,12 @@ void TestPowerCut::everyCutPoint()
     int asDone = 0; // cuts that left the set as the last step called done left it
     for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
         const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
+        int indexWrites = 0;
         for (int k = 0; k <= ops.size(); ++k) {
+            if (k < ops.size() && ops.at(k).kind == DiskTrace::Write
+                && ops.at(k).path.endsWith(QLatin1String(".idx"))
+                && indexWrites++ % r.indexStride != 0)
+                continue;
             for (int t = 0; t < tries; ++t) {
                 const PowerCut::Disk disk = PowerCut::cutAt(cutFolder, start, ops, k, mode, &rng);
                 PowerCut::writeFolder(cutFolder, disk);
