@@ -414,9 +414,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return 0;
     }
     beginWriting();
-    startJournal();
+    // An adopted mark is on the disk already: the index is made again after a crash.
     if (adopted)
         marked = true;
+    startJournal();
     // Left open for writing by a program that ended without closing it: an update of the
     // index may have been cut off, so the index is made again from the records.
     // A session that ended without closing the set while its mark could not be written
