@@ -1117,13 +1117,12 @@ int DataBase::settleBatch()
     reloadAfterPutBack();
     if (index->holdingWrites())
         index->dropHeldPages();
-    batchFrees.clear();
     batchNotes.clear();
-    logicalCount = batchLogical = settledLogical;
-    physicalCount = batchPhysical = settledPhysical;
-    loc = batchLoc = settledLoc;
-    xloc = batchXloc = settledXloc;
-    emit recordRegistered(logicalCount > 1);
+    batchLogical = settledLogical;
+    batchPhysical = settledPhysical;
+    batchLoc = settledLoc;
+    batchXloc = settledXloc;
+    backToLastCommit();
     if (settled == -1)
         return -1;
     keepMark = true;
@@ -1139,12 +1138,18 @@ void DataBase::dropBatch()
     refFile.dropHeld();
     if (index->holdingWrites())
         index->dropHeldPages();
-    batchFrees.clear();
     batchNotes.clear();
+    backToLastCommit();
+}
+
+// The order, and the list's rows, as at the batch's last commit.
+void DataBase::backToLastCommit()
+{
     logicalCount = batchLogical;
     physicalCount = batchPhysical;
     loc = batchLoc;
     xloc = batchXloc;
+    batchFrees.clear();
     emit recordRegistered(logicalCount > 1);
 }
 
@@ -1155,14 +1160,6 @@ int DataBase::commitBatchAs(bool later)
     if (const int settled = settleBatch())
         return settled;
     const bool indexed = index->holdingWrites();
-    const auto backToLastCommit = [this, indexed]() {
-        logicalCount = batchLogical;
-        physicalCount = batchPhysical;
-        loc = batchLoc;
-        xloc = batchXloc;
-        batchFrees.clear();
-        emit recordRegistered(logicalCount > 1);
-    };
     // The whole commit is one change: a kill, a failed write or a failed sync leaves the
     // files as the last commit left them.
     JournalChange change(journal);

@@ -346,6 +346,7 @@ private:
     QVector<short> settledLoc;
     QVector<short> settledXloc;
     int commitBatchAs(bool later);
+    void backToLastCommit();
     // Overflow records that stores of the batch no longer use: freed once the records
     // that named them are written, so that no later store of the batch reuses records that
     // a record on disk still names.
