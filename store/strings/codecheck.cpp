@@ -132,6 +132,28 @@ const CodeTable& eucJpTable()
     return table;
 }
 
+// The length of the whole, valid UTF-8 character at p (lead byte 0x80 or above), or 0 where
+// it is not one or the bytes end inside it.
+int utf8Length(const unsigned char* p, qint64 size)
+{
+    const unsigned char c = p[0];
+    if (c < 0xC2 || c > 0xF4)
+        return 0;
+    const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (size < length)
+        return 0;
+    const unsigned char second = p[1];
+    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 // One pass over a file's bytes in one code: where they stop being its text, NUL bytes
 // inside the text and after it, a character cut by the end, and characters that a Latin
 // file read in a Japanese code turns its accented letters into.
@@ -147,6 +169,51 @@ public:
             table = &eucJpTable();
     }
 
+    // Passes plain ASCII (no NUL) from j on, counting its line ends: most of an export,
+    // passed at memory speed. Returns where the run ends.
+    static qint64 asciiRun(const unsigned char* p, qint64 j, qint64 size, qint64* lines)
+    {
+#ifdef __SSE2__
+        // Thirty-two bytes at a time while none is NUL or above 127.
+        const __m128i lineEnd = _mm_set1_epi8('\n');
+        const __m128i zero = _mm_setzero_si128();
+        // Line ends summed in two 64-bit lanes (no popcount instruction is assumed).
+        __m128i ends = zero;
+        while (j + 32 <= size) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
+            const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
+                break;
+            const __m128i both
+                = _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd));
+            ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
+            j += 32;
+        }
+        *lines += _mm_cvtsi128_si64(ends) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(ends, ends));
+#endif
+        // Eight bytes at a time while none is NUL or above 127.
+        constexpr quint64 High = 0x8080808080808080ull;
+        constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
+        while (j + 8 <= size) {
+            quint64 w;
+            std::memcpy(&w, p + j, 8);
+            const quint64 nul = ~(((w & Low) + Low) | w) & High;
+            if ((w & High) || nul)
+                break;
+            const quint64 x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+            // One bit at the top of each line end's byte: summed by a multiply.
+            const quint64 ends = (~(((x & Low) + Low) | x) & High) >> 7;
+            *lines += qint64((ends * 0x0101010101010101ull) >> 56);
+            j += 8;
+        }
+        while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
+            *lines += p[j] == '\n';
+            ++j;
+        }
+        return j;
+    }
+
     void feed(const unsigned char* p, qint64 size, qint64 base)
     {
         if (family == Utf16Le || family == Utf16Be) {
@@ -158,48 +225,24 @@ public:
             // A run of plain ASCII (no NUL) with nothing pending changes only the line count
             // and the letter before: most of an export, passed at memory speed.
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
-                qint64 j = i;
                 qint64 lines = 0;
-#ifdef __SSE2__
-                // Thirty-two bytes at a time while none is NUL or above 127.
-                const __m128i lineEnd = _mm_set1_epi8('\n');
-                const __m128i zero = _mm_setzero_si128();
-                while (j + 32 <= size) {
-                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-                    const __m128i b
-                        = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
-                    const __m128i nul
-                        = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
-                    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
+                qint64 j = asciiRun(p, i, size, &lines);
+                // A whole, valid UTF-8 character inside the block is one more non-ASCII
+                // character and nothing else: the run goes on after it.
+                unsigned char lastLead = 0;
+                while (family == Utf8Bytes && j < size) {
+                    const int length = utf8Length(p + j, size - j);
+                    if (length == 0)
                         break;
-                    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, lineEnd)))
-                        | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lineEnd))) << 16;
-                    lines += __builtin_popcount(ends);
-                    j += 32;
-                }
-#endif
-                // Eight bytes at a time while none is NUL or above 127.
-                constexpr quint64 High = 0x8080808080808080ull;
-                constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
-                while (j + 8 <= size) {
-                    quint64 w;
-                    std::memcpy(&w, p + j, 8);
-                    const quint64 nul = ~(((w & Low) + Low) | w) & High;
-                    if ((w & High) || nul)
-                        break;
-                    const quint64 x = w ^ 0x0A0A0A0A0A0A0A0Aull;
-                    // One bit at the top of each line end's byte: summed by a multiply.
-                    const quint64 ends = (~(((x & Low) + Low) | x) & High) >> 7;
-                    lines += qint64((ends * 0x0101010101010101ull) >> 56);
-                    j += 8;
-                }
-                while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
-                    lines += p[j] == '\n';
-                    ++j;
+                    ++nonAscii;
+                    lastLead = p[j];
+                    j = asciiRun(p, j + length, size, &lines);
                 }
                 if (j > i) {
                     line += lines;
-                    last = p[j - 1];
+                    // After a character, the last byte is its first, as the byte pass keeps it.
+                    const bool endsInCharacter = lastLead != 0 && p[j - 1] >= 0x80;
+                    last = endsInCharacter ? lastLead : p[j - 1];
                     prevLetter = isAsciiLetter(last);
                     i = j;
                     continue;
@@ -584,6 +627,53 @@ void scanDevice(QIODevice* device, qint64 from, const std::vector<ByteScan*>& sc
         scan->finish(at);
 }
 
+// Valid UTF-8 that holds a multi-byte character is read as UTF-8 whatever the chosen code;
+// so is UTF-8 that a stray byte or a cut last character spoils.
+bool readsAsUtf8(const ByteScan& utf8)
+{
+    return utf8.nonAscii > 0 && utf8.badSpots <= 1;
+}
+
+// Runs the chosen code's scan and the UTF-8 one over the device's bytes from from on. The
+// chosen code's reading counts only where UTF-8 does not read the file: while UTF-8 does,
+// its scan waits, and it catches up over the bytes it missed once UTF-8 stops reading it.
+void scanWithUtf8(QIODevice* device, qint64 from, ByteScan& chosen, ByteScan& utf8)
+{
+    device->seek(from);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+    qint64 at = from;
+    qint64 chosenAt = from;
+    for (;;) {
+        const qint64 got = device->read(block.data(), block.size());
+        if (got <= 0)
+            break;
+        utf8.feed(bytes, got, at);
+        if (!readsAsUtf8(utf8)) {
+            if (chosenAt < at) {
+                QByteArray missed(block.size(), Qt::Uninitialized);
+                const auto* missedBytes
+                    = reinterpret_cast<const unsigned char*>(missed.constData());
+                device->seek(chosenAt);
+                while (chosenAt < at) {
+                    const qint64 n
+                        = device->read(missed.data(), qMin<qint64>(missed.size(), at - chosenAt));
+                    if (n <= 0)
+                        break;
+                    chosen.feed(missedBytes, n, chosenAt);
+                    chosenAt += n;
+                }
+                device->seek(at + got);
+            }
+            chosen.feed(bytes, got, at);
+            chosenAt = at + got;
+        }
+        at += got;
+    }
+    utf8.finish(at);
+    chosen.finish(at);
+}
+
 bool garbled(const ByteScan& scan)
 {
     return scan.suspects > 0 && scan.suspects * 3 >= scan.nonAscii;
@@ -652,16 +742,14 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
     ByteScan primary(familyOf(used, mark, head));
     // Exports are UTF-8 more often than the code chosen for them says.
     std::unique_ptr<ByteScan> utf8;
-    std::vector<ByteScan*> scans { &primary };
     if (mark == 0 && primary.family != Utf8Bytes && primary.family != Utf16Le) {
         utf8 = std::make_unique<ByteScan>(Utf8Bytes);
-        scans.push_back(utf8.get());
+        scanWithUtf8(device, start + mark, primary, *utf8);
+    } else {
+        scanDevice(device, start + mark, { &primary });
     }
-    scanDevice(device, start + mark, scans);
     const ByteScan* found = &primary;
-    // Valid UTF-8 that holds a multi-byte character is read as UTF-8 whatever the chosen
-    // code; so is UTF-8 that a stray byte or a cut last character spoils.
-    if (utf8 && utf8->nonAscii > 0 && utf8->badSpots <= 1) {
+    if (utf8 && readsAsUtf8(*utf8)) {
         found = utf8.get();
         used = CodeUtf8;
     }

@@ -483,6 +483,24 @@ void TestLineReader::codeCheck_data()
     QTest::newRow("one stray byte in Shift-JIS")
         << sjisStray << int(CodeShiftJis) << int(C::Damaged) << int(CodeShiftJis)
         << int(sjisStray.indexOf('\x88')) << 2 << -1 << -2;
+    {
+        // UTF-8 reads the first megabyte, so the Shift-JIS reading waits; the Shift-JIS
+        // lines after it refuse UTF-8, and that reading must still find the stray byte
+        // its wait passed over.
+        QByteArray utf8ThenSjis;
+        for (int n = 0; n < 40000; ++n)
+            utf8ThenSjis += "AU  - Caf\xC3\xA9 Mu\xC3\xB1oz, J\xC3\xBCrgen\n";
+        const int stray = utf8ThenSjis.size() / 3;
+        utf8ThenSjis.insert(stray, '\xFF');
+        const int strayLine = int(utf8ThenSjis.left(stray).count('\n')) + 1;
+        for (int n = 0; n < 100; ++n)
+            utf8ThenSjis += encodeWithCodec(codecForCode(CodeShiftJis),
+                QString::fromUtf8("TI  - \xE6\x97\xA5\xE6\x9C\xAC\n"));
+        QVERIFY(utf8ThenSjis.size() > (1 << 20));
+        QTest::newRow("UTF-8 for a megabyte, then Shift-JIS")
+            << utf8ThenSjis << int(CodeShiftJis) << int(C::WrongCode) << int(CodeShiftJis)
+            << stray << strayLine << -1 << -2;
+    }
     const QByteArray text = "TI  - a\n\nTI  - b\n";
     for (int code : { int(CodeShiftJis), int(CodeUtf8), int(CodeAscii) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
