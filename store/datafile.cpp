@@ -1229,6 +1229,7 @@ std::vector<std::pair<qint64, qint64>> DataFile::heldOverwrites() const
     std::vector<std::pair<qint64, qint64>> ranges;
     if (!holding)
         return ranges;
+    ranges.reserve(heldSlotAt.size());
     for (size_t index = 0; index < heldSlotAt.size(); ++index) {
         const qint64 slot = heldSlotAt[index];
         const qint64 start = slot * slotLength;

@@ -319,6 +319,7 @@ int IndexFile::writeHeldPages()
 std::vector<std::pair<qint64, qint64>> IndexFile::heldOverwrites() const
 {
     std::vector<std::pair<qint64, qint64>> ranges = DataFile::heldOverwrites();
+    ranges.reserve(ranges.size() + dirtyPages.size());
     for (const int page : dirtyPages) {
         const qint64 start = qint64(page) * PageBytes;
         if (page > 0 && start < heldFileSize())

@@ -790,10 +790,11 @@ void SetJournal::noteRecord(int p)
     // does not rest on it (each of its writes still needs its own entry), so a note that
     // cannot be written fails nothing. Before the change's first write it waits in memory:
     // a change that writes nothing costs no journal write.
-    if (started)
-        laterNotes.push_back(p);
-    else if (std::find(notes.begin(), notes.end(), p) == notes.end())
-        notes.push_back(p);
+    // A record named again at once is named once; the play-back takes each record once
+    // whatever the journal repeats, so a batch's notes need no search.
+    std::vector<int>& list = started ? laterNotes : notes;
+    if (list.empty() || list.back() != p)
+        list.push_back(p);
 }
 
 void SetJournal::setDerived(int id, bool isDerived)
