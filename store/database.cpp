@@ -464,7 +464,7 @@ void DataBase::closeDataBase()
         // What the disk reports only at the sync is an error like any other; a failed sync
         // or put-back has the index made again at the next opening.
         syncDataBase(&closeError);
-        if (journal.stuck())
+        if (journal.stuck() || journal.remakePending(2))
             keepMark = true;
     }
     journal.close();
@@ -1015,6 +1015,30 @@ void DataBase::reloadAfterPutBack()
     ovfFile.reloadAfterPutBack();
     if (index->isOpen())
         index->reloadAfterPutBack();
+    remakeIndexAfterPutBack();
+}
+
+// A change of more index pages than the journal keeps in memory was put back: the records
+// are as they were, the index is not, and it is made again from them now (a batch in
+// progress goes on into the new one). When that fails, or the put-back itself did (the
+// next opening plays the journal back), the mark stays and the next opening makes it too.
+void DataBase::remakeIndexAfterPutBack()
+{
+    if (!journal.takeRemake(2))
+        return;
+    if (journal.stuck())
+        keepMark = true;
+    // The index is made beside the set and renamed over it, past the journal: no batch
+    // need end for that, and a stuck journal does not stop it.
+    const bool batch = std::exchange(inBatch, false);
+    const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
+    inBatch = batch;
+    if (batch && index->indexready() && index->isWritable()) {
+        index->holdWrites();
+        index->holdPages(true);
+    }
+    if (rebuilt != 0 && rebuilt != RebuildIndexFull)
+        keepMark = true;
 }
 
 int DataBase::syncDataBase(QString* reason)

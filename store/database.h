@@ -307,6 +307,7 @@ private:
     void refuseUnsharedJournal(QIODevice::OpenMode* mode);
     // After a commit was put back: what the files hold is read again.
     void reloadAfterPutBack();
+    void remakeIndexAfterPutBack();
     bool lockForWriting();
     bool lockedElsewhere();
     void beginWriting();

@@ -613,10 +613,14 @@ int DataBase::buildIndex(
         return -1;
     if (progress)
         progress(total, total);
+    // The records file names the index's kinds; a header they leave as it was is not
+    // written again.
     RefHeader ref = refFile.header();
-    ref.indexFlags = index->header().indexFlags;
-    if (refFile.writeHeader(ref) < 0)
-        return -1;
+    if (ref.indexFlags != index->header().indexFlags) {
+        ref.indexFlags = index->header().indexFlags;
+        if (refFile.writeHeader(ref) < 0)
+            return -1;
+    }
     return filled ? RebuildIndexFull : 0;
 }
 

@@ -35,6 +35,13 @@ constexpr int NoteEntry = 3;
 constexpr qint64 PieceBytes = 1 << 20;
 // The most old bytes of derived files a change keeps in memory.
 constexpr size_t HeldLimit = size_t(2) << 20;
+// A smaller limit for tests, so that small sets reach it (-1: HeldLimit).
+qint64 heldLimitOverride = -1;
+
+size_t heldLimit()
+{
+    return heldLimitOverride >= 0 ? qMin(size_t(heldLimitOverride), HeldLimit) : HeldLimit;
+}
 
 // A check sum of the bytes, eight at a time: it only has to tell bytes a kill cut off or
 // a disk changed from the ones written.
@@ -645,10 +652,14 @@ bool SetJournal::journalRange(int id, qint64 from, qint64 to)
         const qint64 end = qMin(to, next == ranges.end() ? to : next->first);
         for (qint64 piece = at; piece < end; piece += PieceBytes) {
             const qint64 length = qMin(PieceBytes, end - piece);
-            // Memory holds a few megabytes of a derived file's old bytes; past that they go
-            // to the journal, unsynced, where a put-back in this session finds them too.
-            const bool inMemory = derived[id] && heldUsed + size_t(length) <= HeldLimit;
-            if (!(inMemory ? keepInMemory(id, piece, length) : appendEntry(id, piece, length)))
+            // Memory holds a few megabytes of a derived file's old bytes. Past that none are
+            // kept: copying them costs as much as the change's own writes, and a put-back
+            // then leaves the file for its owner to make again from the others.
+            if (derived[id] && (dropped[id] || heldUsed + size_t(length) > heldLimit())) {
+                dropped[id] = true;
+                continue;
+            }
+            if (!(derived[id] ? keepInMemory(id, piece, length) : appendEntry(id, piece, length)))
                 return false;
         }
         // Merge with neighbours so that the map stays short.
@@ -803,6 +814,21 @@ void SetJournal::setDerived(int id, bool isDerived)
         derived[id] = isDerived;
 }
 
+bool SetJournal::takeRemake(int id)
+{
+    return id >= 0 && id < Files && std::exchange(remakeDue[id], false);
+}
+
+bool SetJournal::remakePending(int id) const
+{
+    return id >= 0 && id < Files && remakeDue[id];
+}
+
+void SetJournal::setHeldLimit(qint64 bytes)
+{
+    heldLimitOverride = bytes;
+}
+
 void SetJournal::afterWrite(bool ok)
 {
     if (!ok) {
@@ -862,6 +888,9 @@ int SetJournal::putBack(QString* reason)
     for (int i = 0; i < Files; ++i) {
         if (files[i] && written[i])
             files[i]->journalPutBack();
+        // Back to its old size, but not to its old bytes.
+        if (files[i] && written[i] && dropped[i])
+            remakeDue[i] = true;
     }
     if (!ok) {
         // The journal keeps the change: the next opening puts it back.
@@ -918,6 +947,7 @@ void SetJournal::forgetChange()
     heldUsed = 0;
     for (int i = 0; i < Files; ++i) {
         written[i] = false;
+        dropped[i] = false;
         kept[i].clear();
         baseSize[i] = -1;
     }
@@ -972,6 +1002,7 @@ int SetJournal::commitLater(QString* reason)
     for (int i = 0; i < Files; ++i) {
         laterBase[i] = baseSize[i];
         laterWritten[i] = written[i];
+        laterDropped[i] = dropped[i];
         if (files[i] && written[i] && files[i]->isOpen())
             handles.push_back(files[i]->file().handle());
     }
@@ -1002,6 +1033,7 @@ int SetJournal::commitLater(QString* reason)
     heldUsed = 0;
     for (int i = 0; i < Files; ++i) {
         written[i] = false;
+        dropped[i] = false;
         kept[i].clear();
         baseSize[i] = -1;
     }
@@ -1063,6 +1095,7 @@ void SetJournal::settleInside()
     for (int i = 0; i < Files; ++i) {
         baseSize[i] = laterBase[i];
         written[i] = laterWritten[i];
+        dropped[i] = laterDropped[i];
     }
     heldOld = std::move(laterHeld);
     laterHeld.clear();

@@ -113,6 +113,14 @@ public:
     // old bytes a change overwrites are kept in memory for a put-back in this session, not
     // written to the journal, and its writes never wait for the journal's sync.
     void setDerived(int id, bool derived);
+    // A derived file keeps at most a few megabytes of old bytes in memory; a change that
+    // overwrites more keeps none past them, and a put-back of it leaves the file at its old
+    // size but not with its old bytes: the owner makes it again from the others.
+    // takeRemake says so once per put-back; remakePending without telling.
+    bool takeRemake(int id);
+    bool remakePending(int id) const;
+    // Test seam: the most old bytes of derived files kept in memory (-1: the usual limit).
+    static void setHeldLimit(qint64 bytes);
 
     // Plays back the journal at path over the three files (paths in journal order):
     // 1 when a change was put back (records gets the records-file numbers it touched),
@@ -174,6 +182,8 @@ private:
     std::vector<int> notes; // records named before the change wrote its header
     std::vector<int> laterNotes; // named since: written with the next sync of the journal
     bool derived[Files] = {};
+    bool dropped[Files] = {}; // old bytes of the derived file this change did not keep
+    bool remakeDue[Files] = {}; // a put-back left the derived file for its owner to remake
     // Old bytes of derived files, for a put-back in this session: ranges of one buffer,
     // which is kept from change to change, made at its full size at the first use.
     struct HeldRange {
@@ -206,6 +216,7 @@ private:
     QString laterWhy;
     qint64 laterBase[Files] = {};
     bool laterWritten[Files] = {};
+    bool laterDropped[Files] = {};
     std::vector<HeldRange> laterHeld;
     size_t laterHeldUsed = 0;
 };

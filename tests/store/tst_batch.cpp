@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -173,6 +174,7 @@ private slots:
     void fullDiskWithFewPagesKeptKeepsLastCommit();
     void failedLaterSyncTakesBackBothBatches_data();
     void failedLaterSyncTakesBackBothBatches();
+    void failedCommitRemakesIndex();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -616,14 +618,28 @@ QStringList titles(DataBase* db)
 }
 } // namespace
 
+// The index file's inode: a remade index is a new file renamed over the old one.
+quint64 indexInode(const QString& refPath)
+{
+    struct stat st = {};
+    const QByteArray name = QFile::encodeName(makeFileName(refPath, QStringLiteral(".idx")));
+    return ::stat(name.constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 void TestBatch::failedLaterSyncTakesBackBothBatches_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<int>("settled");
-    QTest::newRow("the disk takes it") << int(NoFailure) << 0;
-    QTest::newRow("records file's sync fails once") << int(RecordsOnce) << -1;
-    QTest::newRow("every records file sync fails") << int(RecordsAlways) << -2;
-    QTest::newRow("journal's emptying not synced") << int(JournalOnce) << 0;
+    // The most of the index's old bytes kept in memory: -1 as usual (all of them here); 0
+    // none, so that a put-back leaves the index to be made again.
+    QTest::addColumn<int>("heldLimit");
+    for (const int limit : { -1, 0 }) {
+        const char* const how = limit < 0 ? "" : ", index's old bytes not kept";
+        QTest::addRow("the disk takes it%s", how) << int(NoFailure) << 0 << limit;
+        QTest::addRow("records file's sync fails once%s", how) << int(RecordsOnce) << -1 << limit;
+        QTest::addRow("every records file sync fails%s", how) << int(RecordsAlways) << -2 << limit;
+        QTest::addRow("journal's emptying not synced%s", how) << int(JournalOnce) << 0 << limit;
+    }
 }
 
 // A batch whose sync runs while the next one is stored: when that sync fails, the batch is
@@ -634,6 +650,9 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
 {
     QFETCH(int, failure);
     QFETCH(int, settled);
+    QFETCH(int, heldLimit);
+    SetJournal::setHeldLimit(heldLimit);
+    auto usualLimit = qScopeGuard([] { SetJournal::setHeldLimit(-1); });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("later.ref"));
     QStringList before;
@@ -653,6 +672,7 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
         journalSyncs = 0;
         setSyncOverride(&failingSync);
         auto restore = qScopeGuard([] { setSyncOverride(nullptr); });
+        const quint64 inode = indexInode(path);
         QCOMPARE(db->commitBatchLater(), 0);
         QVERIFY(db->batchSettling());
         committed = titles(db.get());
@@ -675,14 +695,22 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
             QVERIFY(!db->lastWriteFailure().isEmpty());
             QCOMPARE(db->recordNumber(), 6);
             QCOMPARE(titles(db.get()), before);
+            // An index put back without its old bytes is made again now (and once more by
+            // the next opening when the put-back failed too).
+            QCOMPARE(indexInode(path) != inode, heldLimit == 0);
+            QCOMPARE(db->findKey(QStringLiteral("Author3 B")), 4);
             QVERIFY(db->findKey(QStringLiteral("Author7 B")) <= 0);
             QVERIFY(db->findKey(QStringLiteral("Author10 B")) <= 0);
-            QCOMPARE(db->endBatch(), 0);
             if (settled == -1) {
-                // The session goes on.
+                // The session goes on, in the batch and after it.
                 QCOMPARE(storeBatchRecord(db.get(), 20), int(DataBase::PutNew));
-                QCOMPARE(db->recordNumber(), 7);
+                QCOMPARE(db->endBatch(), 0);
+                QCOMPARE(db->findKey(QStringLiteral("Author20 B")), 7);
+                QCOMPARE(db->findKey(QStringLiteral("Author3 B")), 4);
+                QCOMPARE(storeBatchRecord(db.get(), 21), int(DataBase::PutNew));
+                QCOMPARE(db->recordNumber(), 8);
             } else {
+                QCOMPARE(db->endBatch(), 0);
                 // The set takes no more writes this session.
                 QVERIFY(!DataBase::isStored(storeBatchRecord(db.get(), 20)));
             }
@@ -701,8 +729,68 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
     else
         QCOMPARE(found, before);
     QCOMPARE(found.size(), failure == NoFailure ? 12 : failure == JournalOnce ? 9
-            : settled == -1                     ? 7
+            : settled == -1                     ? 8
                                                 : 6);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    QCOMPARE(db->findKey(QStringLiteral("Author3 B")), 4);
+    if (settled == -1)
+        QCOMPARE(db->findKey(QStringLiteral("Author21 B")), 8);
+    db.reset();
+    DataFile ref(RefRecordLength);
+    DataFile ovf(OvfRecordLength);
+    ref.setFileName(path);
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0 && ovf.openFile(QIODevice::ReadWrite) >= 0);
+    DataFileCheck check(ref, ovf, nullptr);
+    QCOMPARE(check.checkDataFiles(path, dir.path()), QVector<bool>(4, true));
+}
+
+// A batch committed at once whose sync fails, its index's old bytes not kept: the records
+// are put back from the journal and the index is made again from them, in the session; the
+// batch goes on into the new index, and the next opening finds a sound set.
+void TestBatch::failedCommitRemakesIndex()
+{
+    SetJournal::setHeldLimit(0);
+    auto usualLimit = qScopeGuard([] { SetJournal::setHeldLimit(-1); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("remade.ref"));
+    QStringList before;
+    {
+        auto db = openBatchSet(path, true);
+        QVERIFY(db);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        before = titles(db.get());
+        db->beginBatch();
+        for (int i = 6; i < 30; ++i)
+            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        QCOMPARE(editBatchRecord(db.get(), 2, 1), int(DataBase::PutExisting));
+        const quint64 inode = indexInode(path);
+        syncFailure = RecordsOnce;
+        syncFailed = false;
+        setSyncOverride(&failingSync);
+        auto restore = qScopeGuard([] { setSyncOverride(nullptr); });
+        QCOMPARE(db->commitBatch(), -1);
+        QVERIFY(syncFailed);
+        QVERIFY(db->batching());
+        QCOMPARE(titles(db.get()), before);
+        QVERIFY(indexInode(path) != inode);
+        for (int n = 1; n <= 6; ++n)
+            QCOMPARE(db->findKey(QStringLiteral("Author%1 B").arg(n - 1)), n);
+        QVERIFY(db->findKey(QStringLiteral("Author7 B")) <= 0);
+        QVERIFY(db->findKey(QStringLiteral("keyword2, edited1")) <= 0);
+        QCOMPARE(storeBatchRecord(db.get(), 40), int(DataBase::PutNew));
+        QCOMPARE(db->findKey(QStringLiteral("Author40 B")), 7);
+        QCOMPARE(db->endBatch(), 0);
+        QCOMPARE(db->recordsLackingKeys(), 0);
+        db->closeDataBase();
+    }
+    auto db = openBatchSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(titles(db.get()).mid(0, 6), before);
+    QCOMPARE(db->recordNumber(), 7);
+    QCOMPARE(db->findKey(QStringLiteral("Author40 B")), 7);
+    QCOMPARE(db->findKey(QStringLiteral("Author2 B")), 3);
     QCOMPARE(db->recordsLackingKeys(), 0);
     db.reset();
     DataFile ref(RefRecordLength);
