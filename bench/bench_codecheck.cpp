@@ -1,8 +1,8 @@
 // Times the look through an import file before it is read (LineReader::checkCode): the
 // real-shaped MEDLINE input of bench_import (140 MB, accented names in UTF-8) under the
 // default code 1, where the UTF-8 reading is looked for too, and under UTF-8 itself.
-// "bench_codecheck [file]" times that file instead. Target: well under the file's reading
-// by the import (the look is paid before the first record is stored).
+// "bench_codecheck [file]" times that file instead. Target: 0.1 s for the 140 MB file, a
+// small share of its import (the look is paid before the first record is stored).
 #include "characters.h"
 #include "linereader.h"
 #include "medlinegenerator.h"
@@ -48,7 +48,8 @@ int main(int argc, char** argv)
             check = LineReader::checkCode(&file, code);
             best = qMin(best, timer.nsecsElapsed() / 1e9);
         }
-        std::printf("code %d: best of 5 %6.3f s, %6.2f GB/s (verdict %d, read as code %d)\n",
+        std::printf("look through the file, code %d: best of 5 %6.3f s, %6.2f GB/s (verdict %d, "
+                    "read as code %d; target 0.1 s)\n",
             code, best, file.size() / best / 1e9, int(check.verdict), check.code);
     }
     return 0;

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs the record store's timed programs one after another and prints each figure that has
-# a target beside it: storing, editing, opening, index lookups, sorting, finding, importing
-# and peak memory, 30,000 records each. Needs the normal build (build/bench/).
+# a target beside it: storing, editing, opening, index lookups, sorting, finding, the look
+# through an import file, importing and peak memory, 30,000 records each. Needs the normal
+# build (build/bench/).
 set -e
 cd "$(dirname "$0")/.."
 bench=build/bench
-for program in bench_database bench_indexfile bench_sort bench_find bench_import; do
+for program in bench_database bench_indexfile bench_sort bench_find bench_codecheck bench_import; do
     if [ ! -x "$bench/$program" ]; then
         echo "$bench/$program is missing: build the normal tree first" >&2
         exit 1
@@ -13,6 +14,6 @@ for program in bench_database bench_indexfile bench_sort bench_find bench_import
 done
 export QT_QPA_PLATFORM=offscreen
 echo "== $(date -u '+%Y-%m-%d %H:%M') on $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for program in bench_database bench_indexfile bench_sort bench_find bench_import; do
+for program in bench_database bench_indexfile bench_sort bench_find bench_codecheck bench_import; do
     "$bench/$program" 2>/dev/null | grep -iE 'target|^import:'
 done
