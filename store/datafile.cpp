@@ -297,7 +297,7 @@ bool DataFile::resizeJournaled(qint64 size)
 
 int DataFile::reloadAfterPutBack()
 {
-    dropAhead(this);
+    dropReadAhead();
     forgetHeld();
     forgetKept();
     headerOnDisk = false;
@@ -318,7 +318,7 @@ int DataFile::reloadAfterPutBack()
 
 void DataFile::journalPutBack()
 {
-    dropAhead(this);
+    dropReadAhead();
     headerOnDisk = false;
     knownSize = -1;
     lastNew = 0;
@@ -423,7 +423,7 @@ int DataFile::createFile(RefHeader& header, int recordLength)
         return -1;
     mode = QIODevice::ReadWrite;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
@@ -467,7 +467,7 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (!QFileInfo(dataFile.fileName()).isFile())
         return -1;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     if (dataFile.isOpen())
         dataFile.close();
     int result = int(openMode);
@@ -514,7 +514,7 @@ int DataFile::openFileToRead()
     if (!exists())
         return -1;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     if (dataFile.isOpen())
         dataFile.close();
     if (!openDevice(QIODevice::ReadOnly)) {
@@ -534,7 +534,7 @@ int DataFile::closeFile()
 {
     if (holding)
         releaseWrites();
-    dropAhead(this);
+    dropReadAhead();
     headerOnDisk = false;
     knownSize = -1;
     cutShort = false;
@@ -553,7 +553,7 @@ int DataFile::flushFile()
         return -1;
     const QIODevice::OpenMode reopen = mode;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     dataFile.close();
     if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
@@ -590,8 +590,24 @@ const char* DataFile::peekRec(int length, int n)
         if (const char* record = aheadRecord(this, dataFile.handle(), recordCount(), length, n))
             return record;
     }
+    // An edit in a batch reads its record again before storing it (the caller's read, the
+    // store's look at the old version and its copy): the bytes read last serve until the
+    // file changes.
+    if (holding && peekedRecord == n && peeked.size() == size_t(length))
+        return peeked.data();
+    peekedRecord = 0;
     peeked.resize(size_t(length));
-    return readBytes(peeked.data(), length, qint64(n) * length) ? peeked.data() : nullptr;
+    if (!readBytes(peeked.data(), length, qint64(n) * length))
+        return nullptr;
+    if (holding)
+        peekedRecord = n;
+    return peeked.data();
+}
+
+void DataFile::dropReadAhead()
+{
+    peekedRecord = 0;
+    dropAhead(this);
 }
 
 qint64 DataFile::fileSize()
@@ -605,7 +621,7 @@ bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
     if (keeping && !keepOld(offset, length))
         return false;
-    dropAhead(this);
+    dropReadAhead();
     if (holding)
         return holdBytes(buffer, length, offset);
     aboutToWrite();
@@ -654,7 +670,7 @@ int DataFile::writeThrough(const char* buffer, int n, int count)
     if (!buffer || length < RefHeaderLength || count < 1 || !isWritable() || !validRecord(n)
         || !validRecord(n + count - 1))
         return -1;
-    dropAhead(this);
+    dropReadAhead();
     aboutToWrite();
     const qint64 offset = qint64(n) * length;
     const qint64 size = qint64(count) * length;
@@ -821,7 +837,7 @@ int DataFile::restoreHeader(const RefHeader& h, qint64 size)
 
 int DataFile::cutTo(qint64 size)
 {
-    dropAhead(this);
+    dropReadAhead();
     if (!holding) {
         knownSize = -1;
         return dataFile.size() <= size || resizeJournaled(size) ? 0 : -1;
@@ -1025,7 +1041,7 @@ void DataFile::holdWrites()
     const qint64 size = dataFile.size();
     if (size < 0)
         return;
-    dropAhead(this);
+    dropReadAhead();
     slotLength = addressLength();
     knownSize = size;
     heldFrom = size;
@@ -1256,7 +1272,7 @@ int DataFile::dropHeld()
 {
     if (!holding)
         return 0;
-    dropAhead(this);
+    dropReadAhead();
     forgetHeld();
     fileHeader = heldHeader;
     headerOnDisk = false;
@@ -1274,6 +1290,7 @@ int DataFile::dropHeld()
 
 void DataFile::forgetHeld()
 {
+    peekedRecord = 0;
     for (const qint64 slot : heldSlotAt) {
         if (slot >= 0)
             heldIndexOf[size_t(slot)] = 0;
@@ -1330,7 +1347,7 @@ int DataFile::repairLinks(int length)
         if (!isWritable() || !resizeJournaled(qint64(count + 1) * recLength))
             return -1;
         knownSize = -1;
-        dropAhead(this);
+        dropReadAhead();
         changed = true;
     }
 

@@ -208,6 +208,8 @@ private:
             hook();
         }
     }
+    // Forgets what was read ahead and the record peeked: the file changes.
+    void dropReadAhead();
     void noteShortFile();
     bool holdBytes(const char* buffer, qint64 length, qint64 offset);
     qint64 growthFrom(qint64 length, qint64 offset) const;
@@ -241,6 +243,7 @@ private:
     bool cutShort = false;
     std::function<void()> firstWrite;
     std::vector<char> peeked; // peekRec's record when it is not read ahead
+    int peekedRecord = 0; // while writes are held, the record peeked holds; 0: none
     // Held writes: whole slots of the record length, the bytes of slot k at
     // heldBytesAt(heldIndex(k)), valid to heldEnds of that index. Slots are record numbers,
     // so a table by slot finds them without hashing; heldSlotAt names the slot of each
