@@ -138,8 +138,8 @@ ReadAhead* existingReadAhead(const DataFile* file)
 
 // A scan of the whole file (a find, a sort, a check) reads record after record: from the
 // third consecutive read on, the records that follow come in one read of several, which
-// costs little more than a read of one. Random reads and reads between writes, such as
-// those of an edit, never read ahead.
+// costs little more than a read of one. Random reads and reads between writes that reach
+// the file, such as those of an edit outside a batch, never read ahead.
 // Record n where the read-ahead holds it, valid until the next access to the file; null
 // when it is not read ahead.
 const char* aheadRecord(const DataFile* file, int fd, int records, int length, int n)
@@ -147,6 +147,13 @@ const char* aheadRecord(const DataFile* file, int fd, int records, int length, i
     constexpr int MaxAhead = 64;
     constexpr int MaxAheadBytes = 1 << 18;
     ReadAhead& a = readAheadOf(file);
+    // The same record again (an edit reads it, then stores it) neither ends nor adds to
+    // the run.
+    if (n > 0 && n == a.lastRead) {
+        if (length == a.length && n >= a.first && n < a.first + a.count)
+            return a.bytes.data() + size_t(n - a.first) * length;
+        return nullptr;
+    }
     const bool next = n > 0 && n == a.lastRead + 1;
     a.lastRead = n;
     a.streak = next ? a.streak + 1 : 0;
@@ -586,7 +593,9 @@ const char* DataFile::peekRec(int length, int n)
 {
     if (length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return nullptr;
-    if (heldCount == 0) {
+    // Held writes leave the file's bytes as they were, so a run of reads reads ahead while
+    // writes are held too (an edit of many records in a batch), for records none holds.
+    if (heldCount == 0 || (length == slotLength && heldIndex(n) < 0)) {
         if (const char* record = aheadRecord(this, dataFile.handle(), recordCount(), length, n))
             return record;
     }
@@ -621,7 +630,11 @@ bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
     if (keeping && !keepOld(offset, length))
         return false;
-    dropReadAhead();
+    // A held write changes what reads see of its record only; the file's bytes, which were
+    // read ahead, change only when growth goes to the file at once.
+    peekedRecord = 0;
+    if (!holding || growthAtOnce)
+        dropReadAhead();
     if (holding)
         return holdBytes(buffer, length, offset);
     aboutToWrite();
@@ -1168,6 +1181,7 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 // whole slots go out in one write, straight from where they are held.
 bool DataFile::writeSlots(bool growth)
 {
+    dropReadAhead();
     std::vector<qint64> due;
     for (size_t index = 0; index < heldSlotAt.size(); ++index) {
         const qint64 slot = heldSlotAt[index];
@@ -1225,6 +1239,7 @@ int DataFile::writeHeldHeader()
     bool ok = true;
     const qint64 header = heldIndex(0);
     if (header >= 0 && heldEnds[size_t(header)] <= heldFrom) {
+        dropReadAhead();
         aboutToWrite();
         ok = writeJournaled(heldBytesAt(size_t(header)), heldEnds[size_t(header)], 0);
     }
