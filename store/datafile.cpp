@@ -616,6 +616,7 @@ const char* DataFile::peekRec(int length, int n)
 void DataFile::dropReadAhead()
 {
     peekedRecord = 0;
+    std::fill(std::begin(recentSlot), std::end(recentSlot), qint64(-1));
     dropAhead(this);
 }
 
@@ -1161,6 +1162,32 @@ bool DataFile::readCounted(char* buffer, qint64 length, qint64 offset)
     return true;
 }
 
+// A store in a batch reads what it replaces more than once (the caller's read of a record
+// and its overflow chain, the store's own, the copy kept of each record it overwrites):
+// the file's bytes of the slots read last serve until the file itself changes.
+bool DataFile::readRecentSlot(char* buffer, qint64 slot)
+{
+    const size_t length = size_t(slotLength);
+    if (recentLength != length) {
+        recentBytes.reset(new char[RecentSlots * length]);
+        recentLength = length;
+        std::fill(std::begin(recentSlot), std::end(recentSlot), qint64(-1));
+    }
+    for (int i = 0; i < RecentSlots; ++i) {
+        if (recentSlot[i] == slot) {
+            std::memcpy(buffer, recentBytes.get() + size_t(i) * length, length);
+            return true;
+        }
+    }
+    if (!readCounted(buffer, slotLength, slot * slotLength))
+        return false;
+    const int i = recentNext;
+    recentNext = (recentNext + 1) % RecentSlots;
+    recentSlot[i] = slot;
+    std::memcpy(recentBytes.get() + size_t(i) * length, buffer, length);
+    return true;
+}
+
 bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 {
     if (heldCount == 0)
@@ -1168,6 +1195,8 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
     return eachSlotPiece(
         slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
             const qint64 index = heldIndex(slot);
+            if (index < 0 && n == slotLength)
+                return readRecentSlot(buffer + done, slot);
             if (index < 0)
                 return readCounted(buffer + done, n, slot * slotLength + within);
             if (within + n > heldEnds[size_t(index)])
