@@ -1529,14 +1529,13 @@ int DataBase::putData(int n, tagDataItems* buffer)
     quint16 head[4] = { 0, 0, 0, 0 };
     QVector<int> oldChain;
     QStringList oldKeys;
+    tagDataItems oldItems;
     bool oldKnown = false;
     if (!isNew) {
-        tagDataItems stored;
-        if (readImage(p, &scratchSlot, &stored) == 0) {
+        if (readImage(p, &scratchSlot, &oldItems) == 0) {
             for (int i = 0; i < 4; ++i)
                 head[i] = scratchSlot.head[i];
             oldChain = scratchSlot.chain();
-            oldKeys = indexKeys(stored);
             oldKnown = true;
         } else {
             // A damaged record keeps its sort links; its chain is left to the check.
@@ -1620,9 +1619,9 @@ int DataBase::putData(int n, tagDataItems* buffer)
         // The keys of what was written, items cut as stored, decoded into the room the last
         // store's left.
         tagDataItems& written = *keyItems;
-        keys = decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk
-            ? -1
-            : updateKeys(written, oldKeys, p);
+        keys = decodeImage(*image, ImageBytes, typeLetters, &written) != ImageOk ? -1
+            : oldKnown ? updateKeys(written, oldItems, p)
+                       : updateKeys(written, oldKeys, p);
     }
     // A record the user saves is on the disk before it counts as stored.
     writeFailure.clear();

@@ -288,6 +288,7 @@ private:
         QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
+    int updateKeys(const tagDataItems& newItems, const tagDataItems& oldItems, int p);
     int applyKeys(
         const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed, int p);
     int addKey(const FoldedKey& key, int p);

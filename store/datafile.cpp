@@ -138,8 +138,8 @@ ReadAhead* existingReadAhead(const DataFile* file)
 
 // A scan of the whole file (a find, a sort, a check) reads record after record: from the
 // third consecutive read on, the records that follow come in one read of several, which
-// costs little more than a read of one. Random reads and reads between writes, such as
-// those of an edit, never read ahead.
+// costs little more than a read of one. Random reads and reads between writes that reach
+// the file, such as those of an edit outside a batch, never read ahead.
 // Record n where the read-ahead holds it, valid until the next access to the file; null
 // when it is not read ahead.
 const char* aheadRecord(const DataFile* file, int fd, int records, int length, int n)
@@ -147,6 +147,13 @@ const char* aheadRecord(const DataFile* file, int fd, int records, int length, i
     constexpr int MaxAhead = 64;
     constexpr int MaxAheadBytes = 1 << 18;
     ReadAhead& a = readAheadOf(file);
+    // The same record again (an edit reads it, then stores it) neither ends nor adds to
+    // the run.
+    if (n > 0 && n == a.lastRead) {
+        if (length == a.length && n >= a.first && n < a.first + a.count)
+            return a.bytes.data() + size_t(n - a.first) * length;
+        return nullptr;
+    }
     const bool next = n > 0 && n == a.lastRead + 1;
     a.lastRead = n;
     a.streak = next ? a.streak + 1 : 0;
@@ -297,7 +304,7 @@ bool DataFile::resizeJournaled(qint64 size)
 
 int DataFile::reloadAfterPutBack()
 {
-    dropAhead(this);
+    dropReadAhead();
     forgetHeld();
     forgetKept();
     headerOnDisk = false;
@@ -318,7 +325,7 @@ int DataFile::reloadAfterPutBack()
 
 void DataFile::journalPutBack()
 {
-    dropAhead(this);
+    dropReadAhead();
     headerOnDisk = false;
     knownSize = -1;
     lastNew = 0;
@@ -423,7 +430,7 @@ int DataFile::createFile(RefHeader& header, int recordLength)
         return -1;
     mode = QIODevice::ReadWrite;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
@@ -467,7 +474,7 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (!QFileInfo(dataFile.fileName()).isFile())
         return -1;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     if (dataFile.isOpen())
         dataFile.close();
     int result = int(openMode);
@@ -514,7 +521,7 @@ int DataFile::openFileToRead()
     if (!exists())
         return -1;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     if (dataFile.isOpen())
         dataFile.close();
     if (!openDevice(QIODevice::ReadOnly)) {
@@ -534,7 +541,7 @@ int DataFile::closeFile()
 {
     if (holding)
         releaseWrites();
-    dropAhead(this);
+    dropReadAhead();
     headerOnDisk = false;
     knownSize = -1;
     cutShort = false;
@@ -553,7 +560,7 @@ int DataFile::flushFile()
         return -1;
     const QIODevice::OpenMode reopen = mode;
     knownSize = -1;
-    dropAhead(this);
+    dropReadAhead();
     dataFile.close();
     if (!openDevice(reopen)) {
         mode = QIODevice::NotOpen;
@@ -586,12 +593,31 @@ const char* DataFile::peekRec(int length, int n)
 {
     if (length <= 0 || !dataFile.isOpen() || !addressable(n, length))
         return nullptr;
-    if (heldCount == 0) {
+    // Held writes leave the file's bytes as they were, so a run of reads reads ahead while
+    // writes are held too (an edit of many records in a batch), for records none holds.
+    if (heldCount == 0 || (length == slotLength && heldIndex(n) < 0)) {
         if (const char* record = aheadRecord(this, dataFile.handle(), recordCount(), length, n))
             return record;
     }
+    // An edit in a batch reads its record again before storing it (the caller's read, the
+    // store's look at the old version and its copy): the bytes read last serve until the
+    // file changes.
+    if (holding && peekedRecord == n && peeked.size() == size_t(length))
+        return peeked.data();
+    peekedRecord = 0;
     peeked.resize(size_t(length));
-    return readBytes(peeked.data(), length, qint64(n) * length) ? peeked.data() : nullptr;
+    if (!readBytes(peeked.data(), length, qint64(n) * length))
+        return nullptr;
+    if (holding)
+        peekedRecord = n;
+    return peeked.data();
+}
+
+void DataFile::dropReadAhead()
+{
+    peekedRecord = 0;
+    std::fill(std::begin(recentSlot), std::end(recentSlot), qint64(-1));
+    dropAhead(this);
 }
 
 qint64 DataFile::fileSize()
@@ -605,7 +631,11 @@ bool DataFile::writeBytes(const char* buffer, qint64 length, qint64 offset)
 {
     if (keeping && !keepOld(offset, length))
         return false;
-    dropAhead(this);
+    // A held write changes what reads see of its record only; the file's bytes, which were
+    // read ahead, change only when growth goes to the file at once.
+    peekedRecord = 0;
+    if (!holding || growthAtOnce)
+        dropReadAhead();
     if (holding)
         return holdBytes(buffer, length, offset);
     aboutToWrite();
@@ -654,7 +684,7 @@ int DataFile::writeThrough(const char* buffer, int n, int count)
     if (!buffer || length < RefHeaderLength || count < 1 || !isWritable() || !validRecord(n)
         || !validRecord(n + count - 1))
         return -1;
-    dropAhead(this);
+    dropReadAhead();
     aboutToWrite();
     const qint64 offset = qint64(n) * length;
     const qint64 size = qint64(count) * length;
@@ -821,7 +851,7 @@ int DataFile::restoreHeader(const RefHeader& h, qint64 size)
 
 int DataFile::cutTo(qint64 size)
 {
-    dropAhead(this);
+    dropReadAhead();
     if (!holding) {
         knownSize = -1;
         return dataFile.size() <= size || resizeJournaled(size) ? 0 : -1;
@@ -1025,7 +1055,7 @@ void DataFile::holdWrites()
     const qint64 size = dataFile.size();
     if (size < 0)
         return;
-    dropAhead(this);
+    dropReadAhead();
     slotLength = addressLength();
     knownSize = size;
     heldFrom = size;
@@ -1132,6 +1162,32 @@ bool DataFile::readCounted(char* buffer, qint64 length, qint64 offset)
     return true;
 }
 
+// A store in a batch reads what it replaces more than once (the caller's read of a record
+// and its overflow chain, the store's own, the copy kept of each record it overwrites):
+// the file's bytes of the slots read last serve until the file itself changes.
+bool DataFile::readRecentSlot(char* buffer, qint64 slot)
+{
+    const size_t length = size_t(slotLength);
+    if (recentLength != length) {
+        recentBytes.reset(new char[RecentSlots * length]);
+        recentLength = length;
+        std::fill(std::begin(recentSlot), std::end(recentSlot), qint64(-1));
+    }
+    for (int i = 0; i < RecentSlots; ++i) {
+        if (recentSlot[i] == slot) {
+            std::memcpy(buffer, recentBytes.get() + size_t(i) * length, length);
+            return true;
+        }
+    }
+    if (!readCounted(buffer, slotLength, slot * slotLength))
+        return false;
+    const int i = recentNext;
+    recentNext = (recentNext + 1) % RecentSlots;
+    recentSlot[i] = slot;
+    std::memcpy(recentBytes.get() + size_t(i) * length, buffer, length);
+    return true;
+}
+
 bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 {
     if (heldCount == 0)
@@ -1139,6 +1195,8 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
     return eachSlotPiece(
         slotLength, offset, length, [&](qint64 slot, int within, int n, qint64 done) {
             const qint64 index = heldIndex(slot);
+            if (index < 0 && n == slotLength)
+                return readRecentSlot(buffer + done, slot);
             if (index < 0)
                 return readCounted(buffer + done, n, slot * slotLength + within);
             if (within + n > heldEnds[size_t(index)])
@@ -1152,6 +1210,7 @@ bool DataFile::readBytes(char* buffer, qint64 length, qint64 offset)
 // whole slots go out in one write, straight from where they are held.
 bool DataFile::writeSlots(bool growth)
 {
+    dropReadAhead();
     std::vector<qint64> due;
     for (size_t index = 0; index < heldSlotAt.size(); ++index) {
         const qint64 slot = heldSlotAt[index];
@@ -1209,6 +1268,7 @@ int DataFile::writeHeldHeader()
     bool ok = true;
     const qint64 header = heldIndex(0);
     if (header >= 0 && heldEnds[size_t(header)] <= heldFrom) {
+        dropReadAhead();
         aboutToWrite();
         ok = writeJournaled(heldBytesAt(size_t(header)), heldEnds[size_t(header)], 0);
     }
@@ -1256,7 +1316,7 @@ int DataFile::dropHeld()
 {
     if (!holding)
         return 0;
-    dropAhead(this);
+    dropReadAhead();
     forgetHeld();
     fileHeader = heldHeader;
     headerOnDisk = false;
@@ -1274,6 +1334,7 @@ int DataFile::dropHeld()
 
 void DataFile::forgetHeld()
 {
+    peekedRecord = 0;
     for (const qint64 slot : heldSlotAt) {
         if (slot >= 0)
             heldIndexOf[size_t(slot)] = 0;
@@ -1330,7 +1391,7 @@ int DataFile::repairLinks(int length)
         if (!isWritable() || !resizeJournaled(qint64(count + 1) * recLength))
             return -1;
         knownSize = -1;
-        dropAhead(this);
+        dropReadAhead();
         changed = true;
     }
 

@@ -200,6 +200,7 @@ private:
     bool writeBytes(const char* buffer, qint64 length, qint64 offset);
     bool readBytes(char* buffer, qint64 length, qint64 offset);
     bool readCounted(char* buffer, qint64 length, qint64 offset);
+    bool readRecentSlot(char* buffer, qint64 slot);
     void aboutToWrite()
     {
         if (firstWrite) {
@@ -208,6 +209,9 @@ private:
             hook();
         }
     }
+    // Forgets what was read ahead, the record peeked and the slots read last: the file
+    // changes.
+    void dropReadAhead();
     void noteShortFile();
     bool holdBytes(const char* buffer, qint64 length, qint64 offset);
     qint64 growthFrom(qint64 length, qint64 offset) const;
@@ -241,6 +245,14 @@ private:
     bool cutShort = false;
     std::function<void()> firstWrite;
     std::vector<char> peeked; // peekRec's record when it is not read ahead
+    int peekedRecord = 0; // while writes are held, the record peeked holds; 0: none
+    // While writes are held, the file's bytes of the whole slots read last (-1: none), in
+    // turn; dropReadAhead forgets them.
+    static constexpr int RecentSlots = 4;
+    qint64 recentSlot[RecentSlots] = { -1, -1, -1, -1 };
+    std::unique_ptr<char[]> recentBytes;
+    size_t recentLength = 0;
+    int recentNext = 0;
     // Held writes: whole slots of the record length, the bytes of slot k at
     // heldBytesAt(heldIndex(k)), valid to heldEnds of that index. Slots are record numbers,
     // so a table by slot finds them without hashing; heldSlotAt names the slot of each

@@ -306,6 +306,18 @@ int DataBase::updateKeys(const tagDataItems& newItems, const QStringList& oldKey
     return applyKeys(distinctOf(std::move(all)), distinctKeys(oldKeys), p);
 }
 
+// As updateKeys(newItems, indexKeys(oldItems), p), with no string made for any key.
+int DataBase::updateKeys(const tagDataItems& newItems, const tagDataItems& oldItems, int p)
+{
+    if (!index->indexready())
+        return 0;
+    DistinctKeys added;
+    addIndexKeys(index->header(), newItems, added);
+    DistinctKeys removed;
+    addIndexKeys(index->header(), oldItems, removed);
+    return applyKeys(distinctOf(std::move(added)), distinctOf(std::move(removed)), p);
+}
+
 int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, int p)
 {
     bool changed = false;

@@ -66,6 +66,8 @@ private slots:
     void heldGrowthAtOnceOnFullDisk();
     void getRecsReadsAsGetRec_data();
     void getRecsReadsAsGetRec();
+    void heldEditReadsSeeEachWrite_data();
+    void heldEditReadsSeeEachWrite();
 
 private:
     QTemporaryDir dir;
@@ -621,6 +623,77 @@ void TestDataFile::getRecsReadsAsGetRec()
     QCOMPARE(f.getRecs(got.data(), 3, 6), -1); // past the count
     if (held)
         QCOMPARE(f.writeHeld(), 0);
+    f.closeFile();
+}
+
+// While writes are held, an edit of record after record (each read a few times, then
+// written, now and then a record further on written first) reads what the writes so far
+// leave, whether the read comes from the file, from what is held or from what was read
+// before; the file then ends as the writes leave it, or as it was when they are dropped.
+void TestDataFile::heldEditReadsSeeEachWrite_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("written") << true;
+    QTest::newRow("dropped") << false;
+}
+
+void TestDataFile::heldEditReadsSeeEachWrite()
+{
+    QFETCH(bool, written);
+    constexpr int Count = 150;
+    constexpr int Edited = Count - 20;
+    DataFile f;
+    makeFile(f, dir.filePath(written ? "editwritten.ref" : "editdropped.ref"), Count);
+    const QByteArray before = TestSupport::readAll(f.fileName());
+    std::vector<QByteArray> want(Count + 1);
+    for (int r = 1; r <= Count; ++r)
+        want[size_t(r)] = before.mid(r * 4096, 4096);
+    const auto changed = [](int r, int round) {
+        QByteArray rec(4096, char(r + 40 * round));
+        putWord(rec.data(), 0, 0);
+        return rec;
+    };
+    const auto peeked = [&f](int r) {
+        const char* record = f.peekRec(4096, r);
+        return record ? QByteArray(record, 4096) : QByteArray();
+    };
+    f.holdWrites();
+    QByteArray rec(4096, 'x');
+    for (int r = 1; r <= Edited; ++r) {
+        QVERIFY2(peeked(r) == want[size_t(r)], qPrintable(QString::number(r)));
+        QVERIFY2(peeked(r) == want[size_t(r)], qPrintable(QString::number(r)));
+        QCOMPARE(f.getRec(rec.data(), 4096, r), 0);
+        QVERIFY2(rec == want[size_t(r)], qPrintable(QString::number(r)));
+        if (r % 7 == 0) {
+            want[size_t(r + 3)] = changed(r + 3, 1);
+            QCOMPARE(f.putRec(want[size_t(r + 3)].constData(), 4096, r + 3), 0);
+        }
+        want[size_t(r)] = changed(r, 2);
+        QCOMPARE(f.putRec(want[size_t(r)].constData(), 4096, r), 0);
+        QVERIFY2(peeked(r) == want[size_t(r)], qPrintable(QString::number(r)));
+    }
+    // A run of reads over records none holds, the last of them written then: what was read
+    // ahead of the file is not what it holds once the writes reach it.
+    for (int r = Edited + 5; r <= Count; ++r)
+        QVERIFY2(peeked(r) == want[size_t(r)], qPrintable(QString::number(r)));
+    want[size_t(Count)] = changed(Count, 3);
+    QCOMPARE(f.putRec(want[size_t(Count)].constData(), 4096, Count), 0);
+    if (written) {
+        QCOMPARE(f.writeHeld(), 0);
+        QByteArray after = before;
+        for (int r = 1; r <= Count; ++r)
+            after.replace(r * 4096, 4096, want[size_t(r)]);
+        QCOMPARE(TestSupport::readAll(f.fileName()), after);
+    } else {
+        QCOMPARE(f.dropHeld(), 0);
+        QCOMPARE(TestSupport::readAll(f.fileName()), before);
+        for (int r = 1; r <= Count; ++r)
+            want[size_t(r)] = before.mid(r * 4096, 4096);
+    }
+    // The record read last first: a read of it again is no new run.
+    QVERIFY(peeked(Count) == want[size_t(Count)]);
+    for (int r = 1; r <= Count; ++r)
+        QVERIFY2(peeked(r) == want[size_t(r)], qPrintable(QString::number(r)));
     f.closeFile();
 }
 
