@@ -1028,17 +1028,23 @@ void DataBase::remakeIndexAfterPutBack()
         return;
     if (journal.stuck())
         keepMark = true;
-    // The index is made beside the set and renamed over it, past the journal: no batch
+    // The index is made beside the set and copied over the old one in place, past the
+    // journal: a reader of the set that has the index open reads the new one too; no batch
     // need end for that, and a stuck journal does not stop it.
     const bool batch = std::exchange(inBatch, false);
-    const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
+    const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits, true);
     inBatch = batch;
+    if (rebuilt != 0 && rebuilt != RebuildIndexFull) {
+        // Better no index for the rest of the session than one that answers wrongly: finds
+        // find nothing and stores go without keys until the next opening makes it.
+        keepMark = true;
+        index->closeindex();
+        return;
+    }
     if (batch && index->indexready() && index->isWritable()) {
         index->holdWrites();
         index->holdPages(true);
     }
-    if (rebuilt != 0 && rebuilt != RebuildIndexFull)
-        keepMark = true;
 }
 
 int DataBase::syncDataBase(QString* reason)

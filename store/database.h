@@ -284,8 +284,10 @@ private:
     // BuildWhatFits: an index that fills is kept with the keys that fitted (RebuildIndexFull
     // then tells that it replaced the old one).
     enum BuildMode { BuildWhole, BuildTrial, BuildWhatFits };
-    int buildIndex(
-        QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode);
+    // overOld: the new index is written over the old one's bytes in place rather than
+    // renamed over its name, so that other openings of the set read it too.
+    int buildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress,
+        BuildMode mode, bool overOld = false);
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const tagDataItems& oldItems, int p);

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "indexfile.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -433,6 +434,29 @@ void keepOwnership(int fd, const QString& replaced, const QString& records)
     (void)::fchmod(fd, old.st_mode & 0777);
 }
 
+// Writes the bytes of from over those of to, in place, cut to their length and synced:
+// whoever has to open still reads it, and reads what from holds.
+bool copyOver(const QString& from, const QString& to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
+        return false;
+    std::vector<char> bytes(size_t(1) << 20);
+    qint64 at = 0;
+    for (;;) {
+        const qint64 got = source.read(bytes.data(), qint64(bytes.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!target.seek(at) || target.write(bytes.data(), got) != got)
+            return false;
+        at += got;
+    }
+    return target.flush() && target.resize(at) && syncHandle(target.handle());
+}
+
 // Why target could not be replaced by a rename: a folder with the sticky bit lets only the
 // owner of the file (or of the folder) replace it.
 QString replaceRefusal(const QString& target, int error)
@@ -516,8 +540,8 @@ int DataBase::rebuildIndex(
     return buildIndex(settings, progress, trialOnly ? BuildTrial : BuildWhole);
 }
 
-int DataBase::buildIndex(
-    QVector<bool> settings, const std::function<void(int, int)>& progress, BuildMode mode)
+int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, int)>& progress,
+    BuildMode mode, bool overOld)
 {
     const bool trialOnly = mode == BuildTrial;
     bool filled = false;
@@ -606,20 +630,31 @@ int DataBase::buildIndex(
         return giveUp(0);
     }
     keepOwnership(index->file().handle(), target, refFile.fileName());
-    if (index->flushPages() < 0 || index->writeHeader() < 0 || ::fsync(index->file().handle()) != 0)
+    if (index->flushPages() < 0 || index->writeHeader() < 0 || !syncHandle(index->file().handle()))
         return giveUp();
     index->closeFile();
     old->closeindex();
     old->closeFile();
-    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        rebuildError = replaceRefusal(target, errno);
+    int replaced = 0;
+    errno = 0;
+    if (overOld ? !copyOver(building, target)
+                : ::rename(QFile::encodeName(building).constData(),
+                      QFile::encodeName(target).constData())
+                    != 0)
+        replaced = errno ? errno : EIO;
+    if (replaced != 0) {
+        rebuildError = overOld ? QString::fromLocal8Bit(std::strerror(replaced))
+                               : replaceRefusal(target, replaced);
         QFile::remove(building);
         index = std::move(old);
         index->setFileName(name);
         index->openIndex(QIODevice::ReadWrite);
         return -1;
     }
+    if (overOld)
+        QFile::remove(building);
+    else
+        syncFolder(QFileInfo(target).absolutePath()); // before a close drops the mark
     index->setFileName(name);
     if (index->openIndex(QIODevice::ReadWrite) != 0)
         return -1;

@@ -650,11 +650,14 @@ void scanWithUtf8(QIODevice* device, qint64 from, ByteScan& chosen, ByteScan& ut
             break;
         utf8.feed(bytes, got, at);
         if (!readsAsUtf8(utf8)) {
+            // A device that cannot go back and forth ends the look here, as a failed read
+            // does.
             if (chosenAt < at) {
                 QByteArray missed(block.size(), Qt::Uninitialized);
                 const auto* missedBytes
                     = reinterpret_cast<const unsigned char*>(missed.constData());
-                device->seek(chosenAt);
+                if (!device->seek(chosenAt))
+                    break;
                 while (chosenAt < at) {
                     const qint64 n
                         = device->read(missed.data(), qMin<qint64>(missed.size(), at - chosenAt));
@@ -663,7 +666,8 @@ void scanWithUtf8(QIODevice* device, qint64 from, ByteScan& chosen, ByteScan& ut
                     chosen.feed(missedBytes, n, chosenAt);
                     chosenAt += n;
                 }
-                device->seek(at + got);
+                if (chosenAt < at || !device->seek(at + got))
+                    break;
             }
             chosen.feed(bytes, got, at);
             chosenAt = at + got;
@@ -671,7 +675,7 @@ void scanWithUtf8(QIODevice* device, qint64 from, ByteScan& chosen, ByteScan& ut
         at += got;
     }
     utf8.finish(at);
-    chosen.finish(at);
+    chosen.finish(chosenAt);
 }
 
 bool garbled(const ByteScan& scan)

@@ -9,13 +9,13 @@
 #include "testsupport.h"
 #include "today.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
 
 namespace
 {
@@ -174,6 +174,7 @@ private slots:
     void fullDiskWithFewPagesKeptKeepsLastCommit();
     void failedLaterSyncTakesBackBothBatches_data();
     void failedLaterSyncTakesBackBothBatches();
+    void failedCommitRemakesIndex_data();
     void failedCommitRemakesIndex();
 };
 
@@ -618,14 +619,6 @@ QStringList titles(DataBase* db)
 }
 } // namespace
 
-// The index file's inode: a remade index is a new file renamed over the old one.
-quint64 indexInode(const QString& refPath)
-{
-    struct stat st = {};
-    const QByteArray name = QFile::encodeName(makeFileName(refPath, QStringLiteral(".idx")));
-    return ::stat(name.constData(), &st) == 0 ? quint64(st.st_ino) : 0;
-}
-
 void TestBatch::failedLaterSyncTakesBackBothBatches_data()
 {
     QTest::addColumn<int>("failure");
@@ -663,6 +656,10 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
         for (int i = 0; i < 6; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
         before = titles(db.get());
+        // Another opening of the set, read only, has its index open throughout.
+        auto reader = openBatchSet(path, false);
+        QVERIFY(reader && !reader->databaseWritable());
+        QCOMPARE(reader->findKey(QStringLiteral("Author3 B")), 4);
         db->beginBatch();
         for (int i = 6; i < 9; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
@@ -672,7 +669,6 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
         journalSyncs = 0;
         setSyncOverride(&failingSync);
         auto restore = qScopeGuard([] { setSyncOverride(nullptr); });
-        const quint64 inode = indexInode(path);
         QCOMPARE(db->commitBatchLater(), 0);
         QVERIFY(db->batchSettling());
         committed = titles(db.get());
@@ -696,11 +692,12 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
             QCOMPARE(db->recordNumber(), 6);
             QCOMPARE(titles(db.get()), before);
             // An index put back without its old bytes is made again now (and once more by
-            // the next opening when the put-back failed too).
-            QCOMPARE(indexInode(path) != inode, heldLimit == 0);
-            QCOMPARE(db->findKey(QStringLiteral("Author3 B")), 4);
-            QVERIFY(db->findKey(QStringLiteral("Author7 B")) <= 0);
-            QVERIFY(db->findKey(QStringLiteral("Author10 B")) <= 0);
+            // the next opening when the put-back failed too), where the reader reads it too.
+            for (DataBase* open : { db.get(), reader.get() }) {
+                QCOMPARE(open->findKey(QStringLiteral("Author3 B")), 4);
+                QVERIFY(open->findKey(QStringLiteral("Author7 B")) <= 0);
+                QVERIFY(open->findKey(QStringLiteral("Author10 B")) <= 0);
+            }
             if (settled == -1) {
                 // The session goes on, in the batch and after it.
                 QCOMPARE(storeBatchRecord(db.get(), 20), int(DataBase::PutNew));
@@ -745,11 +742,21 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
     QCOMPARE(check.checkDataFiles(path, dir.path()), QVector<bool>(4, true));
 }
 
+void TestBatch::failedCommitRemakesIndex_data()
+{
+    QTest::addColumn<bool>("remakeRefused");
+    QTest::newRow("index made again") << false;
+    QTest::newRow("index cannot be made again") << true;
+}
+
 // A batch committed at once whose sync fails, its index's old bytes not kept: the records
 // are put back from the journal and the index is made again from them, in the session; the
-// batch goes on into the new index, and the next opening finds a sound set.
+// batch goes on into the new index, and the next opening finds a sound set. Where the index
+// cannot be made (its new file's name is taken), the session goes on without one and the
+// next opening makes it.
 void TestBatch::failedCommitRemakesIndex()
 {
+    QFETCH(bool, remakeRefused);
     SetJournal::setHeldLimit(0);
     auto usualLimit = qScopeGuard([] { SetJournal::setHeldLimit(-1); });
     QTemporaryDir dir;
@@ -761,11 +768,15 @@ void TestBatch::failedCommitRemakesIndex()
         for (int i = 0; i < 6; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
         before = titles(db.get());
+        auto reader = openBatchSet(path, false);
+        QVERIFY(reader && !reader->databaseWritable());
         db->beginBatch();
         for (int i = 6; i < 30; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
         QCOMPARE(editBatchRecord(db.get(), 2, 1), int(DataBase::PutExisting));
-        const quint64 inode = indexInode(path);
+        const QString building = makeFileName(path, QStringLiteral(".idx.rebuilding"));
+        if (remakeRefused)
+            QVERIFY(QDir().mkpath(building + QStringLiteral("/taken")));
         syncFailure = RecordsOnce;
         syncFailed = false;
         setSyncOverride(&failingSync);
@@ -774,15 +785,26 @@ void TestBatch::failedCommitRemakesIndex()
         QVERIFY(syncFailed);
         QVERIFY(db->batching());
         QCOMPARE(titles(db.get()), before);
-        QVERIFY(indexInode(path) != inode);
-        for (int n = 1; n <= 6; ++n)
-            QCOMPARE(db->findKey(QStringLiteral("Author%1 B").arg(n - 1)), n);
-        QVERIFY(db->findKey(QStringLiteral("Author7 B")) <= 0);
-        QVERIFY(db->findKey(QStringLiteral("keyword2, edited1")) <= 0);
+        if (remakeRefused) {
+            // No index rather than one that answers wrongly.
+            for (int n = 1; n <= 6; ++n)
+                QCOMPARE(db->findKey(QStringLiteral("Author%1 B").arg(n - 1)), 0);
+            QVERIFY(QDir(building).removeRecursively());
+        } else {
+            // Both the writer and a reader that kept the index open read the index made
+            // again.
+            for (DataBase* open : { db.get(), reader.get() }) {
+                for (int n = 1; n <= 6; ++n)
+                    QCOMPARE(open->findKey(QStringLiteral("Author%1 B").arg(n - 1)), n);
+                QVERIFY(open->findKey(QStringLiteral("Author7 B")) <= 0);
+                QVERIFY(open->findKey(QStringLiteral("keyword2, edited1")) <= 0);
+            }
+        }
+        reader.reset();
         QCOMPARE(storeBatchRecord(db.get(), 40), int(DataBase::PutNew));
-        QCOMPARE(db->findKey(QStringLiteral("Author40 B")), 7);
+        QCOMPARE(db->findKey(QStringLiteral("Author40 B")), remakeRefused ? 0 : 7);
         QCOMPARE(db->endBatch(), 0);
-        QCOMPARE(db->recordsLackingKeys(), 0);
+        QCOMPARE(db->recordsLackingKeys(), remakeRefused ? -1 : 0);
         db->closeDataBase();
     }
     auto db = openBatchSet(path, false);
