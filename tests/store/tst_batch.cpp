@@ -1,3 +1,4 @@
+#include "changefixture.h"
 #include "characters.h"
 #include "database.h"
 #include "datafilecheck.h"
@@ -607,6 +608,21 @@ bool failingSync(int fd)
     return ::fdatasync(fd) == 0;
 }
 
+// A new set of six records, and another opening of it, read only, that has its index open
+// from then on.
+bool sixRecordsAndReader(
+    const QString& path, std::unique_ptr<DataBase>* db, std::unique_ptr<DataBase>* reader)
+{
+    *db = openBatchSet(path, true);
+    for (int i = 0; *db && i < 6; ++i) {
+        if (storeBatchRecord(db->get(), i) != DataBase::PutNew)
+            return false;
+    }
+    *reader = *db ? openBatchSet(path, false) : nullptr;
+    return *reader && !(*reader)->databaseWritable()
+        && (*reader)->findKey(QStringLiteral("Author3 B")) == 4;
+}
+
 QStringList titles(DataBase* db)
 {
     QStringList list;
@@ -651,15 +667,10 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
     QStringList before;
     QStringList committed;
     {
-        auto db = openBatchSet(path, true);
-        QVERIFY(db);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        std::unique_ptr<DataBase> db;
+        std::unique_ptr<DataBase> reader;
+        QVERIFY(sixRecordsAndReader(path, &db, &reader));
         before = titles(db.get());
-        // Another opening of the set, read only, has its index open throughout.
-        auto reader = openBatchSet(path, false);
-        QVERIFY(reader && !reader->databaseWritable());
-        QCOMPARE(reader->findKey(QStringLiteral("Author3 B")), 4);
         db->beginBatch();
         for (int i = 6; i < 9; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
@@ -733,13 +744,7 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
     if (settled == -1)
         QCOMPARE(db->findKey(QStringLiteral("Author21 B")), 8);
     db.reset();
-    DataFile ref(RefRecordLength);
-    DataFile ovf(OvfRecordLength);
-    ref.setFileName(path);
-    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
-    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0 && ovf.openFile(QIODevice::ReadWrite) >= 0);
-    DataFileCheck check(ref, ovf, nullptr);
-    QCOMPARE(check.checkDataFiles(path, dir.path()), QVector<bool>(4, true));
+    QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
 }
 
 void TestBatch::failedCommitRemakesIndex_data()
@@ -763,13 +768,10 @@ void TestBatch::failedCommitRemakesIndex()
     const QString path = dir.filePath(QStringLiteral("remade.ref"));
     QStringList before;
     {
-        auto db = openBatchSet(path, true);
-        QVERIFY(db);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+        std::unique_ptr<DataBase> db;
+        std::unique_ptr<DataBase> reader;
+        QVERIFY(sixRecordsAndReader(path, &db, &reader));
         before = titles(db.get());
-        auto reader = openBatchSet(path, false);
-        QVERIFY(reader && !reader->databaseWritable());
         db->beginBatch();
         for (int i = 6; i < 30; ++i)
             QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
@@ -815,13 +817,7 @@ void TestBatch::failedCommitRemakesIndex()
     QCOMPARE(db->findKey(QStringLiteral("Author2 B")), 3);
     QCOMPARE(db->recordsLackingKeys(), 0);
     db.reset();
-    DataFile ref(RefRecordLength);
-    DataFile ovf(OvfRecordLength);
-    ref.setFileName(path);
-    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
-    QVERIFY(ref.openFile(QIODevice::ReadWrite) >= 0 && ovf.openFile(QIODevice::ReadWrite) >= 0);
-    DataFileCheck check(ref, ovf, nullptr);
-    QCOMPARE(check.checkDataFiles(path, dir.path()), QVector<bool>(4, true));
+    QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
 }
 
 #include "tst_batch.moc"

@@ -1,3 +1,4 @@
+#include "changefixture.h"
 #include "characters.h"
 #include "database.h"
 #include "datafile.h"
@@ -237,18 +238,6 @@ QString leaveOpenMark(const QString& path)
         return {};
     QFile file(mark);
     return file.open(QIODevice::WriteOnly) ? mark : QString();
-}
-
-QVector<bool> checkSet(const QString& path, const QString& folder)
-{
-    DataFile ref(RefRecordLength);
-    DataFile ovf(OvfRecordLength);
-    ref.setFileName(path);
-    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
-    if (ref.openFile(QIODevice::ReadWrite) < 0 || ovf.openFile(QIODevice::ReadWrite) < 0)
-        return {};
-    DataFileCheck check(ref, ovf, nullptr);
-    return check.checkDataFiles(path, folder);
 }
 
 const QVector<bool> allSound(4, true);
@@ -499,11 +488,11 @@ void TestSetGuard::cutRecordsFileKeepsWholeRecords()
             QCOMPARE(titleOf(db.get(), n), QStringLiteral("Title %1").arg(n));
     }
     if (checkFirst) {
-        const QVector<bool> found = checkSet(path, dir.path());
+        const QVector<bool> found = Refused::checkSet(path, dir.path());
         QCOMPARE(found.size(), 4);
         QVERIFY(!found.at(0));
         QCOMPARE(QFileInfo(path).size(), qint64(6 * RefRecordLength));
-        QCOMPARE(checkSet(path, dir.path()), allSound);
+        QCOMPARE(Refused::checkSet(path, dir.path()), allSound);
     }
     auto db = openSet(path, false);
     QVERIFY(db);
@@ -513,7 +502,7 @@ void TestSetGuard::cutRecordsFileKeepsWholeRecords()
     QCOMPARE(int(db->getloc(6)), 6);
     QCOMPARE(missingKeys(db.get(), 6), QString());
     db.reset();
-    QCOMPARE(checkSet(path, dir.path()), allSound);
+    QCOMPARE(Refused::checkSet(path, dir.path()), allSound);
 }
 
 // The mark is in the settings folder, not beside the set: made by the first write after
