@@ -602,7 +602,7 @@ const char* DataFile::peekRec(int length, int n)
     // An edit in a batch reads its record again before storing it (the caller's read, the
     // store's look at the old version and its copy): the bytes read last serve until the
     // file changes.
-    if (holding && peekedRecord == n && peeked.size() == size_t(length))
+    if (holding && n > 0 && peekedRecord == n && peeked.size() == size_t(length))
         return peeked.data();
     peekedRecord = 0;
     peeked.resize(size_t(length));

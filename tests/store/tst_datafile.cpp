@@ -690,6 +690,15 @@ void TestDataFile::heldEditReadsSeeEachWrite()
         for (int r = 1; r <= Count; ++r)
             want[size_t(r)] = before.mid(r * 4096, 4096);
     }
+    // The header record, peeked while nothing was peeked since the last write, is read.
+    if (!written) {
+        f.holdWrites();
+        QVERIFY(peeked(5) == want[5]);
+        QCOMPARE(f.putRec(want[7].constData(), 4096, 7), 0);
+        QVERIFY(peeked(0) == before.left(4096));
+        QCOMPARE(f.dropHeld(), 0);
+        f.releaseWrites();
+    }
     // The record read last first: a read of it again is no new run.
     QVERIFY(peeked(Count) == want[size_t(Count)]);
     for (int r = 1; r <= Count; ++r)
