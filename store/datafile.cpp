@@ -147,9 +147,11 @@ const char* aheadRecord(const DataFile* file, int fd, int records, int length, i
     constexpr int MaxAhead = 64;
     constexpr int MaxAheadBytes = 1 << 18;
     ReadAhead& a = readAheadOf(file);
-    // The same record again (an edit reads it, then stores it) neither ends nor adds to
-    // the run.
-    if (n > 0 && n == a.lastRead) {
+    // The same record again (an edit in a batch reads it, then stores it) neither ends nor
+    // adds to the run. Only while the file holds its writes: this is then its one writer,
+    // and every write of its own forgets the run; a reader reads a record again from the
+    // file, which another program may have changed since.
+    if (n > 0 && n == a.lastRead && file->holdingWrites()) {
         if (length == a.length && n >= a.first && n < a.first + a.count)
             return a.bytes.data() + size_t(n - a.first) * length;
         return nullptr;

@@ -175,6 +175,7 @@ private slots:
     void fullDiskWithFewPagesKeptKeepsLastCommit();
     void failedLaterSyncTakesBackBothBatches_data();
     void failedLaterSyncTakesBackBothBatches();
+    void readerRereadsAfterAScan();
     void failedCommitRemakesIndex_data();
     void failedCommitRemakesIndex();
 };
@@ -745,6 +746,29 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
         QCOMPARE(db->findKey(QStringLiteral("Author21 B")), 8);
     db.reset();
     QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+}
+
+// A read-only opening that read the records in a run and then reads the last of them
+// again, after the writer changed it, reads it from the file: its read-ahead is not the file.
+void TestBatch::readerRereadsAfterAScan()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reread.ref"));
+    auto db = openBatchSet(path, true);
+    QVERIFY(db);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(storeBatchRecord(db.get(), i), int(DataBase::PutNew));
+    auto reader = openBatchSet(path, false);
+    QVERIFY(reader && !reader->databaseWritable());
+    QCOMPARE(titles(reader.get()).size(), 20);
+    // A change within the record's own slot (a short memo, another keyword).
+    QCOMPARE(editBatchRecord(db.get(), 20, 2), int(DataBase::PutExisting));
+    QCOMPARE(db->syncDataBase(), 0);
+    QCOMPARE(titles(db.get()).constLast(), QStringLiteral("Title of record 19|short"));
+    tagDataItems read;
+    reader->clearItems(&read, PlainAccess);
+    QCOMPARE(reader->getData(20, &read), 0);
+    QCOMPARE(read.item[6], QStringLiteral("short"));
 }
 
 void TestBatch::failedCommitRemakesIndex_data()
