@@ -1029,8 +1029,9 @@ void DataBase::remakeIndexAfterPutBack()
     if (journal.stuck())
         keepMark = true;
     // The index is made beside the set and copied over the old one in place, past the
-    // journal: a reader of the set that has the index open reads the new one too; no batch
-    // need end for that, and a stuck journal does not stop it.
+    // journal: a reader of the set keeps its file open and reads the new pages from it (a
+    // renamed file would leave it the half-changed old one); no batch need end for that,
+    // and a stuck journal does not stop it.
     const bool batch = std::exchange(inBatch, false);
     const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits, true);
     inBatch = batch;
