@@ -1022,21 +1022,8 @@ int SetJournal::commitLater(QString* reason)
     }
     // The fields of a change are free for the next one, which writes nothing before this
     // one is settled.
+    forgetChange();
     knownEmpty = false;
-    started = false;
-    failed = false;
-    notes.clear();
-    laterNotes.clear();
-    journalEnd = 0;
-    syncedEnd = 0;
-    neededEnd = 0;
-    heldUsed = 0;
-    for (int i = 0; i < Files; ++i) {
-        written[i] = false;
-        dropped[i] = false;
-        kept[i].clear();
-        baseSize[i] = -1;
-    }
     return 0;
 }
 
