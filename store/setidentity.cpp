@@ -1,0 +1,198 @@
+#include "setidentity.h"
+
+#include "datafile.h"
+#include "disktrace.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr char IdentityMagic[16] = "VornSetIdentity";
+constexpr char StateMagic[16] = "VornSetState\0\0\0";
+
+void put32(char* at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((v >> (8 * i)) & 0xff);
+}
+
+void put64(char* at, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = char((v >> (8 * i)) & 0xff);
+}
+
+quint32 get32(const char* at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(at[i]);
+    return v;
+}
+
+quint64 get64(const char* at)
+{
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(at[i]);
+    return v;
+}
+
+// FNV-1a: a block cut by a kill or changed on the disk reads as none.
+quint32 blockSum(const char* bytes, int length)
+{
+    quint32 h = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ quint8(bytes[i])) * 16777619u;
+    return h;
+}
+
+// identity: magic 16, id 16, changes 8, reserved 4, sum 4
+constexpr int IdAt = 16;
+constexpr int ChangesAt = 32;
+// state: magic 16, id 16, flags 4, reserved 8, sum 4
+constexpr int FlagsAt = 32;
+constexpr int SumAt = 44;
+
+bool writeAt(int fd, const char* bytes, qint64 length, qint64 offset)
+{
+    if (!DataFile::writeAllowed()) {
+        errno = EIO;
+        return false;
+    }
+    DiskTrace::tell(DiskTrace::Write, fd, offset, bytes, length);
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size_t(length), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+} // namespace
+
+SetIdentity SetIdentity::fresh()
+{
+    SetIdentity identity;
+    identity.id.resize(IdBytes);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(identity.id.data()),
+        reinterpret_cast<quint32*>(identity.id.data() + IdBytes));
+    // An id of zeros would read as no id in a damaged block: never made.
+    if (identity.id.count('\0') == IdBytes)
+        identity.id[0] = 1;
+    identity.changes = 0;
+    return identity;
+}
+
+QByteArray SetIdentity::identityBlock() const
+{
+    QByteArray bytes(IdentityBytes, '\0');
+    if (!isValid())
+        return bytes;
+    char* b = bytes.data();
+    std::memcpy(b, IdentityMagic, 16);
+    std::memcpy(b + IdAt, id.constData(), IdBytes);
+    put64(b + ChangesAt, changes);
+    put32(b + SumAt, blockSum(b, SumAt));
+    return bytes;
+}
+
+SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
+{
+    SetIdentity identity;
+    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || get32(bytes + SumAt) != blockSum(bytes, SumAt))
+        return identity;
+    identity.id = QByteArray(bytes + IdAt, IdBytes);
+    identity.changes = get64(bytes + ChangesAt);
+    return identity;
+}
+
+QByteArray SetIdentity::stateBlock(const QByteArray& id, quint32 flags)
+{
+    QByteArray bytes(StateBytes, '\0');
+    if (id.size() != IdBytes)
+        return bytes;
+    char* b = bytes.data();
+    std::memcpy(b, StateMagic, 16);
+    std::memcpy(b + IdAt, id.constData(), IdBytes);
+    put32(b + FlagsAt, flags);
+    put32(b + SumAt, blockSum(b, SumAt));
+    return bytes;
+}
+
+quint32 SetIdentity::flagsFromStateBlock(const char* bytes, const QByteArray& id)
+{
+    if (id.size() != IdBytes || std::memcmp(bytes, StateMagic, 16) != 0
+        || get32(bytes + SumAt) != blockSum(bytes, SumAt)
+        || std::memcmp(bytes + IdAt, id.constData(), IdBytes) != 0)
+        return 0;
+    return get32(bytes + FlagsAt);
+}
+
+bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)
+{
+    char bytes[BlocksEnd - IdentityAt];
+    *identity = SetIdentity();
+    if (flags)
+        *flags = 0;
+    if (fd < 0
+        || DataFile::readFrom(fd, bytes, qint64(sizeof bytes), IdentityAt) != qint64(sizeof bytes))
+        return false;
+    *identity = fromIdentityBlock(bytes);
+    if (!identity->isValid())
+        return false;
+    if (flags)
+        *flags = flagsFromStateBlock(bytes + (StateAt - IdentityAt), identity->id);
+    return true;
+}
+
+bool SetIdentity::readFile(const QString& refPath, SetIdentity* identity, quint32* flags)
+{
+    const int fd = ::open(QFile::encodeName(refPath).constData(),
+        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const bool found = read(fd, identity, flags);
+    if (fd >= 0)
+        ::close(fd);
+    return found;
+}
+
+bool SetIdentity::write(int fd, const SetIdentity& identity, quint32 flags)
+{
+    QByteArray bytes(int(BlocksEnd - IdentityAt), '\0');
+    const QByteArray head = identity.identityBlock();
+    const QByteArray state = stateBlock(identity.id, flags);
+    std::memcpy(bytes.data(), head.constData(), size_t(head.size()));
+    std::memcpy(bytes.data() + (StateAt - IdentityAt), state.constData(), size_t(state.size()));
+    return identity.isValid() && writeAt(fd, bytes.constData(), bytes.size(), IdentityAt);
+}
+
+bool SetIdentity::writeState(int fd, const QByteArray& id, quint32 flags)
+{
+    const QByteArray state = stateBlock(id, flags);
+    return id.size() == IdBytes && writeAt(fd, state.constData(), state.size(), StateAt);
+}
+
+bool SetIdentity::writeIdentity(int fd, const SetIdentity& identity)
+{
+    const QByteArray head = identity.identityBlock();
+    return identity.isValid() && writeAt(fd, head.constData(), head.size(), IdentityAt);
+}
+
+QString SetIdentity::shortName() const
+{
+    return isValid() ? QString::fromLatin1(id.left(6).toHex()) + QLatin1Char('/')
+            + QString::number(changes)
+                     : QStringLiteral("none");
+}
