@@ -728,6 +728,12 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     if (exists || fileState == 0) {
         model->setDatabaseFileNames(path);
         rc = model->openDatabase(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+        if (rc == 0 && writable && (model->openNotes() & DataBase::OpenJournalMissing)
+            && askWriteWithoutJournal(path)) {
+            model->closeDatabase();
+            model->database()->setAcceptMissingJournal(true);
+            rc = model->openDatabase(QIODevice::ReadWrite);
+        }
     }
     if (rc == DataBase::OpenNotDataFile) {
         tellNotDataFile(path);
@@ -750,6 +756,23 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     fileState = 1;
     emit fileStateChanged(true);
     return 0;
+}
+
+// The set says that a writer had it open when it ended, and its journal is not beside it:
+// the user decides, knowing what writing it anyway costs.
+bool MainWindow::askWriteWithoutJournal(const QString& path)
+{
+    const QString journal = model->database()->missingJournal();
+    return Messages::question(this, tr("Opening data files"),
+               tr("%1 was being written when the program that had it open ended, and its "
+                  "journal of changes is not beside it:\n%2\n\nIf the data file was renamed, "
+                  "moved or copied without that file, click No, put the journal back under "
+                  "this name and open the data file again: a change that was cut off is then "
+                  "put back.\n\nOpen it for writing anyway? Its index is made again; a record "
+                  "that a cut-off change touched may read as damaged until \"Check the data "
+                  "file\" in the File menu repairs it. With No it is opened read only.")
+                   .arg(QFileInfo(path).fileName(), journal))
+        == QMessageBox::Ok;
 }
 
 void MainWindow::tellNotDataFile(const QString& path)
@@ -867,6 +890,11 @@ void MainWindow::tellOpenNotes(int notes)
                "the data file is opened read only. Remove that file if no change of this "
                "data file is left in it.")
                 .arg(name, store->takeBackFailure()));
+    if (notes & DataBase::OpenJournalMissing)
+        Messages::warning(this, tr("Opening data files"),
+            tr("%1 is opened read only: it was being written when the program that had it "
+               "open ended, and its journal of changes is not beside it:\n%2")
+                .arg(name, store->missingJournal()));
     if (notes & DataBase::OpenJournalUnshared)
         Messages::warning(this, tr("Opening data files"),
             tr("Other users may write %1, but its journal of changes cannot be kept where "

@@ -63,6 +63,7 @@ public:
     void reopenFile(QString& path, int oldCount, int closeFirst);
     void tellOpenNotes(int notes);
     void tellNotDataFile(const QString& path);
+    bool askWriteWithoutJournal(const QString& path);
     // The message of an opening that took back a cut-off change.
     static QString takenBackText(const QString& name, const DataBase& store);
     // The store could not keep its open-for-writing mark: told at once.

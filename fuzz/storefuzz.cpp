@@ -15,6 +15,7 @@
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "names.h"
+#include "setidentity.h"
 #include "setjournal.h"
 #include "today.h"
 
@@ -86,8 +87,21 @@ bool writeSet(const QByteArray& bytes)
         return false;
     QByteArray bytes3 = parts.at(3);
     constexpr int IdentityAt = 44;
-    if (bytes3.size() >= IdentityAt + 16 && bytes3.mid(IdentityAt, 16) == QByteArray(16, '\0'))
+    // A journal naming no set is made the set's own, so that its play-back is fuzzed: an
+    // earlier version's by device and inode, a present one by the set's identity (given to
+    // a records file that has none, at the count the journal names).
+    if (bytes3.size() >= IdentityAt + 16 && bytes3.mid(IdentityAt, 16) == QByteArray(16, '\0')) {
         bytes3 = SetJournal::reframed(bytes3, SetJournal::identityOf(setPath(".ref")));
+        SetIdentity own;
+        if (!SetIdentity::readFile(setPath(".ref"), &own)) {
+            own = SetIdentity::fresh();
+            own.changes = SetJournal::namedSet(bytes3).changes;
+            QFile refs(setPath(".ref"));
+            if (refs.size() >= SetIdentity::BlocksEnd && refs.open(QIODevice::ReadWrite))
+                SetIdentity::write(refs.handle(), own, 0);
+        }
+        bytes3 = SetJournal::reframed(bytes3, own);
+    }
     QFile file(journal);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes3) != bytes3.size())
         fail("cannot write the journal");

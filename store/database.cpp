@@ -243,6 +243,14 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     int result = refFile.createFile(h, RefRecordLength);
     if (result != 0)
         return result;
+    // A new set has its identity from the start; it is synced with the files below.
+    const SetIdentity made = SetIdentity::fresh();
+    if (!SetIdentity::write(refFile.file().handle(), made, 0)) {
+        writeFailure = QString::fromLocal8Bit(std::strerror(errno));
+        refFile.closeFile();
+        QFile::remove(refFile.fileName());
+        return -1;
+    }
     // A new set has no change to put back: a journal of an earlier set of this name goes.
     for (const QString& journal : SetJournal::journalPaths(refFile.fileName()))
         QFile::remove(journal);
@@ -277,6 +285,11 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     notes = 0;
     lockForWriting();
     beginWriting();
+    setState = 0;
+    identityOnDisk = true;
+    stateWritten = false;
+    sessionReady = false;
+    journal.setIdentity(made);
     if (lockless)
         markWriting();
     startJournal();
@@ -353,8 +366,29 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             notes |= OpenLockedElsewhere;
         }
     }
+    // What the set's own files say: who it is, whether a writer had it open when it ended
+    // (its index then is made again) and whether its index is known not whole.
+    SetIdentity found;
+    quint32 foundState = 0;
+    SetIdentity::readFile(refFile.fileName(), &found, &foundState);
+    journalNotFound.clear();
+    const bool accepted = std::exchange(acceptMissing, false);
+    if ((mode & QIODevice::WriteOnly) && (foundState & SetIdentity::WriterSession)) {
+        // A writer keeps its journal beside the set from before it says so until after it
+        // says it is done: none there means the set came here without it.
+        const QString beside = SetJournal::journalPaths(refFile.fileName()).first();
+        struct stat journalStat = {};
+        if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT
+            && !accepted) {
+            journalNotFound = beside;
+            notes |= OpenJournalMissing;
+            mode = QIODevice::ReadOnly;
+        }
+    }
     // Whether the last session left the set open for writing, before this one marks it.
-    const bool wasLeftOpen = (mode & QIODevice::WriteOnly) && leftOpen();
+    const bool wasLeftOpen = (mode & QIODevice::WriteOnly)
+        && (leftOpen()
+            || (foundState & (SetIdentity::WriterSession | SetIdentity::IndexRemake)));
     // Without locks only the mark tells another window that the set is written here: a
     // set whose mark cannot be written is only read.
     if ((mode & QIODevice::WriteOnly) && lockless && !adopted) {
@@ -409,11 +443,21 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // Files that refuse writing: nothing to guard.
         endWriting();
         endAdopted();
-        if (!(notes & OpenLockedElsewhere) && leftOpen() && !lockedElsewhere())
+        if ((foundState & SetIdentity::IndexRemake)
+            || (!(notes & OpenLockedElsewhere)
+                && (leftOpen() || (foundState & SetIdentity::WriterSession))
+                && !lockedElsewhere()))
             notes |= OpenIndexMayBeStale;
         return 0;
     }
     beginWriting();
+    // The identity the files hold now (a journal played above may have put back its count);
+    // a set without one gets one at its first write.
+    identityOnDisk = SetIdentity::read(refFile.file().handle(), &found, &setState);
+    journal.setIdentity(identityOnDisk ? found : SetIdentity::fresh());
+    stateWritten = false;
+    sessionReady = false;
+    stateFailure.clear();
     // An adopted mark is on the disk already: the index is made again after a crash.
     if (adopted)
         marked = true;
@@ -442,17 +486,28 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
         notes &= ~OpenIndexHasNoRoom;
         if (rebuilt == RebuildIndexFull) {
+            // Whole as far as it goes: another rebuild would fill it the same way.
             notes |= OpenIndexFull;
+            keepMark = false;
+            dropOtherMark();
+            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake)
+                                               : 0;
+            if (whole != setState)
+                putState(whole);
         } else if (rebuilt != 0) {
             notes |= OpenIndexRebuildFailed;
             keepMark = true;
         } else {
             keepMark = false;
             dropOtherMark();
+            // The index is whole again: what the set said of the session that left it goes
+            // (this session's own, if it has written, stays).
+            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake)
+                                               : 0;
+            if (whole != setState)
+                putState(whole);
         }
     }
-    if (!lockless)
-        probeMark();
     return 0;
 }
 
@@ -467,7 +522,22 @@ void DataBase::closeDataBase()
         if (journal.stuck() || journal.remakePending(2))
             keepMark = true;
     }
-    journal.close();
+    // The session's end is on the disk before its journal goes: a set saying that a writer
+    // has it open always has its journal beside it. An index left to make again says so.
+    bool keepJournalFile = false;
+    // A batch whose sync still runs is done (or put back) first: until then its journal
+    // holds it.
+    settleBatch();
+    if (journal.remakePending(2))
+        keepMark = true;
+    if (stateWritten && journal.isOpen() && !journal.stuck() && !journal.settling()
+        && refFile.isOpen()) {
+        const quint32 left = keepMark ? quint32(SetIdentity::IndexRemake) : 0;
+        keepJournalFile = (left != setState || !sessionReady) && !putState(left);
+    }
+    stateWritten = false;
+    sessionReady = false;
+    journal.close(keepJournalFile);
     refFile.closeFile();
     ovfFile.closeFile();
     index->closeindex();
@@ -772,10 +842,69 @@ void DataBase::beginWriting()
     index->setFirstWrite(hook);
 }
 
+bool DataBase::putState(quint32 flags)
+{
+    const int fd = refFile.file().handle();
+    const SetIdentity id = journal.identity();
+    if (!id.isValid() || fd < 0
+        || !refFile.writeUnjournaled(SetIdentity::stateBlock(id.id, flags), SetIdentity::StateAt)
+        || !syncHandle(fd, &stateFailure))
+        return false;
+    setState = flags;
+    return true;
+}
+
+bool DataBase::writeSessionState(QString* reason)
+{
+    if (sessionReady || !refFile.isOpen() || !refFile.isWritable())
+        return true;
+    // The journal's name is on the disk before the set says that it has one.
+    if (!journal.makeFile()) {
+        *reason = journal.failure();
+        return false;
+    }
+    const int fd = refFile.file().handle();
+    const quint32 want = setState | SetIdentity::WriterSession;
+    if (!identityOnDisk || want != setState) {
+        const SetIdentity id = journal.identity();
+        // From the write on the disk may say that a writer has the set: the close says
+        // otherwise again, or keeps the journal's name.
+        stateWritten = true;
+        const bool written = id.isValid()
+            && (identityOnDisk
+                    ? refFile.writeUnjournaled(SetIdentity::stateBlock(id.id, want), SetIdentity::StateAt)
+                    : refFile.writeUnjournaled(SetIdentity::blocks(id, want), SetIdentity::IdentityAt));
+        if (!written || !syncHandle(fd, reason)) {
+            if (reason->isEmpty())
+                *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            sessionReady = false;
+            return false;
+        }
+        identityOnDisk = true;
+        setState = want;
+    }
+    stateWritten = true;
+    sessionReady = true;
+    return true;
+}
+
 void DataBase::markWriting()
 {
+    if (!sessionReady) {
+        QString why;
+        if (!writeSessionState(&why))
+            stateFailure = why;
+    }
     if (marked || markPath.isEmpty())
         return;
+    // With locks the set's own state tells a later opening of a crash, wherever the set
+    // goes: no file beside it or in the settings folder is needed.
+    if (!lockless && sessionReady) {
+        marked = true;
+        markPath.clear();
+        journal.setDerived(2, true);
+        return;
+    }
     QString error;
     // With locks the mark only tells a later opening of a crash: where the settings folder
     // takes none, beside the set is as good. Without locks other writers look for it in the
@@ -801,6 +930,7 @@ void DataBase::markWriting()
     marksHeldHere().insert(markPath);
     journal.setDerived(2, true);
 }
+
 
 // The last live records of the file, those a session stores last, each looked up in the
 // index under its keys: one filed under none of them means the index missed the end of
@@ -896,22 +1026,6 @@ void DataBase::dropOtherMark()
     }
 }
 
-// With locks, whether this session's mark can be written: a note tells the user when it
-// cannot, and where it goes instead.
-void DataBase::probeMark()
-{
-    const QString primary = openMarkPath(refFile.fileName());
-    QString error;
-    if (markWritable(primary, refFile.fileName(), &error))
-        return;
-    notes |= OpenMarkNotWritten;
-    markError = primary + QStringLiteral(": ") + error;
-    const QString beside = besideMarkPath(refFile.fileName());
-    QString besideError;
-    if (markWritable(beside, refFile.fileName(), &besideError))
-        markBeside = beside;
-}
-
 // A kept mark that no opening took over: it goes as a clean close's does, or stays for the
 // rebuild an index update that failed asks for.
 void DataBase::releaseKeptMark(const QString& mark, bool rebuild)
@@ -949,6 +1063,15 @@ void DataBase::startJournal()
     // With this session's mark on the disk, a change cut off anywhere has the next opening
     // make the index again from the records: the index's old bytes need not be journaled.
     journal.setDerived(2, marked && !markPath.isEmpty());
+    // Nothing is changed before the set's identity and session are on the disk.
+    journal.setPrepare([this](QString* reason) {
+        markWriting();
+        if (!sessionReady && refFile.isWritable()) {
+            *reason = stateFailure;
+            return false;
+        }
+        return true;
+    });
 }
 
 DataBase::IndexAttachment::IndexAttachment(DataBase* store) : store(store)
@@ -1032,9 +1155,13 @@ void DataBase::remakeIndexAfterPutBack()
     // journal: a reader of the set keeps its file open and reads the new pages from it (a
     // renamed file would leave it the half-changed old one); no batch need end for that,
     // and a stuck journal does not stop it.
+    // Every opening sees that the index is being made again, a reader's too.
+    putState(setState | SetIdentity::IndexRemake);
     const bool batch = std::exchange(inBatch, false);
     const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits, true);
     inBatch = batch;
+    if (rebuilt == 0 || rebuilt == RebuildIndexFull)
+        putState(setState & ~quint32(SetIdentity::IndexRemake));
     if (rebuilt != 0 && rebuilt != RebuildIndexFull) {
         // Better no index for the rest of the session than one that answers wrongly: finds
         // find nothing and stores go without keys until the next opening makes it.

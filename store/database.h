@@ -4,6 +4,7 @@
 #include "dataitems.h"
 #include "recordimage.h"
 #include "recordorder.h"
+#include "setidentity.h"
 
 #include <QChar>
 #include <QIODevice>
@@ -78,7 +79,10 @@ public:
         // Opened only to read while a journal holds a change (another window's under way, or
         // one a killed program left): records it touches may read as damaged until the set
         // is opened for writing
-        OpenChangePending = 32768
+        OpenChangePending = 32768,
+        // The set was being written when its writer ended, and no journal lies beside it
+        // (the set renamed or copied without it): read-only (missingJournal names it)
+        OpenJournalMissing = 65536
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -128,6 +132,14 @@ public:
     // The records the change taken back had added, which are gone with it.
     QList<int> takenBackRemovedRecords() const { return takenBackRemoved; }
     QString takeBackFailure() const { return takeBackError; }
+    // The journal the last opening looked for beside the set and did not find while the
+    // set says that a writer had it open (OpenJournalMissing).
+    QString missingJournal() const { return journalNotFound; }
+    // Lets the next opening write a set whose journal is missing (the user's answer): its
+    // index is made again, as after any writer that ended without closing it.
+    void setAcceptMissingJournal(bool accept) { acceptMissing = accept; }
+    // The set's identity (its id and the changes it has seen through) as this store has it.
+    SetIdentity setIdentity() const { return journal.identity(); }
     void closeDataBase();
     // closeDataBase keeping the set's writer lock, for a caller that works on the files
     // themselves and then opens the same set again: the next openDatabase takes it over,
@@ -315,10 +327,14 @@ private:
     bool lockedElsewhere();
     void beginWriting();
     void markWriting();
+    // The set's identity and this session's state in the records file, synced, before the
+    // first change: false with the reason when they cannot be written.
+    bool writeSessionState(QString* reason);
+    // The state flags written and synced now; false when that failed.
+    bool putState(quint32 flags);
     bool leftOpen() const;
     bool lastRecordsUnindexed();
     void dropOtherMark();
-    void probeMark();
     void endWriting();
     static void releaseKeptMark(const QString& mark, bool rebuild);
     // Where the set's own file with suffix lies: the records file's real folder and set
@@ -374,6 +390,15 @@ private:
     QString keptMarkPath;
     bool keptMarkRebuild = false;
     int notes = 0;
+    // The set's state flags as the records file holds them, whether the identity is on the
+    // disk and whether this session wrote its state.
+    quint32 setState = 0;
+    bool identityOnDisk = false;
+    bool stateWritten = false; // the disk may say that this session writes the set
+    bool sessionReady = false; // ... and does: the changes may begin
+    QString stateFailure;
+    bool acceptMissing = false;
+    QString journalNotFound;
     bool syncEachStore = false;
     QList<int> takenBack;
     QString takeBackError;

@@ -1114,6 +1114,29 @@ qint64 DataFile::growthFrom(qint64 length, qint64 offset) const
     return diskEnd;
 }
 
+bool DataFile::writeUnjournaled(const QByteArray& bytes, qint64 offset)
+{
+    if (!isWritable())
+        return false;
+    peekedRecord = 0;
+    dropReadAhead();
+    if (!writeAt(dataFile.handle(), bytes.constData(), bytes.size(), offset)) {
+        knownSize = -1;
+        return false;
+    }
+    if (knownSize >= 0)
+        knownSize = qMax(knownSize, offset + bytes.size());
+    if (holding && slotLength > 0) {
+        eachSlotPiece(slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
+            const qint64 held = heldIndex(slot);
+            if (held >= 0)
+                std::memcpy(heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
+            return true;
+        });
+    }
+    return true;
+}
+
 bool DataFile::holdBytes(const char* buffer, qint64 length, qint64 offset)
 {
     const qint64 from = growthFrom(length, offset);

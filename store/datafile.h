@@ -49,6 +49,13 @@ public:
     // The journal put bytes of this file back behind its back: what is known of the file's
     // contents is read again.
     virtual void journalPutBack();
+    // Bytes of the file were written past this object: nothing read ahead of them serves a
+    // read again.
+    void forgetReadBytes() { dropReadAhead(); }
+    // Writes bytes that no journal keeps (the set's identity and state in record 0, which
+    // a put-back must leave or which the journal keeps itself): to the file at once, and
+    // into a held copy of their record, so that the held record written later keeps them.
+    bool writeUnjournaled(const QByteArray& bytes, qint64 offset);
     // After a change was put back whole: forgets what is held and kept and reads the header
     // and size again (holding goes on from there). 0, or -1 when the file cannot be read.
     int reloadAfterPutBack();

@@ -100,6 +100,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     fullIndex = false;
     foreignIndex = false;
     lackingKeys = -1;
+    remakeIndex = false;
     writable = refFile.isWritable() && ovfFile.isWritable();
     movedToDeleted.clear();
     takenOffDeleted.clear();
@@ -191,7 +192,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     // An index without room for another page is no sound index, though nothing can be
     // repaired in it.
     checkFullIndex();
-    if (fullIndex || foreignIndex)
+    if (fullIndex || foreignIndex || remakeIndex)
         results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
@@ -1262,6 +1263,22 @@ void DataFileCheck::checkFullIndex()
     }
     if (!fullIndex) {
         checkIndexOwner();
+        if (foreignIndex) {
+            remakeIndex = true;
+            return;
+        }
+        // An index with room finds every live record under each of its keys, or it is
+        // not sound: a change of it was cut off, or it is behind the records.
+        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
+        if (lackingKeys > 0) {
+            remakeIndex = true;
+            QString note = tr("%1 records are not found under all their index keys, so "
+                                    "%2. The index is made again when the data file is "
+                                    "opened for writing.")
+                                     .arg(QLocale().toString(lackingKeys), notFoundText());
+            writeLog(note);
+            userNotes << note;
+        }
         return;
     }
     lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());

@@ -118,6 +118,9 @@ public:
     int recordsLackingKeys() const { return lackingKeys; }
     // The index files its keys for other records than this set's: it is another set's.
     bool indexForeign() const { return foreignIndex; }
+    // The index is to be made again: it does not find records under their keys (while it
+    // has room for them), or it is another set's.
+    bool indexToRemake() const { return remakeIndex; }
     // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
     // counted within a few seconds; -1 when the index cannot be read or the count would
     // take longer.
@@ -215,6 +218,7 @@ private:
     QVector<int> relinkedRecords;
     bool fullIndex = false;
     bool foreignIndex = false;
+    bool remakeIndex = false;
     int lackingKeys = -1;
     QFile logFile;
 };

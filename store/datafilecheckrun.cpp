@@ -3,6 +3,8 @@
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "refheader.h"
+#include "savefilecommit.h"
+#include "setidentity.h"
 #include "setjournal.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,20 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
     // Declared after the files, it lets them go first.
     SetJournal journal;
     if (writing) {
+        // The repairs are a change of the set like any other: its journal names the set,
+        // which gets an identity first when it has none.
+        SetIdentity identity;
+        quint32 state = 0;
+        if (!SetIdentity::read(ref.file().handle(), &identity, &state)) {
+            identity = SetIdentity::fresh();
+            QString why;
+            if (!ref.writeUnjournaled(SetIdentity::blocks(identity, 0), SetIdentity::IdentityAt)
+                || !syncHandle(ref.file().handle(), &why)) {
+                run.notWritten = why.isEmpty() ? ref.fileName() : why;
+                return run;
+            }
+        }
+        journal.setIdentity(identity);
         journal.open(SetJournal::writerPaths(refPath));
         journal.attach(0, &ref);
         journal.attach(1, &ovf);
@@ -59,6 +75,19 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
                 : journal.failure();
     }
     run.checked = true;
+    // An index that does not find the set's records is made again by the next opening for
+    // writing, whoever opens the set, by whatever path.
+    if (writing && check.indexToRemake() && run.notWritten.isEmpty()) {
+        SetIdentity identity;
+        quint32 state = 0;
+        QString why;
+        if (SetIdentity::read(ref.file().handle(), &identity, &state)
+            && (!ref.writeUnjournaled(
+                    SetIdentity::stateBlock(identity.id, state | SetIdentity::IndexRemake),
+                    SetIdentity::StateAt)
+                || !syncHandle(ref.file().handle(), &why)))
+            run.notWritten = why.isEmpty() ? ref.fileName() : why;
+    }
     journal.close();
     if (report)
         report(check);

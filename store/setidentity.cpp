@@ -10,24 +10,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
+namespace SetIdentityBytes
 {
 constexpr char IdentityMagic[16] = "VornSetIdentity";
 constexpr char StateMagic[16] = "VornSetState\0\0\0";
 
-void put32(char* at, quint32 v)
+void idPut32(char* at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = char((v >> (8 * i)) & 0xff);
 }
 
-void put64(char* at, quint64 v)
+void idPut64(char* at, quint64 v)
 {
     for (int i = 0; i < 8; ++i)
         at[i] = char((v >> (8 * i)) & 0xff);
 }
 
-quint32 get32(const char* at)
+quint32 idGet32(const char* at)
 {
     quint32 v = 0;
     for (int i = 3; i >= 0; --i)
@@ -35,7 +35,7 @@ quint32 get32(const char* at)
     return v;
 }
 
-quint64 get64(const char* at)
+quint64 idGet64(const char* at)
 {
     quint64 v = 0;
     for (int i = 7; i >= 0; --i)
@@ -44,7 +44,7 @@ quint64 get64(const char* at)
 }
 
 // FNV-1a: a block cut by a kill or changed on the disk reads as none.
-quint32 blockSum(const char* bytes, int length)
+quint32 idBlockSum(const char* bytes, int length)
 {
     quint32 h = 2166136261u;
     for (int i = 0; i < length; ++i)
@@ -53,13 +53,13 @@ quint32 blockSum(const char* bytes, int length)
 }
 
 // identity: magic 16, id 16, changes 8, reserved 4, sum 4
-constexpr int IdAt = 16;
-constexpr int ChangesAt = 32;
+constexpr int IdFieldAt = 16;
+constexpr int IdChangesAt = 32;
 // state: magic 16, id 16, flags 4, reserved 8, sum 4
-constexpr int FlagsAt = 32;
-constexpr int SumAt = 44;
+constexpr int IdFlagsAt = 32;
+constexpr int IdSumAt = 44;
 
-bool writeAt(int fd, const char* bytes, qint64 length, qint64 offset)
+bool idWriteAt(int fd, const char* bytes, qint64 length, qint64 offset)
 {
     if (!DataFile::writeAllowed()) {
         errno = EIO;
@@ -81,7 +81,9 @@ bool writeAt(int fd, const char* bytes, qint64 length, qint64 offset)
     }
     return true;
 }
-} // namespace
+} // namespace SetIdentityBytes
+
+using namespace SetIdentityBytes;
 
 SetIdentity SetIdentity::fresh()
 {
@@ -103,19 +105,19 @@ QByteArray SetIdentity::identityBlock() const
         return bytes;
     char* b = bytes.data();
     std::memcpy(b, IdentityMagic, 16);
-    std::memcpy(b + IdAt, id.constData(), IdBytes);
-    put64(b + ChangesAt, changes);
-    put32(b + SumAt, blockSum(b, SumAt));
+    std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
+    idPut64(b + IdChangesAt, changes);
+    idPut32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
 
 SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
 {
     SetIdentity identity;
-    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || get32(bytes + SumAt) != blockSum(bytes, SumAt))
+    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || idGet32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt))
         return identity;
-    identity.id = QByteArray(bytes + IdAt, IdBytes);
-    identity.changes = get64(bytes + ChangesAt);
+    identity.id = QByteArray(bytes + IdFieldAt, IdBytes);
+    identity.changes = idGet64(bytes + IdChangesAt);
     return identity;
 }
 
@@ -126,19 +128,19 @@ QByteArray SetIdentity::stateBlock(const QByteArray& id, quint32 flags)
         return bytes;
     char* b = bytes.data();
     std::memcpy(b, StateMagic, 16);
-    std::memcpy(b + IdAt, id.constData(), IdBytes);
-    put32(b + FlagsAt, flags);
-    put32(b + SumAt, blockSum(b, SumAt));
+    std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
+    idPut32(b + IdFlagsAt, flags);
+    idPut32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
 
 quint32 SetIdentity::flagsFromStateBlock(const char* bytes, const QByteArray& id)
 {
     if (id.size() != IdBytes || std::memcmp(bytes, StateMagic, 16) != 0
-        || get32(bytes + SumAt) != blockSum(bytes, SumAt)
-        || std::memcmp(bytes + IdAt, id.constData(), IdBytes) != 0)
+        || idGet32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt)
+        || std::memcmp(bytes + IdFieldAt, id.constData(), IdBytes) != 0)
         return 0;
-    return get32(bytes + FlagsAt);
+    return idGet32(bytes + IdFlagsAt);
 }
 
 bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)
@@ -168,26 +170,32 @@ bool SetIdentity::readFile(const QString& refPath, SetIdentity* identity, quint3
     return found;
 }
 
-bool SetIdentity::write(int fd, const SetIdentity& identity, quint32 flags)
+QByteArray SetIdentity::blocks(const SetIdentity& identity, quint32 flags)
 {
     QByteArray bytes(int(BlocksEnd - IdentityAt), '\0');
     const QByteArray head = identity.identityBlock();
     const QByteArray state = stateBlock(identity.id, flags);
     std::memcpy(bytes.data(), head.constData(), size_t(head.size()));
     std::memcpy(bytes.data() + (StateAt - IdentityAt), state.constData(), size_t(state.size()));
-    return identity.isValid() && writeAt(fd, bytes.constData(), bytes.size(), IdentityAt);
+    return bytes;
+}
+
+bool SetIdentity::write(int fd, const SetIdentity& identity, quint32 flags)
+{
+    const QByteArray bytes = blocks(identity, flags);
+    return identity.isValid() && idWriteAt(fd, bytes.constData(), bytes.size(), IdentityAt);
 }
 
 bool SetIdentity::writeState(int fd, const QByteArray& id, quint32 flags)
 {
     const QByteArray state = stateBlock(id, flags);
-    return id.size() == IdBytes && writeAt(fd, state.constData(), state.size(), StateAt);
+    return id.size() == IdBytes && idWriteAt(fd, state.constData(), state.size(), StateAt);
 }
 
 bool SetIdentity::writeIdentity(int fd, const SetIdentity& identity)
 {
     const QByteArray head = identity.identityBlock();
-    return identity.isValid() && writeAt(fd, head.constData(), head.size(), IdentityAt);
+    return identity.isValid() && idWriteAt(fd, head.constData(), head.size(), IdentityAt);
 }
 
 QString SetIdentity::shortName() const

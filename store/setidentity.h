@@ -55,6 +55,8 @@ struct SetIdentity {
     // The same for the records file at path, opened read-only without following a link in
     // its own name.
     static bool readFile(const QString& refPath, SetIdentity* identity, quint32* flags = nullptr);
+    // Both blocks with the bytes between them (zeros), from IdentityAt: one write.
+    static QByteArray blocks(const SetIdentity& identity, quint32 flags);
     // Writes the blocks in one write (flags into the state block), not synced: the caller
     // syncs. False with errno set when the write fails.
     static bool write(int fd, const SetIdentity& identity, quint32 flags);

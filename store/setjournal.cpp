@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "disktrace.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,10 +24,16 @@
 
 namespace
 {
-constexpr char Magic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '2' };
+// Journals before set identities named the records file's device and inode ("2"); now
+// they name the set's id and the number of changes it had seen through ("3").
+constexpr char OldMagic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '2' };
+constexpr char Magic[12] = { 'V', 'o', 'r', 'n', 'J', 'o', 'u', 'r', 'n', 'a', 'l', '3' };
 // Magic, change number, three sizes, the set's identity, sum.
 constexpr qint64 IdentityAt = 12 + 8 + 3 * 8;
-constexpr qint64 HeaderBytes = IdentityAt + 2 * 8 + 4;
+constexpr qint64 OldHeaderBytes = IdentityAt + 2 * 8 + 4;
+// The set's id, the changes it had seen through when this one began.
+constexpr qint64 ChangesAt = IdentityAt + SetIdentity::IdBytes;
+constexpr qint64 HeaderBytes = ChangesAt + 8 + 4;
 // Per entry: file, offset, length; then the bytes and a sum.
 constexpr qint64 EntryHead = 4 + 8 + 4;
 // An entry naming a record a change was about (records-file number in its offset).
@@ -150,8 +157,10 @@ struct Entry {
 
 struct ReadJournal {
     bool valid = false;
+    bool old = false; // written before set identities: names device and inode
     qint64 sizes[SetJournal::Files] = {};
     SetJournal::Identity identity;
+    SetIdentity set;
     std::vector<Entry> entries;
 };
 
@@ -159,23 +168,37 @@ ReadJournal readJournal(int fd)
 {
     ReadJournal j;
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || st.st_size < HeaderBytes)
+    if (::fstat(fd, &st) != 0 || st.st_size < OldHeaderBytes)
         return j;
     char head[HeaderBytes];
-    if (DataFile::readFrom(fd, head, HeaderBytes, 0) != HeaderBytes
-        || std::memcmp(head, Magic, 12) != 0)
+    if (DataFile::readFrom(fd, head, OldHeaderBytes, 0) != OldHeaderBytes)
         return j;
-    const quint32 headSum = sum(0, head, HeaderBytes - 4);
-    if (get32(head + HeaderBytes - 4) != headSum)
+    j.old = std::memcmp(head, OldMagic, 12) == 0;
+    if (!j.old && std::memcmp(head, Magic, 12) != 0)
+        return j;
+    const qint64 headBytes = j.old ? OldHeaderBytes : HeaderBytes;
+    if (!j.old
+        && (st.st_size < HeaderBytes
+            || DataFile::readFrom(fd, head, HeaderBytes, 0) != HeaderBytes))
+        return j;
+    const quint32 headSum = sum(0, head, headBytes - 4);
+    if (get32(head + headBytes - 4) != headSum)
         return j;
     for (int i = 0; i < SetJournal::Files; ++i) {
         j.sizes[i] = qint64(get64(head + 20 + 8 * i));
         if (j.sizes[i] < -1 || j.sizes[i] > FileLimit)
             return j;
     }
-    j.identity = { get64(head + IdentityAt), get64(head + IdentityAt + 8) };
+    if (j.old) {
+        j.identity = { get64(head + IdentityAt), get64(head + IdentityAt + 8) };
+    } else {
+        j.set.id = QByteArray(head + IdentityAt, SetIdentity::IdBytes);
+        if (j.set.id.count('\0') == SetIdentity::IdBytes)
+            j.set.id.clear();
+        j.set.changes = get64(head + ChangesAt);
+    }
     j.valid = true;
-    qint64 at = HeaderBytes;
+    qint64 at = headBytes;
     std::vector<char> bytes;
     while (at + EntryHead + 4 <= st.st_size) {
         char eh[EntryHead];
@@ -235,22 +258,6 @@ bool userMayWrite(uid_t user, const struct stat& st)
     }
     return std::find(groups.begin(), groups.begin() + count, st.st_gid)
         != groups.begin() + count;
-}
-
-// Whether no other user may write the records file st describes: its journal may then lie
-// where only this user looks.
-bool setIsOwnAlone(const struct stat& st)
-{
-    return st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-void putIdentity(char* at, DataFile* records)
-{
-    struct stat st = {};
-    const bool known
-        = records && records->isOpen() && ::fstat(records->file().handle(), &st) == 0;
-    put64(at, known ? quint64(st.st_dev) : 0);
-    put64(at + 8, known ? quint64(st.st_ino) : 0);
 }
 
 // Gives a new journal the records file's group and permission bits (and its owner, where
@@ -360,30 +367,54 @@ void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
 
 enum class Verdict { Play, Stale, Refused };
 
-// Whether the valid journal j at path is the set's own, written by a user who could have
-// written the set: only then is it played. One of an earlier set of the name is stale.
+// Whether the valid journal j at path is to be played over the set of the records file:
+// only a journal the set's own writers made (one link, owned by a user who may write the
+// set) and that names the set and the change its count shows under way. A journal of an
+// earlier change of the set is stale; anything else, another set's or one the set cannot
+// be matched with, is left where it is and named (error).
 Verdict judge(const QString& path, const struct stat& journal, const ReadJournal& j,
     const QString& records, QString* error)
 {
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return Verdict::Refused;
+    };
     struct stat set = {};
     if (::stat(QFile::encodeName(records).constData(), &set) != 0)
-        return Verdict::Stale;
+        return refuse(QStringLiteral("the data file %1 cannot be read").arg(records));
     const uid_t owner = ownerSeen(path, journal.st_uid);
-    const bool trusted = owner == ::geteuid() || userMayWrite(owner, set);
-    const bool own = j.identity.device == quint64(set.st_dev)
-        && j.identity.inode == quint64(set.st_ino);
-    if (trusted && own)
-        return Verdict::Play;
-    if (trusted)
-        return Verdict::Stale;
-    if (error) {
-        *error = path + QStringLiteral(": ")
-            + (own ? QStringLiteral("written by user %1, who may not write %2")
-                         .arg(owner)
-                         .arg(records)
-                   : QStringLiteral("written by user %1 for another data file").arg(owner));
+    if (journal.st_nlink != 1)
+        return refuse(QStringLiteral("the file has other names (%1 links): no journal of this "
+                                     "data file's writers")
+                          .arg(quint64(journal.st_nlink)));
+    if (owner != ::geteuid() && !userMayWrite(owner, set))
+        return refuse(QStringLiteral("written by user %1, who may not write %2")
+                          .arg(owner)
+                          .arg(records));
+    if (j.old) {
+        // Before set identities a journal named the records file's device and inode. One
+        // that names others may still be this set's (a disk numbered anew): it is kept.
+        if (j.identity.device == quint64(set.st_dev) && j.identity.inode == quint64(set.st_ino))
+            return Verdict::Play;
+        return refuse(QStringLiteral("an earlier version's journal for another file, or for "
+                                     "this data file on a disk numbered anew"));
     }
-    return Verdict::Refused;
+    SetIdentity current;
+    SetIdentity::readFile(records, &current);
+    if (!j.set.isValid() || !current.isValid() || current.id != j.set.id)
+        return refuse(QStringLiteral("the journal of another data file"));
+    // The change writes the next count as one of its overwrites: the count on the disk is
+    // the journal's (nothing of it may have reached the disk, or anything but the count)
+    // or one more (any part of it).
+    if (current.changes == j.set.changes || current.changes == j.set.changes + 1)
+        return Verdict::Play;
+    if (current.changes > j.set.changes + 1)
+        return Verdict::Stale;
+    return refuse(QStringLiteral("a change later than the data file has seen (change %1, the "
+                                 "data file has seen %2): the data file is an older copy")
+                      .arg(j.set.changes + 1)
+                      .arg(current.changes));
 }
 } // namespace
 
@@ -424,20 +455,20 @@ QStringList SetJournal::journalPaths(const QString& refPath)
 
 QStringList SetJournal::writerPaths(const QString& refPath)
 {
-    QStringList paths = journalPaths(refPath);
-    struct stat st = {};
-    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0 || !setIsOwnAlone(st))
-        paths.removeLast();
-    return paths;
+    return { journalPaths(refPath).first() };
 }
 
 QString SetJournal::unsharedJournal(const QString& refPath)
 {
     struct stat st = {};
-    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0 || setIsOwnAlone(st))
+    if (::stat(QFile::encodeName(refPath).constData(), &st) != 0)
         return QString();
     const QString beside = journalPaths(refPath).first();
     const QString folder = QFileInfo(beside).absolutePath();
+    struct stat taken = {};
+    if (::lstat(QFile::encodeName(beside).constData(), &taken) == 0 && !S_ISREG(taken.st_mode)
+        && !S_ISLNK(taken.st_mode))
+        return failureAt(beside, EEXIST); // something that is no journal holds its place
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS)
         == 0)
         return QString();
@@ -445,7 +476,7 @@ QString SetJournal::unsharedJournal(const QString& refPath)
     struct stat found = {};
     const QByteArray name = QFile::encodeName(beside);
     if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode)
-        && userMayWrite(ownerSeen(beside, found.st_uid), st)
+        && found.st_nlink == 1 && userMayWrite(ownerSeen(beside, found.st_uid), st)
         && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
         return QString();
     return failureAt(folder, EACCES);
@@ -470,7 +501,7 @@ void SetJournal::attach(int id, DataFile* file)
         file->setJournal(this, id);
 }
 
-void SetJournal::close()
+void SetJournal::close(bool keepFile)
 {
     settleInside();
     if (depth > 0) {
@@ -487,7 +518,7 @@ void SetJournal::close()
         fd = -1;
         knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
-        if (!blocked && QFile::remove(journalPath))
+        if (!blocked && !keepFile && QFile::remove(journalPath))
             DiskTrace::tellPath(DiskTrace::Remove, journalPath);
     }
     journalPath.clear();
@@ -527,8 +558,24 @@ bool SetJournal::openJournalFile()
     return false;
 }
 
+bool SetJournal::makeFile()
+{
+    if (candidates.isEmpty() || !openJournalFile())
+        return false;
+    if (!nameSynced) {
+        syncFolder(QFileInfo(journalPath).absolutePath());
+        nameSynced = true;
+    }
+    return true;
+}
+
 bool SetJournal::startChange()
 {
+    QString why;
+    if (prepare && !prepare(&why)) {
+        lastFailure = why;
+        return false;
+    }
     if (!openJournalFile())
         return false;
     char head[HeaderBytes];
@@ -539,7 +586,10 @@ bool SetJournal::startChange()
         baseSize[i] = files[i] && files[i]->isOpen() ? files[i]->diskSize() : -1;
         put64(head + 20 + 8 * i, quint64(baseSize[i]));
     }
-    putIdentity(head + IdentityAt, files[0]);
+    std::memset(head + IdentityAt, 0, SetIdentity::IdBytes);
+    if (setId.isValid())
+        std::memcpy(head + IdentityAt, setId.id.constData(), SetIdentity::IdBytes);
+    put64(head + ChangesAt, setId.changes);
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
@@ -558,6 +608,37 @@ bool SetJournal::startChange()
     // Records named before anything was written: a note fails nothing (see noteRecord).
     laterNotes.insert(laterNotes.end(), notes.begin(), notes.end());
     notes.clear();
+    // The identity block's old bytes go first, with the header: the change counts itself
+    // there at its end, and whatever sync protects its first overwrite protects them too.
+    identityEntryEnd = 0;
+    counted = false;
+    if (setId.isValid() && baseSize[0] >= SetIdentity::BlocksEnd) {
+        if (!journalRange(
+                0, SetIdentity::IdentityAt, SetIdentity::IdentityAt + SetIdentity::IdentityBytes))
+            return false;
+        identityEntryEnd = journalEnd;
+    }
+    return true;
+}
+
+// The change's count goes to the records file once the journal on the disk holds the old
+// one: a put-back takes it back with the change. A change whose journal was never synced
+// (one of derived files alone) leaves the count, and a journal of it plays back nothing
+// that matters.
+bool SetJournal::countChange()
+{
+    if (identityEntryEnd == 0 || syncedEnd < identityEntryEnd || !files[0]
+        || !files[0]->isOpen())
+        return true;
+    SetIdentity next = setId;
+    ++next.changes;
+    if (!files[0]->writeUnjournaled(next.identityBlock(), SetIdentity::IdentityAt)) {
+        lastFailure = reasonOf(errno ? errno : EIO);
+        failed = true;
+        return false;
+    }
+    written[0] = true;
+    counted = true;
     return true;
 }
 
@@ -934,6 +1015,8 @@ int SetJournal::endChange()
 
 void SetJournal::forgetChange()
 {
+    identityEntryEnd = 0;
+    counted = false;
     started = false;
     failed = false;
     implicitChange = false;
@@ -971,7 +1054,12 @@ int SetJournal::commit(bool sync, QString* reason)
     // says that the caller counts on it (the files are synced either way).
     Q_UNUSED(sync);
     QString why;
+    if (!failed)
+        countChange();
+    const bool counts = counted;
     if (!failed && syncFiles(&why)) {
+        if (counts)
+            ++setId.changes;
         // The change is whole in the synced files: it is done even when the journal's
         // emptying did not reach the disk (a power cut would then take it back whole); the
         // set takes no more writes this session (stuck()).
@@ -995,6 +1083,9 @@ int SetJournal::commitLater(QString* reason)
 {
     if (depth != 1 || !started || failed || blocked || laterRunning || laterUntold)
         return commit(true, reason);
+    if (!countChange())
+        return commit(true, reason);
+    laterChanges = setId.changes + (counted ? 1 : 0);
     depth = 0;
     rolledBack = false;
     implicitChange = false;
@@ -1059,6 +1150,7 @@ void SetJournal::settleInside()
     laterOutcome = 0;
     if (laterSynced) {
         knownEmpty = laterCut;
+        setId.changes = laterChanges;
         // The change is in the synced files; a journal whose emptying the disk may not have
         // would take it back at the next opening: nothing more is written this session.
         if (!laterEmptied) {
@@ -1260,15 +1352,17 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
     return 1;
 }
 
-QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
+QByteArray SetJournal::reframed(const QByteArray& journal, const SetIdentity& id)
 {
-    if (journal.size() < HeaderBytes)
+    if (journal.size() < HeaderBytes || std::memcmp(journal.constData(), Magic, 12) != 0)
         return journal;
     QByteArray bytes = journal;
     char* const head = bytes.data();
     const quint32 oldSum = get32(head + HeaderBytes - 4);
-    put64(head + IdentityAt, id.device);
-    put64(head + IdentityAt + 8, id.inode);
+    std::memset(head + IdentityAt, 0, SetIdentity::IdBytes);
+    if (id.isValid())
+        std::memcpy(head + IdentityAt, id.id.constData(), SetIdentity::IdBytes);
+    put64(head + ChangesAt, id.changes);
     const quint32 newSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, newSum);
     qint64 at = HeaderBytes;
@@ -1281,6 +1375,41 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
         at += EntryHead + length + 4;
     }
     return bytes;
+}
+
+QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
+{
+    if (journal.size() < OldHeaderBytes || std::memcmp(journal.constData(), OldMagic, 12) != 0)
+        return journal;
+    QByteArray bytes = journal;
+    char* const head = bytes.data();
+    const quint32 oldSum = get32(head + OldHeaderBytes - 4);
+    put64(head + IdentityAt, id.device);
+    put64(head + IdentityAt + 8, id.inode);
+    const quint32 newSum = sum(0, head, OldHeaderBytes - 4);
+    put32(head + OldHeaderBytes - 4, newSum);
+    qint64 at = OldHeaderBytes;
+    while (at + EntryHead + 4 <= bytes.size()) {
+        const qint64 length = qint64(get32(head + at + 12));
+        if (length > PieceBytes || at + EntryHead + length + 4 > bytes.size()
+            || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
+            break;
+        put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
+        at += EntryHead + length + 4;
+    }
+    return bytes;
+}
+
+SetIdentity SetJournal::namedSet(const QByteArray& journal)
+{
+    SetIdentity id;
+    if (journal.size() < HeaderBytes || std::memcmp(journal.constData(), Magic, 12) != 0)
+        return id;
+    id.id = journal.mid(int(IdentityAt), SetIdentity::IdBytes);
+    if (id.id.count('\0') == SetIdentity::IdBytes)
+        id.id.clear();
+    id.changes = get64(journal.constData() + ChangesAt);
+    return id;
 }
 
 bool SetJournal::pending(const QStringList& paths)

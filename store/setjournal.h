@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "setidentity.h"
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/types.h>
@@ -33,9 +35,8 @@ public:
     SetJournal(const SetJournal&) = delete;
     SetJournal& operator=(const SetJournal&) = delete;
 
-    // The set a journal belongs to: device and inode of its records file. A copy of the set
-    // is another set; the set renamed, or reached by another path (a link to its folder,
-    // another mount point), is the same one.
+    // How journals before set identities named their set: device and inode of its records
+    // file. Read to play such a journal back; never written.
     struct Identity {
         quint64 device = 0;
         quint64 inode = 0;
@@ -47,23 +48,37 @@ public:
     static Identity identityOf(const QString& refPath);
 
     // Where an opening looks for the journal of the records file refPath: beside it (a
-    // hidden file in the records file's real folder), then in the settings folder's folder
-    // of marks, filed by the set's identity.
+    // hidden file in the records file's real folder, found by the set's name, so that it
+    // goes wherever the set goes with it), then where earlier versions kept the journal of
+    // a set no other user could write (the settings folder, filed by device and inode).
     static QStringList journalPaths(const QString& refPath);
-    // Where a writer keeps it: beside the set, where every writer of the set looks; the
-    // settings folder too only for a set no other user may write.
+    // Where a writer keeps it: beside the set, where every writer of the set looks.
     static QStringList writerPaths(const QString& refPath);
-    // Why the journal of a set that other users may write cannot lie where they all look
-    // (empty when it can, or when the set is this user's alone): such a set is only read.
+    // Why the journal cannot lie beside the set (the folder takes no new file); empty when
+    // it can. Such a set is only read.
     static QString unsharedJournal(const QString& refPath);
+
+    // The set's identity as its records file holds it: each journal names it, with the
+    // changes it has seen through, and each change that writes the records file's bytes
+    // counts one more as one of its own overwrites. Without one (a set written elsewhere)
+    // the journal names none and counts nothing.
+    void setIdentity(const SetIdentity& identity) { setId = identity; }
+    SetIdentity identity() const { return setId; }
+    // Called before a change's first write: what must be on the disk before a journal
+    // names the set (its identity, the writer's session). A change it fails (false, with
+    // the reason) writes nothing.
+    void setPrepare(std::function<bool(QString*)> hook) { prepare = std::move(hook); }
+    // Makes the journal file now, its name on the disk: from the first write of a session a
+    // journal lies beside the set until the session ends.
+    bool makeFile();
 
     // Starts journaling the files of one set: the journal goes to the first of paths that
     // can be written when the first change needs it.
     void open(const QStringList& paths);
     void attach(int id, DataFile* file);
-    // Removes the empty journal; a journal holding a change that could not be put back
-    // stays for the next opening.
-    void close();
+    // Removes the empty journal (unless keepFile); a journal holding a change that could
+    // not be put back stays for the next opening.
+    void close(bool keepFile = false);
     bool isOpen() const { return !candidates.isEmpty(); }
 
     // A change: begin and commit nest, the outermost commit ends the change. commit: 0;
@@ -133,11 +148,15 @@ public:
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
         QString* error, QList<int>* removed = nullptr);
-    // The journal's bytes with its header naming the set id and its sums made again, for
-    // tests and fuzzing, which make journals of sets they write: the entries whose sums
-    // held under the old header hold under the new one; the first that did not, and all
-    // after it, stay as they were.
+    // The journal's bytes with its header naming the set (and the change count) and its
+    // sums made again, for tests and fuzzing, which make journals of sets they write: the
+    // entries whose sums held under the old header hold under the new one; the first that
+    // did not, and all after it, stay as they were.
+    static QByteArray reframed(const QByteArray& journal, const SetIdentity& id);
+    // The same for a journal of an earlier version, which names device and inode.
     static QByteArray reframed(const QByteArray& journal, const Identity& id);
+    // What a journal's header names: its set, and whether it is an earlier version's.
+    static SetIdentity namedSet(const QByteArray& journal);
     // Whether a journal at one of paths holds a change to put back.
     static bool pending(const QStringList& paths);
 
@@ -147,6 +166,7 @@ public:
 
 private:
     bool openJournalFile();
+    bool countChange();
     bool enter(int id);
     bool startChange();
     bool appendEntry(int id, qint64 offset, qint64 length);
@@ -163,6 +183,13 @@ private:
 
     QStringList candidates;
     QString journalPath;
+    SetIdentity setId;
+    std::function<bool(QString*)> prepare;
+    // Where the entry keeping the identity block's old bytes ends: the count is written only
+    // once the disk has it.
+    qint64 identityEntryEnd = 0;
+    bool counted = false; // this change wrote the next count
+    quint64 laterChanges = 0; // the count a change committed later brings, once settled
     int fd = -1;
     DataFile* files[Files] = {};
     int depth = 0;

@@ -1,5 +1,6 @@
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafile.h"
 #include "datamodel.h"
 #include "desktop.h"
@@ -727,8 +728,13 @@ void tst_FileCommands::fullIndexSetReopensQuietly()
             full = model->database()->indexFull();
         }
         QVERIFY(full);
-        QVERIFY(QFileInfo::exists(mark));
+        SetIdentity identity;
+        quint32 state = 0;
+        QVERIFY(SetIdentity::readFile(file, &identity, &state));
+        QCOMPARE(state, quint32(SetIdentity::WriterSession));
         window.closeDataFiles();
+        QVERIFY(SetIdentity::readFile(file, &identity, &state));
+        QCOMPARE(state, 0u);
         QVERIFY(!QFileInfo::exists(mark));
     }
     const QByteArray index = TestSupport::readAll(makeFileName(file, ".idx"));

@@ -518,7 +518,7 @@ void tst_LongCommands::restoreManyAsOneByOne()
         for (short p : chosen)
             QCOMPARE(model->undeleteRecord(p), int(p));
     }
-    QCOMPARE(TestSupport::readAll(many), TestSupport::readAll(single));
+    QCOMPARE(TestSupport::readSetFile(many), TestSupport::readSetFile(single));
 }
 
 void tst_LongCommands::sendShowsProgress()

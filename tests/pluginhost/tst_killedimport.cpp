@@ -429,7 +429,7 @@ void TestKilledImport::budgetedBatchesGiveTheSameFiles()
                 + QFileInfo(path).completeBaseName() + QLatin1String(suffix);
             const QString other = QFileInfo(expected).path() + QLatin1Char('/')
                 + QFileInfo(expected).completeBaseName() + QLatin1String(suffix);
-            QVERIFY2(TestSupport::readAll(base) == TestSupport::readAll(other), suffix);
+            QVERIFY2(TestSupport::readSetFile(base) == TestSupport::readSetFile(other), suffix);
         }
     }
 }

@@ -119,6 +119,11 @@ inline QStringList rebuiltWalk(DataSet& set)
                 copy + QLatin1String(suffix)))
             return {};
     }
+    // The set is open for writing: its journal goes with the copy.
+    const QString journal = set.folder.filePath(QStringLiteral(".fields.ref.journal"));
+    QFile::remove(set.folder.filePath(QStringLiteral(".copy.ref.journal")));
+    if (QFileInfo::exists(journal))
+        QFile::copy(journal, set.folder.filePath(QStringLiteral(".copy.ref.journal")));
     DataModel rebuilt;
     rebuilt.setDatabaseFileNames(copy + QStringLiteral(".ref"));
     if (rebuilt.openDatabase(QIODevice::ReadWrite) != 0)

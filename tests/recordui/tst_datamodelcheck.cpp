@@ -52,6 +52,14 @@ void openSecondStore()
 
 // The data-file check through the record model: the store's files are checked and
 // repaired, and the list, the selection and unsaved edits outlive the check.
+// A records file's bytes less its identity and state blocks (record 0, 512 to 1072).
+static QByteArray withoutBlocks(QByteArray bytes)
+{
+    if (bytes.size() >= 1072)
+        bytes.replace(512, 560, QByteArray(560, '\0'));
+    return bytes;
+}
+
 class tst_DataModelCheck : public QObject
 {
     Q_OBJECT
@@ -431,7 +439,7 @@ void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
         child.initializeDatabase();
         // The journal's header, the note of the record, the link word's old bytes, the link
         // word: killed before the header's old bytes go to the journal.
-        writesBeforeKill = 5;
+        writesBeforeKill = 7;
         DataFile::setBeforeWrite(killAtWrite);
         child.deleteRecords({ 2 }, false, false);
         _exit(3);
@@ -448,11 +456,17 @@ void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
     model.initializeDatabase();
     QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));
     QCOMPARE(model.findKey(QStringLiteral("Adams P")), 2);
-    QCOMPARE(TestSupport::readAll(path), whole);
+    // As whole but for the state that says this session writes the set.
+    QCOMPARE(withoutBlocks(TestSupport::readAll(path)), withoutBlocks(whole));
     model.closeDatabase();
 
-    // The link word alone says deleted, as the cut-off delete left it without a journal.
+    // The link word alone says deleted, as the cut-off delete left it without a journal:
+    // the set says a writer had it, and is written only at the user's word.
     QVERIFY(TestSupport::writeAll(path, cutOff));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(model.database()->openNotes() & DataBase::OpenJournalMissing);
+    model.closeDatabase();
+    model.database()->setAcceptMissingJournal(true);
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
     QCOMPARE(order(model), QStringList({ "1", "2", "3", "4" }));

@@ -3,6 +3,7 @@
 
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "recordimage.h"
@@ -155,6 +156,16 @@ namespace Refused
         QByteArrayList files;
         for (const QString& suffix : suffixes)
             files << TestSupport::readAll(makeFileName(path, suffix));
+        return files;
+    }
+
+    // The files less the records file's state block, which says whether a writer had the
+    // set open: a put-back leaves it.
+    inline QByteArrayList withoutState(QByteArrayList files)
+    {
+        if (!files.isEmpty() && files.first().size() >= SetIdentity::BlocksEnd)
+            files.first().replace(int(SetIdentity::StateAt), SetIdentity::StateBytes,
+                QByteArray(SetIdentity::StateBytes, '\0'));
         return files;
     }
 

@@ -1,6 +1,7 @@
 #include "changefixture.h"
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafilecheck.h"
 #include "indexfile.h"
 #include "limitedwrites.h"
@@ -98,13 +99,24 @@ bool runBatchSequence(DataBase* db, const QList<int>& commitAt, bool later = fal
     return !batched || db->endBatch() == 0;
 }
 
+// A set's bytes less its identity and state, which name the set and count its changes (a
+// batch is one change where stores one at a time are many).
+QByteArray setBytes(const QString& path)
+{
+    QByteArray bytes = TestSupport::readAll(path);
+    if (path.endsWith(QLatin1String(".ref")) && bytes.size() >= SetIdentity::BlocksEnd)
+        bytes.replace(int(SetIdentity::IdentityAt), int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt),
+            QByteArray(int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt), '\0'));
+    return bytes;
+}
+
 // The three files of the sets at the two bases hold the same bytes, and some.
 void compareSetBytes(const QString& want, const QString& got)
 {
     for (const QString& ext : batchSetFiles) {
-        const QByteArray a = TestSupport::readAll(want + ext);
+        const QByteArray a = setBytes(want + ext);
         QVERIFY(!a.isEmpty());
-        QVERIFY2(a == TestSupport::readAll(got + ext), qPrintable(ext));
+        QVERIFY2(a == setBytes(got + ext), qPrintable(ext));
     }
 }
 

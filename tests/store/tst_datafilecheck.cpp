@@ -1347,7 +1347,8 @@ void TestDataFileCheck::fullIndexIsNotCalledHealthy()
     QCOMPARE(c.indexFull(), full);
     QVERIFY(c.allRepaired());
     if (!full) {
-        QCOMPARE(c.recordsLackingKeys(), -1);
+        // An index with room is counted too: every record has its keys.
+        QCOMPARE(c.recordsLackingKeys(), 0);
         QCOMPARE(c.notes(), QString());
         return;
     }

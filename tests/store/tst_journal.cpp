@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "datafileutilities.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 #include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -530,19 +531,26 @@ void TestJournal::damagedJournalIsNotPlayed()
         QVERIFY(!QFileInfo::exists(journal));
         QCOMPARE(Refused::snapshot(path), before);
     }
-    // Nor is a pipe read, which would wait for a writer; a change then journals in the
-    // settings folder.
+    // Nor is a pipe read, which would wait for a writer, or removed: the set, whose journal
+    // has no place, is only read, and the opening names the pipe.
     QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
     QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
     QCOMPARE(Journaled::playBack(path), 0);
     {
         auto db = Refused::openSet(path, false);
         QVERIFY(db);
-        QCOMPARE(Refused::change(db.get(), 3, Refused::itemsWithPieces(1, 0, u's')),
-            int(DataBase::PutExisting));
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenJournalUnshared);
+        QVERIFY(db->takeBackFailure().startsWith(journal));
     }
     QVERIFY(QFileInfo(journal).exists());
     QVERIFY(QFile::remove(journal));
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 3, Refused::itemsWithPieces(1, 0, u's')),
+            int(DataBase::PutExisting));
+    }
     // A symbolic link in the journal's place is never followed.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(TestSupport::writeAll(elsewhere, QByteArray("keep")));
@@ -577,7 +585,8 @@ void TestJournal::changeOfLongFileIsPutBack()
     // Killed in the middle of the new chain's writes.
     QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
     QCOMPARE(Journaled::playBack(path), 1);
-    QVERIFY(Refused::snapshot(path) == before);
+    // Back as before, but for the state that says a writer ended without closing the set.
+    QVERIFY(Refused::withoutState(Refused::snapshot(path)) == Refused::withoutState(before));
 }
 
 void TestJournal::sessionGoesOnAfterAFailedWrite_data()

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafileutilities.h"
+#include "setidentity.h"
 #include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -128,7 +129,7 @@ private slots:
     }
     void journalIsAsPrivateAsTheSet_data();
     void journalIsAsPrivateAsTheSet();
-    void copiedSetDoesNotPlayTheOriginalsJournal();
+    void copiedSetPlaysItsJournal();
     void renamedOrLinkedSetFindsItsJournal();
     void plantedJournalIsLeft_data();
     void plantedJournalIsLeft();
@@ -182,9 +183,9 @@ void TestJournalOwners::journalIsAsPrivateAsTheSet()
     QCOMPARE(writer->endChange(), 0);
 }
 
-// A copy of the set, journal and all, is another set: the original's cut-off change is
-// never played over it; the original still plays it.
-void TestJournalOwners::copiedSetDoesNotPlayTheOriginalsJournal()
+// A copy of the set, journal and all (a folder copied, the set moved to another disk), is
+// the set: its cut-off change is played over the copy as over the original.
+void TestJournalOwners::copiedSetPlaysItsJournal()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.ref"));
@@ -204,26 +205,23 @@ void TestJournalOwners::copiedSetDoesNotPlayTheOriginalsJournal()
             file, dir.filePath(QStringLiteral("copy/")) + QFileInfo(file).fileName()));
     }
     QVERIFY(SetJournal::pending({ Owners::journalOf(copy) }));
-    {
-        auto db = Refused::openSet(copy, false);
+    for (const QString& set : { copy, path }) {
+        auto db = Refused::openSet(set, false);
         QVERIFY(db);
-        QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+        QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
         QVERIFY(db->databaseWritable());
+        db.reset();
+        QVERIFY(!SetJournal::pending(SetJournal::journalPaths(set)));
+        QCOMPARE(Refused::readAllRecords(set), records);
     }
-    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(copy)));
-    auto db = Refused::openSet(path, false);
-    QVERIFY(db);
-    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
-    db.reset();
-    QCOMPARE(Refused::readAllRecords(path), records);
 }
 
 // The set renamed with its journal, or reached by other names (its files linked into
-// another folder, as another mount point shows them), finds its own journal, wherever it
-// was kept.
+// another folder with its journal, as another mount point shows the same folder), finds its
+// own journal: it names the set by the set's identity, not by a path or a device.
 void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
 {
-    for (const bool inSettings : { false, true }) {
+    for (const bool linked : { false, true }) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("set.ref"));
         QList<QStringList> records;
@@ -235,16 +233,9 @@ void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
                          return Owners::changeTitle(db, Refused::ChangedRecord, u'z');
                      }),
             1);
-        QString journal = Owners::journalOf(path);
-        if (inSettings) {
-            // Where a folder that took no new file sent it.
-            const QString kept = SetJournal::journalPaths(path).last();
-            QVERIFY(QDir().mkpath(QFileInfo(kept).path()));
-            QVERIFY(QFile::rename(journal, kept));
-            journal = kept;
-        }
+        QVERIFY(SetJournal::pending({ Owners::journalOf(path) }));
         QString other;
-        if (inSettings) {
+        if (linked) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
             other = dir.filePath(QStringLiteral("elsewhere/shared.ref"));
             // Hard links: the same files under another name and folder.
@@ -257,8 +248,8 @@ void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
             other = dir.filePath(QStringLiteral("renamed.ref"));
             for (const QString& suffix : Refused::suffixes)
                 QVERIFY(QFile::rename(makeFileName(path, suffix), makeFileName(other, suffix)));
-            QVERIFY(QFile::rename(journal, Owners::journalOf(other)));
         }
+        QVERIFY(QFile::rename(Owners::journalOf(path), Owners::journalOf(other)));
         auto db = Refused::openSet(other, false);
         QVERIFY(db);
         QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
@@ -269,6 +260,7 @@ void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
 
 void TestJournalOwners::plantedJournalIsLeft_data()
 {
+    // A journal of another set is kept and named whoever wrote it.
     QTest::addColumn<bool>("otherOwner");
     QTest::addColumn<bool>("ofThisSet");
     QTest::addColumn<bool>("played");
@@ -296,6 +288,12 @@ void TestJournalOwners::plantedJournalIsLeft()
     const QString copy = dir.filePath(QStringLiteral("copy.ref"));
     for (const QString& suffix : Refused::suffixes)
         QVERIFY(QFile::copy(makeFileName(path, suffix), makeFileName(copy, suffix)));
+    if (!ofThisSet) {
+        // Another set: an identity of its own.
+        QFile refs(copy);
+        QVERIFY(refs.open(QIODevice::ReadWrite));
+        QVERIFY(SetIdentity::write(refs.handle(), SetIdentity::fresh(), 0));
+    }
     {
         auto db = Refused::openSet(copy, false);
         QVERIFY(db);
@@ -303,8 +301,10 @@ void TestJournalOwners::plantedJournalIsLeft()
     }
     QByteArray journal = Owners::changeJournal(copy, u'z');
     QVERIFY(!journal.isEmpty());
+    SetIdentity own;
+    QVERIFY(SetIdentity::readFile(path, &own));
     if (ofThisSet)
-        journal = SetJournal::reframed(journal, SetJournal::identityOf(path));
+        journal = SetJournal::reframed(journal, own);
     QVERIFY(TestSupport::writeAll(Owners::journalOf(path), journal));
     if (otherOwner) {
         Owners::madeUpOwner = 4242;
@@ -314,14 +314,15 @@ void TestJournalOwners::plantedJournalIsLeft()
         auto db = Refused::openSet(path, false);
         QVERIFY(db);
         const bool refused = db->openNotes() & DataBase::OpenJournalRefused;
-        QCOMPARE(refused, otherOwner);
-        QCOMPARE(!db->databaseWritable(), otherOwner);
+        QCOMPARE(refused, otherOwner || !ofThisSet);
+        QCOMPARE(!db->databaseWritable(), otherOwner || !ofThisSet);
         QCOMPARE(bool(db->openNotes() & DataBase::OpenChangeTakenBack), played && opening == 0);
         if (refused)
             QVERIFY(db->takeBackFailure().contains(Owners::journalOf(path)));
         db.reset();
         QCOMPARE(Refused::readAllRecords(path) == records, !played);
-        QCOMPARE(QFileInfo::exists(Owners::journalOf(path)), otherOwner);
+        // Nothing that may be a journal of the set is removed on a guess.
+        QCOMPARE(QFileInfo::exists(Owners::journalOf(path)), otherOwner || !ofThisSet);
     }
 }
 

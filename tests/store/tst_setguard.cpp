@@ -1,6 +1,7 @@
 #include "changefixture.h"
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "datafileutilities.h"
@@ -231,6 +232,14 @@ private:
 };
 
 // Leaves the mark a program killed while writing the set leaves; empty when it could not.
+// Whether the set's own state says that a writer has it open.
+bool sessionOpen(const QString& path)
+{
+    SetIdentity identity;
+    quint32 flags = 0;
+    return SetIdentity::readFile(path, &identity, &flags) && (flags & SetIdentity::WriterSession);
+}
+
 QString leaveOpenMark(const QString& path)
 {
     const QString mark = DataBase::openMarkPath(path);
@@ -505,8 +514,9 @@ void TestSetGuard::cutRecordsFileKeepsWholeRecords()
     QCOMPARE(Refused::checkSet(path, dir.path()), allSound);
 }
 
-// The mark is in the settings folder, not beside the set: made by the first write after
-// opening, removed by a clean close.
+// With locks the set's own state says that a writer has it open: set by the first write
+// after opening, cleared by a clean close. No mark is written in the settings folder, and
+// only the journal lies beside the set while the session writes.
 void TestSetGuard::markLastsFromFirstWriteToClose()
 {
     QTemporaryDir dir;
@@ -516,16 +526,19 @@ void TestSetGuard::markLastsFromFirstWriteToClose()
         QVERIFY(db);
     }
     const QString mark = DataBase::openMarkPath(path);
-    QVERIFY(!mark.startsWith(dir.path()));
-    QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!sessionOpen(path));
     auto db = openSet(path, false);
     QVERIFY(db);
-    QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!sessionOpen(path));
     QCOMPARE(storeNew(db.get(), numbered(1)), int(DataBase::PutNew));
-    QVERIFY(QFileInfo::exists(mark));
-    db->closeDataBase();
+    QVERIFY(sessionOpen(path));
     QVERIFY(!QFileInfo::exists(mark));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral(".mark.ref.journal"), QStringLiteral("mark.idx"),
+            QStringLiteral("mark.ovf"), QStringLiteral("mark.ref") }));
+    db->closeDataBase();
+    QVERIFY(!sessionOpen(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 void TestSetGuard::readOnlyOpeningOfLeftOpenSet()
@@ -1179,28 +1192,25 @@ void TestSetGuard::markNotWritableWithoutLocks()
     QCOMPARE(missingKeys(db.get(), 6), QString());
 }
 
-// With locks the mark only tells of a crash: where the settings folder takes none, the
-// user is told and the mark goes beside the set for the session.
+// With locks the set's own state tells of a crash: a settings folder that takes no mark
+// changes nothing, and nothing but the journal goes beside the set.
 void TestSetGuard::markNotWritableWithLocks()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("local.ref"));
     QCOMPARE(createNumbered(path, 5), QString());
     const QString beside = DataBase::besideMarkPath(path);
-    QCOMPARE(QFileInfo(beside).path(), dir.path());
     BlockedMarkFolder blocked;
     QVERIFY(blocked.blocked);
     auto db = openSet(path, false);
     QVERIFY(db);
     QVERIFY(db->databaseWritable());
-    QVERIFY(db->openNotes() & DataBase::OpenMarkNotWritten);
-    QVERIFY(db->markFailure().startsWith(DataBase::openMarkPath(path) + QStringLiteral(": ")));
-    QCOMPARE(db->markBesideSet(), beside);
-    QVERIFY(!QFileInfo::exists(beside));
+    QCOMPARE(db->openNotes(), 0);
     QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
-    QVERIFY(QFileInfo::exists(beside));
-    db.reset();
+    QVERIFY(sessionOpen(path));
     QVERIFY(!QFileInfo::exists(beside));
+    db.reset();
+    QVERIFY(!sessionOpen(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
@@ -1224,7 +1234,7 @@ void TestSetGuard::killedStoresWithoutMarkFolder()
                 kill,
                 [&](auto reportStep) {
                     auto db = openSet(path, false);
-                    if (!db || !(db->openNotes() & DataBase::OpenMarkNotWritten))
+                    if (!db || !db->databaseWritable())
                         return;
                     for (int i = 1; i <= 150; ++i) {
                         if (!DataBase::isStored(storeNew(db.get(), numbered(i))) || !reportStep())
@@ -1423,9 +1433,10 @@ void TestSetGuard::fullIndexClosesProperly()
         if (batched)
             QCOMPARE(db->endBatch(), 0);
         QVERIFY(firstMissing > 1);
-        QVERIFY(QFileInfo::exists(mark));
+        QVERIFY(withoutLocks ? QFileInfo::exists(mark) : sessionOpen(path));
     }
     QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!sessionOpen(path));
     auto db = openSet(path, false);
     QVERIFY(db);
     // Nothing rebuilt; the opening only notes that the index is full.
@@ -1545,10 +1556,11 @@ void TestSetGuard::markLostAfterOpeningIsTold_data()
     QTest::newRow("session ended inside the index update") << true;
 }
 
-// The settings folder stops taking the mark after the opening (its disk filled) and the
-// set's folder takes none beside it: the store says so at the first write. A session that
-// then ends without closing the set is found by the next opening from the last record,
-// which lacks its keys, and the index is rebuilt.
+// The settings folder stops taking marks after the opening (its disk filled) and the set's
+// folder takes none beside it: with locks nothing is lost, since the set's own state tells
+// of the session. A session that then ends without closing the set is found by the next
+// opening (from the last record, which lacks its keys, when the session closed), and the
+// index is rebuilt.
 void TestSetGuard::markLostAfterOpeningIsTold()
 {
     QFETCH(bool, cutOff);
@@ -1566,11 +1578,11 @@ void TestSetGuard::markLostAfterOpeningIsTold()
         QVERIFY(QDir().mkdir(beside));
         QSignalSpy told(db.get(), &DataBase::markNotKept);
         QCOMPARE(storeNew(db.get(), numbered(6)), int(DataBase::PutNew));
-        QCOMPARE(told.count(), 1);
-        QVERIFY(told.at(0).at(0).toString().startsWith(DataBase::openMarkPath(path)));
-        QCOMPARE(db->markLost(), told.at(0).at(0).toString());
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(db->markLost(), QString());
+        QVERIFY(sessionOpen(path));
         QCOMPARE(storeNew(db.get(), numbered(7)), int(DataBase::PutNew));
-        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.count(), 0);
         db.reset();
     }
     QVERIFY(QDir().rmdir(beside));

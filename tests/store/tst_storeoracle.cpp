@@ -1,6 +1,7 @@
 // The record store against itself: the index kept up to date store by store must equal one
 // rebuilt from the records, and what is written must read back unchanged after a reopen.
 #include "database.h"
+#include "setjournal.h"
 #include "indexentries.h"
 #include "names.h"
 #include "storefixture.h"
@@ -74,6 +75,13 @@ QStringList rebuiltWalk(const QString& base, const QString& folder, int count)
             return {};
         }
     }
+    // The set is open for writing: its journal goes with the copy, as with any copy of a
+    // set that a writer has open.
+    const QString journal = SetJournal::journalPaths(base + QStringLiteral(".ref")).first();
+    const QString copiedJournal = SetJournal::journalPaths(copy + QStringLiteral(".ref")).first();
+    QFile::remove(copiedJournal);
+    if (QFileInfo::exists(journal))
+        QFile::copy(journal, copiedJournal);
     auto db = openSetInStoreoracle(copy, false);
     if (!db || db->recordNumber() != count || db->renewIndexFile(db->indexSettings()) != 0
         || !db->indexReady() || !keyWalk(db.get()).isEmpty()) {

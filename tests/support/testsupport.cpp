@@ -26,6 +26,18 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+QByteArray readSetFile(const QString& path)
+{
+    // The records file's identity and state blocks (record 0, bytes 512 to 1072): they name
+    // the set and count its changes, which two sets built alike do not share.
+    constexpr int From = 512;
+    constexpr int To = 1072;
+    QByteArray bytes = readAll(path);
+    if (path.endsWith(QLatin1String(".ref")) && bytes.size() >= To)
+        bytes.replace(From, To - From, QByteArray(To - From, '\0'));
+    return bytes;
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -11,6 +11,9 @@ namespace TestSupport {
 QString dataPath(const QString& name);
 // Whole file contents, or an empty array when it cannot be read.
 QByteArray readAll(const QString& path);
+// A data file's bytes for comparing two sets built alike: a records file less the blocks
+// that name the set and count its changes.
+QByteArray readSetFile(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);
 // 16-bit little-endian value at a byte offset of an array.
 int word(const QByteArray& bytes, int offset);

@@ -1,0 +1,559 @@
+#include "changefixture.h"
+#include "database.h"
+#include "datafile.h"
+#include "datafilecheckrun.h"
+#include "indexentries.h"
+#include "indexfile.h"
+#include "setidentity.h"
+#include "setjournal.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A set's identity and state live in its own records file: its journal names the set and
+// the change under way, so a cut-off change is put back wherever the set goes with its
+// journal, and never over another set or over later changes of the same one.
+namespace Identity
+{
+
+QString journalOf(const QString& path)
+{
+    return SetJournal::journalPaths(path).first();
+}
+
+QStringList setFiles(const QString& path)
+{
+    QStringList files;
+    for (const QString& suffix : Refused::suffixes)
+        files << makeFileName(path, suffix);
+    return files;
+}
+
+// Runs op on the set at path in a child killed at its n-th write: 1 killed, 0 done.
+int runKilled(const QString& path, int n, const std::function<bool(DataBase*)>& op)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        auto db = Refused::openSet(path, false);
+        if (!db)
+            _exit(3);
+        StoreFixture::killAtWriteNumber(n);
+        const bool done = op(db.get());
+        db.reset();
+        _exit(done ? 0 : 2);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGKILL ? 1 : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool growRecord(DataBase* db)
+{
+    return Refused::change(db, Refused::ChangedRecord, Refused::itemsWithPieces(13, 0, u'z'))
+        == DataBase::PutExisting;
+}
+
+// The set at path as a kill inside a change leaves it: the change's journal beside it and
+// the changed record's bytes torn, the earliest such kill. False when none was found.
+bool tornByAKill(const QString& path, const QByteArrayList& before)
+{
+    const QByteArrayList seed = Refused::snapshot(path);
+    for (int n = 2; n < 80; ++n) {
+        Refused::restore(path, seed);
+        QFile::remove(journalOf(path));
+        if (runKilled(path, n, growRecord) != 1)
+            return false;
+        const QByteArrayList now = Refused::withoutState(Refused::snapshot(path));
+        if (SetJournal::pending({ journalOf(path) }) && now.at(0) == Refused::withoutState(before).at(0)
+            && now.at(1) != before.at(1))
+            return true; // the new chain partly written over old and free records
+    }
+    return false;
+}
+
+bool moveSet(const QString& from, const QString& to, bool withJournal)
+{
+    for (const QString& suffix : Refused::suffixes) {
+        if (!QFile::rename(makeFileName(from, suffix), makeFileName(to, suffix)))
+            return false;
+    }
+    return !withJournal || QFile::rename(journalOf(from), journalOf(to));
+}
+
+bool copySet(const QString& from, const QString& to, bool withJournal)
+{
+    QStringList files = setFiles(from);
+    if (withJournal)
+        files << journalOf(from);
+    for (const QString& file : files) {
+        const QString target = QFileInfo(to).absolutePath() + QLatin1Char('/')
+            + QFileInfo(file).fileName().replace(
+                QFileInfo(from).completeBaseName(), QFileInfo(to).completeBaseName());
+        QFile::remove(target);
+        if (!QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+quint32 stateOf(const QString& path)
+{
+    SetIdentity identity;
+    quint32 flags = 0;
+    SetIdentity::readFile(path, &identity, &flags);
+    return flags;
+}
+
+quint64 changesOf(const QString& path)
+{
+    SetIdentity identity;
+    SetIdentity::readFile(path, &identity);
+    return identity.changes;
+}
+
+} // namespace Identity
+
+class TestSetIdentity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup() { DataFile::setBeforeWrite(nullptr); }
+    void newSetHasAnIdentity();
+    void changesAreCounted();
+    void cutChangeFollowsTheSet_data();
+    void cutChangeFollowsTheSet();
+    void renamedWithoutItsJournal();
+    void anotherSetUnderTheSameName();
+    void journalOfALaterChangeIsKept();
+    void hardLinkedJournalIsLeft();
+    void writerStateTravelsWithTheSet();
+    void indexBeingRemadeIsTold();
+    void checkRemakesAnIndexThatMissesRecords_data();
+    void checkRemakesAnIndexThatMissesRecords();
+};
+
+// A new set has an identity of its own; a copy has the same one, another set another.
+void TestSetIdentity::newSetHasAnIdentity()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.ref"));
+    const QString b = dir.filePath(QStringLiteral("b.ref"));
+    QVERIFY(Refused::openSet(a, true));
+    QVERIFY(Refused::openSet(b, true));
+    SetIdentity first;
+    SetIdentity second;
+    QVERIFY(SetIdentity::readFile(a, &first));
+    QVERIFY(SetIdentity::readFile(b, &second));
+    QVERIFY(first.id != second.id);
+    QCOMPARE(first.changes, quint64(0));
+    // The header's own fields are untouched: the blocks lie past them.
+    DataFile ref(RefRecordLength);
+    ref.setFileName(a);
+    QCOMPARE(ref.openFileToRead(), 1);
+    QCOMPARE(RefHeader::fieldText(ref.header().signature, 12), refDataFile());
+}
+
+// Each change that writes the set counts one; a batch is one; a change put back counts
+// none; a set without an identity (written elsewhere) gets one at its first write.
+void TestSetIdentity::changesAreCounted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("count.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 built = Identity::changesOf(path);
+    QVERIFY(built >= 8);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(Identity::growRecord(db.get()));
+        QCOMPARE(db->setIdentity().changes, built + 1);
+        db->beginBatch();
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(i % 3, 0, u'b')),
+                int(DataBase::PutNew));
+        QCOMPARE(db->endBatch(), 0);
+    }
+    QCOMPARE(Identity::changesOf(path), built + 2);
+    QCOMPARE(Identity::stateOf(path), 0u);
+
+    // Without an identity: the blocks zeroed, as another program leaves record 0.
+    {
+        QFile ref(path);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(SetIdentity::IdentityAt));
+        QVERIFY(ref.write(QByteArray(int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt), '\0'))
+            > 0);
+    }
+    SetIdentity none;
+    QVERIFY(!SetIdentity::readFile(path, &none));
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!SetIdentity::readFile(path, &none)); // opening writes nothing
+        QVERIFY(Identity::growRecord(db.get()));
+    }
+    SetIdentity given;
+    QVERIFY(SetIdentity::readFile(path, &given));
+    QCOMPARE(given.changes, quint64(1));
+}
+
+void TestSetIdentity::cutChangeFollowsTheSet_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its folder renamed") << QStringLiteral("folder");
+    QTest::newRow("renamed with its journal") << QStringLiteral("rename");
+    QTest::newRow("copied with its journal") << QStringLiteral("copy");
+    QTest::newRow("copied to another file system") << QStringLiteral("shm");
+}
+
+// A change cut off by a kill is put back wherever the set goes with its journal: another
+// path, another name, a copy, another disk (another device number), whatever the records
+// file's inode.
+void TestSetIdentity::cutChangeFollowsTheSet()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("one")));
+    QString path = dir.filePath(QStringLiteral("one/set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    std::unique_ptr<QTemporaryDir> other;
+    QString moved;
+    if (how == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).rename(QStringLiteral("one"), QStringLiteral("two")));
+        moved = dir.filePath(QStringLiteral("two/set.ref"));
+    } else if (how == QLatin1String("rename")) {
+        moved = dir.filePath(QStringLiteral("one/moved.ref"));
+        QVERIFY(Identity::moveSet(path, moved, true));
+    } else if (how == QLatin1String("copy")) {
+        moved = dir.filePath(QStringLiteral("copy.ref"));
+        QVERIFY(Identity::copySet(path, moved, true));
+    } else {
+        other.reset(new QTemporaryDir(QStringLiteral("/dev/shm/vorn-identity-XXXXXX")));
+        struct stat a = {};
+        struct stat b = {};
+        if (!other->isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &a) != 0
+            || ::stat(QFile::encodeName(other->path()).constData(), &b) != 0
+            || a.st_dev == b.st_dev)
+            QSKIP("no second file system here");
+        moved = other->filePath(QStringLiteral("set.ref"));
+        QVERIFY(Identity::copySet(path, moved, true));
+    }
+    auto db = Refused::openSet(moved, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(moved), records);
+    QCOMPARE(Refused::checkSet(moved, QFileInfo(moved).path()), QVector<bool>(4, true));
+}
+
+// Renamed without its journal (the hidden file stays behind), the set says so and is only
+// read; written anyway at the user's word, it goes on from there, and its old journal,
+// met again under the old name, is stale and goes without being played over the changes
+// made since.
+void TestSetIdentity::renamedWithoutItsJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    const QByteArrayList torn = Refused::snapshot(moved);
+    {
+        auto db = Refused::openSet(moved, false);
+        QVERIFY(db);
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenJournalMissing);
+        QCOMPARE(db->missingJournal(), Identity::journalOf(moved));
+    }
+    QCOMPARE(Refused::snapshot(moved), torn);
+    QCOMPARE(TestSupport::readAll(Identity::journalOf(path)), journal);
+    {
+        auto db = std::make_unique<DataBase>();
+        db->setDatabaseFileNames(moved);
+        db->setAcceptMissingJournal(true);
+        QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+        db->adjustRecordNumber(db->expandVectors(0));
+        db->initializeloc();
+        db->setxloc();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'n')),
+                int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo::exists(Identity::journalOf(path)));
+    QVERIFY(Identity::moveSet(moved, path, false));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    QCOMPARE(db->recordNumber(), Refused::ChangedRecord + 3);
+    db.reset();
+    QVERIFY(!QFileInfo::exists(Identity::journalOf(path)));
+    const QList<QStringList> now = Refused::readAllRecords(path);
+    QCOMPARE(now.size(), Refused::ChangedRecord + 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!now.at(Refused::ChangedRecord + i).isEmpty());
+}
+
+// The set's files removed and another set's copied in under the same name: the dead set's
+// journal is not played over it, and not removed either; the set is only read until the
+// user removes it.
+void TestSetIdentity::anotherSetUnderTheSameName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    for (const QString& file : Identity::setFiles(path))
+        QVERIFY(QFile::remove(file));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    const QString other = dir.filePath(QStringLiteral("other/set.ref"));
+    QList<QStringList> otherRecords;
+    Refused::buildSet(other, 3, &otherRecords);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Identity::copySet(other, path, false));
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenJournalRefused);
+        QVERIFY(db->takeBackFailure().startsWith(Identity::journalOf(path)));
+    }
+    QCOMPARE(TestSupport::readAll(Identity::journalOf(path)), journal);
+    QCOMPARE(Refused::readAllRecords(path), otherRecords);
+    QVERIFY(QFile::remove(Identity::journalOf(path)));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+}
+
+// The set put back from an older copy while a journal of a later change lies beside it:
+// the journal is not played over the older files, and kept.
+void TestSetIdentity::journalOfALaterChangeIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList older = Refused::snapshot(path);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'q')),
+            int(DataBase::PutExisting));
+    }
+    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    Refused::restore(path, older);
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(!db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenJournalRefused);
+    db.reset();
+    QCOMPARE(TestSupport::readAll(Identity::journalOf(path)), journal);
+    QCOMPARE(Refused::snapshot(path), older);
+}
+
+// A journal with a second name (a hard link another user may have made to a file of his)
+// is no journal of the set's writers: left unplayed and named; once it has one name again,
+// it is played.
+void TestSetIdentity::hardLinkedJournalIsLeft()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    QCOMPARE(::link(QFile::encodeName(Identity::journalOf(path)).constData(),
+                 QFile::encodeName(second).constData()),
+        0);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenJournalRefused);
+        QVERIFY(db->takeBackFailure().contains(QStringLiteral("links")));
+    }
+    QVERIFY(QFile::remove(second));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// A writer that ended without closing the set leaves the state in the set: a reader says
+// that finds may miss records, and the next writer, by whatever path, makes the index again
+// (no mark filed by path in the settings folder takes part).
+void TestSetIdentity::writerStateTravelsWithTheSet()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("one")));
+    const QString path = dir.filePath(QStringLiteral("one/set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    // Killed once the change is whole, before the close.
+    QCOMPARE(Identity::runKilled(path, 1000,
+                 [](DataBase* db) {
+                     if (!Identity::growRecord(db))
+                         return false;
+                     ::kill(::getpid(), SIGKILL);
+                     return true;
+                 }),
+        1);
+    QVERIFY(Identity::stateOf(path) & SetIdentity::WriterSession);
+    QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
+    QVERIFY(QDir(dir.path()).rename(QStringLiteral("one"), QStringLiteral("two")));
+    const QString moved = dir.filePath(QStringLiteral("two/set.ref"));
+    {
+        auto reader = std::make_unique<DataBase>();
+        reader->setDatabaseFileNames(moved);
+        QCOMPARE(reader->openDatabase(QIODevice::ReadOnly), 0);
+        QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
+    }
+    auto db = Refused::openSet(moved, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    db.reset();
+    QCOMPARE(Identity::stateOf(moved), 0u);
+}
+
+// While the index is known not whole (being made again after a put-back), every opening
+// sees it, a reader's too, even while a writer holds the set.
+void TestSetIdentity::indexBeingRemadeIsTold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(path, &identity));
+    {
+        QFile ref(path);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(SetIdentity::writeState(ref.handle(), identity.id, SetIdentity::IndexRemake));
+    }
+    {
+        auto reader = std::make_unique<DataBase>();
+        reader->setDatabaseFileNames(path);
+        QCOMPARE(reader->openDatabase(QIODevice::ReadOnly), 0);
+        QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
+    }
+    auto writer = Refused::openSet(path, false);
+    QVERIFY(writer);
+    QVERIFY(writer->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(Identity::stateOf(path) & SetIdentity::IndexRemake, 0u);
+    QCOMPARE(writer->recordsLackingKeys(), 0);
+}
+
+void TestSetIdentity::checkRemakesAnIndexThatMissesRecords_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("an index that finds no record") << true;
+    QTest::newRow("an index that misses one record") << false;
+}
+
+// The check counts the records the index does not find under their keys: such an index is
+// not sound, and the next opening for writing makes it again.
+void TestSetIdentity::checkRemakesAnIndexThatMissesRecords()
+{
+    QFETCH(bool, all);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        IndexFile idx;
+        idx.setFileName(makeFileName(path, QStringLiteral(".idx")));
+        QCOMPARE(idx.openIndex(QIODevice::ReadWrite), 0);
+        for (int p = all ? 1 : 3; p <= (all ? Refused::ChangedRecord : 3); ++p) {
+            QChar key[IndexKeyLength];
+            // Every key filed for the record goes.
+            QChar found[IndexKeyLength] = {};
+            idx.clearkey();
+            QStringList keys;
+            for (int r; (r = idx.nextkey(found, 0)) > 0;) {
+                if (r == p)
+                    keys << keyBufferText(found);
+            }
+            for (const QString& k : keys) {
+                setKeyBuffer(key, k);
+                QVERIFY(idx.deletekey(key, p) >= 0);
+            }
+        }
+        idx.closeindex();
+    }
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
+    QVERIFY(run.checked);
+    QVERIFY(run.notWritten.isEmpty());
+    QCOMPARE(run.results.size(), 4);
+    QVERIFY(!run.results.at(3));
+    QVERIFY(Identity::stateOf(path) & SetIdentity::IndexRemake);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+        QCOMPARE(db->recordsLackingKeys(), 0);
+    }
+    QCOMPARE(Identity::stateOf(path), 0u);
+    const DataFileCheckRun again = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
+    QCOMPARE(again.results, QVector<bool>(4, true));
+}
+
+VORN_TEST_GUILESS_MAIN(TestSetIdentity)
+#include "tst_setidentity.moc"
