@@ -1,0 +1,111 @@
+#include "setfollower.h"
+
+#include "characters.h"
+#include "refheader.h"
+#include "setjournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace
+{
+// Writes of one change come in bursts; the list is read again once they pause.
+const int settleMilliseconds = 150;
+} // namespace
+
+SetFollower::SetFollower(QObject* parent)
+    : QObject(parent)
+{
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(settleMilliseconds);
+    connect(&settleTimer, &QTimer::timeout, this, &SetFollower::settled);
+}
+
+void SetFollower::follow(const QString& path)
+{
+    stop();
+    refPath = path;
+    filePaths = { path, makeFileName(path, QStringLiteral(".ovf")),
+        makeFileName(path, QStringLiteral(".idx")) };
+    watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &SetFollower::noticed);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SetFollower::noticed);
+    watchPaths();
+    markLoaded();
+}
+
+void SetFollower::stop()
+{
+    settleTimer.stop();
+    delete watcher;
+    watcher = nullptr;
+    refPath.clear();
+    filePaths.clear();
+    loaded = SetState();
+}
+
+void SetFollower::markLoaded()
+{
+    loaded = readState();
+}
+
+bool SetFollower::changedOnDisk() const
+{
+    return following() && !(readState() == loaded);
+}
+
+bool SetFollower::changePending() const
+{
+    return following() && SetJournal::pending(SetJournal::journalPaths(refPath));
+}
+
+// The folder is watched too: a file replaced or removed leaves the watcher, and a journal
+// appears beside the set.
+void SetFollower::watchPaths()
+{
+    if (watcher == nullptr)
+        return;
+    QStringList wanted = filePaths;
+    wanted << QFileInfo(refPath).absolutePath();
+    const QStringList watched = watcher->files() + watcher->directories();
+    for (const QString& path : std::as_const(wanted)) {
+        if (!watched.contains(path) && QFileInfo::exists(path))
+            watcher->addPath(path);
+    }
+}
+
+void SetFollower::noticed()
+{
+    watchPaths();
+    settleTimer.start();
+}
+
+void SetFollower::settled()
+{
+    if (changedOnDisk() || changePending())
+        emit setChanged();
+}
+
+SetFollower::SetState SetFollower::readState() const
+{
+    SetState state;
+    for (const QString& path : filePaths) {
+        FileState file;
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            file.exists = true;
+            file.device = quint64(info.st_dev);
+            file.inode = quint64(info.st_ino);
+            file.size = qint64(info.st_size);
+            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            file.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+        }
+        state.files << file;
+    }
+    QFile records(refPath);
+    if (records.open(QIODevice::ReadOnly))
+        state.header = records.read(RefHeaderLength);
+    return state;
+}
