@@ -5,6 +5,8 @@
 #include "exportdialog.h"
 #include "filechooser.h"
 #include "getwritefiledialog.h"
+#include "guidedfinddialog.h"
+#include "lineedit.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -20,8 +22,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QCommandLinkButton>
 #include <QDockWidget>
+#include <QFontDialog>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +53,10 @@ private slots:
     void menuDialogsFit_data();
     void menuDialogsFit();
     void mainWindowWithEditorFits();
+    void grownFindStaysOnScreen_data();
+    void grownFindStaysOnScreen();
+    void toolkitDialogsFit_data();
+    void toolkitDialogsFit();
 
 private:
     QTemporaryDir folder;
@@ -355,6 +365,73 @@ void tst_SmallScreen::mainWindowWithEditorFits()
         qPrintable(QStringLiteral("%1 x %2")
                        .arg(window.frameGeometry().width())
                        .arg(window.frameGeometry().height())));
+}
+
+void tst_SmallScreen::grownFindStaysOnScreen_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600);
+    QTest::newRow("683x512") << QRect(0, 0, 683, 512);
+}
+
+// The find dialog grows by its second command when the user asks for it: it is fitted
+// again, so that it stays inside the screen with its buttons reachable.
+void tst_SmallScreen::grownFindStaysOnScreen()
+{
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    GuidedFindDialog dialog(model.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int before = dialog.height();
+    dialog.command1Edit->setText(QStringLiteral("smith"));
+    QVERIFY(dialog.moreButton->isEnabled());
+    dialog.moreButton->click();
+    QVERIFY(dialog.moreGroupBox->isVisibleTo(&dialog));
+    QTRY_VERIFY(dialog.height() > before || dialog.findChild<QScrollArea*>() != nullptr);
+    // The fitting follows the growth in the next turns of the event loop.
+    QTest::qWait(50);
+    const QSize smallest = smallestSize(&dialog);
+    QVERIFY2(fits(smallest, area),
+        qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+    QTRY_VERIFY2(unreachableButtons(&dialog, area).isEmpty(),
+        qPrintable(unreachableButtons(&dialog, area).join(QLatin1Char('\n'))));
+    const QRect placed(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+    QVERIFY2(placed.bottom() <= area.bottom(), qPrintable(QString::number(placed.bottom())));
+    setAvailableScreenArea(QRect());
+}
+
+void tst_SmallScreen::toolkitDialogsFit_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QRect>("area");
+    // 800 by 600 at 150%, and the test screen itself.
+    for (const QRect& area : { QRect(0, 0, 533, 400), QRect(0, 0, 800, 600) }) {
+        const QByteArray size = QByteArray::number(area.width()) + "x"
+            + QByteArray::number(area.height());
+        QTest::newRow(("colour " + size).constData()) << 0 << area;
+        QTest::newRow(("font " + size).constData()) << 1 << area;
+        QTest::newRow(("About Qt " + size).constData()) << 2 << area;
+    }
+}
+
+// The toolkit's own dialogs, which size themselves, are fitted too: on a screen of 533 by
+// 400 pixels every button stays reachable.
+void tst_SmallScreen::toolkitDialogsFit()
+{
+    QFETCH(int, dialog);
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    DialogCloser closer(area);
+    if (dialog == 0)
+        QColorDialog::getColor(Qt::red, nullptr, QString(), QColorDialog::DontUseNativeDialog);
+    else if (dialog == 1)
+        QFontDialog::getFont(nullptr, QFont(), nullptr, QString(), QFontDialog::DontUseNativeDialog);
+    else
+        QMessageBox::aboutQt(nullptr);
+    QCOMPARE(closer.seen.size(), 1);
+    QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    setAvailableScreenArea(QRect());
 }
 
 VORN_TEST_MAIN(tst_SmallScreen)
