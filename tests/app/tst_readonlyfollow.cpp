@@ -3,13 +3,18 @@
 #include "datafile.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "printchooser.h"
+#include "printformatdialog.h"
+#include "recordview.h"
 #include "setjournal.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +110,8 @@ private slots:
     void keepsCurrentRecordAndSelection();
     void killedBatchIsToldThenFollowed();
     void rapidChangesEndInTheSetsRecords();
+    void openDialogHoldsTheList();
+    void editorFollowsTheCurrentRecord();
     void removedSetKeepsTheList();
     void replacedSetIsRead();
     void writableWindowDoesNotFollow();
@@ -315,6 +322,28 @@ void tst_ReadOnlyFollow::killedBatchIsToldThenFollowed()
     QVERIFY2(reader->outOfDateNote().contains(QStringLiteral("out of date")),
         qPrintable(reader->outOfDateNote()));
     QCOMPARE(listedRows(reader->recordModel()), before);
+    // A print made now says that its list is out of date.
+    const QString pdf = folder->filePath(QStringLiteral("stale.pdf"));
+    PrintChooser::setHandler([&pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    PrintFormatDialog::resetFormat();
+    DialogRunner::setRunner([](QDialog& dialog) {
+        if (auto* format = qobject_cast<PrintFormatDialog*>(&dialog))
+            format->okButton->click();
+        return dialog.result();
+    });
+    reader->jump(1);
+    told.clear();
+    reader->printData();
+    PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.last().text.contains(QStringLiteral("out-of-date list")),
+        qPrintable(told.last().text));
     // The button cannot read a change that is not over.
     auto* button = reader->findChild<QPushButton*>(QStringLiteral("reloadButton"));
     QVERIFY(button != nullptr && button->isVisible());
@@ -357,6 +386,50 @@ void tst_ReadOnlyFollow::rapidChangesEndInTheSetsRecords()
     QTRY_VERIFY2_WITH_TIMEOUT(
         reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
     QCOMPARE(reader->recordModel()->recordNumber(), model->recordNumber());
+}
+
+// While a dialog of the reader is open (it may hold rows of the list), the list stays and a
+// note says it is out of date; once the dialog is closed the list is read again.
+void tst_ReadOnlyFollow::openDialogHoldsTheList()
+{
+    QVERIFY(openPair(4));
+    QDialog dialog(reader.get());
+    dialog.setModal(true);
+    dialog.show();
+    QVERIFY(QApplication::activeModalWidget() == &dialog);
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Behind the dialog")));
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), 4);
+    QVERIFY(reader->listOutOfDate());
+    dialog.close();
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), 5);
+    QVERIFY(!reader->listOutOfDate());
+}
+
+// The record window of the reader shows the current record as the set now holds it, also
+// when the record it showed was deleted.
+void tst_ReadOnlyFollow::editorFollowsTheCurrentRecord()
+{
+    QVERIFY(openPair(5));
+    DataModel* shown = reader->recordModel();
+    reader->recordList()->setCurrentIndex(shown->index(0, 1));
+    reader->rowActivated(shown->index(0, 1));
+    QVERIFY(reader->recordEditor() != nullptr);
+    const int second = shown->physicalNumber(2);
+    writer->deleteRecords({ 1 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 4, 5000);
+    QCOMPARE(reader->recordList()->currentIndex().row(), 0);
+    QCOMPARE(shown->physicalNumber(1), second);
+    QVERIFY(reader->recordEditor() != nullptr);
+    QCOMPARE(shown->itemModified(), 0);
+    // The whole list goes: the editor shows no record, and nothing is listed.
+    writer->deleteRecords({ 1, 2, 3, 4 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 0, 5000);
+    QString why;
+    QVERIFY2(sameAsSet(&why), qPrintable(why));
 }
 
 // The set's files removed under the reader: its list stays as it was read, and a note says
