@@ -13,6 +13,7 @@
 #include "setfollower.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDataWidgetMapper>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -62,8 +63,8 @@ bool MainWindow::listOutOfDate() const
 
 QString MainWindow::outOfDateNote() const
 {
-    return outOfDateLabel != nullptr && outOfDateBox->isVisibleTo(this) ? outOfDateLabel->text()
-                                                                         : QString();
+    return outOfDateLabel != nullptr && !outOfDateBox->isHidden() ? outOfDateLabel->text()
+                                                                   : QString();
 }
 
 // Commands that hold rows or records of the list (a dialog, a long run) and edits typed
@@ -153,18 +154,27 @@ void MainWindow::reloadFollowedSet()
         return;
     }
     model->initializeDatabase();
-    if (fileState == 2) {
+    // A list in the files' own order is read as an opening reads it. A list in an order of
+    // its own (sorted, a partial file) keeps it: its records that are still there stay in
+    // their places, and the records new to the data file follow at its end.
+    if (fileState == 2 || !std::is_sorted(listed.cbegin(), listed.cend())) {
+        QVector<bool> taken(model->totalPhysicalRecordNumber() + 2, false);
         QVector<short> kept;
         for (short p : listed) {
-            if (model->isValidRecord(p) > 0)
+            if (p > 0 && p < taken.size() && model->isValidRecord(p) > 0 && !taken.at(p)) {
+                taken[p] = true;
                 kept << p;
+            }
+        }
+        for (int row = 1; fileState == 1 && row <= model->recordNumber(); ++row) {
+            const int p = model->physicalNumber(row);
+            if (p > 0 && p < taken.size() && !taken.at(p))
+                kept << short(p);
         }
         model->setRecordNumber(int(kept.size()));
         for (int i = 0; i < kept.size(); ++i)
             model->setRecordLocation(i + 1, kept.at(i));
         model->setRecordAlignment();
-    } else {
-        restoreStoredSort();
     }
 
     // Records that left, or slots taken again by other records: their find marks and

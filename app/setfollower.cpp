@@ -11,8 +11,10 @@
 
 namespace
 {
-// Writes of one change come in bursts; the list is read again once they pause.
+// Writes of one change come in bursts; the list is read again once they pause, and at the
+// latest a second after the first of them, however long they go on (an import).
 const int settleMilliseconds = 150;
+const int longestWait = 1000;
 } // namespace
 
 SetFollower::SetFollower(QObject* parent)
@@ -79,11 +81,19 @@ void SetFollower::watchPaths()
 void SetFollower::noticed()
 {
     watchPaths();
+    if (!settleTimer.isActive())
+        firstNotice.start();
+    if (firstNotice.isValid() && firstNotice.elapsed() >= longestWait) {
+        settleTimer.stop();
+        settled();
+        return;
+    }
     settleTimer.start();
 }
 
 void SetFollower::settled()
 {
+    firstNotice.invalidate();
     if (changedOnDisk() || changePending())
         emit setChanged();
 }

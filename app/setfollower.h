@@ -2,6 +2,7 @@
 #define SETFOLLOWER_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -65,6 +66,7 @@ private:
     SetState loaded;
     QFileSystemWatcher* watcher = nullptr;
     QTimer settleTimer;
+    QElapsedTimer firstNotice;
 };
 
 #endif

@@ -112,6 +112,7 @@ private slots:
     void rapidChangesEndInTheSetsRecords();
     void openDialogHoldsTheList();
     void editorFollowsTheCurrentRecord();
+    void ownOrderKept();
     void removedSetKeepsTheList();
     void replacedSetIsRead();
     void writableWindowDoesNotFollow();
@@ -430,6 +431,30 @@ void tst_ReadOnlyFollow::editorFollowsTheCurrentRecord()
     QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 0, 5000);
     QString why;
     QVERIFY2(sameAsSet(&why), qPrintable(why));
+}
+
+// A list the reader put in an order of its own keeps it: the records still there stay in
+// their places, and the new ones follow at its end.
+void tst_ReadOnlyFollow::ownOrderKept()
+{
+    QVERIFY(openPair(6));
+    DataModel* shown = reader->recordModel();
+    QVector<short> reversed;
+    for (int row = shown->recordNumber(); row >= 1; --row)
+        reversed << short(shown->physicalNumber(row));
+    for (int i = 0; i < reversed.size(); ++i)
+        shown->setRecordLocation(i + 1, reversed.at(i));
+    shown->setRecordAlignment();
+    shown->invalidate();
+    const int gone = writer->recordModel()->physicalNumber(3);
+    writer->deleteRecords({ 3 }, false);
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newest")));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->outOfDateNote().isEmpty() && !reader->listOutOfDate(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 6, 5000);
+    reversed.removeAll(short(gone));
+    for (int i = 0; i < reversed.size(); ++i)
+        QCOMPARE(shown->physicalNumber(i + 1), int(reversed.at(i)));
+    QCOMPARE(listedRows(shown).last().title, QStringLiteral("Newest"));
 }
 
 // The set's files removed under the reader: its list stays as it was read, and a note says
