@@ -7,6 +7,7 @@
 #include "getwritefiledialog.h"
 #include "guidedfinddialog.h"
 #include "lineedit.h"
+#include "multifilefinddialog.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -369,25 +370,46 @@ void tst_SmallScreen::mainWindowWithEditorFits()
 
 void tst_SmallScreen::grownFindStaysOnScreen_data()
 {
+    QTest::addColumn<bool>("multiFile");
     QTest::addColumn<QRect>("area");
-    QTest::newRow("800x600") << QRect(0, 0, 800, 600);
-    QTest::newRow("683x512") << QRect(0, 0, 683, 512);
+    QTest::newRow("find, 800x600") << false << QRect(0, 0, 800, 600);
+    QTest::newRow("find, 683x512") << false << QRect(0, 0, 683, 512);
+    QTest::newRow("multi-file find, 800x600") << true << QRect(0, 0, 800, 600);
+    QTest::newRow("multi-file find, 683x512") << true << QRect(0, 0, 683, 512);
 }
+
+namespace
+{
+// A find dialog with its first command typed and the second asked for.
+template <typename Dialog> void growFind(Dialog& dialog)
+{
+    dialog.command1Edit->setText(QStringLiteral("smith"));
+    QVERIFY(dialog.moreButton->isEnabled());
+    dialog.moreButton->click();
+    QVERIFY(dialog.moreGroupBox->isVisibleTo(&dialog));
+}
+} // namespace
 
 // The find dialog grows by its second command when the user asks for it: it is fitted
 // again, so that it stays inside the screen with its buttons reachable.
 void tst_SmallScreen::grownFindStaysOnScreen()
 {
+    QFETCH(bool, multiFile);
     QFETCH(QRect, area);
     setAvailableScreenArea(area);
-    GuidedFindDialog dialog(model.get());
+    std::unique_ptr<QDialog> shown;
+    if (multiFile)
+        shown = std::make_unique<MultifileFindDialog>(model.get(), path);
+    else
+        shown = std::make_unique<GuidedFindDialog>(model.get());
+    QDialog& dialog = *shown;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const int before = dialog.height();
-    dialog.command1Edit->setText(QStringLiteral("smith"));
-    QVERIFY(dialog.moreButton->isEnabled());
-    dialog.moreButton->click();
-    QVERIFY(dialog.moreGroupBox->isVisibleTo(&dialog));
+    if (multiFile)
+        growFind(static_cast<MultifileFindDialog&>(dialog));
+    else
+        growFind(static_cast<GuidedFindDialog&>(dialog));
     QTRY_VERIFY(dialog.height() > before || dialog.findChild<QScrollArea*>() != nullptr);
     // The fitting follows the growth in the next turns of the event loop.
     QTest::qWait(50);
