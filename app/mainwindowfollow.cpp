@@ -13,7 +13,6 @@
 #include "setfollower.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QDataWidgetMapper>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -64,7 +64,7 @@ bool MainWindow::listOutOfDate() const
 QString MainWindow::outOfDateNote() const
 {
     return outOfDateLabel != nullptr && !outOfDateBox->isHidden() ? outOfDateLabel->text()
-                                                                   : QString();
+                                                                  : QString();
 }
 
 // Commands that hold rows or records of the list (a dialog, a long run) and edits typed

@@ -47,8 +47,8 @@ private:
         qint64 changed = 0;
         bool operator==(const FileState& o) const
         {
-            return exists == o.exists && device == o.device && inode == o.inode
-                && size == o.size && modified == o.modified && changed == o.changed;
+            return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+                && modified == o.modified && changed == o.changed;
         }
     };
     struct SetState {

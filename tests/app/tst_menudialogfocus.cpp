@@ -78,8 +78,7 @@ QString nameOf(const QWidget* widget)
 // choosers do: the arrow keys pick a file there, and its name field is the second way.
 bool startsInList(const QString& dialog, const QWidget* field)
 {
-    return dialog == QLatin1String("FileDifferenceDialog")
-        && field->inherits("QAbstractItemView");
+    return dialog == QLatin1String("FileDifferenceDialog") && field->inherits("QAbstractItemView");
 }
 
 // Notes, for every dialog shown, where the keyboard is once it is up, and closes it.

@@ -190,15 +190,16 @@ void tst_ReadOnlyFollow::followsEditsAndDeletes()
         tagDataItems record;
         model->clearItems(&record, PlainAccess);
         QCOMPARE(model->getRecord(n, &record), 0);
-        record.item[2] = n == 2 ? QString(480, QLatin1Char('x')) : QStringLiteral("Edited %1").arg(n);
+        record.item[2]
+            = n == 2 ? QString(480, QLatin1Char('x')) : QStringLiteral("Edited %1").arg(n);
         // One record grows far past its own room: its memo goes to overflow records.
         if (n == 2)
             record.item[10] = QString(1900, QLatin1Char('m'));
         record.modifiedItems = (1 << 2) | (1 << 10);
         QVERIFY(DataBase::isStored(model->putRecord(n, &record)));
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(sameAsSet(&why) && reader->outOfDateNote().isEmpty(),
-        qPrintable(why), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        sameAsSet(&why) && reader->outOfDateNote().isEmpty(), qPrintable(why), 5000);
     QCOMPARE(listedRows(reader->recordModel()).at(1).title.size(), 480);
     {
         tagDataItems record;
@@ -381,7 +382,8 @@ void tst_ReadOnlyFollow::rapidChangesEndInTheSetsRecords()
             QVERIFY(storeNewRecord(model, QStringLiteral("Round %1").arg(round)));
         QTest::qWait(round % 5 * 40);
         for (const Row& row : listedRows(reader->recordModel()))
-            QVERIFY2(row.title != QStringLiteral("<unreadable>") || !reader->outOfDateNote().isEmpty(),
+            QVERIFY2(
+                row.title != QStringLiteral("<unreadable>") || !reader->outOfDateNote().isEmpty(),
                 qPrintable(QString::number(row.id)));
     }
     QTRY_VERIFY2_WITH_TIMEOUT(

@@ -7,10 +7,10 @@
 #include "getwritefiledialog.h"
 #include "guidedfinddialog.h"
 #include "lineedit.h"
-#include "multifilefinddialog.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "multifilefinddialog.h"
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
@@ -28,8 +28,8 @@
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLayout>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -429,8 +429,8 @@ void tst_SmallScreen::toolkitDialogsFit_data()
     QTest::addColumn<QRect>("area");
     // 800 by 600 at 150%, and the test screen itself.
     for (const QRect& area : { QRect(0, 0, 533, 400), QRect(0, 0, 800, 600) }) {
-        const QByteArray size = QByteArray::number(area.width()) + "x"
-            + QByteArray::number(area.height());
+        const QByteArray size
+            = QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
         QTest::newRow(("colour " + size).constData()) << 0 << area;
         QTest::newRow(("font " + size).constData()) << 1 << area;
         QTest::newRow(("About Qt " + size).constData()) << 2 << area;
@@ -448,7 +448,8 @@ void tst_SmallScreen::toolkitDialogsFit()
     if (dialog == 0)
         QColorDialog::getColor(Qt::red, nullptr, QString(), QColorDialog::DontUseNativeDialog);
     else if (dialog == 1)
-        QFontDialog::getFont(nullptr, QFont(), nullptr, QString(), QFontDialog::DontUseNativeDialog);
+        QFontDialog::getFont(
+            nullptr, QFont(), nullptr, QString(), QFontDialog::DontUseNativeDialog);
     else
         QMessageBox::aboutQt(nullptr);
     QCOMPARE(closer.seen.size(), 1);
