@@ -236,6 +236,11 @@ void MainWindow::showOutOfDateNote(const QString& text)
         row->addWidget(reload);
         statusBar()->insertWidget(1, outOfDateBox, 1);
     }
+    // The title says it too: the status bar may be hidden.
+    const QString mark = tr(" [out of date]");
+    QString title = windowTitle();
+    title.remove(mark);
+    setWindowTitle(text.isEmpty() ? title : title + mark);
     outOfDateLabel->setText(text);
     outOfDateLabel->setToolTip(text);
     outOfDateBox->setVisible(!text.isEmpty());

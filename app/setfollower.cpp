@@ -46,6 +46,7 @@ void SetFollower::stop()
     refPath.clear();
     filePaths.clear();
     loaded = SetState();
+    journalKnown = false;
 }
 
 void SetFollower::markLoaded()
@@ -58,9 +59,23 @@ bool SetFollower::changedOnDisk() const
     return following() && !(readState() == loaded);
 }
 
+// A journal is read only when its file changed since it was last read: one left by a
+// killed writer may be large, and it is asked about every half second.
 bool SetFollower::changePending() const
 {
-    return following() && SetJournal::pending(SetJournal::journalPaths(refPath));
+    if (!following())
+        return false;
+    const QStringList paths = SetJournal::journalPaths(refPath);
+    QVector<FileState> states;
+    for (const QString& path : paths)
+        states << fileState(path);
+    if (journalKnown && paths == journalPathsRead && states == journalStates)
+        return journalPending;
+    journalPending = SetJournal::pending(paths);
+    journalPathsRead = paths;
+    journalStates = states;
+    journalKnown = true;
+    return journalPending;
 }
 
 // The folder is watched too: a file replaced or removed leaves the watcher, and a journal
@@ -98,21 +113,28 @@ void SetFollower::settled()
         emit setChanged();
 }
 
+SetFollower::FileState SetFollower::fileState(const QString& path)
+{
+    FileState file;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+        file.exists = true;
+        file.device = quint64(info.st_dev);
+        file.inode = quint64(info.st_ino);
+        file.size = qint64(info.st_size);
+        file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        file.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return file;
+}
+
 SetFollower::SetState SetFollower::readState() const
 {
     SetState state;
     for (const QString& path : filePaths) {
-        FileState file;
-        struct stat info = {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            file.exists = true;
-            file.device = quint64(info.st_dev);
-            file.inode = quint64(info.st_ino);
-            file.size = qint64(info.st_size);
-            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-            file.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-        }
-        state.files << file;
+        // A file reached through a link is compared by what the link leads to.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        state.files << fileState(real.isEmpty() ? path : real);
     }
     QFile records(refPath);
     if (records.open(QIODevice::ReadOnly))

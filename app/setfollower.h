@@ -56,6 +56,7 @@ private:
         QByteArray header;
         bool operator==(const SetState& o) const { return files == o.files && header == o.header; }
     };
+    static FileState fileState(const QString& path);
     SetState readState() const;
     void watchPaths();
     void noticed();
@@ -67,6 +68,11 @@ private:
     QFileSystemWatcher* watcher = nullptr;
     QTimer settleTimer;
     QElapsedTimer firstNotice;
+    // What the journal's files looked like when it was last read, and what it held.
+    mutable bool journalKnown = false;
+    mutable bool journalPending = false;
+    mutable QStringList journalPathsRead;
+    mutable QVector<FileState> journalStates;
 };
 
 #endif

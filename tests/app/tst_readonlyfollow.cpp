@@ -404,12 +404,14 @@ void tst_ReadOnlyFollow::openDialogHoldsTheList()
     QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
     QCOMPARE(reader->recordModel()->recordNumber(), 4);
     QVERIFY(reader->listOutOfDate());
+    QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[read only] [out of date]")));
     dialog.close();
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(
         reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
     QCOMPARE(reader->recordModel()->recordNumber(), 5);
     QVERIFY(!reader->listOutOfDate());
+    QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[read only]")));
 }
 
 // The record window of the reader shows the current record as the set now holds it, also
