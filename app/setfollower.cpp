@@ -13,7 +13,7 @@ namespace
 {
 // Writes of one change come in bursts; the list is read again once they pause, and at the
 // latest a second after the first of them, however long they go on (an import).
-const int settleMilliseconds = 150;
+const int settleMilliseconds = 30;
 const int longestWait = 1000;
 } // namespace
 

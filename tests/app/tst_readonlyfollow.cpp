@@ -110,6 +110,7 @@ private slots:
     void keepsCurrentRecordAndSelection();
     void killedBatchIsToldThenFollowed();
     void rapidChangesEndInTheSetsRecords();
+    void writerInAnotherProcess();
     void openDialogHoldsTheList();
     void editorFollowsTheCurrentRecord();
     void ownOrderKept();
@@ -389,6 +390,62 @@ void tst_ReadOnlyFollow::rapidChangesEndInTheSetsRecords()
     QTRY_VERIFY2_WITH_TIMEOUT(
         reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
     QCOMPARE(reader->recordModel()->recordNumber(), model->recordNumber());
+}
+
+// Another program stores records in batches while the reader follows: every row the reader
+// lists reads as a whole record (or the note is up), and at the end it lists the set.
+void tst_ReadOnlyFollow::writerInAnotherProcess()
+{
+    QVERIFY(openPair(10));
+    writer.reset();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        DataBase db;
+        db.setDatabaseFileNames(file);
+        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+            _exit(2);
+        db.adjustRecordNumber(db.expandVectors(0));
+        db.initializeloc();
+        db.setxloc();
+        for (int batch = 0; batch < 15; ++batch) {
+            db.beginBatch();
+            for (int i = 0; i < 100; ++i) {
+                tagDataItems record;
+                db.clearItems(&record, PlainAccess);
+                const int n = db.recordNumber() + 1;
+                if (db.getData(n, &record) != 0)
+                    _exit(3);
+                record.item[1] = QStringLiteral("Other P");
+                record.item[2] = QStringLiteral("Batch %1 record %2").arg(batch).arg(i);
+                record.item[10] = QString(i % 7 == 0 ? 1500 : 20, QLatin1Char('o'));
+                record.item[8] = QStringLiteral("EJ");
+                record.modifiedItems = StoredItemMask;
+                if (!DataBase::isStored(db.putData(n, &record)))
+                    _exit(4);
+            }
+            if (db.endBatch() != 0)
+                _exit(5);
+            ::usleep(30000);
+        }
+        db.closeDataBase();
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        QTest::qWait(20);
+        if (!reader->outOfDateNote().isEmpty())
+            continue;
+        for (const Row& row : listedRows(reader->recordModel()))
+            QVERIFY2(
+                row.title != QStringLiteral("<unreadable>"), qPrintable(QString::number(row.id)));
+    }
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->outOfDateNote().isEmpty() && sameAsSet(&why)
+            && reader->recordModel()->recordNumber() == 1510,
+        qPrintable(why), 5000);
 }
 
 // While a dialog of the reader is open (it may hold rows of the list), the list stays and a
