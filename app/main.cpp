@@ -1,4 +1,5 @@
 #include "application.h"
+#include "dialogbuttons.h"
 #include "mainwindow.h"
 #include "programstart.h"
 #include "windowgeometry.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     Application::setApplicationName(QStringLiteral("Vorn"));
     Application::setApplicationVersion(QStringLiteral("4.0"));
     fitDialogsToScreen();
+    startDialogsInTextFields();
     auto* translator = new QTranslator;
     MainWindow* window = buildMainWindow(argc, argv, translator);
     window->show();

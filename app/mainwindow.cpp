@@ -754,6 +754,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     listView->clearSelection();
     listView->setFocus();
     fileState = 1;
+    startFollowing();
     emit fileStateChanged(true);
     return 0;
 }

@@ -28,6 +28,8 @@ class QMenu;
 class QToolBar;
 class QUrl;
 class RecordView;
+class SetFollower;
+class QTimer;
 struct tagPlugin;
 
 // The one main window of the process. It starts in a short form (a grey panel with
@@ -130,6 +132,10 @@ public:
     int currentFileState() const { return fileState; }
     QString currentDataFile() const { return dataFilePath; }
     QString currentPartialFile() const { return partialFilePath; }
+    // A read-only window follows its data file (mainwindowfollow.cpp): whether the files
+    // changed since the list was read, and the note that says so (empty when none shows).
+    bool listOutOfDate() const;
+    QString outOfDateNote() const;
 
 signals:
     void fileStateChanged(bool wholeFileShown);
@@ -269,6 +275,8 @@ public slots:
     void showLink();
     void addinShow();
     void addinUpdate();
+    // Reads the list of a read-only data file again (the out-of-date note's button).
+    void reloadList();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -280,6 +288,19 @@ protected:
 
 private:
     void placeRecordDock();
+    // Following a data file that this window only reads (mainwindowfollow.cpp).
+    void startFollowing();
+    void stopFollowing();
+    void followedSetChanged();
+    bool reloadMustWait() const;
+    void reloadFollowedSet();
+    void showOutOfDateNote(const QString& text);
+    QString outOfDateOutputText() const;
+    void bringListUpToDate();
+    SetFollower* follower = nullptr;
+    QTimer* retryTimer = nullptr;
+    QWidget* outOfDateBox = nullptr;
+    QLabel* outOfDateLabel = nullptr;
     // What putting restored records back did, for what follows the long part.
     struct RestoreOutcome {
         bool inserted = false;

@@ -48,6 +48,7 @@
 #include "selectionmemory.h"
 #include "selectionmemorydialog.h"
 #include "selectrecorddialog.h"
+#include "setfollower.h"
 #include "setproxydialog.h"
 #include "settings.h"
 #include "showfounddialog.h"
@@ -122,6 +123,7 @@ int MainWindow::closeDatabase()
 
 void MainWindow::closeDataFiles()
 {
+    stopFollowing();
     if (viewState == 2)
         hideRecordView();
     storeAutoSortOrder();
@@ -651,6 +653,9 @@ void MainWindow::showCheckedList(const QModelIndex& before, int oldCount, int cu
     renewDisplay(row < 0 ? QModelIndex() : model->index(row, qMax(before.column(), 0)));
     if (recordView != nullptr && count == 0)
         recordView->showNoRecord();
+    // The check read the files again: the list shows them as they are now.
+    if (follower != nullptr && follower->following())
+        follower->markLoaded();
 }
 
 void MainWindow::displayFont()
@@ -1113,6 +1118,7 @@ void MainWindow::printData()
     // The stored record lacks the edits the store refused: nothing is printed without them.
     if (!updateRecord())
         return;
+    bringListUpToDate();
     const int current = listView->currentIndex().row() + 1;
     const int method = printSetting(current);
     if (method < 0)
@@ -1132,6 +1138,7 @@ void MainWindow::printData()
     TextOutput output(model, CodeUtf16, this);
     output.startList(format, 0, 12);
     const QStringList pages = output.print(rows, font);
+    const QString outOfDate = outOfDateOutputText();
     const QString title = tr("Print records");
     if (pages.isEmpty()) {
         // A record that cannot be read stops the run; a cancelled run says nothing.
@@ -1160,8 +1167,10 @@ void MainWindow::printData()
         Messages::warning(this, title, text);
         return;
     }
-    Messages::information(this, title,
-        tr("%1 records have been sent to printer.").arg(rows.size()));
+    QString printed = tr("%1 records have been sent to printer.").arg(rows.size());
+    if (!outOfDate.isEmpty())
+        printed += QLatin1Char('\n') + outOfDate;
+    Messages::information(this, title, printed);
 }
 
 void MainWindow::indexList()

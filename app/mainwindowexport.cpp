@@ -81,6 +81,7 @@ void MainWindow::exportData()
     // The stored record lacks the edits the store refused: nothing is exported without them.
     if (!updateRecord())
         return;
+    bringListUpToDate();
     const int current = listView->currentIndex().row() + 1;
     const QVector<int> choices = exportSetting(current);
     if (choices.size() < 4)
@@ -238,6 +239,13 @@ void MainWindow::exportData()
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }
 
+    // Made while another window changed the data file: the user hears of it with the outcome.
+    const QString outOfDate = outOfDateOutputText();
+    const auto withOutOfDate = [&outOfDate](QString text) {
+        if (!outOfDate.isEmpty())
+            text += QLatin1Char('\n') + outOfDate;
+        return text;
+    };
     // A few names: a box naming thousands of records would not fit on the screen.
     const int named = 10;
     QString names = leftOut.mid(0, named).join(QStringLiteral(", "));
@@ -245,8 +253,8 @@ void MainWindow::exportData()
         names += QLatin1Char(' ') + tr("and %1 more").arg(leftOut.size() - named);
     if (result > 0 && skipped == 0) {
         Messages::information(this, title,
-            tr("%1 records have been exported successfully to %2.")
-                .arg(QString::number(result), shownName));
+            withOutOfDate(tr("%1 records have been exported successfully to %2.")
+                              .arg(QString::number(result), shownName)));
     } else if (result > 0) {
         // Not a success: say what was written and what was left out.
         QString text
@@ -258,7 +266,7 @@ void MainWindow::exportData()
         else
             text += tr("%1 records could not be read and were left out: %2.")
                         .arg(QString::number(skipped), names);
-        Messages::warning(this, title, text);
+        Messages::warning(this, title, withOutOfDate(text));
     } else if (result == 0 && skipped > 0) {
         Messages::warning(this, title,
             tr("Nothing has been exported to %1: none of the %2 records could be read.")

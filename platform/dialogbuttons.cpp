@@ -1,7 +1,12 @@
 #include "dialogbuttons.h"
 
+#include "windowgeometry.h"
+
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,8 +36,86 @@ bool takesText(QWidget* widget)
         return !text->isReadOnly();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
         return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
     return false;
 }
+
+bool readOnlyField(QWidget* widget)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->isReadOnly();
+    return false;
+}
+
+bool focusable(QWidget* dialog, QWidget* widget)
+{
+    return dialog->isAncestorOf(widget) && widget->window() == dialog && widget->isEnabled()
+        && widget->isVisibleTo(dialog) && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The first widget in tab order that passes test; null when none does.
+template <typename Test> QWidget* firstInTabOrder(QWidget* dialog, Test test)
+{
+    QWidget* widget = dialog->nextInFocusChain();
+    while (widget != nullptr && widget != dialog) {
+        if (focusable(dialog, widget) && test(widget))
+            return widget;
+        widget = widget->nextInFocusChain();
+    }
+    return nullptr;
+}
+
+class TextFieldStarter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        // A dialog that gave the keyboard to a widget itself keeps that choice; the
+        // toolkit's own dialogs choose for themselves.
+        if (dialog != nullptr && dialog->isWindow() && dialog->focusWidget() == nullptr
+            && !isToolkitDialog(dialog))
+            startInTextField(dialog);
+        return false;
+    }
+};
+
+} // namespace
+
+void startInTextField(QWidget* dialog)
+{
+    QWidget* field = firstInTabOrder(dialog, takesText);
+    // Without a text field the toolkit's choice stands, except that a field which only
+    // shows a value is passed over.
+    if (field == nullptr)
+        field = firstInTabOrder(dialog, [](QWidget* w) { return !readOnlyField(w); });
+    if (field != nullptr)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void startDialogsInTextFields()
+{
+    static TextFieldStarter* starter = nullptr;
+    if (starter != nullptr || qApp == nullptr)
+        return;
+    starter = new TextFieldStarter(qApp);
+    qApp->installEventFilter(starter);
+}
+
+namespace
+{
 
 bool inputField(QWidget* widget)
 {

@@ -13,4 +13,13 @@ QHBoxLayout* helpCancelOkRow(QPushButton* help, QPushButton* cancel, QPushButton
 // once is not lost. Called before the dialog is shown.
 void focusFirstTextField(QWidget* dialog);
 
+// Gives the keyboard to the first field in tab order that takes typed text; a dialog
+// without one starts where the toolkit would start it, but never in a field that only
+// shows a value.
+void startInTextField(QWidget* dialog);
+
+// From now on every dialog of the program that has not given the keyboard to a field
+// itself starts in its first field that takes text (startInTextField) when it is shown.
+void startDialogsInTextFields();
+
 #endif

@@ -52,7 +52,9 @@ QSize roomFor(const QRect& area)
     return (area.size() - frameRoom).expandedTo(QSize(200, 150));
 }
 
-bool toolkitDialog(const QObject* dialog)
+} // namespace
+
+bool isToolkitDialog(const QObject* dialog)
 {
     for (const char* name : { "QMessageBox", "QFileDialog", "QProgressDialog", "QInputDialog",
              "QPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog", "QColorDialog",
@@ -63,6 +65,9 @@ bool toolkitDialog(const QObject* dialog)
     return false;
 }
 
+namespace
+{
+
 class DialogFitter : public QObject
 {
 public:
@@ -71,28 +76,49 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if (!watched->isWidgetType()
+            || (event->type() != QEvent::Show && event->type() != QEvent::Resize))
             return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog == nullptr || !dialog->isWindow() || dialog->property(fittedKey).toBool())
+        if (dialog == nullptr || !dialog->isWindow())
+            return false;
+        if (event->type() == QEvent::Resize) {
+            // A dialog that grows as it is used (more fields shown) is fitted again.
+            if (dialog->property(fittedKey).toBool() && dialog->isVisible())
+                refitLater(dialog);
+            return false;
+        }
+        if (dialog->property(fittedKey).toBool())
             return false;
         dialog->setProperty(fittedKey, true);
-        if (!toolkitDialog(dialog)) {
+        if (!isToolkitDialog(dialog)) {
             fitDialogToArea(dialog, availableScreenArea(dialog));
             return false;
         }
-        // The toolkit's own dialogs size themselves as they show; they are only held
-        // inside the screen once they have.
-        QPointer<QDialog> shown(dialog);
-        QTimer::singleShot(0, dialog, [shown]() {
-            if (!shown.isNull() && shown->isVisible())
-                placeInside(shown.data(), availableScreenArea(shown.data()));
-        });
+        // The toolkit's own dialogs size themselves as they show; they are fitted once
+        // they have.
+        refitLater(dialog);
         return false;
     }
 
 private:
+    static void refitLater(QDialog* dialog)
+    {
+        if (dialog->property(pendingKey).toBool())
+            return;
+        dialog->setProperty(pendingKey, true);
+        QPointer<QDialog> shown(dialog);
+        QTimer::singleShot(0, dialog, [shown]() {
+            if (shown.isNull())
+                return;
+            shown->setProperty(pendingKey, false);
+            if (shown->isVisible())
+                fitShownDialog(shown.data(), availableScreenArea(shown.data()));
+        });
+    }
+
     static constexpr const char* fittedKey = "vornFittedToScreen";
+    static constexpr const char* pendingKey = "vornRefitPending";
 };
 
 } // namespace
@@ -173,7 +199,12 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
     // screen at hand and on the smallest screen the program is laid out for.
     const QSize room = roomFor(area);
     const QSize smallest = room.boundedTo(QSize(800, 600) - frameRoom);
-    const QSize needed = layout->totalMinimumSize();
+    QSize needed = layout->totalMinimumSize();
+    // Wrapped text (a message box's) needs more height the narrower it is laid out.
+    if (layout->hasHeightForWidth()) {
+        const int width = qMax(needed.width(), qMin(dialog->width(), room.width()));
+        needed.setHeight(qMax(needed.height(), layout->totalHeightForWidth(width)));
+    }
     if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
         return false;
     // The layout goes to a content widget (with its widgets), which the scroll area holds.
@@ -218,6 +249,21 @@ void fitDialogToArea(QWidget* dialog, const QRect& area)
     const QSize smallest = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
     if (dialog->width() > room.width() || dialog->height() > room.height())
         dialog->resize(dialog->size().boundedTo(room).expandedTo(smallest));
+    placeInside(dialog, area);
+}
+
+void fitShownDialog(QWidget* dialog, const QRect& area)
+{
+    const QSize room = roomFor(area);
+    if (dialog->width() > room.width() || dialog->height() > room.height()) {
+        // A size the dialog fixed for itself (a message box does) gives way to the screen.
+        if (dialog->minimumSize() == dialog->maximumSize()) {
+            dialog->setMinimumSize(0, 0);
+            dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        fitDialogToArea(dialog, area);
+        return;
+    }
     placeInside(dialog, area);
 }
 

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QObject;
 class QWidget;
 
 // Window sizes and positions read back from the settings are held to the screen: a
@@ -52,13 +53,21 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area);
 // the dialog is moved inside the area.
 void fitDialogToArea(QWidget* dialog, const QRect& area);
 
+// Fits a shown dialog again (it grew, or the toolkit sized it as it showed): one larger
+// than the area is fitted as at its opening, a size it fixed for itself included; one that
+// fits is only moved inside the area.
+void fitShownDialog(QWidget* dialog, const QRect& area);
+
 // Moves a dialog inside the area, leaving room below for its frame; one that was not placed
 // yet is put over the middle of its parent window (of the area without one) first.
 void placeInside(QWidget* dialog, const QRect& area);
 
-// From now on every dialog of the program is fitted to the screen it opens on, the first
-// time it is shown. The toolkit's own dialogs (messages, file and print choosers) size
-// themselves and are only held inside the screen.
+// The toolkit's own dialogs, which size themselves and choose their own first field.
+bool isToolkitDialog(const QObject* dialog);
+
+// From now on every dialog of the program is fitted to the screen it opens on when it is
+// shown, and again whenever it grows. The toolkit's own dialogs (messages, colours, fonts,
+// file and print choosers) size themselves first and are fitted once they have.
 void fitDialogsToScreen();
 
 #endif

@@ -5,9 +5,12 @@
 #include "exportdialog.h"
 #include "filechooser.h"
 #include "getwritefiledialog.h"
+#include "guidedfinddialog.h"
+#include "lineedit.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "multifilefinddialog.h"
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
@@ -20,9 +23,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QCommandLinkButton>
 #include <QDockWidget>
+#include <QFontDialog>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,6 +54,10 @@ private slots:
     void menuDialogsFit_data();
     void menuDialogsFit();
     void mainWindowWithEditorFits();
+    void grownFindStaysOnScreen_data();
+    void grownFindStaysOnScreen();
+    void toolkitDialogsFit_data();
+    void toolkitDialogsFit();
 
 private:
     QTemporaryDir folder;
@@ -355,6 +366,95 @@ void tst_SmallScreen::mainWindowWithEditorFits()
         qPrintable(QStringLiteral("%1 x %2")
                        .arg(window.frameGeometry().width())
                        .arg(window.frameGeometry().height())));
+}
+
+void tst_SmallScreen::grownFindStaysOnScreen_data()
+{
+    QTest::addColumn<bool>("multiFile");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("find, 800x600") << false << QRect(0, 0, 800, 600);
+    QTest::newRow("find, 683x512") << false << QRect(0, 0, 683, 512);
+    QTest::newRow("multi-file find, 800x600") << true << QRect(0, 0, 800, 600);
+    QTest::newRow("multi-file find, 683x512") << true << QRect(0, 0, 683, 512);
+}
+
+namespace
+{
+// A find dialog with its first command typed and the second asked for.
+template <typename Dialog> void growFind(Dialog& dialog)
+{
+    dialog.command1Edit->setText(QStringLiteral("smith"));
+    QVERIFY(dialog.moreButton->isEnabled());
+    dialog.moreButton->click();
+    QVERIFY(dialog.moreGroupBox->isVisibleTo(&dialog));
+}
+} // namespace
+
+// The find dialog grows by its second command when the user asks for it: it is fitted
+// again, so that it stays inside the screen with its buttons reachable.
+void tst_SmallScreen::grownFindStaysOnScreen()
+{
+    QFETCH(bool, multiFile);
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    std::unique_ptr<QDialog> shown;
+    if (multiFile)
+        shown = std::make_unique<MultifileFindDialog>(model.get(), path);
+    else
+        shown = std::make_unique<GuidedFindDialog>(model.get());
+    QDialog& dialog = *shown;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int before = dialog.height();
+    if (multiFile)
+        growFind(static_cast<MultifileFindDialog&>(dialog));
+    else
+        growFind(static_cast<GuidedFindDialog&>(dialog));
+    QTRY_VERIFY(dialog.height() > before || dialog.findChild<QScrollArea*>() != nullptr);
+    // The fitting follows the growth in the next turns of the event loop.
+    QTest::qWait(50);
+    const QSize smallest = smallestSize(&dialog);
+    QVERIFY2(fits(smallest, area),
+        qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+    QTRY_VERIFY2(unreachableButtons(&dialog, area).isEmpty(),
+        qPrintable(unreachableButtons(&dialog, area).join(QLatin1Char('\n'))));
+    const QRect placed(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+    QVERIFY2(placed.bottom() <= area.bottom(), qPrintable(QString::number(placed.bottom())));
+    setAvailableScreenArea(QRect());
+}
+
+void tst_SmallScreen::toolkitDialogsFit_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QRect>("area");
+    // 800 by 600 at 150%, and the test screen itself.
+    for (const QRect& area : { QRect(0, 0, 533, 400), QRect(0, 0, 800, 600) }) {
+        const QByteArray size
+            = QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
+        QTest::newRow(("colour " + size).constData()) << 0 << area;
+        QTest::newRow(("font " + size).constData()) << 1 << area;
+        QTest::newRow(("About Qt " + size).constData()) << 2 << area;
+    }
+}
+
+// The toolkit's own dialogs, which size themselves, are fitted too: on a screen of 533 by
+// 400 pixels every button stays reachable.
+void tst_SmallScreen::toolkitDialogsFit()
+{
+    QFETCH(int, dialog);
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    DialogCloser closer(area);
+    if (dialog == 0)
+        QColorDialog::getColor(Qt::red, nullptr, QString(), QColorDialog::DontUseNativeDialog);
+    else if (dialog == 1)
+        QFontDialog::getFont(
+            nullptr, QFont(), nullptr, QString(), QFontDialog::DontUseNativeDialog);
+    else
+        QMessageBox::aboutQt(nullptr);
+    QCOMPARE(closer.seen.size(), 1);
+    QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    setAvailableScreenArea(QRect());
 }
 
 VORN_TEST_MAIN(tst_SmallScreen)

@@ -1,0 +1,143 @@
+#include "setfollower.h"
+
+#include "characters.h"
+#include "refheader.h"
+#include "setjournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace
+{
+// Writes of one change come in bursts; the list is read again once they pause, and at the
+// latest a second after the first of them, however long they go on (an import).
+const int settleMilliseconds = 30;
+const int longestWait = 1000;
+} // namespace
+
+SetFollower::SetFollower(QObject* parent)
+    : QObject(parent)
+{
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(settleMilliseconds);
+    connect(&settleTimer, &QTimer::timeout, this, &SetFollower::settled);
+}
+
+void SetFollower::follow(const QString& path)
+{
+    stop();
+    refPath = path;
+    filePaths = { path, makeFileName(path, QStringLiteral(".ovf")),
+        makeFileName(path, QStringLiteral(".idx")) };
+    watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &SetFollower::noticed);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SetFollower::noticed);
+    watchPaths();
+    markLoaded();
+}
+
+void SetFollower::stop()
+{
+    settleTimer.stop();
+    delete watcher;
+    watcher = nullptr;
+    refPath.clear();
+    filePaths.clear();
+    loaded = SetState();
+    journalKnown = false;
+}
+
+void SetFollower::markLoaded()
+{
+    loaded = readState();
+}
+
+bool SetFollower::changedOnDisk() const
+{
+    return following() && !(readState() == loaded);
+}
+
+// A journal is read only when its file changed since it was last read: one left by a
+// killed writer may be large, and it is asked about every half second.
+bool SetFollower::changePending() const
+{
+    if (!following())
+        return false;
+    const QStringList paths = SetJournal::journalPaths(refPath);
+    QVector<FileState> states;
+    for (const QString& path : paths)
+        states << fileState(path);
+    if (journalKnown && paths == journalPathsRead && states == journalStates)
+        return journalPending;
+    journalPending = SetJournal::pending(paths);
+    journalPathsRead = paths;
+    journalStates = states;
+    journalKnown = true;
+    return journalPending;
+}
+
+// The folder is watched too: a file replaced or removed leaves the watcher, and a journal
+// appears beside the set.
+void SetFollower::watchPaths()
+{
+    if (watcher == nullptr)
+        return;
+    QStringList wanted = filePaths;
+    wanted << QFileInfo(refPath).absolutePath();
+    const QStringList watched = watcher->files() + watcher->directories();
+    for (const QString& path : std::as_const(wanted)) {
+        if (!watched.contains(path) && QFileInfo::exists(path))
+            watcher->addPath(path);
+    }
+}
+
+void SetFollower::noticed()
+{
+    watchPaths();
+    if (!settleTimer.isActive())
+        firstNotice.start();
+    if (firstNotice.isValid() && firstNotice.elapsed() >= longestWait) {
+        settleTimer.stop();
+        settled();
+        return;
+    }
+    settleTimer.start();
+}
+
+void SetFollower::settled()
+{
+    firstNotice.invalidate();
+    if (changedOnDisk() || changePending())
+        emit setChanged();
+}
+
+SetFollower::FileState SetFollower::fileState(const QString& path)
+{
+    FileState file;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+        file.exists = true;
+        file.device = quint64(info.st_dev);
+        file.inode = quint64(info.st_ino);
+        file.size = qint64(info.st_size);
+        file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        file.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return file;
+}
+
+SetFollower::SetState SetFollower::readState() const
+{
+    SetState state;
+    for (const QString& path : filePaths) {
+        // A file reached through a link is compared by what the link leads to.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        state.files << fileState(real.isEmpty() ? path : real);
+    }
+    QFile records(refPath);
+    if (records.open(QIODevice::ReadOnly))
+        state.header = records.read(RefHeaderLength);
+    return state;
+}

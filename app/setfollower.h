@@ -1,0 +1,78 @@
+#ifndef SETFOLLOWER_H
+#define SETFOLLOWER_H
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+// Watches the files of a data-file set that this window only reads, so that the window
+// learns when another window or program changes them. The files are compared with the
+// state they had when the list was last read from them: their identity, size, times and
+// the records file's header. A change whose journal is still beside the set is not over
+// yet and is reported as pending.
+class SetFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SetFollower(QObject* parent = nullptr);
+
+    // Starts following the set of the records file refPath; what the files hold now is
+    // taken as what the list shows.
+    void follow(const QString& refPath);
+    void stop();
+    bool following() const { return !refPath.isEmpty(); }
+    // What the files hold now is what the list shows.
+    void markLoaded();
+    // Compared now, not when the watcher reports: the files differ from the loaded state.
+    bool changedOnDisk() const;
+    // A change of the set is under way (or was cut off): its journal holds it.
+    bool changePending() const;
+
+signals:
+    // The files differ from the loaded state; told once the writes have paused briefly.
+    void setChanged();
+
+private:
+    struct FileState {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool operator==(const FileState& o) const
+        {
+            return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+                && modified == o.modified && changed == o.changed;
+        }
+    };
+    struct SetState {
+        QVector<FileState> files;
+        QByteArray header;
+        bool operator==(const SetState& o) const { return files == o.files && header == o.header; }
+    };
+    static FileState fileState(const QString& path);
+    SetState readState() const;
+    void watchPaths();
+    void noticed();
+    void settled();
+
+    QString refPath;
+    QStringList filePaths;
+    SetState loaded;
+    QFileSystemWatcher* watcher = nullptr;
+    QTimer settleTimer;
+    QElapsedTimer firstNotice;
+    // What the journal's files looked like when it was last read, and what it held.
+    mutable bool journalKnown = false;
+    mutable bool journalPending = false;
+    mutable QStringList journalPathsRead;
+    mutable QVector<FileState> journalStates;
+};
+
+#endif

@@ -1,0 +1,569 @@
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "datafilefixture.h"
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "printchooser.h"
+#include "printformatdialog.h"
+#include "recordview.h"
+#include "setjournal.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// A record as a list row shows it: its ID and title.
+struct Row {
+    int id = 0;
+    QString title;
+    bool operator==(const Row& o) const { return id == o.id && title == o.title; }
+};
+
+QString describe(const QList<Row>& rows)
+{
+    QStringList parts;
+    for (const Row& row : rows)
+        parts << QStringLiteral("%1:%2").arg(row.id).arg(row.title.left(20));
+    return QStringLiteral("%1 rows [%2]").arg(rows.size()).arg(parts.join(QLatin1Char(' ')));
+}
+
+QList<Row> listedRows(DataModel* model)
+{
+    QList<Row> rows;
+    for (int n = 1; n <= model->recordNumber(); ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        Row row;
+        row.id = model->physicalNumber(n);
+        if (model->getRecord(n, &record) == 0)
+            row.title = record.item[2];
+        else
+            row.title = QStringLiteral("<unreadable>");
+        rows << row;
+    }
+    return rows;
+}
+
+// The records of the set as a fresh read-only opening lists them.
+QList<Row> setRows(const QString& path)
+{
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    if (model.openDatabase(QIODevice::ReadOnly) != 0)
+        return { Row { -1, QStringLiteral("<not opened>") } };
+    model.initializeDatabase();
+    const QList<Row> rows = listedRows(&model);
+    model.closeDatabase();
+    return rows;
+}
+
+int writesBeforeKill = 0;
+void killAtWrite()
+{
+    if (--writesBeforeKill == 0)
+        ::raise(SIGKILL);
+}
+
+bool storeNewRecord(DataModel* model, const QString& title)
+{
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    const int n = model->recordNumber() + 1;
+    if (model->getRecord(n, &record) != 0)
+        return false;
+    record.item[1] = QStringLiteral("Writer W");
+    record.item[2] = title;
+    record.item[3] = QStringLiteral("J Test 2:1-9");
+    record.item[4] = QStringLiteral("2002");
+    record.item[8] = QStringLiteral("EJ");
+    record.modifiedItems = StoredItemMask;
+    return DataBase::isStored(model->putRecord(n, &record));
+}
+} // namespace
+
+// A window that opened a data file read only, because another window writes it, follows
+// that window's changes: its list is read again (or a note says it is out of date), and it
+// never lists a deleted record as a live one.
+class tst_ReadOnlyFollow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void followsEditsAndDeletes();
+    void followsImportedBatch();
+    void keepsCurrentRecordAndSelection();
+    void killedBatchIsToldThenFollowed();
+    void rapidChangesEndInTheSetsRecords();
+    void writerInAnotherProcess();
+    void openDialogHoldsTheList();
+    void editorFollowsTheCurrentRecord();
+    void ownOrderKept();
+    void removedSetKeepsTheList();
+    void replacedSetIsRead();
+    void writableWindowDoesNotFollow();
+
+private:
+    bool openPair(int records);
+    bool sameAsSet(QString* why);
+
+    std::unique_ptr<QTemporaryDir> folder;
+    QString file;
+    std::unique_ptr<MainWindow> writer;
+    std::unique_ptr<MainWindow> reader;
+    QList<Messages::Request> told;
+};
+
+void tst_ReadOnlyFollow::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        told << request;
+        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+}
+
+void tst_ReadOnlyFollow::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    told.clear();
+}
+
+void tst_ReadOnlyFollow::cleanup()
+{
+    DataFile::setBeforeWrite(nullptr);
+    reader.reset();
+    writer.reset();
+    folder.reset();
+}
+
+bool tst_ReadOnlyFollow::openPair(int records)
+{
+    file = createListedDataFile(folder->filePath(QStringLiteral("shared.ref")), records);
+    if (file.isEmpty())
+        return false;
+    writer = std::make_unique<MainWindow>(0, false, false);
+    QString path = file;
+    if (writer->openDataFiles(path, true, 0) != 0 || !writer->recordModel()->databaseWritable())
+        return false;
+    reader = std::make_unique<MainWindow>(0, false, false);
+    path = file;
+    if (reader->openDataFiles(path, true, 0) != 0)
+        return false;
+    reader->show();
+    return !reader->recordModel()->databaseWritable()
+        && reader->windowTitle().contains(QStringLiteral("[read only]"));
+}
+
+// The reader lists what the set holds, or says that its list is out of date.
+bool tst_ReadOnlyFollow::sameAsSet(QString* why)
+{
+    if (!reader->outOfDateNote().isEmpty())
+        return true;
+    const QList<Row> shown = listedRows(reader->recordModel());
+    const QList<Row> stored = setRows(file);
+    *why = QStringLiteral("shown %1\nstored %2").arg(describe(shown), describe(stored));
+    return shown == stored;
+}
+
+void tst_ReadOnlyFollow::followsEditsAndDeletes()
+{
+    QVERIFY(openPair(30));
+    DataModel* model = writer->recordModel();
+    QString why;
+    // Four titles edited, one of them grown far past a record's own room.
+    for (int n = 1; n <= 4; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        record.item[2]
+            = n == 2 ? QString(480, QLatin1Char('x')) : QStringLiteral("Edited %1").arg(n);
+        // One record grows far past its own room: its memo goes to overflow records.
+        if (n == 2)
+            record.item[10] = QString(1900, QLatin1Char('m'));
+        record.modifiedItems = (1 << 2) | (1 << 10);
+        QVERIFY(DataBase::isStored(model->putRecord(n, &record)));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        sameAsSet(&why) && reader->outOfDateNote().isEmpty(), qPrintable(why), 5000);
+    QCOMPARE(listedRows(reader->recordModel()).at(1).title.size(), 480);
+    {
+        tagDataItems record;
+        DataModel* shown = reader->recordModel();
+        shown->clearItems(&record, PlainAccess);
+        QCOMPARE(shown->getRecord(2, &record), 0);
+        QCOMPARE(record.item[10].size(), 1900);
+    }
+
+    // Ten rows deleted as the Delete command deletes them.
+    QVector<short> rows { 0 };
+    for (short n = 5; n <= 14; ++n)
+        rows << n;
+    QVector<int> deleted;
+    for (short n : rows.mid(1))
+        deleted << model->physicalNumber(n);
+    writer->deleteRecords(rows.mid(1), false);
+    QCOMPARE(model->recordNumber(), 20);
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 20, "count", 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameAsSet(&why), qPrintable(why), 5000);
+    for (const Row& row : listedRows(reader->recordModel()))
+        QVERIFY2(!deleted.contains(row.id), qPrintable(QString::number(row.id)));
+    QVERIFY(reader->outOfDateNote().isEmpty());
+    // The reader said what happened, without a message box.
+    QVERIFY(told.size() == 1);
+}
+
+// Records stored as an import stores them: in batches, each committed as one change.
+void tst_ReadOnlyFollow::followsImportedBatch()
+{
+    QVERIFY(openPair(5));
+    DataModel* model = writer->recordModel();
+    model->beginBatch();
+    for (int i = 1; i <= 600; ++i) {
+        QVERIFY(storeNewRecord(model, QStringLiteral("Imported %1").arg(i)));
+        if (i % 200 == 0)
+            QCOMPARE(model->commitBatch(), 0);
+    }
+    QCOMPARE(model->endBatch(), 0);
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 605, "count", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameAsSet(&why), qPrintable(why), 5000);
+    QCOMPARE(listedRows(reader->recordModel()).last().title, QStringLiteral("Imported 600"));
+}
+
+// The current record stays current where it is still listed, the selected records stay
+// selected, and the status bar says the list was read again.
+void tst_ReadOnlyFollow::keepsCurrentRecordAndSelection()
+{
+    QVERIFY(openPair(10));
+    DataModel* shown = reader->recordModel();
+    reader->recordList()->setCurrentIndex(shown->index(7, 1));
+    const int current = shown->physicalNumber(8);
+    QVector<short> chosen { 0, 8, 9 };
+    shown->multiSelect(chosen);
+    const int selected9 = shown->physicalNumber(9);
+    const int selected8 = shown->physicalNumber(8);
+    // Rows 2 and 3 go: the current record moves up two rows.
+    writer->deleteRecords({ 2, 3 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 8, 5000);
+    QCOMPARE(shown->physicalNumber(reader->recordList()->currentIndex().row() + 1), current);
+    QCOMPARE(reader->recordList()->currentIndex().row(), 5);
+    QCOMPARE(shown->selectedNumber(), 2);
+    QVERIFY(shown->isSelected(shown->logicalNumber(selected8)));
+    QVERIFY(shown->isSelected(shown->logicalNumber(selected9)));
+    const QLabel* note = reader->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note != nullptr);
+    QVERIFY2(note->text().contains(QStringLiteral("read again")), qPrintable(note->text()));
+
+    // The current record itself goes: the row it stood in stays current.
+    writer->deleteRecords({ short(shown->logicalNumber(current)) }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 7, 5000);
+    QCOMPARE(reader->recordList()->currentIndex().row(), 5);
+    QVERIFY(shown->logicalNumber(current) <= 0 || shown->isValidRecord(current) == 0);
+}
+
+// A writer killed in the middle of a batch leaves its journal: the reader says its list is
+// out of date and lists no half-written record; once the change is put back (the next
+// opening for writing), the reader follows again.
+void tst_ReadOnlyFollow::killedBatchIsToldThenFollowed()
+{
+    QVERIFY(openPair(20));
+    const QList<Row> before = setRows(file);
+    // The writing window lets the set go; a writer of its own takes it.
+    writer.reset();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        DataBase db;
+        db.setDatabaseFileNames(file);
+        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+            _exit(2);
+        db.adjustRecordNumber(db.expandVectors(0));
+        db.initializeloc();
+        db.setxloc();
+        db.beginBatch();
+        for (int i = 0; i < 2000; ++i) {
+            tagDataItems record;
+            db.clearItems(&record, PlainAccess);
+            const int n = db.recordNumber() + 1;
+            if (db.getData(n, &record) != 0)
+                _exit(3);
+            record.item[1] = QStringLiteral("Killed K");
+            record.item[2] = QStringLiteral("Never whole %1").arg(i);
+            record.item[8] = QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            db.putData(n, &record);
+        }
+        writesBeforeKill = 3;
+        DataFile::setBeforeWrite(killAtWrite);
+        db.commitBatch();
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
+    QVERIFY(SetJournal::pending(SetJournal::journalPaths(file)));
+
+    // The change is under way as far as anyone can tell: the reader says so.
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    QVERIFY2(reader->outOfDateNote().contains(QStringLiteral("out of date")),
+        qPrintable(reader->outOfDateNote()));
+    QCOMPARE(listedRows(reader->recordModel()), before);
+    // A print made now says that its list is out of date.
+    const QString pdf = folder->filePath(QStringLiteral("stale.pdf"));
+    PrintChooser::setHandler([&pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    PrintFormatDialog::resetFormat();
+    DialogRunner::setRunner([](QDialog& dialog) {
+        if (auto* format = qobject_cast<PrintFormatDialog*>(&dialog))
+            format->okButton->click();
+        return dialog.result();
+    });
+    reader->jump(1);
+    told.clear();
+    reader->printData();
+    PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.last().text.contains(QStringLiteral("out-of-date list")),
+        qPrintable(told.last().text));
+    // The button cannot read a change that is not over.
+    auto* button = reader->findChild<QPushButton*>(QStringLiteral("reloadButton"));
+    QVERIFY(button != nullptr && button->isVisible());
+    button->click();
+    QVERIFY(!reader->outOfDateNote().isEmpty());
+
+    // An opening for writing puts the change back; the reader then lists the set again.
+    {
+        DataModel putBack;
+        putBack.setDatabaseFileNames(file);
+        QCOMPARE(putBack.openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(putBack.databaseWritable());
+        putBack.closeDatabase();
+    }
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(file)));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->outOfDateNote().isEmpty() && sameAsSet(&why),
+        qPrintable(why + reader->outOfDateNote()), 5000);
+    QCOMPARE(listedRows(reader->recordModel()), before);
+}
+
+// Stores and deletes one after another while the reader reads the list again between
+// them: at every point the reader shows the set or says it is out of date, and in the end
+// it shows the set.
+void tst_ReadOnlyFollow::rapidChangesEndInTheSetsRecords()
+{
+    QVERIFY(openPair(40));
+    DataModel* model = writer->recordModel();
+    QString why;
+    for (int round = 0; round < 40; ++round) {
+        if (round % 3 == 2)
+            writer->deleteRecords({ short(1 + round % model->recordNumber()) }, false);
+        else
+            QVERIFY(storeNewRecord(model, QStringLiteral("Round %1").arg(round)));
+        QTest::qWait(round % 5 * 40);
+        for (const Row& row : listedRows(reader->recordModel()))
+            QVERIFY2(
+                row.title != QStringLiteral("<unreadable>") || !reader->outOfDateNote().isEmpty(),
+                qPrintable(QString::number(row.id)));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), model->recordNumber());
+}
+
+// Another program stores records in batches while the reader follows: every row the reader
+// lists reads as a whole record (or the note is up), and at the end it lists the set.
+void tst_ReadOnlyFollow::writerInAnotherProcess()
+{
+    QVERIFY(openPair(10));
+    writer.reset();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        DataBase db;
+        db.setDatabaseFileNames(file);
+        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+            _exit(2);
+        db.adjustRecordNumber(db.expandVectors(0));
+        db.initializeloc();
+        db.setxloc();
+        for (int batch = 0; batch < 15; ++batch) {
+            db.beginBatch();
+            for (int i = 0; i < 100; ++i) {
+                tagDataItems record;
+                db.clearItems(&record, PlainAccess);
+                const int n = db.recordNumber() + 1;
+                if (db.getData(n, &record) != 0)
+                    _exit(3);
+                record.item[1] = QStringLiteral("Other P");
+                record.item[2] = QStringLiteral("Batch %1 record %2").arg(batch).arg(i);
+                record.item[10] = QString(i % 7 == 0 ? 1500 : 20, QLatin1Char('o'));
+                record.item[8] = QStringLiteral("EJ");
+                record.modifiedItems = StoredItemMask;
+                if (!DataBase::isStored(db.putData(n, &record)))
+                    _exit(4);
+            }
+            if (db.endBatch() != 0)
+                _exit(5);
+            ::usleep(30000);
+        }
+        db.closeDataBase();
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        QTest::qWait(20);
+        if (!reader->outOfDateNote().isEmpty())
+            continue;
+        for (const Row& row : listedRows(reader->recordModel()))
+            QVERIFY2(
+                row.title != QStringLiteral("<unreadable>"), qPrintable(QString::number(row.id)));
+    }
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->outOfDateNote().isEmpty() && sameAsSet(&why)
+            && reader->recordModel()->recordNumber() == 1510,
+        qPrintable(why), 5000);
+}
+
+// While a dialog of the reader is open (it may hold rows of the list), the list stays and a
+// note says it is out of date; once the dialog is closed the list is read again.
+void tst_ReadOnlyFollow::openDialogHoldsTheList()
+{
+    QVERIFY(openPair(4));
+    QDialog dialog(reader.get());
+    dialog.setModal(true);
+    dialog.show();
+    QVERIFY(QApplication::activeModalWidget() == &dialog);
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Behind the dialog")));
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), 4);
+    QVERIFY(reader->listOutOfDate());
+    QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[read only] [out of date]")));
+    dialog.close();
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), 5);
+    QVERIFY(!reader->listOutOfDate());
+    QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[read only]")));
+}
+
+// The record window of the reader shows the current record as the set now holds it, also
+// when the record it showed was deleted.
+void tst_ReadOnlyFollow::editorFollowsTheCurrentRecord()
+{
+    QVERIFY(openPair(5));
+    DataModel* shown = reader->recordModel();
+    reader->recordList()->setCurrentIndex(shown->index(0, 1));
+    reader->rowActivated(shown->index(0, 1));
+    QVERIFY(reader->recordEditor() != nullptr);
+    const int second = shown->physicalNumber(2);
+    writer->deleteRecords({ 1 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 4, 5000);
+    QCOMPARE(reader->recordList()->currentIndex().row(), 0);
+    QCOMPARE(shown->physicalNumber(1), second);
+    QVERIFY(reader->recordEditor() != nullptr);
+    QCOMPARE(shown->itemModified(), 0);
+    // The whole list goes: the editor shows no record, and nothing is listed.
+    writer->deleteRecords({ 1, 2, 3, 4 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 0, 5000);
+    QString why;
+    QVERIFY2(sameAsSet(&why), qPrintable(why));
+}
+
+// A list the reader put in an order of its own keeps it: the records still there stay in
+// their places, and the new ones follow at its end.
+void tst_ReadOnlyFollow::ownOrderKept()
+{
+    QVERIFY(openPair(6));
+    DataModel* shown = reader->recordModel();
+    QVector<short> reversed;
+    for (int row = shown->recordNumber(); row >= 1; --row)
+        reversed << short(shown->physicalNumber(row));
+    for (int i = 0; i < reversed.size(); ++i)
+        shown->setRecordLocation(i + 1, reversed.at(i));
+    shown->setRecordAlignment();
+    shown->invalidate();
+    const int gone = writer->recordModel()->physicalNumber(3);
+    writer->deleteRecords({ 3 }, false);
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newest")));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->outOfDateNote().isEmpty() && !reader->listOutOfDate(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 6, 5000);
+    reversed.removeAll(short(gone));
+    for (int i = 0; i < reversed.size(); ++i)
+        QCOMPARE(shown->physicalNumber(i + 1), int(reversed.at(i)));
+    QCOMPARE(listedRows(shown).last().title, QStringLiteral("Newest"));
+}
+
+// The set's files removed under the reader: its list stays as it was read, and a note says
+// so; nothing is closed or lost.
+void tst_ReadOnlyFollow::removedSetKeepsTheList()
+{
+    QVERIFY(openPair(6));
+    const QList<Row> before = listedRows(reader->recordModel());
+    writer.reset();
+    for (const char* ext : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::remove(makeFileName(file, QLatin1String(ext))));
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    QVERIFY2(reader->outOfDateNote().contains(QStringLiteral("removed")),
+        qPrintable(reader->outOfDateNote()));
+    QCOMPARE(listedRows(reader->recordModel()), before);
+    QCOMPARE(reader->currentFileState(), 1);
+}
+
+// The set replaced by another (restored from a copy, say): the reader reads what is there.
+void tst_ReadOnlyFollow::replacedSetIsRead()
+{
+    QVERIFY(openPair(6));
+    const QString other = createListedDataFile(folder->filePath(QStringLiteral("other.ref")), 9);
+    QVERIFY(!other.isEmpty());
+    writer.reset();
+    for (const char* ext : { ".ovf", ".idx", ".ref" }) {
+        const QString target = makeFileName(file, QLatin1String(ext));
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QFile::rename(makeFileName(other, QLatin1String(ext)), target));
+    }
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 9, "count", 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+}
+
+// A window that writes the set is its only writer: it reads nothing again.
+void tst_ReadOnlyFollow::writableWindowDoesNotFollow()
+{
+    QVERIFY(openPair(3));
+    DataModel* model = writer->recordModel();
+    QVERIFY(storeNewRecord(model, QStringLiteral("Own store")));
+    QTest::qWait(400);
+    QCOMPARE(model->recordNumber(), 4);
+    QVERIFY(writer->outOfDateNote().isEmpty());
+    const QLabel* note = writer->findChild<QLabel*>(QStringLiteral("fillerLabel"));
+    QVERIFY(note == nullptr || !note->text().contains(QStringLiteral("read again")));
+}
+
+VORN_TEST_MAIN(tst_ReadOnlyFollow)
+#include "tst_readonlyfollow.moc"
