@@ -243,9 +243,11 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     int result = refFile.createFile(h, RefRecordLength);
     if (result != 0)
         return result;
-    // A new set has its identity from the start; it is synced with the files below.
+    // A new set has its identity from the start; it is synced with the files below. Until
+    // all three files are on the disk it says that its index is to be made: a set cut off
+    // half made opens with an index made from what it holds.
     const SetIdentity made = SetIdentity::fresh();
-    if (!SetIdentity::write(refFile.file().handle(), made, 0)) {
+    if (!SetIdentity::write(refFile.file().handle(), made, SetIdentity::IndexRemake)) {
         writeFailure = QString::fromLocal8Bit(std::strerror(errno));
         refFile.closeFile();
         QFile::remove(refFile.fileName());
@@ -285,8 +287,11 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     notes = 0;
     lockForWriting();
     beginWriting();
-    setState = 0;
     identityOnDisk = true;
+    setState = SetIdentity::IndexRemake;
+    journal.setIdentity(made);
+    // Made whole: its index is sound.
+    putState(0);
     stateWritten = false;
     sessionReady = false;
     journal.setIdentity(made);

@@ -550,6 +550,7 @@ void TestPowerCut::everyCutPoint()
     }
     const bool marked = !r.backup && !r.check;
     const QString mark = DataBase::openMarkPath(readPath);
+    const QString baseReadPath = readPath;
 
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
@@ -584,16 +585,25 @@ void TestPowerCut::everyCutPoint()
                                         .arg(ops.size())
                                         .arg(k < ops.size() ? ops.at(k).path : QString())
                                         .arg(done);
-                QFile::remove(mark);
-                if (marked && firstWrite >= 0 && k > firstWrite && k < ops.size()) {
-                    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
-                    QVERIFY(TestSupport::writeAll(mark, QFile::encodeName(readPath) + '\n'));
-                }
+                // What tells the next opening that a writer had the set and that its index is
+                // to be made again lies in the set's own files: the set comes back under
+                // another folder name every other cut, as after a remount elsewhere, and no
+                // mark in the settings folder takes part.
+                QVERIFY(!QFileInfo::exists(mark));
+                const bool elsewhere = cuts % 2 == 1;
+                const QString moved = cutFolder + QStringLiteral("-elsewhere");
+                if (elsewhere)
+                    QVERIFY(QDir().rename(cutFolder, moved));
+                const QString readPath
+                    = elsewhere ? QDir(moved).filePath(QFileInfo(baseReadPath).fileName())
+                                : baseReadPath;
                 bool opened = false;
                 const QList<QStringList> found = PowerCut::records(readPath, &opened);
-                QFile::remove(mark);
-                if (r.newSet && done == 0 && !opened)
+                if (r.newSet && done == 0 && !opened) {
+                    if (elsewhere)
+                        QVERIFY(QDir().rename(moved, cutFolder));
                     continue; // no set was called made yet
+                }
                 QVERIFY2(opened, qPrintable(tag));
                 QVERIFY2(versions.contains(found), qPrintable(tag));
                 if (marked)
@@ -613,6 +623,8 @@ void TestPowerCut::everyCutPoint()
                                   : Refused::checkSet(readPath, dir.path()))
                         == QVector<bool>(4, true),
                     qPrintable(tag));
+                if (elsewhere)
+                    QVERIFY(QDir().rename(moved, cutFolder));
             }
         }
     }
