@@ -2,6 +2,7 @@
 #include "addin.h"
 #include "addinimportdialog.h"
 #include "characters.h"
+#include "codechecktext.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
@@ -82,64 +83,12 @@ QString stopReason(int ending)
         return QObject::tr("The import stopped before the end of the input.");
     }
 }
-QString codeName(int code)
-{
-    // Code 0 reads and writes ISO 8859-1.
-    return code == CodeAscii ? QObject::tr("ASCII (ISO 8859-1)") : getCodecNames().value(code);
-}
 QString cutFileText()
 {
     return QObject::tr("The file ends inside a character: it was cut short (a download that did not "
               "finish?). Its last record, cut with it, was not imported.");
 }
 
-// Why a file was refused before anything of it was read, and what helps.
-QString undecodableText(const QString& file, const LineReader::CodeCheck& check)
-{
-    const QString path = QDir::toNativeSeparators(file);
-    const QString code = codeName(check.code);
-    const QString byte = QString::number(check.offset + 1);
-    const QString line = QString::number(check.line);
-    const QString letters = check.lettersCode >= 0
-        ? QObject::tr("\nRead as %1, its bytes are letters.").arg(codeName(check.lettersCode))
-        : QString();
-    switch (check.verdict) {
-    case LineReader::CodeCheck::Damaged: {
-        QString text = check.nul
-            ? QObject::tr("%1 is damaged: byte %2 (line %3) is a NUL byte inside the text, which is "
-                 "no character.")
-            : QObject::tr("%1 is damaged: byte %2 (line %3) is no character of %4, though the rest of "
-                 "the file reads as %4.");
-        text.replace(QStringLiteral("%1"), path)
-            .replace(QStringLiteral("%2"), byte)
-            .replace(QStringLiteral("%3"), line)
-            .replace(QStringLiteral("%4"), code);
-        return text + QObject::tr("\nRepair the file or export it again. Nothing was imported.");
-    }
-    case LineReader::CodeCheck::Garbled: {
-        QString text = QObject::tr("%1 does not read as %2: read so, Latin words on line %3 hold "
-                          "ideographs, half-width katakana or private-use characters (\"%4\").");
-        text.replace(QStringLiteral("%1"), path)
-            .replace(QStringLiteral("%2"), code)
-            .replace(QStringLiteral("%3"), line)
-            .replace(QStringLiteral("%4"), check.reading);
-        if (check.lettersCode >= 0) {
-            QString other = QObject::tr("\nRead as %1, it holds \"%2\" there.");
-            other.replace(QStringLiteral("%1"), codeName(check.lettersCode))
-                .replace(QStringLiteral("%2"), check.lettersReading);
-            text += other;
-        }
-        return text
-            + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
-    }
-    default:
-        break;
-    }
-    return QObject::tr("%1 cannot be read as %2: byte %3 (line %4) is no character of that code.")
-               .arg(path, code, byte, line)
-        + letters
-        + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
-}
 } // namespace
 
 void MainWindow::importData()
@@ -267,7 +216,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     if (prepared != 1) {
         const int failure = dialog.sourceFailure();
         // A cancelled options dialog ends quietly, like every other cancel.
-        if (failure == ImportSource::OptionsCancelled)
+        if (failure == ImportSource::OptionsCancelled || failure == ImportSource::CodeDeclined)
             return -1;
         if (failure == ImportSource::BadPattern) {
             Messages::information(this, importTitle,
@@ -278,7 +227,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         }
         if (failure == ImportSource::Undecodable) {
             Messages::information(
-                this, importTitle, undecodableText(file, dialog.sourceCodeCheck()));
+                this, importTitle, CodeCheckText::refusal(file, dialog.sourceCodeCheck()));
             return -1;
         }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {

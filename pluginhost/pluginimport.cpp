@@ -143,7 +143,7 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
         }
         if (!checkCode(file.get(), codecIndex)) {
             file.reset();
-            notReady = Undecodable;
+            notReady = codeFailure();
             return -1;
         }
         stream = checkedReader(file.get());

@@ -415,9 +415,11 @@ void TestLineReader::codeCheck_data()
     const QByteArray garbled = "TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n";
     for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
+        // Garbled is a question: the code offered reads the file.
         const int verdict = code == CodeShiftJis ? C::Garbled : C::WrongCode;
+        const int used = code == CodeShiftJis ? int(CodeAscii) : code;
         QTest::addRow("Latin-1 under %s", name.constData())
-            << garbled << code << verdict << code << 9 << 1 << -1 << int(CodeAscii);
+            << garbled << code << verdict << used << 9 << 1 << -1 << int(CodeAscii);
     }
     // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters.
     const QByteArray windows = "TI  - \x93Na\xEFve\x94 views \x96 M\xFCller\n";
@@ -445,11 +447,12 @@ void TestLineReader::codeCheck_data()
     QTest::newRow("UTF-16 without mark, a lone low surrogate")
         << lowFirst << int(CodeUtf16) << int(C::Damaged) << int(CodeUtf16) << 14 << 1 << -1 << -2;
     const QByteArray cut = "TI  - caf\xC3\xA9\nTI  - na\xC3";
+    // Another chosen code reads it too: the user is asked, UTF-8 offered.
     for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeAscii) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("UTF-8 cut inside its last character, under %s", name.constData())
-            << cut << code << int(C::Clean) << int(CodeUtf8) << -1 << 0 << int(cut.size()) - 1
-            << -1;
+            << cut << code << int(code == CodeUtf8 ? C::Clean : C::OtherReading) << int(CodeUtf8)
+            << -1 << 0 << int(cut.size()) - 1 << (code == CodeUtf8 ? -1 : int(CodeUtf8));
     }
     const QByteArray sjisCut = encodeWithCodec(codecForCode(CodeShiftJis),
                                    QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
@@ -458,11 +461,13 @@ void TestLineReader::codeCheck_data()
         << sjisCut << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis) << -1 << 0
         << int(sjisCut.size()) - 1 << -1;
     const QByteArray stray = "TI  - caf\xC3\xA9\nAB  - x\x80y\nTI  - b\n";
+    // Under Shift-JIS the stray byte is no character either, and its half-width readings of
+    // the UTF-8 letters garble the word: refused, and no code reads the whole file.
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte mid-file, under %s", name.constData())
-            << stray << code << int(C::Damaged) << int(CodeUtf8) << int(stray.indexOf('\x80'))
-            << 2 << -1 << -2;
+            << stray << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << int(stray.indexOf('\x80')) << 2 << -1 << -1;
     }
     // Plain ASCII is passed in long strides: lines of every length, past a megabyte, still
     // count to the stray byte after them.
@@ -474,8 +479,8 @@ void TestLineReader::codeCheck_data()
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte after a megabyte of lines, under %s", name.constData())
-            << longText << code << int(C::Damaged) << int(CodeUtf8)
-            << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -2;
+            << longText << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -1;
     }
     const QByteArray sjisStray = encodeWithCodec(codecForCode(CodeShiftJis),
                                      QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
@@ -529,19 +534,14 @@ void TestLineReader::codeCheck()
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
     QCOMPARE(int(check.verdict), verdict);
-    QCOMPARE(check.code, used);
     if (offset != -2)
         QCOMPARE(check.offset, qint64(offset));
-    if (verdict != LineReader::CodeCheck::Clean)
+    if (verdict != LineReader::CodeCheck::Clean && verdict != LineReader::CodeCheck::OtherReading)
         QCOMPARE(check.line, qint64(line));
-    QCOMPARE(check.textEnd, qint64(textEnd));
-    QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
     if (letters != -2)
         QCOMPARE(check.lettersCode, letters);
-    QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
-            && used != CodeUtf16 && used != CodeUtf16Bom);
     QCOMPARE(buffer.pos(), qint64(0));
     if (verdict == LineReader::CodeCheck::Garbled) {
         // Both readings of the garbled word are told.
@@ -549,6 +549,16 @@ void TestLineReader::codeCheck()
         QVERIFY(check.reading.startsWith(QLatin1String("Alc")));
         QVERIFY(check.reading != check.lettersReading);
     }
+    // A question's offered code, taken, reads as a clean check in it.
+    const bool question = verdict == LineReader::CodeCheck::Garbled
+        || verdict == LineReader::CodeCheck::OtherReading;
+    if (question)
+        check.takeLetters();
+    QCOMPARE(check.code, used);
+    QCOMPARE(check.textEnd, qint64(textEnd));
+    QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
+    QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
+            && used != CodeUtf16 && used != CodeUtf16Bom);
 }
 
 // A reader limited to the text's end reads no NUL padding and no cut character.
