@@ -327,6 +327,7 @@ public:
     qint64 firstSuspectLine = 0;
     qint64 cutAt = -1;
     qint64 textEnd = -1;
+    qint64 oddSingles = 0;
     qint64 firstHigh = -1; // the first byte (unit) that is not ASCII, and its line
     qint64 firstHighLine = 0;
 
@@ -368,8 +369,10 @@ private:
     void complete(unsigned char cls, qint64 at, bool single, unsigned char lead, unsigned char trail)
     {
         ++nonAscii;
+        // EUC-JP pairs are two bytes of 0xA1 and above, as its every ideograph: a Latin file
+        // breaks that code at its first accented letter before a plain one, not garbles it.
         if (cls == Foreign && isLatinLetter(lead)
-            && (single || isAsciiLetter(trail) || isLatinLetter(trail))) {
+            && (single || (family == ShiftJisBytes && isAsciiLetter(trail)))) {
             foreignWaiting = true;
             foreignAt = at;
             foreignLine = line;
@@ -504,6 +507,10 @@ private:
                 return;
             }
             if (table->single[c] != Invalid) {
+                // A single byte outside the half-width katakana is a control or private
+                // character: no Japanese text holds one.
+                if (c < 0xA1 || c > 0xDF)
+                    ++oddSingles;
                 complete(table->single[c], at, true, c, 0);
                 return;
             }
@@ -518,6 +525,10 @@ private:
                 return;
             }
             if (table->single[c] != Invalid) {
+                // A single byte outside the half-width katakana is a control or private
+                // character: no Japanese text holds one.
+                if (c < 0xA1 || c > 0xDF)
+                    ++oddSingles;
                 complete(table->single[c], at, true, c, 0);
                 return;
             }
@@ -821,7 +832,11 @@ struct Readings {
 int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
 {
     const bool nulInText = r.latin1->badSpots > 0;
-    const bool utf8Letters = mostlyUtf8(*r.utf8);
+    // A Japanese code is advised only for characters Japanese text holds; ISO 8859-1,
+    // which reads every byte, not where UTF-8 letters are as many as its breaks.
+    const auto japanese = [](const ByteScan& scan) {
+        return readsWhole(scan) && !garbled(scan) && scan.nonAscii > 0 && scan.oddSingles == 0;
+    };
     struct Candidate {
         ByteScan* scan;
         int code;
@@ -830,13 +845,10 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
     const Candidate candidates[] = {
         { r.utf8.get(), CodeUtf8, readsWhole(*r.utf8) && r.utf8->nonAscii > 0 },
         { r.utf16.get(), CodeUtf16, nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 },
-        { r.shiftJis.get(), CodeShiftJis,
-            !utf8Letters && readsWhole(*r.shiftJis) && !garbled(*r.shiftJis)
-                && r.shiftJis->nonAscii > 0 },
-        { r.eucJp.get(), CodeEucJp,
-            !utf8Letters && readsWhole(*r.eucJp) && !garbled(*r.eucJp) && r.eucJp->nonAscii > 0 },
+        { r.shiftJis.get(), CodeShiftJis, japanese(*r.shiftJis) },
+        { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
         { r.latin1.get(), CodeAscii,
-            !utf8Letters && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },
+            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },
     };
     for (const Candidate& c : candidates) {
         if (c.fits && c.scan->family != chosen) {

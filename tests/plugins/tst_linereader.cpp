@@ -55,6 +55,11 @@ private slots:
     void undecodedByte();
     void codeCheck_data();
     void codeCheck();
+    void chosenCodeDecides_data();
+    void chosenCodeDecides();
+    void linesAsTheReaderCounts_data();
+    void linesAsTheReaderCounts();
+    void exactCodeIsRead();
     void readsUpToTextEnd();
 };
 
@@ -394,6 +399,29 @@ QByteArray utf16le(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
+
+QByteArray utf16be(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray inCode(int code, const char* utf8)
+{
+    return encodeWithCodec(codecForCode(code), QString::fromUtf8(utf8));
+}
+
+// Two RIS records of an English export whose only non-ASCII text is word.
+QByteArray risRecords(const QByteArray& word)
+{
+    return "TY  - JOUR\nAU  - Sato, H\nTI  - Imaging of the liver\nKW  - " + word
+        + "\nPY  - 2001\nER  - \n\nTY  - JOUR\nAU  - Abe, K\nTI  - A second study\n"
+          "PY  - 2002\nER  - \n";
+}
 } // namespace
 
 // What the look through a whole file finds: the verdict, the code it is read in, the
@@ -559,6 +587,194 @@ void TestLineReader::codeCheck()
     QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
     QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
             && used != CodeUtf16 && used != CodeUtf16Bom);
+}
+
+// The chosen code decides: a file that reads whole in it imports in it; another code is
+// only offered (a question) or advised (a refusal names it only when it reads every byte).
+void TestLineReader::chosenCodeDecides_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("offered"); // the code asked about or advised; -1 none
+    QTest::addColumn<bool>("chosenReads");
+    QTest::addColumn<int>("line"); // the line named; 0 not checked
+    using C = LineReader::CodeCheck;
+    // One Japanese word in an English record: its Shift-JIS or EUC-JP bytes hold a stray
+    // byte and then a valid character for UTF-8.
+    for (const char* word : { "\xE8\x8A\xB1\xE5\xAD\x90", "\xE7\x94\xBB\xE5\x83\x8F",
+             "\xE8\x96\xAC\xE7\x89\xA9\xE7\x99\x82\xE6\xB3\x95", "\xE5\x85\x8D\xE7\x96\xAB",
+             "\xE7\xB4\xB0\xE8\x83\x9E" }) {
+        const QByteArray bytes = risRecords(inCode(CodeShiftJis, word));
+        QTest::addRow("Shift-JIS %s, chosen", word)
+            << bytes << int(CodeShiftJis) << int(C::Clean) << -1 << true << 0;
+        QTest::addRow("Shift-JIS %s, as UTF-8", word)
+            << bytes << int(CodeUtf8) << int(C::Damaged) << int(CodeShiftJis) << false << 4;
+    }
+    for (const char* word : { "\xE9\xAB\x98\xE6\xA9\x8B", "\xE6\x89\x80\xE8\xA6\x8B",
+             "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82" }) {
+        const QByteArray bytes = risRecords(inCode(CodeEucJp, word));
+        QTest::addRow("EUC-JP %s, chosen", word)
+            << bytes << int(CodeEucJp) << int(C::Clean) << -1 << true << 0;
+    }
+    // Japanese terms beside Latin letters are no garbled Latin.
+    for (const char* term : { "X\xE7\xB7\x9A" "CT", "IgG\xE6\x8A\x97\xE4\xBD\x93",
+             "HbA1c\xE5\x80\xA4", "CRP\xE5\x80\xA4", "DNA\xE6\x96\xAD\xE7\x89\x87" }) {
+        for (int code : { int(CodeShiftJis), int(CodeEucJp) }) {
+            QTest::addRow("term %s in %s", term, getCodecNames().value(code).toLatin1().constData())
+                << risRecords(inCode(code, term)) << code << int(C::Clean) << -1 << true << 0;
+        }
+    }
+    // Windows-1252 ("Gau\xDF\x92s" is valid UTF-8) read as chosen, ISO 8859-1.
+    const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
+    QTest::newRow("Windows-1252, ISO 8859-1 chosen")
+        << windows << int(CodeAscii) << int(C::Clean) << -1 << true << 0;
+    QTest::newRow("Windows-1252 as Shift-JIS")
+        << windows << int(CodeShiftJis) << int(C::WrongCode) << -1 << false << 4;
+    // A UTF-16 export without a mark: only UTF-16 reads it, and the advice says so.
+    const QByteArray utf16 = utf16le(QString::fromUtf8(risRecords("caf\xC3\xA9")));
+    for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8) }) {
+        QTest::addRow("UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
+            << utf16 << code << int(C::WrongCode) << int(CodeUtf16) << false << 1;
+    }
+    QTest::newRow("UTF-16 without a mark, chosen")
+        << utf16 << int(CodeUtf16) << int(C::Clean) << -1 << true << 0;
+    // UTF-8 broken in two places: no byte code is advised that makes its letters two.
+    const QByteArray brokenUtf8 = risRecords(
+        "Passage des D\xC3\xA9port\xC3\xA9s; D\xC3\xA9port\xC3\xA9s; \xE9t\xE9; caf\xC3\xA9");
+    QTest::newRow("UTF-8 broken in two places")
+        << brokenUtf8 << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 4;
+    // Valid UTF-8 under another code that reads it too: asked, never replaced.
+    const QByteArray utf8 = risRecords("Passage des D\xC3\xA9port\xC3\xA9s");
+    for (int code : { int(CodeAscii), int(CodeShiftJis) }) {
+        QTest::addRow("UTF-8 as %s", getCodecNames().value(code).toLatin1().constData())
+            << utf8 << code << int(C::OtherReading) << int(CodeUtf8) << true << 0;
+    }
+    QTest::newRow("UTF-8 as EUC-JP")
+        << utf8 << int(CodeEucJp) << int(C::OtherReading) << int(CodeUtf8) << true << 0;
+    QTest::newRow("UTF-8 chosen") << utf8 << int(CodeUtf8) << int(C::Clean) << -1 << true << 0;
+    // A mark of another code is a question too.
+    QTest::newRow("UTF-8 mark under Shift-JIS") << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis)
+                                                << int(C::OtherReading) << int(CodeUtf8Bom)
+                                                << false << 1;
+    QTest::newRow("UTF-16 BE mark under ISO 8859-1")
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii)
+        << int(C::OtherReading) << int(CodeUtf16Bom) << false << 1;
+    QTest::newRow("UTF-16 BE mark under UTF-16")
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean)
+        << -1 << true << 0;
+    // Garbled Latin-1 under Shift-JIS: a question offering ISO 8859-1.
+    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1" "ez");
+    QTest::newRow("Latin-1 under Shift-JIS")
+        << latin1 << int(CodeShiftJis) << int(C::Garbled) << int(CodeAscii) << true << 4;
+    QTest::newRow("Latin-1 under UTF-8")
+        << latin1 << int(CodeUtf8) << int(C::WrongCode) << int(CodeAscii) << false << 4;
+    QTest::newRow("plain ASCII") << risRecords("liver") << int(CodeShiftJis) << int(C::Clean)
+                                 << -1 << true << 0;
+}
+
+void TestLineReader::chosenCodeDecides()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(int, verdict);
+    QFETCH(int, offered);
+    QFETCH(bool, chosenReads);
+    QFETCH(int, line);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    QCOMPARE(int(check.verdict), verdict);
+    QCOMPARE(check.lettersCode, offered);
+    QCOMPARE(check.chosenReads, chosenReads);
+    if (line > 0)
+        QCOMPARE(check.line, qint64(line));
+    const bool question = verdict == LineReader::CodeCheck::OtherReading
+        || verdict == LineReader::CodeCheck::Garbled;
+    if (question) {
+        QVERIFY(!check.reading.isEmpty() && !check.lettersReading.isEmpty());
+        QVERIFY(check.reading != check.lettersReading);
+    }
+    // What the offered or advised code reads is the whole file, every line of it.
+    if (offered >= 0) {
+        check.takeLetters();
+        buffer.seek(0);
+        LineReader reader(&buffer, check.code);
+        reader.setExactCode(true);
+        reader.setEnd(check.textEnd);
+        QString text;
+        QString one;
+        while (reader.readLine(&one))
+            text += one + QLatin1Char('\n');
+        QVERIFY(text.contains(QLatin1String("Imaging of the liver")));
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+        QVERIFY(!text.contains(QChar(0)));
+    }
+}
+
+// The line a message names is the line the reader hands out: lines end at LF, CRLF and CR.
+void TestLineReader::linesAsTheReaderCounts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QByteArray crOnly;
+    for (int n = 1; n < 40; ++n)
+        crOnly += "AB  - line " + QByteArray::number(n) + '\r';
+    QTest::newRow("CR only, UTF-8") << crOnly + "TI  - x\xE9y z\xE9z\r" << int(CodeUtf8);
+    QTest::newRow("CR only, Shift-JIS") << crOnly + "TI  - x\x80y\r" << int(CodeShiftJis);
+    QByteArray mixed;
+    for (int n = 1; n < 71; ++n)
+        mixed += "AB  - line " + QByteArray::number(n) + (n % 9 == 0 ? "\r" : n % 2 ? "\n" : "\r\n");
+    QTest::newRow("LF, CRLF and CR, UTF-8") << mixed + "TI  - x\xE9y z\xE9z\n" << int(CodeUtf8);
+    QTest::newRow("LF, CRLF and CR, EUC-JP") << mixed + "TI  - x\xFFy\n" << int(CodeEucJp);
+    // Past the strides of plain ASCII: a CR at every block's edge and beyond a megabyte.
+    QByteArray longMixed;
+    for (int n = 0; longMixed.size() < (1 << 20) + 5000; ++n)
+        longMixed += QByteArray(n % 37, 'a') + (n % 3 == 0 ? "\r" : n % 3 == 1 ? "\n" : "\r\n");
+    QTest::newRow("a megabyte of mixed lines") << longMixed + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    QTest::newRow("UTF-16, CR only")
+        << utf16le(QString::fromLatin1(crOnly)) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
+}
+
+void TestLineReader::linesAsTheReaderCounts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    QVERIFY(!check.chosenReads);
+    // The reader's own count of lines before the byte named.
+    const QByteArray before = bytes.left(check.offset);
+    const int lines = int(readAllLines(before, CodeAscii, 4096).size());
+    const int expected = code == CodeUtf16 ? 40 : before.endsWith('\r') || before.endsWith('\n') ? lines + 1 : lines;
+    QCOMPARE(check.line, qint64(expected));
+}
+
+// A reader told its code exactly reads in it, whatever UTF-8 or a mark of another code
+// would say; a mark of its own family is still read as one.
+void TestLineReader::exactCodeIsRead()
+{
+    const QByteArray utf8 = "TI  - D\xC3\xA9port\xC3\xA9s\n";
+    QBuffer buffer;
+    buffer.setData(utf8);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader exact(&buffer, CodeAscii);
+    exact.setExactCode(true);
+    QString line;
+    QVERIFY(exact.readLine(&line));
+    QCOMPARE(line, QString::fromLatin1("TI  - D\xC3\xA9port\xC3\xA9s"));
+    QCOMPARE(exact.codeUsed(), int(CodeAscii));
+    const QByteArray marked = "\xFE\xFF" + utf16be(QStringLiteral("TI  - x\n"));
+    QBuffer other;
+    other.setData(marked);
+    other.open(QIODevice::ReadOnly);
+    LineReader own(&other, CodeUtf16);
+    own.setExactCode(true);
+    QVERIFY(own.readLine(&line));
+    QCOMPARE(line, QStringLiteral("TI  - x"));
 }
 
 // A reader limited to the text's end reads no NUL padding and no cut character.
