@@ -31,7 +31,7 @@ struct ImportReport {
     bool duplicatesUnchecked = false;
     bool indexNeedsRebuild = false;
     QString indexFull; // what a full index left out, empty when nothing
-    bool cutRecordLeftOut = false; // the file was cut inside its last record
+    QString leftOut; // which record the end of the input left out and why; empty none
 };
 
 ImportReport& lastImport()
@@ -82,11 +82,6 @@ QString stopReason(int ending)
     default:
         return QObject::tr("The import stopped before the end of the input.");
     }
-}
-QString cutFileText()
-{
-    return QObject::tr("The file ends inside a character: it was cut short (a download that did not "
-              "finish?). Its last record, cut with it, was not imported.");
 }
 
 } // namespace
@@ -179,7 +174,10 @@ void MainWindow::importData()
     if (lastImport().ending != ImportRun::InputEnded || result <= 0)
         return;
     // A run whose records did not all get their index entries is no success.
-    QString text = lastImport().indexFull.isEmpty()
+    // A record left out at the end is no success either.
+    QString text = !lastImport().leftOut.isEmpty()
+        ? tr("Records have been imported.\nImported record number = %1").arg(result)
+        : lastImport().indexFull.isEmpty()
         ? tr("Records have been imported successfully.\nImported record number = %1").arg(result)
         : tr("The import reached the end of the input.\nImported record number = %1\n%2")
               .arg(result)
@@ -188,8 +186,8 @@ void MainWindow::importData()
         text += QLatin1Char('\n') + duplicatesUncheckedText();
     if (lastImport().indexNeedsRebuild)
         text += tr("\nThe index could not be updated for every record: rebuild the index.");
-    if (lastImport().cutRecordLeftOut)
-        text += QLatin1Char('\n') + cutFileText();
+    if (!lastImport().leftOut.isEmpty())
+        text += QLatin1Char('\n') + lastImport().leftOut;
     Messages::information(this, tr("Data import"), text);
 }
 
@@ -208,8 +206,9 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     }
     if (prepared == 2) {
         QString text = tr("No effective record data found.");
-        if (dialog.run().inputCut())
-            text += QLatin1Char('\n') + cutFileText();
+        const QString leftOut = dialog.run().leftOutReport();
+        if (!leftOut.isEmpty())
+            text += QLatin1Char('\n') + leftOut;
         Messages::information(this, importTitle, text);
         return -1;
     }
@@ -259,7 +258,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     lastImport().duplicatesUnchecked = run.duplicatesUnchecked();
     lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
     lastImport().indexFull = run.indexFullReport();
-    lastImport().cutRecordLeftOut = run.cutRecordLeftOut();
+    lastImport().leftOut = run.leftOutReport();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
@@ -267,9 +266,13 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         // Every stop says why and how many records are in the data file; a full overflow
         // file in the words receiving and the editor use.
         const QString overflowFull = run.overflowFullReport();
-        QString text = (overflowFull.isEmpty() ? stopReason(lastImport().ending)
-                                               : tr("The import stopped.\n") + overflowFull)
-            + QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
+        QString text = overflowFull.isEmpty() ? stopReason(lastImport().ending)
+                                              : tr("The import stopped.\n") + overflowFull;
+        // The disk's own words: no space, a quota, an I/O error.
+        const QString why = run.writeFailureReason();
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + tr("The system's reason: %1").arg(why);
+        text += QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
         if (!lastImport().indexFull.isEmpty())
             text += QLatin1Char('\n') + lastImport().indexFull;
         if (run.indexNeedsRebuild())
@@ -342,7 +345,7 @@ void MainWindow::addinImport()
         text = tr("The import reached the end of the input.\nImported record number = %1\n%2")
                    .arg(result)
                    .arg(lastImport().indexFull);
-    else if (unchecked)
+    else if (unchecked || !lastImport().leftOut.isEmpty())
         text = tr("%1 records have been imported.").arg(result);
     else
         text = tr("%1 records have been imported successfully.").arg(result);
@@ -352,10 +355,10 @@ void MainWindow::addinImport()
             text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
     }
     // A cut file is no clean run: it stays for another download.
-    if (lastImport().cutRecordLeftOut)
-        text += QLatin1Char('\n') + cutFileText();
+    if (!lastImport().leftOut.isEmpty())
+        text += QLatin1Char('\n') + lastImport().leftOut;
     Messages::information(this, tr("Data import"), text);
-    if (unchecked || lastImport().cutRecordLeftOut)
+    if (unchecked || !lastImport().leftOut.isEmpty())
         return;
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(

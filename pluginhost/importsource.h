@@ -71,6 +71,9 @@ public:
     const LineReader::CodeCheck& codeCheck() const { return checked; }
     // The file ends inside a character: it was cut short, and its last record with it.
     bool inputCut() const { return checked.cut; }
+    // Why the end of the input left out a record the source was collecting (it lacks the
+    // line that ends it); empty when it left out none.
+    virtual QString leftOutAtEnd() const { return QString(); }
 
 protected:
     // Looks a file through before anything of it is read: false, with undecoded() set,
