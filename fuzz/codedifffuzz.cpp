@@ -97,7 +97,9 @@ bool plainBytes(const QByteArray& bytes, int code)
         return false;
     if (text.contains(QChar(QChar::ReplacementCharacter)))
         return false;
-    if (!bytes.contains('\x1A') && text.contains(QChar(0x1A)))
+    // The substitute character marks a byte it could not read; Shift-JIS also reads the
+    // control byte 0x7F as it.
+    if (!bytes.contains('\x1A') && !bytes.contains('\x7F') && text.contains(QChar(0x1A)))
         return false;
     return true;
 }

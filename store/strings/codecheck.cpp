@@ -1010,6 +1010,9 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
             check.reading = wordsAround(device, from, check.offset, code);
             check.lettersReading = wordsAround(device, from, check.offset, advice);
             check.differLine = check.line;
+        } else {
+            check.offset = -1;
+            check.line = 0;
         }
         device->seek(start);
         return check;
