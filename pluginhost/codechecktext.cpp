@@ -4,7 +4,9 @@
 #include "messages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 namespace
 {
@@ -114,9 +116,30 @@ QString refusal(const QString& file, const LineReader::CodeCheck& check)
 
 bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
 {
-    const QMessageBox::StandardButton answer = Messages::question(parent,
-        tr("Data import"), question(file, *check), questionButtons(*check),
-        check->chosenReads ? QMessageBox::Cancel : QMessageBox::No);
+    // The run that follows a test read reads the same file again: the answer given for it
+    // stands, while the file is unchanged.
+    struct LastAnswer {
+        QString key;
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    };
+    static LastAnswer last;
+    const QFileInfo info(file);
+    const QString key = file.isEmpty() || !info.isFile() ? QString()
+                                                         : info.absoluteFilePath() + QLatin1Char('\n')
+            + QString::number(info.size()) + QLatin1Char('\n')
+            + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
+            + QString::number(check->code) + QLatin1Char('\n')
+            + QString::number(check->lettersCode);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!key.isEmpty() && key == last.key) {
+        answer = last.answer;
+    } else {
+        answer = Messages::question(parent, tr("Data import"), question(file, *check),
+            questionButtons(*check), check->chosenReads ? QMessageBox::Cancel : QMessageBox::No);
+        // Only an answer that reads the file stands for the next run; a cancel asks again.
+        const bool reads = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
+        last = { reads ? key : QString(), answer };
+    }
     if (answer == QMessageBox::Ok) {
         check->takeLetters();
         return true;

@@ -931,7 +931,8 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
     }
 
     // A byte-order mark of another code, or a whole-file UTF-8 reading that holds letters,
-    // says otherwise than the chosen code: the user is asked.
+    // says otherwise than the chosen code: the user is asked (a mark where the chosen code
+    // does not read the file decides alone).
     const ByteScan* other = nullptr;
     int otherCode = -1;
     if (r.marked && readsWhole(*r.marked)) {
@@ -947,6 +948,18 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         check.lettersTextEnd = scan->textEnd;
         check.lettersCut = scan->cutAt >= 0;
     };
+    // A mark that reads the file where the chosen code cannot is no guess: it decides.
+    if (other && other == r.marked.get() && !check.chosenReads) {
+        check.code = otherCode;
+        check.textEnd = other->textEnd;
+        check.cut = other->cutAt >= 0;
+        check.chosenReads = true;
+        check.offset = -1;
+        check.line = 0;
+        check.nul = false;
+        device->seek(start);
+        return check;
+    }
     if (other) {
         offer(other, otherCode, CodeCheck::OtherReading);
         if (check.chosenReads) {

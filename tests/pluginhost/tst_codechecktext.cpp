@@ -105,14 +105,16 @@ void TestCodeCheckText::told_data()
     QTest::newRow("UTF-8 as ISO 8859-1, cancelled")
         << utf8 << int(CodeAscii) << cancel << utf8Question << -1;
     const QStringList markQuestion { file
-            + " cannot be read as Shift-JIS, the code chosen: byte 1 (line 1) is no character of "
-              "it; but its byte-order mark says "
+            + " reads as ASCII (ISO 8859-1), the code chosen, but its byte-order mark says "
             + getCodecNames().value(CodeUtf8Bom) + ".\nLine 1 reads",
-        "Read the file as " + getCodecNames().value(CodeUtf8Bom) + "? (No imports nothing.)" };
-    QTest::newRow("UTF-8 mark under Shift-JIS, taken")
-        << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << ok << markQuestion << int(CodeUtf8Bom);
-    QTest::newRow("UTF-8 mark under Shift-JIS, declined")
-        << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << no << markQuestion << -1;
+        "Read the file as " + getCodecNames().value(CodeUtf8Bom)
+            + "? (No reads it as ASCII (ISO 8859-1).)" };
+    QTest::newRow("UTF-8 mark under ISO 8859-1, taken")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeAscii) << ok << markQuestion << int(CodeUtf8Bom);
+    QTest::newRow("UTF-8 mark under ISO 8859-1, kept")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeAscii) << no << markQuestion << int(CodeAscii);
+    QTest::newRow("UTF-8 mark under Shift-JIS, which does not read it")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << 0 << QStringList() << int(CodeUtf8Bom);
     const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1" "ez");
     const QStringList garbledQuestion { file
             + " reads as Shift-JIS, the code chosen, but read so, Latin words on line 4 seem to "

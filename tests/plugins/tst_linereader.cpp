@@ -654,12 +654,16 @@ void TestLineReader::chosenCodeDecides_data()
         << utf8 << int(CodeEucJp) << int(C::OtherReading) << int(CodeUtf8) << true << 0;
     QTest::newRow("UTF-8 chosen") << utf8 << int(CodeUtf8) << int(C::Clean) << -1 << true << 0;
     // A mark of another code is a question too.
+    // A mark of another code asks where the chosen code reads the file too, and decides
+    // where it does not.
+    QTest::newRow("UTF-8 mark under ISO 8859-1") << "\xEF\xBB\xBF" + utf8 << int(CodeAscii)
+                                                 << int(C::OtherReading) << int(CodeUtf8Bom)
+                                                 << true << 0;
     QTest::newRow("UTF-8 mark under Shift-JIS") << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis)
-                                                << int(C::OtherReading) << int(CodeUtf8Bom)
-                                                << false << 1;
+                                                << int(C::Clean) << -1 << true << 0;
     QTest::newRow("UTF-16 BE mark under ISO 8859-1")
-        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii)
-        << int(C::OtherReading) << int(CodeUtf16Bom) << false << 1;
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii) << int(C::Clean)
+        << -1 << true << 0;
     QTest::newRow("UTF-16 BE mark under UTF-16")
         << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean)
         << -1 << true << 0;

@@ -51,6 +51,7 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void fullDiskStopNamesItsCause();
+    void runAfterTestReadAsksOnce();
 
 private:
     QString createFile(const QString& name);
@@ -365,6 +366,29 @@ void TestImportCommand::fullDiskStopNamesItsCause()
     QVERIFY(stored > 0 && stored < 12000);
     QVERIFY2(text.endsWith(QStringLiteral("Records written before it stopped: %1").arg(stored)),
         qPrintable(text));
+}
+
+// A file whose chosen code another reading doubts is asked about once: the run after its
+// test read keeps the answer, and reads the file in the code taken.
+void TestImportCommand::runAfterTestReadAsksOnce()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QString file = folder->filePath(QStringLiteral("utf8.txt"));
+    QVERIFY(TestSupport::writeAll(file, "PMID- 1\nTI  - Caf\xC3\xA9 society\nAU  - Lee A\n\n"));
+    QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeAscii, 0, false), 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(QStringLiteral("Read the file as UTF-8?")));
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeAscii, 0, true), 1);
+    QCOMPARE(asked.size(), 1);
+    tagDataItems record;
+    window.recordModel()->clearItems(&record, 0);
+    QCOMPARE(window.recordModel()->getRecord(1, &record), 0);
+    QCOMPARE(record.item[2], QString::fromUtf8("Caf\xC3\xA9 society"));
 }
 
 void TestImportCommand::unknownKind()
