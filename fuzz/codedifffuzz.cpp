@@ -46,7 +46,10 @@ qsizetype plainUtf8(const QByteArray& bytes)
             ++i;
             continue;
         }
-        int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        int length = c >= 0xC2 && c <= 0xDF ? 2
+            : c >= 0xE0 && c <= 0xEF        ? 3
+            : c >= 0xF0 && c <= 0xF4        ? 4
+                                            : 0;
         if (length == 0 || i + length > size)
             return i;
         char32_t value = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
@@ -69,7 +72,8 @@ bool plainUtf16(const QByteArray& bytes)
     if (bytes.size() % 2)
         return false;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = char16_t((unsigned char)bytes.at(i) | (unsigned char)bytes.at(i + 1) << 8);
+        const char16_t u
+            = char16_t((unsigned char)bytes.at(i) | (unsigned char)bytes.at(i + 1) << 8);
         if (u == 0 || QChar::isLowSurrogate(u))
             return false;
         if (QChar::isHighSurrogate(u)) {
@@ -113,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     codecForMark(bytes, &mark);
     if (mark != 0)
         bytes.prepend('a');
-    for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeUtf16), int(CodeEucJp) }) {
+    for (int code :
+        { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeUtf16), int(CodeEucJp) }) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

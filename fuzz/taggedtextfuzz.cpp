@@ -6,9 +6,9 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "fuzzsettings.h"
 #include "importsource.h"
 #include "messages.h"
-#include "fuzzsettings.h"
 #include "taggedtextdialog.h"
 #include "taggedtextimport.h"
 
@@ -110,8 +110,7 @@ void feed(const QString& path, const Variant& variant, int code, int lines)
     // accented letter garbled) may keep a readable file out, and it lies inside the file.
     // The user may decline the code a question offers: nothing is read then.
     if (answer < 0 && source.failure() != ImportSource::CodeDeclined
-        && (source.failure() != ImportSource::Undecodable
-            || source.undecoded().offset < 0
+        && (source.failure() != ImportSource::Undecodable || source.undecoded().offset < 0
             || source.undecoded().offset >= QFileInfo(path).size()))
         fail("a readable file refused");
     for (int steps = 0; answer > 0 && !(answer & ImportEnd); ++steps) {

@@ -6,9 +6,9 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "fuzzsettings.h"
 #include "importsource.h"
 #include "messages.h"
-#include "fuzzsettings.h"
 #include "transferformatdialog.h"
 #include "transferimport.h"
 

@@ -124,11 +124,11 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
     };
     static LastAnswer last;
     const QFileInfo info(file);
-    const QString key = file.isEmpty() || !info.isFile() ? QString()
-                                                         : info.absoluteFilePath() + QLatin1Char('\n')
-            + QString::number(info.size()) + QLatin1Char('\n')
-            + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
-            + QString::number(check->code) + QLatin1Char('\n')
+    const QString key = file.isEmpty() || !info.isFile()
+        ? QString()
+        : info.absoluteFilePath() + QLatin1Char('\n') + QString::number(info.size())
+            + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch())
+            + QLatin1Char('\n') + QString::number(check->code) + QLatin1Char('\n')
             + QString::number(check->lettersCode);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (!key.isEmpty() && key == last.key) {
@@ -137,7 +137,8 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
         answer = Messages::question(parent, tr("Data import"), question(file, *check),
             questionButtons(*check), check->chosenReads ? QMessageBox::Cancel : QMessageBox::No);
         // Only an answer that reads the file stands for the next run; a cancel asks again.
-        const bool reads = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
+        const bool reads
+            = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
         last = { reads ? key : QString(), answer };
     }
     if (answer == QMessageBox::Ok) {

@@ -1,12 +1,10 @@
-#include "linereader.h"
-
 #include "characters.h"
+#include "linereader.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextCodec>
-
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -228,8 +226,8 @@ public:
             quint64 before;
             std::memcpy(&before, p + j - 1, 8);
             const quint64 crs = equalBytes(w, 0x0D0D0D0D0D0D0D0Dull);
-            const quint64 lfs = equalBytes(w, 0x0A0A0A0A0A0A0A0Aull)
-                & ~equalBytes(before, 0x0D0D0D0D0D0D0D0Dull);
+            const quint64 lfs
+                = equalBytes(w, 0x0A0A0A0A0A0A0A0Aull) & ~equalBytes(before, 0x0D0D0D0D0D0D0D0Dull);
             // One bit at the top of each line end's byte: summed by a multiply.
             const quint64 bits = (crs | lfs) >> 7;
             *lines += qint64((bits * 0x0101010101010101ull) >> 56);
@@ -366,7 +364,8 @@ private:
             suspect(foreignAt, foreignLine);
     }
 
-    void complete(unsigned char cls, qint64 at, bool single, unsigned char lead, unsigned char trail)
+    void complete(
+        unsigned char cls, qint64 at, bool single, unsigned char lead, unsigned char trail)
     {
         ++nonAscii;
         // EUC-JP pairs are two bytes of 0xA1 and above, as its every ideograph: a Latin file
@@ -738,7 +737,8 @@ bool isUtf16Code(int code)
 // How the line holding offset reads in code: for a UTF-16 reading, the first of its first
 // lines that holds a character beyond ASCII (or its first line). The mark of the reading's
 // own family is left out; a mark of another code is read as text of this one.
-QString lineReading(QIODevice* device, qint64 start, qint64 offset, int code, const QByteArray& head)
+QString lineReading(
+    QIODevice* device, qint64 start, qint64 offset, int code, const QByteArray& head)
 {
     int mark = 0;
     QTextCodec* markCodec = codecForMark(head, &mark);
@@ -938,7 +938,9 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
     if (r.marked && readsWhole(*r.marked)) {
         other = r.marked.get();
         otherCode = markCode(mark);
-    } else if (r.utf8 && readsWhole(*r.utf8) && r.utf8->nonAscii > 0) {
+    } else if (r.utf8 && readsWhole(*r.utf8)
+        && (r.utf8->nonAscii > 0 || (chosenFamily == Utf16Le && chosen.nonAscii > 0))) {
+        // UTF-16 chosen for bytes without a NUL among them reads plain text as ideographs.
         other = r.utf8.get();
         otherCode = CodeUtf8;
     }
@@ -971,8 +973,8 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         if (chosen.firstHigh >= 0 && chosen.firstHigh < at)
             at = chosen.firstHigh;
         check.differLine = other == r.marked.get() ? 1
-            : other->firstHigh >= 0                  ? other->firstHighLine
-                                                     : 1;
+            : other->firstHigh >= 0                ? other->firstHighLine
+                                                   : 1;
         check.reading = lineReading(device, start, at, code, head);
         check.lettersReading = lineReading(device, start, at, otherCode, head);
         device->seek(start);

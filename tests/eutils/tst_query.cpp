@@ -314,30 +314,31 @@ void TestQuery::answerCodes_data()
     // Codes whose decoder replaces a bad byte without counting it: every byte is checked.
     QTest::newRow("ISO 8859-1 sent as US-ASCII") << QByteArray("text/plain; charset=US-ASCII")
                                                  << latin1 << QString() << "byte 9 is no character";
-    QTest::newRow("ISO 8859-1 sent as EUC-JP") << QByteArray("text/plain; charset=EUC-JP")
-                                               << latin1 << QString() << "(euc-jp): byte";
+    QTest::newRow("ISO 8859-1 sent as EUC-JP")
+        << QByteArray("text/plain; charset=EUC-JP") << latin1 << QString() << "(euc-jp): byte";
     QTest::newRow("ISO 8859-1 sent as Shift_JIS") << QByteArray("text/plain; charset=Shift_JIS")
                                                   << latin1 << QString() << "(shift_jis): byte";
     QTest::newRow("Shift_JIS ending in a lone lead byte")
         << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b\x88")
         << QString() << "byte 11 is no character";
-    QTest::newRow("Shift_JIS, whole") << QByteArray("text/plain; charset=Shift_JIS")
-                                      << QByteArray("TI  - \x93\xfa\x96\x7b")
-                                      << QString::fromUtf8("TI  - \xe6\x97\xa5\xe6\x9c\xac") << QString();
+    QTest::newRow("Shift_JIS, whole")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b")
+        << QString::fromUtf8("TI  - \xe6\x97\xa5\xe6\x9c\xac") << QString();
     // UTF-16 by its units: the mark decides for "UTF-16", zero bytes are part of the text.
     QTest::newRow("UTF-16 with a little-endian mark")
-        << QByteArray("text/plain; charset=UTF-16")
-        << QByteArray("\xff\xfeT\0I\0 \0\xfc\0", 10) << QString::fromUtf8("TI \xc3\xbc") << QString();
+        << QByteArray("text/plain; charset=UTF-16") << QByteArray("\xff\xfeT\0I\0 \0\xfc\0", 10)
+        << QString::fromUtf8("TI \xc3\xbc") << QString();
     QTest::newRow("UTF-16 with a big-endian mark")
-        << QByteArray("text/plain; charset=utf-16")
-        << QByteArray("\xfe\xff\0T\0I\0 \0\xfc", 10) << QString::fromUtf8("TI \xc3\xbc") << QString();
+        << QByteArray("text/plain; charset=utf-16") << QByteArray("\xfe\xff\0T\0I\0 \0\xfc", 10)
+        << QString::fromUtf8("TI \xc3\xbc") << QString();
     QTest::newRow("UTF-16LE without a mark") << QByteArray("text/plain; charset=UTF-16LE")
                                              << QByteArray("T\0I\0", 4) << "TI" << QString();
     QTest::newRow("UTF-16BE, a lone surrogate")
         << QByteArray("text/plain; charset=UTF-16BE") << QByteArray("\0T\xd8\x3d\0I", 6)
         << QString() << "byte 3 is no character";
-    QTest::newRow("UTF-16, odd length") << QByteArray("text/plain; charset=UTF-16LE")
-                                        << QByteArray("T\0I", 3) << QString() << "byte 3 is no character";
+    QTest::newRow("UTF-16, odd length")
+        << QByteArray("text/plain; charset=UTF-16LE") << QByteArray("T\0I", 3) << QString()
+        << "byte 3 is no character";
 }
 
 // An answer is read in the code it declares; one that is not text of that code is refused

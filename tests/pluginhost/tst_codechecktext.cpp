@@ -55,18 +55,21 @@ void TestCodeCheckText::told_data()
     const int cancel = QMessageBox::Cancel;
 
     const QByteArray sjis = risRecords(inCode(CodeShiftJis, "\xE7\x94\xBB\xE5\x83\x8F"));
-    QTest::newRow("Shift-JIS, chosen") << sjis << int(CodeShiftJis) << 0 << QStringList()
-                                       << int(CodeShiftJis);
+    QTest::newRow("Shift-JIS, chosen")
+        << sjis << int(CodeShiftJis) << 0 << QStringList() << int(CodeShiftJis);
     QTest::newRow("Shift-JIS as UTF-8")
         << sjis << int(CodeUtf8) << 0
-        << QStringList { file + QStringLiteral(" is damaged: byte %1 (line 4) is no character of "
-                                               "UTF-8, though the rest of the file reads as UTF-8.")
-                                    .arg(sjis.indexOf("KW") + 7),
+        << QStringList { file
+                   + QStringLiteral(" is damaged: byte %1 (line 4) is no character of "
+                                    "UTF-8, though the rest of the file reads as UTF-8.")
+                         .arg(sjis.indexOf("KW") + 7),
                "\nRead as Shift-JIS, every byte of the file reads: choose Shift-JIS and import "
-               "again" + suffix }
+               "again"
+                   + suffix }
         << -1;
     const QByteArray euc = risRecords(inCode(CodeEucJp, "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82"));
-    QTest::newRow("EUC-JP, chosen") << euc << int(CodeEucJp) << 0 << QStringList() << int(CodeEucJp);
+    QTest::newRow("EUC-JP, chosen")
+        << euc << int(CodeEucJp) << 0 << QStringList() << int(CodeEucJp);
     const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
     QTest::newRow("Windows-1252, ISO 8859-1 chosen")
         << windows << int(CodeAscii) << 0 << QStringList() << int(CodeAscii);
@@ -80,28 +83,30 @@ void TestCodeCheckText::told_data()
     const QByteArray utf16 = utf16le(risRecords("caf\xC3\xA9"));
     QTest::newRow("UTF-16 without a mark as ISO 8859-1")
         << utf16 << int(CodeAscii) << 0
-        << QStringList { file + " cannot be read as ASCII (ISO 8859-1): byte 2 (line 1) is no "
-                                "character of that code.",
+        << QStringList { file
+                   + " cannot be read as ASCII (ISO 8859-1): byte 2 (line 1) is no "
+                     "character of that code.",
                "\nRead as UTF-16, every byte of the file reads: choose UTF-16 and import again"
                    + suffix }
         << -1;
     const QByteArray broken = risRecords(
         "Passage des D\xC3\xA9port\xC3\xA9s; D\xC3\xA9port\xC3\xA9s; \xE9t\xE9; caf\xC3\xA9");
-    QTest::newRow("UTF-8 broken in two places")
-        << broken << int(CodeUtf8) << 0
-        << QStringList { "cannot be read as UTF-8", "\nNo character code that the import offers "
-                                                    "reads the whole file" }
-        << -1;
+    QTest::newRow("UTF-8 broken in two places") << broken << int(CodeUtf8) << 0
+                                                << QStringList { "cannot be read as UTF-8",
+                                                       "\nNo character code that the import offers "
+                                                       "reads the whole file" }
+                                                << -1;
     const QByteArray utf8 = risRecords("Passage des D\xC3\xA9port\xC3\xA9s");
     const QStringList utf8Question { file
-            + " reads as ASCII (ISO 8859-1), the code chosen, but every byte of it reads as UTF-8.\n"
-              "Line 4 reads\nas ASCII (ISO 8859-1): \"KW  - Passage des D\u00C3\u00A9port\u00C3\u00A9s\"\n"
-              "as UTF-8: \"KW  - Passage des D\u00E9port\u00E9s\"\n"
-              "Read the file as UTF-8? (No reads it as ASCII (ISO 8859-1).)" };
+        + " reads as ASCII (ISO 8859-1), the code chosen, but every byte of it reads as UTF-8.\n"
+          "Line 4 reads\nas ASCII (ISO 8859-1): \"KW  - Passage des "
+          "D\u00C3\u00A9port\u00C3\u00A9s\"\n"
+          "as UTF-8: \"KW  - Passage des D\u00E9port\u00E9s\"\n"
+          "Read the file as UTF-8? (No reads it as ASCII (ISO 8859-1).)" };
     QTest::newRow("UTF-8 as ISO 8859-1, taken as UTF-8")
         << utf8 << int(CodeAscii) << ok << utf8Question << int(CodeUtf8);
-    QTest::newRow("UTF-8 as ISO 8859-1, kept") << utf8 << int(CodeAscii) << no << utf8Question
-                                               << int(CodeAscii);
+    QTest::newRow("UTF-8 as ISO 8859-1, kept")
+        << utf8 << int(CodeAscii) << no << utf8Question << int(CodeAscii);
     QTest::newRow("UTF-8 as ISO 8859-1, cancelled")
         << utf8 << int(CodeAscii) << cancel << utf8Question << -1;
     const QStringList markQuestion { file
@@ -115,7 +120,8 @@ void TestCodeCheckText::told_data()
         << "\xEF\xBB\xBF" + utf8 << int(CodeAscii) << no << markQuestion << int(CodeAscii);
     QTest::newRow("UTF-8 mark under Shift-JIS, which does not read it")
         << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << 0 << QStringList() << int(CodeUtf8Bom);
-    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1" "ez");
+    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1"
+                                         "ez");
     const QStringList garbledQuestion { file
             + " reads as Shift-JIS, the code chosen, but read so, Latin words on line 4 seem to "
               "hold ideographs or half-width katakana (\"",
@@ -134,9 +140,13 @@ void TestCodeCheckText::told_data()
         << QStringList { QStringLiteral("(line 40) is no character of that code") } << -1;
     QByteArray mixed;
     for (int n = 1; n < 71; ++n)
-        mixed += "AB  - line " + QByteArray::number(n) + (n % 9 == 0 ? "\r" : n % 2 ? "\n" : "\r\n");
+        mixed += "AB  - line " + QByteArray::number(n)
+            + (n % 9 == 0   ? "\r"
+                    : n % 2 ? "\n"
+                            : "\r\n");
     QTest::newRow("LF, CRLF and CR mixed")
-        << mixed + "TI  - x\xFFy z\xFFz\n" << int(CodeUtf8) << 0
+        << mixed + "TI  - x\xFFy z\xFFz\n"
+        << int(CodeUtf8) << 0
         << QStringList { QStringLiteral("(line 71) is no character of that code") } << -1;
 }
 

@@ -1,11 +1,11 @@
 #include "bundlepaths.h"
 #include "characters.h"
 #include "dataitems.h"
+#include "messages.h"
 #include "plugindownload.h"
 #include "pluginimport.h"
 #include "plugininterfaces.h"
 #include "settings.h"
-#include "messages.h"
 #include "testsupport.h"
 
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "dictionary.h"
+#include "messages.h"
 #include "taggedtextdialog.h"
 #include "taggedtextimport.h"
-#include "messages.h"
 #include "testsupport.h"
 #include "today.h"
 

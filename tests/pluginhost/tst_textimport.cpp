@@ -456,8 +456,8 @@ namespace
 tagPlugin importPlugin(const QString& name)
 {
     tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/lib")
-        + name + QStringLiteral(".so");
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/lib") + name
+        + QStringLiteral(".so");
     return plugin;
 }
 
@@ -477,11 +477,10 @@ void TestTextImport::everyReaderTellsItsLeftOutRecord_data()
     const QString cut = QStringLiteral(
         "The file ends inside a character: it was cut short (a download that did not finish?). "
         "Its last record (record 3 of the file), cut with it, was not imported.");
-    QTest::newRow("PubMed cut inside a character")
-        << "pubmed"
-        << medlineRecord("1", "Caf\xC3\xA9 one", "") + medlineRecord("2", "Two", "")
-            + "PMID- 3\r\nTI  - Na\xC3"
-        << 2 << cut;
+    QTest::newRow("PubMed cut inside a character") << "pubmed"
+                                                   << medlineRecord("1", "Caf\xC3\xA9 one", "")
+            + medlineRecord("2", "Two", "") + "PMID- 3\r\nTI  - Na\xC3"
+                                                   << 2 << cut;
     const QByteArray ris = risRecord("Caf\xC3\xA9 one") + risRecord("Two");
     QTest::newRow("RIS cut inside a character")
         << "ris" << ris + "TY  - JOUR\nAU  - Tolvan, JD\nTI  - Na\xC3" << 2 << cut;
@@ -494,7 +493,8 @@ void TestTextImport::everyReaderTellsItsLeftOutRecord_data()
     const QByteArray wos = "FN Web of Science\nPT J\nTI Caf\xC3\xA9 one\nSO PLOS ONE\nER\n\n"
                            "PT J\nTI Two\nSO PLOS ONE\nER\n\n";
     QTest::newRow("Web of Science without its last ER")
-        << "webofscience" << wos + "PT J\nTI Three\nSO PLOS PATHOGENS\nDI 10.1/x\nVL 3\n" << 2
+        << "webofscience" << wos + "PT J\nTI Three\nSO PLOS PATHOGENS\nDI 10.1/x\nVL 3\n"
+        << 2
         << "The last record of the file (record 3) was not imported: it lacks its \"ER\" line.";
     QTest::newRow("Web of Science cut inside a character")
         << "webofscience" << wos + "PT J\nTI Na\xC3" << 2 << cut;

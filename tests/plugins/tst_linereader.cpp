@@ -585,7 +585,8 @@ void TestLineReader::codeCheck()
     QCOMPARE(check.code, used);
     QCOMPARE(check.textEnd, qint64(textEnd));
     QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
-    QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
+    QCOMPARE(check.nul,
+        verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
             && used != CodeUtf16 && used != CodeUtf16Bom);
 }
 
@@ -618,8 +619,10 @@ void TestLineReader::chosenCodeDecides_data()
             << bytes << int(CodeEucJp) << int(C::Clean) << -1 << true << 0;
     }
     // Japanese terms beside Latin letters are no garbled Latin.
-    for (const char* term : { "X\xE7\xB7\x9A" "CT", "IgG\xE6\x8A\x97\xE4\xBD\x93",
-             "HbA1c\xE5\x80\xA4", "CRP\xE5\x80\xA4", "DNA\xE6\x96\xAD\xE7\x89\x87" }) {
+    for (const char* term : { "X\xE7\xB7\x9A"
+                              "CT",
+             "IgG\xE6\x8A\x97\xE4\xBD\x93", "HbA1c\xE5\x80\xA4", "CRP\xE5\x80\xA4",
+             "DNA\xE6\x96\xAD\xE7\x89\x87" }) {
         for (int code : { int(CodeShiftJis), int(CodeEucJp) }) {
             QTest::addRow("term %s in %s", term, getCodecNames().value(code).toLatin1().constData())
                 << risRecords(inCode(code, term)) << code << int(C::Clean) << -1 << true << 0;
@@ -634,7 +637,8 @@ void TestLineReader::chosenCodeDecides_data()
     // A UTF-16 export without a mark: only UTF-16 reads it, and the advice says so.
     const QByteArray utf16 = utf16le(QString::fromUtf8(risRecords("caf\xC3\xA9")));
     for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8) }) {
-        QTest::addRow("UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
+        QTest::addRow(
+            "UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
             << utf16 << code << int(C::WrongCode) << int(CodeUtf16) << false << 1;
     }
     QTest::newRow("UTF-16 without a mark, chosen")
@@ -656,25 +660,30 @@ void TestLineReader::chosenCodeDecides_data()
     // A mark of another code is a question too.
     // A mark of another code asks where the chosen code reads the file too, and decides
     // where it does not.
-    QTest::newRow("UTF-8 mark under ISO 8859-1") << "\xEF\xBB\xBF" + utf8 << int(CodeAscii)
-                                                 << int(C::OtherReading) << int(CodeUtf8Bom)
-                                                 << true << 0;
-    QTest::newRow("UTF-8 mark under Shift-JIS") << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis)
-                                                << int(C::Clean) << -1 << true << 0;
+    QTest::newRow("UTF-8 mark under ISO 8859-1")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeAscii) << int(C::OtherReading) << int(CodeUtf8Bom)
+        << true << 0;
+    QTest::newRow("UTF-8 mark under Shift-JIS")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << int(C::Clean) << -1 << true << 0;
     QTest::newRow("UTF-16 BE mark under ISO 8859-1")
-        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii) << int(C::Clean)
-        << -1 << true << 0;
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii) << int(C::Clean) << -1
+        << true << 0;
     QTest::newRow("UTF-16 BE mark under UTF-16")
-        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean)
-        << -1 << true << 0;
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean) << -1
+        << true << 0;
     // Garbled Latin-1 under Shift-JIS: a question offering ISO 8859-1.
-    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1" "ez");
+    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1"
+                                         "ez");
     QTest::newRow("Latin-1 under Shift-JIS")
         << latin1 << int(CodeShiftJis) << int(C::Garbled) << int(CodeAscii) << true << 4;
     QTest::newRow("Latin-1 under UTF-8")
         << latin1 << int(CodeUtf8) << int(C::WrongCode) << int(CodeAscii) << false << 4;
-    QTest::newRow("plain ASCII") << risRecords("liver") << int(CodeShiftJis) << int(C::Clean)
-                                 << -1 << true << 0;
+    // UTF-16 chosen for plain text reads it as ideographs: UTF-8 is offered.
+    QTest::newRow("plain ASCII as UTF-16")
+        << risRecords("liver") << int(CodeUtf16) << int(C::OtherReading) << int(CodeUtf8) << true
+        << 0;
+    QTest::newRow("plain ASCII") << risRecords("liver") << int(CodeShiftJis) << int(C::Clean) << -1
+                                 << true << 0;
 }
 
 void TestLineReader::chosenCodeDecides()
@@ -729,7 +738,10 @@ void TestLineReader::linesAsTheReaderCounts_data()
     QTest::newRow("CR only, Shift-JIS") << crOnly + "TI  - x\x80y\r" << int(CodeShiftJis);
     QByteArray mixed;
     for (int n = 1; n < 71; ++n)
-        mixed += "AB  - line " + QByteArray::number(n) + (n % 9 == 0 ? "\r" : n % 2 ? "\n" : "\r\n");
+        mixed += "AB  - line " + QByteArray::number(n)
+            + (n % 9 == 0   ? "\r"
+                    : n % 2 ? "\n"
+                            : "\r\n");
     QTest::newRow("LF, CRLF and CR, UTF-8") << mixed + "TI  - x\xE9y z\xE9z\n" << int(CodeUtf8);
     QTest::newRow("LF, CRLF and CR, EUC-JP") << mixed + "TI  - x\xFFy\n" << int(CodeEucJp);
     // Past the strides of plain ASCII: a CR at every block's edge and beyond a megabyte.
@@ -753,7 +765,9 @@ void TestLineReader::linesAsTheReaderCounts()
     // The reader's own count of lines before the byte named.
     const QByteArray before = bytes.left(check.offset);
     const int lines = int(readAllLines(before, CodeAscii, 4096).size());
-    const int expected = code == CodeUtf16 ? 40 : before.endsWith('\r') || before.endsWith('\n') ? lines + 1 : lines;
+    const int expected = code == CodeUtf16               ? 40
+        : before.endsWith('\r') || before.endsWith('\n') ? lines + 1
+                                                         : lines;
     QCOMPARE(check.line, qint64(expected));
 }
 

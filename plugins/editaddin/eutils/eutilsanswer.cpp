@@ -1,15 +1,13 @@
 #include "eutilsanswer.h"
 
-#include "dataitems.h"
-
 #include "characters.h"
+#include "dataitems.h"
 #include "linereader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QTextCodec>
 #include <QUrl>
-
 #include <zlib.h>
 
 namespace Eutils
@@ -178,7 +176,8 @@ namespace
             if (markDecides && ((a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE))) {
                 bigEndian = a == 0xFE;
                 from = 2;
-            } else if ((bigEndian && a == 0xFE && b == 0xFF) || (!bigEndian && a == 0xFF && b == 0xFE)) {
+            } else if ((bigEndian && a == 0xFE && b == 0xFF)
+                || (!bigEndian && a == 0xFF && b == 0xFE)) {
                 from = 2;
             }
         }

@@ -28,7 +28,8 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
 // stream checked to end properly and to unpack to no more than MaxAnswerBytes; no packing
 // (or "identity") as it is. A stream cut short or broken, one that unpacks to more, or a
 // packing not known gives a null array and why in problem: a cut answer is never taken.
-QByteArray unpackAnswer(const QByteArray& body, const QByteArray& contentEncoding, QString* problem);
+QByteArray unpackAnswer(
+    const QByteArray& body, const QByteArray& contentEncoding, QString* problem);
 // What a request sends so that the answer comes packed as unpackAnswer reads it, not
 // unpacked on the way where a cut stream would go unseen.
 constexpr const char* AcceptedPacking = "gzip, deflate";

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -267,9 +266,8 @@ void TestImportCommand::brokenFiles_data()
     QTest::newRow("UTF-8 cut inside its last character")
         << one + two + "PMID- 3\nTI  - Na\xC3" << int(CodeShiftJis) << 2 << 2
         << QStringList { question };
-    QTest::newRow("NUL padding")
-        << one + two + QByteArray(8192, '\0') << int(CodeShiftJis) << 2 << 2
-        << QStringList { question };
+    QTest::newRow("NUL padding") << one + two + QByteArray(8192, '\0') << int(CodeShiftJis) << 2
+                                 << 2 << QStringList { question };
     const QByteArray stray = one + "PMID- 2\nTI  - x\x80y\n\n";
     QTest::newRow("one stray byte")
         << stray << int(CodeUtf8) << -1 << 0

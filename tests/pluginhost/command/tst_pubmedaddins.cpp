@@ -13,11 +13,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
-#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -313,36 +313,46 @@ void TestPubMedAddins::updateReadsAnswersAsSent_data()
     const QByteArray none;
     QTest::newRow("ISO 8859-1, declared")
         << none << found << QByteArray("text/plain; charset=ISO-8859-1") << none << latin1
-        << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e of M\xc3\xbcller cells") << QString() << 2;
+        << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                             "e of M\xc3\xbcller cells")
+        << QString() << 2;
     QTest::newRow("ISO 8859-1 sent as UTF-8")
-        << none << found << QByteArray("text/plain; charset=UTF-8") << none << latin1
-        << "Old title" << "byte 24 is no character" << 2;
+        << none << found << QByteArray("text/plain; charset=UTF-8") << none << latin1 << "Old title"
+        << "byte 24 is no character" << 2;
     QTest::newRow("search answer cut inside its XML")
         << none << QByteArray("<eSearchResult><Count>1</Count><RetMax>1</Ret") << QByteArray()
-        << none << QByteArray() << "Old title" << "cut short" << 1;
+        << none << QByteArray() << "Old title"
+        << "cut short" << 1;
     QTest::newRow("a count without query key and web environment")
         << none << QByteArray("<eSearchResult><Count>1</Count></eSearchResult>") << QByteArray()
-        << none << QByteArray() << "Old title" << "no query key or web environment" << 1;
+        << none << QByteArray() << "Old title"
+        << "no query key or web environment" << 1;
     // Bytes that are no character of the code declared are found whatever the decoder
     // would make of them; the editor stays as it was.
     QTest::newRow("ISO 8859-1 sent as US-ASCII")
         << none << found << QByteArray("text/plain; charset=US-ASCII") << none << latin1
-        << "Old title" << "byte 24 is no character of it" << 2;
+        << "Old title"
+        << "byte 24 is no character of it" << 2;
     QTest::newRow("ISO 8859-1 sent as EUC-JP")
         << none << found << QByteArray("text/plain; charset=EUC-JP") << none << latin1
-        << "Old title" << "(euc-jp): byte" << 2;
+        << "Old title"
+        << "(euc-jp): byte" << 2;
     QTest::newRow("ISO 8859-1 sent as Shift_JIS")
         << none << found << QByteArray("text/plain; charset=Shift_JIS") << none << latin1
-        << "Old title" << "(shift_jis): byte" << 2;
-    const QByteArray medline = "PMID- 12345678\nTI  - New title from M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac\n"
-                               "AU  - M\xc3\xbcller H\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
-                               "DP  - 2009 Jan\n";
+        << "Old title"
+        << "(shift_jis): byte" << 2;
+    const QByteArray medline
+        = "PMID- 12345678\nTI  - New title from M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac\n"
+          "AU  - M\xc3\xbcller H\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
+          "DP  - 2009 Jan\n";
     const QString newTitle = QStringLiteral("New title from M\u00fcller \u65e5\u672c");
-    QByteArray sjis = QTextCodec::codecForName("Shift_JIS")->fromUnicode(QString::fromUtf8(medline));
+    QByteArray sjis
+        = QTextCodec::codecForName("Shift_JIS")->fromUnicode(QString::fromUtf8(medline));
     sjis.insert(sjis.indexOf("\nAU"), '\x88');
     QTest::newRow("Shift_JIS title ending in a lone lead byte")
         << none << found << QByteArray("text/plain; charset=Shift_JIS") << none << sjis
-        << "Old title" << QStringLiteral("byte %1 is no character").arg(sjis.indexOf('\x88') + 1) << 2;
+        << "Old title" << QStringLiteral("byte %1 is no character").arg(sjis.indexOf('\x88') + 1)
+        << 2;
     // UTF-16 answers, fetch and search, read by their units.
     QTest::newRow("UTF-16 LE fetch, declared UTF-16")
         << none << found << QByteArray("text/plain; charset=UTF-16") << none
@@ -357,18 +367,18 @@ void TestPubMedAddins::updateReadsAnswersAsSent_data()
         << QByteArray("text/xml; charset=UTF-16") << utf16Answer(found, true) << none << none
         << medline << newTitle << QString() << 2;
     // Packed answers: whole ones are read, ones cut at 60 % (their length as sent) are not.
-    QTest::newRow("gzip, whole") << none << found << none << QByteArray("gzip")
-                                 << gzipped(medline) << newTitle << QString() << 2;
+    QTest::newRow("gzip, whole") << none << found << none << QByteArray("gzip") << gzipped(medline)
+                                 << newTitle << QString() << 2;
     QTest::newRow("deflate, whole") << none << found << none << QByteArray("deflate")
                                     << deflated(medline) << newTitle << QString() << 2;
     const QByteArray gzip = gzipped(medline);
-    QTest::newRow("gzip cut at 60 %")
-        << none << found << none << QByteArray("gzip") << gzip.left(gzip.size() * 6 / 10)
-        << "Old title" << "does not end: it was cut short" << 2;
+    QTest::newRow("gzip cut at 60 %") << none << found << none << QByteArray("gzip")
+                                      << gzip.left(gzip.size() * 6 / 10) << "Old title"
+                                      << "does not end: it was cut short" << 2;
     const QByteArray deflate = deflated(medline);
-    QTest::newRow("deflate cut at 60 %")
-        << none << found << none << QByteArray("deflate") << deflate.left(deflate.size() * 6 / 10)
-        << "Old title" << "does not end: it was cut short" << 2;
+    QTest::newRow("deflate cut at 60 %") << none << found << none << QByteArray("deflate")
+                                         << deflate.left(deflate.size() * 6 / 10) << "Old title"
+                                         << "does not end: it was cut short" << 2;
 }
 
 // The update reads each answer in the code it declares, and a broken or garbled answer
