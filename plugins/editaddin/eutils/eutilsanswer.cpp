@@ -276,6 +276,9 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         const LineReader::CodeCheck check = LineReader::checkCode(&buffer, japanese);
+        // A byte-order mark of another code that the look would follow is no text of this one.
+        if (check.code != japanese)
+            return refuse(qMax<qint64>(0, check.offset));
         if (!check.chosenReads)
             return refuse(check.offset);
         if (check.cut)
