@@ -2,6 +2,7 @@
 #include "addin.h"
 #include "addinimportdialog.h"
 #include "characters.h"
+#include "codechecktext.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
@@ -12,8 +13,8 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
-#include "pluginimport.h"
 #include "pluginaccess.h"
+#include "pluginimport.h"
 #include "settings.h"
 #include "textimportdialog.h"
 #include "transferformatdialog.h"
@@ -30,7 +31,7 @@ struct ImportReport {
     bool duplicatesUnchecked = false;
     bool indexNeedsRebuild = false;
     QString indexFull; // what a full index left out, empty when nothing
-    bool cutRecordLeftOut = false; // the file was cut inside its last record
+    QString leftOut; // which record the end of the input left out and why; empty none
 };
 
 ImportReport& lastImport()
@@ -82,64 +83,7 @@ QString stopReason(int ending)
         return QObject::tr("The import stopped before the end of the input.");
     }
 }
-QString codeName(int code)
-{
-    // Code 0 reads and writes ISO 8859-1.
-    return code == CodeAscii ? QObject::tr("ASCII (ISO 8859-1)") : getCodecNames().value(code);
-}
-QString cutFileText()
-{
-    return QObject::tr("The file ends inside a character: it was cut short (a download that did not "
-              "finish?). Its last record, cut with it, was not imported.");
-}
 
-// Why a file was refused before anything of it was read, and what helps.
-QString undecodableText(const QString& file, const LineReader::CodeCheck& check)
-{
-    const QString path = QDir::toNativeSeparators(file);
-    const QString code = codeName(check.code);
-    const QString byte = QString::number(check.offset + 1);
-    const QString line = QString::number(check.line);
-    const QString letters = check.lettersCode >= 0
-        ? QObject::tr("\nRead as %1, its bytes are letters.").arg(codeName(check.lettersCode))
-        : QString();
-    switch (check.verdict) {
-    case LineReader::CodeCheck::Damaged: {
-        QString text = check.nul
-            ? QObject::tr("%1 is damaged: byte %2 (line %3) is a NUL byte inside the text, which is "
-                 "no character.")
-            : QObject::tr("%1 is damaged: byte %2 (line %3) is no character of %4, though the rest of "
-                 "the file reads as %4.");
-        text.replace(QStringLiteral("%1"), path)
-            .replace(QStringLiteral("%2"), byte)
-            .replace(QStringLiteral("%3"), line)
-            .replace(QStringLiteral("%4"), code);
-        return text + QObject::tr("\nRepair the file or export it again. Nothing was imported.");
-    }
-    case LineReader::CodeCheck::Garbled: {
-        QString text = QObject::tr("%1 does not read as %2: read so, Latin words on line %3 hold "
-                          "ideographs, half-width katakana or private-use characters (\"%4\").");
-        text.replace(QStringLiteral("%1"), path)
-            .replace(QStringLiteral("%2"), code)
-            .replace(QStringLiteral("%3"), line)
-            .replace(QStringLiteral("%4"), check.reading);
-        if (check.lettersCode >= 0) {
-            QString other = QObject::tr("\nRead as %1, it holds \"%2\" there.");
-            other.replace(QStringLiteral("%1"), codeName(check.lettersCode))
-                .replace(QStringLiteral("%2"), check.lettersReading);
-            text += other;
-        }
-        return text
-            + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
-    }
-    default:
-        break;
-    }
-    return QObject::tr("%1 cannot be read as %2: byte %3 (line %4) is no character of that code.")
-               .arg(path, code, byte, line)
-        + letters
-        + QObject::tr("\nChoose the file's character code and import again. Nothing was imported.");
-}
 } // namespace
 
 void MainWindow::importData()
@@ -230,7 +174,10 @@ void MainWindow::importData()
     if (lastImport().ending != ImportRun::InputEnded || result <= 0)
         return;
     // A run whose records did not all get their index entries is no success.
-    QString text = lastImport().indexFull.isEmpty()
+    // A record left out at the end is no success either.
+    QString text = !lastImport().leftOut.isEmpty()
+        ? tr("Records have been imported.\nImported record number = %1").arg(result)
+        : lastImport().indexFull.isEmpty()
         ? tr("Records have been imported successfully.\nImported record number = %1").arg(result)
         : tr("The import reached the end of the input.\nImported record number = %1\n%2")
               .arg(result)
@@ -239,8 +186,8 @@ void MainWindow::importData()
         text += QLatin1Char('\n') + duplicatesUncheckedText();
     if (lastImport().indexNeedsRebuild)
         text += tr("\nThe index could not be updated for every record: rebuild the index.");
-    if (lastImport().cutRecordLeftOut)
-        text += QLatin1Char('\n') + cutFileText();
+    if (!lastImport().leftOut.isEmpty())
+        text += QLatin1Char('\n') + lastImport().leftOut;
     Messages::information(this, tr("Data import"), text);
 }
 
@@ -259,15 +206,16 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     }
     if (prepared == 2) {
         QString text = tr("No effective record data found.");
-        if (dialog.run().inputCut())
-            text += QLatin1Char('\n') + cutFileText();
+        const QString leftOut = dialog.run().leftOutReport();
+        if (!leftOut.isEmpty())
+            text += QLatin1Char('\n') + leftOut;
         Messages::information(this, importTitle, text);
         return -1;
     }
     if (prepared != 1) {
         const int failure = dialog.sourceFailure();
         // A cancelled options dialog ends quietly, like every other cancel.
-        if (failure == ImportSource::OptionsCancelled)
+        if (failure == ImportSource::OptionsCancelled || failure == ImportSource::CodeDeclined)
             return -1;
         if (failure == ImportSource::BadPattern) {
             Messages::information(this, importTitle,
@@ -278,7 +226,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         }
         if (failure == ImportSource::Undecodable) {
             Messages::information(
-                this, importTitle, undecodableText(file, dialog.sourceCodeCheck()));
+                this, importTitle, CodeCheckText::refusal(file, dialog.sourceCodeCheck()));
             return -1;
         }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
@@ -310,7 +258,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     lastImport().duplicatesUnchecked = run.duplicatesUnchecked();
     lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
     lastImport().indexFull = run.indexFullReport();
-    lastImport().cutRecordLeftOut = run.cutRecordLeftOut();
+    lastImport().leftOut = run.leftOutReport();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
@@ -318,9 +266,13 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         // Every stop says why and how many records are in the data file; a full overflow
         // file in the words receiving and the editor use.
         const QString overflowFull = run.overflowFullReport();
-        QString text = (overflowFull.isEmpty() ? stopReason(lastImport().ending)
-                                               : tr("The import stopped.\n") + overflowFull)
-            + QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
+        QString text = overflowFull.isEmpty() ? stopReason(lastImport().ending)
+                                              : tr("The import stopped.\n") + overflowFull;
+        // The disk's own words: no space, a quota, an I/O error.
+        const QString why = run.writeFailureReason();
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + tr("The system's reason: %1").arg(why);
+        text += QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
         if (!lastImport().indexFull.isEmpty())
             text += QLatin1Char('\n') + lastImport().indexFull;
         if (run.indexNeedsRebuild())
@@ -393,7 +345,7 @@ void MainWindow::addinImport()
         text = tr("The import reached the end of the input.\nImported record number = %1\n%2")
                    .arg(result)
                    .arg(lastImport().indexFull);
-    else if (unchecked)
+    else if (unchecked || !lastImport().leftOut.isEmpty())
         text = tr("%1 records have been imported.").arg(result);
     else
         text = tr("%1 records have been imported successfully.").arg(result);
@@ -403,10 +355,10 @@ void MainWindow::addinImport()
             text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
     }
     // A cut file is no clean run: it stays for another download.
-    if (lastImport().cutRecordLeftOut)
-        text += QLatin1Char('\n') + cutFileText();
+    if (!lastImport().leftOut.isEmpty())
+        text += QLatin1Char('\n') + lastImport().leftOut;
     Messages::information(this, tr("Data import"), text);
-    if (unchecked || lastImport().cutRecordLeftOut)
+    if (unchecked || !lastImport().leftOut.isEmpty())
         return;
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the look through an import file (LineReader::checkCode) in each
-// character code, then reads the file as an import does, up to the end the check found.
-// Checks that every offset lies inside the file, that a refused file names its line (the
-// right one), that a file read so holds no NUL and, in the code the check chose, no
-// replacement character the bytes did not hold.
+// character code, then reads the file as an import does, in the code chosen or in the one
+// offered, up to the end the check found. Checks that every offset lies inside the file,
+// that a refused file names its line (the line the reader hands out: LF, CRLF and CR end
+// one), that a code offered or advised reads the whole file, that a file read so holds no
+// NUL and, in the code it is read in, no replacement character the bytes did not hold.
 #include "characters.h"
 #include "linereader.h"
 
@@ -18,46 +19,85 @@ void fail(const char* what)
     std::fprintf(stderr, "codecheckfuzz: %s\n", what);
     std::abort();
 }
+
+// The line of byte offset as the line reader counts lines.
+qint64 lineOf(const QByteArray& bytes, qint64 offset)
+{
+    qint64 line = 1;
+    for (qint64 i = 0; i < offset; ++i) {
+        if (bytes.at(i) == '\r' || (bytes.at(i) == '\n' && (i == 0 || bytes.at(i - 1) != '\r')))
+            ++line;
+    }
+    return line;
+}
+
+bool isUtf16(int code)
+{
+    return code == CodeUtf16 || code == CodeUtf16Bom;
+}
+
+void readAs(QBuffer& buffer, const QByteArray& bytes, int code, qint64 textEnd)
+{
+    buffer.seek(0);
+    LineReader reader(&buffer, code);
+    reader.setExactCode(true);
+    reader.setEnd(textEnd);
+    QString line;
+    for (int lines = 0; reader.readLine(&line); ++lines) {
+        if (lines > bytes.size() + 1)
+            fail("more lines than bytes");
+        if (!isUtf16(code) && line.contains(QChar(0)))
+            fail("a NUL was read as text");
+        if (line.contains(QChar(QChar::ReplacementCharacter)) && !bytes.contains("\xEF\xBF\xBD")
+            && !isUtf16(code) && code != CodeAscii)
+            fail("a file that reads whole was read with replacement characters");
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    using C = LineReader::CodeCheck;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (int code = CodeAscii; code <= CodeEucJp; ++code) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+        C check = LineReader::checkCode(&buffer, code);
         if (buffer.pos() != 0)
             fail("the device was not put back");
         if (check.textEnd < -1 || check.textEnd > bytes.size())
             fail("the text ends outside the file");
         if (check.cut && check.textEnd < 0)
             fail("a cut file without its end");
-        if (check.verdict == LineReader::CodeCheck::Clean) {
-            if (check.offset != -1)
-                fail("a clean file with a bad byte");
-        } else if (check.offset < 0 || check.offset >= bytes.size() || check.line < 1) {
-            fail("a refused file without its byte and line");
-        } else if (check.code != CodeUtf16 && check.code != CodeUtf16Bom
-            && check.line != 1 + bytes.left(check.offset).count('\n')) {
-            // Lines are counted in long strides over plain text: the count must still be exact.
-            fail("a refused byte on another line than the one named");
+        const bool question = check.verdict == C::OtherReading || check.verdict == C::Garbled;
+        const bool refused = check.verdict == C::WrongCode || check.verdict == C::Damaged;
+        if (refused && check.chosenReads)
+            fail("a refusal of a code that reads the file");
+        if (check.verdict == C::Clean && !check.chosenReads)
+            fail("a file read in a code that does not read it");
+        if (question && (check.lettersCode < 0 || check.lettersCode == check.code))
+            fail("a question without another code");
+        if (question && (check.reading.isNull() || check.lettersReading.isNull()))
+            fail("a question without both readings");
+        if (check.verdict == C::Clean && check.offset != -1)
+            fail("a clean file with a bad byte");
+        if (refused || (check.verdict == C::OtherReading && !check.chosenReads)) {
+            if (check.offset < 0 || check.offset >= bytes.size() || check.line < 1)
+                fail("a refused file without its byte and line");
+            if (!isUtf16(check.code) && check.line != lineOf(bytes, check.offset))
+                fail("a refused byte on another line than the one named");
         }
-        if (check.verdict != LineReader::CodeCheck::Clean)
-            continue;
-        LineReader reader(&buffer, check.code);
-        reader.setEnd(check.textEnd);
-        QString line;
-        for (int lines = 0; reader.readLine(&line); ++lines) {
-            if (lines > bytes.size() + 1)
-                fail("more lines than bytes");
-            const bool utf16 = check.code == CodeUtf16 || check.code == CodeUtf16Bom;
-            if (!utf16 && line.contains(QChar(0)))
-                fail("a NUL was read as text");
-            if (line.contains(QChar(QChar::ReplacementCharacter)) && !bytes.contains("\xEF\xBF\xBD")
-                && !utf16 && check.code != CodeAscii)
-                fail("a clean file read with replacement characters");
+        if (check.verdict == C::Clean || (question && check.chosenReads))
+            readAs(buffer, bytes, check.code, check.textEnd);
+        // A code offered or advised is checked: it reads every byte of the file.
+        if (check.lettersCode >= 0) {
+            buffer.seek(0);
+            const C advised = LineReader::checkCode(&buffer, check.lettersCode);
+            if (!advised.chosenReads)
+                fail("a code offered or advised that does not read the file");
+            check.takeLetters();
+            readAs(buffer, bytes, check.code, check.textEnd);
         }
     }
     return 0;

@@ -34,13 +34,33 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         fail("a zero byte survived the decoding");
     // In a declared code the answer reads whole or is refused with a reason.
     for (const char* type : { "text/plain; charset=ISO-8859-1", "text/xml; charset=UTF-8",
-             "text/plain; charset=\"EUC-JP\"", "text/plain; charset=x-none" }) {
+             "text/plain; charset=\"EUC-JP\"", "text/plain; charset=x-none",
+             "text/plain; charset=US-ASCII", "text/plain; charset=Shift_JIS",
+             "text/plain; charset=UTF-16", "text/plain; charset=UTF-16LE",
+             "text/plain; charset=utf-16be" }) {
         QString why;
         const QString declared = Eutils::decodeAnswer(bytes, QByteArray(type), &why);
         if (declared.isNull() == why.isEmpty())
             fail("an answer neither read nor refused with a reason");
         if (declared.contains(QChar(0)))
             fail("a zero byte survived the decoding in a declared code");
+        // A byte that is no character is found, never read as a replacement character.
+        const QByteArray name(type);
+        if ((name.contains("ASCII") || name.contains("JIS") || name.contains("EUC"))
+            && declared.contains(QChar(QChar::ReplacementCharacter)))
+            fail("an undecodable byte read as a replacement character");
+        if (name.contains("UTF-8") && declared.contains(QChar(QChar::ReplacementCharacter))
+            && !bytes.contains("\xEF\xBF\xBD"))
+            fail("an undecodable UTF-8 byte read as a replacement character");
+    }
+    // A packed answer is taken only whole: unpacked within the cap, or refused with a reason.
+    for (const char* packing : { "gzip", "deflate", "br", "" }) {
+        QString why;
+        const QByteArray unpacked = Eutils::unpackAnswer(bytes, QByteArray(packing), &why);
+        if (unpacked.isNull() == why.isEmpty())
+            fail("a packed answer neither unpacked nor refused with a reason");
+        if (unpacked.size() > Eutils::MaxAnswerBytes)
+            fail("an answer unpacked beyond the cap");
     }
     const Eutils::SearchAnswer answer = Eutils::parseSearchAnswer(text);
     if (answer.count > 0 && answer.problem.isEmpty()

@@ -6,8 +6,9 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
-#include "importsource.h"
 #include "fuzzsettings.h"
+#include "importsource.h"
+#include "messages.h"
 #include "taggedtextdialog.h"
 #include "taggedtextimport.h"
 
@@ -43,9 +44,18 @@ const Variant variants[] = { { "", "-|:", 0, false, false, false, false },
     { "", "", 0, true, false, false, false }, { "", "(a|aa)+$", 0, false, false, true, false },
     { "", "-|:", 1000, false, false, false, false } };
 
+// The answer a question about the file's character code gets: taken from the input, so
+// that every answer is tried.
+QMessageBox::StandardButton codeAnswer = QMessageBox::Ok;
+
 FuzzEnvironment& environment()
 {
     static FuzzEnvironment e("taggedtextfuzz");
+    static const bool answering = [] {
+        Messages::setHandler([](const Messages::Request&) { return codeAnswer; });
+        return true;
+    }();
+    Q_UNUSED(answering);
     return e;
 }
 
@@ -98,9 +108,9 @@ void feed(const QString& path, const Variant& variant, int code, int lines)
     }
     // Only a byte that breaks the text (no character of the code, a NUL inside it, an
     // accented letter garbled) may keep a readable file out, and it lies inside the file.
-    if (answer < 0
-        && (source.failure() != ImportSource::Undecodable
-            || source.undecoded().offset < 0
+    // The user may decline the code a question offers: nothing is read then.
+    if (answer < 0 && source.failure() != ImportSource::CodeDeclined
+        && (source.failure() != ImportSource::Undecodable || source.undecoded().offset < 0
             || source.undecoded().offset >= QFileInfo(path).size()))
         fail("a readable file refused");
     for (int steps = 0; answer > 0 && !(answer & ImportEnd); ++steps) {
@@ -129,6 +139,9 @@ void run(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    const QMessageBox::StandardButton answers[]
+        = { QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel };
+    codeAnswer = answers[size > 0 ? data[size - 1] % 3 : 0];
     run(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

@@ -6,8 +6,9 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
-#include "importsource.h"
 #include "fuzzsettings.h"
+#include "importsource.h"
+#include "messages.h"
 #include "transferformatdialog.h"
 #include "transferimport.h"
 
@@ -37,9 +38,18 @@ const Variant variants[] = { { 0, false, nullptr }, { 1, false, nullptr }, { 2, 
     { 3, false, nullptr }, { 3, true, "Year,Group,Year,Nonsense" },
     { 0, false, "Group,Full Title" }, { 1, true, "" }, { 9, false, nullptr } };
 
+// The answer a question about the file's character code gets: taken from the input, so
+// that every answer is tried.
+QMessageBox::StandardButton codeAnswer = QMessageBox::Ok;
+
 FuzzEnvironment& environment()
 {
     static FuzzEnvironment e("transferfuzz");
+    static const bool answering = [] {
+        Messages::setHandler([](const Messages::Request&) { return codeAnswer; });
+        return true;
+    }();
+    Q_UNUSED(answering);
     return e;
 }
 
@@ -105,6 +115,9 @@ void run(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    const QMessageBox::StandardButton answers[]
+        = { QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel };
+    codeAnswer = answers[size > 0 ? data[size - 1] % 3 : 0];
     run(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

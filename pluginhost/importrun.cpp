@@ -49,6 +49,7 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     duplicates = duplicateHandling;
     finishWrites();
     reads = 0;
+    writeFailure.clear();
     written = 0;
     unflushed = 0;
     settling = 0;
@@ -88,11 +89,14 @@ int ImportRun::take(int answer)
         end = InputFailed;
         return answer;
     }
-    // A file that ends inside a character was cut short: the record it ends in is cut too.
-    if ((answer & ImportRecord) && (answer & ImportEnd) && source && source->inputCut()) {
-        clearPending();
+    // A file that ends inside a character was cut short: the record it ends in is cut too,
+    // whether the source left it out itself or handed it over.
+    if ((answer & ImportEnd) && source && source->inputCut()) {
         cutRecordLeft = true;
-        answer = ImportEnd;
+        if (answer & ImportRecord) {
+            clearPending();
+            answer = ImportEnd;
+        }
     }
     if (answer & ImportRecord)
         ++reads;
@@ -220,6 +224,7 @@ bool ImportRun::writePending()
             || (result == DataBase::PutOverflowFailed && model->database()
                 && model->database()->overflowFull());
         end = full ? DataFileFull : WriteFailed;
+        keepWriteFailure();
         if (full && result == DataBase::PutOverflowFailed)
             overflowFull = StoreTally::overflowFullText(row, record);
         return false;
@@ -295,6 +300,7 @@ bool ImportRun::commitWrites(bool later)
         firstIndexFull = committedFirstIndexFull;
         if (end == Running || end == InputEnded)
             end = WriteFailed;
+        keepWriteFailure();
         // Some of the batch may be in the file: none of it is counted written, nor the
         // batch before it when that one's sync failed.
         partlyWritten = result != -1;
@@ -304,6 +310,31 @@ bool ImportRun::commitWrites(bool later)
     unflushed = 0;
     unflushedIndexFull = 0;
     return ok;
+}
+
+void ImportRun::keepWriteFailure()
+{
+    if (writeFailure.isEmpty() && model && model->database())
+        writeFailure = model->database()->lastWriteFailure();
+}
+
+QString ImportRun::leftOutReport() const
+{
+    const QString number = QString::number(reads + 1);
+    if (cutRecordLeft)
+        return QCoreApplication::translate("ImportRun",
+            "The file ends inside a character: it was cut short (a download that did not "
+            "finish?). Its last record (record %1 of the file), cut with it, was not imported.")
+            .arg(number);
+    const QString reason = source && endOfInput ? source->leftOutAtEnd() : QString();
+    if (reason.isEmpty())
+        return QString();
+    QString text = QCoreApplication::translate(
+        "ImportRun", "The last record of the file (record %1) was not imported: %2.");
+    // One replacement for both: the reason comes from a plug-in.
+    const qsizetype at = text.indexOf(QLatin1String("%1"));
+    text.replace(at, 2, number);
+    return text.replace(text.indexOf(QLatin1String("%2")), 2, reason);
 }
 
 bool ImportRun::inputCut() const

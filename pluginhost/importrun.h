@@ -91,6 +91,12 @@ public:
     QString overflowFullReport() const { return overflowFull; }
     // The input file ended inside a character, and the record it ended in was left out.
     bool cutRecordLeftOut() const { return cutRecordLeft; }
+    // Which record of the input the end left out and why (a file cut inside a character,
+    // a last record without its end line); empty when none was.
+    QString leftOutReport() const;
+    // Why the store refused the write that stopped the run, in the system's words (no
+    // space, quota, I/O error), when it says; empty otherwise.
+    QString writeFailureReason() const { return writeFailure; }
     // The input file ended inside a character (cut short).
     bool inputCut() const;
 
@@ -143,6 +149,8 @@ private:
     Ending end = Running;
     QString overflowFull;
     bool cutRecordLeft = false;
+    QString writeFailure;
+    void keepWriteFailure();
     qint64 storeTime = 0;
     bool doisLoaded = false;
     QMultiHash<size_t, int> doiRecords; // hash of the DOI, physical record number

@@ -1,10 +1,11 @@
 #ifndef IMPORTSOURCE_H
 #define IMPORTSOURCE_H
 
+#include "codechecktext.h"
 #include "linereader.h"
 
+#include <QFile>
 #include <QString>
-
 #include <memory>
 
 class QIODevice;
@@ -47,7 +48,8 @@ public:
         OpenFailed, // the input file cannot be opened
         DownloadFailed, // nothing was fetched
         BadPattern, // the tagged-text separator is no usable regular expression
-        Undecodable // a byte of the file is no character of the code it is read in
+        Undecodable, // a byte of the file is no character of the code it is read in
+        CodeDeclined // the user answered the question about the file's code with no import
     };
     virtual int failure() const { return NoFailure; }
     // More about the failure, where the source has more to say (the pattern's fault).
@@ -68,28 +70,46 @@ public:
     const LineReader::CodeCheck& codeCheck() const { return checked; }
     // The file ends inside a character: it was cut short, and its last record with it.
     bool inputCut() const { return checked.cut; }
+    // Why the end of the input left out a record the source was collecting (it lacks the
+    // line that ends it); empty when it left out none.
+    virtual QString leftOutAtEnd() const { return QString(); }
 
 protected:
     // Looks a file through before anything of it is read: false, with undecoded() set,
-    // when a byte is no character of the code the file would be read in, when one breaks
-    // it, or when it reads as Latin words garbled, so that no garbled text is stored.
+    // when the chosen code does not read it (refused, or the user declined the code
+    // offered). Where a mark or another code says otherwise than the chosen one, the user
+    // is asked; the chosen code is never replaced silently.
     bool checkCode(QIODevice* device, int codecIndex)
     {
+        declined = false;
         checked = LineReader::checkCode(device, codecIndex);
+        if (checked.verdict == LineReader::CodeCheck::OtherReading
+            || checked.verdict == LineReader::CodeCheck::Garbled) {
+            const auto* file = qobject_cast<const QFile*>(device);
+            if (!CodeCheckText::ask(nullptr, file ? file->fileName() : QString(), &checked)) {
+                declined = true;
+                undecodedInput = Undecoded { checked.offset, checked.code };
+                return false;
+            }
+        }
         const bool clean = checked.verdict == LineReader::CodeCheck::Clean;
         undecodedInput = clean ? Undecoded() : Undecoded { checked.offset, checked.code };
         return clean;
     }
+    // Why checkCode said false: the user declined (no message follows) or it was refused.
+    int codeFailure() const { return declined ? CodeDeclined : Undecodable; }
     // A reader of the checked file: in the code the check found, up to where its text ends.
     std::unique_ptr<LineReader> checkedReader(QIODevice* device)
     {
         auto reader = std::make_unique<LineReader>(device, checked.code);
+        reader->setExactCode(true);
         reader->setEnd(checked.textEnd);
         return reader;
     }
 
     Undecoded undecodedInput;
     LineReader::CodeCheck checked;
+    bool declined = false;
 };
 
 #endif

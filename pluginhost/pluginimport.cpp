@@ -143,7 +143,7 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
         }
         if (!checkCode(file.get(), codecIndex)) {
             file.reset();
-            notReady = Undecodable;
+            notReady = codeFailure();
             return -1;
         }
         stream = checkedReader(file.get());
@@ -154,6 +154,7 @@ int PluginImport::startImport(QString& fileName, tagDataItems* record, int codec
         stream = std::make_unique<LineReader>(&clipboardText);
     }
     loader.instance()->setProperty(EndOfInputProperty, false);
+    loader.instance()->setProperty(RecordLeftOutProperty, QString());
     const int answer = readFile(record);
     // The first record is read here, so that whatever the plug-in says about the input
     // as a whole is said on this thread.
@@ -170,6 +171,7 @@ int PluginImport::startImport(QString& text, tagDataItems* record)
     clipboardText = text;
     stream = std::make_unique<LineReader>(&clipboardText);
     loader.instance()->setProperty(EndOfInputProperty, false);
+    loader.instance()->setProperty(RecordLeftOutProperty, QString());
     return readFile(record);
 }
 
@@ -271,6 +273,13 @@ void PluginImport::stopReadingAhead()
     if (ahead->worker.joinable())
         ahead->worker.join();
     ahead.reset();
+}
+
+QString PluginImport::leftOutAtEnd() const
+{
+    // Read once the run has ended: the reading thread, if any, is done with the object.
+    QObject* root = loader.isLoaded() ? const_cast<QPluginLoader&>(loader).instance() : nullptr;
+    return root ? root->property(RecordLeftOutProperty).toString() : QString();
 }
 
 int PluginImport::codeUsed()

@@ -40,6 +40,7 @@ public:
     bool isReady() const { return ready; }
     int failure() const override { return notReady; }
     int codeUsed() override;
+    QString leftOutAtEnd() const override;
     // Hands the plug-in the open data file and the settings folder before a file or
     // clipboard run.
     void prepare(QString& dataFile, QString& settingsFolder) override;

@@ -89,7 +89,7 @@ int TaggedTextImport::startImport(QString& fileName, tagDataItems* items, int co
         }
         if (!checkCode(file.get(), codecIndex)) {
             file.reset();
-            notStarted = Undecodable;
+            notStarted = codeFailure();
             return -1;
         }
     }

@@ -65,7 +65,7 @@ int TransferImport::startImport(QString& fileName, tagDataItems* items, int code
         }
         if (!checkCode(file.get(), codecIndex)) {
             file.reset();
-            notStarted = Undecodable;
+            notStarted = codeFailure();
             return -1;
         }
         stream = checkedReader(file.get());

@@ -23,6 +23,11 @@ constexpr int PluginVersion = 0x40703;
 // feeds the final empty line of an input.
 constexpr const char* EndOfInputProperty = "endOfInput";
 
+// Dynamic property an import plug-in sets on its object when the end of the input left out a
+// record it was collecting (a record that lacks the line that ends it): a short reason, as
+// "it lacks its \"ER\" line". The host clears it before a run and tells it when the run ends.
+constexpr const char* RecordLeftOutProperty = "recordLeftOut";
+
 // Dynamic property an import plug-in sets (true) on its object when its importText needs
 // nothing of the GUI thread (its messages go through the plug-in's message seam): once it
 // has answered the first record of a file, the host may feed it the rest from a reading

@@ -86,6 +86,7 @@ void TaggedLineReader::addName(QStringList& names, const QString& name)
 
 void TaggedLineReader::startRun()
 {
+    leftOut.clear();
     typeLetter = QLatin1Char('J');
     inside = false;
     pending = false;

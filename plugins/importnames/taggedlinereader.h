@@ -44,6 +44,9 @@ public:
     int importText(QString& line, tagDataItems* record);
     // The end of the input: completes the record being collected.
     virtual int endOfInput(tagDataItems* record);
+    // Why the last end of the input left out the record being collected (a format whose
+    // record without its end line yields none); empty when it left out none.
+    const QString& leftOutReason() const { return leftOut; }
 
 protected:
     // Completes the record being collected: 1 when the buffer holds it, 0 for none.
@@ -83,6 +86,7 @@ protected:
     int lastTag = 0;
     bool pending = false; // a tagged line since the last end
     bool gotText = false; // some line of the record gave text
+    QString leftOut; // see leftOutReason
 
 private:
     int readBlankEnded(const QString& line, tagDataItems* record);

@@ -1,10 +1,10 @@
+#include "characters.h"
 #include "linereader.h"
 
-#include "characters.h"
-
 #include <QIODevice>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTextCodec>
-
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -169,13 +169,25 @@ public:
             table = &eucJpTable();
     }
 
-    // Passes plain ASCII (no NUL) from j on, counting its line ends: most of an export,
-    // passed at memory speed. Returns where the run ends.
-    static qint64 asciiRun(const unsigned char* p, qint64 j, qint64 size, qint64* lines)
+    // Passes plain ASCII (no NUL) from j on, counting its line ends as the line reader
+    // ends lines (LF, CRLF, CR: a CR ends one, an LF one unless a CR just did): most of an
+    // export, passed at memory speed. Returns where the run ends; *afterCr tells whether
+    // the last byte passed was a CR.
+    static qint64 asciiRun(
+        const unsigned char* p, qint64 j, qint64 size, qint64* lines, bool* afterCr)
     {
+        const qint64 from = j;
+        // The first byte alone, so that every block below has its byte before in memory.
+        if (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
+            *lines += p[j] == '\r' || (p[j] == '\n' && !*afterCr);
+            ++j;
+        }
+        if (j == from)
+            return j;
 #ifdef __SSE2__
         // Thirty-two bytes at a time while none is NUL or above 127.
-        const __m128i lineEnd = _mm_set1_epi8('\n');
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i carriage = _mm_set1_epi8('\r');
         const __m128i zero = _mm_setzero_si128();
         // Line ends summed in two 64-bit lanes (no popcount instruction is assumed).
         __m128i ends = zero;
@@ -185,8 +197,13 @@ public:
             const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
             if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
                 break;
-            const __m128i both
-                = _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd));
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 15));
+            const __m128i endsA = _mm_or_si128(_mm_cmpeq_epi8(a, carriage),
+                _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), _mm_cmpeq_epi8(a, lineFeed)));
+            const __m128i endsB = _mm_or_si128(_mm_cmpeq_epi8(b, carriage),
+                _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), _mm_cmpeq_epi8(b, lineFeed)));
+            const __m128i both = _mm_add_epi8(endsA, endsB);
             ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
             j += 32;
         }
@@ -195,22 +212,32 @@ public:
         // Eight bytes at a time while none is NUL or above 127.
         constexpr quint64 High = 0x8080808080808080ull;
         constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
+        // The top bit of each byte of w that equals the byte of pattern.
+        const auto equalBytes = [](quint64 w, quint64 pattern) {
+            const quint64 x = w ^ pattern;
+            return ~(((x & Low) + Low) | x) & High;
+        };
         while (j + 8 <= size) {
             quint64 w;
             std::memcpy(&w, p + j, 8);
             const quint64 nul = ~(((w & Low) + Low) | w) & High;
             if ((w & High) || nul)
                 break;
-            const quint64 x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+            quint64 before;
+            std::memcpy(&before, p + j - 1, 8);
+            const quint64 crs = equalBytes(w, 0x0D0D0D0D0D0D0D0Dull);
+            const quint64 lfs
+                = equalBytes(w, 0x0A0A0A0A0A0A0A0Aull) & ~equalBytes(before, 0x0D0D0D0D0D0D0D0Dull);
             // One bit at the top of each line end's byte: summed by a multiply.
-            const quint64 ends = (~(((x & Low) + Low) | x) & High) >> 7;
-            *lines += qint64((ends * 0x0101010101010101ull) >> 56);
+            const quint64 bits = (crs | lfs) >> 7;
+            *lines += qint64((bits * 0x0101010101010101ull) >> 56);
             j += 8;
         }
         while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
-            *lines += p[j] == '\n';
+            *lines += p[j] == '\r' || (p[j] == '\n' && p[j - 1] != '\r');
             ++j;
         }
+        *afterCr = p[j - 1] == '\r';
         return j;
     }
 
@@ -226,7 +253,7 @@ public:
             // and the letter before: most of an export, passed at memory speed.
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
                 qint64 lines = 0;
-                qint64 j = asciiRun(p, i, size, &lines);
+                qint64 j = asciiRun(p, i, size, &lines, &afterCr);
                 // A whole, valid UTF-8 character inside the block is one more non-ASCII
                 // character and nothing else: the run goes on after it.
                 unsigned char lastLead = 0;
@@ -236,7 +263,12 @@ public:
                         break;
                     ++nonAscii;
                     lastLead = p[j];
-                    j = asciiRun(p, j + length, size, &lines);
+                    if (firstHigh < 0) {
+                        firstHigh = base + j;
+                        firstHighLine = line + lines;
+                    }
+                    afterCr = false;
+                    j = asciiRun(p, j + length, size, &lines, &afterCr);
                 }
                 if (j > i) {
                     line += lines;
@@ -293,6 +325,9 @@ public:
     qint64 firstSuspectLine = 0;
     qint64 cutAt = -1;
     qint64 textEnd = -1;
+    qint64 oddSingles = 0;
+    qint64 firstHigh = -1; // the first byte (unit) that is not ASCII, and its line
+    qint64 firstHighLine = 0;
 
 private:
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
@@ -318,28 +353,30 @@ private:
 
     // A foreign character waits for the byte after it: between Latin letters it is one
     // that a Latin file's accented letter made.
+    // A half-width katakana that an accented capital made touches a Latin letter; an
+    // ideograph that an accented letter and the letter after it made stands inside a Latin
+    // word, with a letter before and after it. A Japanese term beside Latin letters ("X線CT",
+    // "IgG抗体", "DNA断片") has no Latin letter's byte first, or no letter on one side.
     void settleForeign(bool letterAfter)
     {
         foreignWaiting = false;
-        if ((letterAfter && (foreignPrevLetter || foreignSingle))
-            || (foreignSingle && foreignPrevLetter))
+        if (foreignSingle ? (letterAfter || foreignPrevLetter) : (letterAfter && foreignPrevLetter))
             suspect(foreignAt, foreignLine);
     }
 
-    void complete(unsigned char cls, qint64 at, bool single, unsigned char trail)
+    void complete(
+        unsigned char cls, qint64 at, bool single, unsigned char lead, unsigned char trail)
     {
         ++nonAscii;
-        if (cls == Foreign) {
-            if (!single && isAsciiLetter(trail)) {
-                if (prevLetter)
-                    suspect(at, line);
-            } else {
-                foreignWaiting = true;
-                foreignAt = at;
-                foreignLine = line;
-                foreignPrevLetter = prevLetter;
-                foreignSingle = single;
-            }
+        // EUC-JP pairs are two bytes of 0xA1 and above, as its every ideograph: a Latin file
+        // breaks that code at its first accented letter before a plain one, not garbles it.
+        if (cls == Foreign && isLatinLetter(lead)
+            && (single || (family == ShiftJisBytes && isAsciiLetter(trail)))) {
+            foreignWaiting = true;
+            foreignAt = at;
+            foreignLine = line;
+            foreignPrevLetter = prevLetter;
+            foreignSingle = single;
         }
         prevLetter = false;
     }
@@ -383,11 +420,17 @@ private:
             prevLetter = false;
             return;
         }
-        complete(cls, seqStart, false, seq[have - 1]);
+        complete(cls, seqStart, false, seq[0], seq[have - 1]);
     }
 
     void byte(unsigned char c, qint64 at)
     {
+        const bool cameAfterCr = afterCr;
+        afterCr = c == '\r';
+        if (c >= 0x80 && firstHigh < 0) {
+            firstHigh = at;
+            firstHighLine = line;
+        }
         if (wantBadNext && at > firstBad) {
             badNext = c;
             wantBadNext = false;
@@ -438,7 +481,7 @@ private:
         if (foreignWaiting)
             settleForeign(isAsciiLetter(c));
         if (c < 0x80) {
-            if (c == '\n')
+            if (c == '\r' || (c == '\n' && !cameAfterCr))
                 ++line;
             prevLetter = isAsciiLetter(c);
             last = c;
@@ -463,7 +506,11 @@ private:
                 return;
             }
             if (table->single[c] != Invalid) {
-                complete(table->single[c], at, true, 0);
+                // A single byte outside the half-width katakana is a control or private
+                // character: no Japanese text holds one.
+                if (c < 0xA1 || c > 0xDF)
+                    ++oddSingles;
+                complete(table->single[c], at, true, c, 0);
                 return;
             }
             break;
@@ -477,7 +524,11 @@ private:
                 return;
             }
             if (table->single[c] != Invalid) {
-                complete(table->single[c], at, true, 0);
+                // A single byte outside the half-width katakana is a control or private
+                // character: no Japanese text holds one.
+                if (c < 0xA1 || c > 0xDF)
+                    ++oddSingles;
+                complete(table->single[c], at, true, c, 0);
                 return;
             }
             break;
@@ -557,13 +608,21 @@ private:
             bad(at, line, false, 0, 0);
             return;
         }
-        if (u == '\n')
+        const bool cameAfterCr = afterCr;
+        afterCr = u == '\r';
+        if (u == '\r' || (u == '\n' && !cameAfterCr))
             ++line;
-        else if (u >= 0x80)
+        else if (u >= 0x80) {
+            if (firstHigh < 0) {
+                firstHigh = at;
+                firstHighLine = line;
+            }
             ++nonAscii;
+        }
     }
 
     qint64 line = 1;
+    bool afterCr = false;
     bool prevLetter = false;
     unsigned char last = 0;
     unsigned char seq[4] = {};
@@ -627,55 +686,11 @@ void scanDevice(QIODevice* device, qint64 from, const std::vector<ByteScan*>& sc
         scan->finish(at);
 }
 
-// Valid UTF-8 that holds a multi-byte character is read as UTF-8 whatever the chosen code;
-// so is UTF-8 that a stray byte or a cut last character spoils.
-bool readsAsUtf8(const ByteScan& utf8)
+// A reading that holds every byte of the file as characters: perhaps cut by its end or
+// padded with NUL bytes, which the reader leaves out.
+bool readsWhole(const ByteScan& scan)
 {
-    return utf8.nonAscii > 0 && utf8.badSpots <= 1;
-}
-
-// Runs the chosen code's scan and the UTF-8 one over the device's bytes from from on. The
-// chosen code's reading counts only where UTF-8 does not read the file: while UTF-8 does,
-// its scan waits, and it catches up over the bytes it missed once UTF-8 stops reading it.
-void scanWithUtf8(QIODevice* device, qint64 from, ByteScan& chosen, ByteScan& utf8)
-{
-    device->seek(from);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-    qint64 at = from;
-    qint64 chosenAt = from;
-    for (;;) {
-        const qint64 got = device->read(block.data(), block.size());
-        if (got <= 0)
-            break;
-        utf8.feed(bytes, got, at);
-        if (!readsAsUtf8(utf8)) {
-            // A device that cannot go back and forth ends the look here, as a failed read
-            // does.
-            if (chosenAt < at) {
-                QByteArray missed(block.size(), Qt::Uninitialized);
-                const auto* missedBytes
-                    = reinterpret_cast<const unsigned char*>(missed.constData());
-                if (!device->seek(chosenAt))
-                    break;
-                while (chosenAt < at) {
-                    const qint64 n
-                        = device->read(missed.data(), qMin<qint64>(missed.size(), at - chosenAt));
-                    if (n <= 0)
-                        break;
-                    chosen.feed(missedBytes, n, chosenAt);
-                    chosenAt += n;
-                }
-                if (chosenAt < at || !device->seek(at + got))
-                    break;
-            }
-            chosen.feed(bytes, got, at);
-            chosenAt = at + got;
-        }
-        at += got;
-    }
-    utf8.finish(at);
-    chosen.finish(chosenAt);
+    return scan.badSpots == 0;
 }
 
 bool garbled(const ByteScan& scan)
@@ -683,10 +698,85 @@ bool garbled(const ByteScan& scan)
     return scan.suspects > 0 && scan.suspects * 3 >= scan.nonAscii;
 }
 
-// A code whose reading of the whole file is clean, not garbled and not plain ASCII.
-bool readsAsLetters(const ByteScan& scan)
+// Bytes that read as UTF-8 letters more often than they break it: a code that reads them
+// as other characters would turn each such letter into two.
+bool mostlyUtf8(const ByteScan& utf8)
 {
-    return scan.badSpots == 0 && scan.cutAt < 0 && !garbled(scan) && scan.nonAscii > 0;
+    return utf8.nonAscii > 0 && utf8.nonAscii >= utf8.badSpots;
+}
+
+// Where a line begins and ends around offset in bytes (lines end at LF, CRLF and CR).
+void lineBounds(const QByteArray& bytes, qsizetype at, qsizetype* begin, qsizetype* end)
+{
+    qsizetype b = at;
+    while (b > 0 && bytes.at(b - 1) != '\n' && bytes.at(b - 1) != '\r')
+        --b;
+    qsizetype e = at;
+    while (e < bytes.size() && bytes.at(e) != '\n' && bytes.at(e) != '\r')
+        ++e;
+    *begin = b;
+    *end = e;
+}
+
+QString shown(QString text)
+{
+    text.remove(QChar(0));
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    text = text.trimmed();
+    return text.size() > 160 ? text.left(160) + QChar(0x2026) : text;
+}
+
+bool isUtf16Code(int code)
+{
+    return code == CodeUtf16 || code == CodeUtf16Bom;
+}
+
+// How the line holding offset reads in code: for a UTF-16 reading, the first of its first
+// lines that holds a character beyond ASCII (or its first line). The mark of the reading's
+// own family is left out; a mark of another code is read as text of this one.
+QString lineReading(
+    QIODevice* device, qint64 start, qint64 offset, int code, const QByteArray& head)
+{
+    int mark = 0;
+    QTextCodec* markCodec = codecForMark(head, &mark);
+    const bool ownMark = (mark == 3 && (code == CodeUtf8 || code == CodeUtf8Bom))
+        || (mark == 2 && isUtf16Code(code));
+    QTextCodec* codec = ownMark ? markCodec : codecForCode(code);
+    if (!codec)
+        return QString();
+    const qint64 from = start + (ownMark ? mark : 0);
+    if (isUtf16Code(code)) {
+        device->seek(from);
+        const QByteArray bytes = device->read(1 << 16);
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = codec->toUnicode(bytes.constData(), int(bytes.size() & ~1), &state);
+        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (const QString& line : lines) {
+            for (QChar c : line) {
+                if (c.unicode() >= 0x80)
+                    return shown(line);
+            }
+        }
+        return shown(lines.value(0));
+    }
+    const qint64 at = qMax(from, offset);
+    const qint64 windowStart = qMax(from, at - 480);
+    device->seek(windowStart);
+    QByteArray bytes = device->read(at - windowStart + 480);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    lineBounds(bytes, qsizetype(at - windowStart), &begin, &end);
+    // A window that starts inside a line starts after a blank or sign, where no character
+    // of a Japanese code is cut.
+    if (begin == 0 && windowStart > from) {
+        while (begin < end && (unsigned char)bytes.at(begin) >= 0x40)
+            ++begin;
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return shown(codec->toUnicode(bytes.constData() + begin, int(end - begin), &state));
 }
 
 // A few words around offset on its line, read in code.
@@ -696,10 +786,9 @@ QString wordsAround(QIODevice* device, qint64 start, qint64 offset, int code)
     device->seek(from);
     QByteArray bytes = device->read(offset - from + 24);
     qsizetype at = qsizetype(offset - from);
-    const qsizetype lineStart = bytes.lastIndexOf('\n', at) + 1;
-    qsizetype lineEnd = bytes.indexOf('\n', at);
-    if (lineEnd < 0)
-        lineEnd = bytes.size();
+    qsizetype lineStart = 0;
+    qsizetype lineEnd = 0;
+    lineBounds(bytes, at, &lineStart, &lineEnd);
     bytes = bytes.mid(lineStart, lineEnd - lineStart);
     at -= lineStart;
     // Begin after a blank or sign before it, where no character of a Japanese code is cut.
@@ -713,7 +802,7 @@ QString wordsAround(QIODevice* device, qint64 start, qint64 offset, int code)
     qsizetype end = bytes.size();
     for (qsizetype i = at + 2; i < bytes.size(); ++i) {
         const auto c = (unsigned char)bytes.at(i);
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (c == ' ' || c == '\t') {
             end = i;
             break;
         }
@@ -721,10 +810,73 @@ QString wordsAround(QIODevice* device, qint64 start, qint64 offset, int code)
     QTextCodec* codec = codecForCode(code);
     if (!codec)
         codec = QTextCodec::codecForName("UTF-8");
-    return codec->toUnicode(bytes.mid(begin, end - begin)).trimmed();
+    return shown(codec->toUnicode(bytes.mid(begin, end - begin)));
+}
+
+// The readings of the whole file that a check compares: the chosen code's and every other
+// code's the program can read a file in.
+struct Readings {
+    std::unique_ptr<ByteScan> chosen;
+    std::unique_ptr<ByteScan> utf8;
+    std::unique_ptr<ByteScan> latin1;
+    std::unique_ptr<ByteScan> shiftJis;
+    std::unique_ptr<ByteScan> eucJp;
+    std::unique_ptr<ByteScan> utf16;
+    std::unique_ptr<ByteScan> marked; // the reading a byte-order mark names
+};
+
+// The first code, other than the chosen one, that reads the whole file as text: UTF-8 that
+// holds letters; UTF-16 where the byte codes meet NUL bytes inside the text; Shift-JIS or
+// EUC-JP that holds characters and does not garble Latin words; ISO 8859-1 that holds
+// letters. A byte code is never offered for bytes that are mostly UTF-8 letters.
+int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
+{
+    const bool nulInText = r.latin1->badSpots > 0;
+    // A Japanese code is advised only for characters Japanese text holds; ISO 8859-1,
+    // which reads every byte, not where UTF-8 letters are as many as its breaks.
+    const auto japanese = [](const ByteScan& scan) {
+        return readsWhole(scan) && !garbled(scan) && scan.nonAscii > 0 && scan.oddSingles == 0;
+    };
+    struct Candidate {
+        ByteScan* scan;
+        int code;
+        bool fits;
+    };
+    const Candidate candidates[] = {
+        { r.utf8.get(), CodeUtf8, readsWhole(*r.utf8) && r.utf8->nonAscii > 0 },
+        { r.utf16.get(), CodeUtf16, nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 },
+        { r.shiftJis.get(), CodeShiftJis, japanese(*r.shiftJis) },
+        { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
+        { r.latin1.get(), CodeAscii,
+            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },
+    };
+    for (const Candidate& c : candidates) {
+        if (c.fits && c.scan->family != chosen) {
+            *reading = c.scan;
+            return c.code;
+        }
+    }
+    *reading = nullptr;
+    return -1;
+}
+
+int markCode(int mark)
+{
+    return mark == 3 ? CodeUtf8Bom : mark == 2 ? CodeUtf16Bom : -1;
 }
 
 } // namespace
+
+void LineReader::CodeCheck::takeLetters()
+{
+    if (lettersCode < 0)
+        return;
+    code = lettersCode;
+    textEnd = lettersTextEnd;
+    cut = lettersCut;
+    verdict = Clean;
+    lettersCode = -1;
+}
 
 LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
 {
@@ -736,81 +888,181 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
     const QByteArray head = device->peek(4);
     int mark = 0;
     codecForMark(head, &mark);
-    int used = code;
-    if (mark == 3)
-        used = CodeUtf8Bom;
-    else if (mark == 2)
-        used = CodeUtf16Bom;
-    else if (code == CodeUtf16Bom)
-        used = CodeUtf16;
-    ByteScan primary(familyOf(used, mark, head));
-    // Exports are UTF-8 more often than the code chosen for them says.
-    std::unique_ptr<ByteScan> utf8;
-    if (mark == 0 && primary.family != Utf8Bytes && primary.family != Utf16Le) {
-        utf8 = std::make_unique<ByteScan>(Utf8Bytes);
-        scanWithUtf8(device, start + mark, primary, *utf8);
-    } else {
-        scanDevice(device, start + mark, { &primary });
-    }
-    const ByteScan* found = &primary;
-    if (utf8 && readsAsUtf8(*utf8)) {
-        found = utf8.get();
-        used = CodeUtf8;
-    }
-    check.code = used;
-    check.textEnd = found->textEnd;
-    check.cut = found->cutAt >= 0;
-    if (found->badSpots == 0) {
-        if (garbled(*found)) {
-            check.verdict = CodeCheck::Garbled;
-            check.offset = found->firstSuspect;
-            check.line = found->firstSuspectLine;
+    // The "(with BOM)" codes read as their plain twins; a mark of the chosen code's own
+    // family is read as that mark (UTF-16 big-endian by its mark).
+    const bool utf8Chosen = code == CodeUtf8 || code == CodeUtf8Bom;
+    const bool ownMark = (mark == 3 && utf8Chosen) || (mark == 2 && isUtf16Code(code));
+    const Family chosenFamily = familyOf(code, ownMark ? mark : 0, head);
+    const qint64 chosenFrom = start + (ownMark ? mark : 0);
+    // Every reading looks at the text after a mark, but the chosen one when the mark is
+    // not of its family: it reads the mark's bytes as its own text.
+    const qint64 from = start + mark;
+
+    Readings r;
+    r.chosen = std::make_unique<ByteScan>(chosenFamily);
+    if (mark != 0 && !ownMark)
+        r.marked = std::make_unique<ByteScan>(familyOf(markCode(mark), mark, head));
+    // The other readings run only where the chosen one is refused or doubted, or where no
+    // mark decides between them.
+    if (chosenFrom == from) {
+        std::vector<ByteScan*> scans { r.chosen.get() };
+        if (mark == 0 && chosenFamily != Utf8Bytes) {
+            r.utf8 = std::make_unique<ByteScan>(Utf8Bytes);
+            scans.push_back(r.utf8.get());
         }
+        scanDevice(device, from, scans);
     } else {
-        check.offset = found->firstBad;
-        check.line = found->firstBadLine;
-        check.nul = found->firstBadNul;
-        const bool latinWord = !found->firstBadNul && isLatinLetter(found->badByte)
-            && (isAsciiLetter(found->badPrev) || isAsciiLetter(found->badNext));
-        check.verdict = found->badSpots == 1 && found->suspects == 0 && !latinWord
-            ? CodeCheck::Damaged
-            : CodeCheck::WrongCode;
+        scanDevice(device, chosenFrom, { r.chosen.get() });
+        scanDevice(device, from, { r.marked.get() });
     }
-    if (check.verdict == CodeCheck::WrongCode || check.verdict == CodeCheck::Garbled) {
-        // Which code reads the file as letters: a second pass, only for a refused file.
-        std::vector<std::unique_ptr<ByteScan>> others;
-        std::vector<int> codes;
-        for (int candidate : { int(CodeUtf8), int(CodeShiftJis), int(CodeEucJp) }) {
-            const Family family = familyOf(candidate, 0, head);
-            if (mark != 0 || family == found->family)
-                continue;
-            others.push_back(std::make_unique<ByteScan>(family));
-            codes.push_back(candidate);
+    const ByteScan& chosen = *r.chosen;
+    if (ownMark)
+        check.code = markCode(mark);
+    check.textEnd = chosen.textEnd;
+    check.cut = chosen.cutAt >= 0;
+    check.chosenReads = readsWhole(chosen);
+    if (!check.chosenReads) {
+        check.offset = chosen.firstBad;
+        check.line = chosen.firstBadLine;
+        check.nul = chosen.firstBadNul;
+    } else if (garbled(chosen)) {
+        check.offset = chosen.firstSuspect;
+        check.line = chosen.firstSuspectLine;
+    }
+
+    // A byte-order mark of another code, or a whole-file UTF-8 reading that holds letters,
+    // says otherwise than the chosen code: the user is asked (a mark where the chosen code
+    // does not read the file decides alone).
+    const ByteScan* other = nullptr;
+    int otherCode = -1;
+    if (r.marked && readsWhole(*r.marked)) {
+        other = r.marked.get();
+        otherCode = markCode(mark);
+    } else if (r.utf8 && readsWhole(*r.utf8)
+        && (r.utf8->nonAscii > 0 || (chosenFamily == Utf16Le && chosen.nonAscii > 0))) {
+        // UTF-16 chosen for bytes without a NUL among them reads plain text as ideographs.
+        other = r.utf8.get();
+        otherCode = CodeUtf8;
+    }
+    const auto offer = [&](const ByteScan* scan, int offered, CodeCheck::Verdict verdict) {
+        check.verdict = verdict;
+        check.lettersCode = offered;
+        check.lettersTextEnd = scan->textEnd;
+        check.lettersCut = scan->cutAt >= 0;
+    };
+    // A mark that reads the file where the chosen code cannot is no guess: it decides.
+    if (other && other == r.marked.get() && !check.chosenReads) {
+        check.code = otherCode;
+        check.textEnd = other->textEnd;
+        check.cut = other->cutAt >= 0;
+        check.chosenReads = true;
+        check.offset = -1;
+        check.line = 0;
+        check.nul = false;
+        device->seek(start);
+        return check;
+    }
+    if (other) {
+        offer(other, otherCode, CodeCheck::OtherReading);
+        if (check.chosenReads) {
+            check.offset = -1;
+            check.line = 0;
         }
-        std::vector<ByteScan*> pointers;
-        for (const auto& scan : others)
-            pointers.push_back(scan.get());
-        if (!pointers.empty())
-            scanDevice(device, start + mark, pointers);
-        check.lettersCode = mark == 0 ? CodeAscii : -1;
-        for (size_t i = 0; i < others.size(); ++i) {
-            if (readsAsLetters(*others[i])) {
-                check.lettersCode = codes[i];
-                break;
+        // The line where the two readings first differ.
+        qint64 at = chosenFrom != from ? start : qMax<qint64>(start, other->firstHigh);
+        if (chosen.firstHigh >= 0 && chosen.firstHigh < at)
+            at = chosen.firstHigh;
+        check.differLine = other == r.marked.get() ? 1
+            : other->firstHigh >= 0                ? other->firstHighLine
+                                                   : 1;
+        check.reading = lineReading(device, start, at, code, head);
+        check.lettersReading = lineReading(device, start, at, otherCode, head);
+        device->seek(start);
+        return check;
+    }
+    if (check.chosenReads && !garbled(chosen)) {
+        device->seek(start);
+        return check;
+    }
+
+    // Refused or doubted: which other code reads the whole file, for advice that holds.
+    // A file with a mark is read only as its mark says or as chosen.
+    ByteScan* advised = nullptr;
+    int advice = -1;
+    if (mark == 0) {
+        std::vector<ByteScan*> scans;
+        const auto add = [&](std::unique_ptr<ByteScan>& scan, Family family) {
+            if (chosenFamily == family && family != Utf8Bytes)
+                return;
+            if (!scan) {
+                scan = std::make_unique<ByteScan>(family);
+                scans.push_back(scan.get());
             }
-        }
-        if (check.verdict == CodeCheck::Garbled && check.lettersCode >= 0) {
-            check.reading = wordsAround(device, start + mark, check.offset, used);
-            check.lettersReading = wordsAround(device, start + mark, check.offset, check.lettersCode);
-        }
+        };
+        add(r.utf8, Utf8Bytes);
+        add(r.latin1, Latin1Bytes);
+        add(r.shiftJis, ShiftJisBytes);
+        add(r.eucJp, EucJpBytes);
+        add(r.utf16, Utf16Le);
+        if (!scans.empty())
+            scanDevice(device, from, scans);
+        // The chosen reading stands in for its own family's.
+        const auto own = [&](std::unique_ptr<ByteScan>& scan, Family family) {
+            if (!scan && chosenFamily == family)
+                scan = std::make_unique<ByteScan>(chosen);
+        };
+        own(r.latin1, Latin1Bytes);
+        own(r.shiftJis, ShiftJisBytes);
+        own(r.eucJp, EucJpBytes);
+        own(r.utf16, Utf16Le);
+        advice = checkedAdvice(r, chosenFamily, &advised);
     }
+    if (check.chosenReads) {
+        // Garbled Latin is a guess: a question where another code reads the file, else
+        // the chosen code stands.
+        if (advised) {
+            offer(advised, advice, CodeCheck::Garbled);
+            check.reading = wordsAround(device, from, check.offset, code);
+            check.lettersReading = wordsAround(device, from, check.offset, advice);
+            check.differLine = check.line;
+        } else {
+            check.offset = -1;
+            check.line = 0;
+        }
+        device->seek(start);
+        return check;
+    }
+    check.lettersCode = advice;
+    if (advised) {
+        check.lettersTextEnd = advised->textEnd;
+        check.lettersCut = advised->cutAt >= 0;
+    }
+    // A file that its mark names another code of, and that neither reads, is told as the
+    // mark's code: that is what the file says it is.
+    const ByteScan& refused = r.marked ? *r.marked : chosen;
+    if (r.marked) {
+        check.code = markCode(mark);
+        check.textEnd = refused.textEnd;
+        check.cut = refused.cutAt >= 0;
+        check.offset = refused.firstBad;
+        check.line = refused.firstBadLine;
+        check.nul = refused.firstBadNul;
+    }
+    const bool latinWord = !refused.firstBadNul && isLatinLetter(refused.badByte)
+        && (isAsciiLetter(refused.badPrev) || isAsciiLetter(refused.badNext));
+    check.verdict = refused.badSpots == 1 && refused.suspects == 0 && !latinWord
+        ? CodeCheck::Damaged
+        : CodeCheck::WrongCode;
     device->seek(start);
     return check;
 }
 
 qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)
 {
-    const CodeCheck check = checkCode(device, code);
+    CodeCheck check = checkCode(device, code);
+    // As a reader that is not told the code exactly reads: a mark or UTF-8 bytes decide.
+    if (check.verdict == CodeCheck::OtherReading)
+        check.takeLetters();
     if (usedCode)
         *usedCode = check.code;
     if (check.verdict == CodeCheck::WrongCode || check.verdict == CodeCheck::Damaged)

@@ -144,7 +144,15 @@ void LineReader::start(const QByteArray& firstPiece)
     int mark = 0;
     QTextCodec* codec = codecForMark(firstPiece, &mark);
     usedCode = code;
-    if (codec) {
+    if (exactCode) {
+        // A mark of the code's own family is read as one; any other is text of the code.
+        const bool utf8Code = code == CodeUtf8 || code == CodeUtf8Bom;
+        const bool utf16Code = code == CodeUtf16 || code == CodeUtf16Bom;
+        if (!codec || !((mark == 3 && utf8Code) || (mark == 2 && utf16Code))) {
+            codec = readerCodec(code);
+            mark = 0;
+        }
+    } else if (codec) {
         usedCode = mark == 3 ? CodeUtf8Bom : CodeUtf16Bom;
     } else if (code != CodeUtf8 && code != CodeUtf8Bom) {
         const int found = scanUtf8(firstPiece);

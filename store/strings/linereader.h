@@ -47,32 +47,52 @@ public:
     // not looked at (-1).
     static qint64 undecodedByte(QIODevice* device, int code, int* usedCode = nullptr);
 
-    // What one pass over a whole file (a device open at its start) finds before any of it
-    // is read in the given code.
+    // What a look through a whole file (a device open at its start) finds before any of it
+    // is read in the code the user chose. The chosen code decides: other codes are looked
+    // at only to ask (a mark or a whole-file UTF-8 reading says otherwise, Latin words seem
+    // garbled) or to advise a code that reads the whole file when the chosen one does not.
     struct CodeCheck {
         enum Verdict {
-            Clean, // its text, perhaps cut or padded (see cut, textEnd)
-            WrongCode, // bytes that are no characters of the code, in several places
-            Damaged, // one byte (or one run of NUL bytes) breaks text that otherwise reads
-            Garbled // it reads, but accented letters of Latin words turn into ideographs,
-                    // half-width katakana or private-use characters
+            Clean, // reads in code, perhaps cut or padded (see cut, textEnd)
+            WrongCode, // refused: bytes that are no characters of the code, in several places
+            Damaged, // refused: one byte (or one run of NUL bytes) breaks text that otherwise
+                     // reads
+            Garbled, // a question: it reads, but accented letters of Latin words seem to turn
+                     // into ideographs or half-width katakana; lettersCode reads it whole
+            OtherReading // a question: a byte-order mark of another code, or a whole-file
+                         // UTF-8 reading, says lettersCode (chosenReads: the chosen one reads too)
         };
         Verdict verdict = Clean;
-        int code = 0; // the code it is read in (a mark or UTF-8 bytes may choose another)
-        qint64 offset = -1; // the first byte that breaks it, or the first garbled character
-        qint64 line = 0; // the line of that byte, from 1
+        int code = 0; // the code it is read in: the chosen one
+        qint64 offset = -1; // the first byte the chosen code does not read, or the first
+                            // garbled character
+        qint64 line = 0; // the line of that byte, from 1 (lines end at LF, CRLF and CR)
         bool nul = false; // that byte is a NUL inside the text
         qint64 textEnd = -1; // where the text ends before NUL padding or a cut character
         bool cut = false; // the file ends inside a character
-        int lettersCode = -1; // a code that reads a refused file as letters; -1 none
-        QString reading; // a garbled word as read in code, and as read in lettersCode
+        bool chosenReads = true; // the chosen code reads every byte of the file
+        // Refused: a code that reads the whole file (checked), -1 none. A question: the
+        // code offered, which reads the whole file.
+        int lettersCode = -1;
+        qint64 lettersTextEnd = -1; // textEnd and cut as read in lettersCode
+        bool lettersCut = false;
+        // A question: the line where the readings first differ (or the garbled word), as
+        // read in code and in lettersCode, and its number.
+        QString reading;
         QString lettersReading;
+        qint64 differLine = 0;
+        // The user took the offered code: the file reads as a clean check in it.
+        void takeLetters();
     };
     static CodeCheck checkCode(QIODevice* device, int code);
 
     // Reads the device only up to end (an offset from its start; -1 the whole device):
     // NUL padding and a cut last character are left out.
     void setEnd(qint64 end) { byteEnd = end; }
+    // Reads in exactly the given code, as the user chose it or agreed to: no UTF-8 look and
+    // no other code's byte-order mark replaces it (a mark of the code's own family is still
+    // read as one: UTF-16 big-endian by its mark). Set before the first line is read.
+    void setExactCode(bool exact) { exactCode = exact; }
 
 private:
     bool fill();
@@ -109,6 +129,7 @@ private:
     bool pending = false;
     bool started = false;
     bool deviceDone = false;
+    bool exactCode = false;
     qint64 byteEnd = -1;
     // Bytes to ask the device for now: size, or fewer before the end set.
     qint64 allowed(qint64 size) const;

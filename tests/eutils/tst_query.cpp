@@ -153,6 +153,8 @@ private slots:
     void answerCodes_data();
     void answerCodes();
     void fetchCompressionBomb();
+    void packedAnswers_data();
+    void packedAnswers();
     void searchErrors();
     void searchTimeout();
     void drippingServerTimesOut_data();
@@ -309,6 +311,34 @@ void TestQuery::answerCodes_data()
                                           << "byte 3 is no character";
     QTest::newRow("unknown code") << QByteArray("text/plain; charset=x-none") << latin1
                                   << QString() << "not known (x-none)";
+    // Codes whose decoder replaces a bad byte without counting it: every byte is checked.
+    QTest::newRow("ISO 8859-1 sent as US-ASCII") << QByteArray("text/plain; charset=US-ASCII")
+                                                 << latin1 << QString() << "byte 9 is no character";
+    QTest::newRow("ISO 8859-1 sent as EUC-JP")
+        << QByteArray("text/plain; charset=EUC-JP") << latin1 << QString() << "(euc-jp): byte";
+    QTest::newRow("ISO 8859-1 sent as Shift_JIS") << QByteArray("text/plain; charset=Shift_JIS")
+                                                  << latin1 << QString() << "(shift_jis): byte";
+    QTest::newRow("Shift_JIS ending in a lone lead byte")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b\x88")
+        << QString() << "byte 11 is no character";
+    QTest::newRow("Shift_JIS, whole")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b")
+        << QString::fromUtf8("TI  - \xe6\x97\xa5\xe6\x9c\xac") << QString();
+    // UTF-16 by its units: the mark decides for "UTF-16", zero bytes are part of the text.
+    QTest::newRow("UTF-16 with a little-endian mark")
+        << QByteArray("text/plain; charset=UTF-16") << QByteArray("\xff\xfeT\0I\0 \0\xfc\0", 10)
+        << QString::fromUtf8("TI \xc3\xbc") << QString();
+    QTest::newRow("UTF-16 with a big-endian mark")
+        << QByteArray("text/plain; charset=utf-16") << QByteArray("\xfe\xff\0T\0I\0 \0\xfc", 10)
+        << QString::fromUtf8("TI \xc3\xbc") << QString();
+    QTest::newRow("UTF-16LE without a mark") << QByteArray("text/plain; charset=UTF-16LE")
+                                             << QByteArray("T\0I\0", 4) << "TI" << QString();
+    QTest::newRow("UTF-16BE, a lone surrogate")
+        << QByteArray("text/plain; charset=UTF-16BE") << QByteArray("\0T\xd8\x3d\0I", 6)
+        << QString() << "byte 3 is no character";
+    QTest::newRow("UTF-16, odd length")
+        << QByteArray("text/plain; charset=UTF-16LE") << QByteArray("T\0I", 3) << QString()
+        << "byte 3 is no character";
 }
 
 // An answer is read in the code it declares; one that is not text of that code is refused
@@ -353,6 +383,50 @@ void TestQuery::fetchCompressionBomb()
         qPrintable(messages.texts.at(0)));
     QVERIFY(dialog.result().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestQuery::packedAnswers_data()
+{
+    QTest::addColumn<QByteArray>("packing");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("problem");
+    const QByteArray text = QByteArray("PMID- 1\nTI  - packed\n").repeated(40);
+    const QByteArray zlib = qCompress(text, 9).mid(4);
+    QTest::newRow("not packed") << QByteArray() << text << true << QString();
+    QTest::newRow("identity") << QByteArray("identity") << text << true << QString();
+    QTest::newRow("deflate, whole") << QByteArray("deflate") << zlib << true << QString();
+    QTest::newRow("raw deflate, whole")
+        << QByteArray("Deflate") << zlib.mid(2, zlib.size() - 6) << true << QString();
+    for (int percent : { 10, 60, 99 }) {
+        QTest::addRow("deflate cut at %d %%", percent)
+            << QByteArray("deflate") << zlib.left(zlib.size() * percent / 100) << false
+            << "does not end: it was cut short";
+    }
+    QTest::newRow("deflate with bytes after its end")
+        << QByteArray("deflate") << zlib + "junk" << false << "it is damaged";
+    QTest::newRow("gzip, not a stream") << QByteArray("gzip") << text << false << "it is damaged";
+    QTest::newRow("unknown packing") << QByteArray("br") << zlib << false << "not known (br)";
+    const QByteArray bomb = qCompress(QByteArray(20 * 1024 * 1024, 'a'), 9).mid(4);
+    QTest::newRow("unpacks past the cap") << QByteArray("deflate") << bomb << false << "16 MB";
+}
+
+// A packed answer is taken only when its stream ends properly, within the answers' cap.
+void TestQuery::packedAnswers()
+{
+    QFETCH(QByteArray, packing);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, whole);
+    QFETCH(QString, problem);
+    QString why;
+    const QByteArray out = Eutils::unpackAnswer(body, packing, &why);
+    QCOMPARE(out.isNull(), !whole);
+    if (whole) {
+        QVERIFY(why.isEmpty());
+        QCOMPARE(out, QByteArray("PMID- 1\nTI  - packed\n").repeated(40));
+    } else {
+        QVERIFY2(why.contains(problem), qPrintable(why));
+    }
 }
 
 void TestQuery::searchErrors()

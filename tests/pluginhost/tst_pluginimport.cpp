@@ -1,6 +1,7 @@
 #include "bundlepaths.h"
 #include "characters.h"
 #include "dataitems.h"
+#include "messages.h"
 #include "plugindownload.h"
 #include "pluginimport.h"
 #include "plugininterfaces.h"
@@ -96,6 +97,7 @@ class TestPluginImport : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void fileEnds_data();
     void fileEnds();
@@ -122,6 +124,13 @@ private slots:
     void itemsTrimmed_data();
     void itemsTrimmed();
 };
+
+void TestPluginImport::initTestCase()
+{
+    // A file another reading doubts the chosen code of is asked about: the user takes the
+    // code offered.
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+}
 
 void TestPluginImport::cleanup()
 {

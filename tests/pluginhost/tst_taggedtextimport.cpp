@@ -1,6 +1,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "dictionary.h"
+#include "messages.h"
 #include "taggedtextdialog.h"
 #include "taggedtextimport.h"
 #include "testsupport.h"
@@ -113,6 +114,9 @@ private:
 void tst_TaggedTextImport::initTestCase()
 {
     Today::set(QDate(2026, 1, 2));
+    // A file another reading doubts the chosen code of is asked about: the user takes the
+    // code offered.
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 }
 
 void tst_TaggedTextImport::init()

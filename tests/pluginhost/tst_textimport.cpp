@@ -67,6 +67,7 @@ struct Outcome {
     int ending = ImportRun::Running;
     QString overflowFull;
     bool cutRecordLeftOut = false;
+    QString leftOut;
 };
 
 // A whole continuous or test run, the timer taking the steps.
@@ -92,6 +93,7 @@ Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int meth
     outcome.ending = dialog.run().ending();
     outcome.overflowFull = dialog.run().overflowFullReport();
     outcome.cutRecordLeftOut = dialog.run().cutRecordLeftOut();
+    outcome.leftOut = dialog.run().leftOutReport();
     return outcome;
 }
 } // namespace
@@ -113,6 +115,8 @@ private slots:
     void dataFileFull();
     void overflowFileFull();
     void cutFileLeavesItsLastRecord();
+    void everyReaderTellsItsLeftOutRecord_data();
+    void everyReaderTellsItsLeftOutRecord();
     void differentDoisAreNotDuplicates_data();
     void differentDoisAreNotDuplicates();
     void identifiersDecide_data();
@@ -445,6 +449,77 @@ void TestTextImport::cutFileLeavesItsLastRecord()
     model.clearItems(&record, 0);
     QCOMPARE(model.getRawRecord(1, &record), 0);
     QCOMPARE(record.item[2], QString::fromUtf8("Caf\xC3\xA9 one"));
+}
+
+namespace
+{
+tagPlugin importPlugin(const QString& name)
+{
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/lib") + name
+        + QStringLiteral(".so");
+    return plugin;
+}
+
+QByteArray risRecord(const QByteArray& title, bool ended = true)
+{
+    return "TY  - JOUR\nAU  - Tolvan, JD\nTI  - " + title + "\nJO  - Proc Meet\nPY  - 2019\n"
+        + (ended ? "ER  - \n\n" : "");
+}
+} // namespace
+
+void TestTextImport::everyReaderTellsItsLeftOutRecord_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("said"); // empty: nothing left out
+    const QString cut = QStringLiteral(
+        "The file ends inside a character: it was cut short (a download that did not finish?). "
+        "Its last record (record 3 of the file), cut with it, was not imported.");
+    QTest::newRow("PubMed cut inside a character") << "pubmed"
+                                                   << medlineRecord("1", "Caf\xC3\xA9 one", "")
+            + medlineRecord("2", "Two", "") + "PMID- 3\r\nTI  - Na\xC3"
+                                                   << 2 << cut;
+    const QByteArray ris = risRecord("Caf\xC3\xA9 one") + risRecord("Two");
+    QTest::newRow("RIS cut inside a character")
+        << "ris" << ris + "TY  - JOUR\nAU  - Tolvan, JD\nTI  - Na\xC3" << 2 << cut;
+    QTest::newRow("Scholar cut inside a character")
+        << "google" << ris + "TY  - JOUR\nAU  - Tolvan, JD\nTI  - Na\xC3" << 2 << cut;
+    QTest::newRow("RIS whole") << "ris" << ris << 2 << QString();
+    QTest::newRow("RIS without its last ER")
+        << "ris" << ris + risRecord("Three", false) << 2
+        << "The last record of the file (record 3) was not imported: it lacks its \"ER  -\" line.";
+    const QByteArray wos = "FN Web of Science\nPT J\nTI Caf\xC3\xA9 one\nSO PLOS ONE\nER\n\n"
+                           "PT J\nTI Two\nSO PLOS ONE\nER\n\n";
+    QTest::newRow("Web of Science without its last ER")
+        << "webofscience" << wos + "PT J\nTI Three\nSO PLOS PATHOGENS\nDI 10.1/x\nVL 3\n"
+        << 2
+        << "The last record of the file (record 3) was not imported: it lacks its \"ER\" line.";
+    QTest::newRow("Web of Science cut inside a character")
+        << "webofscience" << wos + "PT J\nTI Na\xC3" << 2 << cut;
+    QTest::newRow("Web of Science whole") << "webofscience" << wos + "EF\n" << 2 << QString();
+}
+
+// Whatever the reader, a record the end of the input left out is named, with its reason;
+// the records before it are stored.
+void TestTextImport::everyReaderTellsItsLeftOutRecord()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, written);
+    QFETCH(QString, said);
+    const QString path = folder->filePath(QStringLiteral("left.ref"));
+    DataModel model;
+    QVERIFY(createDataFile(model, path));
+    const QString input = folder->filePath(QStringLiteral("left.txt"));
+    TestSupport::writeAll(input, bytes);
+    const Outcome outcome = runContinuous(
+        model, input, importPlugin(plugin), ImportRun::Continuous, 0, path, settingsFolder);
+    QCOMPARE(outcome.prepared, 1);
+    QCOMPARE(outcome.written, written);
+    QCOMPARE(model.recordNumber(), written);
+    QCOMPARE(outcome.leftOut, said);
 }
 
 void TestTextImport::differentDoisAreNotDuplicates_data()

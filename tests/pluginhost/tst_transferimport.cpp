@@ -1,6 +1,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "linereader.h"
+#include "messages.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "transferformatdialog.h"
@@ -140,6 +141,9 @@ private:
 void tst_TransferImport::initTestCase()
 {
     QVERIFY(QGuiApplication::clipboard());
+    // A file another reading doubts the chosen code of is asked about: the user takes the
+    // code offered.
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 }
 
 void tst_TransferImport::init()

@@ -55,6 +55,11 @@ private slots:
     void undecodedByte();
     void codeCheck_data();
     void codeCheck();
+    void chosenCodeDecides_data();
+    void chosenCodeDecides();
+    void linesAsTheReaderCounts_data();
+    void linesAsTheReaderCounts();
+    void exactCodeIsRead();
     void readsUpToTextEnd();
 };
 
@@ -394,6 +399,29 @@ QByteArray utf16le(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
+
+QByteArray utf16be(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray inCode(int code, const char* utf8)
+{
+    return encodeWithCodec(codecForCode(code), QString::fromUtf8(utf8));
+}
+
+// Two RIS records of an English export whose only non-ASCII text is word.
+QByteArray risRecords(const QByteArray& word)
+{
+    return "TY  - JOUR\nAU  - Sato, H\nTI  - Imaging of the liver\nKW  - " + word
+        + "\nPY  - 2001\nER  - \n\nTY  - JOUR\nAU  - Abe, K\nTI  - A second study\n"
+          "PY  - 2002\nER  - \n";
+}
 } // namespace
 
 // What the look through a whole file finds: the verdict, the code it is read in, the
@@ -415,9 +443,11 @@ void TestLineReader::codeCheck_data()
     const QByteArray garbled = "TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n";
     for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
+        // Garbled is a question: the code offered reads the file.
         const int verdict = code == CodeShiftJis ? C::Garbled : C::WrongCode;
+        const int used = code == CodeShiftJis ? int(CodeAscii) : code;
         QTest::addRow("Latin-1 under %s", name.constData())
-            << garbled << code << verdict << code << 9 << 1 << -1 << int(CodeAscii);
+            << garbled << code << verdict << used << 9 << 1 << -1 << int(CodeAscii);
     }
     // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters.
     const QByteArray windows = "TI  - \x93Na\xEFve\x94 views \x96 M\xFCller\n";
@@ -445,11 +475,12 @@ void TestLineReader::codeCheck_data()
     QTest::newRow("UTF-16 without mark, a lone low surrogate")
         << lowFirst << int(CodeUtf16) << int(C::Damaged) << int(CodeUtf16) << 14 << 1 << -1 << -2;
     const QByteArray cut = "TI  - caf\xC3\xA9\nTI  - na\xC3";
+    // Another chosen code reads it too: the user is asked, UTF-8 offered.
     for (int code : { int(CodeUtf8), int(CodeShiftJis), int(CodeAscii) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("UTF-8 cut inside its last character, under %s", name.constData())
-            << cut << code << int(C::Clean) << int(CodeUtf8) << -1 << 0 << int(cut.size()) - 1
-            << -1;
+            << cut << code << int(code == CodeUtf8 ? C::Clean : C::OtherReading) << int(CodeUtf8)
+            << -1 << 0 << int(cut.size()) - 1 << (code == CodeUtf8 ? -1 : int(CodeUtf8));
     }
     const QByteArray sjisCut = encodeWithCodec(codecForCode(CodeShiftJis),
                                    QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
@@ -458,11 +489,13 @@ void TestLineReader::codeCheck_data()
         << sjisCut << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis) << -1 << 0
         << int(sjisCut.size()) - 1 << -1;
     const QByteArray stray = "TI  - caf\xC3\xA9\nAB  - x\x80y\nTI  - b\n";
+    // Under Shift-JIS the stray byte is no character either, and its half-width readings of
+    // the UTF-8 letters garble the word: refused, and no code reads the whole file.
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte mid-file, under %s", name.constData())
-            << stray << code << int(C::Damaged) << int(CodeUtf8) << int(stray.indexOf('\x80'))
-            << 2 << -1 << -2;
+            << stray << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << int(stray.indexOf('\x80')) << 2 << -1 << -1;
     }
     // Plain ASCII is passed in long strides: lines of every length, past a megabyte, still
     // count to the stray byte after them.
@@ -474,8 +507,8 @@ void TestLineReader::codeCheck_data()
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte after a megabyte of lines, under %s", name.constData())
-            << longText << code << int(C::Damaged) << int(CodeUtf8)
-            << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -2;
+            << longText << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -1;
     }
     const QByteArray sjisStray = encodeWithCodec(codecForCode(CodeShiftJis),
                                      QString::fromUtf8("TI  - \xE6\x97\xA5\n"))
@@ -529,19 +562,14 @@ void TestLineReader::codeCheck()
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
     QCOMPARE(int(check.verdict), verdict);
-    QCOMPARE(check.code, used);
     if (offset != -2)
         QCOMPARE(check.offset, qint64(offset));
-    if (verdict != LineReader::CodeCheck::Clean)
+    if (verdict != LineReader::CodeCheck::Clean && verdict != LineReader::CodeCheck::OtherReading)
         QCOMPARE(check.line, qint64(line));
-    QCOMPARE(check.textEnd, qint64(textEnd));
-    QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
     if (letters != -2)
         QCOMPARE(check.lettersCode, letters);
-    QCOMPARE(check.nul, verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
-            && used != CodeUtf16 && used != CodeUtf16Bom);
     QCOMPARE(buffer.pos(), qint64(0));
     if (verdict == LineReader::CodeCheck::Garbled) {
         // Both readings of the garbled word are told.
@@ -549,6 +577,222 @@ void TestLineReader::codeCheck()
         QVERIFY(check.reading.startsWith(QLatin1String("Alc")));
         QVERIFY(check.reading != check.lettersReading);
     }
+    // A question's offered code, taken, reads as a clean check in it.
+    const bool question = verdict == LineReader::CodeCheck::Garbled
+        || verdict == LineReader::CodeCheck::OtherReading;
+    if (question)
+        check.takeLetters();
+    QCOMPARE(check.code, used);
+    QCOMPARE(check.textEnd, qint64(textEnd));
+    QCOMPARE(check.cut, textEnd >= 0 && bytes.mid(textEnd).count('\0') != bytes.size() - textEnd);
+    QCOMPARE(check.nul,
+        verdict == LineReader::CodeCheck::Damaged && bytes.at(check.offset) == 0
+            && used != CodeUtf16 && used != CodeUtf16Bom);
+}
+
+// The chosen code decides: a file that reads whole in it imports in it; another code is
+// only offered (a question) or advised (a refusal names it only when it reads every byte).
+void TestLineReader::chosenCodeDecides_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("offered"); // the code asked about or advised; -1 none
+    QTest::addColumn<bool>("chosenReads");
+    QTest::addColumn<int>("line"); // the line named; 0 not checked
+    using C = LineReader::CodeCheck;
+    // One Japanese word in an English record: its Shift-JIS or EUC-JP bytes hold a stray
+    // byte and then a valid character for UTF-8.
+    for (const char* word : { "\xE8\x8A\xB1\xE5\xAD\x90", "\xE7\x94\xBB\xE5\x83\x8F",
+             "\xE8\x96\xAC\xE7\x89\xA9\xE7\x99\x82\xE6\xB3\x95", "\xE5\x85\x8D\xE7\x96\xAB",
+             "\xE7\xB4\xB0\xE8\x83\x9E" }) {
+        const QByteArray bytes = risRecords(inCode(CodeShiftJis, word));
+        QTest::addRow("Shift-JIS %s, chosen", word)
+            << bytes << int(CodeShiftJis) << int(C::Clean) << -1 << true << 0;
+        QTest::addRow("Shift-JIS %s, as UTF-8", word)
+            << bytes << int(CodeUtf8) << int(C::Damaged) << int(CodeShiftJis) << false << 4;
+    }
+    for (const char* word : { "\xE9\xAB\x98\xE6\xA9\x8B", "\xE6\x89\x80\xE8\xA6\x8B",
+             "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82" }) {
+        const QByteArray bytes = risRecords(inCode(CodeEucJp, word));
+        QTest::addRow("EUC-JP %s, chosen", word)
+            << bytes << int(CodeEucJp) << int(C::Clean) << -1 << true << 0;
+    }
+    // Japanese terms beside Latin letters are no garbled Latin.
+    for (const char* term : { "X\xE7\xB7\x9A"
+                              "CT",
+             "IgG\xE6\x8A\x97\xE4\xBD\x93", "HbA1c\xE5\x80\xA4", "CRP\xE5\x80\xA4",
+             "DNA\xE6\x96\xAD\xE7\x89\x87" }) {
+        for (int code : { int(CodeShiftJis), int(CodeEucJp) }) {
+            QTest::addRow("term %s in %s", term, getCodecNames().value(code).toLatin1().constData())
+                << risRecords(inCode(code, term)) << code << int(C::Clean) << -1 << true << 0;
+        }
+    }
+    // Windows-1252 ("Gau\xDF\x92s" is valid UTF-8) read as chosen, ISO 8859-1.
+    const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
+    QTest::newRow("Windows-1252, ISO 8859-1 chosen")
+        << windows << int(CodeAscii) << int(C::Clean) << -1 << true << 0;
+    QTest::newRow("Windows-1252 as Shift-JIS")
+        << windows << int(CodeShiftJis) << int(C::WrongCode) << -1 << false << 4;
+    // A UTF-16 export without a mark: only UTF-16 reads it, and the advice says so.
+    const QByteArray utf16 = utf16le(QString::fromUtf8(risRecords("caf\xC3\xA9")));
+    for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8) }) {
+        QTest::addRow(
+            "UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
+            << utf16 << code << int(C::WrongCode) << int(CodeUtf16) << false << 1;
+    }
+    QTest::newRow("UTF-16 without a mark, chosen")
+        << utf16 << int(CodeUtf16) << int(C::Clean) << -1 << true << 0;
+    // UTF-8 broken in two places: no byte code is advised that makes its letters two.
+    const QByteArray brokenUtf8 = risRecords(
+        "Passage des D\xC3\xA9port\xC3\xA9s; D\xC3\xA9port\xC3\xA9s; \xE9t\xE9; caf\xC3\xA9");
+    QTest::newRow("UTF-8 broken in two places")
+        << brokenUtf8 << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 4;
+    // Valid UTF-8 under another code that reads it too: asked, never replaced.
+    const QByteArray utf8 = risRecords("Passage des D\xC3\xA9port\xC3\xA9s");
+    for (int code : { int(CodeAscii), int(CodeShiftJis) }) {
+        QTest::addRow("UTF-8 as %s", getCodecNames().value(code).toLatin1().constData())
+            << utf8 << code << int(C::OtherReading) << int(CodeUtf8) << true << 0;
+    }
+    QTest::newRow("UTF-8 as EUC-JP")
+        << utf8 << int(CodeEucJp) << int(C::OtherReading) << int(CodeUtf8) << true << 0;
+    QTest::newRow("UTF-8 chosen") << utf8 << int(CodeUtf8) << int(C::Clean) << -1 << true << 0;
+    // A mark of another code is a question too.
+    // A mark of another code asks where the chosen code reads the file too, and decides
+    // where it does not.
+    QTest::newRow("UTF-8 mark under ISO 8859-1")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeAscii) << int(C::OtherReading) << int(CodeUtf8Bom)
+        << true << 0;
+    QTest::newRow("UTF-8 mark under Shift-JIS")
+        << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << int(C::Clean) << -1 << true << 0;
+    QTest::newRow("UTF-16 BE mark under ISO 8859-1")
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeAscii) << int(C::Clean) << -1
+        << true << 0;
+    QTest::newRow("UTF-16 BE mark under UTF-16")
+        << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean) << -1
+        << true << 0;
+    // Garbled Latin-1 under Shift-JIS: a question offering ISO 8859-1.
+    const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1"
+                                         "ez");
+    QTest::newRow("Latin-1 under Shift-JIS")
+        << latin1 << int(CodeShiftJis) << int(C::Garbled) << int(CodeAscii) << true << 4;
+    QTest::newRow("Latin-1 under UTF-8")
+        << latin1 << int(CodeUtf8) << int(C::WrongCode) << int(CodeAscii) << false << 4;
+    // UTF-16 chosen for plain text reads it as ideographs: UTF-8 is offered.
+    QTest::newRow("plain ASCII as UTF-16")
+        << risRecords("liver") << int(CodeUtf16) << int(C::OtherReading) << int(CodeUtf8) << true
+        << 0;
+    QTest::newRow("plain ASCII") << risRecords("liver") << int(CodeShiftJis) << int(C::Clean) << -1
+                                 << true << 0;
+}
+
+void TestLineReader::chosenCodeDecides()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(int, verdict);
+    QFETCH(int, offered);
+    QFETCH(bool, chosenReads);
+    QFETCH(int, line);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    QCOMPARE(int(check.verdict), verdict);
+    QCOMPARE(check.lettersCode, offered);
+    QCOMPARE(check.chosenReads, chosenReads);
+    if (line > 0)
+        QCOMPARE(check.line, qint64(line));
+    const bool question = verdict == LineReader::CodeCheck::OtherReading
+        || verdict == LineReader::CodeCheck::Garbled;
+    if (question) {
+        QVERIFY(!check.reading.isEmpty() && !check.lettersReading.isEmpty());
+        QVERIFY(check.reading != check.lettersReading);
+    }
+    // What the offered or advised code reads is the whole file, every line of it.
+    if (offered >= 0) {
+        check.takeLetters();
+        buffer.seek(0);
+        LineReader reader(&buffer, check.code);
+        reader.setExactCode(true);
+        reader.setEnd(check.textEnd);
+        QString text;
+        QString one;
+        while (reader.readLine(&one))
+            text += one + QLatin1Char('\n');
+        QVERIFY(text.contains(QLatin1String("Imaging of the liver")));
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+        QVERIFY(!text.contains(QChar(0)));
+    }
+}
+
+// The line a message names is the line the reader hands out: lines end at LF, CRLF and CR.
+void TestLineReader::linesAsTheReaderCounts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QByteArray crOnly;
+    for (int n = 1; n < 40; ++n)
+        crOnly += "AB  - line " + QByteArray::number(n) + '\r';
+    QTest::newRow("CR only, UTF-8") << crOnly + "TI  - x\xE9y z\xE9z\r" << int(CodeUtf8);
+    QTest::newRow("CR only, Shift-JIS") << crOnly + "TI  - x\x80y\r" << int(CodeShiftJis);
+    QByteArray mixed;
+    for (int n = 1; n < 71; ++n)
+        mixed += "AB  - line " + QByteArray::number(n)
+            + (n % 9 == 0   ? "\r"
+                    : n % 2 ? "\n"
+                            : "\r\n");
+    QTest::newRow("LF, CRLF and CR, UTF-8") << mixed + "TI  - x\xE9y z\xE9z\n" << int(CodeUtf8);
+    QTest::newRow("LF, CRLF and CR, EUC-JP") << mixed + "TI  - x\xFFy\n" << int(CodeEucJp);
+    // Past the strides of plain ASCII: a CR at every block's edge and beyond a megabyte.
+    QByteArray longMixed;
+    for (int n = 0; longMixed.size() < (1 << 20) + 5000; ++n)
+        longMixed += QByteArray(n % 37, 'a') + (n % 3 == 0 ? "\r" : n % 3 == 1 ? "\n" : "\r\n");
+    QTest::newRow("a megabyte of mixed lines") << longMixed + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    QTest::newRow("UTF-16, CR only")
+        << utf16le(QString::fromLatin1(crOnly)) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
+}
+
+void TestLineReader::linesAsTheReaderCounts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
+    QVERIFY(!check.chosenReads);
+    // The reader's own count of lines before the byte named.
+    const QByteArray before = bytes.left(check.offset);
+    const int lines = int(readAllLines(before, CodeAscii, 4096).size());
+    const int expected = code == CodeUtf16               ? 40
+        : before.endsWith('\r') || before.endsWith('\n') ? lines + 1
+                                                         : lines;
+    QCOMPARE(check.line, qint64(expected));
+}
+
+// A reader told its code exactly reads in it, whatever UTF-8 or a mark of another code
+// would say; a mark of its own family is still read as one.
+void TestLineReader::exactCodeIsRead()
+{
+    const QByteArray utf8 = "TI  - D\xC3\xA9port\xC3\xA9s\n";
+    QBuffer buffer;
+    buffer.setData(utf8);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader exact(&buffer, CodeAscii);
+    exact.setExactCode(true);
+    QString line;
+    QVERIFY(exact.readLine(&line));
+    QCOMPARE(line, QString::fromLatin1("TI  - D\xC3\xA9port\xC3\xA9s"));
+    QCOMPARE(exact.codeUsed(), int(CodeAscii));
+    const QByteArray marked = "\xFE\xFF" + utf16be(QStringLiteral("TI  - x\n"));
+    QBuffer other;
+    other.setData(marked);
+    other.open(QIODevice::ReadOnly);
+    LineReader own(&other, CodeUtf16);
+    own.setExactCode(true);
+    QVERIFY(own.readLine(&line));
+    QCOMPARE(line, QStringLiteral("TI  - x"));
 }
 
 // A reader limited to the text's end reads no NUL padding and no cut character.

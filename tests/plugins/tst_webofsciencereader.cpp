@@ -73,6 +73,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void serviceExport();
+    void lastRecordWithoutEr();
     void peerReviewDois_data();
     void peerReviewDois();
 };
@@ -117,8 +118,6 @@ void TestWebOfScienceReader::lineEnds_data()
     crlf.replace("\n", "\r\n");
     QTest::newRow("CRLF, mark") << QByteArray("\xEF\xBB\xBF") + crlf << int(CodeUtf8);
     QTest::newRow("leading empty lines") << "\n\n" + lf << int(CodeUtf8);
-    QByteArray noEnd = lf.left(lf.lastIndexOf("ER  \n"));
-    QTest::newRow("no final ER") << noEnd << int(CodeUtf8);
     QTest::newRow("Shift-JIS") << encoded(QString::fromUtf8(lf), "Shift_JIS") << int(CodeShiftJis);
 }
 
@@ -177,6 +176,25 @@ void TestWebOfScienceReader::edgeCases_data()
     QTest::newRow("pages without volume")
         << "JI J\nIS 4\nBP 100\nEP 9\nER\n" << 0
         << QList<Items> { items({ today, "", "", "J (4) 100-109", "", "", "", "", "EJ" }) };
+}
+
+// Input without an "ER" line after its last record yields no record for it, and the
+// reader says why; a file whose records all end is told nothing.
+void TestWebOfScienceReader::lastRecordWithoutEr()
+{
+    const QByteArray lf(wosFixture);
+    const QByteArray noEnd = lf.left(lf.lastIndexOf("ER  \n"));
+    WebOfScienceReader reader;
+    reader.importSetup();
+    const ReaderRun run = runLines(reader, noEnd);
+    QList<Items> expected = plainRecordsInWebofsciencereader();
+    expected.removeLast();
+    QCOMPARE(run.records, expected);
+    QCOMPARE(reader.leftOutReason(), QStringLiteral("it lacks its \"ER\" line"));
+    WebOfScienceReader whole;
+    whole.importSetup();
+    QCOMPARE(runLines(whole, lf).records, plainRecordsInWebofsciencereader());
+    QVERIFY(whole.leftOutReason().isEmpty());
 }
 
 // As the service writes it: a mark, CRLF, no AF lines, a wrapped DI, a MEDLINE UT and

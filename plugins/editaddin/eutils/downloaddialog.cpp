@@ -111,6 +111,9 @@ void DownloadDialog::startRead()
 
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "PubMed-Search");
+    // Packed answers come as packed and are unpacked here, where a stream that does not end
+    // is seen (the toolkit's unpacking takes a cut one as whole).
+    request.setRawHeader("Accept-Encoding", Eutils::AcceptedPacking);
     request.setTransferTimeout(config.timeoutSeconds * 1000);
     // A packed answer may unpack to no more than the answers' cap.
     request.setDecompressedSafetyCheckThreshold(Eutils::MaxAnswerBytes / 4);
@@ -164,8 +167,14 @@ void DownloadDialog::setResult()
         return;
     }
     QString problem;
+    const QByteArray unpacked
+        = Eutils::unpackAnswer(bytes, reply->rawHeader("Content-Encoding"), &problem);
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return;
+    }
     const QString decoded = Eutils::decodeAnswer(
-        bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
+        unpacked, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
     if (!problem.isEmpty()) {
         fail(problem);
         return;

@@ -24,6 +24,16 @@ QString decodeAnswer(QByteArray bytes);
 // that code, or a code not known, gives a null text and why in problem: nothing garbled
 // reaches the record.
 QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* problem);
+// An answer's body as its Content-Encoding packed it: gzip and deflate unpacked, their
+// stream checked to end properly and to unpack to no more than MaxAnswerBytes; no packing
+// (or "identity") as it is. A stream cut short or broken, one that unpacks to more, or a
+// packing not known gives a null array and why in problem: a cut answer is never taken.
+QByteArray unpackAnswer(
+    const QByteArray& body, const QByteArray& contentEncoding, QString* problem);
+// What a request sends so that the answer comes packed as unpackAnswer reads it, not
+// unpacked on the way where a cut stream would go unseen.
+constexpr const char* AcceptedPacking = "gzip, deflate";
+
 // The charset a Content-Type names, in lower case; empty when it names none.
 QByteArray declaredCharset(const QByteArray& contentType);
 

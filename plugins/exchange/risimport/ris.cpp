@@ -35,7 +35,10 @@ int Ris::pluginOption(bool showDialog, int optionBits, QWidget* parent)
 int Ris::importText(QString& line, tagDataItems* record)
 {
     // The host marks the final empty line: the record being collected is complete.
-    if (line.isEmpty() && property(EndOfInputProperty).toBool())
-        return reader.endOfInput(record);
+    if (line.isEmpty() && property(EndOfInputProperty).toBool()) {
+        const int answer = reader.endOfInput(record);
+        setProperty(RecordLeftOutProperty, reader.leftOutReason());
+        return answer;
+    }
     return reader.importText(line, record);
 }

@@ -86,6 +86,9 @@ void RisReader::importSetup()
 
 int RisReader::endOfInput(tagDataItems* record)
 {
+    // A record without its "ER" line yields none: say so.
+    if (gotText)
+        leftOut = QStringLiteral("it lacks its \"ER  -\" line");
     lastTag = 0;
     pending = false;
     gotText = false;

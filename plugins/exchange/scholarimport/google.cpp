@@ -35,7 +35,10 @@ int Google::pluginOption(bool, int, QWidget* parent)
 
 int Google::importText(QString& line, tagDataItems* record)
 {
-    if (line.isEmpty() && property(EndOfInputProperty).toBool())
-        return reader.endOfInput(record);
+    if (line.isEmpty() && property(EndOfInputProperty).toBool()) {
+        const int answer = reader.endOfInput(record);
+        setProperty(RecordLeftOutProperty, reader.leftOutReason());
+        return answer;
+    }
     return reader.importText(line, record);
 }

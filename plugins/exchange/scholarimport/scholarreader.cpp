@@ -67,6 +67,11 @@ int ScholarReader::importText(QString& line, tagDataItems* record)
     return 0;
 }
 
+QString ScholarReader::leftOutReason() const
+{
+    return !ready ? QString() : isEndNoteExport ? endNote.leftOutReason() : ris.leftOutReason();
+}
+
 int ScholarReader::endOfInput(tagDataItems* record)
 {
     if (!ready) {

@@ -25,6 +25,8 @@ public:
     void importSetup();
     int importText(QString& line, tagDataItems* record);
     int endOfInput(tagDataItems* record);
+    // Why the end of the input left out the record being collected; empty for none.
+    QString leftOutReason() const;
 
     static QString warningTitle();
     static QString warningText();

@@ -190,3 +190,15 @@ void WebOfScienceReader::clearRecord()
     pending = false;
     gotText = false;
 }
+
+int WebOfScienceReader::endOfInput(tagDataItems* record)
+{
+    if (gotText)
+        leftOut = QStringLiteral("it lacks its \"ER\" line");
+    lastTag = 0;
+    pending = false;
+    gotText = false;
+    clearRecord();
+    ImportHelpers::clearItems(record);
+    return 0;
+}

@@ -25,6 +25,8 @@ public:
     WebOfScienceReader();
 
     void importSetup();
+    // A record without its "ER" line at the end of the input yields none, and is told.
+    int endOfInput(tagDataItems* record) override;
 
 private:
     bool endsRecord(const QString& line) override;

@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 namespace
 {
@@ -45,6 +49,8 @@ private slots:
     void wrongCodeStops();
     void brokenFiles_data();
     void brokenFiles();
+    void fullDiskStopNamesItsCause();
+    void runAfterTestReadAsksOnce();
 
 private:
     QString createFile(const QString& name);
@@ -236,8 +242,8 @@ void TestImportCommand::wrongCodeStops()
         QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
             + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
             + QStringLiteral(" (line ") + QString::number(line)
-            + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), its "
-                             "bytes are letters.\nChoose the file's character code and import "
+            + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), every "
+                             "byte of the file reads: choose ASCII (ISO 8859-1) and import "
                              "again. Nothing was imported."));
     // Read in its own code the file imports.
     asked.clear();
@@ -254,16 +260,25 @@ void TestImportCommand::brokenFiles_data()
     QTest::addColumn<QStringList>("said"); // parts of the one message
     const QByteArray one = "PMID- 1\nTI  - Caf\xC3\xA9 one.\nAU  - Lee A\nDP  - 2001\n\n";
     const QByteArray two = "PMID- 2\nTI  - Caf\xC3\xA9 two.\nAU  - Grey B\nDP  - 2002\n\n";
+    // Shift-JIS reads these UTF-8 files too: the user is asked (and here says UTF-8).
+    const QString question = QStringLiteral(
+        " reads as Shift-JIS, the code chosen, but every byte of it reads as UTF-8.\nLine 2 reads");
     QTest::newRow("UTF-8 cut inside its last character")
-        << one + two + "PMID- 3\nTI  - Na\xC3" << int(CodeShiftJis) << 2 << 2 << QStringList();
-    QTest::newRow("NUL padding")
-        << one + two + QByteArray(8192, '\0') << int(CodeShiftJis) << 2 << 2 << QStringList();
+        << one + two + "PMID- 3\nTI  - Na\xC3" << int(CodeShiftJis) << 2 << 2
+        << QStringList { question };
+    QTest::newRow("NUL padding") << one + two + QByteArray(8192, '\0') << int(CodeShiftJis) << 2
+                                 << 2 << QStringList { question };
     const QByteArray stray = one + "PMID- 2\nTI  - x\x80y\n\n";
     QTest::newRow("one stray byte")
-        << stray << int(CodeShiftJis) << -1 << 0
+        << stray << int(CodeUtf8) << -1 << 0
         << QStringList { QStringLiteral(" is damaged: byte %1 (line 7) is no character of UTF-8")
                              .arg(stray.indexOf('\x80') + 1),
                "Nothing was imported." };
+    QTest::newRow("one stray byte, as Shift-JIS")
+        << stray << int(CodeShiftJis) << -1 << 0
+        << QStringList { QStringLiteral(" cannot be read as Shift-JIS: byte %1 (line 7)")
+                             .arg(stray.indexOf('\x80') + 1),
+               "No character code that the import offers reads the whole file" };
     const QByteArray nul = one + QByteArray("PMID- 2\nTI  - x\0y\n\n", 19);
     QTest::newRow("a NUL inside a record")
         << nul << int(CodeUtf8) << -1 << 0
@@ -271,10 +286,11 @@ void TestImportCommand::brokenFiles_data()
                              .arg(nul.indexOf('\0') + 1) };
     QTest::newRow("Latin-1 garbled under Shift-JIS")
         << QByteArray("PMID- 1\nTI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez A\n\n")
-        << int(CodeShiftJis) << -1 << 0
-        << QStringList { "does not read as Shift-JIS: read so, Latin words on line 2",
-               QString::fromUtf8("Read as ASCII (ISO 8859-1), it holds \"Alc\xC3\xA1zar\" there."),
-               "Choose the file's character code and import again." };
+        << int(CodeShiftJis) << 1 << 1
+        << QStringList { "reads as Shift-JIS, the code chosen, but read so, Latin words on line 2",
+               QString::fromUtf8("Read as ASCII (ISO 8859-1), the whole file reads, and it holds "
+                                 "\"Alc\xC3\xA1zar\" there."),
+               "Read the file as ASCII (ISO 8859-1)? (No reads it as Shift-JIS.)" };
 }
 
 // A cut, padded or damaged file, or one its code garbles, is told as such; a cut file
@@ -308,6 +324,69 @@ void TestImportCommand::brokenFiles()
             QVERIFY(!record.item[i].contains(QChar(0)));
         }
     }
+}
+
+// An import stopped by the disk (here a file-size limit: the system refuses each write past
+// it, as a full disk does) names the system's reason, and the count it tells is what the
+// data file holds.
+void TestImportCommand::fullDiskStopNamesItsCause()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QByteArray bytes;
+    for (int n = 1; n <= 12000; ++n)
+        bytes += "PMID- " + QByteArray::number(n) + "\nTI  - Title " + QByteArray::number(n)
+            + "\nAB  - " + QByteArray(400, char('a' + n % 26)) + "\nAU  - Lee A\nDP  - 2001\n\n";
+    QString file = folder->filePath(QStringLiteral("big.txt"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    rlimit before {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    // A few batches fit, then the set's files may grow no more.
+    limited.rlim_cur = rlim_t(12 << 20);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int result = window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!asked.isEmpty());
+    const QString text = asked.at(0).text;
+    QVERIFY2(result >= 0, qPrintable(text));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(text.startsWith(QStringLiteral("The import stopped")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The system's reason: ")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(text));
+    const int stored = window.recordModel()->recordNumber();
+    QVERIFY(stored > 0 && stored < 12000);
+    QVERIFY2(text.endsWith(QStringLiteral("Records written before it stopped: %1").arg(stored)),
+        qPrintable(text));
+}
+
+// A file whose chosen code another reading doubts is asked about once: the run after its
+// test read keeps the answer, and reads the file in the code taken.
+void TestImportCommand::runAfterTestReadAsksOnce()
+{
+    QString path = createFile(QStringLiteral("refs.ref"));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    QString file = folder->filePath(QStringLiteral("utf8.txt"));
+    QVERIFY(TestSupport::writeAll(file, "PMID- 1\nTI  - Caf\xC3\xA9 society\nAU  - Lee A\n\n"));
+    QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeAscii, 0, false), 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(QStringLiteral("Read the file as UTF-8?")));
+    QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeAscii, 0, true), 1);
+    QCOMPARE(asked.size(), 1);
+    tagDataItems record;
+    window.recordModel()->clearItems(&record, 0);
+    QCOMPARE(window.recordModel()->getRecord(1, &record), 0);
+    QCOMPARE(record.item[2], QString::fromUtf8("Caf\xC3\xA9 society"));
 }
 
 void TestImportCommand::unknownKind()

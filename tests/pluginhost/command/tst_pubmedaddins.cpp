@@ -13,13 +13,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
-#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTimer>
 #include <memory>
 
@@ -44,8 +45,12 @@ public:
                     buffer[socket].clear();
                     const QByteArray body = answers.isEmpty() ? QByteArray() : answers.takeFirst();
                     const QByteArray type = types.isEmpty() ? QByteArray() : types.takeFirst();
+                    const QByteArray packing
+                        = encodings.isEmpty() ? QByteArray() : encodings.takeFirst();
                     socket->write("HTTP/1.1 200 OK\r\n"
                         + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
+                        + (packing.isEmpty() ? QByteArray()
+                                             : "Content-Encoding: " + packing + "\r\n")
                         + "Content-Length: " + QByteArray::number(body.size())
                         + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
@@ -59,7 +64,52 @@ public:
     QList<QByteArray> lines;
     QList<QByteArray> answers;
     QList<QByteArray> types; // the Content-Type of each answer; empty sends none
+    QList<QByteArray> encodings; // the Content-Encoding of each answer; empty sends none
 };
+
+// The bytes of text in UTF-16, little- or big-endian, after a byte-order mark.
+QByteArray utf16Answer(const QByteArray& utf8, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : QString::fromUtf8(utf8)) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The zlib stream HTTP calls "deflate", and a gzip member around the same packed data.
+QByteArray deflated(const QByteArray& bytes)
+{
+    return qCompress(bytes, 9).mid(4);
+}
+
+QByteArray gzipped(const QByteArray& bytes)
+{
+    const QByteArray zlib = deflated(bytes);
+    QByteArray out("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+    out += zlib.mid(2, zlib.size() - 6);
+    const quint32 crc = crc32Of(bytes);
+    const quint32 size = quint32(bytes.size());
+    for (int k = 0; k < 4; ++k)
+        out += char((crc >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        out += char((size >> (8 * k)) & 0xFF);
+    return out;
+}
 
 // Presses Start in the download dialog once it shows.
 void pubMedAddinPressStart()
@@ -248,8 +298,10 @@ void TestPubMedAddins::updateNothingFound()
 
 void TestPubMedAddins::updateReadsAnswersAsSent_data()
 {
+    QTest::addColumn<QByteArray>("searchType");
     QTest::addColumn<QByteArray>("search");
     QTest::addColumn<QByteArray>("fetchType");
+    QTest::addColumn<QByteArray>("packing"); // the fetch answer's Content-Encoding
     QTest::addColumn<QByteArray>("fetch");
     QTest::addColumn<QString>("title"); // the editor's title after the update
     QTest::addColumn<QString>("message"); // a part of the one message; empty: none
@@ -258,33 +310,93 @@ void TestPubMedAddins::updateReadsAnswersAsSent_data()
                              "<WebEnv>env1</WebEnv></eSearchResult>";
     const QByteArray latin1 = "PMID- 12345678\nTI  - Gr\xf6\xdf" "e of M\xfcller cells\n"
                               "AU  - M\xfcller H\nTA  - J Biol Chem\nVI  - 284\n";
+    const QByteArray none;
     QTest::newRow("ISO 8859-1, declared")
-        << found << QByteArray("text/plain; charset=ISO-8859-1") << latin1
-        << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e of M\xc3\xbcller cells") << QString() << 2;
+        << none << found << QByteArray("text/plain; charset=ISO-8859-1") << none << latin1
+        << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                             "e of M\xc3\xbcller cells")
+        << QString() << 2;
     QTest::newRow("ISO 8859-1 sent as UTF-8")
-        << found << QByteArray("text/plain; charset=UTF-8") << latin1 << "Old title"
+        << none << found << QByteArray("text/plain; charset=UTF-8") << none << latin1 << "Old title"
         << "byte 24 is no character" << 2;
     QTest::newRow("search answer cut inside its XML")
-        << QByteArray("<eSearchResult><Count>1</Count><RetMax>1</Ret") << QByteArray()
-        << QByteArray() << "Old title" << "cut short" << 1;
+        << none << QByteArray("<eSearchResult><Count>1</Count><RetMax>1</Ret") << QByteArray()
+        << none << QByteArray() << "Old title"
+        << "cut short" << 1;
     QTest::newRow("a count without query key and web environment")
-        << QByteArray("<eSearchResult><Count>1</Count></eSearchResult>") << QByteArray()
-        << QByteArray() << "Old title" << "no query key or web environment" << 1;
+        << none << QByteArray("<eSearchResult><Count>1</Count></eSearchResult>") << QByteArray()
+        << none << QByteArray() << "Old title"
+        << "no query key or web environment" << 1;
+    // Bytes that are no character of the code declared are found whatever the decoder
+    // would make of them; the editor stays as it was.
+    QTest::newRow("ISO 8859-1 sent as US-ASCII")
+        << none << found << QByteArray("text/plain; charset=US-ASCII") << none << latin1
+        << "Old title"
+        << "byte 24 is no character of it" << 2;
+    QTest::newRow("ISO 8859-1 sent as EUC-JP")
+        << none << found << QByteArray("text/plain; charset=EUC-JP") << none << latin1
+        << "Old title"
+        << "(euc-jp): byte" << 2;
+    QTest::newRow("ISO 8859-1 sent as Shift_JIS")
+        << none << found << QByteArray("text/plain; charset=Shift_JIS") << none << latin1
+        << "Old title"
+        << "(shift_jis): byte" << 2;
+    const QByteArray medline
+        = "PMID- 12345678\nTI  - New title from M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac\n"
+          "AU  - M\xc3\xbcller H\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
+          "DP  - 2009 Jan\n";
+    const QString newTitle = QStringLiteral("New title from M\u00fcller \u65e5\u672c");
+    QByteArray sjis
+        = QTextCodec::codecForName("Shift_JIS")->fromUnicode(QString::fromUtf8(medline));
+    sjis.insert(sjis.indexOf("\nAU"), '\x88');
+    QTest::newRow("Shift_JIS title ending in a lone lead byte")
+        << none << found << QByteArray("text/plain; charset=Shift_JIS") << none << sjis
+        << "Old title" << QStringLiteral("byte %1 is no character").arg(sjis.indexOf('\x88') + 1)
+        << 2;
+    // UTF-16 answers, fetch and search, read by their units.
+    QTest::newRow("UTF-16 LE fetch, declared UTF-16")
+        << none << found << QByteArray("text/plain; charset=UTF-16") << none
+        << utf16Answer(medline, false) << newTitle << QString() << 2;
+    QTest::newRow("UTF-16 BE fetch, declared UTF-16BE")
+        << none << found << QByteArray("text/plain; charset=UTF-16BE") << none
+        << utf16Answer(medline, true) << newTitle << QString() << 2;
+    QTest::newRow("UTF-16 LE search")
+        << QByteArray("text/xml; charset=UTF-16") << utf16Answer(found, false) << none << none
+        << medline << newTitle << QString() << 2;
+    QTest::newRow("UTF-16 BE search")
+        << QByteArray("text/xml; charset=UTF-16") << utf16Answer(found, true) << none << none
+        << medline << newTitle << QString() << 2;
+    // Packed answers: whole ones are read, ones cut at 60 % (their length as sent) are not.
+    QTest::newRow("gzip, whole") << none << found << none << QByteArray("gzip") << gzipped(medline)
+                                 << newTitle << QString() << 2;
+    QTest::newRow("deflate, whole") << none << found << none << QByteArray("deflate")
+                                    << deflated(medline) << newTitle << QString() << 2;
+    const QByteArray gzip = gzipped(medline);
+    QTest::newRow("gzip cut at 60 %") << none << found << none << QByteArray("gzip")
+                                      << gzip.left(gzip.size() * 6 / 10) << "Old title"
+                                      << "does not end: it was cut short" << 2;
+    const QByteArray deflate = deflated(medline);
+    QTest::newRow("deflate cut at 60 %") << none << found << none << QByteArray("deflate")
+                                         << deflate.left(deflate.size() * 6 / 10) << "Old title"
+                                         << "does not end: it was cut short" << 2;
 }
 
 // The update reads each answer in the code it declares, and a broken or garbled answer
 // ends it with a message, the editor as it was.
 void TestPubMedAddins::updateReadsAnswersAsSent()
 {
+    QFETCH(QByteArray, searchType);
     QFETCH(QByteArray, search);
     QFETCH(QByteArray, fetchType);
+    QFETCH(QByteArray, packing);
     QFETCH(QByteArray, fetch);
     QFETCH(QString, title);
     QFETCH(QString, message);
     QFETCH(int, requests);
     PubMedAddinServer server;
     server.answers << search << fetch;
-    server.types << QByteArray() << fetchType;
+    server.types << searchType << fetchType;
+    server.encodings << QByteArray() << packing;
     writeConfig(server.base());
     auto window = openWindow();
     QVERIFY(window);
@@ -305,7 +417,7 @@ void TestPubMedAddins::updateReadsAnswersAsSent()
     for (const Messages::Request& request : std::as_const(asked))
         said << request.text;
     RecordView* editor = window->recordEditor();
-    QCOMPARE(editor->titleEdit->toSimpleHtml(), title);
+    QVERIFY2(editor->titleEdit->toSimpleHtml() == title, qPrintable(said.join(QLatin1Char('|'))));
     if (message.isEmpty()) {
         QVERIFY2(said.isEmpty(), said.isEmpty() ? "" : qPrintable(said.at(0)));
         QCOMPARE(editor->authorEdit->toSimpleHtml().contains(QStringLiteral("M\u00fcller")), true);

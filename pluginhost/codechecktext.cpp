@@ -1,0 +1,156 @@
+#include "codechecktext.h"
+
+#include "characters.h"
+#include "messages.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CodeCheckText", text);
+}
+
+// Fills %1, %2, ... in one pass: a file name or a line read from the file may hold "%".
+QString fill(const QString& text, const QStringList& values)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            const int n = text.at(i + 1).digitValue();
+            if (n >= 1 && n <= values.size()) {
+                out += values.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+} // namespace
+
+namespace CodeCheckText
+{
+
+QString codeName(int code)
+{
+    return code == CodeAscii ? tr("ASCII (ISO 8859-1)") : getCodecNames().value(code);
+}
+
+QString question(const QString& file, const LineReader::CodeCheck& check)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    const QString chosen = codeName(check.code);
+    const QString other = codeName(check.lettersCode);
+    QString text;
+    if (check.verdict == LineReader::CodeCheck::Garbled) {
+        text = fill(tr("%1 reads as %2, the code chosen, but read so, Latin words on line %3 "
+                       "seem to hold ideographs or half-width katakana (\"%4\").\nRead as %5, "
+                       "the whole file reads, and it holds \"%6\" there.\n"),
+            { path, chosen, QString::number(check.line), check.reading, other,
+                check.lettersReading });
+    } else {
+        const bool marked = check.lettersCode == CodeUtf8Bom || check.lettersCode == CodeUtf16Bom;
+        const QString why = marked ? tr("its byte-order mark says %1").arg(other)
+                                   : tr("every byte of it reads as %1").arg(other);
+        text = check.chosenReads
+            ? fill(tr("%1 reads as %2, the code chosen, but %3.\n"), { path, chosen, why })
+            : fill(tr("%1 cannot be read as %2, the code chosen: byte %3 (line %4) is no "
+                      "character of it; but %5.\n"),
+                { path, chosen, QString::number(check.offset + 1), QString::number(check.line),
+                    why });
+        text += fill(tr("Line %1 reads\nas %2: \"%3\"\nas %4: \"%5\"\n"),
+            { QString::number(check.differLine), chosen, check.reading, other,
+                check.lettersReading });
+    }
+    text += check.chosenReads
+        ? fill(tr("Read the file as %1? (No reads it as %2.)"), { other, chosen })
+        : fill(tr("Read the file as %1? (No imports nothing.)"), { other });
+    return text;
+}
+
+QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check)
+{
+    return check.chosenReads ? QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel
+                             : QMessageBox::Ok | QMessageBox::No;
+}
+
+QString refusal(const QString& file, const LineReader::CodeCheck& check)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    const QString code = codeName(check.code);
+    const QString byte = QString::number(check.offset + 1);
+    const QString line = QString::number(check.line);
+    QString text;
+    if (check.verdict == LineReader::CodeCheck::Damaged) {
+        text = check.nul
+            ? fill(tr("%1 is damaged: byte %2 (line %3) is a NUL byte inside the text, which is "
+                      "no character."),
+                { path, byte, line })
+            : fill(tr("%1 is damaged: byte %2 (line %3) is no character of %4, though the rest "
+                      "of the file reads as %4."),
+                { path, byte, line, code });
+    } else {
+        text = fill(tr("%1 cannot be read as %2: byte %3 (line %4) is no character of that "
+                       "code."),
+            { path, code, byte, line });
+    }
+    // Only a code that was found to read every byte of the file is named.
+    if (check.lettersCode >= 0)
+        text += fill(tr("\nRead as %1, every byte of the file reads: choose %1 and import "
+                        "again. Nothing was imported."),
+            { codeName(check.lettersCode) });
+    else if (check.verdict == LineReader::CodeCheck::Damaged)
+        text += tr("\nRepair the file or export it again. Nothing was imported.");
+    else
+        text += tr("\nNo character code that the import offers reads the whole file: repair "
+                   "it or export it again. Nothing was imported.");
+    return text;
+}
+
+bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
+{
+    // The run that follows a test read reads the same file again: the answer given for it
+    // stands, while the file is unchanged.
+    struct LastAnswer {
+        QString key;
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    };
+    static LastAnswer last;
+    const QFileInfo info(file);
+    const QString key = file.isEmpty() || !info.isFile()
+        ? QString()
+        : info.absoluteFilePath() + QLatin1Char('\n') + QString::number(info.size())
+            + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch())
+            + QLatin1Char('\n') + QString::number(check->code) + QLatin1Char('\n')
+            + QString::number(check->lettersCode);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!key.isEmpty() && key == last.key) {
+        answer = last.answer;
+    } else {
+        answer = Messages::question(parent, tr("Data import"), question(file, *check),
+            questionButtons(*check), check->chosenReads ? QMessageBox::Cancel : QMessageBox::No);
+        // Only an answer that reads the file stands for the next run; a cancel asks again.
+        const bool reads
+            = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
+        last = { reads ? key : QString(), answer };
+    }
+    if (answer == QMessageBox::Ok) {
+        check->takeLetters();
+        return true;
+    }
+    if (answer == QMessageBox::No && check->chosenReads) {
+        check->verdict = LineReader::CodeCheck::Clean;
+        check->lettersCode = -1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace CodeCheckText
