@@ -15,7 +15,8 @@
 
 #include <QTextCodec>
 
-namespace {
+namespace
+{
 
 int digitCount(qint64 number)
 {
@@ -186,7 +187,8 @@ void TextOutput::setEachTemplate(QList<tagFormatTemplate>* list, QString command
         } else if (c == QLatin1Char('@')) {
             list->append(setValue(1, 22));
         } else {
-            const int item = model ? model->headerID(c) : itemStringInSequence().indexOf(c.toUpper());
+            const int item
+                = model ? model->headerID(c) : itemStringInSequence().indexOf(c.toUpper());
             if (item >= 0)
                 list->append(setValue(1, ushort(item)));
             else
@@ -237,7 +239,8 @@ QString TextOutput::setNumberString(int row, int serial, int width)
     const int start = stored == 0 ? 1 : stored;
     QString result;
     if (!pattern.isEmpty())
-        result = QString(pattern).replace(QLatin1String("%1"), QString::number(qint64(serial) + start));
+        result = QString(pattern).replace(
+            QLatin1String("%1"), QString::number(qint64(serial) + start));
     if (listFormat && listFormat->idOutput) {
         const int id = livePhysicalNumber(row);
         const QString number = QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
@@ -303,9 +306,9 @@ QVariant TextOutput::list(
         runs = setListPhrases(&record, row);
     } else {
         const QString number = QString::number(duplicateOf);
-        QString text = duplicateText.isEmpty() ? QStringLiteral("duplicated record: see %1")
-                                               : duplicateText.replace(QLatin1Char('#'),
-                                                   QLatin1String("%1"));
+        QString text = duplicateText.isEmpty()
+            ? QStringLiteral("duplicated record: see %1")
+            : duplicateText.replace(QLatin1Char('#'), QLatin1String("%1"));
         // One replacement: nothing the number brings in is expanded again.
         text.replace(QLatin1String("%1"), number);
         runs.append({ -1, text });
@@ -343,8 +346,8 @@ QVariant TextOutput::list(
                 + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'),
             false);
     default:
-        return textConvert(
-            paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"), false);
+        return htmlConvert(
+            paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"));
     }
 }
 
@@ -357,8 +360,7 @@ QString TextOutput::bibitemStart(const QString& label) const
         if (c.unicode() < 0x20 || c.unicode() > 0x7E || QStringView(u"\\{}%~^$&#").contains(c))
             c = QLatin1Char('-');
     }
-    return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label
-        + QStringLiteral("} ");
+    return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label + QStringLiteral("} ");
 }
 
 QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QString message)
@@ -379,8 +381,8 @@ QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QSt
                 number.isEmpty() ? QString() : QLatin1Char('[') + number + QStringLiteral("] "));
         return textConvert(start + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'), false);
     }
-    return textConvert(
-        paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);
+    return htmlConvert(
+        paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"));
 }
 
 QVariant TextOutput::header(int kind, int count)
@@ -404,7 +406,7 @@ QVariant TextOutput::header(int kind, int count)
             + htmlCharset(codecIndex) + QStringLiteral("\">");
         if (!title.isEmpty())
             head += htmlEscaped(listTitle) + QStringLiteral("\n\n<br><br>");
-        return textConvert(head, false);
+        return htmlConvert(head);
     }
     if (kind == RichText) {
         QString text = listTitle;
@@ -464,6 +466,35 @@ QString TextOutput::htmlCharset(int codecIndex)
 
 // ---------------------------------------------------------------- encoding
 
+QString TextOutput::htmlReferences(const QString& text, int codecIndex)
+{
+    if (lostCharacterCount(text, codecIndex) == 0)
+        return text;
+    QString held;
+    held.reserve(text.size() + 16);
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        if (text.at(i).isHighSurrogate() && end < n && text.at(end).isLowSurrogate())
+            ++end;
+        const QString character = text.mid(i, end - i);
+        i = end;
+        const bool lone = character.size() == 1 && character.at(0).isSurrogate();
+        if (character.at(0).unicode() < 0x80 || lone
+            || lostCharacterCount(character, codecIndex) == 0)
+            held += character;
+        else
+            held += QStringLiteral("&#") + QString::number(character.toUcs4().value(0))
+                + QLatin1Char(';');
+    }
+    return held;
+}
+
+QVariant TextOutput::htmlConvert(const QString& text)
+{
+    return textConvert(codec && !textPieces ? htmlReferences(text, codecIndex) : text, false);
+}
+
 QVariant TextOutput::textConvert(QString text, bool lineFeeding)
 {
     const bool wrap = lineFeeding && listFormat && listFormat->lineFeed;
@@ -478,7 +509,8 @@ QVariant TextOutput::textConvert(QString text, bool lineFeeding)
     return wrap ? lineSplit(text) : text;
 }
 
-namespace {
+namespace
+{
 
 // Wraps lines at a column: a word joins the line while the line's length plus the word's
 // is at most the width; continuation lines start with the indent; a word too long for a
