@@ -15,8 +15,7 @@
 
 #include <QTextCodec>
 
-namespace
-{
+namespace {
 
 int digitCount(qint64 number)
 {
@@ -187,8 +186,7 @@ void TextOutput::setEachTemplate(QList<tagFormatTemplate>* list, QString command
         } else if (c == QLatin1Char('@')) {
             list->append(setValue(1, 22));
         } else {
-            const int item
-                = model ? model->headerID(c) : itemStringInSequence().indexOf(c.toUpper());
+            const int item = model ? model->headerID(c) : itemStringInSequence().indexOf(c.toUpper());
             if (item >= 0)
                 list->append(setValue(1, ushort(item)));
             else
@@ -239,8 +237,7 @@ QString TextOutput::setNumberString(int row, int serial, int width)
     const int start = stored == 0 ? 1 : stored;
     QString result;
     if (!pattern.isEmpty())
-        result = QString(pattern).replace(
-            QLatin1String("%1"), QString::number(qint64(serial) + start));
+        result = QString(pattern).replace(QLatin1String("%1"), QString::number(qint64(serial) + start));
     if (listFormat && listFormat->idOutput) {
         const int id = livePhysicalNumber(row);
         const QString number = QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
@@ -306,9 +303,9 @@ QVariant TextOutput::list(
         runs = setListPhrases(&record, row);
     } else {
         const QString number = QString::number(duplicateOf);
-        QString text = duplicateText.isEmpty()
-            ? QStringLiteral("duplicated record: see %1")
-            : duplicateText.replace(QLatin1Char('#'), QLatin1String("%1"));
+        QString text = duplicateText.isEmpty() ? QStringLiteral("duplicated record: see %1")
+                                               : duplicateText.replace(QLatin1Char('#'),
+                                                   QLatin1String("%1"));
         // One replacement: nothing the number brings in is expanded again.
         text.replace(QLatin1String("%1"), number);
         runs.append({ -1, text });
@@ -360,7 +357,8 @@ QString TextOutput::bibitemStart(const QString& label) const
         if (c.unicode() < 0x20 || c.unicode() > 0x7E || QStringView(u"\\{}%~^$&#").contains(c))
             c = QLatin1Char('-');
     }
-    return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label + QStringLiteral("} ");
+    return QStringLiteral("\\bibitem{") + base + QLatin1Char(':') + label
+        + QStringLiteral("} ");
 }
 
 QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QString message)
@@ -509,8 +507,7 @@ QVariant TextOutput::textConvert(QString text, bool lineFeeding)
     return wrap ? lineSplit(text) : text;
 }
 
-namespace
-{
+namespace {
 
 // Wraps lines at a column: a word joins the line while the line's length plus the word's
 // is at most the width; continuation lines start with the indent; a word too long for a
