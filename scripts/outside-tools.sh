@@ -1,8 +1,7 @@
 #!/bin/sh
 # Installs the outside tools that read Vorn's output (LibreOffice Writer for RTF and Calc
 # for CSV, pdflatex for TeX, bibtex, and biber with biblatex for BibTeX) and runs the checks
-# that use them
-# (CTest label "outside"). Not part of CI.
+# that use them (CTest label "outside"). Not part of CI.
 set -e
 cd "$(dirname "$0")/.."
 packages="libreoffice-writer-nogui libreoffice-calc-nogui texlive-latex-base texlive-latex-recommended texlive-bibtex-extra biber"
