@@ -308,10 +308,11 @@ void TestBibTeXExport::names_data()
     QTest::newRow("letter without a TeX form inside a word")
         << "EJ" << QString::fromUtf8("Nguyễn Văn") << 0 << QString::fromUtf8("Nguyễn, V{\\u a}n");
     // A word that begins with a modifier letter has it in one group with the next letter,
-    // whose initial biber takes with it; one that is nothing else has it on a no-break space.
+    // whose initial biber takes with it; one that is nothing else is followed by a zero-width
+    // space, which biber takes with it instead.
     QTest::newRow("modifier letter first")
         << "EJ" << QString::fromUtf8("ʻOhana Keola||Kealoha ʻ") << 0
-        << QString::fromUtf8("{\\relax{}ʻO}hana, Keola and Kealoha, {\\relax{}\u00a0ʻ}");
+        << QString::fromUtf8("{\\relax{}ʻO}hana, Keola and Kealoha, {\\relax{}ʻ\u200b}");
     QTest::newRow("one-letter family name")
         << "EJ" << QString::fromUtf8("Ư An||李 明") << 1
         << QString::fromUtf8("{\\relax{}Ư}, An and {\\relax{}李}, {\\relax{}明}");

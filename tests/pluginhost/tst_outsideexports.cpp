@@ -241,6 +241,24 @@ void fillNameTableRecord(int k, tagDataItems& r)
     r.item[8] = QStringLiteral("EJ");
 }
 
+// Names no one has but input may hold: marks without a letter, letters beyond the first
+// plane, braces, backslashes, hyphens and "and" only, a name of thousands of letters.
+const char* const awkwardNames[] = { "\u0301\u0308 A", "Smith \u0301", "ʻ Keola", "𝔸𝔹ℂ 𝔻", "𠮷 𠮷",
+    "{}{ A", "}}} B", "\\\\ C", "\\relax{} D", "Smith \\", "-- -", "and and", "𝔄", "ĳsselmeer Ǆ",
+    "O’Brien-ʻŌ X", "Nguyễn-Ưng Ư" };
+const int awkwardRecords = int(sizeof(awkwardNames) / sizeof(awkwardNames[0])) + 1;
+
+void fillAwkwardRecord(int k, tagDataItems& r)
+{
+    r.item[1] = k < awkwardRecords
+        ? QString::fromUtf8(awkwardNames[k - 1])
+        : QStringLiteral("Abcdefghij").repeated(300) + QStringLiteral(" J");
+    r.item[2] = QStringLiteral("Awkward names");
+    r.item[3] = QStringLiteral("J Names 1:2-3");
+    r.item[4] = QStringLiteral("2006");
+    r.item[8] = QStringLiteral("EJ");
+}
+
 // TeX letters as the characters they stand for ("{\\'e}", "{\\d h}", "{\\o}",
 // "{\\relax{}X}"), without the braces that hold words and letters together.
 QString texDecoded(QString text)
@@ -348,6 +366,8 @@ private slots:
     void bibtexStylesSetTheNamesTable();
     void biberReadsTheNamesTable();
     void biblatexSetsTheNamesTable();
+    void awkwardNamesSetEverywhere_data();
+    void awkwardNamesSetEverywhere();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -1079,6 +1099,73 @@ void TestOutsideExports::biblatexSetsTheNamesTable()
         folder.filePath(QStringLiteral("biblatex.tex")), document(bibText + bbl)));
     const bool set = runTool(pdflatex, latex, folder.path(), &log);
     QVERIFY2(!log.contains("Extra }"), log.constData());
+    QVERIFY2(set, log.constData());
+}
+
+void TestOutsideExports::awkwardNamesSetEverywhere_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char* style : { "plain", "alpha", "abbrv", "biblatex" })
+        QTest::newRow(style) << QString::fromLatin1(style);
+}
+
+// Names made of marks, letters beyond the first plane, braces and backslashes: every
+// reader takes them, with balanced braces and whole characters, and pdflatex sets them.
+void TestOutsideExports::awkwardNamesSetEverywhere()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || biber.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex, biber or pdflatex is not installed");
+    const QString bibFile = QStringLiteral("awkward.bib");
+    if (!QFile::exists(folder.filePath(bibFile)))
+        QVERIFY(!exportFile(QStringLiteral("bibtex"), bibFile, fillAwkwardRecord, awkwardRecords)
+                     .isEmpty());
+    const QString bibText = QString::fromUtf8(TestSupport::readAll(folder.filePath(bibFile)));
+    const QString job = QStringLiteral("awkward-") + style;
+    const QStringList latex = { QStringLiteral("-interaction=nonstopmode"),
+        QStringLiteral("-halt-on-error"), job + QStringLiteral(".tex") };
+    QByteArray log;
+    QString bbl;
+    if (style == QLatin1String("biblatex")) {
+        const auto document = [](const QString& text) {
+            return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                   "\\usepackage[utf8]{inputenc}\n"
+                + declaredCharacters(text)
+                + "\\usepackage[backend=biber,style=alphabetic,giveninits=true]{biblatex}\n"
+                  "\\addbibresource{awkward.bib}\n\\begin{document}\n\\nocite{*}\n"
+                  "\\printbibliography\n\\end{document}\n";
+        };
+        QVERIFY(TestSupport::writeAll(
+            folder.filePath(job + QStringLiteral(".tex")), document(bibText)));
+        if (!runTool(pdflatex, latex, folder.path(), &log)
+            && log.contains("biblatex.sty' not found"))
+            QSKIP("biblatex is not installed");
+        QVERIFY2(runTool(biber, { job }, folder.path(), &log), log.constData());
+        QVERIFY2(!log.contains("ERROR"), log.constData());
+        bbl = QString::fromUtf8(
+            TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))));
+        QVERIFY(TestSupport::writeAll(
+            folder.filePath(job + QStringLiteral(".tex")), document(bibText + bbl)));
+    } else {
+        QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+            "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{awkward}\n"));
+        QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+        const QByteArray bytes
+            = TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl")));
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        bbl = decoder.decode(bytes);
+        QVERIFY2(!decoder.hasError(), bytes.constData());
+        QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), awkwardRecords);
+        QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".tex")),
+            "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n" + declaredCharacters(bbl)
+                + "\\begin{document}\nReferences follow.\n\\input{" + job.toUtf8()
+                + ".bbl}\n\\end{document}\n"));
+    }
+    const bool set = runTool(pdflatex, latex, folder.path(), &log);
+    QVERIFY2(!log.contains("Extra }") && !log.contains("Invalid UTF-8"), log.constData());
     QVERIFY2(set, log.constData());
 }
 

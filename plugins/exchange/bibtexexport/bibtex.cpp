@@ -473,6 +473,15 @@ QString protectWords(const QString& text, WordKind kind)
             out += QLatin1Char('{') + word.toString() + QLatin1Char('}');
             continue;
         }
+        // A word of hyphens and marks only would be separators to bibtex, and leave an
+        // empty part.
+        bool anyLetter = false;
+        for (const QChar c : word)
+            anyLetter = anyLetter || c.isLetterOrNumber() || c.unicode() >= 0x80;
+        if (!anyLetter && word.contains(QLatin1Char('-'))) {
+            out += bracedWhole(word.toString());
+            continue;
+        }
         if (kind == AndWords || word.startsWith(QLatin1Char('{'))) {
             out += word;
             continue;
@@ -593,7 +602,7 @@ QStringList characterUnits(const QString& name)
             end += more;
         }
         // An ASCII letter with marks is one unit too ("n" and a diaeresis).
-        while (c < 0x80 && end < n && name.at(end).unicode() >= 0x300) {
+        while (c < 0x80 && QChar(c).isLetter() && end < n && name.at(end).unicode() >= 0x300) {
             int more = 1;
             if (!isMark(pointAt(end, &more)))
                 break;
@@ -612,8 +621,9 @@ QStringList characterUnits(const QString& name)
 // without goes, among the first three of its word, in a group bibtex counts as one letter
 // and biber reads as the letter ("{\\relax{}Д}"), and elsewhere as it is (UTF-8), which
 // both read. A word that begins with a mark or modifier ("ʻOhana") has it in one group
-// with the letter after it, as biber takes its initial; one that is nothing else has it on a
-// no-break space. Text that is no valid UTF-16 (a lone surrogate) is left as it is.
+// with the letter after it, as biber takes its initial; one that is nothing else is followed
+// by a zero-width space, which biber takes in its place. Text that is no valid UTF-16 (a lone
+// surrogate) is left as it is.
 QString texLetters(const QString& name)
 {
     const QStringList units = characterUnits(name);
@@ -656,7 +666,7 @@ QString texLetters(const QString& name)
                     ++k;
                     ++inWord;
                 } else {
-                    inner.prepend(QChar(0x00A0));
+                    inner += QChar(0x200B);
                 }
             }
             out += QStringLiteral("{\\relax{}") + inner + QLatin1Char('}');
@@ -682,21 +692,34 @@ bool hasBlank(const QString& text)
 }
 
 // A text command of escaped name text ("\\textbraceright{}") as a group of its own
-// ("{\\textbraceright}"), which bibtex's purify drops whole, as it drops "}" itself.
+// ("{\\textbraceright}"), which bibtex's purify drops whole, as it drops "}" itself. The
+// commands that begin a word stay as they are: biber, taking an initial, drops a command
+// but not the braces round it, and would take a "}" for the initial.
 QString commandGroups(const QString& text)
 {
     if (!text.contains(QLatin1Char('\\')))
         return text;
     static const QRegularExpression command(QStringLiteral("\\\\text[a-z]+\\{\\}"));
     QString out;
-    int done = 0;
-    for (auto it = command.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).mid(done, match.capturedStart() - done);
-        out += QLatin1Char('{') + match.captured().chopped(2) + QLatin1Char('}');
-        done = int(match.capturedEnd());
+    bool lettered = false;
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QRegularExpressionMatch match = command.match(text, i,
+            QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (match.hasMatch()) {
+            out += lettered ? QLatin1Char('{') + match.captured().chopped(2) + QLatin1Char('}')
+                            : match.captured();
+            i = int(match.capturedEnd());
+            continue;
+        }
+        const QChar c = text.at(i++);
+        if (endsWord(c))
+            lettered = false;
+        else if (c.isLetterOrNumber() || c.unicode() >= 0x80)
+            lettered = true;
+        out += c;
     }
-    return out + text.mid(done);
+    return out;
 }
 
 // A generational suffix: "Jr", "Sr.", "2nd", "III".
