@@ -138,7 +138,8 @@ QVariant MakeRefRun::heldConvert(const QString& given) const
             continue;
         }
         QString form;
-        if (manuscriptKind == Html && !character.at(0).isSurrogate()) {
+        // A letter beyond the first plane is one reference; a lone surrogate names none.
+        if (manuscriptKind == Html && !(character.size() == 1 && character.at(0).isSurrogate())) {
             const QVector<uint> points = character.toUcs4();
             for (const uint point : points)
                 form += QStringLiteral("&#") + QString::number(point) + QLatin1Char(';');

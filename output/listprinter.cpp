@@ -37,6 +37,17 @@ const qreal lineSlack = 0.01;
 // Bytes a PDF gathers before they go to the file in one write.
 const int pdfBlock = 1 << 16;
 
+// Whether a line's text puts ink on the page: anything but blanks, line separators and
+// invisible format characters.
+bool inked(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c.category() != QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
 // Millimetres as a margin, never negative nor more than a page could hold.
 qreal margin(int millimetres)
 {
@@ -144,8 +155,8 @@ struct PageSender {
         }
         painter->save();
         painter->translate(0, top - from);
-        const QRectF part(0, from, body.width(), to - from);
-        painter->setClipRect(part);
+        // A part may end below the page's body in the blank space after its last line.
+        painter->setClipRect(QRectF(0, from, body.width(), qMin(to - from, body.height())));
         painter->setPen(QPalette().color(QPalette::Text));
         // Line by line: the text layout, given a clip, also draws the line just above it,
         // which would be in the file twice, once cut off at the head of the next page.
@@ -157,7 +168,10 @@ struct PageSender {
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
                 const qreal lineTop = rect.top() + line.y();
-                if (lineTop >= from - lineSlack && lineTop < to - lineSlack)
+                // A line taller than a page goes on over the pages after its first.
+                const bool goesOn = line.height() > body.height() + lineSlack && lineTop < from
+                    && lineTop + line.height() > from + lineSlack;
+                if ((lineTop >= from - lineSlack && lineTop < to - lineSlack) || goesOn)
                     line.draw(painter, rect.topLeft());
             }
         }
@@ -173,9 +187,16 @@ QPair<qreal, qreal> blockSpan(QTextDocument& document, const QTextBlock& block)
     const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0)
         return { rect.top(), rect.top() };
+    // The entry ends with its last line that puts ink on the page.
     const QTextLine first = layout->lineAt(0);
-    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-    return { rect.top() + first.y(), rect.top() + last.y() + last.height() };
+    qreal bottom = rect.top() + first.y();
+    const QString text = block.text();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (inked(QStringView(text).mid(line.textStart(), line.textLength())))
+            bottom = rect.top() + line.y() + line.height();
+    }
+    return { rect.top() + first.y(), bottom };
 }
 
 // Where the next layout takes over: the first entry that does not end on the pages before
@@ -310,42 +331,53 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
 
 QVector<QPair<qreal, qreal>> pageParts(QTextDocument& document, qreal pageHeight, qreal limit)
 {
-    // Every line's top and bottom, in the order of the text.
+    // The lines that put ink on a page, top and bottom, in the order of the text. A line
+    // of blanks only (what a line break at an entry's end leaves) never starts a page: a
+    // page holding nothing else would go out with only its head and foot.
     QVector<QPair<qreal, qreal>> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QRectF rect = document.documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
+        const QString text = block.text();
         for (int i = 0; layout && i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            lines.append({ rect.top() + line.y(), rect.top() + line.y() + line.height() });
+            const qreal top = rect.top() + line.y();
+            const QStringView lineText = QStringView(text).mid(line.textStart(), line.textLength());
+            if (top < limit - lineSlack && inked(lineText))
+                lines.append({ top, top + line.height() });
         }
     }
     std::sort(lines.begin(), lines.end());
     QVector<QPair<qreal, qreal>> parts;
-    const qreal slack = lineSlack;
-    qreal from = 0;
+    if (lines.isEmpty() || pageHeight <= 0) {
+        if (limit > 0)
+            parts.append({ 0, limit });
+        return parts;
+    }
+    // Each page ends where the first line that does not fit on it begins, so that the space
+    // after its last line, however tall, never makes a page of its own; the last page runs
+    // to the limit. Only a line taller than a page is cut, at the page's foot.
+    // Blank space before the first line that would keep it off the first page is left out.
+    qreal from = lines.first().second > pageHeight + lineSlack ? lines.first().first : 0;
     int i = 0;
-    while (from < limit - slack) {
+    while (i < lines.size()) {
         const qreal foot = from + pageHeight;
-        while (i < lines.size() && lines.at(i).second <= foot + slack)
-            ++i;
-        if (i == lines.size() || lines.at(i).first >= limit) {
-            // Nothing more to cut: what is left of the layout fits on this page, or runs to
-            // the limit over blank pages.
-            const qreal to = qMin(limit, foot);
-            parts.append({ from, to });
-            if (i == lines.size() || to >= limit)
-                break;
-            from = to;
+        int next = i;
+        while (next < lines.size() && lines.at(next).second <= foot + lineSlack)
+            ++next;
+        if (next == i) {
+            parts.append({ from, foot });
+            from = foot;
+            // What is left of the tall line is drawn on the next page.
             continue;
         }
-        // The page ends where the line that does not fit begins, or at its foot when the
-        // space after the last line that fits reaches beyond it. A line taller than a page
-        // can only be cut.
-        qreal cut = lines.at(i).first > from + slack ? qMin(lines.at(i).first, foot) : foot;
-        cut = qMin(cut, limit);
-        parts.append({ from, cut });
-        from = cut;
+        if (next == lines.size()) {
+            parts.append({ from, qMax(limit, from + lineSlack) });
+            break;
+        }
+        parts.append({ from, lines.at(next).first });
+        from = lines.at(next).first;
+        i = next;
     }
     return parts;
 }

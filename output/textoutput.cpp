@@ -343,8 +343,8 @@ QVariant TextOutput::list(
                 + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'),
             false);
     default:
-        return textConvert(
-            paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"), false);
+        return htmlConvert(
+            paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"));
     }
 }
 
@@ -379,8 +379,8 @@ QVariant TextOutput::exceptionList(int row, int serial, int width, int kind, QSt
                 number.isEmpty() ? QString() : QLatin1Char('[') + number + QStringLiteral("] "));
         return textConvert(start + TeXTextFilter(latin1()).output(runs) + QLatin1Char('\n'), false);
     }
-    return textConvert(
-        paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"), false);
+    return htmlConvert(
+        paragraphStart(prefix, width) + htmlEscaped(message) + QStringLiteral("</p>\n"));
 }
 
 QVariant TextOutput::header(int kind, int count)
@@ -404,7 +404,7 @@ QVariant TextOutput::header(int kind, int count)
             + htmlCharset(codecIndex) + QStringLiteral("\">");
         if (!title.isEmpty())
             head += htmlEscaped(listTitle) + QStringLiteral("\n\n<br><br>");
-        return textConvert(head, false);
+        return htmlConvert(head);
     }
     if (kind == RichText) {
         QString text = listTitle;
@@ -463,6 +463,35 @@ QString TextOutput::htmlCharset(int codecIndex)
 }
 
 // ---------------------------------------------------------------- encoding
+
+QString TextOutput::htmlReferences(const QString& text, int codecIndex)
+{
+    if (lostCharacterCount(text, codecIndex) == 0)
+        return text;
+    QString held;
+    held.reserve(text.size() + 16);
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        if (text.at(i).isHighSurrogate() && end < n && text.at(end).isLowSurrogate())
+            ++end;
+        const QString character = text.mid(i, end - i);
+        i = end;
+        const bool lone = character.size() == 1 && character.at(0).isSurrogate();
+        if (character.at(0).unicode() < 0x80 || lone
+            || lostCharacterCount(character, codecIndex) == 0)
+            held += character;
+        else
+            held += QStringLiteral("&#") + QString::number(character.toUcs4().value(0))
+                + QLatin1Char(';');
+    }
+    return held;
+}
+
+QVariant TextOutput::htmlConvert(const QString& text)
+{
+    return textConvert(codec && !textPieces ? htmlReferences(text, codecIndex) : text, false);
+}
 
 QVariant TextOutput::textConvert(QString text, bool lineFeeding)
 {

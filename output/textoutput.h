@@ -124,8 +124,14 @@ public:
     static QString htmlEscaped(const QString& text);
     // The charset an HTML document in a character code declares.
     static QString htmlCharset(int codecIndex);
+    // HTML text with every character that the code cannot hold as a numeric character
+    // reference ("&#134071;" for U+20BB7), beyond the first plane too; a lone surrogate,
+    // which names no character, stays as it is.
+    static QString htmlReferences(const QString& text, int codecIndex);
 
 private:
+    // textConvert for HTML: what the code lacks goes out as character references.
+    QVariant htmlConvert(const QString& text);
     int livePhysicalNumber(int row) const;
     // Whether text goes out in Latin-1, where TeX needs the text commands of its math
     // symbols.

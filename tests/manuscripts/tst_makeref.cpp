@@ -59,6 +59,8 @@ private slots:
     void ownMarkStandsAlone();
     void keptLetters_data();
     void keptLetters();
+    void htmlKeepsLettersBeyondTheFirstPlane_data();
+    void htmlKeepsLettersBeyondTheFirstPlane();
 
 private:
     static void fillMakeRefRecord(int k, tagDataItems& record);
@@ -969,6 +971,51 @@ void tst_MakeRef::keptLetters_data()
         << QStringList { latin, QStringLiteral("Adams L: ???? ?????") }
         << QString::fromUtf8("β (U+03B2), ή (U+03AE), τ (U+03C4), α (U+03B1), γ (U+03B3), "
                              "ά (U+03AC), μ (U+03BC)");
+}
+
+void tst_MakeRef::htmlKeepsLettersBeyondTheFirstPlane_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis)
+                               << QString::fromUtf8("&#134071;田 T: &#120120; and M&#252;ller");
+    QTest::newRow("ISO 8859-1") << int(CodeAscii)
+                                << QString::fromUtf8("&#134071;&#30000; T: &#120120; and Müller");
+}
+
+// An HTML manuscript's list in an 8-bit code writes a letter beyond the first plane ("𠮷",
+// "𝔸") as one numeric reference, as every other letter the code lacks: no "?", no message.
+void tst_MakeRef::htmlKeepsLettersBeyondTheFirstPlane()
+{
+    QFETCH(int, code);
+    QFETCH(QString, written);
+    const QString work = folder.filePath(QStringLiteral("astral-%1").arg(code));
+    QDir().mkpath(work);
+    DataModel letters;
+    QVERIFY(!ModelFixture::createFile(letters, work + QStringLiteral("/astral.ref"),
+        QVector<bool>(8, false), 1, [](int, tagDataItems& r) {
+            r.item[1] = QString::fromUtf8("𠮷田 T");
+            r.item[2] = QString::fromUtf8("𝔸 and Müller");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("KJ");
+        }).isEmpty());
+    const QString path = work + QStringLiteral("/paper.htm");
+    writeMakeRefFile(path, QByteArray("<html><body><p>See #1.</p></body></html>"));
+    {
+        QString manuscript = path;
+        MakeRefExecuteDialog dialog(&letters, manuscript, MakeRefRun::Html, code, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const QByteArray bytes = readMakeRefFile(work + QStringLiteral("/paper2.htm"));
+    const QString result = decodeText(bytes, code);
+    QVERIFY2(result.contains(written), qPrintable(result));
+    QVERIFY2(!result.contains(QLatin1Char('?')), qPrintable(result));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    const QString log = decodeText(readMakeRefFile(work + QStringLiteral("/paper2.log")), code);
+    QVERIFY(!log.contains(QStringLiteral("cannot be written")));
 }
 
 // The list of a manuscript in an 8-bit code keeps letters the code lacks in the form its

@@ -127,9 +127,11 @@ void tst_AwkwardEntries::entries_data()
     QTest::newRow("tex, code 0: one ? per character")
         << 7 << tex << int(CodeAscii)
         << QString::fromUtf8("\\item[] Smile ? caf\xC3\xA9.") + source + "\n";
-    QTest::newRow("html, code 0: one ? per character")
+    // HTML writes a character the code lacks as a numeric reference, beyond the first
+    // plane too.
+    QTest::newRow("html, code 0: one reference per character")
         << 7 << html << int(CodeAscii)
-        << QString::fromUtf8("<p>Smile ? caf\xC3\xA9.") + source + "</p>\n";
+        << QString::fromUtf8("<p>Smile &#128512; caf\xC3\xA9.") + source + "</p>\n";
 }
 
 void tst_AwkwardEntries::entries()

@@ -35,7 +35,8 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 tagListFormat defaultFormat()
 {
@@ -151,6 +152,8 @@ private slots:
     void closingProgressCancels();
     void lostCharactersCountedAsWritten_data();
     void lostCharactersCountedAsWritten();
+    void htmlReferencesBeyondTheFirstPlane_data();
+    void htmlReferencesBeyondTheFirstPlane();
     void printPages();
     void printIntoPdf();
     void printRightToLeftEntryKeepsNumber_data();
@@ -163,6 +166,9 @@ private slots:
     void printHoldsEachWrappedLineOnce();
     void printedPartsTakeEachLineOnce_data();
     void printedPartsTakeEachLineOnce();
+    void printedPagesAllHoldEntries_data();
+    void printedPagesAllHoldEntries();
+    void printedPartsSkipBlankSpace();
     void openSetFilesRefused();
     void hardLinkOfOpenSetRefused();
     void printFailureKeepsEarlierFile_data();
@@ -332,7 +338,8 @@ void tst_ListWriting::htmlFiles()
     QVERIFY(reader.waitForFinished());
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("x<y & z 1 A%2B")), qPrintable(text));
-    QVERIFY2(text.contains(QString::fromUtf8("山田 太郎, 鈴木 花子: 日本語の題")), qPrintable(text));
+    QVERIFY2(
+        text.contains(QString::fromUtf8("山田 太郎, 鈴木 花子: 日本語の題")), qPrintable(text));
 }
 
 void tst_ListWriting::lineSplit_data()
@@ -342,12 +349,14 @@ void tst_ListWriting::lineSplit_data()
     QTest::newRow("words") << "1. aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kk\n"
                            << "1. aaaa bbbb cccc\n    dddd eeee ffff\n    gggg hhhh iiii\n"
                               "    jjjj kk\n\n";
-    QTest::newRow("exactly twenty") << "aaaaaaaaa bbbbbbbbbb" << "aaaaaaaaa bbbbbbbbbb\n";
+    QTest::newRow("exactly twenty") << "aaaaaaaaa bbbbbbbbbb"
+                                    << "aaaaaaaaa bbbbbbbbbb\n";
     QTest::newRow("long first word") << "abcdefghijklmnopqrstuvwxyz end"
                                      << "\nabcdefghijklmnopqrstuvwxyz\n    end\n";
     QTest::newRow("long later word") << "ab abcdefghijklmnopqrstuvwxyz"
                                      << "ab\n    abcdefghijklmnopqrstuvwxyz\n";
-    QTest::newRow("empty") << "" << "\n";
+    QTest::newRow("empty") << ""
+                           << "\n";
 }
 
 void tst_ListWriting::lineSplit()
@@ -373,7 +382,8 @@ void tst_ListWriting::lineSplitJapanese()
     TextOutput out(model, CodeUtf8, nullptr);
     out.startList(&f, 0, 12);
     const QByteArray wrapped
-        = out.textConvert(QString::fromUtf8("山田 太郎 鈴木 花子 日本語の題\n"), true).toByteArray();
+        = out.textConvert(QString::fromUtf8("山田 太郎 鈴木 花子 日本語の題\n"), true)
+              .toByteArray();
     QCOMPARE(QString::fromUtf8(wrapped),
         QString::fromUtf8("山田 太郎 鈴木\n    花子\n    日本語の題\n\n"));
     // An odd stored indent cannot blow up memory.
@@ -552,7 +562,14 @@ void tst_ListWriting::lostCharactersCountedAsWritten()
     });
     QCOMPARE(out.output(path, firstRows(12), kind), 12);
     const qsizetype written = TestSupport::readAll(path).count('?');
-    const qsizetype own = QString::fromUtf8(TestSupport::readAll(reference)).count(QLatin1Char('?'));
+    const qsizetype own
+        = QString::fromUtf8(TestSupport::readAll(reference)).count(QLatin1Char('?'));
+    if (kind == TextOutput::Html) {
+        // HTML names every character the code lacks by a reference: nothing to ask.
+        QCOMPARE(characters, -1);
+        QCOMPARE(written, own);
+        return;
+    }
     QVERIFY(characters > 0);
     QCOMPARE(qsizetype(characters), written - own);
     // The Japanese records, every second one.
@@ -565,6 +582,53 @@ void tst_ListWriting::lostCharactersCountedAsWritten()
     QCOMPARE(TestSupport::readAll(path), QByteArray("old"));
     QCOMPARE(QDir(folder.path()).entryList({ "lost.txt*" }, QDir::Files | QDir::Hidden),
         QStringList { "lost.txt" });
+}
+
+void tst_ListWriting::htmlReferencesBeyondTheFirstPlane_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis)
+                               << QByteArray("&#134071;\x93\x63 T: &#120120; and M&#252;ller");
+    QTest::newRow("ISO 8859-1") << int(CodeAscii)
+                                << QByteArray("&#134071;&#30000; T: &#120120; and M\xFCller");
+}
+
+// An HTML list in an 8-bit code writes each character the code lacks as a numeric
+// reference, letters beyond the first plane ("𠮷", "𝔸") as one reference each: no "?",
+// nothing named as lost, and a browser reads the letters back.
+void tst_ListWriting::htmlReferencesBeyondTheFirstPlane()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dataFolder;
+    DataModel astral;
+    QVERIFY(!ModelFixture::createFile(astral, dataFolder.filePath(QStringLiteral("astral.ref")),
+        QVector<bool>(8, false), 1, [](int, tagDataItems& r) {
+            r.item[1] = QString::fromUtf8("𠮷田 T");
+            r.item[2] = QString::fromUtf8("𝔸 and Müller");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("KJ");
+        }).isEmpty());
+    tagListFormat f = defaultFormat();
+    TextOutput out(&astral, code, nullptr);
+    out.startList(&f, 0, 12);
+    bool asked = false;
+    out.setLostCharacterQuestion([&asked](int, int) {
+        asked = true;
+        return true;
+    });
+    const QString path = dataFolder.filePath(QStringLiteral("astral.html"));
+    QCOMPARE(out.output(path, { 1 }, TextOutput::Html), 1);
+    const QByteArray bytes = TestSupport::readAll(path);
+    QVERIFY2(bytes.contains(expected), bytes.constData());
+    QVERIFY2(!bytes.contains('?'), bytes.constData());
+    QVERIFY(!asked);
+    QVERIFY(out.lostCharacters().isEmpty());
+    // The helper on its own: a lone surrogate names no character and is left as it is.
+    QCOMPARE(TextOutput::htmlReferences(QString::fromUtf8("a𝔸") + QChar(0xD800), code),
+        QStringLiteral("a&#120120;") + QChar(0xD800));
+    astral.closeDatabase();
 }
 
 // Closing the progress window part-way through a long list: not reported written, the old
@@ -980,7 +1044,6 @@ void tst_ListWriting::printedPartsTakeEachLineOnce()
     QVERIFY(parts.last().second >= height - 0.01);
     for (int n = 0; n < parts.size(); ++n) {
         QVERIFY(parts.at(n).second > parts.at(n).first);
-        QVERIFY(parts.at(n).second - parts.at(n).first <= body.height() + 0.01);
         if (n > 0)
             QCOMPARE(parts.at(n).first, parts.at(n - 1).second);
     }
@@ -1002,7 +1065,12 @@ void tst_ListWriting::printedPartsTakeEachLineOnce()
                 const QRectF clip = QRectF(0, part.first, body.width(), part.second - part.first)
                                         .adjusted(0, 0.5, 0, -0.5);
                 times += top <= clip.bottom() && bottom >= clip.top() ? 1 : 0;
-                whole += top >= part.first - 0.01 && bottom <= part.second + 0.01 ? 1 : 0;
+                // Whole on the part, and within a page's height of its top: only the
+                // blank space after a page's last line may reach beyond its foot.
+                whole += top >= part.first - 0.01 && bottom <= part.second + 0.01
+                        && bottom <= part.first + body.height() + 0.01
+                    ? 1
+                    : 0;
             }
             QVERIFY2(times == 1 && whole == 1,
                 qPrintable(QStringLiteral("%1 at %2: %3 times, %4 whole")
@@ -1023,6 +1091,132 @@ void tst_ListWriting::printedPartsTakeEachLineOnce()
         QCOMPARE(before.at(n), parts.at(n));
 }
 
+void tst_ListWriting::printedPagesAllHoldEntries_data()
+{
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("headAndFoot");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("command");
+    const QString lines = QStringLiteral("A: T<br>S");
+    const QString breakAtEnd = QStringLiteral("A: T<br>S<br>");
+    QTest::newRow("1.5, 11 pt, head and foot") << 1 << 11 << true << 400 << lines;
+    QTest::newRow("1.5, 11 pt, break at the end") << 1 << 11 << true << 400 << breakAtEnd;
+    QTest::newRow("1.5, 9 pt") << 1 << 9 << false << 400 << lines;
+    QTest::newRow("1.5, 11 pt, 1000 entries") << 1 << 11 << true << 1000 << lines;
+    QTest::newRow("1.5, 14 pt, head and foot") << 1 << 14 << true << 600 << breakAtEnd;
+    QTest::newRow("double, 9 pt, head and foot") << 2 << 9 << true << 600 << lines;
+    QTest::newRow("double, 6 pt, head and foot") << 2 << 6 << true << 1000 << lines;
+    QTest::newRow("double, 11 pt, head and foot") << 2 << 11 << true << 400 << breakAtEnd;
+    QTest::newRow("double, 20 pt") << 2 << 20 << false << 200 << lines;
+    QTest::newRow("single, 28 pt, head and foot") << 0 << 28 << true << 200 << lines;
+}
+
+// Lists many layouts long, in every spacing: every page holds an entry besides the data
+// file's name at its head and the page number at its foot, and every entry is printed.
+void tst_ListWriting::printedPagesAllHoldEntries()
+{
+    QFETCH(int, lineHeight);
+    QFETCH(int, points);
+    QFETCH(bool, headAndFoot);
+    QFETCH(int, count);
+    QFETCH(QString, command);
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = command;
+    f.jFormatCommand[0] = command;
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), points);
+    const QStringList pages = out.print(cycledRows(count), font);
+    QCOMPARE(pages.size(), count + 2);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.lineHeight = lineHeight;
+    setup.printDataFile = headAndFoot;
+    setup.pageNumberPattern = headAndFoot ? QStringLiteral("-%1-") : QString();
+    const QString pdf = folder.filePath(QStringLiteral("full.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, setup, QStringLiteral("refs.ref")));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QStringList printed = text.split(QLatin1Char('\f'));
+    // pdftotext ends the last page with a form feed too.
+    QCOMPARE(printed.takeLast().trimmed(), QString());
+    QVERIFY2(printed.size() > 2, qPrintable(text.left(2000)));
+    static const QRegularExpression entryNumber(QStringLiteral("(^|\\n)\\s*(\\d+)\\.\\s"));
+    QSet<int> numbers;
+    for (int n = 0; n < printed.size(); ++n) {
+        QString body = printed.at(n);
+        if (headAndFoot) {
+            const QString number = QStringLiteral("-%1-").arg(n + 1);
+            QVERIFY2(body.contains(number), qPrintable(number + QStringLiteral(": ") + body));
+            body.remove(number);
+            QVERIFY2(body.contains(QStringLiteral("refs.ref")), qPrintable(body));
+            body.remove(QStringLiteral("refs.ref"));
+        }
+        QVERIFY2(!body.simplified().isEmpty(),
+            qPrintable(
+                QStringLiteral("page %1 of %2 holds no entry").arg(n + 1).arg(printed.size())));
+        for (auto it = entryNumber.globalMatch(body); it.hasNext();)
+            numbers.insert(it.next().captured(2).toInt());
+    }
+    QCOMPARE(numbers.size(), count);
+}
+
+// The cutting rule itself: a page ends where the first line that does not fit begins,
+// whatever blank space lies before it, so no page is blank, and the last page runs to the
+// limit.
+void tst_ListWriting::printedPartsSkipBlankSpace()
+{
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Liberation Serif"), 11));
+    // Entries ending in line breaks, with many blank lines between two of them.
+    QString html = QStringLiteral("<html><body>");
+    for (int e = 1; e <= 40; ++e) {
+        html += QStringLiteral("<div>entry %1<br>second line<br></div>").arg(e);
+        if (e == 20)
+            html += QStringLiteral("<div>") + QStringLiteral("<br>").repeated(120)
+                + QStringLiteral("</div>");
+    }
+    html += QStringLiteral("</body></html>");
+    document.setHtml(html);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    cursor.mergeBlockFormat(format);
+    document.setTextWidth(400);
+    const qreal pageHeight = 300;
+    const qreal height = document.size().height();
+    const QVector<QPair<qreal, qreal>> parts = pageParts(document, pageHeight, height);
+    QVERIFY(parts.size() >= 3);
+    QCOMPARE(parts.last().second, height);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (int n = 0; n < parts.size(); ++n) {
+        int inked = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                const qreal top = rect.top() + line.y();
+                const QString lineText = block.text().mid(line.textStart(), line.textLength());
+                if (top < parts.at(n).first - 0.01 || top >= parts.at(n).second - 0.01
+                    || lineText.simplified().remove(QChar::LineSeparator).isEmpty())
+                    continue;
+                ++inked;
+                QVERIFY(top + line.height() <= parts.at(n).first + pageHeight + 0.01);
+            }
+        }
+        QVERIFY2(inked > 0, qPrintable(QStringLiteral("part %1 of %2").arg(n).arg(parts.size())));
+    }
+}
+
 // A list or a print to a file never replaces a file of a data-file set that is open.
 void tst_ListWriting::openSetFilesRefused()
 {
@@ -1039,8 +1233,8 @@ void tst_ListWriting::openSetFilesRefused()
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(target);
-        QVERIFY(!printList(&printer, printedPages(firstRows(2), QFont()), QFont(), tagPageFormat(),
-            QString()));
+        QVERIFY(!printList(
+            &printer, printedPages(firstRows(2), QFont()), QFont(), tagPageFormat(), QString()));
         QCOMPARE(TestSupport::readAll(target), before);
     }
 }
@@ -1189,8 +1383,8 @@ void tst_ListWriting::pageSetup()
     PrintFormatDialog::resetFormat();
     QFile::remove(Settings::programFilePath());
     const tagPageFormat* page = PrintFormatDialog::pageFormat();
-    QCOMPARE(QList<int>({ page->topMargin, page->bottomMargin, page->leftMargin,
-                 page->rightMargin }),
+    QCOMPARE(
+        QList<int>({ page->topMargin, page->bottomMargin, page->leftMargin, page->rightMargin }),
         QList<int>({ 25, 25, 25, 25 }));
     QVERIFY(!page->printDataFile);
     QCOMPARE(page->pagingStyle, 0);

@@ -184,8 +184,8 @@ void TestBibTeXExport::names_data()
                            << "Smith J||Doe AB" << 3 << "Smith, J and Doe, AB";
     QTest::newRow("local, Japanese")
         << "KJ" << QString::fromUtf8("山田 太郎||鈴木花子") << 0
-        << QString::fromUtf8("{\\relax 山}{\\relax 田}, {\\relax 太}{\\relax 郎} and "
-                             "{{\\relax 鈴}{\\relax 木}{\\relax 花}{\\relax 子}}");
+        << QString::fromUtf8("{\\relax{}山}{\\relax{}田}, {\\relax{}太}{\\relax{}郎} and "
+                             "{\\relax{}鈴}{\\relax{}木}{\\relax{}花}{子}");
     QTest::newRow("local, comma") << "KJ"
                                   << "Smith, John" << 3 << "Smith, John";
     QTest::newRow("empty group") << ""
@@ -195,12 +195,14 @@ void TestBibTeXExport::names_data()
                                << "{World Health Organization and Partners}";
     QTest::newRow("escaped") << "EJ"
                              << "O}Brien\\x~^ T" << 0
-                             << "O\\textbraceright{}Brien\\textbackslash{}x\\textasciitilde{}"
-                                "\\textasciicircum{}, T";
+                             << "O{\\textbraceright}Brien{\\textbackslash}x{\\textasciitilde}"
+                                "{\\textasciicircum}, T";
     QTest::newRow("accented") << "EJ" << QString::fromUtf8("Müller JÖ") << 1
                               << "M{\\\"u}ller, J.{\\\"O}.";
-    // bibtex takes initials and labels by bytes: every character beyond ASCII goes in the
-    // one-letter form of a group that begins with a command, wherever it stands.
+    // bibtex takes initials and labels by bytes, from the first characters of a word:
+    // there a character beyond ASCII goes in a one-letter group that begins with a command
+    // (its TeX letter, or the character after "\\relax{}", which biber reads as the
+    // character), further on as it is when TeX has no letter for it.
     QTest::newRow("non-ASCII initial")
         << "EJ" << QString::fromUtf8("Casado MÁ") << 1 << "Casado, M.{\\'A}.";
     QTest::newRow("non-ASCII letter inside initials")
@@ -210,10 +212,9 @@ void TestBibTeXExport::names_data()
         << "{\\L}ukasiewicz, J and {\\O}rsted, HC";
     QTest::newRow("no accent form")
         << "EJ" << QString::fromUtf8("Дмитриев А") << 1
-        << QString::fromUtf8("{\\relax Д}{\\relax м}{\\relax и}{\\relax т}{\\relax р}"
-                             "{\\relax и}{\\relax е}{\\relax в}, {\\relax А}.");
+        << QString::fromUtf8("{\\relax{}Д}{\\relax{}м}{\\relax{}и}триев, {\\relax{}А}.");
     QTest::newRow("letter beyond the first plane")
-        << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax 𝔄}bc, J");
+        << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax{}𝔄}bc, J");
     // Text that is no valid UTF-16 is not taken apart: the name stays whole.
     QTest::newRow("lone surrogate")
         << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0
@@ -222,15 +223,15 @@ void TestBibTeXExport::names_data()
     QTest::newRow("letter inside a family name")
         << "EJ" << QString::fromUtf8("Muñoz J||Akçay A") << 0 << "Mu{\\~n}oz, J and Ak{\\c c}ay, A";
     QTest::newRow("Japanese family name") << "EJ" << QString::fromUtf8("山田 T") << 0
-                                          << QString::fromUtf8("{\\relax 山}{\\relax 田}, T");
+                                          << QString::fromUtf8("{\\relax{}山}{\\relax{}田}, T");
     QTest::newRow("decomposed letters")
         << "EJ" << QString::fromUtf8("E\u0301vora MA\u0301") << 1 << "{\\'E}vora, M.{\\'A}.";
     QTest::newRow("decomposed initial exchanged")
         << "EJ" << QString::fromUtf8("Dupont E\u0301") << 3 << "{\\'E}. Dupont";
     QTest::newRow("mark without a composed form")
         << "EJ" << QString::fromUtf8("Jn\u0308 A") << 0 << "J{\\\"n}, A";
-    QTest::newRow("character that is no letter")
-        << "EJ" << QString::fromUtf8("O’Brien T") << 0 << QString::fromUtf8("O{\\relax ’}Brien, T");
+    QTest::newRow("character that is no letter") << "EJ" << QString::fromUtf8("O’Brien T") << 0
+                                                 << QString::fromUtf8("O{\\relax{}’}Brien, T");
     QTest::newRow("accent written with a letter")
         << "EJ" << QString::fromUtf8("Çelik Ş") << 0 << "{\\c C}elik, {\\c S}";
     QTest::newRow("family, initials") << "EJ"
@@ -288,12 +289,33 @@ void TestBibTeXExport::names_data()
     QTest::newRow("hyphenated particle family")
         << "EJ"
         << "al-Khatib T||Gomez-de-Regil L||Cotta-de-Almeida C||ben-Ali M" << 0
-        << "{al-Khatib}, T and {Gomez-de-Regil}, L and {Cotta-de-Almeida}, C and {ben-Ali}, M";
+        << "{al}-Khatib, T and Gomez-{de}-Regil, L and Cotta-{de}-Almeida, C and {ben}-Ali, M";
     QTest::newRow("hyphenated particle family exchanged")
         << "EJ"
         << "al-Khatib T||Gomez-de-Regil L" << 3 << "T. {al-Khatib} and L. {Gomez-de-Regil}";
     QTest::newRow("hyphenated family alone") << "EJ"
-                                             << "van al-Khatib" << 0 << "van {al-Khatib}";
+                                             << "van al-Khatib" << 0 << "van {al}-Khatib";
+    // Letter groups stay at the top of the field, where bibtex's purify drops their
+    // commands: "al-Raḥmān" sorts as "al Rahman", after "al-Rahim".
+    QTest::newRow("accents in a family with a lower-case piece")
+        << "EJ" << QString::fromUtf8("al-Raḥmān Ḥasan||al-Radwan Ahmad") << 0
+        << "{al}-Ra{\\d h}m{\\=a}n, {\\d H}asan and {al}-Radwan, Ahmad";
+    QTest::newRow("accents in a family of several words exchanged")
+        << "EJ" << QString::fromUtf8("Di Pérez A||al-Raḥmān H") << 2
+        << "A {Di P}{\\'e}{rez} and H {al-Ra}{\\d h}{m}{\\=a}{n}";
+    // Beyond the first three characters of a word, a character without a TeX letter goes
+    // as it is: biber reads the name whole, without a delimiter inside it.
+    QTest::newRow("letter without a TeX form inside a word")
+        << "EJ" << QString::fromUtf8("Nguyễn Văn") << 0 << QString::fromUtf8("Nguyễn, V{\\u a}n");
+    // A word that begins with a modifier letter has it in one group with the next letter,
+    // whose initial biber takes with it; one that is nothing else is followed by a zero-width
+    // space, which biber takes with it instead.
+    QTest::newRow("modifier letter first")
+        << "EJ" << QString::fromUtf8("ʻOhana Keola||Kealoha ʻ") << 0
+        << QString::fromUtf8("{\\relax{}ʻO}hana, Keola and Kealoha, {\\relax{}ʻ\u200b}");
+    QTest::newRow("one-letter family name")
+        << "EJ" << QString::fromUtf8("Ư An||李 明") << 1
+        << QString::fromUtf8("{\\relax{}Ư}, An and {\\relax{}李}, {\\relax{}明}");
     QTest::newRow("hyphenated family in capitals") << "EJ"
                                                    << "Smith-Jones A" << 0 << "Smith-Jones, A";
     QTest::newRow("hyphenated given names exchanged")
@@ -770,9 +792,10 @@ void TestBibTeXExport::throughHost()
         qPrintable(entries.at(0)));
     QVERIFY2(entries.at(1).startsWith(QStringLiteral("@book{:")), qPrintable(entries.at(1)));
     QCOMPARE(field(entries.at(1), QStringLiteral("title")), QString::fromUtf8("日本語の題名"));
-    // Each letter of a name beyond ASCII in a group that bibtex counts as one letter.
+    // The first three letters of a name's word beyond ASCII each in a group that bibtex
+    // counts as one letter, the others as they are.
     QVERIFY2(field(entries.at(1), QStringLiteral("author"))
-                 .contains(QString::fromUtf8("{\\relax 山}{\\relax 田}{\\relax 太}{\\relax 郎}")),
+                 .contains(QString::fromUtf8("{\\relax{}山}{\\relax{}田}{\\relax{}太}{郎}")),
         qPrintable(entries.at(1)));
     QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
         qPrintable(entries.at(2)));

@@ -201,6 +201,118 @@ void fillLabelsRecord(int k, tagDataItems& r)
     r.item[1] = QString::fromUtf8(authors[(k - 1) % labelRecords]);
 }
 
+// One author a record, in many scripts: letters with a TeX form, letters without one (at
+// the start, inside and at the end of a word), a word that begins with a modifier letter,
+// one-letter family names and family names with a lower-case piece.
+struct TableName {
+    const char* stored;
+    const char* given;
+    const char* family;
+    const char* initial;
+    const char* sortKey;
+};
+const TableName nameTable[] = {
+    { "al-Radwan Ahmad", "Ahmad", "al-Radwan", "A.", "al Radwan  Ahmad" },
+    { "al-Rahim Omar", "Omar", "al-Rahim", "O.", "al Rahim  Omar" },
+    { "al-Raḥmān Ḥasan", "Ḥasan", "al-Raḥmān", "Ḥ.", "al Rahman  Hasan" },
+    { "Ávila Pérez, José", "José", "Ávila Pérez", "J.", "Avila Perez  Jose" },
+    { "Çelik Şule", "Şule", "Çelik", "Ş.", "Celik  Sule" },
+    { "Dvořák Antonín", "Antonín", "Dvořák", "A.", "Dvorak  Antonin" },
+    { "Grønbæk Ole", "Ole", "Grønbæk", "O.", "Gronbaek  Ole" },
+    { "Łukasiewicz Jan", "Jan", "Łukasiewicz", "J.", "Lukasiewicz  Jan" },
+    { "Müller Jürgen", "Jürgen", "Müller", "J.", "Muller  Jurgen" },
+    { "Nguyễn Văn", "Văn", "Nguyễn", "V.", "Nguyễn  Van" },
+    { "Ørsted Hans", "Hans", "Ørsted", "H.", "Orsted  Hans" },
+    { "Ư An", "An", "Ư", "A.", "Ư  An" },
+    { "ʻOhana Keola", "Keola", "ʻOhana", "K.", "ʻOhana  Keola" },
+    { "Дмитриев Алексей", "Алексей", "Дмитриев", "А.", "Дмитриев  Алексей" },
+    { "李 明", "明", "李", "明.", "李  明" },
+    { "𠮷田 Taro", "Taro", "𠮷田", "T.", "𠮷田  Taro" },
+};
+const int tableNames = int(sizeof(nameTable) / sizeof(nameTable[0]));
+
+void fillNameTableRecord(int k, tagDataItems& r)
+{
+    const TableName& name = nameTable[(tableNames - k) % tableNames];
+    r.item[1] = QString::fromUtf8(name.stored);
+    r.item[2] = QStringLiteral("Names of many scripts");
+    r.item[3] = QStringLiteral("J Names 1:2-3");
+    r.item[4] = QStringLiteral("2005");
+    r.item[8] = QStringLiteral("EJ");
+}
+
+// Names no one has but input may hold: marks without a letter, letters beyond the first
+// plane, braces, backslashes, hyphens and "and" only, a name of thousands of letters.
+const char* const awkwardNames[] = { "\u0301\u0308 A", "Smith \u0301", "ʻ Keola", "𝔸𝔹ℂ 𝔻", "𠮷 𠮷",
+    "{}{ A", "}}} B", "\\\\ C", "\\relax{} D", "Smith \\", "-- -", "and and", "𝔄", "ĳsselmeer Ǆ",
+    "O’Brien-ʻŌ X", "Nguyễn-Ưng Ư" };
+const int awkwardRecords = int(sizeof(awkwardNames) / sizeof(awkwardNames[0])) + 1;
+
+void fillAwkwardRecord(int k, tagDataItems& r)
+{
+    r.item[1] = k < awkwardRecords
+        ? QString::fromUtf8(awkwardNames[k - 1])
+        : QStringLiteral("Abcdefghij").repeated(300) + QStringLiteral(" J");
+    r.item[2] = QStringLiteral("Awkward names");
+    r.item[3] = QStringLiteral("J Names 1:2-3");
+    r.item[4] = QStringLiteral("2006");
+    r.item[8] = QStringLiteral("EJ");
+}
+
+// TeX letters as the characters they stand for ("{\\'e}", "{\\d h}", "{\\o}",
+// "{\\relax{}X}"), without the braces that hold words and letters together.
+QString texDecoded(QString text)
+{
+    static const QRegularExpression relax(QStringLiteral("\\\\relax(\\{\\}|\\s)"));
+    text.remove(relax);
+    // biblatex's space between the words of a name part; inside a word it would show.
+    static const QRegularExpression delimiter(QStringLiteral("\\\\bibnamedelim[a-z]\\s?"));
+    text.replace(delimiter, QStringLiteral(" "));
+    static const QMap<QString, QString> own = { { "L", "Ł" }, { "l", "ł" }, { "O", "Ø" },
+        { "o", "ø" }, { "AE", "Æ" }, { "ae", "æ" }, { "OE", "Œ" }, { "oe", "œ" }, { "ss", "ß" },
+        { "AA", "Å" }, { "aa", "å" }, { "i", "ı" } };
+    static const QRegularExpression ownForm(
+        QStringLiteral("\\{\\\\(AE|ae|OE|oe|AA|aa|ss|[LlOoi])\\}"));
+    for (auto it = ownForm.globalMatch(QString(text)); it.hasNext();) {
+        const QString found = it.next().captured();
+        text.replace(found, own.value(found.mid(2, found.size() - 3)));
+    }
+    static const QMap<QChar, ushort> marks
+        = { { '`', 0x300 }, { '\'', 0x301 }, { '^', 0x302 }, { '~', 0x303 }, { '=', 0x304 },
+              { '.', 0x307 }, { '"', 0x308 }, { 'u', 0x306 }, { 'r', 0x30A }, { 'H', 0x30B },
+              { 'v', 0x30C }, { 'd', 0x323 }, { 'c', 0x327 }, { 'k', 0x328 }, { 'b', 0x331 } };
+    static const QRegularExpression accent(
+        QStringLiteral("\\\\([`'^~=.\"]|[urHvdckb] )\\{?([A-Za-z])\\}?"));
+    QString out;
+    int done = 0;
+    for (auto it = accent.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += text.mid(done, match.capturedStart() - done);
+        out += match.captured(2) + QChar(marks.value(match.captured(1).at(0)));
+        done = int(match.capturedEnd());
+    }
+    out += text.mid(done);
+    out.remove(QLatin1Char('{')).remove(QLatin1Char('}')).replace(QChar(0xA0), QString());
+    out.replace(QLatin1Char('~'), QLatin1Char(' '));
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+// Each character beyond ASCII of a file declared to LaTeX as a letter of its own, so that
+// pdflatex reads the bytes of every script without fonts for them.
+QByteArray declaredCharacters(const QString& text)
+{
+    QByteArray declarations;
+    QSet<uint> seen;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x80 || seen.contains(c))
+            continue;
+        seen.insert(c);
+        declarations += "\\DeclareUnicodeCharacter{"
+            + QByteArray::number(c, 16).toUpper().rightJustified(4, '0') + "}{x}\n";
+    }
+    return declarations;
+}
+
 bool runTool(const QString& program, const QStringList& arguments, const QString& folder,
     QByteArray* output, bool warningsOk = false)
 {
@@ -249,6 +361,13 @@ private slots:
     void stylesReadLettersBeyondAscii();
     void alphaLabelsKeepWholeCharacters_data();
     void alphaLabelsKeepWholeCharacters();
+    void bibtexReadsTheNamesTable();
+    void bibtexStylesSetTheNamesTable_data();
+    void bibtexStylesSetTheNamesTable();
+    void biberReadsTheNamesTable();
+    void biblatexSetsTheNamesTable();
+    void awkwardNamesSetEverywhere_data();
+    void awkwardNamesSetEverywhere();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -258,6 +377,8 @@ private:
     QString partsExported(int bits);
     // names.bib, exported once.
     bool namesExported();
+    // table.bib, the names table exported once.
+    bool tableExported();
 
     QTemporaryDir folder;
     QString bib;
@@ -745,7 +866,7 @@ void TestOutsideExports::alphaLabelsKeepWholeCharacters()
     QVERIFY2(!decoder.hasError(), bytes.constData());
     for (const QString& label :
         { QStringLiteral("\\bibitem[Mu{\\~n}20]"), QStringLiteral("\\bibitem[Ak{\\c c}20]"),
-            QString::fromUtf8("\\bibitem[{\\relax 山}{\\relax 田}20]"),
+            QString::fromUtf8("\\bibitem[{\\relax{}山}{\\relax{}田}20]"),
             QStringLiteral("\\bibitem[{\\'E}vo20]") })
         QVERIFY2(bbl.contains(label), qPrintable(label + QStringLiteral(": ") + bbl));
     // The two Japanese letters are set as Latin ones: the check is on the bytes, not fonts.
@@ -761,6 +882,290 @@ void TestOutsideExports::alphaLabelsKeepWholeCharacters()
             paper + QStringLiteral(".tex") },
         folder.path(), &log);
     QVERIFY2(!log.contains("Invalid UTF-8 byte sequence"), log.constData());
+    QVERIFY2(set, log.constData());
+}
+
+bool TestOutsideExports::tableExported()
+{
+    return QFile::exists(folder.filePath(QStringLiteral("table.bib")))
+        || !exportFile(
+            QStringLiteral("bibtex"), QStringLiteral("table.bib"), fillNameTableRecord, tableNames)
+                .isEmpty();
+}
+
+// bibtex's reading of the names table: given and family names as stored, initials that
+// are letters, the first letter of each family word, and sort keys of the names' letters
+// (an accent dropped, as purify$ drops it from "{\\'e}"), in the order plain sorts them.
+void TestOutsideExports::bibtexReadsTheNamesTable()
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    QVERIFY(tableExported());
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("table.bst")),
+        "ENTRY { author } {} { key }\n"
+        "FUNCTION {sortify} { purify$ \"l\" change.case$ }\n"
+        "FUNCTION {article}\n"
+        "{ author #1 \"{ff}\" format.name$ write$ newline$\n"
+        "  author #1 \"{vv}\" format.name$ write$ newline$\n"
+        "  author #1 \"{ll}\" format.name$ write$ newline$\n"
+        "  author #1 \"{f.}\" format.name$ write$ newline$\n"
+        "  author #1 \"{vv{ } }{ll{ }}{  ff{ }}\" format.name$ purify$ write$ newline$\n"
+        "}\n"
+        "FUNCTION {presort} { author #1 \"{vv{ } }{ll{ }}{  ff{ }}\" format.name$ sortify\n"
+        "  'sort.key$ := }\n"
+        "FUNCTION {default.type} { article }\n"
+        "READ\n"
+        "ITERATE {presort}\n"
+        "SORT\n"
+        "ITERATE {call.type$}\n"));
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("table.aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{table}\n\\bibdata{table}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { QStringLiteral("table") }, folder.path(), &log), log.constData());
+    const QByteArray bytes = TestSupport::readAll(folder.filePath(QStringLiteral("table.bbl")));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QStringList lines = QString(decoder.decode(bytes)).split(QLatin1Char('\n'));
+    QVERIFY2(!decoder.hasError(), bytes.constData());
+    QCOMPARE(lines.size(), 5 * tableNames + 1);
+    // The order plain sorts in: the letters of the sort keys, bytes beyond ASCII last.
+    for (int i = 0; i < tableNames; ++i) {
+        const TableName& name = nameTable[i];
+        const QStringList parts = lines.mid(5 * i, 5);
+        const QString row
+            = QString::fromUtf8(name.stored) + QStringLiteral(": ") + parts.join(QLatin1Char('|'));
+        QVERIFY2(texDecoded(parts.at(0)) == QString::fromUtf8(name.given), qPrintable(row));
+        QVERIFY2(parts.at(1).isEmpty(), qPrintable(row));
+        QVERIFY2(texDecoded(parts.at(2)) == QString::fromUtf8(name.family), qPrintable(row));
+        QVERIFY2(texDecoded(parts.at(3)) == QString::fromUtf8(name.initial), qPrintable(row));
+        // The purified key: every letter, no command's name.
+        QVERIFY2(parts.at(4) == QString::fromUtf8(name.sortKey), qPrintable(row));
+    }
+}
+
+void TestOutsideExports::bibtexStylesSetTheNamesTable_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char* style : { "plain", "abbrv", "alpha", "unsrt", "ieeetr", "acm", "siam",
+             "apalike", "plainnat", "abbrvnat", "amsplain" })
+        QTest::newRow(style) << QString::fromLatin1(style);
+}
+
+// Every style sets the names table: a .bbl in UTF-8 whose labels and initials end on whole
+// characters, which pdflatex sets without an error.
+void TestOutsideExports::bibtexStylesSetTheNamesTable()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex or pdflatex is not installed");
+    QVERIFY(tableExported());
+    const QString job = QStringLiteral("table-") + style;
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{table}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QByteArray bytes = TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl")));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString bbl = decoder.decode(bytes);
+    QVERIFY2(!decoder.hasError(), bytes.constData());
+    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), tableNames);
+    const QString flat = texDecoded(bbl);
+    for (const TableName& name : nameTable)
+        QVERIFY2(flat.contains(QString::fromUtf8(name.family)),
+            qPrintable(QString::fromUtf8(name.family) + QStringLiteral(": ") + flat));
+    const QString paper = job + QStringLiteral("-paper");
+    const QByteArray document = "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+        + declaredCharacters(bbl)
+        + "\\providecommand{\\natexlab}[1]{#1}\\providecommand{\\url}[1]{#1}\n"
+          "\\begin{document}\nReferences follow.\n\\input{"
+        + job.toUtf8() + ".bbl}\n\\end{document}\n";
+    QVERIFY(TestSupport::writeAll(folder.filePath(paper + QStringLiteral(".tex")), document));
+    const bool set = runTool(pdflatex,
+        { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+            paper + QStringLiteral(".tex") },
+        folder.path(), &log);
+    QVERIFY2(!log.contains("Extra }") && !log.contains("Invalid UTF-8"), log.constData());
+    QVERIFY2(set, log.constData());
+}
+
+// biber's reading of the names table: given and family names as stored, each a whole
+// word (no delimiter inside a name), with no warning.
+void TestOutsideExports::biberReadsTheNamesTable()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    QVERIFY(tableExported());
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--output-format=biblatexml"),
+                     QStringLiteral("--output-file=table.bltxml"), QStringLiteral("table.bib") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("WARN"), log.constData());
+    QXmlStreamReader xml(TestSupport::readAll(folder.filePath(QStringLiteral("table.bltxml"))));
+    QStringList names;
+    QMap<QString, QStringList> parts;
+    QStringList types;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+            parts.clear();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("namepart")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            types << (type.isEmpty() && !types.isEmpty() ? types.last() : type);
+        } else if (xml.isCharacters() && !types.isEmpty() && !xml.isWhitespace()) {
+            parts[types.last()] << xml.text().toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("namepart")) {
+            types.removeLast();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("name")) {
+            names << texDecoded(parts.value(QStringLiteral("given")).join(QLatin1Char(' ')))
+                    + QLatin1Char('|')
+                    + texDecoded((parts.value(QStringLiteral("prefix"))
+                        + parts.value(QStringLiteral("family")))
+                                     .join(QLatin1Char(' ')));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QStringList expected;
+    for (int k = 1; k <= tableNames; ++k) {
+        const TableName& name = nameTable[(tableNames - k) % tableNames];
+        expected << QString::fromUtf8(name.given) + QLatin1Char('|')
+                + QString::fromUtf8(name.family);
+    }
+    QCOMPARE(names, expected);
+}
+
+// biblatex with biber sets the names table: initials that are the names' first letters,
+// "al-Radwan", "al-Rahim" and "al-Raḥmān" sorted by their letters, and pdflatex without an
+// error (no "Extra }").
+void TestOutsideExports::biblatexSetsTheNamesTable()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (biber.isEmpty() || pdflatex.isEmpty())
+        QSKIP("biber or pdflatex is not installed");
+    QVERIFY(tableExported());
+    const QString bibText
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("table.bib"))));
+    // biber writes letters it reads from TeX accents as characters ("Ḥ"): those are
+    // declared too, as the file's own.
+    const auto document = [](const QString& text) {
+        return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+               "\\usepackage[utf8]{inputenc}\n"
+            + declaredCharacters(text)
+            + "\\usepackage[backend=biber,style=alphabetic,giveninits=true]{biblatex}\n"
+              "\\addbibresource{table.bib}\n\\begin{document}\n\\nocite{*}\n"
+              "\\printbibliography\n\\end{document}\n";
+    };
+    QVERIFY(
+        TestSupport::writeAll(folder.filePath(QStringLiteral("biblatex.tex")), document(bibText)));
+    const QStringList latex = { QStringLiteral("-interaction=nonstopmode"),
+        QStringLiteral("-halt-on-error"), QStringLiteral("biblatex.tex") };
+    QByteArray log;
+    if (!runTool(pdflatex, latex, folder.path(), &log) && log.contains("biblatex.sty' not found"))
+        QSKIP("biblatex is not installed");
+    QVERIFY2(runTool(biber, { QStringLiteral("biblatex") }, folder.path(), &log), log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("WARN"), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("biblatex.bbl"))));
+    static const QRegularExpression initials(QStringLiteral("giveni=\\{(.*)\\}\\}\\}%"));
+    static const QRegularExpression families(QStringLiteral("\\n\\s*family=\\{(.*)\\},\\n"));
+    QStringList given;
+    for (auto it = initials.globalMatch(bbl); it.hasNext();)
+        given << it.next()
+                     .captured(1)
+                     .remove(QStringLiteral("\\bibinitperiod"))
+                     .append(QLatin1Char('.'));
+    QStringList familyOrder;
+    for (auto it = families.globalMatch(bbl); it.hasNext();)
+        familyOrder << texDecoded(it.next().captured(1));
+    QCOMPARE(familyOrder.size(), tableNames);
+    QCOMPARE(given.size(), tableNames);
+    for (int i = 0; i < tableNames; ++i) {
+        const int at = int(familyOrder.indexOf(QString::fromUtf8(nameTable[i].family)));
+        QVERIFY2(at >= 0, qPrintable(familyOrder.join(QLatin1Char(','))));
+        QCOMPARE(given.at(at), QString::fromUtf8(nameTable[i].initial));
+    }
+    // The sort keys are the names' letters: Radwan, Rahim, Raḥmān.
+    QVERIFY2(familyOrder.indexOf(QStringLiteral("al-Radwan"))
+                < familyOrder.indexOf(QStringLiteral("al-Rahim"))
+            && familyOrder.indexOf(QStringLiteral("al-Rahim"))
+                < familyOrder.indexOf(QString::fromUtf8("al-Raḥmān")),
+        qPrintable(familyOrder.join(QLatin1Char(','))));
+    QVERIFY(TestSupport::writeAll(
+        folder.filePath(QStringLiteral("biblatex.tex")), document(bibText + bbl)));
+    const bool set = runTool(pdflatex, latex, folder.path(), &log);
+    QVERIFY2(!log.contains("Extra }"), log.constData());
+    QVERIFY2(set, log.constData());
+}
+
+void TestOutsideExports::awkwardNamesSetEverywhere_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char* style : { "plain", "alpha", "abbrv", "biblatex" })
+        QTest::newRow(style) << QString::fromLatin1(style);
+}
+
+// Names made of marks, letters beyond the first plane, braces and backslashes: every
+// reader takes them, with balanced braces and whole characters, and pdflatex sets them.
+void TestOutsideExports::awkwardNamesSetEverywhere()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || biber.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex, biber or pdflatex is not installed");
+    const QString bibFile = QStringLiteral("awkward.bib");
+    if (!QFile::exists(folder.filePath(bibFile)))
+        QVERIFY(!exportFile(QStringLiteral("bibtex"), bibFile, fillAwkwardRecord, awkwardRecords)
+                     .isEmpty());
+    const QString bibText = QString::fromUtf8(TestSupport::readAll(folder.filePath(bibFile)));
+    const QString job = QStringLiteral("awkward-") + style;
+    const QStringList latex = { QStringLiteral("-interaction=nonstopmode"),
+        QStringLiteral("-halt-on-error"), job + QStringLiteral(".tex") };
+    QByteArray log;
+    QString bbl;
+    if (style == QLatin1String("biblatex")) {
+        const auto document = [](const QString& text) {
+            return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                   "\\usepackage[utf8]{inputenc}\n"
+                + declaredCharacters(text)
+                + "\\usepackage[backend=biber,style=alphabetic,giveninits=true]{biblatex}\n"
+                  "\\addbibresource{awkward.bib}\n\\begin{document}\n\\nocite{*}\n"
+                  "\\printbibliography\n\\end{document}\n";
+        };
+        QVERIFY(TestSupport::writeAll(
+            folder.filePath(job + QStringLiteral(".tex")), document(bibText)));
+        if (!runTool(pdflatex, latex, folder.path(), &log)
+            && log.contains("biblatex.sty' not found"))
+            QSKIP("biblatex is not installed");
+        QVERIFY2(runTool(biber, { job }, folder.path(), &log), log.constData());
+        QVERIFY2(!log.contains("ERROR"), log.constData());
+        bbl = QString::fromUtf8(
+            TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))));
+        QVERIFY(TestSupport::writeAll(
+            folder.filePath(job + QStringLiteral(".tex")), document(bibText + bbl)));
+    } else {
+        QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+            "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{awkward}\n"));
+        QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+        const QByteArray bytes
+            = TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl")));
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        bbl = decoder.decode(bytes);
+        QVERIFY2(!decoder.hasError(), bytes.constData());
+        QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), awkwardRecords);
+        QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".tex")),
+            "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n" + declaredCharacters(bbl)
+                + "\\begin{document}\nReferences follow.\n\\input{" + job.toUtf8()
+                + ".bbl}\n\\end{document}\n"));
+    }
+    const bool set = runTool(pdflatex, latex, folder.path(), &log);
+    QVERIFY2(!log.contains("Extra }") && !log.contains("Invalid UTF-8"), log.constData());
     QVERIFY2(set, log.constData());
 }
 

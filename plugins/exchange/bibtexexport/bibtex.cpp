@@ -305,13 +305,73 @@ bool namesNoJournal(const QString& text)
     return true;
 }
 
-// Braces that keep a word whole and its letters as they are. A group that begins with a
-// backslash would count as one accented letter: such a word gets two pairs.
+// The end of the brace group that opens at text[at], or the text's length.
+int groupEnd(QStringView text, int at)
+{
+    int depth = 0;
+    for (int i = at; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('{'))
+            ++depth;
+        else if (text.at(i) == QLatin1Char('}') && --depth == 0)
+            return i + 1;
+    }
+    return int(text.size());
+}
+
+// A character's one-letter group ("{\\'e}", "{\\relax{}X}"): bibtex counts it as one letter
+// and, at the top of a field, purify drops its command, so it sorts as its letter.
+bool isLetterGroup(QStringView text, int at)
+{
+    return at + 1 < text.size() && text.at(at) == QLatin1Char('{')
+        && text.at(at + 1) == QLatin1Char('\\');
+}
+
+// A character's letter group taken back to the character, for text inside braces, where
+// purify would keep the command's name: "{\\relax{}X}" becomes "X".
+QString withoutRelax(const QString& text)
+{
+    static const QRegularExpression relax(QStringLiteral("\\{\\\\relax\\{\\}([^{}]*)\\}"));
+    return QString(text).replace(relax, QStringLiteral("\\1"));
+}
+
+// Braces that keep a word or a name whole, one word for bibtex, and its letters as they
+// are, with each letter group outside them at the top of the field: "{Soci}{\\'e}{t}{\\'e}".
 QString braced(const QString& text)
 {
-    if (text.startsWith(QLatin1Char('\\')))
-        return QStringLiteral("{{") + text + QStringLiteral("}}");
-    return QLatin1Char('{') + text + QLatin1Char('}');
+    QString out;
+    QString run;
+    const auto flush = [&out, &run] {
+        if (!run.isEmpty())
+            out += QLatin1Char('{') + run + QLatin1Char('}');
+        run.clear();
+    };
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        if (isLetterGroup(text, i)) {
+            const int end = groupEnd(text, i);
+            flush();
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+        } else if (text.at(i) == QLatin1Char('{')) {
+            const int end = groupEnd(text, i);
+            run += QStringView(text).mid(i, end - i);
+            i = end;
+        } else {
+            run += text.at(i++);
+        }
+    }
+    flush();
+    return out.isEmpty() ? QStringLiteral("{}") : out;
+}
+
+// Braces round a piece of a name that bibtex would read as a particle ("{al}"): the piece
+// stays one group, so its first letter, even a letter group, cannot decide its case.
+QString bracedWhole(const QString& text)
+{
+    const QString inner = text.size() > 1 && isLetterGroup(text, 0)
+        ? text.left(groupEnd(text, 0)) + withoutRelax(text.mid(groupEnd(text, 0)))
+        : withoutRelax(text);
+    return QLatin1Char('{') + inner + QLatin1Char('}');
 }
 
 // The case bibtex gives a group that begins with a command at the top ("{\\'A}", "{\\L}",
@@ -413,6 +473,15 @@ QString protectWords(const QString& text, WordKind kind)
             out += QLatin1Char('{') + word.toString() + QLatin1Char('}');
             continue;
         }
+        // A word of hyphens and marks only would be separators to bibtex, and leave an
+        // empty part.
+        bool anyLetter = false;
+        for (const QChar c : word)
+            anyLetter = anyLetter || c.isLetterOrNumber() || c.unicode() >= 0x80;
+        if (!anyLetter && word.contains(QLatin1Char('-'))) {
+            out += bracedWhole(word.toString());
+            continue;
+        }
         if (kind == AndWords || word.startsWith(QLatin1Char('{'))) {
             out += word;
             continue;
@@ -426,13 +495,28 @@ QString protectWords(const QString& text, WordKind kind)
                 lower = lower && !c.isLetterOrNumber();
             for (const QStringView piece : pieces)
                 lower = lower || readsLowerCase(piece);
-            out += lower && !particle ? braced(word.toString()) : word.toString();
+            if (!lower || particle) {
+                out += word;
+                continue;
+            }
+            // Only the pieces that read as lower case go in braces ("{al}-Ra{\\d h}m{\\=a}n"),
+            // so that the letter groups of the others stay at the top of the field.
+            for (int k = 0; k < pieces.size(); ++k) {
+                if (k > 0)
+                    out += QLatin1Char('-');
+                bool letters = false;
+                for (const QChar c : pieces.at(k))
+                    letters = letters || c.isLetterOrNumber();
+                out += readsLowerCase(pieces.at(k)) || !letters
+                    ? bracedWhole(pieces.at(k).toString())
+                    : pieces.at(k).toString();
+            }
             continue;
         }
         for (int k = 0; k < pieces.size(); ++k) {
             if (k > 0)
                 out += QLatin1Char('-');
-            out += readsLowerCase(pieces.at(k)) ? braced(pieces.at(k).toString())
+            out += readsLowerCase(pieces.at(k)) ? bracedWhole(pieces.at(k).toString())
                                                 : pieces.at(k).toString();
         }
     }
@@ -470,14 +554,6 @@ bool isOneFamilyFirstName(const QString& item, const QStringList& parts)
     return both == letters(family) + QLatin1Char('|') + letters(given);
 }
 
-// The one-letter TeX form of a character beyond ASCII: its TeX letter, else the character
-// behind \relax.
-QString texLetter(const QString& character)
-{
-    const QString letter = texLetterOf(character);
-    return letter.isEmpty() ? QStringLiteral("{\\relax ") + character + QLatin1Char('}') : letter;
-}
-
 bool isMark(char32_t c)
 {
     const QChar::Category category = QChar::category(c);
@@ -485,44 +561,163 @@ bool isMark(char32_t c)
         || category == QChar::Mark_Enclosing;
 }
 
-// bibtex takes initials, alpha labels ("Mu" and the next byte of "Muñoz") and the case of
-// a name part by bytes: every character beyond ASCII, wherever it stands, goes in its
-// one-letter TeX form, so that no prefix bibtex takes ends inside a character. Text that
-// is no valid UTF-16 (a lone surrogate) is left as it is.
-QString texLetters(const QString& name)
+// A character biber keeps with the one after it when it takes an initial ("ʻ" of
+// "ʻOhana", an accent or a lone mark).
+bool isDiacritic(char32_t c)
 {
-    QString out;
-    out.reserve(name.size() + 8);
+    const QChar::Category category = QChar::category(c);
+    return isMark(c) || category == QChar::Symbol_Modifier
+        || (category == QChar::Letter_Modifier && c >= 0x02B0 && c <= 0x02FF);
+}
+
+// Where a word of a name ends for bibtex: at blanks, hyphens, ties and commas.
+bool endsWord(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('~') || c == QLatin1Char(',');
+}
+
+// The characters of a name split into units: a code point with the marks that follow it,
+// a lone surrogate on its own.
+QStringList characterUnits(const QString& name)
+{
+    QStringList units;
     const int n = int(name.size());
-    // The code point at i and the number of units it takes.
-    const auto pointAt = [&name, n](int i, int* units) -> char32_t {
+    const auto pointAt = [&name, n](int i, int* length) -> char32_t {
         const QChar c = name.at(i);
         if (c.isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
-            *units = 2;
+            *length = 2;
             return QChar::surrogateToUcs4(c, name.at(i + 1));
         }
-        *units = 1;
+        *length = 1;
         return c.unicode();
     };
     for (int i = 0; i < n;) {
-        int units = 1;
-        const char32_t c = pointAt(i, &units);
-        if (QChar::isSurrogate(c)) {
-            out += name.at(i++);
-            continue;
-        }
-        int end = i + units;
-        for (int more = 1; end < n;) {
-            const char32_t next = pointAt(end, &more);
-            if (!isMark(next))
+        int length = 1;
+        const char32_t c = pointAt(i, &length);
+        int end = i + length;
+        while (!QChar::isSurrogate(c) && c >= 0x80 && end < n) {
+            int more = 1;
+            if (!isMark(pointAt(end, &more)))
                 break;
             end += more;
         }
-        if (c < 0x80 && end == i + units)
-            out += name.at(i);
-        else
-            out += texLetter(name.mid(i, end - i));
+        // An ASCII letter with marks is one unit too ("n" and a diaeresis).
+        while (c < 0x80 && QChar(c).isLetter() && end < n && name.at(end).unicode() >= 0x300) {
+            int more = 1;
+            if (!isMark(pointAt(end, &more)))
+                break;
+            end += more;
+        }
+        units << name.mid(i, end - i);
         i = end;
+    }
+    return units;
+}
+
+// The letters of a name (TeX text) as both BibTeX readers take them whole. bibtex takes
+// initials, alpha labels ("Mu" and the next byte of "Muñoz") and a part's case by bytes,
+// from the first characters of each word: a character beyond ASCII goes in its TeX letter
+// where TeX has one ("{\\'E}", "{\\d h}"), which both readers read as the letter; one
+// without goes, among the first three of its word, in a group bibtex counts as one letter
+// and biber reads as the letter ("{\\relax{}Д}"), and elsewhere as it is (UTF-8), which
+// both read. A word that begins with a mark or modifier ("ʻOhana") has it in one group
+// with the letter after it, as biber takes its initial; one that is nothing else is followed
+// by a zero-width space, which biber takes in its place. Text that is no valid UTF-16 (a lone
+// surrogate) is left as it is.
+QString texLetters(const QString& name)
+{
+    const QStringList units = characterUnits(name);
+    QString out;
+    out.reserve(name.size() + 16);
+    int inWord = 0;
+    int depth = 0;
+    for (int k = 0; k < units.size(); ++k) {
+        const QString& unit = units.at(k);
+        const QChar first = unit.at(0);
+        if (unit.size() == 1 && first.unicode() < 0x80) {
+            if (first == QLatin1Char('{'))
+                ++depth;
+            else if (first == QLatin1Char('}'))
+                depth = qMax(0, depth - 1);
+            out += first;
+            inWord = depth == 0 && endsWord(first) ? 0 : inWord + 1;
+            continue;
+        }
+        if (unit.size() == 1 && first.isSurrogate()) {
+            out += unit;
+            ++inWord;
+            continue;
+        }
+        const QString letter = texLetterOf(unit);
+        if (!letter.isEmpty()) {
+            out += letter;
+        } else if (inWord >= 3) {
+            out += unit;
+        } else {
+            QString inner = unit;
+            if (inWord == 0 && isDiacritic(unit.toUcs4().value(0))) {
+                const QString next = units.value(k + 1);
+                const bool joins = !next.isEmpty()
+                    && !(next.size() == 1 && next.at(0).unicode() < 0x80
+                        && !next.at(0).isLetterOrNumber())
+                    && !(next.size() == 1 && next.at(0).isSurrogate());
+                if (joins) {
+                    inner += next;
+                    ++k;
+                    ++inWord;
+                } else {
+                    inner += QChar(0x200B);
+                }
+            }
+            out += QStringLiteral("{\\relax{}") + inner + QLatin1Char('}');
+        }
+        ++inWord;
+    }
+    return out;
+}
+
+// Whether TeX text holds a blank between words, not one inside a letter group ("{\\d h}").
+bool hasBlank(const QString& text)
+{
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}'))
+            depth = qMax(0, depth - 1);
+        else if (depth == 0 && c == QLatin1Char(' '))
+            return true;
+    }
+    return false;
+}
+
+// A text command of escaped name text ("\\textbraceright{}") as a group of its own
+// ("{\\textbraceright}"), which bibtex's purify drops whole, as it drops "}" itself. The
+// commands that begin a word stay as they are: biber, taking an initial, drops a command
+// but not the braces round it, and would take a "}" for the initial.
+QString commandGroups(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    static const QRegularExpression command(QStringLiteral("\\\\text[a-z]+\\{\\}"));
+    QString out;
+    bool lettered = false;
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QRegularExpressionMatch match = command.match(text, i,
+            QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (match.hasMatch()) {
+            out += lettered ? QLatin1Char('{') + match.captured().chopped(2) + QLatin1Char('}')
+                            : match.captured();
+            i = int(match.capturedEnd());
+            continue;
+        }
+        const QChar c = text.at(i++);
+        if (endsWord(c))
+            lettered = false;
+        else if (c.isLetterOrNumber() || c.unicode() >= 0x80)
+            lettered = true;
+        out += c;
     }
     return out;
 }
@@ -857,7 +1052,13 @@ int BibTeX::familyLength(const QStringList& words)
     // Berg Anna"). Particles and one word ("van Gogh") are a family name without a given
     // name: a comma would make the particle the family name.
     const int n = int(words.size());
-    auto lower = [&words](int i) { return words.at(i).at(0).isLower(); };
+    // A particle is in lower case throughout: "al-Radwan" and "d'Alembert" are family names.
+    auto lower = [&words](int i) {
+        bool capital = false;
+        for (const QChar c : words.at(i))
+            capital = capital || c.isUpper();
+        return words.at(i).at(0).isLower() && !capital;
+    };
     family = 0;
     do {
         while (family < n - 1 && lower(family))
@@ -964,7 +1165,7 @@ QString BibTeX::names(const QString& storedList, const QString& separator, bool 
         if (whole.isEmpty() && holdsAnd(person))
             whole = part.trimmed();
         if (!whole.isEmpty()) {
-            out << texLetters(braced(value(whole, 0, false)));
+            out << braced(texLetters(commandGroups(value(whole, 0, false))));
             continue;
         }
         const QString name = personName(person, suffix, alphabetical);
@@ -985,7 +1186,7 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     const QString reformed = alphabetical || part.count(QLatin1Char(',')) != 1
         ? setName(part, true, alphabetical ? (exchanged ? optionBits : optionBits & ~2) : 0)
         : part;
-    QString name = texLetters(value(reformed, 0, false));
+    QString name = texLetters(commandGroups(value(reformed, 0, false)));
     // An empty family or given part would leave a name such as ", Jane", which BibTeX
     // readers take apart wrongly (biber crashes on it).
     QStringList pieces = name.split(QLatin1Char(','));
@@ -1013,20 +1214,23 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
         // Given names first: a family name of several words that begins with no particle
         // ("A Di Stefano") goes in braces, or its last word alone would be read as the
         // family name. Any lower-case word among the given names would begin the particles.
-        const QString family = texLetters(value(familyOf(part), 0, false));
-        if (!name.contains(QLatin1Char(' ')))
+        const QString family = texLetters(commandGroups(value(familyOf(part), 0, false)));
+        if (!hasBlank(name))
             return braced(name);
         if (family.isEmpty() || !name.endsWith(QLatin1Char(' ') + family))
             return protectWords(name, GivenWords);
         const QString given = protectWords(name.left(name.size() - family.size()), GivenWords);
-        if (family.contains(QLatin1Char(' ')) && !family.at(0).isLower())
+        // Without a comma bibtex takes the last word alone for the family name: one of
+        // several words, or with a piece in lower case ("al-Khatib"), is kept one word.
+        const QString protectedFamily = protectWords(family, FamilyWords);
+        if (hasBlank(family) ? !family.at(0).isLower() : protectedFamily != family)
             return given + braced(family);
-        return given + protectWords(family, FamilyWords);
+        return given + protectedFamily;
     }
     // A family name of several words without a given name ("Van der Berg") would be read
     // as given name and family name; only particles in lower case before it ("van Gogh")
     // are read right.
-    if (!name.contains(QLatin1Char(' ')) || !name.at(0).isLower())
+    if (!hasBlank(name) || !name.at(0).isLower())
         return braced(name);
     return protectWords(name, FamilyWords);
 }

@@ -737,8 +737,9 @@ void TestExportCommand::eightBitExportWarns_data()
     QTest::newRow("list, ISO 8859-1, OK") << 0 << 0 << int(CodeAscii) << int(QMessageBox::Ok)
                                           << "1 of the 2 records hold 2 characters that the "
                                              "character code ASCII cannot hold";
-    QTest::newRow("HTML list, ISO 8859-1, No") << 0 << 2 << int(CodeAscii) << int(QMessageBox::No)
-                                               << "1 of the 2 records hold 2 characters";
+    // HTML names each character the code lacks by a numeric reference: nothing is lost.
+    QTest::newRow("HTML list, ISO 8859-1: references, nothing asked")
+        << 0 << 2 << int(CodeAscii) << int(QMessageBox::No) << QString();
     QTest::newRow("plug-in, ISO 8859-1, No") << 2 << 0 << int(CodeAscii) << int(QMessageBox::No)
                                              << "1 of the 2 records hold 2 characters";
     // Shift-JIS holds the title but not the Latin-1 letter of the authors.
