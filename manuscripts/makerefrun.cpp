@@ -83,6 +83,10 @@ QString placeName(const QString& place)
 
 QString leftMarkText(const QString& markText, const QString& place)
 {
+    if (place == QLatin1String("unread"))
+        return tr("The citation mark %1 could not be read whole: a bracket or sign inside it "
+                  "stops it. It was left as written.")
+            .replace(QLatin1String("%1"), markText);
     if (place == QLatin1String("end"))
         return tr("The citation mark %1 after \\end{document} was left as written: TeX reads "
                   "nothing there.")

@@ -100,9 +100,14 @@ bool hiddenElement(const QString& text, int pos, int length)
 // (LibreOffice's "sdfootnoteanc", "sdendnoteanc"): its number is no text of a mark.
 bool noteAnchor(const QString& text, int pos, int length)
 {
-    const QStringView tag = QStringView(text).mid(pos, length);
-    return tag.contains(QLatin1String("sdfootnoteanc"), Qt::CaseInsensitive)
-        || tag.contains(QLatin1String("sdendnoteanc"), Qt::CaseInsensitive);
+    // Word writes "mso-footnote-id" and links "#_ftn1", "#_edn1" (back: "#_ftnref1").
+    const QStringView tag = QStringView(text).mid(pos, qMin(length, TextParse::tagLength(text, pos)));
+    for (const char* sign : { "sdfootnoteanc", "sdendnoteanc", "mso-footnote-id", "mso-endnote-id",
+             "MsoFootnoteReference", "MsoEndnoteReference", "#_ftn", "#_edn" }) {
+        if (tag.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -514,6 +519,10 @@ int TextParse::setCharacter(QChar ch, int pos, int end)
                 states.append(FileName);
                 return 0;
             }
+            // A bracket inside the mark's comment leaves the mark unread: it stays as
+            // written, and is named.
+            if (current.markText.size() > 1 && !storyScan)
+                left.append({ current.markText + ch, QStringLiteral("unread") });
             toOutside();
             recposClear();
             return -1;

@@ -47,6 +47,14 @@ private slots:
     void copyIsExact();
 };
 
+// Word's HTML of a footnote anchor inside a bracketed mark.
+const QString wordNote = QStringLiteral(
+    "<p class=MsoNormal>See [#5 Jones<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" "
+    "name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span "
+    "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+    "class=MsoFootnoteReference><span style='font-size:12.0pt;line-height:107%;font-family:"
+    "\"Calibri\",sans-serif'>[1]</span></span><![endif]></span></span></a>] and #6.</p>");
+
 void tst_TextParse::marks_data()
 {
     QTest::addColumn<QString>("text");
@@ -65,7 +73,10 @@ void tst_TextParse::marks_data()
     row("inside a word", "page#12 ", "4-6/0/0/12/#12 ");
     row("bracket with comment", "[#12 Smith, 2001]", "0-16/0/0/12/[#12 Smith, 2001]");
     row("bare bracket", "[#12]", "0-4/0/0/12/[#12]");
-    row("bracket in comment", "[#12 see [x]", "");
+    // A bracket inside a mark's comment leaves the mark unread: it is named.
+    row("bracket in comment", "[#12 see [x]", "", "", "", false, "unread:[#12 see [x");
+    row("bracket in comment, cites after it", "[#12 see [x] #3\n#4",
+        "13-14/0/0/3/#3|16-17/0/0/4/#4", "", "", false, "unread:[#12 see [x");
     row("file names", "[<other>#5 Text] [<OTHER>#6]",
         "0-15/0/1/5/[<other>#5 Text]|17-27/1/1/6/[<OTHER>#6]", "other");
     row("blank after file name", "[<other> #5]", "0-11/0/1/0/[<other> #5]", "other");
@@ -184,6 +195,13 @@ void tst_TextParse::marks_data()
     row("footnote anchor in a bracket",
         "[#5 Jones<a class=\"sdfootnoteanc\" href=\"#s\"><sup>1</sup></a>, 2001] x",
         "0-66/0/0/5/[#5 Jones, 2001]", "", "", true);
+    // So is Word's: its "[1]" is no bracket of the mark.
+    row("Word footnote anchor in a bracket", wordNote, "23-365/0/0/5/[#5 Jones]|371-372/0/0/6/#6.",
+        "", "", true);
+    row("Word endnote anchor and its back link",
+        "<p>[#7 Lee<a style='mso-endnote-id:edn1' href=\"#_edn1\">[i]</a>] #8\n#9</p><p><a "
+        "href=\"#_ednref1\">[i]</a> See [#10].</p>",
+        "3-62/0/0/7/[#7 Lee]|64-65/1/0/8/#8 |67-68/2/0/9/#9|108-112/0/0/10/[#10]", "", "", true);
 }
 
 void tst_TextParse::marks()
