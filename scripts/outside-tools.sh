@@ -4,7 +4,7 @@
 # (CTest label "outside"). Not part of CI.
 set -e
 cd "$(dirname "$0")/.."
-packages="libreoffice-writer-nogui libreoffice-calc-nogui texlive-latex-base texlive-bibtex-extra biber"
+packages="libreoffice-writer-nogui libreoffice-calc-nogui texlive-latex-base texlive-latex-recommended texlive-bibtex-extra biber"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -244,6 +244,65 @@ inline QStringList texHiddenNotCited()
                        "written: TeX reads nothing there.") };
 }
 
+// A TeX construct that hides text or only looks as if it did, with a cite command after it
+// on its line and one on the next line.
+struct TeXConstruct {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    // The list entries the result holds.
+    int items;
+    // The one command left as written, and the place the run names for it; "" for none.
+    const char* leftMark = "";
+    const char* leftPlace = "";
+};
+
+inline QVector<TeXConstruct> texConstructs()
+{
+    return {
+        { "lstinline with a delimiter", "",
+            "Code \\lstinline|printf(\"%d\\n\", n)|~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.",
+            2 },
+        { "lstinline with braces", "",
+            "Code \\lstinline{x = 5 % 3}~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "Verb", "", "Half \\Verb|50%|~\\cite{Papers: 3} of it.\nSee~\\cite{Papers: 4}.", 2 },
+        { "short verb", "\\DefineShortVerb{\\+}",
+            "Code +printf(\"%d\")+~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "short inline of listings", "\\lstMakeShortInline[columns=fixed]!",
+            "Code !a%b!~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "document end in lstinline", "",
+            "Write \\lstinline|\\end{document}|~\\cite{Papers: 3} last.\nSee~\\cite{Papers: 4}.", 2 },
+        { "cite command shown in lstinline", "",
+            "Write \\lstinline|~\\cite{Papers: 16}|~\\cite{Papers: 3} so.\nSee~\\cite{Papers: 4}.", 2,
+            "~\\cite{Papers: 16}", "verbatim passage" },
+        { "else of iftrue", "",
+            "\\iftrue New wording~\\cite{Papers: 3} \\else Old wording~\\cite{Papers: 16} \\fi "
+            "after~\\cite{Papers: 4}.\nSee~\\cite{Papers: 6}.",
+            3, "~\\cite{Papers: 16}", "part switched off by \\else of \\iftrue" },
+        { "iftoggle in a switched-off part", "\\newtoggle{long}",
+            "\\iffalse \\iftoggle{long}{a}{b} Draft~\\cite{Papers: 16}\\fi Shown~\\cite{Papers: "
+            "3}.\nSee~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "part switched off by \\iffalse" },
+        { "switch let to iffalse", "\\let\\ifanswers\\iffalse",
+            "Asked~\\cite{Papers: 3}.\n\\ifanswers Answer~\\cite{Papers: 16}.\\fi "
+            "Shown~\\cite{Papers: 4}.\nSee~\\cite{Papers: 6}.",
+            3, "~\\cite{Papers: 16}", "part switched off by \\ifanswers" },
+        { "conditionals in definitions",
+            "\\newcommand{\\both}[1]{\\iftrue #1\\else x\\fi}\n\\newenvironment{answer}{\\iffalse}"
+            "{\\fi}\n\\def\\hide{\\iffalse}",
+            "\\both{A}~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
+        { "document end in a definition", "\\newcommand{\\finish}{\\end{document}}",
+            "Text~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
+    };
+}
+
+inline QByteArray texConstructDocument(const TeXConstruct& construct)
+{
+    return QByteArray("\\documentclass{article}\n\\usepackage{listings}\n\\usepackage{fancyvrb}\n"
+                      "\\usepackage{etoolbox}\n")
+        + construct.preamble + "\n\\begin{document}\n" + construct.body + "\n\\end{document}\n";
+}
+
 // A small manuscript in the shape a word processor writes, and its result up to the list.
 struct SmallManuscript {
     const char* name;
