@@ -620,6 +620,34 @@ inline QVector<SmallManuscript> smallManuscripts()
             "{\\loch\\f1 [1, 2]}.\\par",
             QString(),
             QStringLiteral("See [1] and [1, 2].|References|Other 1 plain|Paper 2 plain") },
+        { "Word HTML footnote anchor inside a bracket", html,
+            "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head>\n<body lang=EN-GB><div class=WordSection1><p class=MsoNormal>See [#5 Jones<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if !supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span></a>] and #6.</p></div>\n<div style='mso-element:footnote-list'><![if !supportFootnotes]><br clear=all><hr align=left size=1 width=\"33%\"><![endif]><div style='mso-element:footnote' id=ftn1><p class=MsoFootnoteText><a style='mso-footnote-id:ftn1' href=\"#_ftnref1\" name=\"_ftn1\" title=\"\"><span class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if !supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A note.</p></div></div>\n</body></html>\n",
+            "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head>\n<body lang=EN-GB><div class=WordSection1><p class=MsoNormal>See [1]<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if !supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> and [2].</p></div>\n<div style='mso-element:footnote-list'><![if !supportFootnotes]><br clear=all><hr align=left size=1 width=\"33%\"><![endif]><div style='mso-element:footnote' id=ftn1><p class=MsoFootnoteText><a style='mso-footnote-id:ftn1' href=\"#_ftnref1\" name=\"_ftn1\" title=\"\"><span class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if !supportFootnotes]><span class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A note.</p></div></div>\n</body></html>\n",
+            QString(), QStringLiteral("and [2].|References|Paper 5 caf|Paper 6 plain") },
+        { "HTML hidden by its sheet, the hidden attribute and an implied end", html,
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>.note{display:none} "
+            "#old{display:none}</style></head>\n<body><p>Shown #1.</p>\n<p class=\"note\">Note "
+            "#2.</p>\n<div id=\"old\"><p>Old #3.</p></div>\n<p hidden>Hidden #4.</p>\n<p "
+            "style=\"display: none\">Implied #5.\n<p>Shown #6 x<br>#7</p>\n</body></html>\n",
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>.note{display:none} "
+            "#old{display:none}</style></head>\n<body><p>Shown [1].</p>\n<p class=\"note\">Note "
+            "#2.</p>\n<div id=\"old\"><p>Old #3.</p></div>\n<p hidden>Hidden #4.</p>\n<p "
+            "style=\"display: none\">Implied #5.\n<p>Shown [2] x<br>[3]</p>\n</body></html>\n",
+            QString(),
+            QStringLiteral("Shown [1].|Shown [2] x|[3]|References|Paper 1 plain|Paper 6 plain"
+                           "|Paper 7 plain"),
+            "The citation mark #2. in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #3. in a passage of hidden text was left as written: "
+            "marks there are not cited.|The citation mark #4. in a passage of hidden text was left "
+            "as written: marks there are not cited.|The citation mark #5. in a passage of hidden "
+            "text was left as written: marks there are not cited." },
+        { "bracket inside a mark's comment", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 Jones [1] here] and #6.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 Jones [1] here] and {\\loch\\f0 "
+                   "[1]}.}\n\\par "),
+            QString(), QStringLiteral("See [#5 Jones [1] here] and [1].|References|Paper 6 plain"),
+            "The citation mark [#5 Jones [1 could not be read whole: a bracket or sign inside it "
+            "stops it. It was left as written." },
     };
 }
 
