@@ -82,7 +82,8 @@ int MakeRefRun::setListInsertOffset()
         listNotes.clear();
         listAtEnd = false;
         if (!parts.isEmpty() && parts.last().unclosed)
-            listNotes << openPartText(parts.last().place, lineOf(manuscriptText, parts.last().start));
+            listNotes << openPartText(
+                parts.last().place, lineOf(manuscriptText, parts.last().start));
         if (!parts.isEmpty() && parts.last().place == QLatin1String("end"))
             return parts.last().start;
         listAtEnd = true;

@@ -48,12 +48,11 @@ bool isLetter(QChar c)
 // "if" (\iftoggle, \ifthenelse, \ifstrequal) takes arguments and opens nothing.
 bool primitiveConditional(const QString& name)
 {
-    static const QSet<QString> names { "if", "ifcat", "ifx", "ifnum", "ifdim", "ifodd",
-        "ifvmode", "ifhmode", "ifmmode", "ifinner", "ifvoid", "ifhbox", "ifvbox", "ifeof",
-        "iftrue", "iffalse", "ifcase", "ifdefined", "ifcsname", "iffontchar", "ifincsname",
-        "ifpdfprimitive", "ifpdfabsnum", "ifpdfabsdim", "ifabsnum", "ifabsdim", "ifprimitive",
-        "ifpdf", "ifxetex", "ifluatex", "ifvtex", "ifpdftex", "ifPDFTeX", "ifXeTeX", "ifLuaTeX",
-        "ifetex", "ifeTeX" };
+    static const QSet<QString> names { "if", "ifcat", "ifx", "ifnum", "ifdim", "ifodd", "ifvmode",
+        "ifhmode", "ifmmode", "ifinner", "ifvoid", "ifhbox", "ifvbox", "ifeof", "iftrue", "iffalse",
+        "ifcase", "ifdefined", "ifcsname", "iffontchar", "ifincsname", "ifpdfprimitive",
+        "ifpdfabsnum", "ifpdfabsdim", "ifabsnum", "ifabsdim", "ifprimitive", "ifpdf", "ifxetex",
+        "ifluatex", "ifvtex", "ifpdftex", "ifPDFTeX", "ifXeTeX", "ifLuaTeX", "ifetex", "ifeTeX" };
     return names.contains(name);
 }
 
@@ -130,8 +129,8 @@ private:
         } else if (name == QLatin1String("url") || name == QLatin1String("href")
             || name == QLatin1String("nolinkurl") || name == QLatin1String("path")) {
             end = urlEnd(after);
-        } else if (name == QLatin1String("DefineShortVerb") || name == QLatin1String("MakeShortVerb")
-            || name == QLatin1String("UndefineShortVerb")
+        } else if (name == QLatin1String("DefineShortVerb")
+            || name == QLatin1String("MakeShortVerb") || name == QLatin1String("UndefineShortVerb")
             || name == QLatin1String("DeleteShortVerb")) {
             i = shortVerbDeclaration(after,
                 name == QLatin1String("DefineShortVerb") || name == QLatin1String("MakeShortVerb"));
@@ -221,9 +220,8 @@ private:
 
     static QString conditionPlace(const QString& word)
     {
-        return word == QLatin1String("iffalse")
-            ? QStringLiteral("conditional")
-            : QStringLiteral("conditional:\\") + word;
+        return word == QLatin1String("iffalse") ? QStringLiteral("conditional")
+                                                : QStringLiteral("conditional:\\") + word;
     }
 
     bool openConditional(const QString& name, int& i, int after, bool negated)
@@ -492,8 +490,8 @@ private:
                 return from;
             at = skipSpace(close);
         }
-        if (at + 3 < length && text.at(at) == QLatin1Char('{') && text.at(at + 1) == QLatin1Char('\\')
-            && text.at(at + 3) == QLatin1Char('}')) {
+        if (at + 3 < length && text.at(at) == QLatin1Char('{')
+            && text.at(at + 1) == QLatin1Char('\\') && text.at(at + 3) == QLatin1Char('}')) {
             declareShortVerb(text.at(at + 2), define);
             return at + 4;
         }
@@ -562,7 +560,8 @@ private:
             return QString();
         // Names are short: the search stays on the line.
         const int line = lineEnd(open);
-        const int close = int(QStringView(text).mid(open + 1, line - open - 1).indexOf(QLatin1Char('}')));
+        const int close
+            = int(QStringView(text).mid(open + 1, line - open - 1).indexOf(QLatin1Char('}')));
         if (close < 0)
             return QString();
         *after = open + 1 + close + 1;
@@ -574,7 +573,8 @@ private:
     int delimitedEnd(int from) const
     {
         const int line = lineEnd(from + 1);
-        const int close = int(QStringView(text).mid(from + 1, line - from - 1).indexOf(text.at(from)));
+        const int close
+            = int(QStringView(text).mid(from + 1, line - from - 1).indexOf(text.at(from)));
         return close < 0 ? line : from + 1 + close + 1;
     }
 

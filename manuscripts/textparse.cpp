@@ -5,9 +5,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <tuple>
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 TextParse::TextParse(DataModel* model, const QString& text, bool html)
     : TextParse(model ? strippedNode(model->databaseFileName()) : QString(), text, html)
@@ -152,13 +152,14 @@ QString displayOf(const QString& declarations, bool* important)
     for (const QString& declaration : declarations.split(QLatin1Char(';'))) {
         const int colon = int(declaration.indexOf(QLatin1Char(':')));
         if (colon < 0
-            || declaration.left(colon).trimmed().compare(QLatin1String("display"),
-                   Qt::CaseInsensitive)
+            || declaration.left(colon).trimmed().compare(
+                   QLatin1String("display"), Qt::CaseInsensitive)
                 != 0)
             continue;
         QString value = declaration.mid(colon + 1).toLower();
         const int bang = int(value.indexOf(QLatin1Char('!')));
-        const bool marked = bang >= 0 && value.mid(bang + 1).trimmed() == QLatin1String("important");
+        const bool marked
+            = bang >= 0 && value.mid(bang + 1).trimmed() == QLatin1String("important");
         if (bang >= 0)
             value.truncate(bang);
         // A later declaration wins unless an earlier one is important.
@@ -184,7 +185,8 @@ bool styledElement(const QString& name)
 bool noteAnchor(const QString& text, int pos, int length)
 {
     // Word writes "mso-footnote-id" and links "#_ftn1", "#_edn1" (back: "#_ftnref1").
-    const QStringView tag = QStringView(text).mid(pos, qMin(length, TextParse::tagLength(text, pos)));
+    const QStringView tag
+        = QStringView(text).mid(pos, qMin(length, TextParse::tagLength(text, pos)));
     for (const char* sign : { "sdfootnoteanc", "sdendnoteanc", "mso-footnote-id", "mso-endnote-id",
              "MsoFootnoteReference", "MsoEndnoteReference", "#_ftn", "#_edn" }) {
         if (tag.contains(QLatin1String(sign), Qt::CaseInsensitive))
@@ -297,8 +299,8 @@ void TextParse::matchElements()
             continue;
         }
         // Ends a start tag implies.
-        const int scope = lastOfAny(
-            { "table", "td", "th", "caption", "button", "object", "applet", "marquee", "template" });
+        const int scope = lastOfAny({ "table", "td", "th", "caption", "button", "object", "applet",
+            "marquee", "template" });
         if (paragraphEnders.contains(bare) && lastOf("p") > scope)
             endFrom(lastOf("p"), i);
         if (bare == QLatin1String("li")) {
@@ -414,8 +416,8 @@ void TextParse::readStyleSheet(const QString& sheet)
                     rule.classes << part;
                 k = next;
             }
-            rule.specificity
-                = int(rule.ids.size()) * 100 + int(rule.classes.size()) * 10 + (rule.tag.isEmpty() ? 0 : 1);
+            rule.specificity = int(rule.ids.size()) * 100 + int(rule.classes.size()) * 10
+                + (rule.tag.isEmpty() ? 0 : 1);
             rule.order = int(styleRules.size());
             rule.none = display == QLatin1String("none");
             rule.important = important;

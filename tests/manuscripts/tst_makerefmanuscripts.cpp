@@ -589,8 +589,10 @@ void tst_MakeRefManuscripts::texSwitchedOffToTheEnd()
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.log"))));
     for (const QString& note : notes)
         QVERIFY2(log.contains(note + QLatin1Char('\n')), qPrintable(log));
-    const QString result = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.tex"))));
-    QVERIFY(result.indexOf(QStringLiteral("\\begin{list}")) > result.indexOf(QStringLiteral("\\end{document}")));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.tex"))));
+    QVERIFY(result.indexOf(QStringLiteral("\\begin{list}"))
+        > result.indexOf(QStringLiteral("\\end{document}")));
 
     // A document without its end says so too.
     messages.clear();

@@ -193,36 +193,51 @@ void tst_TextParse::marks_data()
     row("comment in a number", "#1<!-- -->6 ", "0-1/0/0/1/#1", "", "", true);
     // The page's own sheet hides by element, class and id; the cascade decides.
     row("hidden by a class in the sheet",
-        "<style>.note{display:none}</style><p class=\"note\">Hidden #1</p><p>#2 x<br>#3</p>", "66-67/0/0/2/#2 |74-75/0/0/3/#3",
-        "", "", true, "hidden:#1");
-    row("hidden by an id", "<style>#old { color: red; display: none !important }</style><div "
-        "id=old><p>[#1 Old]</p></div><p>[#2] #3\n#4</p>", "96-99/0/0/2/[#2]|101-102/1/0/3/#3 |104-105/2/0/4/#4", "", "", true, "hidden:[#1 Old]");
+        "<style>.note{display:none}</style><p class=\"note\">Hidden #1</p><p>#2 x<br>#3</p>",
+        "66-67/0/0/2/#2 |74-75/0/0/3/#3", "", "", true, "hidden:#1");
+    row("hidden by an id",
+        "<style>#old { color: red; display: none !important }</style><div "
+        "id=old><p>[#1 Old]</p></div><p>[#2] #3\n#4</p>",
+        "96-99/0/0/2/[#2]|101-102/1/0/3/#3 |104-105/2/0/4/#4", "", "", true, "hidden:[#1 Old]");
     row("hidden by element and compound selectors",
         "<style>aside, p.draft{display:none}</style><aside>#1</aside><p class=\"x draft\">#2</p>"
-        "<p class=\"draft2\">#3</p> #4\n#5", "103-104/0/0/3/#3|110-111/0/0/4/#4 |113-114/1/0/5/#5", "", "", true, "hidden:#1|hidden:#2");
+        "<p class=\"draft2\">#3</p> #4\n#5",
+        "103-104/0/0/3/#3|110-111/0/0/4/#4 |113-114/1/0/5/#5", "", "", true, "hidden:#1|hidden:#2");
     row("a later or more specific rule shows it",
         "<style>.note{display:none} p.note{display:block}</style><p class=note>#1</p><span "
         "class=note style=\"display:inline\">#2</span> <span class=note>#3</span> #4\n#5",
-        "70-71/0/0/1/#1|116-117/0/0/2/#2 |153-154/1/0/4/#4 |156-157/2/0/5/#5", "", "", true, "hidden:#3");
-    row("Word's sheet", "<style><!--\n/* Font Definitions */\n@font-face\n\t{font-family:x;}\n"
+        "70-71/0/0/1/#1|116-117/0/0/2/#2 |153-154/1/0/4/#4 |156-157/2/0/5/#5", "", "", true,
+        "hidden:#3");
+    row("Word's sheet",
+        "<style><!--\n/* Font Definitions */\n@font-face\n\t{font-family:x;}\n"
         "p.MsoNormal\n\t{margin:0cm;}\n.hide\n\t{display:none;}\n--></style><p class=MsoNormal>"
-        "#1<span class=hide>#2</span> #3\n#4</p>", "144-145/0/0/1/#1|173-174/0/0/3/#3 |176-177/1/0/4/#4", "", "", true, "hidden:#2");
+        "#1<span class=hide>#2</span> #3\n#4</p>",
+        "144-145/0/0/1/#1|173-174/0/0/3/#3 |176-177/1/0/4/#4", "", "", true, "hidden:#2");
     row("sheet after the element", "<p class=n>#1</p><style>.n{display:none}</style><p>#2\n#3</p>",
         "51-52/0/0/2/#2 |54-55/1/0/3/#3", "", "", true, "hidden:#1");
     row("selectors that are not read",
         "<style>div .x{display:none} p:first-child{display:none} @media print{.y{display:none}}"
-        "</style><div><p class=x>#1</p></div><p class=y>#2</p> #3\n#4", "110-111/0/0/1/#1|133-134/0/0/2/#2|140-141/0/0/3/#3 |143-144/1/0/4/#4", "", "", true);
-    row("hidden attribute", "<p hidden>Hidden #1.</p><p>Shown #2 x<br>#3</p><span class=hidden>#4"
-        "</span><input type=hidden value=\"#5\"> #6\n#7", "33-34/0/0/2/#2 |41-42/0/0/3/#3|66-67/0/0/4/#4|106-107/0/0/6/#6 |109-110/1/0/7/#7", "", "", true, "hidden:#1.");
+        "</style><div><p class=x>#1</p></div><p class=y>#2</p> #3\n#4",
+        "110-111/0/0/1/#1|133-134/0/0/2/#2|140-141/0/0/3/#3 |143-144/1/0/4/#4", "", "", true);
+    row("hidden attribute",
+        "<p hidden>Hidden #1.</p><p>Shown #2 x<br>#3</p><span class=hidden>#4"
+        "</span><input type=hidden value=\"#5\"> #6\n#7",
+        "33-34/0/0/2/#2 |41-42/0/0/3/#3|66-67/0/0/4/#4|106-107/0/0/6/#6 |109-110/1/0/7/#7", "", "",
+        true, "hidden:#1.");
     row("hidden attribute shown by the sheet",
-        "<style>p{display:block}</style><p hidden>#1</p> #2\n#3", "41-42/0/0/1/#1|48-49/0/0/2/#2 |51-52/1/0/3/#3", "", "", true);
+        "<style>p{display:block}</style><p hidden>#1</p> #2\n#3",
+        "41-42/0/0/1/#1|48-49/0/0/2/#2 |51-52/1/0/3/#3", "", "", true);
     // A hidden element ends where the page ends it, also when its end tag is implied.
-    row("hidden paragraph ended by the next", "<p style=\"display: none\">Hidden #1.<p>Shown #2 "
-        "x<br>#3</p>", "44-45/0/0/2/#2 |52-53/0/0/3/#3", "", "", true, "hidden:#1.");
-    row("hidden span ended by its parent", "<div><span style=\"display:none\">#1 </div><p>#2 "
-        "#3\n#4</p>", "44-45/0/0/2/#2 |47-48/1/0/3/#3 |50-51/2/0/4/#4", "", "", true, "hidden:#1 ");
-    row("hidden item ended by the next", "<ul><li hidden>#1<li>#2 #3\n#4</ul>", "21-22/0/0/2/#2 |24-25/1/0/3/#3 |27-28/2/0/4/#4", "", "", true,
-        "hidden:#1");
+    row("hidden paragraph ended by the next",
+        "<p style=\"display: none\">Hidden #1.<p>Shown #2 "
+        "x<br>#3</p>",
+        "44-45/0/0/2/#2 |52-53/0/0/3/#3", "", "", true, "hidden:#1.");
+    row("hidden span ended by its parent",
+        "<div><span style=\"display:none\">#1 </div><p>#2 "
+        "#3\n#4</p>",
+        "44-45/0/0/2/#2 |47-48/1/0/3/#3 |50-51/2/0/4/#4", "", "", true, "hidden:#1 ");
+    row("hidden item ended by the next", "<ul><li hidden>#1<li>#2 #3\n#4</ul>",
+        "21-22/0/0/2/#2 |24-25/1/0/3/#3 |27-28/2/0/4/#4", "", "", true, "hidden:#1");
     row("hidden cell ended by the next", "<table><tr><td hidden>#1<td>#2 #3\n#4<tr><td>#5</table>",
         "28-29/0/0/2/#2 |31-32/1/0/3/#3 |34-35/2/0/4/#4|44-45/0/0/5/#5", "", "", true, "hidden:#1");
 
