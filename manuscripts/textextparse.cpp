@@ -35,7 +35,9 @@ int recordNumberOf(const QString& text)
 }
 
 // Longer option lists and parameter texts are taken for no argument at all.
-constexpr int MaxOptionsLength = 4096;
+constexpr int MaxOptionsLength = 1024;
+// An environment's or a language's name is never longer.
+constexpr int MaxNameLength = 256;
 
 bool isLetter(QChar c)
 {
@@ -526,10 +528,16 @@ private:
             shortVerbs.remove(c);
     }
 
+    // The line end at or after from. The last one found is kept: on a long line every
+    // comment and verbatim argument would otherwise look for it again.
     int lineEnd(int from) const
     {
+        if (from >= lineFrom && from <= lineAt)
+            return lineAt;
         const int end = int(text.indexOf(QLatin1Char('\n'), from));
-        return end < 0 ? length : end;
+        lineFrom = from;
+        lineAt = end < 0 ? length : end;
+        return lineAt;
     }
 
     // The letters of the control word whose backslash is at pos, empty for a control symbol;
@@ -558,8 +566,8 @@ private:
         const int open = skipBlanks(from);
         if (open >= length || text.at(open) != QLatin1Char('{'))
             return QString();
-        // Names are short: the search stays on the line.
-        const int line = lineEnd(open);
+        // Names are short: the search stays on the line and near.
+        const int line = qMin(lineEnd(open), open + MaxNameLength);
         const int close
             = int(QStringView(text).mid(open + 1, line - open - 1).indexOf(QLatin1Char('}')));
         if (close < 0)
@@ -654,6 +662,8 @@ private:
     QSet<QChar> shortVerbs;
     QVector<int> closeOf;
     bool unless = false;
+    mutable int lineFrom = -1;
+    mutable int lineAt = -1;
 };
 
 struct TeXKey {

@@ -226,6 +226,9 @@ void TextParse::matchElements()
     bodyStarts.clear();
     styleRules.clear();
     ruleIndex.clear();
+    ruleNumbers.clear();
+    nextOrder = 0;
+    ruleChecks = 0;
     struct Open {
         QString name;
         int start;
@@ -343,12 +346,13 @@ void TextParse::readStyleSheet(const QString& sheet)
     QString css;
     css.reserve(sheet.size());
     for (int i = 0; i < sheet.size();) {
-        if (sheet.mid(i, 2) == QLatin1String("/*")) {
+        const QStringView rest = QStringView(sheet).mid(i);
+        if (rest.startsWith(QLatin1String("/*"))) {
             const int close = int(sheet.indexOf(QLatin1String("*/"), i + 2));
             i = close < 0 ? int(sheet.size()) : close + 2;
-        } else if (sheet.mid(i, 4) == QLatin1String("<!--")) {
+        } else if (rest.startsWith(QLatin1String("<!--"))) {
             i += 4;
-        } else if (sheet.mid(i, 3) == QLatin1String("-->")) {
+        } else if (rest.startsWith(QLatin1String("-->"))) {
             i += 3;
         } else {
             css += sheet.at(i++);
@@ -418,13 +422,33 @@ void TextParse::readStyleSheet(const QString& sheet)
             }
             rule.specificity = int(rule.ids.size()) * 100 + int(rule.classes.size()) * 10
                 + (rule.tag.isEmpty() ? 0 : 1);
-            rule.order = int(styleRules.size());
             rule.none = display == QLatin1String("none");
             rule.important = important;
             const QString key = !rule.ids.isEmpty() ? QLatin1Char('#') + rule.ids.first()
-                : !rule.classes.isEmpty()           ? QLatin1Char('.') + rule.classes.first()
+                : !rule.classes.isEmpty()           ? QLatin1Char('.') + rule.classes.last()
                 : !rule.tag.isEmpty()               ? rule.tag
                                                     : QStringLiteral("*");
+            // A selector written again is one rule: the later declaration wins unless only
+            // the earlier is important.
+            QStringList ids = rule.ids;
+            QStringList classes = rule.classes;
+            ids.sort();
+            classes.sort();
+            const QString canonical = rule.tag + QLatin1Char('#') + ids.join(QLatin1Char('#'))
+                + QLatin1Char('.') + classes.join(QLatin1Char('.'));
+            const auto same = ruleNumbers.constFind(canonical);
+            if (same != ruleNumbers.constEnd()) {
+                StyleRule& earlier = styleRules[same.value()];
+                if (rule.important || !earlier.important) {
+                    earlier.none = rule.none;
+                    earlier.important = rule.important;
+                    earlier.order = nextOrder;
+                }
+                ++nextOrder;
+                continue;
+            }
+            rule.order = nextOrder++;
+            ruleNumbers.insert(canonical, int(styleRules.size()));
             ruleIndex[key].append(int(styleRules.size()));
             styleRules.append(rule);
         }
@@ -463,8 +487,9 @@ bool TextParse::hiddenByStyle(int pos, int length) const
         offer({ important, 1000, INT_MAX, own == QLatin1String("none") });
     if (!styleRules.isEmpty()) {
         const QString id = attributes.value(QStringLiteral("id"));
-        const QStringList classes
-            = attributes.value(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList classes = attributes.value(QStringLiteral("class"))
+                                        .simplified()
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QStringList keys { name, QStringLiteral("*") };
         if (!id.isEmpty())
             keys << QLatin1Char('#') + id;
@@ -472,7 +497,13 @@ bool TextParse::hiddenByStyle(int pos, int length) const
             keys << QLatin1Char('.') + c;
         keys.removeDuplicates();
         for (const QString& key : qAsConst(keys)) {
-            for (const int r : ruleIndex.value(key)) {
+            const QVector<int> candidates = ruleIndex.value(key);
+            // A hostile sheet that would make every element check thousands of rules is
+            // given up on: the elements after that count as shown.
+            ruleChecks += candidates.size();
+            if (ruleChecks > MaxRuleChecks)
+                break;
+            for (const int r : candidates) {
                 const StyleRule& rule = styleRules.at(r);
                 bool matches = rule.tag.isEmpty() || rule.tag == name;
                 for (const QString& ruleId : rule.ids)

@@ -107,8 +107,13 @@ private:
     // More rules than any page holds are not read, so a hostile sheet costs little.
     static constexpr int MaxStyleRules = 4096;
     QVector<StyleRule> styleRules;
-    // Rules by their id ("#x"), first class (".x"), element or "*".
+    // Rules by their id ("#x"), last class (".x"), element or "*".
     QHash<QString, QVector<int>> ruleIndex;
+    // Each selector's rule by its canonical text, and the order the next declaration gets.
+    QHash<QString, int> ruleNumbers;
+    int nextOrder = 0;
+    static constexpr qint64 MaxRuleChecks = 20000000;
+    mutable qint64 ruleChecks = 0;
 
     QStringList dataFiles;
     // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.

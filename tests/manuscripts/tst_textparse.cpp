@@ -208,6 +208,10 @@ void tst_TextParse::marks_data()
         "class=note style=\"display:inline\">#2</span> <span class=note>#3</span> #4\n#5",
         "70-71/0/0/1/#1|116-117/0/0/2/#2 |153-154/1/0/4/#4 |156-157/2/0/5/#5", "", "", true,
         "hidden:#3");
+    row("selector written again",
+        "<style>.n{display:none !important}.m{display:none}.n{display:block}.m{display:block}"
+        "</style><p class=n>#1</p><p class=m>#2</p> #3\n#4",
+        "120-121/0/0/2/#2|127-128/0/0/3/#3 |130-131/1/0/4/#4", "", "", true, "hidden:#1");
     row("Word's sheet",
         "<style><!--\n/* Font Definitions */\n@font-face\n\t{font-family:x;}\n"
         "p.MsoNormal\n\t{margin:0cm;}\n.hide\n\t{display:none;}\n--></style><p class=MsoNormal>"
