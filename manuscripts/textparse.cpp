@@ -878,8 +878,15 @@ int TextParse::setCharacter(QChar ch, int pos, int end)
             }
             // A bracket inside the mark's comment leaves the mark unread: it stays as
             // written, and is named.
-            if (current.markText.size() > 1 && !storyScan)
-                left.append({ current.markText + ch, QStringLiteral("unread") });
+            if (current.markText.size() > 1 && !storyScan) {
+                // A bracket right after a number's digits began this mark: its "[" went to
+                // that number's text.
+                const QString begun = current.markText.startsWith(openBracket)
+                        || current.markText.startsWith(QLatin1Char('#'))
+                    ? current.markText
+                    : openBracket + current.markText;
+                left.append({ begun + ch, QStringLiteral("unread") });
+            }
             toOutside();
             recposClear();
             return -1;

@@ -75,6 +75,8 @@ void tst_TextParse::marks_data()
     row("bare bracket", "[#12]", "0-4/0/0/12/[#12]");
     // A bracket inside a mark's comment leaves the mark unread: it is named.
     row("bracket in comment", "[#12 see [x]", "", "", "", false, "unread:[#12 see [x");
+    row("unread bracket right after a number", "#12[<other>#5 a [b] x", "0-2/0/0/12/#12[", "other",
+        "", false, "unread:[<other>#5 a [b");
     row("bracket in comment, cites after it", "[#12 see [x] #3\n#4",
         "13-14/0/0/3/#3|16-17/0/0/4/#4", "", "", false, "unread:[#12 see [x");
     row("file names", "[<other>#5 Text] [<OTHER>#6]",
