@@ -34,6 +34,12 @@ void check(const QString& text, bool html)
     const QStringList files = scanner.dataFileList();
     if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
         fail("entry 0 of the data-file list changed");
+    // A mark left unread was begun by its "[" or, chained to the one before it, by "#".
+    for (const TextParse::LeftMark& mark : scanner.leftMarks()) {
+        if (mark.place == QLatin1String("unread") && !mark.markText.startsWith(QLatin1Char('['))
+            && !mark.markText.startsWith(QLatin1Char('#')))
+            fail("an unread mark that was never begun");
+    }
     int last = -1;
     for (const tagRecordPosition& mark : scanner.recordPositions()) {
         if (mark.startOffset <= last || mark.endOffset < mark.startOffset

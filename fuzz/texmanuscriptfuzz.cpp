@@ -2,7 +2,8 @@
 // TeX manuscripts and checks that its marks lie in the text, in order, never overlap, and
 // that the keys of one command cover it from its tilde to its "}", that no command in a
 // comment, a verbatim block, a switched-off part or after the document's end is read and
-// that one data file is listed once. Replayed by the plain
+// that one data file is listed once; an unclosed part (an \\iffalse without its \\fi, a
+// verbatim block never ended) is the last and runs to the end. Replayed by the plain
 // driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "textextparse.h"
 
@@ -55,7 +56,8 @@ void check(const QString& text)
     // Only an argument read as written holds a "%" that opens no comment.
     auto verbatimBefore = [&text](int pos) {
         const QStringView before = QStringView(text).left(pos);
-        for (const char* command : { "\\verb", "\\url", "\\href", "\\path", "\\nolinkurl" }) {
+        for (const char* command : { "\\verb", "\\url", "\\href", "\\path", "\\nolinkurl",
+                 "\\lstinline", "\\Verb", "\\mintinline", "ShortVerb", "ShortInline" }) {
             if (before.contains(QLatin1String(command)))
                 return true;
         }
@@ -66,6 +68,8 @@ void check(const QString& text)
     for (const TeXTextParse::Hidden& part : hidden) {
         if (part.start < edge || part.end <= part.start || part.end > text.size())
             fail("hidden parts out of order, empty or outside the text");
+        if (part.unclosed && (&part != &hidden.last() || part.end != text.size()))
+            fail("an unclosed part that does not run to the end of the text");
         edge = part.end;
     }
     const int documentEnd = TeXTextParse::documentEnd(text);

@@ -78,9 +78,15 @@ int MakeRefRun::setListInsertOffset()
     if (manuscriptKind == TeX) {
         // Before the document's real end: not one that a comment, a verbatim block or a
         // switched-off part only shows.
-        const int end = TeXTextParse::documentEnd(manuscriptText);
-        if (end >= 0)
-            return end;
+        const QVector<TeXTextParse::Hidden> parts = TeXTextParse::hiddenParts(manuscriptText);
+        listNotes.clear();
+        listAtEnd = false;
+        if (!parts.isEmpty() && parts.last().unclosed)
+            listNotes << openPartText(
+                parts.last().place, lineOf(manuscriptText, parts.last().start));
+        if (!parts.isEmpty() && parts.last().place == QLatin1String("end"))
+            return parts.last().start;
+        listAtEnd = true;
     }
     return int(manuscriptText.size());
 }

@@ -76,11 +76,17 @@ QString placeName(const QString& place)
         return tr("verbatim passage");
     if (place == QLatin1String("conditional"))
         return tr("part switched off by \\iffalse");
+    if (place.startsWith(QLatin1String("conditional:")))
+        return tr("part switched off by %1").replace(QLatin1String("%1"), place.mid(12));
     return tr("text box");
 }
 
 QString leftMarkText(const QString& markText, const QString& place)
 {
+    if (place == QLatin1String("unread"))
+        return tr("The citation mark %1 could not be read whole: a bracket or sign inside it "
+                  "stops it. It was left as written.")
+            .replace(QLatin1String("%1"), markText);
     if (place == QLatin1String("end"))
         return tr("The citation mark %1 after \\end{document} was left as written: TeX reads "
                   "nothing there.")
@@ -131,6 +137,18 @@ bool sameFile(const QString& a, const QString& b)
 } // namespace
 
 bool MakeRefRun::theBibliographyOutput = false;
+
+QString MakeRefRun::openPartText(const QString& place, int line)
+{
+    return tr("The %1 that begins at line %2 runs to the end of the text: nothing ends it before "
+              "\\end{document}, so TeX typesets nothing after it.")
+        .arg(placeName(place), QString::number(line));
+}
+
+int MakeRefRun::lineOf(const QString& text, int pos)
+{
+    return int(QStringView(text).left(pos).count(QLatin1Char('\n'))) + 1;
+}
 
 MakeRefRun::MakeRefRun(DataModel* model, int manuscriptKind, int codecIndex)
     : model(model)
@@ -323,6 +341,8 @@ int MakeRefRun::executeMakeRef()
     unclosedLines.clear();
     unclosedNotes.clear();
     leftMarks.clear();
+    listNotes.clear();
+    listAtEnd = false;
     lostCharacters.clear();
     writeFailure = false;
     if (execute1() == 0) {
@@ -335,6 +355,11 @@ int MakeRefRun::executeMakeRef()
     const QString lost = result == 0 ? lostText() : QString();
     if (!lost.isEmpty())
         writeLog(lost);
+    if (result == 0 && manuscriptKind == TeX && listAtEnd) {
+        listNotes << tr("The reference list was put at the end of the text: no \\end{document} "
+                        "stands where TeX reads it.");
+        writeLog(listNotes.last());
+    }
     releaseModels();
     if (logFile.isOpen()) {
         if (writeFailure) {
@@ -350,7 +375,7 @@ int MakeRefRun::executeMakeRef()
                 .replace(QLatin1String("%1"), QDir::toNativeSeparators(logPath())));
     if (!lost.isEmpty())
         Messages::information(parentWidget, tr("Making up references."), lost);
-    const QStringList notCited = leftAsWritten();
+    const QStringList notCited = listNotes + leftAsWritten();
     if (!notCited.isEmpty()) {
         // The message names the first marks only, so that it fits on the screen; the log
         // names every one.
@@ -487,7 +512,7 @@ int MakeRefRun::execute2()
         WaitCursor wait;
         marks = marksBeforeList(textParse());
     }
-    for (const QString& text : leftAsWritten())
+    for (const QString& text : listNotes + leftAsWritten())
         writeLog(text);
     if (!unresolvedCommands.isEmpty()) {
         writeLog(QStringLiteral("[unresolved citations]"));

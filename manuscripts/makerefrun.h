@@ -184,6 +184,14 @@ public:
     QStringList leftMarks;
     // What the log and the end message say of every mark left as written.
     QStringList leftAsWritten() const;
+    // TeX: what the log and the end message say of a hidden part that runs to the end of the
+    // text and of a list that has no place before the document's end.
+    QStringList listNotes;
+    // TeX: no \end{document} where TeX reads it, so the list goes at the end of the text.
+    bool listAtEnd = false;
+    static QString openPartText(const QString& place, int line);
+    // The line (1 upward) of a position of a text.
+    static int lineOf(const QString& text, int pos);
     // Characters of the run's own text that the code could not hold, each once.
     mutable QStringList lostCharacters;
     int fontInsertOffset = 0;

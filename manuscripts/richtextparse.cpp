@@ -1036,6 +1036,16 @@ int RichTextParse::setFileName(const QString& name)
     return TextParse::dataFileNumber(dataFiles, fileIndex, name);
 }
 
+void RichTextParse::leaveUnread(const QString& next)
+{
+    // Only a mark begun before the bracket or name that stops it is named: a bare "[x" is
+    // no mark.
+    if (markChars.size() > 1)
+        left.append({ markChars + next, QStringLiteral("unread") });
+    toOutside();
+    recposClear();
+}
+
 int RichTextParse::setCharacter(unsigned char ch, int end)
 {
     switch (states.last()) {
@@ -1053,8 +1063,9 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
                 states.append(FileName);
                 return 0;
             }
-            toOutside();
-            recposClear();
+            // A bracket inside the mark's comment leaves the mark unread: it stays as
+            // written, and is named.
+            leaveUnread(decode(QByteArray(1, char(ch))));
             return -1;
         }
         // Only the ">" that closed the data-file name wants a "#": in the comment a ">" is
@@ -1067,8 +1078,7 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
                 }
                 return 0;
             }
-            toOutside();
-            recposClear();
+            leaveUnread(decode(QByteArray(1, char(ch))));
             return -1;
         }
         if (ch == closeBracket && !opaque && fieldDepths.size() == markFieldLevel) {
@@ -1253,8 +1263,7 @@ void RichTextParse::analyzeWide(const QString& pair)
         break;
     case Bracket:
         if ((previous == openBracket || (previous == '>' && nameClosed)) && !previousOpaque) {
-            toOutside();
-            recposClear();
+            leaveUnread(pair);
         } else {
             markChars += pair;
         }

@@ -90,6 +90,8 @@ public:
         QString place;
     };
     QVector<LeftMark> leftMarks() const { return left; }
+    // Leaves a mark that cannot be read whole ("[#5 see [x", "[<name>x"), naming it.
+    void leaveUnread(const QString& next);
     // The breaks of the body text in order ("\n" for paragraph, line, row, section, page and
     // column breaks, "\t" for tabs and cells), and the text of deleted revisions: what a
     // rewrite of the file must keep.

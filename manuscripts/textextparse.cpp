@@ -6,6 +6,8 @@
 #include "refheader.h"
 #include "verify.h"
 
+#include <QSet>
+#include <QStringView>
 #include <climits>
 
 namespace
@@ -32,15 +34,36 @@ int recordNumberOf(const QString& text)
     return int(value);
 }
 
+// Longer option lists and parameter texts are taken for no argument at all.
+constexpr int MaxOptionsLength = 1024;
+// An environment's or a language's name is never longer.
+constexpr int MaxNameLength = 256;
+
 bool isLetter(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
         || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
+// TeX's own conditionals (with e-TeX's and pdfTeX's) and the switches the common packages
+// make with \newif: only these open a conditional. A macro whose name merely begins with
+// "if" (\iftoggle, \ifthenelse, \ifstrequal) takes arguments and opens nothing.
+bool primitiveConditional(const QString& name)
+{
+    static const QSet<QString> names { "if", "ifcat", "ifx", "ifnum", "ifdim", "ifodd", "ifvmode",
+        "ifhmode", "ifmmode", "ifinner", "ifvoid", "ifhbox", "ifvbox", "ifeof", "iftrue", "iffalse",
+        "ifcase", "ifdefined", "ifcsname", "iffontchar", "ifincsname", "ifpdfprimitive",
+        "ifpdfabsnum", "ifpdfabsdim", "ifabsnum", "ifabsdim", "ifprimitive", "ifpdf", "ifxetex",
+        "ifluatex", "ifvtex", "ifpdftex", "ifPDFTeX", "ifXeTeX", "ifLuaTeX", "ifetex", "ifeTeX" };
+    return names.contains(name);
+}
+
 // Reads the stretches of a TeX text that are no typeset text, the way TeX itself reads
-// them: a "%" that no backslash escapes opens a comment to the end of its line, and the
-// commands that take their argument verbatim take it whole, whatever "%" it holds.
+// them: a "%" that no backslash escapes opens a comment to the end of its line, the
+// commands that take their argument verbatim take it whole, whatever "%" it holds, and
+// conditionals whose value is written in the text (\iffalse, \iftrue and switches \let to
+// them) hide the part TeX skips. Other conditionals are not evaluated: both their parts
+// count as typeset.
 class HiddenReader
 {
 public:
@@ -52,7 +75,6 @@ public:
 
     QVector<TeXTextParse::Hidden> read()
     {
-        QVector<TeXTextParse::Hidden> parts;
         for (int i = 0; i < length;) {
             const QChar c = text.at(i);
             if (c == QLatin1Char('%')) {
@@ -62,7 +84,14 @@ public:
                 continue;
             }
             if (c != QLatin1Char('\\')) {
-                ++i;
+                // A short verb declared in the document reads like \verb.
+                if (!shortVerbs.isEmpty() && shortVerbs.contains(c)) {
+                    const int end = delimitedEnd(i);
+                    parts.append({ i, end, QStringLiteral("verbatim") });
+                    i = end;
+                } else {
+                    ++i;
+                }
                 continue;
             }
             int after = 0;
@@ -70,53 +99,445 @@ public:
             if (name.isEmpty()) {
                 // A control symbol ("\%", "\\", "\{") is one sign.
                 i = qMin(i + 2, length);
+                unless = false;
                 continue;
             }
-            int end = -1;
-            QString place = QStringLiteral("verbatim");
-            if (name == QLatin1String("verb")) {
-                end = verbEnd(after);
-            } else if (name == QLatin1String("url") || name == QLatin1String("href")
-                || name == QLatin1String("nolinkurl") || name == QLatin1String("path")) {
-                end = urlEnd(after);
-            } else if (name == QLatin1String("iffalse")) {
-                end = conditionalEnd(after);
-                place = QStringLiteral("conditional");
-            } else if (name == QLatin1String("begin")) {
-                int close = 0;
-                const QString environment = braced(after, &close);
-                static const QStringList verbatim { "verbatim", "verbatim*", "lstlisting",
-                    "Verbatim", "comment" };
-                if (verbatim.contains(environment)) {
-                    const QString finish = QStringLiteral("\\end{") + environment + QLatin1Char('}');
-                    const int at = int(text.indexOf(finish, close));
-                    end = at < 0 ? length : at + int(finish.size());
-                    if (environment == QLatin1String("comment"))
-                        place = QStringLiteral("comment");
-                }
-            } else if (name == QLatin1String("end")) {
-                int close = 0;
-                if (braced(after, &close) == QLatin1String("document")) {
-                    // TeX reads nothing after the document's end.
-                    parts.append({ i, length, QStringLiteral("end") });
-                    break;
-                }
-            }
-            if (end > i) {
-                parts.append({ i, end, place });
-                i = end;
-            } else {
-                i = after;
-            }
+            const bool negated = unless;
+            unless = false;
+            if (!command(name, i, after, negated))
+                break;
         }
         return parts;
     }
 
 private:
+    enum Value { True, False, Unknown };
+    struct Open {
+        Value value;
+        QString word;
+    };
+
+    // Acts on the control word at pos; false when the rest of the text is hidden.
+    bool command(const QString& name, int& i, int after, bool negated)
+    {
+        int end = -1;
+        QString place = QStringLiteral("verbatim");
+        if (name == QLatin1String("verb")) {
+            end = verbEnd(after);
+        } else if (name == QLatin1String("lstinline") || name == QLatin1String("Verb")) {
+            end = inlineEnd(after, false);
+        } else if (name == QLatin1String("mintinline")) {
+            end = inlineEnd(after, true);
+        } else if (name == QLatin1String("url") || name == QLatin1String("href")
+            || name == QLatin1String("nolinkurl") || name == QLatin1String("path")) {
+            end = urlEnd(after);
+        } else if (name == QLatin1String("DefineShortVerb")
+            || name == QLatin1String("MakeShortVerb") || name == QLatin1String("UndefineShortVerb")
+            || name == QLatin1String("DeleteShortVerb")) {
+            i = shortVerbDeclaration(after,
+                name == QLatin1String("DefineShortVerb") || name == QLatin1String("MakeShortVerb"));
+            return true;
+        } else if (name == QLatin1String("lstMakeShortInline")
+            || name == QLatin1String("lstDeleteShortInline")) {
+            i = shortInlineDeclaration(after, name == QLatin1String("lstMakeShortInline"));
+            return true;
+        } else if (name == QLatin1String("let")) {
+            i = letEnd(after);
+            return true;
+        } else if (name == QLatin1String("newif")) {
+            int next = 0;
+            const QString word = controlWord(skipSpace(after), &next);
+            if (word.startsWith(QLatin1String("if"))) {
+                switches.insert(word);
+                aliases.remove(word);
+                i = next;
+            } else {
+                i = after;
+            }
+            return true;
+        } else if (definitionCommand(name)) {
+            i = definitionEnd(name, after);
+            return true;
+        } else if (name == QLatin1String("unless")) {
+            unless = true;
+            i = after;
+            return true;
+        } else if (conditional(name)) {
+            return openConditional(name, i, after, negated);
+        } else if (name == QLatin1String("else")) {
+            return elsePart(i, after);
+        } else if (name == QLatin1String("fi")) {
+            if (!conditions.isEmpty())
+                conditions.removeLast();
+        } else if (name == QLatin1String("begin")) {
+            int close = 0;
+            const QString environment = braced(after, &close);
+            static const QStringList verbatim { "verbatim", "verbatim*", "lstlisting", "Verbatim",
+                "Verbatim*", "BVerbatim", "LVerbatim", "minted", "filecontents", "filecontents*",
+                "comment" };
+            if (verbatim.contains(environment)) {
+                const QString finish = QStringLiteral("\\end{") + environment + QLatin1Char('}');
+                const int at = int(text.indexOf(finish, close));
+                if (environment == QLatin1String("comment"))
+                    place = QStringLiteral("comment");
+                if (at < 0) {
+                    parts.append({ i, length, place, true });
+                    return false;
+                }
+                end = at + int(finish.size());
+            }
+        } else if (name == QLatin1String("end")) {
+            int close = 0;
+            if (braced(after, &close) == QLatin1String("document")) {
+                // TeX reads nothing after the document's end.
+                parts.append({ i, length, QStringLiteral("end") });
+                return false;
+            }
+        }
+        if (end > i) {
+            parts.append({ i, end, place });
+            i = end;
+        } else {
+            i = after;
+        }
+        return true;
+    }
+
+    bool conditional(const QString& name) const
+    {
+        return primitiveConditional(name) || switches.contains(name) || aliases.contains(name);
+    }
+
+    Value valueOf(const QString& name) const
+    {
+        const auto alias = aliases.constFind(name);
+        if (alias != aliases.constEnd())
+            return alias.value();
+        if (name == QLatin1String("iftrue"))
+            return True;
+        if (name == QLatin1String("iffalse"))
+            return False;
+        return Unknown;
+    }
+
+    static QString conditionPlace(const QString& word)
+    {
+        return word == QLatin1String("iffalse") ? QStringLiteral("conditional")
+                                                : QStringLiteral("conditional:\\") + word;
+    }
+
+    bool openConditional(const QString& name, int& i, int after, bool negated)
+    {
+        Value value = valueOf(name);
+        if (negated && value != Unknown)
+            value = value == True ? False : True;
+        if (value != False) {
+            conditions.append({ value, name });
+            i = after;
+            return true;
+        }
+        // TeX skips to the \else or \fi of the same level; an \else part is typeset.
+        bool atElse = false;
+        const int end = skippedEnd(after, true, &atElse);
+        const QString place = conditionPlace(negated ? QStringLiteral("unless\\") + name : name);
+        if (end < 0) {
+            parts.append({ i, length, place, true });
+            return false;
+        }
+        parts.append({ i, end, place });
+        if (atElse)
+            conditions.append({ Unknown, name });
+        i = end;
+        return true;
+    }
+
+    bool elsePart(int& i, int after)
+    {
+        if (conditions.isEmpty() || conditions.last().value != True) {
+            i = after;
+            return true;
+        }
+        // The \else part of a true conditional is skipped up to its \fi.
+        const QString word = conditions.takeLast().word;
+        const QString place = QStringLiteral("conditional:\\else of \\") + word;
+        const int end = skippedEnd(after, false, nullptr);
+        if (end < 0) {
+            parts.append({ i, length, place, true });
+            return false;
+        }
+        parts.append({ i, end, place });
+        i = end;
+        return true;
+    }
+
+    // TeX's skipping of a conditional's part from from: every conditional met counts, also in
+    // definitions, and comments hold none. The end of the "\fi" (or, with toElse, of an
+    // "\else" or "\or") of the same level; -1 when there is none.
+    int skippedEnd(int from, bool toElse, bool* atElse) const
+    {
+        int depth = 0;
+        for (int i = from; i < length;) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('%')) {
+                i = lineEnd(i);
+                continue;
+            }
+            if (c != QLatin1Char('\\')) {
+                ++i;
+                continue;
+            }
+            int after = 0;
+            const QString name = controlWord(i, &after);
+            if (name.isEmpty()) {
+                i = qMin(i + 2, length);
+                continue;
+            }
+            if (conditional(name)) {
+                ++depth;
+            } else if (name == QLatin1String("fi")) {
+                if (depth-- == 0)
+                    return after;
+            } else if (toElse && depth == 0
+                && (name == QLatin1String("else") || name == QLatin1String("or"))) {
+                *atElse = true;
+                return after;
+            }
+            i = after;
+        }
+        return -1;
+    }
+
+    // "\let\ifx\iffalse": neither control word is executed; a conditional's name given to a
+    // switch makes that switch the same conditional.
+    int letEnd(int from)
+    {
+        int next = 0;
+        const int nameAt = skipSpace(from);
+        if (nameAt >= length || text.at(nameAt) != QLatin1Char('\\'))
+            return from;
+        const QString target = controlWord(nameAt, &next);
+        if (target.isEmpty())
+            next = qMin(nameAt + 2, length);
+        int source = skipSpace(next);
+        if (source < length && text.at(source) == QLatin1Char('=')) {
+            ++source;
+            source = skipSpace(source);
+        }
+        if (source >= length)
+            return length;
+        if (text.at(source) != QLatin1Char('\\'))
+            return source + 1;
+        int end = 0;
+        const QString word = controlWord(source, &end);
+        if (word.isEmpty())
+            return qMin(source + 2, length);
+        if (!target.isEmpty()) {
+            if (conditional(word)) {
+                aliases.insert(target, valueOf(word));
+            } else {
+                aliases.remove(target);
+                switches.remove(target);
+            }
+        }
+        return end;
+    }
+
+    static bool definitionCommand(const QString& name)
+    {
+        static const QSet<QString> names { "def", "gdef", "edef", "xdef", "newcommand",
+            "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment",
+            "renewenvironment" };
+        return names.contains(name);
+    }
+
+    // Past a definition: its name, arguments and body, which are not executed, so no
+    // conditional in them opens anything and no \end{document} in them ends the document.
+    // Comments in the body stay comments. Where the body does not close, only the command is
+    // passed over.
+    int definitionEnd(const QString& name, int from)
+    {
+        int at = skipSpace(from);
+        const bool tex = name.endsWith(QLatin1String("def"));
+        if (!tex && at < length && text.at(at) == QLatin1Char('*'))
+            at = skipSpace(at + 1);
+        if (at >= length)
+            return from;
+        // The name: a control sequence or a braced group.
+        if (text.at(at) == QLatin1Char('\\')) {
+            int next = 0;
+            at = controlWord(at, &next).isEmpty() ? at + 2 : next;
+        } else if (text.at(at) == QLatin1Char('{') && !tex) {
+            const int close = groupEnd(at);
+            if (close < 0)
+                return from;
+            at = close;
+        } else if (tex) {
+            ++at; // an active character
+        } else {
+            return from;
+        }
+        if (tex) {
+            // The parameter text runs to the body's "{".
+            const int limit = qMin(length, at + MaxOptionsLength);
+            while (at < limit && text.at(at) != QLatin1Char('{')) {
+                if (text.at(at) == QLatin1Char('}') || text.at(at) == QLatin1Char('%'))
+                    return from;
+                at += text.at(at) == QLatin1Char('\\') ? 2 : 1;
+            }
+        } else {
+            // Up to two optional arguments: the number of parameters and a default.
+            for (int k = 0; k < 2; ++k) {
+                const int open = skipSpace(at);
+                if (open >= length || text.at(open) != QLatin1Char('['))
+                    break;
+                const int close = bracketEnd(open);
+                if (close < 0)
+                    return from;
+                at = close;
+            }
+        }
+        const int bodies = name.endsWith(QLatin1String("environment")) ? 2 : 1;
+        for (int k = 0; k < bodies; ++k) {
+            const int open = skipSpace(at);
+            if (open >= length || text.at(open) != QLatin1Char('{'))
+                return k == 0 ? from : at;
+            const int close = groupEnd(open);
+            if (close < 0)
+                return k == 0 ? from : at;
+            commentsIn(open, close);
+            at = close;
+        }
+        return at;
+    }
+
+    // Blanks and line ends that TeX skips between a command and its arguments.
+    int skipSpace(int from) const
+    {
+        while (from < length
+            && (text.at(from) == QLatin1Char(' ') || text.at(from) == QLatin1Char('\t')
+                || text.at(from) == QLatin1Char('\n') || text.at(from) == QLatin1Char('\r')))
+            ++from;
+        return from;
+    }
+
+    // Past the "}" that closes the group opening at open (escaped braces and comments left
+    // out); -1 when the text ends first. Braces are matched once for the whole text, so
+    // many unclosed groups cost no more than one walk.
+    int groupEnd(int open)
+    {
+        if (closeOf.isEmpty()) {
+            closeOf.fill(-1, length);
+            QVector<int> stack;
+            for (int i = 0; i < length; ++i) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('\\')) {
+                    ++i;
+                } else if (c == QLatin1Char('%')) {
+                    i = lineEnd(i);
+                } else if (c == QLatin1Char('{')) {
+                    stack.append(i);
+                } else if (c == QLatin1Char('}') && !stack.isEmpty()) {
+                    closeOf[stack.takeLast()] = i;
+                }
+            }
+        }
+        const int close = closeOf.at(open);
+        return close < 0 ? -1 : close + 1;
+    }
+
+    // Past the "]" of an optional argument at open, braces inside it counted; -1 when none
+    // comes within a length no option list reaches, so unclosed ones cost little.
+    int bracketEnd(int open)
+    {
+        const int limit = qMin(length, open + MaxOptionsLength);
+        for (int i = open + 1; i < limit; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char(']'))
+                return i + 1;
+            if (c == QLatin1Char('{')) {
+                const int close = groupEnd(i);
+                if (close < 0)
+                    return -1;
+                i = close - 1;
+            } else if (c == QLatin1Char('\\')) {
+                ++i;
+            }
+        }
+        return -1;
+    }
+
+    void commentsIn(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\\')) {
+                ++i;
+            } else if (c == QLatin1Char('%')) {
+                const int end = qMin(lineEnd(i), to);
+                parts.append({ i, end, QStringLiteral("comment") });
+                i = end - 1;
+            }
+        }
+    }
+
+    // "\DefineShortVerb{\|}", "\MakeShortVerb*{\|}", with options before the group.
+    int shortVerbDeclaration(int from, bool define)
+    {
+        int at = skipSpace(from);
+        if (at < length && text.at(at) == QLatin1Char('*'))
+            at = skipSpace(at + 1);
+        if (at < length && text.at(at) == QLatin1Char('[')) {
+            const int close = bracketEnd(at);
+            if (close < 0)
+                return from;
+            at = skipSpace(close);
+        }
+        if (at + 3 < length && text.at(at) == QLatin1Char('{')
+            && text.at(at + 1) == QLatin1Char('\\') && text.at(at + 3) == QLatin1Char('}')) {
+            declareShortVerb(text.at(at + 2), define);
+            return at + 4;
+        }
+        return from;
+    }
+
+    // "\lstMakeShortInline[options]|", "\lstDeleteShortInline|".
+    int shortInlineDeclaration(int from, bool define)
+    {
+        int at = skipSpace(from);
+        if (at < length && text.at(at) == QLatin1Char('[')) {
+            const int close = bracketEnd(at);
+            if (close < 0)
+                return from;
+            at = skipSpace(close);
+        }
+        if (at >= length)
+            return from;
+        declareShortVerb(text.at(at), define);
+        return at + 1;
+    }
+
+    void declareShortVerb(QChar c, bool define)
+    {
+        // Signs that TeX reads before any verbatim reading starts are never short verbs.
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')
+            || c == QLatin1Char('%') || c == QLatin1Char('\n') || c.isSpace() || isLetter(c))
+            return;
+        if (define)
+            shortVerbs.insert(c);
+        else
+            shortVerbs.remove(c);
+    }
+
+    // The line end at or after from. The last one found is kept: on a long line every
+    // comment and verbatim argument would otherwise look for it again.
     int lineEnd(int from) const
     {
+        if (from >= lineFrom && from <= lineAt)
+            return lineAt;
         const int end = int(text.indexOf(QLatin1Char('\n'), from));
-        return end < 0 ? length : end;
+        lineFrom = from;
+        lineAt = end < 0 ? length : end;
+        return lineAt;
     }
 
     // The letters of the control word whose backslash is at pos, empty for a control symbol;
@@ -145,11 +566,24 @@ private:
         const int open = skipBlanks(from);
         if (open >= length || text.at(open) != QLatin1Char('{'))
             return QString();
-        const int close = int(text.indexOf(QLatin1Char('}'), open + 1));
+        // Names are short: the search stays on the line and near.
+        const int line = qMin(lineEnd(open), open + MaxNameLength);
+        const int close
+            = int(QStringView(text).mid(open + 1, line - open - 1).indexOf(QLatin1Char('}')));
         if (close < 0)
             return QString();
-        *after = close + 1;
-        return text.mid(open + 1, close - open - 1);
+        *after = open + 1 + close + 1;
+        return text.mid(open + 1, close);
+    }
+
+    // An argument delimited by the sign at from: it runs to the next such sign on its line,
+    // or to the line's end where TeX stops it.
+    int delimitedEnd(int from) const
+    {
+        const int line = lineEnd(from + 1);
+        const int close
+            = int(QStringView(text).mid(from + 1, line - from - 1).indexOf(text.at(from)));
+        return close < 0 ? line : from + 1 + close + 1;
     }
 
     // "\verb|...|", "\verb*|...|": the argument runs to the next delimiter on its line.
@@ -159,9 +593,43 @@ private:
             ++from;
         if (from >= length || text.at(from) == QLatin1Char('\n'))
             return -1;
-        const int close = int(text.indexOf(text.at(from), from + 1));
-        const int line = lineEnd(from + 1);
-        return close < 0 || close > line ? line : close + 1;
+        return delimitedEnd(from);
+    }
+
+    // "\lstinline[options]|...|", "\lstinline{...}", "\Verb*|...|",
+    // "\mintinline[options]{language}|...|" or "{...}": verbatim up to the delimiter or the
+    // brace that closes it, on one line.
+    int inlineEnd(int from, bool language)
+    {
+        int at = from;
+        if (at < length && text.at(at) == QLatin1Char('*'))
+            ++at;
+        if (at < length && text.at(at) == QLatin1Char('[')) {
+            at = bracketEnd(at);
+            if (at < 0)
+                return -1;
+        }
+        if (language) {
+            int close = 0;
+            if (braced(at, &close).isNull())
+                return -1;
+            at = close;
+        }
+        if (at >= length || text.at(at) == QLatin1Char('\n'))
+            return -1;
+        if (text.at(at) != QLatin1Char('{'))
+            return delimitedEnd(at);
+        // The brace form: braces inside balance, and the line ends it.
+        const int line = lineEnd(at);
+        int depth = 0;
+        for (int i = at; i < line; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('{'))
+                ++depth;
+            else if (c == QLatin1Char('}') && --depth == 0)
+                return i + 1;
+        }
+        return line;
     }
 
     // "\url{...}", "\href{...}": the braces balance; "\url|...|" as "\verb".
@@ -185,44 +653,17 @@ private:
         return length;
     }
 
-    // From after "\iffalse" to the end of its "\fi" or "\else", nested conditionals counted;
-    // comments hold no "\fi".
-    int conditionalEnd(int from) const
-    {
-        int depth = 0;
-        for (int i = from; i < length;) {
-            const QChar c = text.at(i);
-            if (c == QLatin1Char('%')) {
-                i = lineEnd(i);
-                continue;
-            }
-            if (c != QLatin1Char('\\')) {
-                ++i;
-                continue;
-            }
-            int after = 0;
-            const QString name = controlWord(i, &after);
-            if (name.isEmpty()) {
-                i = qMin(i + 2, length);
-                continue;
-            }
-            // "\\ifthenelse" is a macro with arguments, no conditional of TeX's.
-            if (name.startsWith(QLatin1String("if")) && name != QLatin1String("ifthenelse")) {
-                ++depth;
-            } else if (name == QLatin1String("fi")) {
-                if (depth-- == 0)
-                    return after;
-            } else if ((name == QLatin1String("else") || name == QLatin1String("or"))
-                && depth == 0) {
-                return after;
-            }
-            i = after;
-        }
-        return length;
-    }
-
     const QString& text;
     const int length;
+    QVector<TeXTextParse::Hidden> parts;
+    QVector<Open> conditions;
+    QHash<QString, Value> aliases;
+    QSet<QString> switches;
+    QSet<QChar> shortVerbs;
+    QVector<int> closeOf;
+    bool unless = false;
+    mutable int lineFrom = -1;
+    mutable int lineAt = -1;
 };
 
 struct TeXKey {

@@ -16,8 +16,9 @@ class DataModel;
 // and the ranges of a command's keys together cover the command from its tilde to its
 // "}". A command is read only when every key of it resolves; otherwise it stays as
 // written and is listed by unresolvedCommands(). Commands in text that typesetting never
-// shows (comments, verbatim blocks, parts switched off by \iffalse, what follows the
-// document's end) stay as written and are listed by leftMarks().
+// shows (comments, verbatim arguments and blocks, parts switched off by a conditional whose
+// value the text writes, what follows the document's end) stay as written and are listed
+// by leftMarks().
 class TeXTextParse
 {
 public:
@@ -37,13 +38,17 @@ public:
     QVector<TextParse::LeftMark> leftMarks() const { return left; }
 
     // A stretch of the text that typesetting never shows as text, from start up to end
-    // (exclusive): a comment, the argument of \verb, \url or \href, a verbatim, listing or
-    // comment environment, a part switched off by \iffalse, or what follows the document's
-    // end. Ascending and apart.
+    // (exclusive): a comment, the argument of \verb, \lstinline, \Verb, \mintinline, a short
+    // verb declared in the text, \url or \href, a verbatim, listing or comment environment, a
+    // part a conditional switches off ("conditional": \iffalse; "conditional:<what>" for
+    // \else parts of \iftrue and switches \let to \iffalse), or what follows the document's
+    // end. Ascending and apart. unclosed: the part has no end of its own and runs to the end
+    // of the text.
     struct Hidden {
         int start;
         int end;
         QString place;
+        bool unclosed = false;
     };
     static QVector<Hidden> hiddenParts(const QString& text);
     // Where the document's end "\end{document}" stands (its backslash), one that no comment,

@@ -4,8 +4,10 @@
 #include "datamodel.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 TextParse::TextParse(DataModel* model, const QString& text, bool html)
     : TextParse(model ? strippedNode(model->databaseFileName()) : QString(), text, html)
@@ -85,24 +87,112 @@ QString attributeValue(const QString& text, int pos, int length, const QString& 
     return QString();
 }
 
-// Whether the start tag of the given length at pos hides its element ("display: none").
-bool hiddenElement(const QString& text, int pos, int length)
+// The attributes of the tag of the given length at pos, names in lower case, values as
+// written; an attribute without a value ("hidden") has an empty one. The first of a name
+// counts, as in a browser.
+QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
 {
-    const QStringView tag = QStringView(text).mid(pos, length);
-    if (!tag.contains(QLatin1String("display"), Qt::CaseInsensitive))
-        return false;
-    QString style = attributeValue(text, pos, length, QStringLiteral("style"));
-    style.remove(QLatin1Char(' '));
-    return style.contains(QLatin1String("display:none"));
+    QHash<QString, QString> result;
+    const int end = pos + length;
+    auto stop = [&text](int i) {
+        const QChar c = text.at(i);
+        return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('/')
+            || c == QLatin1Char('=');
+    };
+    int i = pos + 1;
+    while (i < end && !stop(i))
+        ++i;
+    while (i < end) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == QLatin1Char('/')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('>'))
+            break;
+        const int nameStart = i;
+        while (i < end && !stop(i))
+            ++i;
+        const QString name = text.mid(nameStart, i - nameStart).toLower();
+        int j = i;
+        while (j < end && text.at(j).isSpace())
+            ++j;
+        QString value;
+        if (j < end && text.at(j) == QLatin1Char('=')) {
+            ++j;
+            while (j < end && text.at(j).isSpace())
+                ++j;
+            if (j < end && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
+                int close = int(text.indexOf(text.at(j), j + 1));
+                if (close < 0 || close >= end)
+                    close = end;
+                value = text.mid(j + 1, close - j - 1);
+                i = close + 1;
+            } else {
+                const int valueStart = j;
+                while (j < end && !text.at(j).isSpace() && text.at(j) != QLatin1Char('>'))
+                    ++j;
+                value = text.mid(valueStart, j - valueStart);
+                i = j;
+            }
+        }
+        if (!name.isEmpty() && !result.contains(name))
+            result.insert(name, value);
+        i = qMax(i, nameStart + 1);
+    }
+    return result;
+}
+
+// The display a list of declarations ("color: red; display: none") sets, in lower case;
+// null when it sets none.
+QString displayOf(const QString& declarations, bool* important)
+{
+    QString found;
+    *important = false;
+    for (const QString& declaration : declarations.split(QLatin1Char(';'))) {
+        const int colon = int(declaration.indexOf(QLatin1Char(':')));
+        if (colon < 0
+            || declaration.left(colon).trimmed().compare(
+                   QLatin1String("display"), Qt::CaseInsensitive)
+                != 0)
+            continue;
+        QString value = declaration.mid(colon + 1).toLower();
+        const int bang = int(value.indexOf(QLatin1Char('!')));
+        const bool marked
+            = bang >= 0 && value.mid(bang + 1).trimmed() == QLatin1String("important");
+        if (bang >= 0)
+            value.truncate(bang);
+        // A later declaration wins unless an earlier one is important.
+        if (*important && !marked)
+            continue;
+        found = value.trimmed();
+        *important = marked;
+    }
+    return found;
+}
+
+// Elements whose display a page's style sheet decides like any other's would be
+// nonsense to hide: the page itself and what is no text.
+bool styledElement(const QString& name)
+{
+    static const QSet<QString> names { "html", "head", "body", "style", "script", "meta", "link",
+        "title", "base" };
+    return !names.contains(name);
 }
 
 // Whether the tag at pos opens the anchor of a footnote or an endnote in the text
 // (LibreOffice's "sdfootnoteanc", "sdendnoteanc"): its number is no text of a mark.
 bool noteAnchor(const QString& text, int pos, int length)
 {
-    const QStringView tag = QStringView(text).mid(pos, length);
-    return tag.contains(QLatin1String("sdfootnoteanc"), Qt::CaseInsensitive)
-        || tag.contains(QLatin1String("sdendnoteanc"), Qt::CaseInsensitive);
+    // Word writes "mso-footnote-id" and links "#_ftn1", "#_edn1" (back: "#_ftnref1").
+    const QStringView tag
+        = QStringView(text).mid(pos, qMin(length, TextParse::tagLength(text, pos)));
+    for (const char* sign : { "sdfootnoteanc", "sdendnoteanc", "mso-footnote-id", "mso-endnote-id",
+             "MsoFootnoteReference", "MsoEndnoteReference", "#_ftn", "#_edn" }) {
+        if (tag.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -128,11 +218,46 @@ int TextParse::tagLength(const QString& text, int pos)
 void TextParse::matchElements()
 {
     // One walk over the markup as the scan reads it (comments, style sheets and scripts
-    // whole), pairing each element with its closing tag.
+    // whole), ending each element as a browser does: at its closing tag, or where a later
+    // tag implies its end (a "<p>" ends an open paragraph, a "<li>" an open item, a closing
+    // tag the elements still open inside it). An element that nothing ends keeps no end,
+    // so that nothing after it is lost from the text.
     elementEnds.clear();
     bodyStarts.clear();
-    // Every element is paired: any of them may be hidden.
-    QHash<QString, QVector<int>> open;
+    styleRules.clear();
+    ruleIndex.clear();
+    ruleNumbers.clear();
+    nextOrder = 0;
+    ruleChecks = 0;
+    struct Open {
+        QString name;
+        int start;
+    };
+    QVector<Open> open;
+    QHash<QString, QVector<int>> where;
+    auto lastOf = [&where](const char* name) {
+        const auto found = where.constFind(QLatin1String(name));
+        return found == where.constEnd() || found->isEmpty() ? -1 : found->last();
+    };
+    auto lastOfAny = [&lastOf](std::initializer_list<const char*> names) {
+        int last = -1;
+        for (const char* name : names)
+            last = qMax(last, lastOf(name));
+        return last;
+    };
+    auto endFrom = [&](int index, int end) {
+        while (index >= 0 && open.size() > index) {
+            const Open element = open.takeLast();
+            where[element.name].removeLast();
+            elementEnds.insert(element.start, end);
+        }
+    };
+    static const QSet<QString> voids { "area", "base", "br", "col", "embed", "hr", "img", "input",
+        "link", "meta", "param", "source", "track", "wbr", "basefont", "frame", "keygen" };
+    static const QSet<QString> paragraphEnders { "address", "article", "aside", "blockquote",
+        "center", "details", "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure",
+        "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "main",
+        "menu", "nav", "ol", "p", "pre", "section", "summary", "table", "ul", "li", "dd", "dt" };
     const int length = int(text.size());
     for (int i = 0; i < length;) {
         const int skip = text.at(i) == QLatin1Char('<') ? markupLength(i) : 0;
@@ -143,18 +268,254 @@ void TextParse::matchElements()
         const QString name = tagName(text, i);
         const bool closing = name.startsWith(QLatin1Char('/'));
         const QString bare = closing ? name.mid(1) : name;
-        if (!bare.isEmpty() && !bare.startsWith(QLatin1Char('!'))
-            && name != QLatin1String("body")) {
-            QVector<int>& starts = open[bare];
-            if (!closing)
-                starts.append(i);
-            else if (!starts.isEmpty())
-                elementEnds.insert(starts.takeLast(), i + skip);
+        if (bare.isEmpty() || bare == QLatin1String("script")) {
+            i += skip;
+            continue;
         }
-        if (name == QLatin1String("body"))
-            bodyStarts.append(i);
+        if (bare == QLatin1String("style")) {
+            // The page's own sheet: its text up to the closing tag.
+            const int sheet = i + tagLength(text, i);
+            const int close = int(text.lastIndexOf(QLatin1String("</"), i + skip - 1));
+            if (!closing && sheet < i + skip)
+                readStyleSheet(text.mid(sheet, (close >= sheet ? close : i + skip) - sheet));
+            i += skip;
+            continue;
+        }
+        if (bare == QLatin1String("body") || bare == QLatin1String("html")) {
+            if (!closing && bare == QLatin1String("body")) {
+                bodyStarts.append(i);
+                endFrom(lastOf("head"), i);
+            } else if (closing) {
+                endFrom(0, i);
+            }
+            i += skip;
+            continue;
+        }
+        if (closing) {
+            const auto found = where.constFind(bare);
+            if (found != where.constEnd() && !found->isEmpty()) {
+                const int at = found->last();
+                endFrom(at + 1, i);
+                endFrom(at, i + skip);
+            }
+            i += skip;
+            continue;
+        }
+        // Ends a start tag implies.
+        const int scope = lastOfAny({ "table", "td", "th", "caption", "button", "object", "applet",
+            "marquee", "template" });
+        if (paragraphEnders.contains(bare) && lastOf("p") > scope)
+            endFrom(lastOf("p"), i);
+        if (bare == QLatin1String("li")) {
+            const int item = lastOf("li");
+            if (item > qMax(scope, lastOfAny({ "ul", "ol", "menu" })))
+                endFrom(item, i);
+        } else if (bare == QLatin1String("dt") || bare == QLatin1String("dd")) {
+            const int item = lastOfAny({ "dt", "dd" });
+            if (item > qMax(scope, lastOf("dl")))
+                endFrom(item, i);
+        } else if (bare == QLatin1String("td") || bare == QLatin1String("th")
+            || bare == QLatin1String("tr") || bare == QLatin1String("thead")
+            || bare == QLatin1String("tbody") || bare == QLatin1String("tfoot")) {
+            const int table = lastOf("table");
+            int part = -1;
+            if (bare == QLatin1String("tr"))
+                part = lastOf("tr");
+            else if (bare.startsWith(QLatin1Char('t')) && bare.size() == 5)
+                part = lastOfAny({ "thead", "tbody", "tfoot" });
+            if (part <= table)
+                part = bare.size() == 2 && bare != QLatin1String("tr")
+                    ? lastOfAny({ "td", "th" })
+                    : lastOfAny({ "td", "th", "tr" });
+            if (part > table)
+                endFrom(part, i);
+        }
+        const int tag = tagLength(text, i);
+        const bool selfClosed = tag >= 2 && text.at(i + tag - 2) == QLatin1Char('/');
+        if (!voids.contains(bare) && !selfClosed) {
+            where[bare].append(int(open.size()));
+            open.append({ bare, i });
+        }
         i += skip;
     }
+}
+
+void TextParse::readStyleSheet(const QString& sheet)
+{
+    // Comments go, and the "<!--" "-->" a word processor wraps its sheet in.
+    QString css;
+    css.reserve(sheet.size());
+    for (int i = 0; i < sheet.size();) {
+        const QStringView rest = QStringView(sheet).mid(i);
+        if (rest.startsWith(QLatin1String("/*"))) {
+            const int close = int(sheet.indexOf(QLatin1String("*/"), i + 2));
+            i = close < 0 ? int(sheet.size()) : close + 2;
+        } else if (rest.startsWith(QLatin1String("<!--"))) {
+            i += 4;
+        } else if (rest.startsWith(QLatin1String("-->"))) {
+            i += 3;
+        } else {
+            css += sheet.at(i++);
+        }
+    }
+    static const QRegularExpression simple(
+        QStringLiteral("^(\\*|[A-Za-z][A-Za-z0-9-]*)?((?:[.#][-_A-Za-z0-9]+)*)$"));
+    const int n = int(css.size());
+    for (int i = 0; i < n && styleRules.size() < MaxStyleRules;) {
+        while (i < n && css.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const int open = int(css.indexOf(QLatin1Char('{'), i));
+        if (open < 0)
+            break;
+        if (css.at(i) == QLatin1Char('@')) {
+            // At-rules (fonts, pages, media queries) are passed over whole: what they hide
+            // depends on more than the page.
+            const int semicolon = int(css.indexOf(QLatin1Char(';'), i));
+            if (semicolon >= 0 && semicolon < open) {
+                i = semicolon + 1;
+                continue;
+            }
+            int depth = 0;
+            int k = open;
+            for (; k < n; ++k) {
+                if (css.at(k) == QLatin1Char('{'))
+                    ++depth;
+                else if (css.at(k) == QLatin1Char('}') && --depth == 0)
+                    break;
+            }
+            i = k + 1;
+            continue;
+        }
+        int close = int(css.indexOf(QLatin1Char('}'), open));
+        if (close < 0)
+            close = n;
+        const QString selectors = css.mid(i, open - i);
+        bool important = false;
+        const QString display = displayOf(css.mid(open + 1, close - open - 1), &important);
+        i = close + 1;
+        if (display.isNull())
+            continue;
+        for (const QString& selector : selectors.split(QLatin1Char(','))) {
+            // Only simple selectors (element, class, id, and their compounds) are read:
+            // whom the others hide depends on more than the element itself.
+            const QRegularExpressionMatch match = simple.match(selector.trimmed());
+            if (!match.hasMatch() || selector.trimmed().isEmpty())
+                continue;
+            StyleRule rule;
+            rule.tag = match.captured(1).toLower();
+            if (rule.tag == QLatin1String("*"))
+                rule.tag.clear();
+            const QString rest = match.captured(2);
+            for (int k = 0; k < rest.size();) {
+                int next = k + 1;
+                while (next < rest.size() && rest.at(next) != QLatin1Char('.')
+                    && rest.at(next) != QLatin1Char('#'))
+                    ++next;
+                const QString part = rest.mid(k + 1, next - k - 1);
+                if (rest.at(k) == QLatin1Char('#'))
+                    rule.ids << part;
+                else
+                    rule.classes << part;
+                k = next;
+            }
+            rule.specificity = int(rule.ids.size()) * 100 + int(rule.classes.size()) * 10
+                + (rule.tag.isEmpty() ? 0 : 1);
+            rule.none = display == QLatin1String("none");
+            rule.important = important;
+            const QString key = !rule.ids.isEmpty() ? QLatin1Char('#') + rule.ids.first()
+                : !rule.classes.isEmpty()           ? QLatin1Char('.') + rule.classes.last()
+                : !rule.tag.isEmpty()               ? rule.tag
+                                                    : QStringLiteral("*");
+            // A selector written again is one rule: the later declaration wins unless only
+            // the earlier is important.
+            QStringList ids = rule.ids;
+            QStringList classes = rule.classes;
+            ids.sort();
+            classes.sort();
+            const QString canonical = rule.tag + QLatin1Char('#') + ids.join(QLatin1Char('#'))
+                + QLatin1Char('.') + classes.join(QLatin1Char('.'));
+            const auto same = ruleNumbers.constFind(canonical);
+            if (same != ruleNumbers.constEnd()) {
+                StyleRule& earlier = styleRules[same.value()];
+                if (rule.important || !earlier.important) {
+                    earlier.none = rule.none;
+                    earlier.important = rule.important;
+                    earlier.order = nextOrder;
+                }
+                ++nextOrder;
+                continue;
+            }
+            rule.order = nextOrder++;
+            ruleNumbers.insert(canonical, int(styleRules.size()));
+            ruleIndex[key].append(int(styleRules.size()));
+            styleRules.append(rule);
+        }
+    }
+}
+
+bool TextParse::hiddenByStyle(int pos, int length) const
+{
+    const QString name = tagName(text, pos);
+    if (!styledElement(name))
+        return false;
+    const QStringView tag = QStringView(text).mid(pos, length);
+    if (styleRules.isEmpty() && !tag.contains(QLatin1String("display"), Qt::CaseInsensitive)
+        && !tag.contains(QLatin1String("hidden"), Qt::CaseInsensitive))
+        return false;
+    const QHash<QString, QString> attributes = tagAttributes(text, pos, length);
+    // The cascade: an important declaration, then the more specific, then the later wins;
+    // the element's own style is the most specific, the "hidden" attribute the least.
+    struct Rank {
+        bool important = false;
+        int specificity = -2;
+        int order = -1;
+        bool none = false;
+    };
+    Rank best;
+    auto offer = [&best](const Rank& rank) {
+        if (std::tie(rank.important, rank.specificity, rank.order)
+            > std::tie(best.important, best.specificity, best.order))
+            best = rank;
+    };
+    if (attributes.contains(QStringLiteral("hidden")))
+        offer({ false, -1, -1, true });
+    bool important = false;
+    const QString own = displayOf(attributes.value(QStringLiteral("style")), &important);
+    if (!own.isNull())
+        offer({ important, 1000, INT_MAX, own == QLatin1String("none") });
+    if (!styleRules.isEmpty()) {
+        const QString id = attributes.value(QStringLiteral("id"));
+        const QStringList classes = attributes.value(QStringLiteral("class"))
+                                        .simplified()
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList keys { name, QStringLiteral("*") };
+        if (!id.isEmpty())
+            keys << QLatin1Char('#') + id;
+        for (const QString& c : classes)
+            keys << QLatin1Char('.') + c;
+        keys.removeDuplicates();
+        for (const QString& key : qAsConst(keys)) {
+            const QVector<int> candidates = ruleIndex.value(key);
+            // A hostile sheet that would make every element check thousands of rules is
+            // given up on: the elements after that count as shown.
+            ruleChecks += candidates.size();
+            if (ruleChecks > MaxRuleChecks)
+                break;
+            for (const int r : candidates) {
+                const StyleRule& rule = styleRules.at(r);
+                bool matches = rule.tag.isEmpty() || rule.tag == name;
+                for (const QString& ruleId : rule.ids)
+                    matches = matches && ruleId == id;
+                for (const QString& ruleClass : rule.classes)
+                    matches = matches && classes.contains(ruleClass);
+                if (matches)
+                    offer({ rule.important, rule.specificity, rule.order, rule.none });
+            }
+        }
+    }
+    return best.none;
 }
 
 QString TextParse::storyAt(int pos, int* length) const
@@ -164,9 +525,10 @@ QString TextParse::storyAt(int pos, int* length) const
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return QString();
     const int tag = tagLength(text, pos);
-    // An element the page never shows ("display: none", as LibreOffice writes hidden
-    // paragraphs and fields) runs to its closing tag.
-    if (hiddenElement(text, pos, tag)) {
+    // An element the page never shows ("display: none" in its own style or the page's
+    // sheet, as LibreOffice writes hidden paragraphs and fields, or "hidden") runs to its
+    // end.
+    if (hiddenByStyle(pos, tag)) {
         const int end = elementEnds.value(pos, -1);
         *length = end < 0 ? tag : end - pos;
         return QStringLiteral("hidden");
@@ -513,6 +875,17 @@ int TextParse::setCharacter(QChar ch, int pos, int end)
             if (ch == QLatin1Char('<')) {
                 states.append(FileName);
                 return 0;
+            }
+            // A bracket inside the mark's comment leaves the mark unread: it stays as
+            // written, and is named.
+            if (current.markText.size() > 1 && !storyScan) {
+                // A bracket right after a number's digits began this mark: its "[" went to
+                // that number's text.
+                const QString begun = current.markText.startsWith(openBracket)
+                        || current.markText.startsWith(QLatin1Char('#'))
+                    ? current.markText
+                    : openBracket + current.markText;
+                left.append({ begun + ch, QStringLiteral("unread") });
             }
             toOutside();
             recposClear();

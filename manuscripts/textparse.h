@@ -91,6 +91,29 @@ private:
     // The place of an element at pos whose text is not cited, and its length; empty when the
     // markup there begins no such element.
     QString storyAt(int pos, int* length) const;
+    // The page's own style sheet: the rules of simple selectors that set a display.
+    void readStyleSheet(const QString& sheet);
+    // Whether the page hides the element whose start tag of the given length is at pos.
+    bool hiddenByStyle(int pos, int length) const;
+    struct StyleRule {
+        QString tag; // empty: any element
+        QStringList ids;
+        QStringList classes;
+        int specificity = 0;
+        int order = 0;
+        bool none = false;
+        bool important = false;
+    };
+    // More rules than any page holds are not read, so a hostile sheet costs little.
+    static constexpr int MaxStyleRules = 4096;
+    QVector<StyleRule> styleRules;
+    // Rules by their id ("#x"), last class (".x"), element or "*".
+    QHash<QString, QVector<int>> ruleIndex;
+    // Each selector's rule by its canonical text, and the order the next declaration gets.
+    QHash<QString, int> ruleNumbers;
+    int nextOrder = 0;
+    static constexpr qint64 MaxRuleChecks = 20000000;
+    mutable qint64 ruleChecks = 0;
 
     QStringList dataFiles;
     // Upper-cased name to its first place in dataFiles, so a lookup never walks the list.

@@ -244,6 +244,67 @@ inline QStringList texHiddenNotCited()
                        "written: TeX reads nothing there.") };
 }
 
+// A TeX construct that hides text or only looks as if it did, with a cite command after it
+// on its line and one on the next line.
+struct TeXConstruct {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    // The list entries the result holds.
+    int items;
+    // The one command left as written, and the place the run names for it; "" for none.
+    const char* leftMark = "";
+    const char* leftPlace = "";
+};
+
+inline QVector<TeXConstruct> texConstructs()
+{
+    return {
+        { "lstinline with a delimiter", "",
+            "Code \\lstinline|printf(\"%d\\n\", n)|~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: "
+            "4}.",
+            2 },
+        { "lstinline with braces", "",
+            "Code \\lstinline{x = 5 % 3}~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "Verb", "", "Half \\Verb|50%|~\\cite{Papers: 3} of it.\nSee~\\cite{Papers: 4}.", 2 },
+        { "short verb", "\\DefineShortVerb{\\+}",
+            "Code +printf(\"%d\")+~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "short inline of listings", "\\lstMakeShortInline[columns=fixed]!",
+            "Code !a%b!~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "document end in lstinline", "",
+            "Write \\lstinline|\\end{document}|~\\cite{Papers: 3} last.\nSee~\\cite{Papers: 4}.",
+            2 },
+        { "cite command shown in lstinline", "",
+            "Write \\lstinline|~\\cite{Papers: 16}|~\\cite{Papers: 3} so.\nSee~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "verbatim passage" },
+        { "else of iftrue", "",
+            "\\iftrue New wording~\\cite{Papers: 3} \\else Old wording~\\cite{Papers: 16} \\fi "
+            "after~\\cite{Papers: 4}.\nSee~\\cite{Papers: 6}.",
+            3, "~\\cite{Papers: 16}", "part switched off by \\else of \\iftrue" },
+        { "iftoggle in a switched-off part", "\\newtoggle{long}",
+            "\\iffalse \\iftoggle{long}{a}{b} Draft~\\cite{Papers: 16}\\fi Shown~\\cite{Papers: "
+            "3}.\nSee~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "part switched off by \\iffalse" },
+        { "switch let to iffalse", "\\let\\ifanswers\\iffalse",
+            "Asked~\\cite{Papers: 3}.\n\\ifanswers Answer~\\cite{Papers: 16}.\\fi "
+            "Shown~\\cite{Papers: 4}.\nSee~\\cite{Papers: 6}.",
+            3, "~\\cite{Papers: 16}", "part switched off by \\ifanswers" },
+        { "conditionals in definitions",
+            "\\newcommand{\\both}[1]{\\iftrue #1\\else x\\fi}\n\\newenvironment{answer}{\\iffalse}"
+            "{\\fi}\n\\def\\hide{\\iffalse}",
+            "\\both{A}~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
+        { "document end in a definition", "\\newcommand{\\finish}{\\end{document}}",
+            "Text~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
+    };
+}
+
+inline QByteArray texConstructDocument(const TeXConstruct& construct)
+{
+    return QByteArray("\\documentclass{article}\n\\usepackage{listings}\n\\usepackage{fancyvrb}\n"
+                      "\\usepackage{etoolbox}\n")
+        + construct.preamble + "\n\\begin{document}\n" + construct.body + "\n\\end{document}\n";
+}
+
 // A small manuscript in the shape a word processor writes, and its result up to the list.
 struct SmallManuscript {
     const char* name;
@@ -418,10 +479,12 @@ inline QVector<SmallManuscript> smallManuscripts()
             QStringLiteral("Several studies [1-3] agree, as [4] and [5] show.|Yeast|[6]|[7]"
                            "|[8]\n[9]|References") },
         { "TextEdit paragraphs and no last paragraph mark", rtf,
-            textEdit + "A citation #1, #2\\\n#3 opens the second paragraph, see #12\\\n#13 and "
-                       "an unclosed [#5 Smith\\\nstays, last #4}",
+            textEdit
+                + "A citation #1, #2\\\n#3 opens the second paragraph, see #12\\\n#13 and "
+                  "an unclosed [#5 Smith\\\nstays, last #4}",
             "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n"
-            "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;@FONTS@}\n"
+            "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 "
+            "Helvetica;@FONTS@}\n"
             "{\\colortbl;\\red255\\green255\\blue255;}\n"
             "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww11520\\viewh8400\\viewkind0\n"
             "\\pard\\tx566\\tx1133\\pardirnatural\\partightenfactor0\n"
@@ -429,7 +492,8 @@ inline QVector<SmallManuscript> smallManuscripts()
             "\\f0\\fs24 \\cf0 A citation {\\loch\\f0 [1, 2]}\\\n"
             "{\\loch\\f0 [3]} opens the second paragraph, see {\\loch\\f0 [4]}\\\n"
             "{\\loch\\f0 [5]} and an unclosed [#5 Smith\\\n"
-            "stays, last {\\loch\\f0 [6]}\\par\\pard\\plain ", QStringLiteral("3"),
+            "stays, last {\\loch\\f0 [6]}\\par\\pard\\plain ",
+            QStringLiteral("3"),
             QStringLiteral("A citation [1, 2]|[3] opens the second paragraph, see [4]|[5] and an "
                            "unclosed [#5 Smith|stays, last [6]|References|Paper 13 plain") },
         { "LibreOffice bookmark in a tracked deletion", rtf,
@@ -441,8 +505,10 @@ inline QVector<SmallManuscript> smallManuscripts()
             "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
             "\\pard\\plain {\\loch\n"
             "Bookmark {\\loch\\f0 [1]}}{\\deleted\\revauthdel1\\revdttmdel1163396452 \\loch\n"
-            "{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch  and {\\loch\\f0 [2]}{\\deleted\\revauthdel1 {\\*\\bkmkstart n}{\\*\\bkmkend n}1} end.}\n"
-            "\\par \\pard\\plain ", QString(),
+            "{\\*\\bkmkstart yr}{\\*\\bkmkend yr}2010}{\\loch  and {\\loch\\f0 "
+            "[2]}{\\deleted\\revauthdel1 {\\*\\bkmkstart n}{\\*\\bkmkend n}1} end.}\n"
+            "\\par \\pard\\plain ",
+            QString(),
             QStringLiteral("Bookmark [1]|[2]|end.|References|Paper 13 plain|Paper 26 plain") },
         { "LibreOffice footnote with marks", rtf,
             head("\\pard\\plain {\\loch\nShown by #12}{{\\super \\loch \\chftn{\\*\\footnote "
@@ -452,21 +518,25 @@ inline QVector<SmallManuscript> smallManuscripts()
             "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
             "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
             "\\pard\\plain {\\loch\n"
-            "Shown by {\\loch\\f0 [1]}}{{\\super \\loch \\chftn{\\*\\footnote \\chftn\\pard\\plain \\s24\\fs20{\\loch\n"
+            "Shown by {\\loch\\f0 [1]}}{{\\super \\loch \\chftn{\\*\\footnote \\chftn\\pard\\plain "
+            "\\s24\\fs20{\\loch\n"
             "\\tab See {\\loch\\f0 [2]} and {\\loch\\f0 [3]}}\n"
             "}}\n"
             "}{\\loch\n"
             " and more.}\n"
             "\\par \\pard\\plain {\\loch\n"
             "Unclosed{\\footnote \\pard First.\\par Then [#3 in the note}.}\n"
-            "\\par \\pard\\plain ", QStringLiteral("2/2"),
+            "\\par \\pard\\plain ",
+            QStringLiteral("2/2"),
             // LibreOffice's text leaves footnotes out.
             QStringLiteral("Shown by [1]|and more.|References|Paper 13 plain|Paper 14 plain") },
         { "marks in a header", rtf,
             head("{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body #8.\\par }"),
             "{\\rtf1\\ansi\\deff0\\adeflang1025\n"
             "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Liberation Serif;}@FONTS@}\n"
-            "{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body {\\loch\\f0 [1]}.\\par \\pard\\plain ", QString(), QStringLiteral("Body [1].|References|Paper 8 plain"),
+            "{\\header \\pard\\plain Running #7\\par}\\pard\\plain Body {\\loch\\f0 [1]}.\\par "
+            "\\pard\\plain ",
+            QString(), QStringLiteral("Body [1].|References|Paper 8 plain"),
             "The citation mark #7 in a header was left as written: marks there are not cited." },
         { "LibreOffice HTML anchor and field after numbers", html,
             "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
@@ -480,7 +550,8 @@ inline QVector<SmallManuscript> smallManuscripts()
             "<!DOCTYPE html>\n<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
             "charset=utf-8\"/></head>\n<body lang=\"en-US\" dir=\"ltr\"><p>\nShown by [1]<a "
             "class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup>"
-            "</a>\nand more.</p>\n<p>Page [2]<span style=\"background: #c0c0c0\"><sdfield type=PAGE "
+            "</a>\nand more.</p>\n<p>Page [2]<span style=\"background: #c0c0c0\"><sdfield "
+            "type=PAGE "
             "subtype=RANDOM format=PAGE>1</sdfield></span>\nhere.</p>\n<div id=\"sdfootnote1\"><p "
             "class=\"sdfootnote\"><a class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
             "href=\"#sdfootnote1anc\">1</a>See\n\t[3] and [4]</p>\n</div>\n</body>\n</html>\n",
@@ -561,6 +632,60 @@ inline QVector<SmallManuscript> smallManuscripts()
             "{\\loch\\f1 [1, 2]}.\\par",
             QString(),
             QStringLiteral("See [1] and [1, 2].|References|Other 1 plain|Paper 2 plain") },
+        { "Word HTML footnote anchor inside a bracket", html,
+            "<html><head><meta http-equiv=Content-Type content=\"text/html; "
+            "charset=utf-8\"></head>\n<body lang=EN-GB><div class=WordSection1><p "
+            "class=MsoNormal>See [#5 Jones<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" "
+            "name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span "
+            "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+            "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a>] and "
+            "#6.</p></div>\n<div style='mso-element:footnote-list'><![if !supportFootnotes]><br "
+            "clear=all><hr align=left size=1 width=\"33%\"><![endif]><div "
+            "style='mso-element:footnote' id=ftn1><p class=MsoFootnoteText><a "
+            "style='mso-footnote-id:ftn1' href=\"#_ftnref1\" name=\"_ftn1\" title=\"\"><span "
+            "class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if "
+            "!supportFootnotes]><span "
+            "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A "
+            "note.</p></div></div>\n</body></html>\n",
+            "<html><head><meta http-equiv=Content-Type content=\"text/html; "
+            "charset=utf-8\"></head>\n<body lang=EN-GB><div class=WordSection1><p "
+            "class=MsoNormal>See [1]<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" "
+            "name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span "
+            "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+            "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> and "
+            "[2].</p></div>\n<div style='mso-element:footnote-list'><![if !supportFootnotes]><br "
+            "clear=all><hr align=left size=1 width=\"33%\"><![endif]><div "
+            "style='mso-element:footnote' id=ftn1><p class=MsoFootnoteText><a "
+            "style='mso-footnote-id:ftn1' href=\"#_ftnref1\" name=\"_ftn1\" title=\"\"><span "
+            "class=MsoFootnoteReference><span style='mso-special-character:footnote'><![if "
+            "!supportFootnotes]><span "
+            "class=MsoFootnoteReference>[1]</span><![endif]></span></span></a> A "
+            "note.</p></div></div>\n</body></html>\n",
+            QString(), QStringLiteral("and [2].|References|Paper 5 caf|Paper 6 plain") },
+        { "HTML hidden by its sheet, the hidden attribute and an implied end", html,
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>.note{display:none} "
+            "#old{display:none}</style></head>\n<body><p>Shown #1.</p>\n<p class=\"note\">Note "
+            "#2.</p>\n<div id=\"old\"><p>Old #3.</p></div>\n<p hidden>Hidden #4.</p>\n<p "
+            "style=\"display: none\">Implied #5.\n<p>Shown #6 x<br>#7</p>\n</body></html>\n",
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>.note{display:none} "
+            "#old{display:none}</style></head>\n<body><p>Shown [1].</p>\n<p class=\"note\">Note "
+            "#2.</p>\n<div id=\"old\"><p>Old #3.</p></div>\n<p hidden>Hidden #4.</p>\n<p "
+            "style=\"display: none\">Implied #5.\n<p>Shown [2] x<br>[3]</p>\n</body></html>\n",
+            QString(),
+            QStringLiteral("Shown [1].|Shown [2] x|[3]|References|Paper 1 plain|Paper 6 plain"
+                           "|Paper 7 plain"),
+            "The citation mark #2. in a passage of hidden text was left as written: marks there "
+            "are not cited.|The citation mark #3. in a passage of hidden text was left as written: "
+            "marks there are not cited.|The citation mark #4. in a passage of hidden text was left "
+            "as written: marks there are not cited.|The citation mark #5. in a passage of hidden "
+            "text was left as written: marks there are not cited." },
+        { "bracket inside a mark's comment", rtf,
+            head("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 Jones [1] here] and #6.}\n\\par }"),
+            result("\\pard\\plain {\\rtlch \\ltrch\\loch See [#5 Jones [1] here] and {\\loch\\f0 "
+                   "[1]}.}\n\\par "),
+            QString(), QStringLiteral("See [#5 Jones [1] here] and [1].|References|Paper 6 plain"),
+            "The citation mark [#5 Jones [1 could not be read whole: a bracket or sign inside it "
+            "stops it. It was left as written." },
     };
 }
 

@@ -29,6 +29,9 @@ private slots:
     void texManuscripts();
     void texAfterTheEnd();
     void texHiddenText();
+    void texConstructs_data();
+    void texConstructs();
+    void texSwitchedOffToTheEnd();
     void manyUnclosedMarks();
     void codeFoundByItself_data();
     void codeFoundByItself();
@@ -520,6 +523,85 @@ void tst_MakeRefManuscripts::texHiddenText()
         = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2.log"))));
     for (const QString& line : notCited)
         QVERIFY2(log.contains(line + QLatin1Char('\n')), qPrintable(log));
+}
+
+void tst_MakeRefManuscripts::texConstructs_data()
+{
+    QTest::addColumn<int>("row");
+    const QVector<MakeRefManuscripts::TeXConstruct> rows = MakeRefManuscripts::texConstructs();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows.at(i).name) << i;
+}
+
+void tst_MakeRefManuscripts::texConstructs()
+{
+    // Every cite command TeX typesets is replaced and listed, the one it skips is named and
+    // left, and the list goes before the real end of the document.
+    QFETCH(int, row);
+    const MakeRefManuscripts::TeXConstruct construct = MakeRefManuscripts::texConstructs().at(row);
+    const QString path = work(QStringLiteral("construct.tex"));
+    QFile::remove(work(QStringLiteral("construct2.tex")));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texConstructDocument(construct)));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("construct2.tex"))));
+    const QString left = QString::fromUtf8(construct.leftMark);
+    QCOMPARE(int(result.count(QStringLiteral("~\\cite{"))), left.isEmpty() ? 0 : 1);
+    if (!left.isEmpty())
+        QVERIFY(result.contains(left));
+    const int list = int(result.indexOf(QStringLiteral("\\begin{list}")));
+    QVERIFY2(list > 0 && list < result.lastIndexOf(QStringLiteral("\n\\end{document}")),
+        qPrintable(result));
+    QCOMPARE(int(result.count(QStringLiteral("\\item"))), construct.items);
+    QVERIFY(!result.contains(QStringLiteral("Paper 16")));
+    const QStringList expected = left.isEmpty()
+        ? QStringList()
+        : QStringList { QStringLiteral("Making up references./The citation mark %1 in a %2 was "
+                                       "left as written: marks there are not cited.")
+                            .arg(left, QString::fromUtf8(construct.leftPlace)) };
+    QCOMPARE(messages, expected);
+}
+
+void tst_MakeRefManuscripts::texSwitchedOffToTheEnd()
+{
+    // An \iffalse without its \fi switches off the rest, the document's end included: the run
+    // says where the part begins and that the list went to the end of the text.
+    const QString path = work(QStringLiteral("open.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\begin{document}\nShown~\\cite{Papers: 3}.\n\\iffalse\n"
+        "Draft~\\cite{Papers: 4}.\n\\end{document}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QStringList notes { QStringLiteral(
+                                  "The part switched off by \\iffalse that begins at line 4 runs "
+                                  "to the end of the text: nothing ends it before \\end{document}, "
+                                  "so TeX typesets nothing after it."),
+        QStringLiteral("The reference list was put at the end of the text: no \\end{document} "
+                       "stands where TeX reads it."),
+        QStringLiteral("The citation mark ~\\cite{Papers: 4} in a part switched off by \\iffalse "
+                       "was left as written: marks there are not cited.") };
+    QCOMPARE(messages.size(), 1);
+    for (const QString& note : notes)
+        QVERIFY2(messages.first().contains(note), qPrintable(messages.first()));
+    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.log"))));
+    for (const QString& note : notes)
+        QVERIFY2(log.contains(note + QLatin1Char('\n')), qPrintable(log));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.tex"))));
+    QVERIFY(result.indexOf(QStringLiteral("\\begin{list}"))
+        > result.indexOf(QStringLiteral("\\end{document}")));
+
+    // A document without its end says so too.
+    messages.clear();
+    const QString bare = work(QStringLiteral("bare.tex"));
+    QVERIFY(TestSupport::writeAll(bare, "Shown~\\cite{Papers: 3}.\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, bare, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QCOMPARE(messages, QStringList { QStringLiteral("Making up references./") + notes.at(1) });
 }
 
 void tst_MakeRefManuscripts::manyUnclosedMarks()

@@ -26,6 +26,8 @@ private slots:
     void texCompiles();
     void texHiddenCompiles_data();
     void texHiddenCompiles();
+    void texConstructsCompile_data();
+    void texConstructsCompile();
 
 private:
     static bool runOutsideTool(const QString& program, const QStringList& arguments,
@@ -188,6 +190,55 @@ void tst_OutsideMakeRef::texHiddenCompiles()
     const int listAt = int(result.indexOf(bibliography ? "\\begin{thebibliography}" : "\\begin{list}"));
     QVERIFY(listAt > result.lastIndexOf("\\end{verbatim*}"));
     QVERIFY(listAt < result.lastIndexOf("\\end{document}"));
+}
+
+void tst_OutsideMakeRef::texConstructsCompile_data()
+{
+    QTest::addColumn<int>("row");
+    const QVector<MakeRefManuscripts::TeXConstruct> rows = MakeRefManuscripts::texConstructs();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows.at(i).name) << i;
+}
+
+void tst_OutsideMakeRef::texConstructsCompile()
+{
+    // Verbatim commands, short verbs, conditionals and definitions as TeX reads them: the
+    // result compiles, no citation is left undefined ("[?]"), every cite typeset is numbered
+    // and the list is typeset before the document's real end.
+    QFETCH(int, row);
+    const MakeRefManuscripts::TeXConstruct construct = MakeRefManuscripts::texConstructs().at(row);
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed");
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("construct.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texConstructDocument(construct)));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QByteArray output;
+    QVERIFY2(runOutsideTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("construct2.tex") },
+                 work.path(), &output),
+        output.constData());
+    const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("construct2.log")));
+    QVERIFY2(!log.contains("undefined"), log.constData());
+    // The typeset text, where pdftotext is there to read it.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return;
+    QVERIFY(runOutsideTool(pdftotext,
+        { QStringLiteral("construct2.pdf"), QStringLiteral("construct2.txt") }, work.path(),
+        &output));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("construct2.txt"))));
+    QVERIFY2(!text.contains(QStringLiteral("[?]")), qPrintable(text));
+    const int title = int(text.indexOf(QStringLiteral("References")));
+    QVERIFY2(title > 0, qPrintable(text));
+    for (int k = 1; k <= construct.items; ++k)
+        QVERIFY2(text.left(title).contains(QStringLiteral("[%1]").arg(k)), qPrintable(text));
+    QVERIFY2(text.mid(title).contains(QStringLiteral("Paper 3")), qPrintable(text));
 }
 
 VORN_TEST_MAIN(tst_OutsideMakeRef)

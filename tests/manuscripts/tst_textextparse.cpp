@@ -35,6 +35,8 @@ private slots:
     void initTestCase();
     void marks_data();
     void marks();
+    void openParts_data();
+    void openParts();
     void withoutUids();
     void clipboardMarksReadBack();
     void run();
@@ -155,6 +157,88 @@ void tst_TeXTextParse::marks_data()
     // One data file is one entry, whatever the letter case of its name.
     row("file names in any case", "~\\cite{refs: 1} ~\\cite{Refs: 2} ~\\cite{papers: 3}",
         "0-14/1/1/refs: 1|16-30/1/2/Refs: 2|32-48/0/3/papers: 3", "refs");
+    // Commands that take their argument verbatim, also short verbs the text declares: a "%"
+    // in them opens no comment, and a cite command in them is named.
+    row("lstinline with a delimiter", "\\lstinline|printf(\"%d\\n\", n)|~\\cite{A1}\n~\\cite{B2}",
+        "29-38/0/2/A1|40-49/0/3/B2", "", "", "");
+    row("lstinline with braces", "\\lstinline{x = 5 % 3}~\\cite{A1}\n~\\cite{B2}",
+        "21-30/0/2/A1|32-41/0/3/B2", "", "", "");
+    row("lstinline with options", "\\lstinline[language=C]!a%b!~\\cite{A1}\n~\\cite{B2}",
+        "27-36/0/2/A1|38-47/0/3/B2", "", "", "");
+    row("Verb", "\\Verb|50%|~\\cite{A1} \\Verb*+5%+~\\cite{A1}\n~\\cite{B2}",
+        "10-19/0/2/A1|31-40/0/2/A1|42-51/0/3/B2", "", "", "");
+    row("mintinline",
+        "\\mintinline{c}|a % b|~\\cite{A1} \\mintinline[breaklines]{python}{d = {1: 2} % "
+        "x}~\\cite{B2}\n~\\cite{A1}",
+        "21-30/0/2/A1|79-88/0/3/B2|90-99/0/2/A1", "", "", "");
+    row("short verb",
+        "\\DefineShortVerb{\\+}\n+printf(\"%d\")+~\\cite{A1}\n~\\cite{B2} +~\\cite{A1}+",
+        "35-44/0/2/A1|46-55/0/3/B2", "", "", "verbatim:~\\cite{A1}");
+    row("short inline of listings",
+        "\\lstMakeShortInline[columns=fixed]|\n|a%b|~\\cite{A1}\n~\\cite{B2}",
+        "41-50/0/2/A1|52-61/0/3/B2", "", "", "");
+    row("short verb undone",
+        "\\MakeShortVerb{\\+}\\DeleteShortVerb{\\+}\n1+1 % ~\\cite{A1}\n~\\cite{B2}",
+        "56-65/0/3/B2", "", "", "comment:~\\cite{A1}");
+    row("document end in lstinline",
+        "\\lstinline|\\end{document}|~\\cite{A1}\n~\\cite{B2}\n\\end{document}",
+        "26-35/0/2/A1|37-46/0/3/B2", "", "", "");
+    row("cite in lstinline", "\\lstinline|~\\cite{A1}| ~\\cite{B2}\n~\\cite{A1}",
+        "23-32/0/3/B2|34-43/0/2/A1", "", "", "verbatim:~\\cite{A1}");
+    row("else of iftrue",
+        "\\iftrue New~\\cite{A1} \\else Old~\\cite{B2} \\fi~\\cite{A1}\n~\\cite{B2}",
+        "11-20/0/2/A1|45-54/0/2/A1|56-65/0/3/B2", "", "",
+        "conditional:\\else of \\iftrue:~\\cite{B2}");
+    row("iftoggle in a switched-off part",
+        "\\iffalse \\iftoggle{long}{a}{b}~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "43-52/0/3/B2|54-63/0/2/A1", "", "", "conditional:~\\cite{A1}");
+    row("macros beginning with if",
+        "\\iffalse\\ifbool{x}{\\ifstrequal{a}{b}{}{}}\\iflanguage{english}{}{}~\\cite{A1}\\fi~"
+        "\\cite{B2}\n~\\cite{A1}",
+        "78-87/0/3/B2|89-98/0/2/A1", "", "", "conditional:~\\cite{A1}");
+    row("newif switch counted",
+        "\\newif\\ifdraft\n\\iffalse \\ifdraft ~\\cite{A1}\\fi "
+        "~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "60-69/0/3/B2|71-80/0/2/A1", "", "", "conditional:~\\cite{A1}|conditional:~\\cite{A1}");
+    row("newif switch not evaluated",
+        "\\newif\\ifdraft \\ifdraft A~\\cite{A1}\\else B~\\cite{B2}\\fi~\\cite{A1}\n~\\cite{B2}",
+        "25-34/0/2/A1|42-51/0/3/B2|55-64/0/2/A1|66-75/0/3/B2", "", "", "");
+    row("switch let to iffalse",
+        "\\let\\ifanswers\\iffalse\n\\ifanswers~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "46-55/0/3/B2|57-66/0/2/A1", "", "", "conditional:\\ifanswers:~\\cite{A1}");
+    row("iffalse as the argument of let", "\\let\\ifanswers\\iffalse~\\cite{A1}\n~\\cite{B2}",
+        "22-31/0/2/A1|33-42/0/3/B2", "", "", "");
+    row("switch let to iftrue",
+        "\\let\\ifshow=\\iftrue \\ifshow~\\cite{A1}\\else~\\cite{B2}\\fi~\\cite{A1}\n~\\cite{B2}",
+        "27-36/0/2/A1|55-64/0/2/A1|66-75/0/3/B2", "", "",
+        "conditional:\\else of \\ifshow:~\\cite{B2}");
+    row("iffalse in a def", "\\def\\hide{\\iffalse}~\\cite{A1}\n~\\cite{B2}",
+        "19-28/0/2/A1|30-39/0/3/B2", "", "", "");
+    row("conditionals in newcommand",
+        "\\newcommand{\\off}{\\iffalse}\\renewcommand*\\on[1][x]{\\fi\\else}~\\cite{A1}\n~\\cite{"
+        "B2}",
+        "60-69/0/2/A1|71-80/0/3/B2", "", "", "");
+    row("conditionals in newenvironment",
+        "\\newenvironment{answer}[1]{\\iffalse #1}{\\fi}~\\cite{A1}\n~\\cite{B2}",
+        "44-53/0/2/A1|55-64/0/3/B2", "", "", "");
+    row("document end in newcommand",
+        "\\newcommand{\\finish}{\\end{document}}~\\cite{A1}\n~\\cite{B2}\n\\end{document}\n~\\cite{"
+        "A1}",
+        "36-45/0/2/A1|47-56/0/3/B2", "", "", "end:~\\cite{A1}");
+    row("comment in a def", "\\def\\x{% ~\\cite{A1}\n}~\\cite{B2}\n~\\cite{A1}",
+        "21-30/0/3/B2|32-41/0/2/A1", "", "", "comment:~\\cite{A1}");
+    row("unless", "\\unless\\iftrue~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "27-36/0/3/B2|38-47/0/2/A1", "", "", "conditional:\\unless\\iftrue:~\\cite{A1}");
+    row("iftrue in an else part",
+        "\\iffalse~\\cite{A1}\\else\\iftrue~\\cite{B2}\\else~\\cite{A1}\\fi\\fi~\\cite{B2}\n~"
+        "\\cite{A1}",
+        "30-39/0/3/B2|61-70/0/3/B2|72-81/0/2/A1", "", "",
+        "conditional:~\\cite{A1}|conditional:\\else of \\iftrue:~\\cite{A1}");
+    row("primitives in a switched-off part",
+        "\\iffalse \\ifx\\a\\b \\ifnum1=1 \\fi\\fi~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "47-56/0/3/B2|58-67/0/2/A1", "", "", "conditional:~\\cite{A1}");
+    row("switched off to the end", "~\\cite{A1}\\iffalse ~\\cite{B2}\n\\end{document}\n~\\cite{A1}",
+        "0-9/0/2/A1", "", "", "conditional:~\\cite{B2}|conditional:~\\cite{A1}");
 }
 
 void tst_TeXTextParse::marks()
@@ -176,6 +260,46 @@ void tst_TeXTextParse::marks()
     for (const TextParse::LeftMark& mark : scanner.leftMarks())
         leftFound << mark.place + QLatin1Char(':') + mark.markText;
     QCOMPARE(leftFound.join(QLatin1Char('|')), left);
+}
+
+void tst_TeXTextParse::openParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("last"); // the last hidden part, "place start-end" and "open"
+    QTest::addColumn<int>("documentEnd");
+    QTest::newRow("closed") << QStringLiteral("\\iffalse x\\fi\n\\end{document}")
+                            << QStringLiteral("end 14-28") << 14;
+    QTest::newRow("no fi before the end") << QStringLiteral("A\n\\iffalse x\n\\end{document}\n")
+                                          << QStringLiteral("conditional 2-28 open") << -1;
+    QTest::newRow("else of iftrue never closed")
+        << QStringLiteral("\\iftrue a\\else b\\end{document}")
+        << QStringLiteral("conditional:\\else of \\iftrue 9-30 open") << -1;
+    QTest::newRow("verbatim never closed") << QStringLiteral("\\begin{verbatim}\\end{document}")
+                                           << QStringLiteral("verbatim 0-30 open") << -1;
+    QTest::newRow("no document end")
+        << QStringLiteral("% c\nText") << QStringLiteral("comment 0-3") << -1;
+    // Deep nesting costs one walk.
+    QTest::newRow("deeply nested")
+        << QString(QStringLiteral("\\iftrue ").repeated(50000) + QStringLiteral("\\else x\\fi")
+               + QStringLiteral("\\fi").repeated(49999) + QStringLiteral("\\end{document}"))
+        << QStringLiteral("end 550007-550021") << 550007;
+}
+
+void tst_TeXTextParse::openParts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, last);
+    QFETCH(int, documentEnd);
+    const QVector<TeXTextParse::Hidden> parts = TeXTextParse::hiddenParts(text);
+    QVERIFY(!parts.isEmpty());
+    const TeXTextParse::Hidden& part = parts.last();
+    QCOMPARE(QStringLiteral("%1 %2-%3%4")
+                 .arg(part.place)
+                 .arg(part.start)
+                 .arg(part.end)
+                 .arg(part.unclosed ? QStringLiteral(" open") : QString()),
+        last);
+    QCOMPARE(TeXTextParse::documentEnd(text), documentEnd);
 }
 
 void tst_TeXTextParse::withoutUids()

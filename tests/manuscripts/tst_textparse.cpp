@@ -47,6 +47,14 @@ private slots:
     void copyIsExact();
 };
 
+// Word's HTML of a footnote anchor inside a bracketed mark.
+const QString wordNote = QStringLiteral(
+    "<p class=MsoNormal>See [#5 Jones<a style='mso-footnote-id:ftn1' href=\"#_ftn1\" "
+    "name=\"_ftnref1\" title=\"\"><span class=MsoFootnoteReference><span "
+    "style='mso-special-character:footnote'><![if !supportFootnotes]><span "
+    "class=MsoFootnoteReference><span style='font-size:12.0pt;line-height:107%;font-family:"
+    "\"Calibri\",sans-serif'>[1]</span></span><![endif]></span></span></a>] and #6.</p>");
+
 void tst_TextParse::marks_data()
 {
     QTest::addColumn<QString>("text");
@@ -65,7 +73,12 @@ void tst_TextParse::marks_data()
     row("inside a word", "page#12 ", "4-6/0/0/12/#12 ");
     row("bracket with comment", "[#12 Smith, 2001]", "0-16/0/0/12/[#12 Smith, 2001]");
     row("bare bracket", "[#12]", "0-4/0/0/12/[#12]");
-    row("bracket in comment", "[#12 see [x]", "");
+    // A bracket inside a mark's comment leaves the mark unread: it is named.
+    row("bracket in comment", "[#12 see [x]", "", "", "", false, "unread:[#12 see [x");
+    row("unread bracket right after a number", "#12[<other>#5 a [b] x", "0-2/0/0/12/#12[", "other",
+        "", false, "unread:[<other>#5 a [b");
+    row("bracket in comment, cites after it", "[#12 see [x] #3\n#4",
+        "13-14/0/0/3/#3|16-17/0/0/4/#4", "", "", false, "unread:[#12 see [x");
     row("file names", "[<other>#5 Text] [<OTHER>#6]",
         "0-15/0/1/5/[<other>#5 Text]|17-27/1/1/6/[<OTHER>#6]", "other");
     row("blank after file name", "[<other> #5]", "0-11/0/1/0/[<other> #5]", "other");
@@ -180,10 +193,71 @@ void tst_TextParse::marks_data()
     row("hidden element never closed", "<span style=\"display:none\">#1 <p>#2 ",
         "27-28/0/0/1/#1 |33-34/0/0/2/#2 ", "", "", true);
     row("comment in a number", "#1<!-- -->6 ", "0-1/0/0/1/#1", "", "", true);
+    // The page's own sheet hides by element, class and id; the cascade decides.
+    row("hidden by a class in the sheet",
+        "<style>.note{display:none}</style><p class=\"note\">Hidden #1</p><p>#2 x<br>#3</p>",
+        "66-67/0/0/2/#2 |74-75/0/0/3/#3", "", "", true, "hidden:#1");
+    row("hidden by an id",
+        "<style>#old { color: red; display: none !important }</style><div "
+        "id=old><p>[#1 Old]</p></div><p>[#2] #3\n#4</p>",
+        "96-99/0/0/2/[#2]|101-102/1/0/3/#3 |104-105/2/0/4/#4", "", "", true, "hidden:[#1 Old]");
+    row("hidden by element and compound selectors",
+        "<style>aside, p.draft{display:none}</style><aside>#1</aside><p class=\"x draft\">#2</p>"
+        "<p class=\"draft2\">#3</p> #4\n#5",
+        "103-104/0/0/3/#3|110-111/0/0/4/#4 |113-114/1/0/5/#5", "", "", true, "hidden:#1|hidden:#2");
+    row("a later or more specific rule shows it",
+        "<style>.note{display:none} p.note{display:block}</style><p class=note>#1</p><span "
+        "class=note style=\"display:inline\">#2</span> <span class=note>#3</span> #4\n#5",
+        "70-71/0/0/1/#1|116-117/0/0/2/#2 |153-154/1/0/4/#4 |156-157/2/0/5/#5", "", "", true,
+        "hidden:#3");
+    row("selector written again",
+        "<style>.n{display:none !important}.m{display:none}.n{display:block}.m{display:block}"
+        "</style><p class=n>#1</p><p class=m>#2</p> #3\n#4",
+        "120-121/0/0/2/#2|127-128/0/0/3/#3 |130-131/1/0/4/#4", "", "", true, "hidden:#1");
+    row("Word's sheet",
+        "<style><!--\n/* Font Definitions */\n@font-face\n\t{font-family:x;}\n"
+        "p.MsoNormal\n\t{margin:0cm;}\n.hide\n\t{display:none;}\n--></style><p class=MsoNormal>"
+        "#1<span class=hide>#2</span> #3\n#4</p>",
+        "144-145/0/0/1/#1|173-174/0/0/3/#3 |176-177/1/0/4/#4", "", "", true, "hidden:#2");
+    row("sheet after the element", "<p class=n>#1</p><style>.n{display:none}</style><p>#2\n#3</p>",
+        "51-52/0/0/2/#2 |54-55/1/0/3/#3", "", "", true, "hidden:#1");
+    row("selectors that are not read",
+        "<style>div .x{display:none} p:first-child{display:none} @media print{.y{display:none}}"
+        "</style><div><p class=x>#1</p></div><p class=y>#2</p> #3\n#4",
+        "110-111/0/0/1/#1|133-134/0/0/2/#2|140-141/0/0/3/#3 |143-144/1/0/4/#4", "", "", true);
+    row("hidden attribute",
+        "<p hidden>Hidden #1.</p><p>Shown #2 x<br>#3</p><span class=hidden>#4"
+        "</span><input type=hidden value=\"#5\"> #6\n#7",
+        "33-34/0/0/2/#2 |41-42/0/0/3/#3|66-67/0/0/4/#4|106-107/0/0/6/#6 |109-110/1/0/7/#7", "", "",
+        true, "hidden:#1.");
+    row("hidden attribute shown by the sheet",
+        "<style>p{display:block}</style><p hidden>#1</p> #2\n#3",
+        "41-42/0/0/1/#1|48-49/0/0/2/#2 |51-52/1/0/3/#3", "", "", true);
+    // A hidden element ends where the page ends it, also when its end tag is implied.
+    row("hidden paragraph ended by the next",
+        "<p style=\"display: none\">Hidden #1.<p>Shown #2 "
+        "x<br>#3</p>",
+        "44-45/0/0/2/#2 |52-53/0/0/3/#3", "", "", true, "hidden:#1.");
+    row("hidden span ended by its parent",
+        "<div><span style=\"display:none\">#1 </div><p>#2 "
+        "#3\n#4</p>",
+        "44-45/0/0/2/#2 |47-48/1/0/3/#3 |50-51/2/0/4/#4", "", "", true, "hidden:#1 ");
+    row("hidden item ended by the next", "<ul><li hidden>#1<li>#2 #3\n#4</ul>",
+        "21-22/0/0/2/#2 |24-25/1/0/3/#3 |27-28/2/0/4/#4", "", "", true, "hidden:#1");
+    row("hidden cell ended by the next", "<table><tr><td hidden>#1<td>#2 #3\n#4<tr><td>#5</table>",
+        "28-29/0/0/2/#2 |31-32/1/0/3/#3 |34-35/2/0/4/#4|44-45/0/0/5/#5", "", "", true, "hidden:#1");
+
     // A note's anchor inside a bracket is no text of the mark: the run writes it back whole.
     row("footnote anchor in a bracket",
         "[#5 Jones<a class=\"sdfootnoteanc\" href=\"#s\"><sup>1</sup></a>, 2001] x",
         "0-66/0/0/5/[#5 Jones, 2001]", "", "", true);
+    // So is Word's: its "[1]" is no bracket of the mark.
+    row("Word footnote anchor in a bracket", wordNote, "23-365/0/0/5/[#5 Jones]|371-372/0/0/6/#6.",
+        "", "", true);
+    row("Word endnote anchor and its back link",
+        "<p>[#7 Lee<a style='mso-endnote-id:edn1' href=\"#_edn1\">[i]</a>] #8\n#9</p><p><a "
+        "href=\"#_ednref1\">[i]</a> See [#10].</p>",
+        "3-62/0/0/7/[#7 Lee]|64-65/1/0/8/#8 |67-68/2/0/9/#9|108-112/0/0/10/[#10]", "", "", true);
 }
 
 void tst_TextParse::marks()
