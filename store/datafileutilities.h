@@ -48,12 +48,16 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
-// A backup puts its copies of a set in place as one switch: until every copy is synced the
-// earlier copies stay untouched, and a hidden intent file in the backup folder names the
-// switch while the copies replace them. A switch that a kill or power cut left half done
-// is finished by the next backup into that folder or by this function, which whatever
-// opens the set calls first: the folder then holds the earlier copies whole or the new ones.
-void finishBackupSwitch(const QString& dataFile);
+// A backup puts its copies of a set's three files in place as one switch: until every copy
+// is synced the earlier copies stay untouched, and a hidden intent file in the backup folder
+// names the switch while the copies replace them. A switch that a kill or power cut left
+// half done is finished by the next backup of the set into that folder or by this function,
+// which whatever opens the set calls first: the folder then holds the earlier copies whole
+// or the new ones. Only an intent that a writer of the set made, that no one else may
+// write and that names only the set's own files and identity is carried out. Anything else
+// is left as it is, and so is a switch that cannot be finished here (a read-only disk):
+// the answer is then "<intent path>: <reason>" for the opening to tell; empty otherwise.
+QString finishBackupSwitch(const QString& dataFile);
 
 // Copies the set into the folder "deleted" beside it as backup does and, only when every
 // copy is in place, deletes the set. The caller creates "deleted" when it is missing. When
