@@ -610,18 +610,9 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     struct stat ist = {};
     if (::fstatat(folder.fd, intentName.constData(), &ist, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Stop() : left(systemReason(errno));
-    const Handle in(::openat(folder.fd, intentName.constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st = {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+    const struct stat& st = ist;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
         return left(says("is no regular file with one name; it was left as it is"));
-    if (st.st_size > switchLimit)
-        return left(says("is too large to be a backup switch; it was left as it is"));
-    QByteArray bytes(int(st.st_size) + 1, '\0');
-    const qint64 got = DataFile::readFrom(in.fd, bytes.data(), bytes.size(), 0);
-    if (got < 0 || got > st.st_size)
-        return left(systemReason(errno ? errno : EIO));
-    bytes.truncate(int(got));
 
     // Who may write the set: its files as they lie in the folder.
     struct stat set = {};
@@ -641,12 +632,28 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     const bool trusted = setPath.isEmpty()
         ? (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH))
         : WriteAccess::userMayWrite(st.st_uid, set, setPath, setFile.fd)
-            && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, in.fd, setFile.fd);
+            && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, -1, setFile.fd);
     if (!trusted) {
         return left(says("was made by user %1, who may not write this data file, or may be "
                          "written by such users; it was left as it is")
                         .arg(st.st_uid));
     }
+    // The file judged is the file read.
+    const Handle in(::openat(folder.fd, intentName.constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened = {};
+    if (in.fd < 0)
+        return left(says("cannot be read: %1").arg(systemReason(errno)));
+    if (::fstat(in.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino
+        || opened.st_nlink != 1 || opened.st_uid != st.st_uid || opened.st_mode != st.st_mode)
+        return left(says("changed while it was read; it was left as it is"));
+    if (st.st_size > switchLimit)
+        return left(says("is too large to be a backup switch; it was left as it is"));
+    QByteArray bytes(int(st.st_size) + 1, '\0');
+    const qint64 got = DataFile::readFrom(in.fd, bytes.data(), bytes.size(), 0);
+    if (got < 0 || got > st.st_size)
+        return left(systemReason(errno ? errno : EIO));
+    bytes.truncate(int(got));
     Intent intent;
     QString why;
     if (!parseIntent(bytes, base, &intent, &why))
