@@ -399,8 +399,8 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-// The intent of a switch: a hidden file in the backup folder, made by the backup alone
-// (0600), naming the set (its name and its identity, read from the staged records copy)
+// The intent of a switch: a hidden file in the backup folder that only its maker may write
+// (0644), naming the set (its name and its identity, read from the staged records copy)
 // and, for each of the set's three files, its staged copy, its size and the earlier copy's
 // second name, all plain names in that folder. It is written whole, synced and renamed into
 // place only when every copy is synced, and removed only when every copy is in place on the
@@ -557,8 +557,9 @@ bool writeSwitch(const QString& path, const QString& base, const QVector<Staged>
         *why = systemReason(out.error);
         return false;
     }
-    // Only its maker may write it, whatever the folder's default ACL would give.
-    ::fchmod(out.fd, 0600);
+    // Only its maker may write it, whatever the folder's default ACL would give; others who
+    // open the set may read it, to finish the switch or to say why they cannot.
+    ::fchmod(out.fd, 0644);
     if (!out.write(text, why) || !out.finish(why))
         return false;
     if (!renamed(out.path, path)) {
@@ -603,8 +604,9 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     const QString canonical = QFileInfo(folderPath).canonicalFilePath();
     if (canonical.isEmpty())
         return Stop();
+    // Reached by path alone, so that a folder one may search but not list is looked into.
     const Handle folder(::open(QFile::encodeName(canonical).constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.fd < 0)
         return Stop();
     struct stat ist = {};

@@ -653,8 +653,8 @@ void TestBackupSwitch::backupCarriesTheSetsState()
     QCOMPARE(copy == source, flags == copied);
 }
 
-// The intent a backup writes while its copies replace the earlier ones: private to its
-// maker, naming the set, its identity and only its three files and their hidden copies.
+// The intent a backup writes while its copies replace the earlier ones: writable only by
+// its maker, naming the set, its identity and only its three files and their hidden copies.
 void TestBackupSwitch::backupWritesAPrivateIntentNamingOnlyTheSet()
 {
     QTemporaryDir dir;
@@ -684,7 +684,7 @@ void TestBackupSwitch::backupWritesAPrivateIntentNamingOnlyTheSet()
     DiskTrace::setListener(nullptr);
     ::umask(mask);
     QCOMPARE(stop, QString());
-    QCOMPARE(intentMode, 0600);
+    QCOMPARE(intentMode, 0644);
     const QList<QByteArray> lines = intent.split('\n');
     QCOMPARE(lines.size(), 7);
     QCOMPARE(lines.at(0), QByteArray("vorn backup switch 2"));
