@@ -515,7 +515,8 @@ bool parseIntent(const QByteArray& bytes, const QString& base, Intent* intent, Q
             seen << entry.kept;
         intent->entries.append(entry);
     }
-    if (!seen.contains(own.first())) {
+    // The records copy tells which set it is; without one the intent may name no set id.
+    if (!seen.contains(own.first()) && !intent->id.isEmpty()) {
         *why = says("names no records file");
         return false;
     }
@@ -616,25 +617,31 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
         return left(says("is no regular file with one name; it was left as it is"));
 
-    // Who may write the set: its files as they lie in the folder.
-    struct stat set = {};
-    QString setPath;
-    Handle setFile;
+    // Who may write the set: each of its files as it lies in the folder, for the switch
+    // replaces each. Where none is there yet, only the opener's or root's own intent counts.
+    bool trusted = true;
+    bool found = false;
     for (const QString& name : setFileNames(base)) {
-        setFile.fd = ::openat(folder.fd, QFile::encodeName(name).constData(),
-            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (setFile.fd >= 0 && ::fstat(setFile.fd, &set) == 0 && S_ISREG(set.st_mode)) {
-            setPath = folderPath + QLatin1Char('/') + name;
-            break;
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat set = {};
+        if (::fstatat(folder.fd, encoded.constData(), &set, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        found = true;
+        if (!S_ISREG(set.st_mode)) {
+            // A link or anything else in a set file's place: only its own owner's switch
+            // may replace it.
+            trusted = trusted && set.st_uid == st.st_uid;
+            continue;
         }
-        if (setFile.fd >= 0)
-            ::close(setFile.fd);
-        setFile.fd = -1;
+        const Handle file(
+            ::openat(folder.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const QString setPath = folderPath + QLatin1Char('/') + name;
+        trusted = trusted && file.fd >= 0 && ::fstat(file.fd, &set) == 0
+            && WriteAccess::userMayWrite(st.st_uid, set, setPath, file.fd)
+            && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, -1, file.fd);
     }
-    const bool trusted = setPath.isEmpty()
-        ? (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH))
-        : WriteAccess::userMayWrite(st.st_uid, set, setPath, setFile.fd)
-            && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, -1, setFile.fd);
+    if (!found)
+        trusted = (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
     if (!trusted) {
         return left(says("was made by user %1, who may not write this data file, or may be "
                          "written by such users; it was left as it is")

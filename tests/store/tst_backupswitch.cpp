@@ -341,6 +341,7 @@ void TestBackupSwitch::cutSwitch_data()
     row("the set owner's own switch", true);
     row("another user's intent in a 1777 folder", false, "who may not write");
     row("another user's intent renaming his copy over the set", false, "who may not write");
+    row("another user's intent beside his own records file", false, "who may not write");
     row("the owner's intent naming another user's copy", false, "did not stage");
     row("an attacker's link in a moved copy's place", false, "did not stage");
     row("a hard-linked intent", false, "no regular file with one name");
@@ -386,6 +387,9 @@ void TestBackupSwitch::cutSwitch()
         QVERIFY(rewrite(s.text(), attacker));
         for (const QString& temp : s.temps)
             QVERIFY(byAttacker(temp));
+        // He may write one file of the set's name, not the victim's others.
+        if (shape.endsWith(QLatin1String("his own records file")))
+            QVERIFY(byAttacker(QStringLiteral("refs.ref")));
     } else if (shape == QLatin1String("the owner's intent naming another user's copy")) {
         QVERIFY(byAttacker(s.temps.first()));
     } else if (shape == QLatin1String("an attacker's link in a moved copy's place")) {
