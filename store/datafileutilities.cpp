@@ -689,11 +689,15 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
         if (entry.size >= 0 && s.st_size != entry.size)
             whole = false;
     }
-    for (const SwitchEntry& entry : intent.entries) {
-        if (entry.target != base + QStringLiteral(".ref"))
-            continue;
-        struct stat s = {};
-        const QString records = statAt(entry.temporary, &s) ? entry.temporary : entry.target;
+    {
+        QString records = base + QStringLiteral(".ref");
+        for (const SwitchEntry& entry : intent.entries) {
+            struct stat s = {};
+            if (entry.target == records && statAt(entry.temporary, &s)) {
+                records = entry.temporary;
+                break;
+            }
+        }
         const Handle ref(::openat(folder.fd, QFile::encodeName(records).constData(),
             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         SetIdentity identity;

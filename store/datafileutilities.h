@@ -44,7 +44,10 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // Copies the set of dataFile into backupFolder. Every copy is made under a temporary name,
 // synced and read back (size and bytes); only when all of them are whole do they replace
 // the earlier copies, the set files last. A failure leaves every file of an earlier backup
-// as it was (a failure while they replace it puts the earlier copies back).
+// as it was (a failure while they replace it puts the earlier copies back). A copy of a set
+// that a writer has open says so in its state: no writer's session (its journal stays with
+// the set) and its index to be made again. A switch of this set left in backupFolder that
+// cannot be carried out (see finishBackupSwitch) stops the backup with the intent's path.
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
