@@ -384,7 +384,7 @@ void TestBackupSwitch::cutSwitch()
     };
     const auto byAttacker = [&s](const QString& name) { return ownAs(s.path(name), attacker, attackers, 0644); };
     if (shape.startsWith(QLatin1String("another user's intent"))) {
-        QVERIFY(rewrite(s.text(), attacker));
+        QVERIFY(rewrite(s.text(), attacker, 0644));
         for (const QString& temp : s.temps)
             QVERIFY(byAttacker(temp));
         // He may write one file of the set's name, not the victim's others.
