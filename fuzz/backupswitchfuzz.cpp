@@ -42,7 +42,8 @@ bool aclOfSetFiles(const QString& path, int, QByteArray* bytes)
 bool put(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
 }
 
 QByteArray records(const SetIdentity& id, char fill)
@@ -65,8 +66,8 @@ QMap<QString, QByteArray> snapshot(const QString& folder)
         const QFileInfo info(path);
         QFile file(path);
         entries.insert(QDir(folder).relativeFilePath(path),
-            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
-                : info.isDir()   ? QByteArray("<folder>")
+            info.isSymLink()                     ? "-> " + info.symLinkTarget().toUtf8()
+                : info.isDir()                   ? QByteArray("<folder>")
                 : file.open(QIODevice::ReadOnly) ? file.readAll()
                                                  : QByteArray("<unreadable>"));
     }
@@ -109,7 +110,8 @@ void run(const QByteArray& input)
         && put(outside + QStringLiteral("/secret"), "secret")
         && QFile::link(outside, folder + QStringLiteral("/link"));
     const QString intentPath = folder + QStringLiteral("/.vorn-switch-")
-        + QString::fromLatin1(QCryptographicHash::hash("refs", QCryptographicHash::Sha1).toHex().left(16));
+        + QString::fromLatin1(
+            QCryptographicHash::hash("refs", QCryptographicHash::Sha1).toHex().left(16));
     if (!made || !put(intentPath, intent)
         || ::chmod(QFile::encodeName(intentPath).constData(), 0600) != 0)
         fail("cannot make the set");

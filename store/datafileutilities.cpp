@@ -1,17 +1,16 @@
 #include "datafileutilities.h"
 
-#include "datafile.h"
-#include "disktrace.h"
-#include "setidentity.h"
-#include "setjournal.h"
-#include "writeaccess.h"
-
 #include "characters.h"
 #include "database.h"
+#include "datafile.h"
 #include "dataitems.h"
+#include "disktrace.h"
 #include "filelocks.h"
 #include "linkfolders.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
+#include "setjournal.h"
+#include "writeaccess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -214,7 +213,8 @@ class HiddenFile
 public:
     explicit HiddenFile(const QString& folder)
     {
-        const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        const QString chars
+            = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
             QString candidate = folder + QStringLiteral("/.copy-");
             for (int i = 0; i < 6; ++i)
@@ -606,8 +606,8 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     if (canonical.isEmpty())
         return Stop();
     // Reached by path alone, so that a folder one may search but not list is looked into.
-    const Handle folder(::open(QFile::encodeName(canonical).constData(),
-        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Handle folder(::open(
+        QFile::encodeName(canonical).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.fd < 0)
         return Stop();
     struct stat ist = {};
@@ -633,23 +633,24 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
             trusted = trusted && set.st_uid == st.st_uid;
             continue;
         }
-        const Handle file(
-            ::openat(folder.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const Handle file(::openat(
+            folder.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         const QString setPath = folderPath + QLatin1Char('/') + name;
         trusted = trusted && file.fd >= 0 && ::fstat(file.fd, &set) == 0
             && WriteAccess::userMayWrite(st.st_uid, set, setPath, file.fd)
             && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, -1, file.fd);
     }
     if (!found)
-        trusted = (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+        trusted
+            = (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
     if (!trusted) {
         return left(says("was made by user %1, who may not write this data file, or may be "
                          "written by such users; it was left as it is")
                         .arg(st.st_uid));
     }
     // The file judged is the file read.
-    const Handle in(::openat(folder.fd, intentName.constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Handle in(::openat(
+        folder.fd, intentName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened = {};
     if (in.fd < 0)
         return left(says("cannot be read: %1").arg(systemReason(errno)));
@@ -682,8 +683,8 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
             moved = true; // put in place before the kill or cut
             continue;
         }
-        const bool fits = entry.size < 0 ? S_ISLNK(s.st_mode)
-                                         : S_ISREG(s.st_mode) && s.st_nlink == 1;
+        const bool fits
+            = entry.size < 0 ? S_ISLNK(s.st_mode) : S_ISREG(s.st_mode) && s.st_nlink == 1;
         if (!fits || s.st_uid != st.st_uid)
             return left(says("names a copy that its maker did not stage; it was left as it is"));
         if (entry.size >= 0 && s.st_size != entry.size)
@@ -703,17 +704,16 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
         SetIdentity identity;
         SetIdentity::read(ref.fd, &identity);
         if (identity.id != intent.id)
-            return left(says("belongs to a backup of another data file (%1, here %2); it was "
-                             "left as it is")
-                            .arg(intent.id.isEmpty() ? QStringLiteral("none")
-                                                     : QString::fromLatin1(intent.id.left(6).toHex()),
-                                identity.isValid() ? identity.shortName()
-                                                   : QStringLiteral("none")));
+            return left(
+                says("belongs to a backup of another data file (%1, here %2); it was "
+                     "left as it is")
+                    .arg(intent.id.isEmpty() ? QStringLiteral("none")
+                                             : QString::fromLatin1(intent.id.left(6).toHex()),
+                        identity.isValid() ? identity.shortName() : QStringLiteral("none")));
     }
 
-    const auto pathOf = [&folderPath](const QString& name) {
-        return folderPath + QLatin1Char('/') + name;
-    };
+    const auto pathOf
+        = [&folderPath](const QString& name) { return folderPath + QLatin1Char('/') + name; };
     int failure = 0;
     if (whole || moved) {
         for (const SwitchEntry& entry : intent.entries) {
@@ -1044,10 +1044,12 @@ bool carryState(const QString& stagedRecords, QString* why)
     quint32 flags = 0;
     bool done = true;
     if (SetIdentity::read(fd, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
-        const quint32 carried = (flags & ~quint32(SetIdentity::WriterSession)) | SetIdentity::IndexRemake;
+        const quint32 carried
+            = (flags & ~quint32(SetIdentity::WriterSession)) | SetIdentity::IndexRemake;
         if (DiskTrace::listening()) {
             const QByteArray block = SetIdentity::stateBlock(identity.id, carried);
-            DiskTrace::tell(DiskTrace::Write, fd, SetIdentity::StateAt, block.constData(), block.size());
+            DiskTrace::tell(
+                DiskTrace::Write, fd, SetIdentity::StateAt, block.constData(), block.size());
         }
         done = SetIdentity::writeState(fd, identity.id, carried);
         if (!done)

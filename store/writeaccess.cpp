@@ -10,9 +10,7 @@
 #include <vector>
 
 // Named, so that a unity build never mixes these helpers with another file's.
-namespace WriteAccess
-{
-namespace
+namespace WriteAccessAcl
 {
 
 // The binary form the kernel keeps in "system.posix_acl_access": a little-endian version 2,
@@ -78,7 +76,7 @@ bool systemAcl(const QString& path, int fd, QByteArray* bytes)
     return false;
 }
 
-AclReader aclReader = systemAcl;
+WriteAccess::AclReader aclReader = systemAcl;
 
 quint32 little(const char* at, int bytes)
 {
@@ -95,7 +93,8 @@ bool parse(const QByteArray& bytes, Acl* acl)
     *acl = Acl();
     if (bytes.isEmpty())
         return true;
-    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || little(bytes.constData(), 4) != AclVersion)
+    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0
+        || little(bytes.constData(), 4) != AclVersion)
         return false;
     int userObj = 0, groupObj = 0, other = 0, mask = 0, named = 0;
     for (int at = 4; at < bytes.size(); at += 8) {
@@ -219,14 +218,7 @@ bool setGivesEveryone(const struct stat& set, const Acl& acl)
     return true;
 }
 
-} // namespace
-
-void setAclReader(AclReader reader)
-{
-    aclReader = reader ? reader : systemAcl;
-}
-
-bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd)
+bool mayWrite(uid_t user, const struct stat& st, const QString& path, int fd)
 {
     if (user == 0 || user == st.st_uid)
         return true;
@@ -234,9 +226,8 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd
     if (!aclOf(path, fd, &acl))
         return user == ::geteuid();
     const std::vector<gid_t> groups = groupsOf(user);
-    const auto member = [&groups](gid_t g) {
-        return std::find(groups.begin(), groups.end(), g) != groups.end();
-    };
+    const auto member
+        = [&groups](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
     if (!acl.extended) {
         if (member(st.st_gid))
             return st.st_mode & S_IWGRP;
@@ -250,7 +241,8 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd
     }
     bool listed = false;
     for (const Entry& e : acl.entries) {
-        const bool mine = (e.tag == GroupObj && member(st.st_gid)) || (e.tag == Group && member(e.id));
+        const bool mine
+            = (e.tag == GroupObj && member(st.st_gid)) || (e.tag == Group && member(e.id));
         if (!mine)
             continue;
         listed = true;
@@ -266,10 +258,10 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd
     return false;
 }
 
-bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const QString& filePath,
+bool onlyWriters(const struct stat& file, const struct stat& set, const QString& filePath,
     const QString& setPath, int fileFd, int setFd)
 {
-    if (!userMayWrite(file.st_uid, set, setPath, setFd))
+    if (!mayWrite(file.st_uid, set, setPath, setFd))
         return false;
     Acl fileAcl;
     // Without its ACL, the group bits still show the most any entry may give.
@@ -277,7 +269,7 @@ bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const 
         return !(file.st_mode & (S_IWGRP | S_IWOTH));
     const Grants grants = grantsOf(file, fileAcl);
     for (const uid_t user : grants.users) {
-        if (!userMayWrite(user, set, setPath, setFd))
+        if (!mayWrite(user, set, setPath, setFd))
             return false;
     }
     if (grants.groups.empty() && !grants.everyone)
@@ -290,6 +282,27 @@ bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const 
             return false;
     }
     return !grants.everyone || setGivesEveryone(set, setAcl);
+}
+
+} // namespace WriteAccessAcl
+
+namespace WriteAccess
+{
+
+void setAclReader(AclReader reader)
+{
+    WriteAccessAcl::aclReader = reader ? reader : WriteAccessAcl::systemAcl;
+}
+
+bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd)
+{
+    return WriteAccessAcl::mayWrite(user, st, path, fd);
+}
+
+bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const QString& filePath,
+    const QString& setPath, int fileFd, int setFd)
+{
+    return WriteAccessAcl::onlyWriters(file, set, filePath, setPath, fileFd, setFd);
 }
 
 } // namespace WriteAccess

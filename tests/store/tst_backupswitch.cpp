@@ -45,8 +45,7 @@ QString intentPath(const QString& folder, const QString& base)
 bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0
-        && (::chmod(name.constData(), mode) == 0);
+    return ::lchown(name.constData(), uid, gid) == 0 && (::chmod(name.constData(), mode) == 0);
 }
 
 bool makeFile(const QString& path, const QByteArray& bytes, uid_t uid, gid_t gid, mode_t mode)
@@ -80,8 +79,8 @@ int asUser(uid_t uid, gid_t gid, const std::function<int()>& body)
     return WEXITSTATUS(status);
 }
 
-QByteArray line(const QByteArray& temp, const QByteArray& target, qint64 size,
-    const QByteArray& kept = "-")
+QByteArray line(
+    const QByteArray& temp, const QByteArray& target, qint64 size, const QByteArray& kept = "-")
 {
     return temp + '\t' + target + '\t' + QByteArray::number(size) + '\t' + kept + '\n';
 }
@@ -123,8 +122,8 @@ bool makeCutSwitch(const QString& folder, uid_t owner, gid_t group, CutSwitch* s
         if (!makeFile(s->path(QStringLiteral("refs") + suffixes.at(i)), older, owner, group, 0644)
             || !makeFile(s->path(s->temps.at(i)), newer, owner, group, 0644))
             return false;
-        s->entries += line(s->temps.at(i).toLatin1(), "refs" + suffixes.at(i).toLatin1(),
-            newer.size());
+        s->entries
+            += line(s->temps.at(i).toLatin1(), "refs" + suffixes.at(i).toLatin1(), newer.size());
     }
     return makeFile(s->intent, s->text(), owner, group, 0600);
 }
@@ -135,7 +134,9 @@ bool carriedOut(const CutSwitch& s)
     return s.targetBytes(QStringLiteral(".ref")) == s.newRef
         && s.targetBytes(QStringLiteral(".ovf")) == QByteArray(311, 'n')
         && s.targetBytes(QStringLiteral(".idx")) == QByteArray(312, 'n') && !QFile::exists(s.intent)
-        && QDir(s.folder).entryList({ QStringLiteral(".copy-*") }, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+        && QDir(s.folder)
+               .entryList({ QStringLiteral(".copy-*") }, QDir::Files | QDir::Hidden | QDir::System)
+               .isEmpty();
 }
 
 // ACL bytes as the kernel keeps them.
@@ -234,25 +235,30 @@ void TestBackupSwitch::userMayWrite_data()
     QTest::newRow("member, only others may write") << none << true << 0646 << daemonUser << false;
     QTest::newRow("stranger, others may write") << none << true << 0646 << stranger << true;
     QTest::newRow("stranger, group may write") << none << true << 0664 << stranger << false;
-    QTest::newRow("withheld: named user") << groupWithheld() << true << 0664 << uint(nobody) << true;
+    QTest::newRow("withheld: named user")
+        << groupWithheld() << true << 0664 << uint(nobody) << true;
     QTest::newRow("withheld: member") << groupWithheld() << true << 0664 << daemonUser << false;
     QTest::newRow("withheld: stranger") << groupWithheld() << true << 0664 << stranger << false;
     const QByteArray maskedUser = acl({ { 0x01, 6, 0 }, { 0x02, 6, daemonUser }, { 0x04, 4, 0 },
         { 0x10, 4, 0 }, { 0x20, 4, 0 } });
-    QTest::newRow("named user held back by the mask") << maskedUser << true << 0644 << daemonUser << false;
+    QTest::newRow("named user held back by the mask")
+        << maskedUser << true << 0644 << daemonUser << false;
     const QByteArray namedGroup = acl({ { 0x01, 6, 0 }, { 0x04, 4, 0 }, { 0x08, 6, daemonGroup },
         { 0x10, 6, 0 }, { 0x20, 4, 0 } });
     QTest::newRow("named group") << namedGroup << true << 0664 << daemonUser << true;
     const QByteArray named
         = acl({ { 0x01, 6, 0 }, { 0x02, 6, daemonUser }, { 0x04, 4, 0 }, { 0x20, 4, 0 } });
-    QTest::newRow("named entry without a mask: not the kernel's") << named << true << 0666 << daemonUser << false;
+    QTest::newRow("named entry without a mask: not the kernel's")
+        << named << true << 0666 << daemonUser << false;
     QByteArray version3 = groupWithheld();
     version3[0] = 3;
     QTest::newRow("wrong version") << version3 << true << 0666 << daemonUser << false;
     QTest::newRow("cut entry") << groupWithheld().left(27) << true << 0666 << daemonUser << false;
-    QTest::newRow("unknown tag") << acl({ { 0x01, 6, 0 }, { 0x40, 6, 0 }, { 0x04, 6, 0 }, { 0x20, 6, 0 } })
+    QTest::newRow("unknown tag") << acl(
+        { { 0x01, 6, 0 }, { 0x40, 6, 0 }, { 0x04, 6, 0 }, { 0x20, 6, 0 } })
                                  << true << 0666 << daemonUser << false;
-    QTest::newRow("unreadable ACL, group may write") << none << false << 0666 << daemonUser << false;
+    QTest::newRow("unreadable ACL, group may write")
+        << none << false << 0666 << daemonUser << false;
     QTest::newRow("unreadable ACL, owner") << none << false << 0600 << victim << true;
 }
 
@@ -287,22 +293,33 @@ void TestBackupSwitch::onlyWritersMayWrite_data()
     const QByteArray bad = "bad";
     const uint g = victims;
     const uint h = attackers;
-    QTest::newRow("private file of the set's owner") << victim << g << 0600 << none << 0644 << g << none << true;
-    QTest::newRow("file of a stranger") << attacker << g << 0600 << none << 0644 << g << none << false;
+    QTest::newRow("private file of the set's owner")
+        << victim << g << 0600 << none << 0644 << g << none << true;
+    QTest::newRow("file of a stranger")
+        << attacker << g << 0600 << none << 0644 << g << none << false;
     QTest::newRow("group writes both") << victim << g << 0660 << none << 0664 << g << none << true;
-    QTest::newRow("group writes the file only") << victim << g << 0660 << none << 0644 << g << none << false;
-    QTest::newRow("another group writes the file") << victim << h << 0660 << none << 0664 << g << none << false;
-    QTest::newRow("everyone writes both") << victim << g << 0666 << none << 0666 << g << none << true;
-    QTest::newRow("everyone writes the file only") << victim << g << 0646 << none << 0664 << g << none << false;
-    const QByteArray nobodyWrites = acl({ { 0x01, 6, 0 }, { 0x02, 6, nobody }, { 0x04, 4, 0 },
-        { 0x10, 6, 0 }, { 0x20, 4, 0 } });
-    QTest::newRow("named user writes the file only") << victim << g << 0664 << nobodyWrites << 0644 << g << none << false;
-    QTest::newRow("named user writes both") << victim << g << 0664 << nobodyWrites << 0664 << g << nobodyWrites << true;
+    QTest::newRow("group writes the file only")
+        << victim << g << 0660 << none << 0644 << g << none << false;
+    QTest::newRow("another group writes the file")
+        << victim << h << 0660 << none << 0664 << g << none << false;
+    QTest::newRow("everyone writes both")
+        << victim << g << 0666 << none << 0666 << g << none << true;
+    QTest::newRow("everyone writes the file only")
+        << victim << g << 0646 << none << 0664 << g << none << false;
+    const QByteArray nobodyWrites = acl(
+        { { 0x01, 6, 0 }, { 0x02, 6, nobody }, { 0x04, 4, 0 }, { 0x10, 6, 0 }, { 0x20, 4, 0 } });
+    QTest::newRow("named user writes the file only")
+        << victim << g << 0664 << nobodyWrites << 0644 << g << none << false;
+    QTest::newRow("named user writes both")
+        << victim << g << 0664 << nobodyWrites << 0664 << g << nobodyWrites << true;
     QTest::newRow("group writes the set, a named user may not")
         << victim << g << 0660 << none << 0664 << g << groupWithheld() << false;
-    QTest::newRow("file's ACL unreadable, private") << victim << g << 0600 << bad << 0644 << g << none << true;
-    QTest::newRow("file's ACL unreadable, group bits") << victim << g << 0660 << bad << 0664 << g << none << false;
-    QTest::newRow("set's ACL unreadable") << victim << g << 0660 << none << 0664 << g << bad << false;
+    QTest::newRow("file's ACL unreadable, private")
+        << victim << g << 0600 << bad << 0644 << g << none << true;
+    QTest::newRow("file's ACL unreadable, group bits")
+        << victim << g << 0660 << bad << 0664 << g << none << false;
+    QTest::newRow("set's ACL unreadable")
+        << victim << g << 0660 << none << 0664 << g << bad << false;
 }
 
 void TestBackupSwitch::onlyWritersMayWrite()
@@ -315,8 +332,8 @@ void TestBackupSwitch::onlyWritersMayWrite()
     QFETCH(uint, setGroup);
     QFETCH(QByteArray, setAcl);
     QFETCH(bool, only);
-    for (const auto& [name, bytes] :
-        { std::pair { QStringLiteral("file"), fileAcl }, std::pair { QStringLiteral("set"), setAcl } }) {
+    for (const auto& [name, bytes] : { std::pair { QStringLiteral("file"), fileAcl },
+             std::pair { QStringLiteral("set"), setAcl } }) {
         if (bytes == "bad")
             unreadable << name;
         else
@@ -375,14 +392,16 @@ void TestBackupSwitch::cutSwitch()
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(QFileInfo(secret).path()));
     QVERIFY(makeFile(secret, "victim's notes", victim, victims, 0600));
     QVERIFY(ownAs(QFileInfo(secret).path(), victim, victims, 0700));
-    QVERIFY(makeFile(dir.filePath(QStringLiteral("shared/notes.txt")), "notes", victim, victims, 0644));
+    QVERIFY(
+        makeFile(dir.filePath(QStringLiteral("shared/notes.txt")), "notes", victim, victims, 0644));
     CutSwitch s;
     QVERIFY(makeCutSwitch(folder, victim, victims, &s));
     QVERIFY(ownAs(folder, 0, 0, 01777));
     const auto rewrite = [&s](const QByteArray& text, uid_t owner = victim, mode_t mode = 0600) {
         return makeFile(s.intent, text, owner, victims, mode);
     };
-    const auto byAttacker = [&s](const QString& name) { return ownAs(s.path(name), attacker, attackers, 0644); };
+    const auto byAttacker
+        = [&s](const QString& name) { return ownAs(s.path(name), attacker, attackers, 0644); };
     if (shape.startsWith(QLatin1String("another user's intent"))) {
         QVERIFY(rewrite(s.text(), attacker, 0644));
         for (const QString& temp : s.temps)
@@ -395,7 +414,8 @@ void TestBackupSwitch::cutSwitch()
     } else if (shape == QLatin1String("an attacker's link in a moved copy's place")) {
         QVERIFY(QFile::remove(s.path(s.temps.at(1))));
         QVERIFY(QFile::link(secret, s.path(s.temps.at(1))));
-        QCOMPARE(::lchown(QFile::encodeName(s.path(s.temps.at(1))).constData(), attacker, attackers), 0);
+        QCOMPARE(
+            ::lchown(QFile::encodeName(s.path(s.temps.at(1))).constData(), attacker, attackers), 0);
     } else if (shape == QLatin1String("a hard-linked intent")) {
         QCOMPARE(::link(QFile::encodeName(s.intent).constData(),
                      QFile::encodeName(s.path(QStringLiteral("second"))).constData()),
@@ -407,7 +427,8 @@ void TestBackupSwitch::cutSwitch()
         QVERIFY(makeFile(s.path(QStringLiteral(".copy-AAAAA4")), "xxxxx", victim, victims, 0644));
     } else if (shape == QLatin1String("an entry through the attacker's symbolic link")) {
         QVERIFY(QFile::link(QFileInfo(secret).path(), s.path(QStringLiteral("evil"))));
-        QVERIFY(rewrite(s.header + s.entries + line(".copy-AAAAA4", "evil%2Fnotes.txt", 5) + "end\n"));
+        QVERIFY(
+            rewrite(s.header + s.entries + line(".copy-AAAAA4", "evil%2Fnotes.txt", 5) + "end\n"));
     } else if (shape == QLatin1String("absolute and parent names")) {
         const QByteArray outside = QFile::encodeName(secret).toPercentEncoding();
         QVERIFY(rewrite(s.header + line("..%2Fprivate%2Fnotes.txt", "refs.ref", 5)
@@ -419,8 +440,8 @@ void TestBackupSwitch::cutSwitch()
         QVERIFY(rewrite("vorn backup switch 2\nset\trefs\t" + SetIdentity::fresh().id.toHex() + '\n'
             + s.entries + "end\n"));
     } else if (shape == QLatin1String("an intent of another set's name")) {
-        QVERIFY(rewrite("vorn backup switch 2\nset\tother\t" + s.id.id.toHex() + '\n' + s.entries
-            + "end\n"));
+        QVERIFY(rewrite(
+            "vorn backup switch 2\nset\tother\t" + s.id.id.toHex() + '\n' + s.entries + "end\n"));
     } else if (shape == QLatin1String("an intent of an earlier version")) {
         QVERIFY(rewrite("vorn backup switch 1\n" + s.entries + "end\n"));
     } else if (shape == QLatin1String("a huge intent")) {
@@ -437,7 +458,8 @@ void TestBackupSwitch::cutSwitch()
     } else if (shape == QLatin1String("a staged copy that is a symbolic link")) {
         QVERIFY(QFile::remove(s.path(s.temps.at(2))));
         QVERIFY(QFile::link(secret, s.path(s.temps.at(2))));
-        QCOMPARE(::lchown(QFile::encodeName(s.path(s.temps.at(2))).constData(), victim, victims), 0);
+        QCOMPARE(
+            ::lchown(QFile::encodeName(s.path(s.temps.at(2))).constData(), victim, victims), 0);
     }
     const QMap<QString, QByteArray> before = TestSupport::treeSnapshot(dir.path());
     const QString records = s.path(QStringLiteral("refs.ref"));
@@ -477,7 +499,8 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
     // The victim's earlier backup of "refs" there, cut by the attacker's planted switch.
     CutSwitch earlier;
     QVERIFY(makeCutSwitch(shared, attacker, attackers, &earlier));
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
         QVERIFY(ownAs(earlier.path(QStringLiteral("refs") + suffix), victim, victims, 0644));
     // And one under a name of no set at all.
     QVERIFY(makeFile(shared + QStringLiteral("/.vorn-switch-0123456789abcdef"), earlier.text(),
@@ -485,7 +508,8 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
     QVERIFY(ownAs(shared, 0, 0, 01777));
     // The victim's set "notes" and its backup.
     const SetIdentity id = SetIdentity::fresh();
-    QVERIFY(makeFile(set + QStringLiteral("/notes.ref"), recordsBytes(id, 0, 'm'), victim, victims, 0644));
+    QVERIFY(makeFile(
+        set + QStringLiteral("/notes.ref"), recordsBytes(id, 0, 'm'), victim, victims, 0644));
     QVERIFY(makeFile(set + QStringLiteral("/notes.ovf"), "overflow", victim, victims, 0644));
     QVERIFY(makeFile(set + QStringLiteral("/notes.idx"), "index", victim, victims, 0644));
     QVERIFY(ownAs(set, victim, victims, 0755));
@@ -493,18 +517,21 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
     QTemporaryFile said;
     QVERIFY(said.open());
     QVERIFY(ownAs(said.fileName(), victim, victims, 0600));
-    QCOMPARE(asUser(victim, victims, [&]() {
-        QString why;
-        const QString stop = backup(set + QStringLiteral("/notes.ref"), shared, ReplaceQuestion(), &why);
-        const QString left = finishBackupSwitch(shared + QStringLiteral("/refs.ref"));
-        TestSupport::writeAll(said.fileName(), left.toUtf8());
-        return stop.isEmpty() ? 0 : 1;
-    }),
+    QCOMPARE(asUser(victim, victims,
+                 [&]() {
+                     QString why;
+                     const QString stop = backup(
+                         set + QStringLiteral("/notes.ref"), shared, ReplaceQuestion(), &why);
+                     const QString left = finishBackupSwitch(shared + QStringLiteral("/refs.ref"));
+                     TestSupport::writeAll(said.fileName(), left.toUtf8());
+                     return stop.isEmpty() ? 0 : 1;
+                 }),
         0);
     QMap<QString, QByteArray> after = TestSupport::treeSnapshot(shared);
     // The set's own folder, missing beside it, is backed up as an empty one.
     QCOMPARE(after.take(QStringLiteral("notes")), QByteArray("<folder>"));
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
         QCOMPARE(after.take(QStringLiteral("notes") + suffix),
             TestSupport::readAll(set + QStringLiteral("/notes") + suffix));
     }
@@ -541,14 +568,16 @@ void TestBackupSwitch::aclWithholdingTheGroupsWrite()
     CutSwitch s;
     QVERIFY(makeCutSwitch(folder, daemonUser, daemonGroup, &s));
     QVERIFY(ownAs(folder, victim, daemonGroup, 03775));
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
         const QString path = s.path(QStringLiteral("refs") + suffix);
         QVERIFY(ownAs(path, victim, daemonGroup, 0664));
         if (how == QLatin1String("seam")) {
             acls.insert(QFileInfo(path).fileName(), groupWithheld());
         } else if (how == QLatin1String("setfacl")) {
             QProcess p;
-            p.start(setfacl, { QStringLiteral("-m"), QStringLiteral("u:nobody:rw,g::r,m::rw"), path });
+            p.start(
+                setfacl, { QStringLiteral("-m"), QStringLiteral("u:nobody:rw,g::r,m::rw"), path });
             if (!p.waitForFinished() || p.exitCode() != 0)
                 QSKIP("this file system keeps no ACLs");
         }
@@ -585,7 +614,8 @@ void TestBackupSwitch::switchThatCannotBeFinishedIsTold()
     QVERIFY(makeCutSwitch(folder, victim, victims, &s));
     CutSwitch d;
     QVERIFY(makeCutSwitch(set + QStringLiteral("/deleted"), victim, victims, &d));
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
         QVERIFY(makeFile(set + QStringLiteral("/refs") + suffix, "the set", victim, victims, 0644));
     QVERIFY(ownAs(set, victim, victims, 0755));
     // Folders the victim reads but may not write, as a read-only disk would be.
@@ -595,18 +625,22 @@ void TestBackupSwitch::switchThatCannotBeFinishedIsTold()
     QTemporaryFile said;
     QVERIFY(said.open());
     QVERIFY(ownAs(said.fileName(), victim, victims, 0600));
-    QCOMPARE(asUser(victim, victims, [&]() {
-        const QString opened = finishBackupSwitch(s.path(QStringLiteral("refs.ref")));
-        const QString backedUp = backup(set + QStringLiteral("/refs.ref"), folder);
-        const QString deleted = deleteAll(set + QStringLiteral("/refs.ref"));
-        TestSupport::writeAll(said.fileName(), (opened + '\n' + backedUp + '\n' + deleted).toUtf8());
-        return 0;
-    }),
+    QCOMPARE(asUser(victim, victims,
+                 [&]() {
+                     const QString opened = finishBackupSwitch(s.path(QStringLiteral("refs.ref")));
+                     const QString backedUp = backup(set + QStringLiteral("/refs.ref"), folder);
+                     const QString deleted = deleteAll(set + QStringLiteral("/refs.ref"));
+                     TestSupport::writeAll(
+                         said.fileName(), (opened + '\n' + backedUp + '\n' + deleted).toUtf8());
+                     return 0;
+                 }),
         0);
-    const QStringList answers = QString::fromUtf8(TestSupport::readAll(said.fileName())).split(u'\n');
+    const QStringList answers
+        = QString::fromUtf8(TestSupport::readAll(said.fileName())).split(u'\n');
     QCOMPARE(answers.size(), 3);
     QVERIFY2(answers.at(0).startsWith(s.intent + QStringLiteral(": ")), qPrintable(answers.at(0)));
-    QVERIFY2(answers.at(0).contains(QStringLiteral("cannot be finished here")), qPrintable(answers.at(0)));
+    QVERIFY2(answers.at(0).contains(QStringLiteral("cannot be finished here")),
+        qPrintable(answers.at(0)));
     QCOMPARE(answers.at(1), s.intent);
     QCOMPARE(answers.at(2), d.intent);
     QCOMPARE(TestSupport::treeSnapshot(dir.path()), before);
@@ -703,7 +737,9 @@ void TestBackupSwitch::backupWritesAPrivateIntentNamingOnlyTheSet()
             fields.at(0).constData());
         targets << QString::fromLatin1(fields.at(1));
     }
-    QCOMPARE(targets, (QStringList { QStringLiteral("refs.ref"), QStringLiteral("refs.ovf"), QStringLiteral("refs.idx") }));
+    QCOMPARE(targets,
+        (QStringList {
+            QStringLiteral("refs.ref"), QStringLiteral("refs.ovf"), QStringLiteral("refs.idx") }));
     QCOMPARE(TestSupport::readAll(folder + QStringLiteral("/refs/link/a.pdf")), QByteArray("pdf"));
     QVERIFY(!QFile::exists(path));
 }
