@@ -1,14 +1,16 @@
 #include "datafileutilities.h"
 
-#include "disktrace.h"
-#include "setjournal.h"
-
 #include "characters.h"
 #include "database.h"
+#include "datafile.h"
 #include "dataitems.h"
+#include "disktrace.h"
 #include "filelocks.h"
 #include "linkfolders.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
+#include "setjournal.h"
+#include "writeaccess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -155,16 +157,28 @@ public:
     StagedCopy() = default;
     StagedCopy(const StagedCopy&) = delete;
     StagedCopy& operator=(const StagedCopy&) = delete;
-    ~StagedCopy() { discard(); }
+    ~StagedCopy()
+    {
+        discard();
+        release();
+    }
 
     bool stage(const QString& source, const QString& target);
     bool stageTree(const QString& source, const QString& target);
-    bool commit();
+    // Puts every copy in place. With hold, the earlier copies keep their second names until
+    // release() or putBack(), which brings them back when a later step fails.
+    bool commit(bool hold = false);
+    void release();
+    bool putBack();
+    // The staged copy for target, empty when there is none.
+    QString temporaryFor(const QString& target) const;
 
     Stop stop;
     // When set, the copies switch whole through this intent file (see writeSwitch): a kill
     // or power cut while they replace the earlier ones leaves the earlier copies or the new.
+    // Only the set switchBase's three files may be staged then, all in the intent's folder.
     QString switchFile;
+    QString switchBase;
 
 private:
     bool stageFile(const QString& source, const QString& target);
@@ -178,6 +192,11 @@ private:
 
     QVector<Staged> staged;
     QStringList madeFolders;
+    // What a held commit put in place, and the earlier copies' second names.
+    QVector<Staged> held;
+    QStringList heldKept;
+    QVector<bool> heldExisted;
+    QStringList heldFolders;
 };
 
 // A hidden name beside target; it does not repeat target's name, which may already be as
@@ -194,7 +213,8 @@ class HiddenFile
 public:
     explicit HiddenFile(const QString& folder)
     {
-        const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        const QString chars
+            = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
             QString candidate = folder + QStringLiteral("/.copy-");
             for (int i = 0; i < 6; ++i)
@@ -379,13 +399,19 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-// The intent of a switch: a hidden file in the backup folder naming every staged copy, its
-// target and its size (and the earlier copy's second name), relative to the folder. It is
-// written whole, synced and renamed into place only when every copy is synced, and removed
-// only when every copy is in place on the disk. Whoever finds it (the next backup into the
-// folder, the opening of the set) finishes the switch; without it the earlier copies stand.
-const QByteArray switchMagic = "vorn backup switch 1";
+// The intent of a switch: a hidden file in the backup folder that only its maker may write
+// (0644), naming the set (its name and its identity, read from the staged records copy)
+// and, for each of the set's three files, its staged copy, its size and the earlier copy's
+// second name, all plain names in that folder. It is written whole, synced and renamed into
+// place only when every copy is synced, and removed only when every copy is in place on the
+// disk. Whoever finds it (the next backup of the set into the folder, the opening of the
+// set there) finishes the switch, but only when a writer of the set made it and it names
+// nothing but the set's own files; without it the earlier copies stand.
+const QByteArray switchMagic = "vorn backup switch 2";
+const QByteArray switchSet = "set";
 const QByteArray switchEnd = "end";
+// Far more than three entries with the longest names take.
+const qint64 switchLimit = 16 * 1024;
 
 QString switchPath(const QString& folder, const QString& base)
 {
@@ -395,65 +421,106 @@ QString switchPath(const QString& folder, const QString& base)
     return folder + QStringLiteral("/.vorn-switch-") + QString::fromLatin1(digest);
 }
 
-QByteArray switchName(const QString& path, const QString& folder)
+QByteArray switchName(const QString& name)
 {
-    return path.isEmpty() ? QByteArray("-")
-                          : QFile::encodeName(QDir(folder).relativeFilePath(path)).toPercentEncoding();
+    return name.isEmpty() ? QByteArray("-") : QFile::encodeName(name).toPercentEncoding();
 }
 
-// A name read from an intent, as a path inside folder; empty when it would lead out of it.
-QString switchEntry(const QByteArray& name, const QString& folder)
+QString fromSwitchName(const QByteArray& name)
 {
-    if (name == "-")
-        return QString();
-    const QString relative = QFile::decodeName(QByteArray::fromPercentEncoding(name));
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative)
-        || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return QString();
-    return folder + QLatin1Char('/') + relative;
+    return name == "-" ? QString() : QFile::decodeName(QByteArray::fromPercentEncoding(name));
 }
 
-struct SwitchEntry {
-    QString temporary;
-    QString target;
-    qint64 size = -1;
-    QString kept;
-};
-
-bool readSwitch(const QString& path, QVector<SwitchEntry>* entries)
+// The hidden names a backup gives its staged copies and the earlier copies' second names.
+bool stagingName(const QString& name)
 {
-    QFile file;
-    if (!openRegular(path, file))
+    if (name.size() != 12 || !name.startsWith(QLatin1String(".copy-")))
         return false;
-    const QString folder = folderOf(path);
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    // Whole: the header, the entries, the end line and the empty text after its line end.
-    if (lines.size() < 3 || lines.first() != switchMagic || lines.at(lines.size() - 2) != switchEnd
-        || !lines.last().isEmpty())
-        return false;
-    for (int i = 1; i < lines.size() - 2; ++i) {
-        const QList<QByteArray> fields = lines.at(i).split('\t');
-        bool number = false;
-        SwitchEntry entry;
-        if (fields.size() != 4)
+    for (int i = 6; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
-        entry.temporary = switchEntry(fields.at(0), folder);
-        entry.target = switchEntry(fields.at(1), folder);
-        entry.size = fields.at(2).toLongLong(&number);
-        entry.kept = switchEntry(fields.at(3), folder);
-        if (entry.temporary.isEmpty() || entry.target.isEmpty() || !number)
-            return false;
-        entries->append(entry);
     }
     return true;
 }
 
-// The staged copy is there as it was synced: a link, or a file of its size.
-bool stagedWhole(const SwitchEntry& entry)
+QStringList setFileNames(const QString& base)
 {
-    if (entry.size < 0)
-        return kindOf(entry.temporary) == Kind::Link;
-    return kindOf(entry.temporary) == Kind::File && QFileInfo(entry.temporary).size() == entry.size;
+    return { base + QStringLiteral(".ref"), base + QStringLiteral(".ovf"),
+        base + QStringLiteral(".idx") };
+}
+
+// One file of the switch: names in the intent's folder.
+struct SwitchEntry {
+    QString temporary;
+    QString target;
+    qint64 size = -1; // -1: the staged copy is a link
+    QString kept;
+};
+
+struct Intent {
+    QString base;
+    QByteArray id; // the set's id; empty when the set had none
+    QVector<SwitchEntry> entries;
+};
+
+QString says(const char* text)
+{
+    return QCoreApplication::translate("DataFileUtilities", text);
+}
+
+// Reads an intent; false with the reason when it is not one whole intent naming only the
+// set base's own files and hidden copies beside them.
+bool parseIntent(const QByteArray& bytes, const QString& base, Intent* intent, QString* why)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    // Whole: the header, the set, the entries, the end line and nothing after its line end.
+    if (lines.size() < 4 || lines.first() != switchMagic || lines.at(lines.size() - 2) != switchEnd
+        || !lines.last().isEmpty()) {
+        *why = says("is no whole backup switch of this version");
+        return false;
+    }
+    const QList<QByteArray> set = lines.at(1).split('\t');
+    if (set.size() != 3 || set.at(0) != switchSet) {
+        *why = says("is no whole backup switch of this version");
+        return false;
+    }
+    intent->base = fromSwitchName(set.at(1));
+    intent->id = set.at(2) == "-" ? QByteArray() : QByteArray::fromHex(set.at(2));
+    if (intent->base != base || (set.at(2) != "-" && intent->id.size() != SetIdentity::IdBytes)) {
+        *why = says("names another data file");
+        return false;
+    }
+    const QStringList own = setFileNames(base);
+    QStringList seen;
+    for (int i = 2; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        bool number = false;
+        SwitchEntry entry;
+        if (fields.size() == 4) {
+            entry.temporary = fromSwitchName(fields.at(0));
+            entry.target = fromSwitchName(fields.at(1));
+            entry.size = fields.at(2).toLongLong(&number);
+            entry.kept = fromSwitchName(fields.at(3));
+        }
+        const bool plain = number && entry.size >= -1 && own.contains(entry.target)
+            && stagingName(entry.temporary) && (entry.kept.isEmpty() || stagingName(entry.kept));
+        if (!plain || seen.contains(entry.target) || seen.contains(entry.temporary)
+            || (!entry.kept.isEmpty() && seen.contains(entry.kept))) {
+            *why = says("names files that are not this data file's own");
+            return false;
+        }
+        seen << entry.target << entry.temporary;
+        if (!entry.kept.isEmpty())
+            seen << entry.kept;
+        intent->entries.append(entry);
+    }
+    // The records copy tells which set it is; without one the intent may name no set id.
+    if (!seen.contains(own.first()) && !intent->id.isEmpty()) {
+        *why = says("names no records file");
+        return false;
+    }
+    return true;
 }
 
 // Removes the intent for good: from then on the copies in place are the backup.
@@ -463,25 +530,27 @@ void dropSwitch(const QString& path)
     syncFolder(folderOf(path));
 }
 
-// Writes the intent for the staged copies, once everything it names is on the disk.
-bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStringList& kept,
-    const QStringList& madeFolders, QString* why)
+// Writes the intent for the staged set files, once everything it names is on the disk.
+bool writeSwitch(const QString& path, const QString& base, const QVector<Staged>& staged,
+    const QStringList& kept, QString* why)
 {
     const QString folder = folderOf(path);
-    // The staged copies' names, and the folders made for them, are on the disk first.
-    QStringList folders;
-    for (const Staged& copy : staged)
-        folders.append(folderOf(copy.temporary));
-    for (const QString& made : madeFolders)
-        folders.append(folderOf(made));
-    folders.removeDuplicates();
-    for (const QString& f : folders)
-        syncFolder(f);
-    QByteArray text = switchMagic + '\n';
+    // The staged copies' names are on the disk first.
+    syncFolder(folder);
+    QByteArray id = "-";
+    for (const Staged& copy : staged) {
+        SetIdentity identity;
+        if (QFileInfo(copy.target).fileName() == base + QStringLiteral(".ref")
+            && SetIdentity::readFile(copy.temporary, &identity))
+            id = identity.id.toHex();
+    }
+    QByteArray text = switchMagic + '\n' + switchSet + '\t' + switchName(base) + '\t' + id + '\n';
     for (int i = 0; i < staged.size(); ++i) {
         const Staged& copy = staged.at(i);
-        text += switchName(copy.temporary, folder) + '\t' + switchName(copy.target, folder) + '\t'
-            + QByteArray::number(copy.size) + '\t' + switchName(kept.value(i), folder) + '\n';
+        const QString keep = kept.value(i);
+        text += switchName(QFileInfo(copy.temporary).fileName()) + '\t'
+            + switchName(QFileInfo(copy.target).fileName()) + '\t' + QByteArray::number(copy.size)
+            + '\t' + switchName(keep.isEmpty() ? QString() : QFileInfo(keep).fileName()) + '\n';
     }
     text += switchEnd + '\n';
     HiddenFile out(folder);
@@ -489,6 +558,9 @@ bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStri
         *why = systemReason(out.error);
         return false;
     }
+    // Only its maker may write it, whatever the folder's default ACL would give; others who
+    // open the set may read it, to finish the switch or to say why they cannot.
+    ::fchmod(out.fd, 0644);
     if (!out.write(text, why) || !out.finish(why))
         return false;
     if (!renamed(out.path, path)) {
@@ -501,61 +573,189 @@ bool writeSwitch(const QString& path, const QVector<Staged>& staged, const QStri
     return true;
 }
 
-// Finishes the switch whose intent is at path: every staged copy still there goes in
-// place. When a copy is not whole and none is in place yet, the switch is dropped and the
-// earlier copies stand. False when a copy could not be put in place (the intent stays).
-bool finishSwitch(const QString& path)
-{
-    QVector<SwitchEntry> entries;
-    if (!readSwitch(path, &entries)) {
-        // Not written whole by a backup: no copy was put in place under it.
-        dropSwitch(path);
-        return true;
+// A descriptor closed when it goes out of scope.
+struct Handle {
+    explicit Handle(int f = -1)
+        : fd(f)
+    {
     }
+    ~Handle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    int fd;
+};
+
+// Finishes the switch of the set base left in folder, reaching every file relative to the
+// folder without following a link. Carried out only when the intent is a regular file with
+// one name, made by a user who may write the set's files and writable by no one else, that
+// names only the set's own files and the identity its staged records copy holds. Anything
+// else is left as it is and returned with the reason (so is a switch that cannot be
+// finished here, such as on a read-only disk); an empty path: no switch is left.
+Stop finishSwitch(const QString& folderPath, const QString& base)
+{
+    const QString intentPath = switchPath(folderPath, base);
+    const QByteArray intentName = QFile::encodeName(QFileInfo(intentPath).fileName());
+    const auto left = [&intentPath](const QString& why) { return Stop { intentPath, why }; };
+    // Links above the set's folder are the user's to choose; from the folder down none is
+    // followed.
+    const QString canonical = QFileInfo(folderPath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return Stop();
+    // Reached by path alone, so that a folder one may search but not list is looked into.
+    const Handle folder(::open(
+        QFile::encodeName(canonical).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd < 0)
+        return Stop();
+    struct stat ist = {};
+    if (::fstatat(folder.fd, intentName.constData(), &ist, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Stop() : left(systemReason(errno));
+    const struct stat& st = ist;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return left(says("is no regular file with one name; it was left as it is"));
+
+    // Who may write the set: each of its files as it lies in the folder, for the switch
+    // replaces each. Where none is there yet, only the opener's or root's own intent counts.
+    bool trusted = true;
+    bool found = false;
+    for (const QString& name : setFileNames(base)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat set = {};
+        if (::fstatat(folder.fd, encoded.constData(), &set, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        found = true;
+        if (!S_ISREG(set.st_mode)) {
+            // A link or anything else in a set file's place: only its own owner's switch
+            // may replace it.
+            trusted = trusted && set.st_uid == st.st_uid;
+            continue;
+        }
+        const Handle file(::openat(
+            folder.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const QString setPath = folderPath + QLatin1Char('/') + name;
+        trusted = trusted && file.fd >= 0 && ::fstat(file.fd, &set) == 0
+            && WriteAccess::userMayWrite(st.st_uid, set, setPath, file.fd)
+            && WriteAccess::onlyWritersMayWrite(st, set, intentPath, setPath, -1, file.fd);
+    }
+    if (!found)
+        trusted
+            = (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    if (!trusted) {
+        return left(says("was made by user %1, who may not write this data file, or may be "
+                         "written by such users; it was left as it is")
+                        .arg(st.st_uid));
+    }
+    // The file judged is the file read.
+    const Handle in(::openat(
+        folder.fd, intentName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened = {};
+    if (in.fd < 0)
+        return left(says("cannot be read: %1").arg(systemReason(errno)));
+    if (::fstat(in.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino
+        || opened.st_nlink != 1 || opened.st_uid != st.st_uid || opened.st_mode != st.st_mode)
+        return left(says("changed while it was read; it was left as it is"));
+    if (st.st_size > switchLimit)
+        return left(says("is too large to be a backup switch; it was left as it is"));
+    QByteArray bytes(int(st.st_size) + 1, '\0');
+    const qint64 got = DataFile::readFrom(in.fd, bytes.data(), bytes.size(), 0);
+    if (got < 0 || got > st.st_size)
+        return left(systemReason(errno ? errno : EIO));
+    bytes.truncate(int(got));
+    Intent intent;
+    QString why;
+    if (!parseIntent(bytes, base, &intent, &why))
+        return left(why + says("; it was left as it is"));
+
+    // The staged copies are the intent's maker's, and the records copy (or, once in place,
+    // the records file) is the set the intent names.
+    const auto statAt = [&folder](const QString& name, struct stat* s) {
+        return ::fstatat(folder.fd, QFile::encodeName(name).constData(), s, AT_SYMLINK_NOFOLLOW)
+            == 0;
+    };
     bool moved = false;
     bool whole = true;
-    for (const SwitchEntry& entry : entries) {
-        if (!present(entry.temporary))
+    for (const SwitchEntry& entry : intent.entries) {
+        struct stat s = {};
+        if (!statAt(entry.temporary, &s)) {
             moved = true; // put in place before the kill or cut
-        else if (!stagedWhole(entry))
+            continue;
+        }
+        const bool fits
+            = entry.size < 0 ? S_ISLNK(s.st_mode) : S_ISREG(s.st_mode) && s.st_nlink == 1;
+        if (!fits || s.st_uid != st.st_uid)
+            return left(says("names a copy that its maker did not stage; it was left as it is"));
+        if (entry.size >= 0 && s.st_size != entry.size)
             whole = false;
     }
-    bool done = true;
+    {
+        QString records = base + QStringLiteral(".ref");
+        for (const SwitchEntry& entry : intent.entries) {
+            struct stat s = {};
+            if (entry.target == records && statAt(entry.temporary, &s)) {
+                records = entry.temporary;
+                break;
+            }
+        }
+        const Handle ref(::openat(folder.fd, QFile::encodeName(records).constData(),
+            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        SetIdentity identity;
+        SetIdentity::read(ref.fd, &identity);
+        if (identity.id != intent.id)
+            return left(
+                says("belongs to a backup of another data file (%1, here %2); it was "
+                     "left as it is")
+                    .arg(intent.id.isEmpty() ? QStringLiteral("none")
+                                             : QString::fromLatin1(intent.id.left(6).toHex()),
+                        identity.isValid() ? identity.shortName() : QStringLiteral("none")));
+    }
+
+    const auto pathOf
+        = [&folderPath](const QString& name) { return folderPath + QLatin1Char('/') + name; };
+    int failure = 0;
     if (whole || moved) {
-        QStringList folders;
-        for (const SwitchEntry& entry : entries) {
-            folders.append(folderOf(entry.target));
-            if (!present(entry.temporary) || !stagedWhole(entry))
+        for (const SwitchEntry& entry : intent.entries) {
+            struct stat s = {};
+            if (!statAt(entry.temporary, &s) || (entry.size >= 0 && s.st_size != entry.size))
                 continue;
-            if (!renamed(entry.temporary, entry.target) && present(entry.temporary))
-                done = false;
+            DiskTrace::tellMove(DiskTrace::Rename, pathOf(entry.temporary), pathOf(entry.target));
+            if (::renameat(folder.fd, QFile::encodeName(entry.temporary).constData(), folder.fd,
+                    QFile::encodeName(entry.target).constData())
+                    != 0
+                && !failure)
+                failure = errno;
         }
-        folders.removeDuplicates();
-        for (const QString& folder : folders)
-            syncFolder(folder);
+        syncFolder(folderPath);
     }
-    if (!done)
-        return false;
-    dropSwitch(path);
-    for (const SwitchEntry& entry : entries) {
+    const auto unfinished = [&left](int error) {
+        return left(says("is a backup switch cut off by a kill or power cut that cannot be "
+                         "finished here (%1): the data file may read damaged. Open it where its "
+                         "folder can be written, which finishes the switch.")
+                        .arg(systemReason(error)));
+    };
+    if (failure)
+        return unfinished(failure);
+    DiskTrace::tellPath(DiskTrace::Remove, intentPath);
+    if (::unlinkat(folder.fd, intentName.constData(), 0) != 0)
+        return unfinished(errno);
+    syncFolder(folderPath);
+    // What is left of the copies goes, but only what the intent's maker made.
+    for (const SwitchEntry& entry : intent.entries) {
         for (const QString& leftover : { entry.temporary, entry.kept }) {
-            if (!leftover.isEmpty() && present(leftover))
-                removed(leftover);
+            struct stat s = {};
+            if (leftover.isEmpty() || !statAt(leftover, &s)
+                || (s.st_uid != st.st_uid && s.st_uid != ::geteuid()))
+                continue;
+            DiskTrace::tellPath(DiskTrace::Remove, pathOf(leftover));
+            ::unlinkat(folder.fd, QFile::encodeName(leftover).constData(), 0);
         }
     }
-    return true;
+    return Stop();
 }
 
-// Finishes every switch left in folder.
-void finishSwitches(const QString& folder)
-{
-    const QStringList intents = QDir(folder).entryList(
-        { QStringLiteral(".vorn-switch-*") }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : intents)
-        finishSwitch(folder + QLatin1Char('/') + name);
-}
-
-bool StagedCopy::commit()
+bool StagedCopy::commit(bool hold)
 {
     const bool switching = !switchFile.isEmpty();
     // The earlier copies keep a second name until all new ones are in place, so that a
@@ -574,7 +774,7 @@ bool StagedCopy::commit()
     };
     if (switching) {
         QString why;
-        if (!writeSwitch(switchFile, staged, kept, madeFolders, &why)) {
+        if (!writeSwitch(switchFile, switchBase, staged, kept, &why)) {
             dropKept();
             stop = { switchFile, why };
             return false;
@@ -624,6 +824,12 @@ bool StagedCopy::commit()
         if (!folders.contains(parent))
             folders.append(parent);
     }
+    if (hold) {
+        held = staged;
+        heldKept = kept;
+        heldExisted = existed;
+        heldFolders = madeFolders;
+    }
     staged.clear();
     madeFolders.clear();
     for (const QString& folder : folders)
@@ -631,8 +837,57 @@ bool StagedCopy::commit()
     // Every new copy is in place on the disk: the switch is done.
     if (switching)
         dropSwitch(switchFile);
-    dropKept();
+    if (!hold)
+        dropKept();
     return true;
+}
+
+void StagedCopy::release()
+{
+    for (const QString& keep : heldKept) {
+        if (!keep.isEmpty())
+            removed(keep);
+    }
+    held.clear();
+    heldKept.clear();
+    heldExisted.clear();
+    heldFolders.clear();
+}
+
+bool StagedCopy::putBack()
+{
+    bool whole = true;
+    QStringList folders;
+    for (int j = held.size() - 1; j >= 0; --j) {
+        const Staged& back = held.at(j);
+        folders.append(folderOf(back.target));
+        if (!heldKept.at(j).isEmpty()) {
+            whole = renamed(heldKept.at(j), back.target) && whole;
+            heldKept[j].clear();
+        } else if (!heldExisted.at(j)) {
+            whole = removed(back.target) && whole;
+        } else {
+            whole = false;
+        }
+    }
+    for (auto it = heldFolders.crbegin(); it != heldFolders.crend(); ++it) {
+        folders.append(folderOf(*it));
+        QDir().rmdir(*it);
+    }
+    folders.removeDuplicates();
+    for (const QString& folder : folders)
+        syncFolder(folder);
+    release();
+    return whole;
+}
+
+QString StagedCopy::temporaryFor(const QString& target) const
+{
+    for (const Staged& copy : staged) {
+        if (copy.target == target)
+            return copy.temporary;
+    }
+    return QString();
 }
 
 void StagedCopy::discard()
@@ -769,6 +1024,42 @@ QString refusedTarget(
     return QString();
 }
 
+// A copy of a set taken while a writer had it open is no set that writer closed: its
+// index may be cut in a change, and its journal stays behind. The copy's state says so:
+// no writer's session, and the index to be made again at its first opening for writing.
+bool carryState(const QString& stagedRecords, QString* why)
+{
+    if (stagedRecords.isEmpty())
+        return true;
+    const int fd
+        = ::open(QFile::encodeName(stagedRecords).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A set file that is a link is copied as a link and carries nothing.
+        if (errno == ELOOP)
+            return true;
+        *why = systemReason(errno);
+        return false;
+    }
+    SetIdentity identity;
+    quint32 flags = 0;
+    bool done = true;
+    if (SetIdentity::read(fd, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
+        const quint32 carried
+            = (flags & ~quint32(SetIdentity::WriterSession)) | SetIdentity::IndexRemake;
+        if (DiskTrace::listening()) {
+            const QByteArray block = SetIdentity::stateBlock(identity.id, carried);
+            DiskTrace::tell(
+                DiskTrace::Write, fd, SetIdentity::StateAt, block.constData(), block.size());
+        }
+        done = SetIdentity::writeState(fd, identity.id, carried);
+        if (!done)
+            *why = systemReason(errno);
+        done = done && syncHandle(fd, why);
+    }
+    ::close(fd);
+    return done;
+}
+
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
@@ -776,25 +1067,47 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     // Copying a set onto itself would remove its files before copying them.
     if (resolvedPath(backupFolder) == resolvedPath(set.folder))
         return { backupFolder, QString() };
-    // A switch a kill or power cut left half done is finished before anything is staged.
-    finishSwitches(backupFolder);
+    // A switch of this set that a kill or power cut left half done is finished before
+    // anything is staged; one that cannot be finished, or is not the set's own, stops the
+    // backup. Other sets' switches in the folder are theirs and stay untouched.
+    const Stop left = finishSwitch(backupFolder, set.base);
+    if (!left.path.isEmpty())
+        return left;
     const QString refused = refusedTarget(set, backupFolder, mayReplace);
     if (!refused.isEmpty())
         return { refused, QString() };
-    StagedCopy copy;
-    copy.switchFile = switchPath(backupFolder, set.base);
-    if (!copy.stageTree(
+    // The set's folder and partial files go in place first; the three set files follow as
+    // one switch, whose intent names nothing else.
+    StagedCopy others;
+    StagedCopy files;
+    files.switchFile = switchPath(backupFolder, set.base);
+    files.switchBase = set.base;
+    if (!others.stageTree(
             set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base))
-        return copy.stop;
-    for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
-        for (const QString& path : *list) {
-            if (!copy.stage(path, targetOf(path, backupFolder)))
-                return copy.stop;
-        }
+        return others.stop;
+    for (const QString& path : set.partialFiles) {
+        if (!others.stage(path, targetOf(path, backupFolder)))
+            return others.stop;
     }
-    // The set files are staged last and so put in place last, next to each other.
-    if (!copy.commit())
-        return copy.stop;
+    for (const QString& path : set.setFiles) {
+        if (!files.stage(path, targetOf(path, backupFolder)))
+            return files.stop;
+    }
+    const QString records = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    QString why;
+    if (!carryState(files.temporaryFor(records), &why))
+        return { records, why };
+    if (!others.commit(true))
+        return others.stop;
+    if (!files.commit()) {
+        if (!others.putBack())
+            return { files.stop.path,
+                QCoreApplication::translate(
+                    "DataFileUtilities", "%1 (the set's folder and partial files are in place)")
+                    .arg(files.stop.reason) };
+        return files.stop;
+    }
+    others.release();
     return Stop();
 }
 
@@ -920,13 +1233,11 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     return QString();
 }
 
-void finishBackupSwitch(const QString& dataFile)
+QString finishBackupSwitch(const QString& dataFile)
 {
-    const QFileInfo info(dataFile);
     const QString base = strippedNode(dataFile);
     if (!validBase(base))
-        return;
-    const QString intent = switchPath(info.absolutePath(), base);
-    if (kindOf(intent) == Kind::File)
-        finishSwitch(intent);
+        return QString();
+    const Stop left = finishSwitch(QFileInfo(dataFile).absolutePath(), base);
+    return left.path.isEmpty() ? QString() : left.path + QStringLiteral(": ") + left.reason;
 }

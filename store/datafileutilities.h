@@ -44,16 +44,23 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // Copies the set of dataFile into backupFolder. Every copy is made under a temporary name,
 // synced and read back (size and bytes); only when all of them are whole do they replace
 // the earlier copies, the set files last. A failure leaves every file of an earlier backup
-// as it was (a failure while they replace it puts the earlier copies back).
+// as it was (a failure while they replace it puts the earlier copies back). A copy of a set
+// that a writer has open says so in its state: no writer's session (its journal stays with
+// the set) and its index to be made again. A switch of this set left in backupFolder that
+// cannot be carried out (see finishBackupSwitch) stops the backup with the intent's path.
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 
-// A backup puts its copies of a set in place as one switch: until every copy is synced the
-// earlier copies stay untouched, and a hidden intent file in the backup folder names the
-// switch while the copies replace them. A switch that a kill or power cut left half done
-// is finished by the next backup into that folder or by this function, which whatever
-// opens the set calls first: the folder then holds the earlier copies whole or the new ones.
-void finishBackupSwitch(const QString& dataFile);
+// A backup puts its copies of a set's three files in place as one switch: until every copy
+// is synced the earlier copies stay untouched, and a hidden intent file in the backup folder
+// names the switch while the copies replace them. A switch that a kill or power cut left
+// half done is finished by the next backup of the set into that folder or by this function,
+// which whatever opens the set calls first: the folder then holds the earlier copies whole
+// or the new ones. Only an intent that a writer of the set made, that no one else may
+// write and that names only the set's own files and identity is carried out. Anything else
+// is left as it is, and so is a switch that cannot be finished here (a read-only disk):
+// the answer is then "<intent path>: <reason>" for the opening to tell; empty otherwise.
+QString finishBackupSwitch(const QString& dataFile);
 
 // Copies the set into the folder "deleted" beside it as backup does and, only when every
 // copy is in place, deletes the set. The caller creates "deleted" when it is missing. When
