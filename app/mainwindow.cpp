@@ -891,6 +891,13 @@ void MainWindow::tellOpenNotes(int notes)
                "the data file is opened read only. Remove that file if no change of this "
                "data file is left in it.")
                 .arg(name, store->takeBackFailure()));
+    if (notes & DataBase::OpenSwitchLeft)
+        Messages::warning(this, tr("Opening data files"),
+            tr("A backup's switch of the copies of %1 was cut off, and it is not finished "
+               "here:\n%2\nThe data file is opened read only: its files may be partly the "
+               "earlier copies and partly the new ones. Open it where the folder can be "
+               "written, or remove that file if it is not one of your backups.")
+                .arg(name, store->takeBackFailure()));
     if (notes & DataBase::OpenJournalMissing)
         Messages::warning(this, tr("Opening data files"),
             tr("%1 is opened read only: it was being written when the program that had it "

@@ -21,6 +21,7 @@
 #include "datamodel.h"
 #include "importrun.h"
 #include "medlinegenerator.h"
+#include "messages.h"
 #include "pluginaccess.h"
 #include "settings.h"
 #include "textimportdialog.h"
@@ -122,6 +123,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The look through the file asks before it reads UTF-8 under code 1: the answer a user
+    // gives, the code the file is in; any other message is printed, never waited for.
+    Messages::setHandler([](const Messages::Request& request) {
+        if (request.kind != Messages::Question)
+            std::fprintf(stderr, "%s\n", qPrintable(request.text));
+        return request.kind == Messages::Question ? QMessageBox::Ok : request.defaultButton;
+    });
     const QByteArray kind = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (kind != "generator" && kind != "real") {
         // Both inputs and the growth comparison, one process each; a number alone is the

@@ -319,7 +319,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
     // A set in a backup folder whose switch a kill or power cut left half done.
-    finishBackupSwitch(refFile.fileName());
+    const QString switchLeft = finishBackupSwitch(refFile.fileName());
     // Before anything is played back, marked or rebuilt: nothing is written to a file that
     // is no data file.
     if (!isDataFile(refFile.fileName()))
@@ -414,6 +414,13 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     takenBack.clear();
     takenBackRemoved.clear();
     takeBackError.clear();
+    // A backup's switch that could not be carried out here leaves the set's files as they
+    // may be mixed: they are only read, and the switch is named.
+    if (!switchLeft.isEmpty()) {
+        notes |= OpenSwitchLeft;
+        takeBackError = switchLeft;
+        mode = QIODevice::ReadOnly;
+    }
     // A change a kill cut off is put back before anything reads the files; only the
     // set's one writer may do so (another's journal belongs to a change still running).
     if (mode & QIODevice::WriteOnly)

@@ -82,7 +82,10 @@ public:
         OpenChangePending = 32768,
         // The set was being written when its writer ended, and no journal lies beside it
         // (the set renamed or copied without it): read-only (missingJournal names it)
-        OpenJournalMissing = 65536
+        OpenJournalMissing = 65536,
+        // A backup's switch beside the set could not be finished or is not its writers':
+        // read-only (takeBackFailure names it and why)
+        OpenSwitchLeft = 131072
     };
 
     explicit DataBase(QObject* parent = nullptr);

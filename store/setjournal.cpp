@@ -5,6 +5,7 @@
 #include "disktrace.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
+#include "writeaccess.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -234,36 +235,17 @@ uid_t ownerSeen(const QString& path, uid_t owner)
     return ownerOverride ? ownerOverride(path, owner) : owner;
 }
 
-// Whether user may write the file st describes: root, its owner (who may give himself the
-// right), a member of its group when the group may write, anyone when others may.
-bool userMayWrite(uid_t user, const struct stat& st)
+// Whether user may write the file st at path describes, as the kernel decides (its ACL
+// included).
+bool userMayWrite(uid_t user, const struct stat& st, const QString& path = QString())
 {
-    if (user == 0 || user == st.st_uid || (st.st_mode & S_IWOTH))
-        return true;
-    if (!(st.st_mode & S_IWGRP))
-        return false;
-    struct passwd entry = {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    if (entry.pw_gid == st.st_gid)
-        return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-        groups.resize(size_t(count));
-        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0)
-            return false;
-    }
-    return std::find(groups.begin(), groups.begin() + count, st.st_gid)
-        != groups.begin() + count;
+    return WriteAccess::userMayWrite(user, st, path);
 }
 
 // Gives a new journal the records file's group and permission bits (and its owner, where
 // the process may set it): the journal holds the set's old text, so it is no less private
 // than the set, and every user who may write the set may play it back and empty it.
-void takeSetOwnership(int fd, const struct stat& records)
+void takeSetOwnership(int fd, const struct stat& records, int setFd)
 {
     const uid_t owner = ::geteuid() == 0 ? records.st_uid : uid_t(-1);
     mode_t mode = records.st_mode & 0666;
@@ -271,6 +253,11 @@ void takeSetOwnership(int fd, const struct stat& records)
         && (owner == uid_t(-1) || ::fchown(fd, uid_t(-1), records.st_gid) != 0))
         mode &= ~mode_t(S_IRWXG); // another group than the set's: it gets nothing
     (void)::fchmod(fd, mode);
+    // No one the set's ACL keeps from writing it may write its journal: where the mode bits
+    // say more than the ACL allows, only the journal's owner writes it.
+    struct stat made = {};
+    if (::fstat(fd, &made) == 0 && !WriteAccess::onlyWritersMayWrite(made, records, QString(), QString(), fd, setFd))
+        (void)::fchmod(fd, mode & ~mode_t(S_IWGRP | S_IWOTH));
 }
 
 QString failureAt(const QString& path, int error)
@@ -304,14 +291,15 @@ int takeOver(const QString& path, const struct stat& found, const struct stat& r
 
 // Makes the journal at path, new, never through a link and never into a file another user
 // put there; empty tells whether it is known to be empty.
-int createJournal(const QString& path, const struct stat& records, bool* empty, QString* reason)
+int createJournal(
+    const QString& path, const struct stat& records, int setFd, bool* empty, QString* reason)
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(
             name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            takeSetOwnership(fd, records);
+            takeSetOwnership(fd, records, setFd);
             *empty = true;
             return fd;
         }
@@ -388,10 +376,13 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
         return refuse(QStringLiteral("the file has other names (%1 links): no journal of this "
                                      "data file's writers")
                           .arg(quint64(journal.st_nlink)));
-    if (owner != ::geteuid() && !userMayWrite(owner, set))
+    if (owner != ::geteuid() && !userMayWrite(owner, set, records))
         return refuse(QStringLiteral("written by user %1, who may not write %2")
                           .arg(owner)
                           .arg(records));
+    // Nor may anyone who may not write the set have written into it.
+    if (!WriteAccess::onlyWritersMayWrite(journal, set, path, records))
+        return refuse(QStringLiteral("users who may not write %1 may write it").arg(records));
     if (j.old) {
         // Before set identities a journal named the records file's device and inode. One
         // that names others may still be this set's (a disk numbered anew): it is kept.
@@ -545,7 +536,7 @@ bool SetJournal::openJournalFile()
     QString why;
     for (const QString& path : candidates) {
         bool empty = false;
-        fd = createJournal(path, records, &empty, &why);
+        fd = createJournal(path, records, files[0]->file().handle(), &empty, &why);
         if (fd >= 0) {
             journalPath = path;
             knownEmpty = empty;
