@@ -497,23 +497,17 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // same way.
         const int rebuilt = buildIndex(indexSettings(), {}, BuildWhatFits);
         notes &= ~OpenIndexHasNoRoom;
-        if (rebuilt == RebuildIndexFull) {
-            // Whole as far as it goes: another rebuild would fill it the same way.
-            notes |= OpenIndexFull;
-            keepMark = false;
-            dropOtherMark();
-            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake)
-                                               : 0;
-            if (whole != setState)
-                putState(whole);
-        } else if (rebuilt != 0) {
+        if (rebuilt != 0 && rebuilt != RebuildIndexFull) {
             notes |= OpenIndexRebuildFailed;
             keepMark = true;
         } else {
+            // Whole again, or as far as it goes when it fills (another rebuild would fill it
+            // the same way): what the set said of the session that left it goes (this
+            // session's own, if it has written, stays).
+            if (rebuilt == RebuildIndexFull)
+                notes |= OpenIndexFull;
             keepMark = false;
             dropOtherMark();
-            // The index is whole again: what the set said of the session that left it goes
-            // (this session's own, if it has written, stays).
             const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake)
                                                : 0;
             if (whole != setState)

@@ -1,7 +1,7 @@
 #include "setidentity.h"
 
 #include "datafile.h"
-#include "disktrace.h"
+#include "rawbytes.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,33 +15,10 @@ namespace SetIdentityBytes
 constexpr char IdentityMagic[16] = "VornSetIdentity";
 constexpr char StateMagic[16] = "VornSetState\0\0\0";
 
-void idPut32(char* at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = char((v >> (8 * i)) & 0xff);
-}
-
-void idPut64(char* at, quint64 v)
-{
-    for (int i = 0; i < 8; ++i)
-        at[i] = char((v >> (8 * i)) & 0xff);
-}
-
-quint32 idGet32(const char* at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(at[i]);
-    return v;
-}
-
-quint64 idGet64(const char* at)
-{
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | quint8(at[i]);
-    return v;
-}
+using RawBytes::get32;
+using RawBytes::get64;
+using RawBytes::put32;
+using RawBytes::put64;
 
 // FNV-1a: a block cut by a kill or changed on the disk reads as none.
 quint32 idBlockSum(const char* bytes, int length)
@@ -61,25 +38,7 @@ constexpr int IdSumAt = 44;
 
 bool idWriteAt(int fd, const char* bytes, qint64 length, qint64 offset)
 {
-    if (!DataFile::writeAllowed()) {
-        errno = EIO;
-        return false;
-    }
-    DiskTrace::tell(DiskTrace::Write, fd, offset, bytes, length);
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size_t(length), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes += n;
-        length -= n;
-        offset += n;
-    }
-    return true;
+    return RawBytes::writeFully(fd, bytes, length, offset);
 }
 } // namespace SetIdentityBytes
 
@@ -106,18 +65,18 @@ QByteArray SetIdentity::identityBlock() const
     char* b = bytes.data();
     std::memcpy(b, IdentityMagic, 16);
     std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
-    idPut64(b + IdChangesAt, changes);
-    idPut32(b + IdSumAt, idBlockSum(b, IdSumAt));
+    put64(b + IdChangesAt, changes);
+    put32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
 
 SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
 {
     SetIdentity identity;
-    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || idGet32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt))
+    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || get32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt))
         return identity;
     identity.id = QByteArray(bytes + IdFieldAt, IdBytes);
-    identity.changes = idGet64(bytes + IdChangesAt);
+    identity.changes = get64(bytes + IdChangesAt);
     return identity;
 }
 
@@ -129,18 +88,18 @@ QByteArray SetIdentity::stateBlock(const QByteArray& id, quint32 flags)
     char* b = bytes.data();
     std::memcpy(b, StateMagic, 16);
     std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
-    idPut32(b + IdFlagsAt, flags);
-    idPut32(b + IdSumAt, idBlockSum(b, IdSumAt));
+    put32(b + IdFlagsAt, flags);
+    put32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
 
 quint32 SetIdentity::flagsFromStateBlock(const char* bytes, const QByteArray& id)
 {
     if (id.size() != IdBytes || std::memcmp(bytes, StateMagic, 16) != 0
-        || idGet32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt)
+        || get32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt)
         || std::memcmp(bytes + IdFieldAt, id.constData(), IdBytes) != 0)
         return 0;
-    return idGet32(bytes + IdFlagsAt);
+    return get32(bytes + IdFlagsAt);
 }
 
 bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "disktrace.h"
+#include "rawbytes.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
 #include "writeaccess.h"
@@ -79,53 +80,14 @@ int cutFile(int fd, qint64 size)
     return result;
 }
 
-void put32(char* at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = char((v >> (8 * i)) & 0xff);
-}
-
-void put64(char* at, quint64 v)
-{
-    for (int i = 0; i < 8; ++i)
-        at[i] = char((v >> (8 * i)) & 0xff);
-}
-
-quint32 get32(const char* at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(at[i]);
-    return v;
-}
-
-quint64 get64(const char* at)
-{
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | quint8(at[i]);
-    return v;
-}
+using RawBytes::get32;
+using RawBytes::get64;
+using RawBytes::put32;
+using RawBytes::put64;
 
 bool writeAll(int fd, const char* bytes, qint64 length, qint64 offset)
 {
-    if (!DataFile::writeAllowed())
-        return false;
-    DiskTrace::tell(DiskTrace::Write, fd, offset, bytes, length);
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size_t(length), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes += n;
-        length -= n;
-        offset += n;
-    }
-    return true;
+    return RawBytes::writeFully(fd, bytes, length, offset);
 }
 
 QString reasonOf(int error)
@@ -406,6 +368,22 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
                                  "data file has seen %2): the data file is an older copy")
                       .arg(j.set.changes + 1)
                       .arg(current.changes));
+}
+// The entries after a header whose sum changed from oldSum to newSum, summed anew: those
+// that held under the old header hold under the new one; the first that did not, and all
+// after it, stay as they were.
+void resumEntries(QByteArray* bytes, qint64 headerBytes, quint32 oldSum, quint32 newSum)
+{
+    char* const head = bytes->data();
+    qint64 at = headerBytes;
+    while (at + EntryHead + 4 <= bytes->size()) {
+        const qint64 length = qint64(get32(head + at + 12));
+        if (length > PieceBytes || at + EntryHead + length + 4 > bytes->size()
+            || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
+            break;
+        put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
+        at += EntryHead + length + 4;
+    }
 }
 } // namespace
 
@@ -1356,15 +1334,7 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const SetIdentity& id
     put64(head + ChangesAt, id.changes);
     const quint32 newSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, newSum);
-    qint64 at = HeaderBytes;
-    while (at + EntryHead + 4 <= bytes.size()) {
-        const qint64 length = qint64(get32(head + at + 12));
-        if (length > PieceBytes || at + EntryHead + length + 4 > bytes.size()
-            || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
-            break;
-        put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
-        at += EntryHead + length + 4;
-    }
+    resumEntries(&bytes, HeaderBytes, oldSum, newSum);
     return bytes;
 }
 
@@ -1379,15 +1349,7 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
     put64(head + IdentityAt + 8, id.inode);
     const quint32 newSum = sum(0, head, OldHeaderBytes - 4);
     put32(head + OldHeaderBytes - 4, newSum);
-    qint64 at = OldHeaderBytes;
-    while (at + EntryHead + 4 <= bytes.size()) {
-        const qint64 length = qint64(get32(head + at + 12));
-        if (length > PieceBytes || at + EntryHead + length + 4 > bytes.size()
-            || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
-            break;
-        put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
-        at += EntryHead + length + 4;
-    }
+    resumEntries(&bytes, OldHeaderBytes, oldSum, newSum);
     return bytes;
 }
 
