@@ -328,6 +328,7 @@ public:
     qint64 oddSingles = 0;
     qint64 firstHigh = -1; // the first byte (unit) that is not ASCII, and its line
     qint64 firstHighLine = 0;
+    qint64 lines() const { return line; }
 
 private:
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
@@ -844,7 +845,10 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
     };
     const Candidate candidates[] = {
         { r.utf8.get(), CodeUtf8, readsWhole(*r.utf8) && r.utf8->nonAscii > 0 },
-        { r.utf16.get(), CodeUtf16, nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 },
+        // Read little-endian, the text must end lines: big-endian UTF-16 without a mark
+        // reads whole too, but as ideographs without a line end.
+        { r.utf16.get(), CodeUtf16,
+            nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 && r.utf16->lines() > 1 },
         { r.shiftJis.get(), CodeShiftJis, japanese(*r.shiftJis) },
         { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
         { r.latin1.get(), CodeAscii,

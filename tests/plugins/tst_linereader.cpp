@@ -641,6 +641,13 @@ void TestLineReader::chosenCodeDecides_data()
             "UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
             << utf16 << code << int(C::WrongCode) << int(CodeUtf16) << false << 1;
     }
+    // Big-endian UTF-16 without a mark: UTF-16 read little-endian turns it into
+    // ideographs, so no code the import offers reads it and none is advised.
+    const QByteArray utf16Big = utf16be(QString::fromUtf8(risRecords("caf\xC3\xA9")));
+    QTest::newRow("UTF-16 BE without a mark, as ASCII")
+        << utf16Big << int(CodeAscii) << int(C::WrongCode) << -1 << false << 1;
+    QTest::newRow("UTF-16 BE without a mark, as UTF-8")
+        << utf16Big << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 1;
     QTest::newRow("UTF-16 without a mark, chosen")
         << utf16 << int(CodeUtf16) << int(C::Clean) << -1 << true << 0;
     // UTF-8 broken in two places: no byte code is advised that makes its letters two.
