@@ -324,6 +324,17 @@ void TestQuery::answerCodes_data()
     QTest::newRow("Shift_JIS, whole")
         << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b")
         << QString::fromUtf8("TI  - \xe6\x97\xa5\xe6\x9c\xac") << QString();
+    // A zero byte inside a character is no part of it: dropping it must not mend the
+    // character, and the byte named is counted in the answer as sent.
+    QTest::newRow("UTF-8 lead byte, zero byte, continuation")
+        << QByteArray("text/plain; charset=UTF-8") << QByteArray("TI  - D\xc3\0\xa9", 10)
+        << QString() << "byte 8 is no character";
+    QTest::newRow("Shift_JIS lead byte, zero byte, trail byte")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\0\xfa", 9)
+        << QString() << "(shift_jis): byte";
+    QTest::newRow("US-ASCII after zero bytes")
+        << QByteArray("text/plain; charset=US-ASCII") << QByteArray("\0\0\0TI  - \xf6", 10)
+        << QString() << "byte 10 is no character";
     // UTF-16 by its units: the mark decides for "UTF-16", zero bytes are part of the text.
     QTest::newRow("UTF-16 with a little-endian mark")
         << QByteArray("text/plain; charset=UTF-16") << QByteArray("\xff\xfeT\0I\0 \0\xfc\0", 10)
