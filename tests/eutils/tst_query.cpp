@@ -342,6 +342,13 @@ void TestQuery::answerCodes_data()
     QTest::newRow("UTF-16 with a big-endian mark")
         << QByteArray("text/plain; charset=utf-16") << QByteArray("\xfe\xff\0T\0I\0 \0\xfc", 10)
         << QString::fromUtf8("TI \xc3\xbc") << QString();
+    // A mark of the other byte order under a declared one: the text is in the other order.
+    QTest::newRow("UTF-16LE declared, a big-endian mark")
+        << QByteArray("text/plain; charset=UTF-16LE") << QByteArray("\xfe\xff\0T\0I", 6)
+        << QString() << "byte 1 is no character";
+    QTest::newRow("UTF-16BE declared, a little-endian mark")
+        << QByteArray("text/plain; charset=UTF-16BE") << QByteArray("\xff\xfeT\0I\0", 6)
+        << QString() << "byte 1 is no character";
     QTest::newRow("UTF-16LE without a mark") << QByteArray("text/plain; charset=UTF-16LE")
                                              << QByteArray("T\0I\0", 4) << "TI" << QString();
     QTest::newRow("UTF-16BE, a lone surrogate")

@@ -206,7 +206,8 @@ namespace
                 i += 2;
                 continue;
             }
-            if (QChar::isLowSurrogate(unit)) {
+            // A reversed mark is the other byte order's: no character of this one.
+            if (QChar::isLowSurrogate(unit) || unit == 0xFFFE) {
                 *bad = i;
                 return QString();
             }
