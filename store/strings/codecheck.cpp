@@ -326,8 +326,10 @@ public:
     qint64 cutAt = -1;
     qint64 textEnd = -1;
     qint64 oddSingles = 0;
+    qint64 kanaSingles = 0; // Shift-JIS: single bytes read as half-width katakana
     qint64 firstHigh = -1; // the first byte (unit) that is not ASCII, and its line
     qint64 firstHighLine = 0;
+    qint64 lines() const { return line; }
 
 private:
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
@@ -510,6 +512,8 @@ private:
                 // character: no Japanese text holds one.
                 if (c < 0xA1 || c > 0xDF)
                     ++oddSingles;
+                else
+                    ++kanaSingles;
                 complete(table->single[c], at, true, c, 0);
                 return;
             }
@@ -844,8 +848,14 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
     };
     const Candidate candidates[] = {
         { r.utf8.get(), CodeUtf8, readsWhole(*r.utf8) && r.utf8->nonAscii > 0 },
-        { r.utf16.get(), CodeUtf16, nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 },
-        { r.shiftJis.get(), CodeShiftJis, japanese(*r.shiftJis) },
+        // Read little-endian, the text must end lines: big-endian UTF-16 without a mark
+        // reads whole too, but as ideographs without a line end.
+        { r.utf16.get(), CodeUtf16,
+            nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 && r.utf16->lines() > 1 },
+        // EUC-JP text reads whole as Shift-JIS too, its ideographs split into half-width
+        // katakana and others: Shift-JIS is not advised where EUC-JP reads without them.
+        { r.shiftJis.get(), CodeShiftJis,
+            japanese(*r.shiftJis) && !(r.shiftJis->kanaSingles > 0 && japanese(*r.eucJp)) },
         { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
         { r.latin1.get(), CodeAscii,
             !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },

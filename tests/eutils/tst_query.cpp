@@ -324,6 +324,17 @@ void TestQuery::answerCodes_data()
     QTest::newRow("Shift_JIS, whole")
         << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\xfa\x96\x7b")
         << QString::fromUtf8("TI  - \xe6\x97\xa5\xe6\x9c\xac") << QString();
+    // A zero byte inside a character is no part of it: dropping it must not mend the
+    // character, and the byte named is counted in the answer as sent.
+    QTest::newRow("UTF-8 lead byte, zero byte, continuation")
+        << QByteArray("text/plain; charset=UTF-8") << QByteArray("TI  - D\xc3\0\xa9", 10)
+        << QString() << "byte 8 is no character";
+    QTest::newRow("Shift_JIS lead byte, zero byte, trail byte")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - \x93\0\xfa", 9)
+        << QString() << "(shift_jis): byte";
+    QTest::newRow("US-ASCII after zero bytes")
+        << QByteArray("text/plain; charset=US-ASCII") << QByteArray("\0\0\0TI  - \xf6", 10)
+        << QString() << "byte 10 is no character";
     // UTF-16 by its units: the mark decides for "UTF-16", zero bytes are part of the text.
     QTest::newRow("UTF-16 with a little-endian mark")
         << QByteArray("text/plain; charset=UTF-16") << QByteArray("\xff\xfeT\0I\0 \0\xfc\0", 10)
@@ -331,6 +342,13 @@ void TestQuery::answerCodes_data()
     QTest::newRow("UTF-16 with a big-endian mark")
         << QByteArray("text/plain; charset=utf-16") << QByteArray("\xfe\xff\0T\0I\0 \0\xfc", 10)
         << QString::fromUtf8("TI \xc3\xbc") << QString();
+    // A mark of the other byte order under a declared one: the text is in the other order.
+    QTest::newRow("UTF-16LE declared, a big-endian mark")
+        << QByteArray("text/plain; charset=UTF-16LE") << QByteArray("\xfe\xff\0T\0I", 6)
+        << QString() << "byte 1 is no character";
+    QTest::newRow("UTF-16BE declared, a little-endian mark")
+        << QByteArray("text/plain; charset=UTF-16BE") << QByteArray("\xff\xfeT\0I\0", 6)
+        << QString() << "byte 1 is no character";
     QTest::newRow("UTF-16LE without a mark") << QByteArray("text/plain; charset=UTF-16LE")
                                              << QByteArray("T\0I\0", 4) << "TI" << QString();
     QTest::newRow("UTF-16BE, a lone surrogate")

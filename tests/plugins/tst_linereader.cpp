@@ -57,6 +57,7 @@ private slots:
     void codeCheck();
     void chosenCodeDecides_data();
     void chosenCodeDecides();
+    void adviceReadsTheWords();
     void linesAsTheReaderCounts_data();
     void linesAsTheReaderCounts();
     void exactCodeIsRead();
@@ -641,6 +642,13 @@ void TestLineReader::chosenCodeDecides_data()
             "UTF-16 without a mark, as %s", getCodecNames().value(code).toLatin1().constData())
             << utf16 << code << int(C::WrongCode) << int(CodeUtf16) << false << 1;
     }
+    // Big-endian UTF-16 without a mark: UTF-16 read little-endian turns it into
+    // ideographs, so no code the import offers reads it and none is advised.
+    const QByteArray utf16Big = utf16be(QString::fromUtf8(risRecords("caf\xC3\xA9")));
+    QTest::newRow("UTF-16 BE without a mark, as ASCII")
+        << utf16Big << int(CodeAscii) << int(C::WrongCode) << -1 << false << 1;
+    QTest::newRow("UTF-16 BE without a mark, as UTF-8")
+        << utf16Big << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 1;
     QTest::newRow("UTF-16 without a mark, chosen")
         << utf16 << int(CodeUtf16) << int(C::Clean) << -1 << true << 0;
     // UTF-8 broken in two places: no byte code is advised that makes its letters two.
@@ -723,6 +731,47 @@ void TestLineReader::chosenCodeDecides()
         QVERIFY(text.contains(QLatin1String("Imaging of the liver")));
         QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
         QVERIFY(!text.contains(QChar(0)));
+    }
+}
+
+// A code advised or offered for a Japanese file reads its words as they were written, not
+// merely every byte: EUC-JP bytes read whole as Shift-JIS too, as other characters.
+void TestLineReader::adviceReadsTheWords()
+{
+    const char* const words[] = { "\xE9\xAB\x98\xE6\xA9\x8B", "\xE6\x89\x80\xE8\xA6\x8B",
+        "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82", "\xE7\x94\xBB\xE5\x83\x8F",
+        "\xE5\x85\x8D\xE7\x96\xAB", "\xE7\xB4\xB0\xE8\x83\x9E",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA1\xA8\xE9\xA1\x8C",
+        "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",
+        "\xE5\xBF\x83\xE7\xAD\x8B\xE7\xB4\xB0\xE8\x83\x9E" };
+    for (int written : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
+        for (const char* word : words) {
+            const QByteArray bytes = risRecords(inCode(written, word));
+            for (int chosen : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeUtf16),
+                     int(CodeEucJp) }) {
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                LineReader::CodeCheck check = LineReader::checkCode(&buffer, chosen);
+                if (check.lettersCode < 0)
+                    continue;
+                check.takeLetters();
+                buffer.seek(0);
+                LineReader reader(&buffer, check.code);
+                reader.setExactCode(true);
+                reader.setEnd(check.textEnd);
+                QString text;
+                QString one;
+                while (reader.readLine(&one))
+                    text += one + QLatin1Char('\n');
+                QVERIFY2(text.contains(QString::fromUtf8(word)),
+                    qPrintable(QStringLiteral("written in %1, chosen %2, offered %3: %4")
+                            .arg(written)
+                            .arg(chosen)
+                            .arg(check.code)
+                            .arg(text.section(QLatin1Char('\n'), 3, 3))));
+            }
+        }
     }
 }
 

@@ -41,6 +41,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void hostileInput();
+    void cutAtEveryByte();
     void serviceExport();
 };
 
@@ -57,6 +58,27 @@ void TestRisReader::fixtureRecords_data()
         << 0x3
         << QList<ItemChange> { { 0, 3, "J Card Res [10.1000/jcr.2009.12] 12(3):1234-1256" },
                { 0, 5, "Calcium, \"Heart, adult\"" } };
+}
+
+// A file cut anywhere inside its last record before its "ER  -" line stores the records
+// before it whole and none of the last, and says why once the last holds any text.
+void TestRisReader::cutAtEveryByte()
+{
+    const QByteArray bytes = fixtureInRisreader();
+    const qsizetype last = bytes.lastIndexOf("TY  -");
+    const qsizetype end = bytes.lastIndexOf("ER  -");
+    QVERIFY(last > 0 && end > last);
+    QList<Items> expected = plainRecordsInRisreader();
+    expected.removeLast();
+    for (qsizetype cut = last; cut < end + 2; ++cut) {
+        RisReader reader;
+        reader.importSetup();
+        const ReaderRun run = runLines(reader, bytes.left(cut));
+        QVERIFY2(run.records == expected, qPrintable(QString::number(cut)));
+        const qsizetype secondLine = bytes.indexOf('\n', last) + 1;
+        if (cut > secondLine + 8)
+            QVERIFY2(!reader.leftOutReason().isEmpty(), qPrintable(QString::number(cut)));
+    }
 }
 
 void TestRisReader::fixtureRecords()

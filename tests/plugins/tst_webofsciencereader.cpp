@@ -74,6 +74,7 @@ private slots:
     void edgeCases();
     void serviceExport();
     void lastRecordWithoutEr();
+    void cutAtEveryByte();
     void peerReviewDois_data();
     void peerReviewDois();
 };
@@ -195,6 +196,25 @@ void TestWebOfScienceReader::lastRecordWithoutEr()
     whole.importSetup();
     QCOMPARE(runLines(whole, lf).records, plainRecordsInWebofsciencereader());
     QVERIFY(whole.leftOutReason().isEmpty());
+}
+
+// A file cut anywhere inside its last record stores the records before it whole and no
+// part of the last, and says why the last was left out once it holds any of its text.
+void TestWebOfScienceReader::cutAtEveryByte()
+{
+    const QByteArray lf(wosFixture);
+    const qsizetype last = lf.lastIndexOf("PT J\n");
+    const qsizetype end = lf.lastIndexOf("ER\n");
+    QList<Items> expected = plainRecordsInWebofsciencereader();
+    expected.removeLast();
+    for (qsizetype cut = last; cut < end + 2; ++cut) {
+        WebOfScienceReader reader;
+        reader.importSetup();
+        const ReaderRun run = runLines(reader, lf.left(cut));
+        QVERIFY2(run.records == expected, qPrintable(QString::number(cut)));
+        if (cut > last + 8)
+            QVERIFY2(!reader.leftOutReason().isEmpty(), qPrintable(QString::number(cut)));
+    }
 }
 
 // As the service writes it: a mark, CRLF, no AF lines, a wrapped DI, a MEDLINE UT and

@@ -206,7 +206,8 @@ namespace
                 i += 2;
                 continue;
             }
-            if (QChar::isLowSurrogate(unit)) {
+            // A reversed mark is the other byte order's: no character of this one.
+            if (QChar::isLowSurrogate(unit) || unit == 0xFFFE) {
                 *bad = i;
                 return QString();
             }
@@ -251,17 +252,21 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
             bytes, charset != "utf-16le", charset == "utf-16" || charset == "ucs-2", &bad);
         return bad >= 0 ? refuse(bad) : text.isNull() ? QStringLiteral("") : text;
     }
-    // Zero bytes are dropped, not the text after them.
+    // Zero bytes are dropped, not the text after them; but they are checked as blanks where
+    // they were sent, so that dropping one never joins two bytes into a character and the
+    // byte named is the byte of the answer.
+    QByteArray checked = bytes;
+    checked.replace('\0', ' ');
     bytes.replace('\0', QByteArray());
     if (charset == "us-ascii" || charset == "ascii" || charset == "ansi_x3.4-1968") {
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            if ((unsigned char)bytes.at(i) >= 0x80)
+        for (qsizetype i = 0; i < checked.size(); ++i) {
+            if ((unsigned char)checked.at(i) >= 0x80)
                 return refuse(i);
         }
         return QString::fromLatin1(bytes);
     }
     if (charset == "utf-8" || charset == "utf8") {
-        const qsizetype bad = badUtf8(bytes);
+        const qsizetype bad = badUtf8(checked);
         if (bad >= 0)
             return refuse(bad);
         QString text = QString::fromUtf8(bytes);
@@ -273,7 +278,7 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
     if (japanese >= 0) {
         // The one-pass look the imports use: every byte that is no character, and a
         // character cut by the end.
-        QBuffer buffer(&bytes);
+        QBuffer buffer(&checked);
         buffer.open(QIODevice::ReadOnly);
         const LineReader::CodeCheck check = LineReader::checkCode(&buffer, japanese);
         // A byte-order mark of another code that the look would follow is no text of this one.
@@ -298,10 +303,13 @@ QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* p
     // Any other code: decoded one byte at a time as well as whole, so that a byte its
     // decoder replaces is found whether or not the decoder counts it.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text = codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
-    const bool replaced = text.contains(QChar(QChar::ReplacementCharacter));
-    if (state.invalidChars == 0 && state.remainingChars == 0 && !replaced)
+    const QString whole = codec->toUnicode(checked.constData(), int(checked.size()), &state);
+    const bool replaced = whole.contains(QChar(QChar::ReplacementCharacter));
+    if (state.invalidChars == 0 && state.remainingChars == 0 && !replaced) {
+        const QString text = codec->toUnicode(bytes);
         return text.isNull() ? QStringLiteral("") : text;
+    }
+    bytes = checked;
     QTextCodec::ConverterState one(QTextCodec::IgnoreHeader);
     qsizetype start = 0;
     qsizetype at = 0;
