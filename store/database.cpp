@@ -378,16 +378,20 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     SetIdentity::readFile(refFile.fileName(), &found, &foundState);
     journalNotFound.clear();
     const bool accepted = std::exchange(acceptMissing, false);
+    bool skipPastLostJournal = false;
     if ((mode & QIODevice::WriteOnly) && (foundState & SetIdentity::WriterSession)) {
         // A writer keeps its journal beside the set from before it says so until after it
         // says it is done: none there means the set came here without it.
         const QString beside = SetJournal::journalPaths(refFile.fileName()).first();
         struct stat journalStat = {};
-        if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT
-            && !accepted) {
-            journalNotFound = beside;
-            notes |= OpenJournalMissing;
-            mode = QIODevice::ReadOnly;
+        if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT) {
+            if (accepted) {
+                skipPastLostJournal = true;
+            } else {
+                journalNotFound = beside;
+                notes |= OpenJournalMissing;
+                mode = QIODevice::ReadOnly;
+            }
         }
     }
     // Whether the last session left the set open for writing, before this one marks it.
@@ -466,7 +470,15 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // The identity the files hold now (a journal played above may have put back its count);
     // a set without one gets one at its first write.
     identityOnDisk = SetIdentity::read(refFile.file().handle(), &found, &setState);
-    journal.setIdentity(identityOnDisk ? found : SetIdentity::fresh());
+    if (identityOnDisk && skipPastLostJournal) {
+        // Written without the journal its writer left: that journal may turn up again
+        // (renamed back, copied in) and names the count its change began from, or the one
+        // before. Two counts on, it reads as stale rather than as this session's change;
+        // the first write puts the count on the disk.
+        found.changes += 2;
+        identityOnDisk = false;
+    }
+    journal.setIdentity(identityOnDisk || skipPastLostJournal ? found : SetIdentity::fresh());
     stateWritten = false;
     sessionReady = false;
     stateFailure.clear();

@@ -140,6 +140,7 @@ private slots:
     void cutChangeFollowsTheSet_data();
     void cutChangeFollowsTheSet();
     void renamedWithoutItsJournal();
+    void renamedWithoutItsJournalOneChange();
     void anotherSetUnderTheSameName();
     void journalOfALaterChangeIsKept();
     void hardLinkedJournalIsLeft();
@@ -328,6 +329,45 @@ void TestSetIdentity::renamedWithoutItsJournal()
     QCOMPARE(now.size(), Refused::ChangedRecord + 3);
     for (int i = 0; i < 3; ++i)
         QVERIFY(!now.at(Refused::ChangedRecord + i).isEmpty());
+}
+
+// The same with one change made under the new name: the old journal names the count the
+// set had when the kill cut it, and one change on from there must not make it look like
+// the change under way.
+void TestSetIdentity::renamedWithoutItsJournalOneChange()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    {
+        auto db = std::make_unique<DataBase>();
+        db->setDatabaseFileNames(moved);
+        db->setAcceptMissingJournal(true);
+        QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(db->databaseWritable());
+        db->adjustRecordNumber(db->expandVectors(0));
+        db->initializeloc();
+        db->setxloc();
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'n')),
+            int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo::exists(Identity::journalOf(path)));
+    QVERIFY(Identity::moveSet(moved, path, false));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    QCOMPARE(db->recordNumber(), Refused::ChangedRecord + 1);
+    db.reset();
+    const QList<QStringList> now = Refused::readAllRecords(path);
+    QCOMPARE(now.size(), Refused::ChangedRecord + 1);
+    QVERIFY(!now.at(Refused::ChangedRecord).isEmpty());
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
