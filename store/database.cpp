@@ -379,13 +379,14 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     journalNotFound.clear();
     const bool accepted = std::exchange(acceptMissing, false);
     bool skipPastLostJournal = false;
-    if ((mode & QIODevice::WriteOnly) && (foundState & SetIdentity::WriterSession)) {
+    if (foundState & SetIdentity::WriterSession) {
         // A writer keeps its journal beside the set from before it says so until after it
-        // says it is done: none there means the set came here without it.
+        // says it is done: none there means the set came here without it. A window that
+        // only reads is told too, so that no torn record passes for sound.
         const QString beside = SetJournal::journalPaths(refFile.fileName()).first();
         struct stat journalStat = {};
         if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT) {
-            if (accepted) {
+            if (accepted && (mode & QIODevice::WriteOnly)) {
                 skipPastLostJournal = true;
             } else {
                 journalNotFound = beside;

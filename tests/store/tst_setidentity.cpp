@@ -141,6 +141,7 @@ private slots:
     void cutChangeFollowsTheSet();
     void renamedWithoutItsJournal();
     void renamedWithoutItsJournalOneChange();
+    void readerIsToldOfAMissingJournal();
     void anotherSetUnderTheSameName();
     void journalOfALaterChangeIsKept();
     void hardLinkedJournalIsLeft();
@@ -368,6 +369,30 @@ void TestSetIdentity::renamedWithoutItsJournalOneChange()
     const QList<QStringList> now = Refused::readAllRecords(path);
     QCOMPARE(now.size(), Refused::ChangedRecord + 1);
     QVERIFY(!now.at(Refused::ChangedRecord).isEmpty());
+}
+
+// A window that only reads the renamed set is told as well: its torn record is not shown
+// as sound.
+void TestSetIdentity::readerIsToldOfAMissingJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    const QByteArrayList torn = Refused::snapshot(moved);
+    auto db = std::make_unique<DataBase>();
+    db->setDatabaseFileNames(moved);
+    QCOMPARE(db->openDatabase(QIODevice::ReadOnly), 0);
+    QVERIFY(db->openNotes() & DataBase::OpenJournalMissing);
+    QCOMPARE(db->missingJournal(), Identity::journalOf(moved));
+    db.reset();
+    QCOMPARE(Refused::snapshot(moved), torn);
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
