@@ -142,6 +142,8 @@ private slots:
     void renamedWithoutItsJournal();
     void renamedWithoutItsJournalOneChange();
     void readerIsToldOfAMissingJournal();
+    void damagedStateRemakesTheIndex_data();
+    void damagedStateRemakesTheIndex();
     void anotherSetUnderTheSameName();
     void journalOfALaterChangeIsKept();
     void hardLinkedJournalIsLeft();
@@ -393,6 +395,63 @@ void TestSetIdentity::readerIsToldOfAMissingJournal()
     QCOMPARE(db->missingJournal(), Identity::journalOf(moved));
     db.reset();
     QCOMPARE(Refused::snapshot(moved), torn);
+}
+
+// A state block that is no whole block of this set (a bit flipped, another set's block,
+// the identity beside it damaged) may have said that the index is not whole: the index is
+// made again rather than trusted.
+void TestSetIdentity::damagedStateRemakesTheIndex_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a bit of the flags flipped") << QStringLiteral("flag");
+    QTest::newRow("another set's state block") << QStringLiteral("foreign");
+    QTest::newRow("the identity block damaged") << QStringLiteral("identity");
+}
+
+void TestSetIdentity::damagedStateRemakesTheIndex()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(path, &identity));
+    QByteArray state = SetIdentity::stateBlock(identity.id, SetIdentity::IndexRemake);
+    qint64 at = SetIdentity::StateAt;
+    if (how == QLatin1String("flag")) {
+        state[32] = char(state[32] ^ 0x10);
+    } else if (how == QLatin1String("foreign")) {
+        state = SetIdentity::stateBlock(SetIdentity::fresh().id, SetIdentity::IndexRemake);
+    }
+    QFile ref(path);
+    QVERIFY(ref.open(QIODevice::ReadWrite));
+    QVERIFY(ref.seek(at));
+    QCOMPARE(ref.write(state), qint64(state.size()));
+    if (how == QLatin1String("identity")) {
+        QVERIFY(ref.seek(SetIdentity::IdentityAt + 20));
+        char b = 0;
+        QVERIFY(ref.getChar(&b));
+        QVERIFY(ref.seek(SetIdentity::IdentityAt + 20));
+        QVERIFY(ref.putChar(char(b ^ 1)));
+    }
+    ref.close();
+    {
+        auto reader = std::make_unique<DataBase>();
+        reader->setDatabaseFileNames(path);
+        QCOMPARE(reader->openDatabase(QIODevice::ReadOnly), 0);
+        QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
+    }
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    db.reset();
+    QVERIFY(!(Identity::stateOf(path) & SetIdentity::IndexRemake));
+    QCOMPARE(Refused::readAllRecords(path), records);
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
