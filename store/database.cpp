@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
@@ -254,8 +255,24 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
         return -1;
     }
     // A new set has no change to put back: a journal of an earlier set of this name goes.
-    for (const QString& journal : SetJournal::journalPaths(refFile.fileName()))
-        QFile::remove(journal);
+    // One that still holds a change may be the journal of that set renamed or moved away
+    // without it, the only way to put its torn records back: it is kept aside, not deleted.
+    for (const QString& journal : SetJournal::journalPaths(refFile.fileName())) {
+        if (!SetJournal::pending({ journal })) {
+            QFile::remove(journal);
+            continue;
+        }
+        const QString aside = journal + QStringLiteral(".kept-")
+            + QString::number(QRandomGenerator::system()->generate64(), 16);
+        if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData())
+            != 0) {
+            writeFailure = journal + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(errno));
+            refFile.closeFile();
+            QFile::remove(refFile.fileName());
+            return -1;
+        }
+    }
     h = setIndexHeader(settings, comment);
     result = ovfFile.createFile(h, OvfRecordLength);
     if (result != 0) {

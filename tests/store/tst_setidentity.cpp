@@ -142,6 +142,7 @@ private slots:
     void renamedWithoutItsJournal();
     void renamedWithoutItsJournalOneChange();
     void readerIsToldOfAMissingJournal();
+    void newSetKeepsAnotherSetsJournal();
     void damagedStateRemakesTheIndex_data();
     void damagedStateRemakesTheIndex();
     void anotherSetUnderTheSameName();
@@ -452,6 +453,42 @@ void TestSetIdentity::damagedStateRemakesTheIndex()
     db.reset();
     QVERIFY(!(Identity::stateOf(path) & SetIdentity::IndexRemake));
     QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// A new set made under the name a set was renamed from (without its journal) does not
+// delete that journal: it is the only way to put the renamed set's torn record back. It is
+// kept aside, and moved beside the renamed set it is played there.
+void TestSetIdentity::newSetKeepsAnotherSetsJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    {
+        auto made = Refused::openSet(path, true);
+        QVERIFY(made);
+        QVERIFY(made->databaseWritable());
+    }
+    QString kept;
+    const QDir folder(dir.path());
+    for (const QString& name :
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (TestSupport::readAll(folder.filePath(name)) == journal)
+            kept = folder.filePath(name);
+    }
+    QVERIFY2(!kept.isEmpty(), "the renamed set's journal is gone");
+    QVERIFY(QFile::rename(kept, Identity::journalOf(moved)));
+    auto db = Refused::openSet(moved, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(moved), records);
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
