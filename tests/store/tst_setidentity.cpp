@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheckrun.h"
+#include "datafileutilities.h"
 #include "indexentries.h"
 #include "indexfile.h"
 #include "setidentity.h"
@@ -143,6 +144,7 @@ private slots:
     void renamedWithoutItsJournalOneChange();
     void readerIsToldOfAMissingJournal();
     void newSetKeepsAnotherSetsJournal();
+    void backupOverACopyLeftMidChange();
     void damagedStateRemakesTheIndex_data();
     void damagedStateRemakesTheIndex();
     void anotherSetUnderTheSameName();
@@ -489,6 +491,43 @@ void TestSetIdentity::newSetKeepsAnotherSetsJournal()
     QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
     db.reset();
     QCOMPARE(Refused::readAllRecords(moved), records);
+}
+
+// A backup copy written in its backup folder and killed there leaves its journal beside it;
+// the next backup of the set (one change on) replaces the copy. That journal belongs to
+// the copy it replaced and must not be played over the new one.
+void TestSetIdentity::backupOverACopyLeftMidChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
+    const QString path = dir.filePath(QStringLiteral("set/refs.ref"));
+    const QString copy = dir.filePath(QStringLiteral("backup/refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backup(path, dir.filePath(QStringLiteral("backup"))), QString());
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'q')),
+            int(DataBase::PutExisting));
+    }
+    const QList<QStringList> changed = Refused::readAllRecords(path);
+    QVERIFY(Identity::tornByAKill(copy, Refused::snapshot(copy)));
+    const QString stop = backup(path, dir.filePath(QStringLiteral("backup")));
+    if (!stop.isEmpty()) {
+        // Refused, naming the copy whose change is to be put back first: nothing mixed.
+        QCOMPARE(stop, copy);
+        QVERIFY(SetJournal::pending({ Identity::journalOf(copy) }));
+        return;
+    }
+    auto db = Refused::openSet(copy, false);
+    QVERIFY(db);
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(copy), changed);
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
