@@ -266,8 +266,8 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
             + QString::number(QRandomGenerator::system()->generate64(), 16);
         if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData())
             != 0) {
-            writeFailure = journal + QStringLiteral(": ")
-                + QString::fromLocal8Bit(std::strerror(errno));
+            writeFailure
+                = journal + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
             refFile.closeFile();
             QFile::remove(refFile.fileName());
             return -1;
