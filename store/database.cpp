@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
@@ -254,8 +255,24 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
         return -1;
     }
     // A new set has no change to put back: a journal of an earlier set of this name goes.
-    for (const QString& journal : SetJournal::journalPaths(refFile.fileName()))
-        QFile::remove(journal);
+    // One that still holds a change may be the journal of that set renamed or moved away
+    // without it, the only way to put its torn records back: it is kept aside, not deleted.
+    for (const QString& journal : SetJournal::journalPaths(refFile.fileName())) {
+        if (!SetJournal::pending({ journal })) {
+            QFile::remove(journal);
+            continue;
+        }
+        const QString aside = journal + QStringLiteral(".kept-")
+            + QString::number(QRandomGenerator::system()->generate64(), 16);
+        if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData())
+            != 0) {
+            writeFailure
+                = journal + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            refFile.closeFile();
+            QFile::remove(refFile.fileName());
+            return -1;
+        }
+    }
     h = setIndexHeader(settings, comment);
     result = ovfFile.createFile(h, OvfRecordLength);
     if (result != 0) {
@@ -378,16 +395,21 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     SetIdentity::readFile(refFile.fileName(), &found, &foundState);
     journalNotFound.clear();
     const bool accepted = std::exchange(acceptMissing, false);
-    if ((mode & QIODevice::WriteOnly) && (foundState & SetIdentity::WriterSession)) {
+    bool skipPastLostJournal = false;
+    if (foundState & SetIdentity::WriterSession) {
         // A writer keeps its journal beside the set from before it says so until after it
-        // says it is done: none there means the set came here without it.
+        // says it is done: none there means the set came here without it. A window that
+        // only reads is told too, so that no torn record passes for sound.
         const QString beside = SetJournal::journalPaths(refFile.fileName()).first();
         struct stat journalStat = {};
-        if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT
-            && !accepted) {
-            journalNotFound = beside;
-            notes |= OpenJournalMissing;
-            mode = QIODevice::ReadOnly;
+        if (::lstat(QFile::encodeName(beside).constData(), &journalStat) != 0 && errno == ENOENT) {
+            if (accepted && (mode & QIODevice::WriteOnly)) {
+                skipPastLostJournal = true;
+            } else {
+                journalNotFound = beside;
+                notes |= OpenJournalMissing;
+                mode = QIODevice::ReadOnly;
+            }
         }
     }
     // Whether the last session left the set open for writing, before this one marks it.
@@ -466,7 +488,15 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // The identity the files hold now (a journal played above may have put back its count);
     // a set without one gets one at its first write.
     identityOnDisk = SetIdentity::read(refFile.file().handle(), &found, &setState);
-    journal.setIdentity(identityOnDisk ? found : SetIdentity::fresh());
+    if (identityOnDisk && skipPastLostJournal) {
+        // Written without the journal its writer left: that journal may turn up again
+        // (renamed back, copied in) and names the count its change began from, or the one
+        // before. Two counts on, it reads as stale rather than as this session's change;
+        // the first write puts the count on the disk.
+        found.changes += 2;
+        identityOnDisk = false;
+    }
+    journal.setIdentity(identityOnDisk || skipPastLostJournal ? found : SetIdentity::fresh());
     stateWritten = false;
     sessionReady = false;
     stateFailure.clear();

@@ -1188,6 +1188,11 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
     if (changeLeft(records, reason))
         return records;
+    // The earlier copy's own cut-off change: its journal would be played over the new copy
+    // (the same set, a change or so on) and mix the two.
+    const QString earlier = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    if (changeLeft(earlier, reason))
+        return earlier;
     return reported(copySet(set, backupFolder, mayReplace), reason);
 }
 

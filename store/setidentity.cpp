@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,11 +113,18 @@ bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)
         || DataFile::readFrom(fd, bytes, qint64(sizeof bytes), IdentityAt) != qint64(sizeof bytes))
         return false;
     *identity = fromIdentityBlock(bytes);
-    if (!identity->isValid())
-        return false;
-    if (flags)
-        *flags = flagsFromStateBlock(bytes + (StateAt - IdentityAt), identity->id);
-    return true;
+    if (flags) {
+        // A state block that is no whole block of this set (damaged, another set's, or
+        // beside a damaged identity) may have said that the index is not whole: it is
+        // made again rather than trusted. Zeros are a set that never had a state.
+        const char* state = bytes + (StateAt - IdentityAt);
+        const bool blank = std::all_of(state, state + StateBytes, [](char c) { return c == 0; });
+        const bool own = identity->isValid() && std::memcmp(state, StateMagic, 16) == 0
+            && idGet32(state + IdSumAt) == idBlockSum(state, IdSumAt)
+            && std::memcmp(state + IdFieldAt, identity->id.constData(), IdBytes) == 0;
+        *flags = own ? idGet32(state + IdFlagsAt) : blank ? 0 : quint32(IndexRemake);
+    }
+    return identity->isValid();
 }
 
 bool SetIdentity::readFile(const QString& refPath, SetIdentity* identity, quint32* flags)

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheckrun.h"
+#include "datafileutilities.h"
 #include "indexentries.h"
 #include "indexfile.h"
 #include "setidentity.h"
@@ -140,6 +141,12 @@ private slots:
     void cutChangeFollowsTheSet_data();
     void cutChangeFollowsTheSet();
     void renamedWithoutItsJournal();
+    void renamedWithoutItsJournalOneChange();
+    void readerIsToldOfAMissingJournal();
+    void newSetKeepsAnotherSetsJournal();
+    void backupOverACopyLeftMidChange();
+    void damagedStateRemakesTheIndex_data();
+    void damagedStateRemakesTheIndex();
     void anotherSetUnderTheSameName();
     void journalOfALaterChangeIsKept();
     void hardLinkedJournalIsLeft();
@@ -328,6 +335,199 @@ void TestSetIdentity::renamedWithoutItsJournal()
     QCOMPARE(now.size(), Refused::ChangedRecord + 3);
     for (int i = 0; i < 3; ++i)
         QVERIFY(!now.at(Refused::ChangedRecord + i).isEmpty());
+}
+
+// The same with one change made under the new name: the old journal names the count the
+// set had when the kill cut it, and one change on from there must not make it look like
+// the change under way.
+void TestSetIdentity::renamedWithoutItsJournalOneChange()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    {
+        auto db = std::make_unique<DataBase>();
+        db->setDatabaseFileNames(moved);
+        db->setAcceptMissingJournal(true);
+        QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(db->databaseWritable());
+        db->adjustRecordNumber(db->expandVectors(0));
+        db->initializeloc();
+        db->setxloc();
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'n')),
+            int(DataBase::PutNew));
+    }
+    QVERIFY(QFileInfo::exists(Identity::journalOf(path)));
+    QVERIFY(Identity::moveSet(moved, path, false));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    QCOMPARE(db->recordNumber(), Refused::ChangedRecord + 1);
+    db.reset();
+    const QList<QStringList> now = Refused::readAllRecords(path);
+    QCOMPARE(now.size(), Refused::ChangedRecord + 1);
+    QVERIFY(!now.at(Refused::ChangedRecord).isEmpty());
+}
+
+// A window that only reads the renamed set is told as well: its torn record is not shown
+// as sound.
+void TestSetIdentity::readerIsToldOfAMissingJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(path);
+    QVERIFY(Identity::tornByAKill(path, before));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    const QByteArrayList torn = Refused::snapshot(moved);
+    auto db = std::make_unique<DataBase>();
+    db->setDatabaseFileNames(moved);
+    QCOMPARE(db->openDatabase(QIODevice::ReadOnly), 0);
+    QVERIFY(db->openNotes() & DataBase::OpenJournalMissing);
+    QCOMPARE(db->missingJournal(), Identity::journalOf(moved));
+    db.reset();
+    QCOMPARE(Refused::snapshot(moved), torn);
+}
+
+// A state block that is no whole block of this set (a bit flipped, another set's block,
+// the identity beside it damaged) may have said that the index is not whole: the index is
+// made again rather than trusted.
+void TestSetIdentity::damagedStateRemakesTheIndex_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a bit of the flags flipped") << QStringLiteral("flag");
+    QTest::newRow("another set's state block") << QStringLiteral("foreign");
+    QTest::newRow("the identity block damaged") << QStringLiteral("identity");
+}
+
+void TestSetIdentity::damagedStateRemakesTheIndex()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(path, &identity));
+    QByteArray state = SetIdentity::stateBlock(identity.id, SetIdentity::IndexRemake);
+    qint64 at = SetIdentity::StateAt;
+    if (how == QLatin1String("flag")) {
+        state[32] = char(state[32] ^ 0x10);
+    } else if (how == QLatin1String("foreign")) {
+        state = SetIdentity::stateBlock(SetIdentity::fresh().id, SetIdentity::IndexRemake);
+    }
+    QFile ref(path);
+    QVERIFY(ref.open(QIODevice::ReadWrite));
+    QVERIFY(ref.seek(at));
+    QCOMPARE(ref.write(state), qint64(state.size()));
+    if (how == QLatin1String("identity")) {
+        QVERIFY(ref.seek(SetIdentity::IdentityAt + 20));
+        char b = 0;
+        QVERIFY(ref.getChar(&b));
+        QVERIFY(ref.seek(SetIdentity::IdentityAt + 20));
+        QVERIFY(ref.putChar(char(b ^ 1)));
+    }
+    ref.close();
+    {
+        auto reader = std::make_unique<DataBase>();
+        reader->setDatabaseFileNames(path);
+        QCOMPARE(reader->openDatabase(QIODevice::ReadOnly), 0);
+        QVERIFY(reader->openNotes() & DataBase::OpenIndexMayBeStale);
+    }
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+    db.reset();
+    QVERIFY(!(Identity::stateOf(path) & SetIdentity::IndexRemake));
+    QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// A new set made under the name a set was renamed from (without its journal) does not
+// delete that journal: it is the only way to put the renamed set's torn record back. It is
+// kept aside, and moved beside the renamed set it is played there.
+void TestSetIdentity::newSetKeepsAnotherSetsJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    const QString moved = dir.filePath(QStringLiteral("moved.ref"));
+    QVERIFY(Identity::moveSet(path, moved, false));
+    {
+        auto made = Refused::openSet(path, true);
+        QVERIFY(made);
+        QVERIFY(made->databaseWritable());
+    }
+    QString kept;
+    const QDir folder(dir.path());
+    for (const QString& name :
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (TestSupport::readAll(folder.filePath(name)) == journal)
+            kept = folder.filePath(name);
+    }
+    QVERIFY2(!kept.isEmpty(), "the renamed set's journal is gone");
+    QVERIFY(QFile::rename(kept, Identity::journalOf(moved)));
+    auto db = Refused::openSet(moved, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(moved), records);
+}
+
+// A backup copy written in its backup folder and killed there leaves its journal beside it;
+// the next backup of the set (one change on) replaces the copy. That journal belongs to
+// the copy it replaced and must not be played over the new one.
+void TestSetIdentity::backupOverACopyLeftMidChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
+    const QString path = dir.filePath(QStringLiteral("set/refs.ref"));
+    const QString copy = dir.filePath(QStringLiteral("backup/refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backup(path, dir.filePath(QStringLiteral("backup"))), QString());
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'q')),
+            int(DataBase::PutExisting));
+    }
+    const QList<QStringList> changed = Refused::readAllRecords(path);
+    QVERIFY(Identity::tornByAKill(copy, Refused::snapshot(copy)));
+    const QString stop = backup(path, dir.filePath(QStringLiteral("backup")));
+    if (!stop.isEmpty()) {
+        // Refused, naming the copy whose change is to be put back first: nothing mixed.
+        QCOMPARE(stop, copy);
+        QVERIFY(SetJournal::pending({ Identity::journalOf(copy) }));
+        return;
+    }
+    auto db = Refused::openSet(copy, false);
+    QVERIFY(db);
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(copy), changed);
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's
