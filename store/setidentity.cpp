@@ -120,9 +120,9 @@ bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)
         const char* state = bytes + (StateAt - IdentityAt);
         const bool blank = std::all_of(state, state + StateBytes, [](char c) { return c == 0; });
         const bool own = identity->isValid() && std::memcmp(state, StateMagic, 16) == 0
-            && idGet32(state + IdSumAt) == idBlockSum(state, IdSumAt)
+            && get32(state + IdSumAt) == idBlockSum(state, IdSumAt)
             && std::memcmp(state + IdFieldAt, identity->id.constData(), IdBytes) == 0;
-        *flags = own ? idGet32(state + IdFlagsAt) : blank ? 0 : quint32(IndexRemake);
+        *flags = own ? get32(state + IdFlagsAt) : blank ? 0 : quint32(IndexRemake);
     }
     return identity->isValid();
 }
