@@ -162,6 +162,12 @@ private:
             unless = true;
             i = after;
             return true;
+        } else if (name == QLatin1String("csname")) {
+            // "\csname iffalse\endcsname" is the conditional itself.
+            int end = 0;
+            const QString made = csnameOf(i, &end);
+            if (!made.isEmpty() && conditional(made))
+                return openConditional(made, i, end, negated);
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
         } else if (name == QLatin1String("else")) {
@@ -307,6 +313,24 @@ private:
         return -1;
     }
 
+    // The name "\csname name\endcsname" at pos makes, when it is letters only; after: past
+    // the "\endcsname". Empty when it is anything else.
+    QString csnameOf(int pos, int* after) const
+    {
+        int next = 0;
+        controlWord(pos, &next);
+        const int start = skipSpace(next);
+        int end = start;
+        while (end < length && end - start < MaxNameLength && isLetter(text.at(end)))
+            ++end;
+        static const QString finish = QStringLiteral("\\endcsname");
+        if (end == start || !QStringView(text).mid(end).startsWith(finish)
+            || (end + finish.size() < length && isLetter(text.at(end + finish.size()))))
+            return QString();
+        *after = end + int(finish.size());
+        return text.mid(start, end - start);
+    }
+
     // "\let\ifx\iffalse": neither control word is executed; a conditional's name given to a
     // switch makes that switch the same conditional.
     int letEnd(int from)
@@ -315,8 +339,10 @@ private:
         const int nameAt = skipSpace(from);
         if (nameAt >= length || text.at(nameAt) != QLatin1Char('\\'))
             return from;
-        const QString target = controlWord(nameAt, &next);
-        if (target.isEmpty())
+        QString target = controlWord(nameAt, &next);
+        if (target == QLatin1String("csname"))
+            target = csnameOf(nameAt, &next); // "\expandafter\let\csname ifx\endcsname"
+        else if (target.isEmpty())
             next = qMin(nameAt + 2, length);
         int source = skipSpace(next);
         if (source < length && text.at(source) == QLatin1Char('=')) {
@@ -589,6 +615,7 @@ private:
     // "\verb|...|", "\verb*|...|": the argument runs to the next delimiter on its line.
     int verbEnd(int from) const
     {
+        from = skipBlanks(from);
         if (from < length && text.at(from) == QLatin1Char('*'))
             ++from;
         if (from >= length || text.at(from) == QLatin1Char('\n'))
@@ -601,7 +628,12 @@ private:
     // brace that closes it, on one line.
     int inlineEnd(int from, bool language)
     {
-        int at = from;
+        // Blanks and one line end before the argument are skipped, as TeX skips them.
+        int at = skipBlanks(from);
+        if (at < length && text.at(at) == QLatin1Char('\r'))
+            ++at;
+        if (at < length && text.at(at) == QLatin1Char('\n'))
+            at = skipBlanks(at + 1);
         if (at < length && text.at(at) == QLatin1Char('*'))
             ++at;
         if (at < length && text.at(at) == QLatin1Char('[')) {
@@ -732,18 +764,17 @@ int TeXTextParse::parse()
         // Markers come in ascending order: the parts before one are passed for good.
         while (part < hidden.size() && hidden.at(part).end <= m)
             ++part;
-        if (part < hidden.size() && hidden.at(part).start <= m) {
-            // Named, not cited: the reader never sees it as a citation.
-            const Hidden& where = hidden.at(part);
-            const int close = int(text.indexOf(QLatin1Char('}'), m + markerLength));
-            if (close >= 0 && close < where.end)
-                left.append({ text.mid(m, close - m + 1), where.place });
-            continue;
-        }
-        // The next "}" is searched once for every marker before it.
+        // The next "}" is searched once for every marker before it, hidden or not.
         if (nextClose >= 0 && nextClose < m + markerLength)
             nextClose = int(text.indexOf(QLatin1Char('}'), m + markerLength));
         const int c = nextClose;
+        if (part < hidden.size() && hidden.at(part).start <= m) {
+            // Named, not cited: the reader never sees it as a citation.
+            const Hidden& where = hidden.at(part);
+            if (c >= 0 && c < where.end)
+                left.append({ text.mid(m, c - m + 1), where.place });
+            continue;
+        }
         // No "}" follows: no later marker has one either.
         if (c < 0)
             break;

@@ -188,11 +188,16 @@ bool noteAnchor(const QString& text, int pos, int length)
     const QStringView tag
         = QStringView(text).mid(pos, qMin(length, TextParse::tagLength(text, pos)));
     for (const char* sign : { "sdfootnoteanc", "sdendnoteanc", "mso-footnote-id", "mso-endnote-id",
-             "MsoFootnoteReference", "MsoEndnoteReference", "#_ftn", "#_edn" }) {
+             "MsoFootnoteReference", "MsoEndnoteReference" }) {
         if (tag.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
     }
-    return false;
+    // Only Word's own note links: an ordinary link whose address merely holds "#_ftn" is
+    // text of the page, marks and all.
+    static const QRegularExpression noteLink(
+        QStringLiteral("#_(?:ftn|edn)(?:ref)?\\d+(?=[\"'\\s>]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return noteLink.match(tag).hasMatch();
 }
 } // namespace
 

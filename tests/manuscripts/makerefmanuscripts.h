@@ -295,6 +295,23 @@ inline QVector<TeXConstruct> texConstructs()
             "\\both{A}~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
         { "document end in a definition", "\\newcommand{\\finish}{\\end{document}}",
             "Text~\\cite{Papers: 3} shown.\nSee~\\cite{Papers: 4}.", 2 },
+        { "verb after a blank", "",
+            "Code \\verb |a b%c|~\\cite{Papers: 3} runs.\nSee~\\cite{Papers: 4}.", 2 },
+        { "lstinline at a line end", "",
+            "Code \\lstinline\n|a%b|~\\cite{Papers: 3} runs \\lstinline |c%d|~\\cite{Papers: 4}."
+            "\nSee~\\cite{Papers: 6}.",
+            3 },
+        { "Verb after a blank", "",
+            "Half \\Verb |50%|~\\cite{Papers: 3} of it.\nSee~\\cite{Papers: 4}.", 2 },
+        { "conditional by csname", "",
+            "\\csname iffalse\\endcsname Draft~\\cite{Papers: 16}\\fi Shown~\\cite{Papers: 3}.\n"
+            "See~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "part switched off by \\iffalse" },
+        { "let to a name made by csname",
+            "\\expandafter\\let\\csname ifanswers\\endcsname\\iffalse",
+            "Asked~\\cite{Papers: 3}.\n\\ifanswers Answer~\\cite{Papers: 16}.\\fi "
+            "Shown~\\cite{Papers: 4}.\nSee~\\cite{Papers: 6}.",
+            3, "~\\cite{Papers: 16}", "part switched off by \\ifanswers" },
     };
 }
 

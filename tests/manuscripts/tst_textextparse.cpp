@@ -37,6 +37,7 @@ private slots:
     void marks();
     void openParts_data();
     void openParts();
+    void manyHiddenMarksFarFromABrace();
     void withoutUids();
     void clipboardMarksReadBack();
     void run();
@@ -237,6 +238,24 @@ void tst_TeXTextParse::marks_data()
     row("primitives in a switched-off part",
         "\\iffalse \\ifx\\a\\b \\ifnum1=1 \\fi\\fi~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
         "47-56/0/3/B2|58-67/0/2/A1", "", "", "conditional:~\\cite{A1}");
+    // TeX skips the blanks after a command's name before it reads the delimiter; the
+    // listings and fancyvrb commands also a line end.
+    row("verb after a blank", "\\verb |i j%k| ~\\cite{A1}\n~\\cite{B2}",
+        "14-23/0/2/A1|25-34/0/3/B2", "", "", "");
+    row("lstinline after a blank", "\\lstinline |a%b| ~\\cite{A1}\n~\\cite{B2}",
+        "17-26/0/2/A1|28-37/0/3/B2", "", "", "");
+    row("lstinline at a line end", "\\lstinline\n|a%b| ~\\cite{A1}\n~\\cite{B2}",
+        "17-26/0/2/A1|28-37/0/3/B2", "", "", "");
+    row("Verb at a line end", "\\Verb\n  |a%b| ~\\cite{A1}\n~\\cite{B2}",
+        "14-23/0/2/A1|25-34/0/3/B2", "", "", "");
+    // A conditional's name made by \csname is the conditional; given to \let it is not run.
+    row("conditional by csname",
+        "\\csname iffalse\\endcsname~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
+        "38-47/0/3/B2|49-58/0/2/A1", "", "", "conditional:~\\cite{A1}");
+    row("let to a name made by csname",
+        "\\expandafter\\let\\csname ifdraft\\endcsname\\iffalse\n~\\cite{A1}\n\\ifdraft~\\cite{"
+        "B2}\\fi~\\cite{A1}",
+        "50-59/0/2/A1|82-91/0/2/A1", "", "", "conditional:\\ifdraft:~\\cite{B2}");
     row("switched off to the end", "~\\cite{A1}\\iffalse ~\\cite{B2}\n\\end{document}\n~\\cite{A1}",
         "0-9/0/2/A1", "", "", "conditional:~\\cite{B2}|conditional:~\\cite{A1}");
 }
@@ -300,6 +319,19 @@ void tst_TeXTextParse::openParts()
                  .arg(part.unclosed ? QStringLiteral(" open") : QString()),
         last);
     QCOMPARE(TeXTextParse::documentEnd(text), documentEnd);
+}
+
+void tst_TeXTextParse::manyHiddenMarksFarFromABrace()
+{
+    // Five MB of commented cite commands whose keys run on to one "}" at the very end: each
+    // is passed over without a search of the rest of the text.
+    QString text = QStringLiteral("% ~\\cite{A1\n").repeated(450000);
+    text += QStringLiteral("~\\cite{B2}");
+    TeXTextParse scanner(&model, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(texDescribe(scanner.recordPositions()),
+        QStringLiteral("%1-%2/0/3/B2").arg(text.size() - 10).arg(text.size() - 1));
+    QVERIFY(scanner.leftMarks().isEmpty());
 }
 
 void tst_TeXTextParse::withoutUids()

@@ -254,6 +254,10 @@ void tst_TextParse::marks_data()
     // So is Word's: its "[1]" is no bracket of the mark.
     row("Word footnote anchor in a bracket", wordNote, "23-365/0/0/5/[#5 Jones]|371-372/0/0/6/#6.",
         "", "", true);
+    // A link whose address only looks like a note's is text: its mark is cited.
+    row("link that looks like a note anchor",
+        "<p>See <a href=\"http://x.org/#_ftnx\">[#5]</a> and #6.</p>",
+        "37-40/0/0/5/[#5]|50-51/0/0/6/#6.", "", "", true);
     row("Word endnote anchor and its back link",
         "<p>[#7 Lee<a style='mso-endnote-id:edn1' href=\"#_edn1\">[i]</a>] #8\n#9</p><p><a "
         "href=\"#_ednref1\">[i]</a> See [#10].</p>",
