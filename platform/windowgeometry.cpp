@@ -271,8 +271,8 @@ void placeInside(QWidget* dialog, const QRect& area)
 {
     // A dialog the program did not place opens over the middle of its parent window (of the
     // area without one), as the toolkit would place it; either way it is held inside the
-    // area, with room below for the frame. Placing it here keeps the toolkit from placing
-    // it again on the whole screen.
+    // area, with room beside and below for the frame. Placing it here keeps the toolkit from
+    // placing it again on the whole screen.
     QPoint place = dialog->pos();
     if (!dialog->testAttribute(Qt::WA_Moved)) {
         const QWidget* parent
@@ -282,7 +282,8 @@ void placeInside(QWidget* dialog, const QRect& area)
             : area.center();
         place = middle - QPoint(dialog->width() / 2, dialog->height() / 2);
     }
-    const int right = area.left() + area.width() - dialog->width();
+    // The frame's sides take room beside the dialog as its title bar does above it.
+    const int right = area.left() + area.width() - frameRoom.width() - dialog->width();
     const int bottom = area.top() + area.height() - frameRoom.height() - dialog->height();
     const QPoint held(qBound(area.left(), place.x(), qMax(area.left(), right)),
         qBound(area.top(), place.y(), qMax(area.top(), bottom)));

@@ -268,6 +268,7 @@ void tst_SmallScreen::menuDialogsFit_data()
     QTest::addColumn<QRect>("area");
     QTest::newRow("800x600") << QRect(0, 0, 800, 600);
     QTest::newRow("683x512") << QRect(0, 0, 683, 512);
+    QTest::newRow("533x400") << QRect(0, 0, 533, 400);
 }
 
 // Every entry of every menu of a window with an open data file is chosen; each dialog it
@@ -376,6 +377,8 @@ void tst_SmallScreen::grownFindStaysOnScreen_data()
     QTest::newRow("find, 683x512") << false << QRect(0, 0, 683, 512);
     QTest::newRow("multi-file find, 800x600") << true << QRect(0, 0, 800, 600);
     QTest::newRow("multi-file find, 683x512") << true << QRect(0, 0, 683, 512);
+    QTest::newRow("find, 533x400") << false << QRect(0, 0, 533, 400);
+    QTest::newRow("multi-file find, 533x400") << true << QRect(0, 0, 533, 400);
 }
 
 namespace
