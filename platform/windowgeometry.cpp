@@ -208,6 +208,8 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
     if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
         return false;
     // The layout goes to a content widget (with its widgets), which the scroll area holds.
+    // Moving the widgets takes the keyboard from them: it is given back.
+    const QPointer<QWidget> focused = dialog->focusWidget();
     layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     auto* content = new QWidget;
     content->setLayout(layout);
@@ -224,6 +226,8 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
         + QSize(scroll->verticalScrollBar()->sizeHint().width(),
             scroll->horizontalScrollBar()->sizeHint().height());
     dialog->resize(wanted.boundedTo(room));
+    if (!focused.isNull() && dialog->isAncestorOf(focused))
+        focused->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -58,6 +58,7 @@ private slots:
     void grownFindStaysOnScreen();
     void toolkitDialogsFit_data();
     void toolkitDialogsFit();
+    void grownFindKeepsTheKeyboard();
 
 private:
     QTemporaryDir folder;
@@ -457,6 +458,26 @@ void tst_SmallScreen::toolkitDialogsFit()
         QMessageBox::aboutQt(nullptr);
     QCOMPARE(closer.seen.size(), 1);
     QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    setAvailableScreenArea(QRect());
+}
+
+// A dialog whose growth puts its content into a scroll area keeps the keyboard where it
+// was: what the user types next still reaches the field.
+void tst_SmallScreen::grownFindKeepsTheKeyboard()
+{
+    setAvailableScreenArea(QRect(0, 0, 533, 400));
+    GuidedFindDialog dialog(model.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    QCOMPARE(dialog.focusWidget(), dialog.command1Edit);
+    QTest::keyClicks(dialog.command1Edit, QStringLiteral("smith"));
+    dialog.moreButton->click();
+    QTRY_VERIFY(dialog.findChild<QScrollArea*>() != nullptr);
+    QTest::qWait(50);
+    QCOMPARE(dialog.focusWidget(), dialog.command1Edit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("son"));
+    QCOMPARE(dialog.command1Edit->text(), QStringLiteral("smithson"));
     setAvailableScreenArea(QRect());
 }
 
