@@ -570,7 +570,7 @@ void tst_ReadOnlyFollow::writableWindowDoesNotFollow()
 // again under it, and a change the writer made meanwhile is told with the outcome.
 void tst_ReadOnlyFollow::printHoldsTheList()
 {
-    QVERIFY(openPair(1500));
+    QVERIFY(openPair(6000));
     const QString pdf = folder->filePath(QStringLiteral("held.pdf"));
     PrintChooser::setHandler([&pdf](QPrinter* printer) {
         printer->setOutputFormat(QPrinter::PdfFormat);
@@ -579,7 +579,7 @@ void tst_ReadOnlyFollow::printHoldsTheList()
     });
     PrintFormatDialog::resetFormat();
     QVector<short> last { 0 };
-    for (short n = 1001; n <= 1500; ++n)
+    for (short n = 1001; n <= 6000; ++n)
         last << n;
     // All records are printed; the writer deletes the last 500 as the print starts.
     DialogRunner::setRunner([this, &last](QDialog& dialog) {
@@ -601,7 +601,7 @@ void tst_ReadOnlyFollow::printHoldsTheList()
     QVERIFY2(TestSupport::readAll(pdf).startsWith("%PDF"), qPrintable(texts.join('\n')));
     QVERIFY2(texts.join('\n').contains(QStringLiteral("out-of-date list")),
         qPrintable(texts.join('\n')));
-    QCOMPARE(before, 1500);
+    QCOMPARE(before, 6000);
     QTRY_VERIFY_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 1000, 5000);
 }
 
