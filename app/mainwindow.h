@@ -298,6 +298,8 @@ private:
     QString outOfDateOutputText() const;
     void bringListUpToDate();
     SetFollower* follower = nullptr;
+    // An output runs over the list's rows (and handles events meanwhile): it is not read again.
+    bool listHeld = false;
     QTimer* retryTimer = nullptr;
     QWidget* outOfDateBox = nullptr;
     QLabel* outOfDateLabel = nullptr;

@@ -78,6 +78,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -1119,6 +1120,7 @@ void MainWindow::printData()
     if (!updateRecord())
         return;
     bringListUpToDate();
+    const QScopedValueRollback<bool> hold(listHeld, true);
     const int current = listView->currentIndex().row() + 1;
     const int method = printSetting(current);
     if (method < 0)

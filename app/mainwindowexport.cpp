@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 namespace
 {
@@ -82,6 +83,7 @@ void MainWindow::exportData()
     if (!updateRecord())
         return;
     bringListUpToDate();
+    const QScopedValueRollback<bool> hold(listHeld, true);
     const int current = listView->currentIndex().row() + 1;
     const QVector<int> choices = exportSetting(current);
     if (choices.size() < 4)

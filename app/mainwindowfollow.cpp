@@ -71,7 +71,7 @@ QString MainWindow::outOfDateNote() const
 // into the record window keep the list as it is until they end.
 bool MainWindow::reloadMustWait() const
 {
-    return LongCommand::running() || QApplication::activeModalWidget() != nullptr
+    return listHeld || LongCommand::running() || QApplication::activeModalWidget() != nullptr
         || QApplication::activePopupWidget() != nullptr || model->itemModified() != 0;
 }
 
@@ -105,7 +105,7 @@ void MainWindow::followedSetChanged()
 
 void MainWindow::reloadList()
 {
-    if (follower == nullptr || !follower->following() || LongCommand::running())
+    if (follower == nullptr || !follower->following() || LongCommand::running() || listHeld)
         return;
     // Edits of a read-only data file cannot be stored: reading the list again drops them.
     if (model->itemModified() != 0 && recordView != nullptr) {

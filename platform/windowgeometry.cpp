@@ -208,6 +208,8 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
     if (needed.width() <= smallest.width() && needed.height() <= smallest.height())
         return false;
     // The layout goes to a content widget (with its widgets), which the scroll area holds.
+    // Moving the widgets takes the keyboard from them: it is given back.
+    const QPointer<QWidget> focused = dialog->focusWidget();
     layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     auto* content = new QWidget;
     content->setLayout(layout);
@@ -224,6 +226,8 @@ bool scrollWhenTooLarge(QWidget* dialog, const QRect& area)
         + QSize(scroll->verticalScrollBar()->sizeHint().width(),
             scroll->horizontalScrollBar()->sizeHint().height());
     dialog->resize(wanted.boundedTo(room));
+    if (!focused.isNull() && dialog->isAncestorOf(focused))
+        focused->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -271,8 +275,8 @@ void placeInside(QWidget* dialog, const QRect& area)
 {
     // A dialog the program did not place opens over the middle of its parent window (of the
     // area without one), as the toolkit would place it; either way it is held inside the
-    // area, with room below for the frame. Placing it here keeps the toolkit from placing
-    // it again on the whole screen.
+    // area, with room beside and below for the frame. Placing it here keeps the toolkit from
+    // placing it again on the whole screen.
     QPoint place = dialog->pos();
     if (!dialog->testAttribute(Qt::WA_Moved)) {
         const QWidget* parent
@@ -282,7 +286,8 @@ void placeInside(QWidget* dialog, const QRect& area)
             : area.center();
         place = middle - QPoint(dialog->width() / 2, dialog->height() / 2);
     }
-    const int right = area.left() + area.width() - dialog->width();
+    // The frame's sides take room beside the dialog as its title bar does above it.
+    const int right = area.left() + area.width() - frameRoom.width() - dialog->width();
     const int bottom = area.top() + area.height() - frameRoom.height() - dialog->height();
     const QPoint held(qBound(area.left(), place.x(), qMax(area.left(), right)),
         qBound(area.top(), place.y(), qMax(area.top(), bottom)));

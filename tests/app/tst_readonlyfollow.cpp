@@ -117,6 +117,7 @@ private slots:
     void removedSetKeepsTheList();
     void replacedSetIsRead();
     void writableWindowDoesNotFollow();
+    void printHoldsTheList();
 
 private:
     bool openPair(int records);
@@ -563,6 +564,45 @@ void tst_ReadOnlyFollow::writableWindowDoesNotFollow()
     QVERIFY(writer->outOfDateNote().isEmpty());
     const QLabel* note = writer->findChild<QLabel*>(QStringLiteral("fillerLabel"));
     QVERIFY(note == nullptr || !note->text().contains(QStringLiteral("read again")));
+}
+
+// A print runs over the rows of the list as it was when it started: the list is not read
+// again under it, and a change the writer made meanwhile is told with the outcome.
+void tst_ReadOnlyFollow::printHoldsTheList()
+{
+    QVERIFY(openPair(6000));
+    const QString pdf = folder->filePath(QStringLiteral("held.pdf"));
+    PrintChooser::setHandler([&pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    PrintFormatDialog::resetFormat();
+    QVector<short> last { 0 };
+    for (short n = 1001; n <= 6000; ++n)
+        last << n;
+    // All records are printed; the writer deletes the last 500 as the print starts.
+    DialogRunner::setRunner([this, &last](QDialog& dialog) {
+        if (auto* format = qobject_cast<PrintFormatDialog*>(&dialog)) {
+            format->allRecordButton->setChecked(true);
+            format->okButton->click();
+            writer->deleteRecords(last.mid(1), false);
+        }
+        return dialog.result();
+    });
+    told.clear();
+    const int before = reader->recordModel()->recordNumber();
+    reader->printData();
+    PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QStringList texts;
+    for (const Messages::Request& request : std::as_const(told))
+        texts << request.text;
+    QVERIFY2(TestSupport::readAll(pdf).startsWith("%PDF"), qPrintable(texts.join('\n')));
+    QVERIFY2(texts.join('\n').contains(QStringLiteral("out-of-date list")),
+        qPrintable(texts.join('\n')));
+    QCOMPARE(before, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 1000, 5000);
 }
 
 VORN_TEST_MAIN(tst_ReadOnlyFollow)

@@ -58,6 +58,7 @@ private slots:
     void grownFindStaysOnScreen();
     void toolkitDialogsFit_data();
     void toolkitDialogsFit();
+    void grownFindKeepsTheKeyboard();
 
 private:
     QTemporaryDir folder;
@@ -268,6 +269,7 @@ void tst_SmallScreen::menuDialogsFit_data()
     QTest::addColumn<QRect>("area");
     QTest::newRow("800x600") << QRect(0, 0, 800, 600);
     QTest::newRow("683x512") << QRect(0, 0, 683, 512);
+    QTest::newRow("533x400") << QRect(0, 0, 533, 400);
 }
 
 // Every entry of every menu of a window with an open data file is chosen; each dialog it
@@ -376,6 +378,8 @@ void tst_SmallScreen::grownFindStaysOnScreen_data()
     QTest::newRow("find, 683x512") << false << QRect(0, 0, 683, 512);
     QTest::newRow("multi-file find, 800x600") << true << QRect(0, 0, 800, 600);
     QTest::newRow("multi-file find, 683x512") << true << QRect(0, 0, 683, 512);
+    QTest::newRow("find, 533x400") << false << QRect(0, 0, 533, 400);
+    QTest::newRow("multi-file find, 533x400") << true << QRect(0, 0, 533, 400);
 }
 
 namespace
@@ -454,6 +458,26 @@ void tst_SmallScreen::toolkitDialogsFit()
         QMessageBox::aboutQt(nullptr);
     QCOMPARE(closer.seen.size(), 1);
     QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    setAvailableScreenArea(QRect());
+}
+
+// A dialog whose growth puts its content into a scroll area keeps the keyboard where it
+// was: what the user types next still reaches the field.
+void tst_SmallScreen::grownFindKeepsTheKeyboard()
+{
+    setAvailableScreenArea(QRect(0, 0, 533, 400));
+    GuidedFindDialog dialog(model.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    QCOMPARE(dialog.focusWidget(), dialog.command1Edit);
+    QTest::keyClicks(dialog.command1Edit, QStringLiteral("smith"));
+    dialog.moreButton->click();
+    QTRY_VERIFY(dialog.findChild<QScrollArea*>() != nullptr);
+    QTest::qWait(50);
+    QCOMPARE(dialog.focusWidget(), dialog.command1Edit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("son"));
+    QCOMPARE(dialog.command1Edit->text(), QStringLiteral("smithson"));
     setAvailableScreenArea(QRect());
 }
 
