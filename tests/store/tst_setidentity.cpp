@@ -87,6 +87,18 @@ bool tornByAKill(const QString& path, const QByteArrayList& before)
     return false;
 }
 
+// A set of eight records built at path, then torn by a kill in a change (see tornByAKill):
+// its records before the change, and the journal the kill left.
+bool tornSet(const QString& path, QList<QStringList>* records, QByteArray* journal = nullptr)
+{
+    Refused::buildSet(path, 1, records);
+    if (QTest::currentTestFailed() || !tornByAKill(path, Refused::snapshot(path)))
+        return false;
+    if (journal)
+        *journal = TestSupport::readAll(journalOf(path));
+    return true;
+}
+
 bool moveSet(const QString& from, const QString& to, bool withJournal)
 {
     for (const QString& suffix : Refused::suffixes) {
@@ -465,11 +477,8 @@ void TestSetIdentity::newSetKeepsAnotherSetsJournal()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 1, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
-    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    QByteArray journal;
+    QVERIFY(Identity::tornSet(path, &records, &journal));
     const QString moved = dir.filePath(QStringLiteral("moved.ref"));
     QVERIFY(Identity::moveSet(path, moved, false));
     {
@@ -538,11 +547,8 @@ void TestSetIdentity::anotherSetUnderTheSameName()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 1, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
-    const QByteArray journal = TestSupport::readAll(Identity::journalOf(path));
+    QByteArray journal;
+    QVERIFY(Identity::tornSet(path, &records, &journal));
     for (const QString& file : Identity::setFiles(path))
         QVERIFY(QFile::remove(file));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
@@ -604,10 +610,7 @@ void TestSetIdentity::hardLinkedJournalIsLeft()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 1, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(Identity::tornByAKill(path, Refused::snapshot(path)));
+    QVERIFY(Identity::tornSet(path, &records));
     const QString second = dir.filePath(QStringLiteral("second"));
     QCOMPARE(::link(QFile::encodeName(Identity::journalOf(path)).constData(),
                  QFile::encodeName(second).constData()),
