@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
 #include <QtEndian>
@@ -759,16 +758,25 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    // Written whole under a name of its own beside it, synced and renamed over it: a kill
+    // leaves the old mark or the new one. One sync of the file and one of the folder (a save
+    // file's commit syncs the file again, and the folder before the rename too).
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    file.write(QFileInfo(refPath).absoluteFilePath().toUtf8() + '\n' + writerLines());
-    if (!commitSaveFile(file)) {
-        *error = file.errorString();
+    QString why;
+    const QByteArray bytes = QFileInfo(refPath).absoluteFilePath().toUtf8() + '\n' + writerLines();
+    const bool written = writeHandle(fd, bytes, &why) && syncHandle(fd, &why);
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = why.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : why;
+        ::unlink(temporary.constData());
         return false;
     }
+    syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 
@@ -1667,6 +1675,53 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     return -1;
 }
 
+// The ranges a save of record p (0: a new record) overwrites in the files as they are now:
+// its records-file record, or the header a new one is counted in; the old chain's records
+// the new chain takes over, the free records it takes, the links of those it gives back and
+// the overflow file's header.
+bool DataBase::keepSaveAhead(const QVector<int>& oldChain, int pieces, int p)
+{
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
+    const qint64 ovfLength = ovfFile.addressLength();
+    const int ovfCount = ovfFile.recordCount();
+    const auto ovfRecord = [&](int n) { return std::make_pair(n * ovfLength, (n + 1) * ovfLength); };
+    Ranges ovf;
+    int reused = 0;
+    for (int i = 0; i < oldChain.size(); ++i) {
+        const int n = oldChain.at(i);
+        if (n < 1 || n > ovfCount)
+            continue;
+        if (i < pieces) {
+            ovf.push_back(ovfRecord(n));
+            ++reused;
+        } else {
+            ovf.emplace_back(n * ovfLength, n * ovfLength + 2); // its free-chain link
+        }
+    }
+    if (reused != oldChain.size() || pieces != oldChain.size()) {
+        ovf.emplace_back(0, RefHeaderLength);
+        // The free records the new pieces take, first to last; a chain that leads nowhere
+        // fails the save at its write as before.
+        int link = ovfFile.header().freeHead;
+        for (int taken = reused; taken < pieces && link >= 1 && link <= ovfCount; ++taken) {
+            ovf.push_back(ovfRecord(link));
+            const int next = ovfFile.getLink(link);
+            link = next == link ? 0 : next;
+        }
+    }
+    const qint64 refLength = refFile.addressLength();
+    Ranges ref;
+    if (p > 0) {
+        ref.emplace_back(p * refLength, (p + 1) * refLength);
+    } else {
+        ref.emplace_back(0, RefHeaderLength);
+        // Past the file's end unless an earlier write left bytes there.
+        const qint64 added = qint64(refFile.recordCount()) + 1;
+        ref.emplace_back(added * refLength, (added + 1) * refLength);
+    }
+    return journal.keepAhead(1, std::move(ovf)) && journal.keepAhead(0, std::move(ref));
+}
+
 int DataBase::putData(int n, tagDataItems* buffer)
 {
     lastIndexFull = false;
@@ -1744,6 +1799,13 @@ int DataBase::putData(int n, tagDataItems* buffer)
     JournalChange change(journal);
     if (!isNew)
         noteChanged(p);
+    // Alone, the save keeps the old bytes of everything it overwrites before the first
+    // overwrite: one sync of the journal serves the whole save.
+    if (!inBatch && !keepSaveAhead(oldChain, overflowPiecesFor(length), isNew ? 0 : p)) {
+        writeFailure = journal.failure();
+        change.rollBack();
+        return PutWriteFailed;
+    }
     ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
     overflowWasFull = first == 0 && ovfFile.isFull();

@@ -311,6 +311,7 @@ private:
     int addKey(const FoldedKey& key, int p);
     int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;
+    bool keepSaveAhead(const QVector<int>& oldChain, int pieces, int p);
     void startJournal();
     // While the index object is replaced (a rebuild), the journal leaves it; it takes the
     // new one when this goes.

@@ -1,0 +1,240 @@
+#include "changefixture.h"
+#include "database.h"
+#include "disktrace.h"
+#include "filelocks.h"
+#include "recordimage.h"
+#include "storefixture.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <memory>
+
+// What one save asks of the disk, counted through the disk-trace seam: a rollback journal
+// needs its own sync once before the first overwrite, each file's once, and the emptying's
+// once, whatever the shape of the record's overflow chain.
+namespace SaveSyncs
+{
+
+struct Count {
+    std::map<QString, int> syncs; // by the file's kind: ref, ovf, idx, journal, other
+    int folderSyncs = 0;
+    int total() const
+    {
+        int n = 0;
+        for (const auto& s : syncs)
+            n += s.second;
+        return n;
+    }
+    int of(const QString& kind) const
+    {
+        const auto found = syncs.find(kind);
+        return found == syncs.end() ? 0 : found->second;
+    }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto& s : syncs)
+            parts << QStringLiteral("%1 %2").arg(s.first).arg(s.second);
+        return parts.join(QStringLiteral(", ")) + QStringLiteral("; folder syncs %1").arg(folderSyncs);
+    }
+};
+
+QString kindOf(const QString& path)
+{
+    for (const char* suffix : { ".journal", ".ref", ".ovf", ".idx" }) {
+        if (path.endsWith(QLatin1String(suffix)))
+            return QString::fromLatin1(suffix + 1);
+    }
+    return QStringLiteral("other");
+}
+
+// Items whose image needs exactly pieces overflow records, up to the longest chain a record
+// has: the long items filled in turn to the middle of the last piece.
+tagDataItems withPieces(int pieces, QChar letter)
+{
+    tagDataItems items = Refused::itemsWithPieces(0, 0, letter);
+    items.item[6].clear();
+    items.item[11].clear();
+    tagRefData image;
+    const quint16 head[4] = { 0, 0, 0, 0 };
+    const int target = pieces == 0 ? RefRecordLength / 2
+                                   : RefRecordLength + pieces * OvfPieceBytes - OvfPieceBytes / 2;
+    int units = (target - encodeImage(items, head, 0, items.item[0], &image)) / 2;
+    const QList<int> longest = maxItemLengths();
+    for (int item : { 6, 11, 10, 7, 3, 2, 5, 1 }) {
+        const int take = qBound(0, units, longest.value(item) - 1 - int(items.item[item].size()));
+        items.item[item] += QString(take, item == 5 || item == 1 ? letter.toLower() : letter);
+        units -= take;
+    }
+    return items;
+}
+
+// The eight records of Refused::buildSet, the eighth with a chain of oldPieces.
+void buildSet(const QString& path, int oldPieces, QList<QStringList>* records)
+{
+    auto db = Refused::openSet(path, true);
+    QVERIFY(db);
+    QCOMPARE(Refused::storeNew(db.get(), withPieces(2, u'a')), int(DataBase::PutNew));
+    for (int n = 2; n <= 6; ++n)
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, QChar(u'a' + n))),
+            int(DataBase::PutNew));
+    QCOMPARE(Refused::storeNew(db.get(), withPieces(1, u'g')), int(DataBase::PutNew));
+    QCOMPARE(Refused::storeNew(db.get(), withPieces(oldPieces, u'h')), int(DataBase::PutNew));
+    // The first gives its two overflow records back.
+    QCOMPARE(Refused::change(db.get(), 1, withPieces(0, u'a')), int(DataBase::PutExisting));
+    db.reset();
+    *records = Refused::readAllRecords(path);
+    QCOMPARE(records->size(), Refused::ChangedRecord);
+}
+
+// The syncs the store asks for while save runs.
+Count counted(const std::function<void()>& save)
+{
+    Count count;
+    DiskTrace::setListener([&count](const DiskTrace::Op& op) {
+        if (op.kind == DiskTrace::Sync)
+            ++count.syncs[kindOf(op.path)];
+        else if (op.kind == DiskTrace::FolderSync)
+            ++count.folderSyncs;
+    });
+    save();
+    DiskTrace::setListener(nullptr);
+    return count;
+}
+
+} // namespace SaveSyncs
+
+class TestSaveSyncs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        DiskTrace::setListener(nullptr);
+        FileLocks::setLockFailure(0);
+    }
+    void editorSave_data();
+    void editorSave();
+    void openingWithoutLocks();
+};
+
+void TestSaveSyncs::editorSave_data()
+{
+    QTest::addColumn<int>("oldPieces");
+    QTest::addColumn<int>("newPieces"); // -1: a new record of two pieces is stored
+    QTest::addColumn<bool>("firstOfSession");
+    // The set's eighth record has oldPieces overflow records; two freed ones wait on the
+    // overflow file's free chain, so a growing chain takes them before it appends.
+    QTest::newRow("0 to 1") << 0 << 1 << false;
+    QTest::newRow("1 to 3") << 1 << 3 << false;
+    QTest::newRow("3 to 13") << 3 << 13 << false;
+    QTest::newRow("13 to 1") << 13 << 1 << false;
+    QTest::newRow("13 to 0") << 13 << 0 << false;
+    QTest::newRow("chain unchanged, 3") << 3 << 3 << false;
+    QTest::newRow("chain unchanged, 0") << 0 << 0 << false;
+    QTest::newRow("new record") << 1 << -1 << false;
+    QTest::newRow("first of a session, 13 to 1") << 13 << 1 << true;
+    QTest::newRow("first of a session, 1 to 3") << 1 << 3 << true;
+    QTest::newRow("first of a session, new record") << 1 << -1 << true;
+}
+
+void TestSaveSyncs::editorSave()
+{
+    QFETCH(int, oldPieces);
+    QFETCH(int, newPieces);
+    QFETCH(bool, firstOfSession);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, oldPieces, &records);
+    if (QTest::currentTestFailed())
+        return;
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    db->setSyncEachStore(true);
+    if (!firstOfSession) {
+        // The session's state is on the disk from its first save on.
+        const tagDataItems other = Refused::itemsWithPieces(0, 1400, u'q');
+        QCOMPARE(Refused::change(db.get(), 2, other), int(DataBase::PutExisting));
+        records[1] = Refused::storedOf(other);
+    }
+    const tagDataItems items = SaveSyncs::withPieces(newPieces < 0 ? 2 : newPieces, u'z');
+    QCOMPARE(Refused::piecesOf(items), newPieces < 0 ? 2 : newPieces);
+    QCOMPARE(Refused::piecesOf(SaveSyncs::withPieces(oldPieces, u'h')), oldPieces);
+    int result = 0;
+    const SaveSyncs::Count count = SaveSyncs::counted([&]() {
+        result = newPieces < 0 ? Refused::storeNew(db.get(), items)
+                               : Refused::change(db.get(), Refused::ChangedRecord, items);
+    });
+    qInfo("%s", qPrintable(count.text()));
+    QCOMPARE(result, int(newPieces < 0 ? DataBase::PutNew : DataBase::PutExisting));
+    if (newPieces < 0)
+        records << Refused::storedOf(items);
+    else
+        records[Refused::ChangedRecord - 1] = Refused::storedOf(items);
+
+    // The journal once before the first overwrite and once for its emptying; each file once.
+    QVERIFY2(count.of(QStringLiteral("journal")) <= 2, qPrintable(count.text()));
+    QVERIFY2(count.of(QStringLiteral("ovf")) <= 1, qPrintable(count.text()));
+    QVERIFY2(count.of(QStringLiteral("idx")) <= 1, qPrintable(count.text()));
+    QCOMPARE(count.of(QStringLiteral("other")), 0);
+    if (firstOfSession) {
+        // The session's state in the records file, synced once, and the journal's name.
+        QVERIFY2(count.of(QStringLiteral("ref")) <= 2, qPrintable(count.text()));
+        QVERIFY2(count.total() <= 6, qPrintable(count.text()));
+        QVERIFY2(count.folderSyncs <= 1, qPrintable(count.text()));
+    } else {
+        QVERIFY2(count.of(QStringLiteral("ref")) <= 1, qPrintable(count.text()));
+        QVERIFY2(count.total() <= 5, qPrintable(count.text()));
+        QCOMPARE(count.folderSyncs, 0);
+    }
+
+    QCOMPARE(Refused::readRecords(db.get()), records);
+    db.reset();
+    QCOMPARE(Refused::readAllRecords(path), records);
+    QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+}
+
+// Where the file system keeps no locks, the opening for writing writes the mark that tells
+// other writers of the set: synced once, and its folder once.
+void TestSaveSyncs::openingWithoutLocks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    FileLocks::setLockFailure(ENOLCK);
+    // The mark's folder is made once, with its own syncs.
+    QVERIFY(Refused::openSet(path, false));
+    std::unique_ptr<DataBase> db;
+    SaveSyncs::Count count = SaveSyncs::counted([&]() { db = Refused::openSet(path, false); });
+    QVERIFY(db);
+    QVERIFY(QFileInfo::exists(DataBase::openMarkPath(path)));
+    QVERIFY2(count.total() == 1 && count.of(QStringLiteral("other")) == 1 && count.folderSyncs == 1,
+        qPrintable(count.text()));
+    // The first save: the session's state synced once, the journal's name, and the save.
+    const tagDataItems items = SaveSyncs::withPieces(1, u'z');
+    db->setSyncEachStore(true);
+    count = SaveSyncs::counted([&]() {
+        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord, items),
+            int(DataBase::PutExisting));
+    });
+    qInfo("%s", qPrintable(count.text()));
+    QVERIFY2(count.total() <= 6 && count.of(QStringLiteral("ref")) <= 2
+            && count.of(QStringLiteral("other")) == 0 && count.folderSyncs <= 1,
+        qPrintable(count.text()));
+    records[Refused::ChangedRecord - 1] = Refused::storedOf(items);
+    db.reset();
+    QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
+    QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+VORN_TEST_GUILESS_MAIN(TestSaveSyncs)
+#include "tst_savesyncs.moc"
