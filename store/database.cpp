@@ -1801,10 +1801,14 @@ int DataBase::putData(int n, tagDataItems* buffer)
         noteChanged(p);
     // Alone, the save keeps the old bytes of everything it overwrites before the first
     // overwrite: one sync of the journal serves the whole save.
-    if (!inBatch && !keepSaveAhead(oldChain, overflowPiecesFor(length), isNew ? 0 : p)) {
+    const int pieces = overflowPiecesFor(length);
+    if (!inBatch && !keepSaveAhead(oldChain, pieces, isNew ? 0 : p)) {
+        // Nothing is written (a full disk took no journal): the chain, when the record has
+        // one, is the save's first write and is refused as before.
         writeFailure = journal.failure();
+        overflowWasFull = false;
         change.rollBack();
-        return PutWriteFailed;
+        return pieces > 0 ? PutOverflowFailed : PutWriteFailed;
     }
     ovfFile.keepWrites();
     const int first = writeOverflowChain(ovfFile, *image, length, oldChain, &chain);
