@@ -3,14 +3,18 @@
 // record plainly (kind 0) and fully (kind 3). Prints records per second for each phase, the
 // peak memory of the process, and the target of each figure.
 #include "database.h"
+#include "disktrace.h"
 #include "names.h"
+#include "recordimage.h"
 #include "savefilecommit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,101 @@ double peakMemory()
     return usage.ru_maxrss / 1024.0;
 }
 
+// Items of record i whose image needs exactly pieces overflow records (up to 13): the long
+// items filled in turn to the middle of the last piece (of the records-file record for none).
+bool fillWithPieces(tagDataItems* buffer, int i, int pieces)
+{
+    fill(buffer, i);
+    for (int item : { 6, 7, 10, 11 })
+        buffer->item[item].clear();
+    tagRefData image;
+    const quint16 head[4] = { 0, 0, 0, 0 };
+    const int target = pieces == 0 ? RefRecordLength / 2
+                                   : RefRecordLength + pieces * OvfPieceBytes - OvfPieceBytes / 2;
+    int units = (target - encodeImage(*buffer, head, 0, buffer->item[0], &image)) / 2;
+    const QList<int> longest = maxItemLengths();
+    for (int item : { 6, 11, 10, 7, 3, 2, 5, 1 }) {
+        const int take = qBound(0, units, longest.value(item) - 1 - int(buffer->item[item].size()));
+        buffer->item[item] += QString(take, QChar(u'a' + (i + item) % 26));
+        units -= take;
+    }
+    buffer->modifiedItems = StoredItemMask;
+    return overflowPiecesFor(encodeImage(*buffer, head, 0, buffer->item[0], &image)) == pieces;
+}
+
+// Saves as the editor makes them, each synced before it counts: records of from overflow
+// records stored first (one batch), then each saved with to. The syncs of one save (files
+// and folders) are counted through the disk trace; the saves after it are timed.
+bool editorSaves(DataBase& db, int from, int to, int saves)
+{
+    tagDataItems buffer;
+    db.clearItems(&buffer, EditAccess);
+    const int first = db.recordNumber() + 1;
+    db.beginBatch();
+    for (int k = 0; k <= saves; ++k) {
+        const int n = first + k;
+        db.getData(n, &buffer);
+        if (!fillWithPieces(&buffer, n, from)) {
+            std::fprintf(stderr, "no record of %d overflow records\n", from);
+            return false;
+        }
+        if (db.putData(n, &buffer) != DataBase::PutNew)
+            return false;
+    }
+    if (db.endBatch() != 0)
+        return false;
+    db.setSyncEachStore(true);
+    int syncs = 0;
+    int folderSyncs = 0;
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int k = 0; k <= saves; ++k) {
+        const int n = first + k;
+        if (k == 0) {
+            DiskTrace::setListener([&](const DiskTrace::Op& op) {
+                syncs += op.kind == DiskTrace::Sync;
+                folderSyncs += op.kind == DiskTrace::FolderSync;
+            });
+        }
+        timer.start();
+        db.getData(n, &buffer);
+        if (!fillWithPieces(&buffer, n + 7, to)) {
+            std::fprintf(stderr, "no record of %d overflow records\n", to);
+            return false;
+        }
+        const int result = db.putData(n, &buffer);
+        if (k > 0)
+            times.push_back(timer.nsecsElapsed() / 1e6);
+        DiskTrace::setListener(nullptr);
+        if (result != DataBase::PutExisting) {
+            db.setSyncEachStore(false);
+            return false;
+        }
+    }
+    db.setSyncEachStore(false);
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    std::printf("editor save %2d -> %2d overflow records (synced): %6.2f ms a save, median %6.2f "
+                "ms  (%d syncs, %d folder syncs)%s\n",
+        from, to, sum / times.size(), times[times.size() / 2], syncs, folderSyncs,
+        from == 13 && to == 1     ? "  (target 2 ms)"
+            : from == 1 && to == 1 ? "  (target 1.5 ms)"
+                                   : "");
+    return true;
+}
+
+bool editorSaves(DataBase& db)
+{
+    for (const auto& shape : { std::make_pair(13, 1), std::make_pair(1, 1), std::make_pair(1, 13),
+             std::make_pair(0, 0) }) {
+        if (!editorSaves(db, shape.first, shape.second, 100))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +176,30 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.ref"));
     QElapsedTimer timer;
+
+    // "--saves": only the editor's saves, into a set of 2,000 records.
+    if (app.arguments().contains(QStringLiteral("--saves"))) {
+        DataBase db;
+        db.setDatabaseFileNames(path);
+        if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0)
+            return 1;
+        db.adjustRecordNumber(db.expandVectors(0));
+        db.initializeloc();
+        db.setxloc();
+        tagDataItems buffer;
+        db.clearItems(&buffer, PlainAccess);
+        db.beginBatch();
+        for (int i = 0; i < 2000; ++i) {
+            const int n = db.recordNumber() + 1;
+            db.getData(n, &buffer);
+            fill(&buffer, i);
+            if (db.putData(n, &buffer) != DataBase::PutNew)
+                return 1;
+        }
+        if (db.endBatch() != 0 || !editorSaves(db))
+            return 1;
+        return 0;
+    }
 
     // Batched into the set that is read below; batched as imports do, each batch synced
     // while the next is stored; then one at a time into another.
@@ -213,6 +336,8 @@ int main(int argc, char** argv)
         std::printf("save 100 records as the editor does (synced): %6.2f ms a save\n",
             seconds(timer) * 10.0);
     }
+    if (!editorSaves(db))
+        return 1;
     std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());
     return 0;
 }
