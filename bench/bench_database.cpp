@@ -144,7 +144,7 @@ bool editorSaves(DataBase& db, int from, int to, int saves)
     std::printf("editor save %2d -> %2d overflow records (synced): %6.2f ms a save, median %6.2f "
                 "ms  (%d syncs, %d folder syncs)%s\n",
         from, to, sum / times.size(), times[times.size() / 2], syncs, folderSyncs,
-        from == 13 && to == 1     ? "  (target 2 ms)"
+        from == 13 && to == 1      ? "  (target 2 ms)"
             : from == 1 && to == 1 ? "  (target 1.5 ms)"
                                    : "");
     return true;

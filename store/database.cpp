@@ -1684,7 +1684,8 @@ bool DataBase::keepSaveAhead(const QVector<int>& oldChain, int pieces, int p)
     using Ranges = std::vector<std::pair<qint64, qint64>>;
     const qint64 ovfLength = ovfFile.addressLength();
     const int ovfCount = ovfFile.recordCount();
-    const auto ovfRecord = [&](int n) { return std::make_pair(n * ovfLength, (n + 1) * ovfLength); };
+    const auto ovfRecord
+        = [&](int n) { return std::make_pair(n * ovfLength, (n + 1) * ovfLength); };
     Ranges ovf;
     int reused = 0;
     for (int i = 0; i < oldChain.size(); ++i) {

@@ -37,7 +37,8 @@ struct Count {
         QStringList parts;
         for (const auto& s : syncs)
             parts << QStringLiteral("%1 %2").arg(s.first).arg(s.second);
-        return parts.join(QStringLiteral(", ")) + QStringLiteral("; folder syncs %1").arg(folderSyncs);
+        return parts.join(QStringLiteral(", "))
+            + QStringLiteral("; folder syncs %1").arg(folderSyncs);
     }
 };
 
@@ -223,8 +224,8 @@ void TestSaveSyncs::openingWithoutLocks()
     const tagDataItems items = SaveSyncs::withPieces(1, u'z');
     db->setSyncEachStore(true);
     count = SaveSyncs::counted([&]() {
-        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord, items),
-            int(DataBase::PutExisting));
+        QCOMPARE(
+            Refused::change(db.get(), Refused::ChangedRecord, items), int(DataBase::PutExisting));
     });
     qInfo("%s", qPrintable(count.text()));
     QVERIFY2(count.total() <= 6 && count.of(QStringLiteral("ref")) <= 2
