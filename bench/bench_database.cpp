@@ -103,8 +103,10 @@ bool editorSaves(DataBase& db, int from, int to, int saves)
             std::fprintf(stderr, "no record of %d overflow records\n", from);
             return false;
         }
-        if (db.putData(n, &buffer) != DataBase::PutNew)
+        if (db.putData(n, &buffer) != DataBase::PutNew) {
+            std::fprintf(stderr, "record %d not stored\n", n);
             return false;
+        }
     }
     if (db.endBatch() != 0)
         return false;
@@ -132,6 +134,7 @@ bool editorSaves(DataBase& db, int from, int to, int saves)
             times.push_back(timer.nsecsElapsed() / 1e6);
         DiskTrace::setListener(nullptr);
         if (result != DataBase::PutExisting) {
+            std::fprintf(stderr, "record %d not saved: %d\n", n, result);
             db.setSyncEachStore(false);
             return false;
         }
@@ -150,8 +153,28 @@ bool editorSaves(DataBase& db, int from, int to, int saves)
     return true;
 }
 
-bool editorSaves(DataBase& db)
+// The saves above in a new set of 2,000 records at path.
+bool editorSaves(const QString& path)
 {
+    DataBase db;
+    db.setDatabaseFileNames(path);
+    if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0)
+        return false;
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    db.setxloc();
+    tagDataItems buffer;
+    db.clearItems(&buffer, PlainAccess);
+    db.beginBatch();
+    for (int i = 0; i < 2000; ++i) {
+        const int n = db.recordNumber() + 1;
+        db.getData(n, &buffer);
+        fill(&buffer, i);
+        if (db.putData(n, &buffer) != DataBase::PutNew)
+            return false;
+    }
+    if (db.endBatch() != 0)
+        return false;
     for (const auto& shape : { std::make_pair(13, 1), std::make_pair(1, 1), std::make_pair(1, 13),
              std::make_pair(0, 0) }) {
         if (!editorSaves(db, shape.first, shape.second, 100))
@@ -177,29 +200,9 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("bench.ref"));
     QElapsedTimer timer;
 
-    // "--saves": only the editor's saves, into a set of 2,000 records.
-    if (app.arguments().contains(QStringLiteral("--saves"))) {
-        DataBase db;
-        db.setDatabaseFileNames(path);
-        if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0)
-            return 1;
-        db.adjustRecordNumber(db.expandVectors(0));
-        db.initializeloc();
-        db.setxloc();
-        tagDataItems buffer;
-        db.clearItems(&buffer, PlainAccess);
-        db.beginBatch();
-        for (int i = 0; i < 2000; ++i) {
-            const int n = db.recordNumber() + 1;
-            db.getData(n, &buffer);
-            fill(&buffer, i);
-            if (db.putData(n, &buffer) != DataBase::PutNew)
-                return 1;
-        }
-        if (db.endBatch() != 0 || !editorSaves(db))
-            return 1;
-        return 0;
-    }
+    // "--saves": only the editor's saves.
+    if (app.arguments().contains(QStringLiteral("--saves")))
+        return editorSaves(dir.filePath(QStringLiteral("saves.ref"))) ? 0 : 1;
 
     // Batched into the set that is read below; batched as imports do, each batch synced
     // while the next is stored; then one at a time into another.
@@ -336,7 +339,8 @@ int main(int argc, char** argv)
         std::printf("save 100 records as the editor does (synced): %6.2f ms a save\n",
             seconds(timer) * 10.0);
     }
-    if (!editorSaves(db))
+    // The set above is full: the saves go to one of their own.
+    if (!editorSaves(dir.filePath(QStringLiteral("saves.ref"))))
         return 1;
     std::printf("peak memory:                  %6.1f MiB  (target 100 MB)\n", peakMemory());
     return 0;
