@@ -184,6 +184,10 @@ void TestSaveSyncs::editorSave()
     QVERIFY2(count.of(QStringLiteral("ovf")) <= 1, qPrintable(count.text()));
     QVERIFY2(count.of(QStringLiteral("idx")) <= 1, qPrintable(count.text()));
     QCOMPARE(count.of(QStringLiteral("other")), 0);
+    // A new record's keys go to the index, whose old bytes need no journal sync while the
+    // set says that a writer has it open.
+    if (newPieces < 0)
+        QCOMPARE(count.of(QStringLiteral("idx")), 1);
     if (firstOfSession) {
         // The session's state in the records file, synced once, and the journal's name.
         QVERIFY2(count.of(QStringLiteral("ref")) <= 2, qPrintable(count.text()));
