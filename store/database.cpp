@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -1720,7 +1721,20 @@ bool DataBase::keepSaveAhead(const QVector<int>& oldChain, int pieces, int p)
         const qint64 added = qint64(refFile.recordCount()) + 1;
         ref.emplace_back(added * refLength, (added + 1) * refLength);
     }
-    return journal.keepAhead(1, std::move(ovf)) && journal.keepAhead(0, std::move(ref));
+    // Ranges a record or less apart go as one; farther ones each alone, so that the journal
+    // takes little more than the save overwrites (keepAhead joins what lies within 32 kB).
+    const auto keep = [this](int id, Ranges ranges, qint64 length) {
+        std::sort(ranges.begin(), ranges.end());
+        for (size_t i = 0; i < ranges.size();) {
+            std::pair<qint64, qint64> run = ranges[i];
+            for (++i; i < ranges.size() && ranges[i].first <= run.second + length; ++i)
+                run.second = qMax(run.second, ranges[i].second);
+            if (!journal.keepAhead(id, { run }))
+                return false;
+        }
+        return true;
+    };
+    return keep(1, std::move(ovf), ovfLength) && keep(0, std::move(ref), refLength);
 }
 
 int DataBase::putData(int n, tagDataItems* buffer)
