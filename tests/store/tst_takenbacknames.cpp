@@ -51,8 +51,7 @@ QByteArray rawRecord(const SetFiles& files, int p)
         return bytes;
     qint16 next = getWord(bytes.constData(), 12);
     for (int step = 0;
-         next > 0 && step < 16 && qint64(next + 1) * OvfRecordLength <= files.ovf.size();
-         ++step) {
+         next > 0 && step < 16 && qint64(next + 1) * OvfRecordLength <= files.ovf.size(); ++step) {
         const QByteArray piece = files.ovf.mid(qint64(next) * OvfRecordLength, OvfRecordLength);
         bytes += piece;
         next = getWord(piece.constData(), 2);
@@ -153,8 +152,7 @@ Op rechain()
     return [](DataBase* db, const std::function<void()>& step) {
         db->beginBatch();
         for (int n = 1; n <= Refused::ChangedRecord; ++n) {
-            const tagDataItems items
-                = Refused::itemsWithPieces((n * 5) % 14, 0, QChar(u'K' + n));
+            const tagDataItems items = Refused::itemsWithPieces((n * 5) % 14, 0, QChar(u'K' + n));
             if (Refused::change(db, n, items) != DataBase::PutExisting)
                 return false;
         }
@@ -403,15 +401,16 @@ void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n
         const bool changed = Cut::rawRecord(cut, p) != Cut::rawRecord(after, p);
         const bool named = backSet.contains(p) || removedSet.contains(p);
         if (changed != named)
-            wrong << QStringLiteral("%1 %2").arg(p).arg(
-                changed ? QStringLiteral("changed, not named") : QStringLiteral("named, unchanged"));
+            wrong << QStringLiteral("%1 %2").arg(p).arg(changed
+                    ? QStringLiteral("changed, not named")
+                    : QStringLiteral("named, unchanged"));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(QLatin1Char(' '))));
     QVERIFY(takenBack || (back.isEmpty() && removed.isEmpty()));
 
     // A record named back existed before and reads as it did; one named removed did not.
-    auto earlier = StoreFixture::openSet(made.afterStep.at(step), false,
-        Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
+    auto earlier = StoreFixture::openSet(made.afterStep.at(step), false, Refused::indexEverything,
+        QStringLiteral("test"), QIODevice::ReadOnly);
     QVERIFY(earlier);
     for (int p : back) {
         QVERIFY2(Cut::live(before, p), qPrintable(QString::number(p)));
@@ -456,8 +455,8 @@ void TestTakenBackNames::killedDelete_data()
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("delete");
     const Cut::Case* made = prepare(
-        name, [](const QString& path) { return buildShortSet(path, 2600); },
-        Cut::deleteFirst(2500), 1);
+        name, [](const QString& path) { return buildShortSet(path, 2600); }, Cut::deleteFirst(2500),
+        1);
     QVERIFY(made);
     // Every sync of the delete (the journal's, the files', the emptying's), and every write.
     for (int n = 1; n <= made->counted.syncs.last(); ++n)
