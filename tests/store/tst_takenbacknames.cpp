@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "refheader.h"
 #include "savefilecommit.h"
+#include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -251,6 +252,27 @@ int runChild(const QString& path, const Op& op, KillAt at, int n, int stopAfter 
     return WIFEXITED(status) && WEXITSTATUS(status) <= 2 ? WEXITSTATUS(status) : -1;
 }
 
+// A journal without the notes naming the records its change was about, as a journal of a
+// change that named none: the records whose overflow records it overwrote are found by
+// their chains alone. Each entry's sum stands on its own, so the others still hold.
+QByteArray withoutNotes(const QByteArray& journal)
+{
+    constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
+    constexpr int NoteEntry = 3;
+    QByteArray kept = journal.left(HeaderBytes);
+    for (qsizetype at = HeaderBytes; at + 20 <= journal.size();) {
+        const quint32 id = qFromLittleEndian<quint32>(journal.constData() + at);
+        const quint32 length = qFromLittleEndian<quint32>(journal.constData() + at + 12);
+        const qsizetype total = 16 + qsizetype(length) + 4;
+        if (at + total > journal.size())
+            break;
+        if (id != NoteEntry)
+            kept += journal.mid(at, total);
+        at += total;
+    }
+    return kept;
+}
+
 // One kind of change over one set: the set, the sets as each of the change's steps left
 // them, and the writes and syncs of its steps.
 struct Case {
@@ -287,7 +309,7 @@ private:
     // counted and their sets kept.
     Cut::Case* prepare(const QString& name, const std::function<bool(const QString&)>& build,
         const Cut::Op& op, int steps);
-    void killAndCheck(const QString& name, Cut::KillAt at, int n);
+    void killAndCheck(const QString& name, Cut::KillAt at, int n, bool withoutNotes = false);
 
     QTemporaryDir dir;
     std::map<QString, Cut::Case> cases;
@@ -345,7 +367,7 @@ static bool buildChainedSet(const QString& path)
 
 // The child is killed at the n-th write or sync of the change; the opening after it must
 // name each record the change had reached, as the files show it, and no other.
-void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n)
+void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n, bool withoutNotes)
 {
     const Cut::Case& made = cases.at(name);
     const QList<int>& counts = at == Cut::AtWrite ? made.counted.writes : made.counted.syncs;
@@ -359,6 +381,12 @@ void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n
     Today::set(QDate(2024, 5, 10));
     QCOMPARE(Cut::runChild(trial, made.op, at, n), 1);
     const Cut::SetFiles cut = Cut::filesOf(trial);
+    if (withoutNotes) {
+        const QString journal = SetJournal::journalPaths(trial).first();
+        if (QFileInfo::exists(journal))
+            QVERIFY(
+                TestSupport::writeAll(journal, Cut::withoutNotes(TestSupport::readAll(journal))));
+    }
 
     auto db = Refused::openSet(trial, false);
     QVERIFY(db);
@@ -478,20 +506,25 @@ void TestTakenBackNames::killedRechain_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("write");
+    QTest::addColumn<bool>("withoutNotes");
     const QString name = QStringLiteral("rechain");
     const Cut::Case* made = prepare(name, buildChainedSet, Cut::rechain(), 1);
     QVERIFY(made);
-    for (int n = 1; n <= made->counted.writes.last(); ++n)
-        QTest::addRow("write %d", n) << name << n;
+    for (int n = 1; n <= made->counted.writes.last(); ++n) {
+        QTest::addRow("write %d", n) << name << n << false;
+        QTest::addRow("write %d, journal without notes", n) << name << n << true;
+    }
 }
 
 // Records whose overflow records the change had overwritten, before or without their
-// records-file record, are named back; overflow records the change took free name none.
+// records-file record, are named back, whether or not the journal names the records the
+// change was about; overflow records the change took free name none.
 void TestTakenBackNames::killedRechain()
 {
     QFETCH(QString, name);
     QFETCH(int, write);
-    killAndCheck(name, Cut::AtWrite, write);
+    QFETCH(bool, withoutNotes);
+    killAndCheck(name, Cut::AtWrite, write, withoutNotes);
 }
 
 VORN_TEST_MAIN(TestTakenBackNames)
