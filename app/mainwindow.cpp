@@ -811,8 +811,8 @@ QString MainWindow::takenBackText(const QString& name, const DataBase& store)
                                  : tr("the records with ID %1").arg(idList(back)));
     if (!removed.isEmpty()) {
         text += QLatin1Char('\n');
-        text += tr("%n record(s) the change had added are removed (ID %1).", nullptr,
-            int(removed.size()))
+        text += tr(
+            "%n record(s) the change had added are removed (ID %1).", nullptr, int(removed.size()))
                     .arg(idList(removed));
     }
     return text;

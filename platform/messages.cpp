@@ -3,11 +3,7 @@
 #include "windowgeometry.h"
 
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 static Messages::Handler& currentHandler()
 {
@@ -22,54 +18,6 @@ void Messages::setHandler(Handler handler)
 
 namespace
 {
-
-// A text taller than the screen has room for (a list of thousands of records, a long
-// report) or with a word wider than a message box (a long path) goes into a scroll area as
-// wide as a message box and no taller than the screen allows, so that the box, its buttons
-// included, fits any screen it opens on; a text that fits stays as the toolkit shows it.
-void scrollLongText(QMessageBox* box, const QRect& area)
-{
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    const int index = grid != nullptr && label != nullptr ? grid->indexOf(label) : -1;
-    if (index < 0)
-        return;
-    box->ensurePolished();
-    // Room for the frame, the icon beside the text, the margins and the buttons below.
-    const int width = qBound(150, qMin(500, area.width() - 20 - 130), 500);
-    const int height = qMax(100, area.height() - 40 - 130);
-    const bool wrapped = label->wordWrap();
-    label->setWordWrap(true);
-    const bool fits
-        = label->heightForWidth(width) <= height && label->minimumSizeHint().width() <= width;
-    label->setWordWrap(wrapped);
-    if (fits)
-        return;
-    int row = 0;
-    int column = 0;
-    int rows = 1;
-    int columns = 1;
-    grid->getItemPosition(index, &row, &column, &rows, &columns);
-    auto* text = new QLabel(label->text());
-    text->setTextFormat(label->textFormat());
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(
-        label->textInteractionFlags() | Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setContentsMargins(label->contentsMargins());
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("vorn_msgbox_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(text);
-    const int bar = scroll->verticalScrollBar()->sizeHint().width();
-    text->setMinimumWidth(qMin(width, text->minimumSizeHint().width()));
-    const int needed
-        = text->heightForWidth(width) + scroll->horizontalScrollBar()->sizeHint().height();
-    scroll->setFixedSize(width + bar, qMin(height, needed));
-    label->hide();
-    grid->addWidget(scroll, row, column, rows, columns);
-}
 
 QMessageBox::Icon iconOf(Messages::Kind kind)
 {
@@ -107,7 +55,7 @@ QMessageBox::StandardButton Messages::ask(QWidget* parent, const Request& r)
             || (r.defaultButton != QMessageBox::NoButton && standard == uint(r.defaultButton)))
             box.setDefaultButton(button);
     }
-    scrollLongText(&box, availableScreenArea(parent));
+    scrollLongMessage(&box, availableScreenArea(parent));
     if (box.exec() == -1)
         return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());

@@ -538,6 +538,9 @@ void tst_SmallScreen::longMessagesFit_data()
         QTest::newRow(("long path, " + size).constData())
             << int(Messages::Critical) << QStringLiteral("%1 cannot be written.").arg(path)
             << QStringLiteral("scrolled") << area;
+        // A plug-in's box, the toolkit's own: fitted as it shows.
+        QTest::newRow(("plug-in's box, " + size).constData())
+            << -1 << lines.join(QLatin1Char('\n')) << QStringLiteral("scrolled") << area;
         QTest::newRow(("question, " + size).constData())
             << int(Messages::Question) << lines.join(QLatin1Char('\n'))
             << QStringLiteral("scrolled") << area;
@@ -562,6 +565,9 @@ void tst_SmallScreen::longMessagesFit()
     DialogCloser closer(area);
     const QString title = QStringLiteral("Opening data files");
     switch (Messages::Kind(kind)) {
+    default:
+        QMessageBox::information(nullptr, title, text);
+        break;
     case Messages::Information:
         Messages::information(nullptr, title, text);
         break;
