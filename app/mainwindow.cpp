@@ -785,15 +785,19 @@ void MainWindow::tellNotDataFile(const QString& path)
 }
 
 // What the opening that took back a cut-off change tells: the records that came back as
-// they were, and the records the change had added, which are gone (their IDs when few).
+// they were, and the records the change had added, which are gone. Each list names its
+// first IDs and counts the rest, so that a change of thousands of records is told in a
+// few lines.
 QString MainWindow::takenBackText(const QString& name, const DataBase& store)
 {
     constexpr int FewIds = 20;
     const auto idList = [](const QList<int>& records) {
         QStringList ids;
-        for (int p : records)
-            ids << QString::number(p);
-        return ids.join(QStringLiteral(", "));
+        for (int i = 0; i < records.size() && i < FewIds; ++i)
+            ids << QString::number(records.at(i));
+        const QString listed = ids.join(QStringLiteral(", "));
+        const int rest = int(records.size()) - FewIds;
+        return rest > 0 ? tr("%1 and %n more", nullptr, rest).arg(listed) : listed;
     };
     const QList<int> back = store.takenBackRecords();
     const QList<int> removed = store.takenBackRemovedRecords();
@@ -807,11 +811,9 @@ QString MainWindow::takenBackText(const QString& name, const DataBase& store)
                                  : tr("the records with ID %1").arg(idList(back)));
     if (!removed.isEmpty()) {
         text += QLatin1Char('\n');
-        text += removed.size() <= FewIds
-            ? tr("%n record(s) the change had added are removed (ID %1).", nullptr,
-                  int(removed.size()))
-                  .arg(idList(removed))
-            : tr("%n record(s) the change had added are removed.", nullptr, int(removed.size()));
+        text += tr(
+            "%n record(s) the change had added are removed (ID %1).", nullptr, int(removed.size()))
+                    .arg(idList(removed));
     }
     return text;
 }

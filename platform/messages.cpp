@@ -1,5 +1,10 @@
 #include "messages.h"
 
+#include "windowgeometry.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 static Messages::Handler& currentHandler()
 {
     static Messages::Handler handler;
@@ -11,21 +16,49 @@ void Messages::setHandler(Handler handler)
     currentHandler() = std::move(handler);
 }
 
+namespace
+{
+
+QMessageBox::Icon iconOf(Messages::Kind kind)
+{
+    switch (kind) {
+    case Messages::Information:
+        return QMessageBox::Information;
+    case Messages::Warning:
+        return QMessageBox::Warning;
+    case Messages::Critical:
+        return QMessageBox::Critical;
+    case Messages::Question:
+        break;
+    }
+    return QMessageBox::Question;
+}
+
+} // namespace
+
 QMessageBox::StandardButton Messages::ask(QWidget* parent, const Request& r)
 {
     if (currentHandler())
         return currentHandler()(r);
-    switch (r.kind) {
-    case Information:
-        return QMessageBox::information(parent, r.title, r.text, r.buttons, r.defaultButton);
-    case Warning:
-        return QMessageBox::warning(parent, r.title, r.text, r.buttons, r.defaultButton);
-    case Critical:
-        return QMessageBox::critical(parent, r.title, r.text, r.buttons, r.defaultButton);
-    case Question:
-        break;
+    // As the toolkit's static functions build their box, with the text made to fit.
+    QMessageBox box(iconOf(r.kind), r.title, r.text, QMessageBox::NoButton, parent);
+    auto* buttonBox = box.findChild<QDialogButtonBox*>();
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const uint standard = r.buttons & mask;
+        if (standard == 0)
+            continue;
+        QPushButton* button = box.addButton(QMessageBox::StandardButton(standard));
+        if (box.defaultButton() != nullptr)
+            continue;
+        if ((r.defaultButton == QMessageBox::NoButton && buttonBox != nullptr
+                && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            || (r.defaultButton != QMessageBox::NoButton && standard == uint(r.defaultButton)))
+            box.setDefaultButton(button);
     }
-    return QMessageBox::question(parent, r.title, r.text, r.buttons, r.defaultButton);
+    scrollLongMessage(&box, availableScreenArea(parent));
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
 }
 
 QMessageBox::StandardButton Messages::information(QWidget* parent, const QString& title,

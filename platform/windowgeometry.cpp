@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -96,7 +99,9 @@ protected:
             return false;
         }
         // The toolkit's own dialogs size themselves as they show; they are fitted once
-        // they have.
+        // they have. A message box's long text scrolls before it sizes itself.
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            scrollLongMessage(box, availableScreenArea(dialog));
         refitLater(dialog);
         return false;
     }
@@ -293,6 +298,62 @@ void placeInside(QWidget* dialog, const QRect& area)
         qBound(area.top(), place.y(), qMax(area.top(), bottom)));
     if (held != dialog->pos() || !dialog->testAttribute(Qt::WA_Moved))
         dialog->move(held);
+}
+
+// A text taller than the screen has room for (a list of thousands of records, a long
+// report) or with a word wider than a message box (a long path) goes into a scroll area as
+// wide as a message box and no taller than the screen allows, so that the box, its buttons
+// included, fits any screen it opens on; a text that fits stays as the toolkit shows it.
+bool scrollLongMessage(QMessageBox* box, const QRect& area)
+{
+    if (box->findChild<QScrollArea*>(QStringLiteral("vorn_msgbox_scroll")) != nullptr)
+        return true;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    const int index = grid != nullptr && label != nullptr ? grid->indexOf(label) : -1;
+    if (index < 0)
+        return false;
+    box->ensurePolished();
+    // Room for the frame, the icon beside the text, the margins and the buttons below.
+    const int width = qBound(150, qMin(500, area.width() - 20 - 130), 500);
+    const int height = qMax(100, area.height() - 40 - 130);
+    const bool wrapped = label->wordWrap();
+    label->setWordWrap(true);
+    const bool fits
+        = label->heightForWidth(width) <= height && label->minimumSizeHint().width() <= width;
+    label->setWordWrap(wrapped);
+    if (fits)
+        return false;
+    int row = 0;
+    int column = 0;
+    int rows = 1;
+    int columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* text = new QLabel(label->text());
+    text->setTextFormat(label->textFormat());
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(
+        label->textInteractionFlags() | Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setOpenExternalLinks(label->openExternalLinks());
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setContentsMargins(label->contentsMargins());
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("vorn_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(text);
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    text->setMinimumWidth(qMin(width, text->minimumSizeHint().width()));
+    const int needed
+        = text->heightForWidth(width) + scroll->horizontalScrollBar()->sizeHint().height();
+    scroll->setFixedSize(width + bar, qMin(height, needed));
+    label->hide();
+    grid->addWidget(scroll, row, column, rows, columns);
+    // A box that is showing (the fitter's call) lays itself out now: the scroll area must
+    // count already.
+    if (box->isVisible())
+        scroll->show();
+    return true;
 }
 
 void fitDialogsToScreen()

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QMessageBox;
 class QObject;
 class QWidget;
 
@@ -65,9 +66,16 @@ void placeInside(QWidget* dialog, const QRect& area);
 // The toolkit's own dialogs, which size themselves and choose their own first field.
 bool isToolkitDialog(const QObject* dialog);
 
+// A message box whose text is taller than the area has room for, or holds a word wider than
+// a message box, shows the text in a scroll area of the usual message width and at most the
+// area's height, so that the box and its buttons fit; one whose text fits is left as the
+// toolkit lays it out. True when the text scrolls.
+bool scrollLongMessage(QMessageBox* box, const QRect& area);
+
 // From now on every dialog of the program is fitted to the screen it opens on when it is
 // shown, and again whenever it grows. The toolkit's own dialogs (messages, colours, fonts,
-// file and print choosers) size themselves first and are fitted once they have.
+// file and print choosers) size themselves first and are fitted once they have; a message
+// box's long text scrolls first (scrollLongMessage).
 void fitDialogsToScreen();
 
 #endif

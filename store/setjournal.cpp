@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "disktrace.h"
 #include "rawbytes.h"
+#include "refheader.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
 #include "writeaccess.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
@@ -96,14 +98,119 @@ QString reasonOf(int error)
 }
 
 // Writes bytes at offset unless the file holds them there already: a write that failed
-// never changed them, and the place may be one the device refuses to write.
-bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset)
+// never changed them, and the place may be one the device refuses to write. present gets
+// what the file held there, held how many of its bytes it had before its end.
+bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset,
+    std::vector<char>* present, qint64* held)
 {
-    std::vector<char> present(bytes.size());
     const qint64 length = qint64(bytes.size());
-    if (DataFile::readFrom(fd, present.data(), length, offset) == length && present == bytes)
+    present->resize(bytes.size());
+    *held = qMax<qint64>(0, DataFile::readFrom(fd, present->data(), length, offset));
+    if (*held == length && *present == bytes)
         return true;
     return writeAll(fd, bytes.data(), length, offset);
+}
+
+bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset)
+{
+    std::vector<char> present;
+    qint64 held = 0;
+    return putBytesBack(fd, bytes, offset, &present, &held);
+}
+
+// What the entries of a played change put back: the records of the records file and of the
+// overflow file whose bytes the cut change had changed (the files' header records left
+// out), and for records-file records whose free-chain word an entry held, whether the cut
+// change had left them live.
+struct Reached {
+    QSet<int> records;
+    QSet<int> overflow;
+    QHash<int, bool> liveWhenCut;
+};
+
+// Adds to changed the records of recordLength bytes in which the old bytes of an entry at
+// offset differ from what the file held (held bytes of present; the rest it no longer had).
+void noteChanged(const std::vector<char>& old, const std::vector<char>& present, qint64 held,
+    qint64 offset, int recordLength, QSet<int>* changed)
+{
+    const qint64 length = qint64(old.size());
+    for (qint64 at = 0; at < length;) {
+        const qint64 record = (offset + at) / recordLength;
+        const qint64 end = qMin(length, (record + 1) * recordLength - offset);
+        const bool differs = end > held
+            || std::memcmp(old.data() + at, present.data() + at, size_t(end - at)) != 0;
+        if (record > 0 && differs)
+            changed->insert(int(record));
+        at = end;
+    }
+}
+
+// The free-chain words of the records-file records an entry at offset holds whole, as the
+// cut change left them.
+void noteLiveWhenCut(const std::vector<char>& present, qint64 held, qint64 offset, Reached* r)
+{
+    const qint64 first = (offset + RefRecordLength - 1) / RefRecordLength;
+    for (qint64 p = qMax<qint64>(1, first); p * RefRecordLength + 2 <= offset + held; ++p) {
+        const char* const word = present.data() + (p * RefRecordLength - offset);
+        r->liveWhenCut.insert(int(p), word[0] == 0 && word[1] == 0);
+    }
+}
+
+// A 16-bit word of a file; missing reads as missing (false).
+bool readWord(int fd, qint64 offset, qint16* word)
+{
+    char bytes[2];
+    if (fd < 0 || DataFile::readFrom(fd, bytes, 2, offset) != 2)
+        return false;
+    *word = getWord(bytes, 0);
+    return true;
+}
+
+// Whether records-file record p of a set as the play-back left it (its old version) was
+// live: its free-chain word 0.
+bool liveRecord(int refFd, int p)
+{
+    qint16 word = -1;
+    return readWord(refFd, qint64(p) * RefRecordLength, &word) && word == 0;
+}
+
+// Finds which records own the overflow records in pending, by their chains in the files as
+// the play-back left them: first the records of candidates, then, for any still unowned,
+// every record of the records file. Owners go to owners; overflow records no chain holds
+// (free ones, ones a failed write left behind) stay unowned.
+void findOwners(int refFd, int ovfFd, qint64 refSize, qint64 ovfSize, QSet<int> pending,
+    const QSet<int>& candidates, QSet<int>* owners)
+{
+    const qint64 records = (refSize + RefRecordLength - 1) / RefRecordLength;
+    const auto walk = [&](int p) {
+        qint16 next = 0;
+        if (!readWord(refFd, qint64(p) * RefRecordLength + 12, &next))
+            return;
+        // A chain longer than an image needs is damaged: its rest is not the record's.
+        for (int step = 0; next > 0 && step < 16 && qint64(next) * OvfRecordLength < ovfSize;
+             ++step) {
+            if (pending.remove(next))
+                owners->insert(p);
+            if (!readWord(ovfFd, qint64(next) * OvfRecordLength + 2, &next))
+                return;
+        }
+    };
+    for (int p : candidates) {
+        if (p > 0 && p < records)
+            walk(p);
+    }
+    // A record that was free before the change (it took it) is no record's.
+    for (auto q = pending.begin(); q != pending.end();) {
+        qint16 word = -1;
+        if (!readWord(ovfFd, qint64(*q) * OvfRecordLength, &word) || word != 0)
+            q = pending.erase(q);
+        else
+            ++q;
+    }
+    for (qint64 p = 1; !pending.isEmpty() && p < records; ++p) {
+        if (!candidates.contains(int(p)))
+            walk(int(p));
+    }
 }
 
 // Beyond any file of a set: a journal naming more is not one of ours. Not the most records
@@ -313,6 +420,62 @@ void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
         if (!known.contains(int(r)))
             removed->append(int(r));
     }
+}
+
+// Names what a played change had done to the records, read from the files as the play-back
+// left them (the old version): a record that was live and whose bytes (its records-file
+// record or its overflow chain) the change had changed is back as it was; one the change had
+// made live (past the records file's old end, or a free record it took) is removed; a record
+// whose bytes the change never changed is not named.
+void nameReached(const QStringList& files, const int* handles, const ReadJournal& j,
+    const Reached& reached, const QSet<int>& noted, qint64 cutSize, QList<int>* back,
+    QList<int>* removed)
+{
+    int refFd = handles[0];
+    int ownRef = -1; // the records file opened here only to be read
+    if (refFd < 0 && !files.isEmpty()) {
+        ownRef = ::open(QFile::encodeName(files.first()).constData(), O_RDONLY | O_CLOEXEC);
+        refFd = ownRef;
+    }
+    struct stat st = {};
+    const qint64 refSize = j.sizes[0] >= 0 ? j.sizes[0]
+        : (refFd >= 0 && ::fstat(refFd, &st) == 0 ? st.st_size : 0);
+    const qint64 oldEnd = (refSize + RefRecordLength - 1) / RefRecordLength;
+    QSet<int> reachedRecords = reached.records;
+    if (!reached.overflow.isEmpty() && handles[1] >= 0 && j.sizes[1] >= 0) {
+        QSet<int> candidates = noted;
+        candidates.unite(reached.records);
+        findOwners(refFd, handles[1], refSize, j.sizes[1], reached.overflow, candidates,
+            &reachedRecords);
+    }
+    QList<int> gone;
+    QList<int> same;
+    for (int p : reachedRecords) {
+        if (p < 1 || p >= oldEnd)
+            continue;
+        const bool wasLive = liveRecord(refFd, p);
+        if (wasLive)
+            same << p;
+        else if (reached.liveWhenCut.value(p, false))
+            gone << p;
+    }
+    if (ownRef >= 0)
+        ::close(ownRef);
+    if (removed && cutSize >= 0)
+        noteRemoved(refSize, cutSize, &gone);
+    const auto add = [](QList<int>* to, QList<int> found) {
+        if (!to)
+            return;
+        const QSet<int> known(to->cbegin(), to->cend());
+        std::sort(found.begin(), found.end());
+        for (int p : found) {
+            if (!known.contains(p))
+                to->append(p);
+        }
+        std::sort(to->begin(), to->end());
+    };
+    add(back, same);
+    add(removed, gone);
 }
 
 enum class Verdict { Play, Stale, Refused };
@@ -1254,47 +1417,49 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         if (handles[i] < 0)
             fail(files.at(i));
     }
-    // Records named so far, looked up at once however many the change named.
-    QSet<int> named = records ? QSet<int>(records->cbegin(), records->cend()) : QSet<int>();
+    // What each entry puts back is compared with what the cut change left there: only
+    // records whose bytes it had changed are named. A note names a record the change was
+    // about, perhaps before it wrote anything of it: it only helps find overflow owners.
+    Reached reached;
+    QSet<int> noted;
     std::vector<char> bytes;
+    std::vector<char> present;
     for (auto e = j.entries.rbegin(); ok && e != j.entries.rend(); ++e) {
         if (e->id == NoteEntry) {
-            if (records && !named.contains(int(e->offset))) {
-                named.insert(int(e->offset));
-                records->append(int(e->offset));
-            }
+            noted.insert(int(e->offset));
             continue;
         }
         if (handles[e->id] < 0)
             continue;
         bytes.resize(size_t(e->length));
+        qint64 held = 0;
         if (DataFile::readFrom(fd, bytes.data(), e->length, e->at) != e->length)
             fail(path);
-        else if (!putBytesBack(handles[e->id], bytes, e->offset))
+        else if (!putBytesBack(handles[e->id], bytes, e->offset, &present, &held))
             fail(files.at(e->id));
-        else if (records && e->id == 0) {
-            for (qint64 r = e->offset / RefRecordLength;
-                 r * RefRecordLength < e->offset + e->length; ++r) {
-                if (r > 0 && !named.contains(int(r))) {
-                    named.insert(int(r));
-                    records->append(int(r));
-                }
-            }
+        else if (e->id == 0) {
+            noteChanged(bytes, present, held, e->offset, RefRecordLength, &reached.records);
+            noteLiveWhenCut(present, held, e->offset, &reached);
+        } else if (e->id == 1) {
+            noteChanged(bytes, present, held, e->offset, OvfRecordLength, &reached.overflow);
         }
     }
+    qint64 cutSize = -1; // the records file's size as the cut change left it
     for (int i = 0; ok && i < Files; ++i) {
         if (handles[i] < 0)
             continue;
         struct stat now = {};
         if (::fstat(handles[i], &now) != 0)
             fail(files.at(i));
-        else if (i == 0 && removed)
-            noteRemoved(j.sizes[0], now.st_size, removed);
+        else if (i == 0)
+            cutSize = now.st_size;
         if (ok && now.st_size != j.sizes[i] && cutFile(handles[i], j.sizes[i]) != 0)
             fail(files.at(i));
         else if (ok && !syncHandle(handles[i], &why))
             fail(files.at(i));
     }
+    if (ok && (records || removed))
+        nameReached(files, handles, j, reached, noted, cutSize, records, removed);
     for (int h : handles) {
         if (h >= 0 && ::close(h) != 0)
             fail(path);
@@ -1307,16 +1472,6 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         if (error)
             *error = why;
         return -1;
-    }
-    if (records) {
-        // A record the change added is gone, not back.
-        if (removed) {
-            const QSet<int> gone(removed->cbegin(), removed->cend());
-            records->erase(std::remove_if(records->begin(), records->end(),
-                               [&](int p) { return gone.contains(p); }),
-                records->end());
-        }
-        std::sort(records->begin(), records->end());
     }
     return 1;
 }

@@ -138,13 +138,16 @@ public:
     static void setHeldLimit(qint64 bytes);
 
     // Plays back the journal at path over the three files (paths in journal order):
-    // 1 when a change was put back (records gets the records-file numbers it touched),
-    // 0 when there was none (an empty or unfinished journal is removed), -1 when the files
-    // could not be written, or the played journal can neither be removed nor emptied
-    // (error says why; the journal stays), Refused when the journal is not the set's own
-    // or was written by a user who may not write the records file (it is left unplayed,
-    // error names it). removed gets the records the change had added, which the put-back
-    // removes; they are not among records.
+    // 1 when a change was put back, 0 when there was none (an empty or unfinished journal
+    // is removed), -1 when the files could not be written, or the played journal can
+    // neither be removed nor emptied (error says why; the journal stays), Refused when the
+    // journal is not the set's own or was written by a user who may not write the records
+    // file (it is left unplayed, error names it). records gets the records (records-file
+    // numbers) that were live before the change and whose bytes, in the records file or
+    // their overflow chain, it had changed: they are back as they were. removed gets the
+    // records the change had added (past the records file's old end, or taken off the free
+    // chain), which the put-back removes. A record whose bytes the change never changed is
+    // in neither.
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
         QString* error, QList<int>* removed = nullptr);

@@ -27,6 +27,7 @@
 #include <QCommandLinkButton>
 #include <QDockWidget>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -59,6 +60,8 @@ private slots:
     void toolkitDialogsFit_data();
     void toolkitDialogsFit();
     void grownFindKeepsTheKeyboard();
+    void longMessagesFit_data();
+    void longMessagesFit();
 
 private:
     QTemporaryDir folder;
@@ -110,6 +113,25 @@ QStringList unreachableButtons(QWidget* dialog, const QRect& area)
     return lost;
 }
 
+// Whether a shown message box lets the user read its whole text: in the toolkit's label,
+// laid out at its full height, or in a label that scrolls.
+QString shownText(QMessageBox* box)
+{
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() != box->text() || !label->isVisibleTo(box))
+            continue;
+        for (QWidget* up = label->parentWidget(); up != nullptr && up != box;
+             up = up->parentWidget()) {
+            if (qobject_cast<QScrollArea*>(up) != nullptr)
+                return QStringLiteral("scrolled");
+        }
+        const bool whole = label->height() >= label->heightForWidth(label->width())
+            && label->width() >= label->minimumSizeHint().width();
+        return whole ? QStringLiteral("whole") : QStringLiteral("cut");
+    }
+    return QStringLiteral("not shown");
+}
+
 // Checks each dialog once it is shown (after it was fitted) and closes it, so a command
 // that runs a dialog returns.
 class DialogCloser : public QObject
@@ -124,6 +146,9 @@ public:
 
     QStringList seen;
     QStringList lost;
+    QList<QSize> sizes;
+    // How a message box shows its text: whole or cut, in its own label or scrolled.
+    QStringList texts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -145,6 +170,9 @@ private:
             return;
         seen << QString::fromLatin1(shown->metaObject()->className());
         lost << unreachableButtons(shown.data(), area);
+        sizes << shown->size();
+        if (auto* box = qobject_cast<QMessageBox*>(shown.data()))
+            texts << shownText(box);
         shown->reject();
         if (!shown.isNull() && shown->isVisible())
             shown->close();
@@ -479,6 +507,91 @@ void tst_SmallScreen::grownFindKeepsTheKeyboard()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("son"));
     QCOMPARE(dialog.command1Edit->text(), QStringLiteral("smithson"));
     setAvailableScreenArea(QRect());
+}
+
+void tst_SmallScreen::longMessagesFit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QRect>("area");
+    QStringList ids;
+    for (int p = 1; p <= 2500; ++p)
+        ids << QString::number(p);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("Line %1 of a long report").arg(i);
+    const QString path
+        = QStringLiteral("/data/") + QString(600, QLatin1Char('x')) + QStringLiteral(".ref");
+    for (const QRect& area : { QRect(0, 0, 800, 600), QRect(0, 0, 683, 512) }) {
+        const QByteArray size
+            = QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
+        QTest::newRow(("2,500 IDs, " + size).constData())
+            << int(Messages::Information)
+            << QStringLiteral("It has been taken back: the records with ID %1 are as they "
+                              "were before it.")
+                   .arg(ids.join(QStringLiteral(", ")))
+            << QStringLiteral("scrolled") << area;
+        QTest::newRow(("300 lines, " + size).constData())
+            << int(Messages::Warning) << lines.join(QLatin1Char('\n')) << QStringLiteral("scrolled")
+            << area;
+        QTest::newRow(("long path, " + size).constData())
+            << int(Messages::Critical) << QStringLiteral("%1 cannot be written.").arg(path)
+            << QStringLiteral("scrolled") << area;
+        // A plug-in's box, the toolkit's own: fitted as it shows.
+        QTest::newRow(("plug-in's box, " + size).constData())
+            << -1 << lines.join(QLatin1Char('\n')) << QStringLiteral("scrolled") << area;
+        QTest::newRow(("question, " + size).constData())
+            << int(Messages::Question) << lines.join(QLatin1Char('\n'))
+            << QStringLiteral("scrolled") << area;
+        QTest::newRow(("short, " + size).constData())
+            << int(Messages::Information)
+            << QStringLiteral("A change of s.ref was cut off when the program ended.")
+            << QStringLiteral("whole") << area;
+    }
+}
+
+// Every message fits the screen it opens on, however long its text: a text taller or wider
+// than the screen has room for scrolls inside a box of the usual width, with the buttons
+// below it; a short one is shown as the toolkit shows it.
+void tst_SmallScreen::longMessagesFit()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QRect, area);
+    setAvailableScreenArea(area);
+    Messages::setHandler(nullptr);
+    DialogCloser closer(area);
+    const QString title = QStringLiteral("Opening data files");
+    switch (Messages::Kind(kind)) {
+    default:
+        QMessageBox::information(nullptr, title, text);
+        break;
+    case Messages::Information:
+        Messages::information(nullptr, title, text);
+        break;
+    case Messages::Warning:
+        Messages::warning(nullptr, title, text);
+        break;
+    case Messages::Critical:
+        Messages::critical(nullptr, title, text);
+        break;
+    case Messages::Question:
+        Messages::question(nullptr, title, text);
+        break;
+    }
+    Messages::setHandler([](const Messages::Request& request) {
+        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+    setAvailableScreenArea(QRect());
+    QCOMPARE(closer.seen, QStringList { QStringLiteral("QMessageBox") });
+    QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    QCOMPARE(closer.texts, QStringList { shown });
+    // Not squeezed to a sliver: a box of the usual width.
+    if (shown == QLatin1String("scrolled"))
+        QVERIFY2(closer.sizes.first().width() >= 300,
+            qPrintable(QString::number(closer.sizes.first().width())));
 }
 
 VORN_TEST_MAIN(tst_SmallScreen)

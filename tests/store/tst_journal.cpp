@@ -464,26 +464,58 @@ void TestJournal::failingDevice()
     QVERIFY(refused >= 1);
 }
 
-// A killed change is put back by the next opening, which names the record it was about.
+// A killed change is put back by the next opening, which names the record it changed: at
+// every kill after the change had overwritten any of the record's bytes (in the records
+// file or its overflow chain), and at none before.
 void TestJournal::openingTellsWhatCameBack()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("set.ref"));
+    const QString seed = dir.filePath(QStringLiteral("seed.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
+    Refused::buildSet(seed, 3, &records);
     if (QTest::currentTestFailed())
         return;
+    // The record's bytes as the files hold them: its records-file record and its chain.
+    const auto recordBytes = [](const QString& path) {
+        const QByteArray ref = TestSupport::readAll(path);
+        const QByteArray ovf = TestSupport::readAll(makeFileName(path, QStringLiteral(".ovf")));
+        QByteArray bytes = ref.mid(Refused::ChangedRecord * RefRecordLength, RefRecordLength);
+        for (qint16 next = getWord(bytes.constData(), 12), step = 0;
+             next > 0 && step < 16 && (next + 1) * OvfRecordLength <= ovf.size(); ++step) {
+            const QByteArray piece = ovf.mid(next * OvfRecordLength, OvfRecordLength);
+            bytes += piece;
+            next = getWord(piece.constData(), 2);
+        }
+        return bytes;
+    };
+    const QByteArray old = recordBytes(seed);
     const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
-    // A kill in the middle of the new chain's writes.
-    QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
-    QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
-    auto db = Refused::openSet(path, false);
-    QVERIFY(db);
-    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
-    QVERIFY(db->takenBackRecords().contains(Refused::ChangedRecord));
-    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
-    db.reset();
-    QCOMPARE(Refused::readAllRecords(path), records);
+    int named = 0;
+    int unnamed = 0;
+    for (int n = 1; n < 60; ++n) {
+        const QString path = dir.filePath(QStringLiteral("kill%1.ref").arg(n));
+        Journaled::copySet(seed, path);
+        const int child = Journaled::runChild(path, Journaled::KillAt, n, op);
+        if (child == 0)
+            break;
+        QCOMPARE(child, 1);
+        const bool reached = recordBytes(path) != old;
+        const bool pending = SetJournal::pending(SetJournal::journalPaths(path));
+        if (reached && !pending)
+            break; // the change was done: later writes are the closing's
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(bool(db->openNotes() & DataBase::OpenChangeTakenBack), pending);
+        QVERIFY2(db->takenBackRecords().contains(Refused::ChangedRecord) == reached,
+            qPrintable(QStringLiteral("kill at write %1").arg(n)));
+        QVERIFY(db->takenBackRemovedRecords().isEmpty());
+        (reached ? named : unnamed) += 1;
+        QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+        db.reset();
+        QCOMPARE(Refused::readAllRecords(path), records);
+    }
+    QVERIFY(named > 0);
+    QVERIFY(unnamed > 0);
 }
 
 // A set held by another writer is opened read-only, and the journal of that writer's
