@@ -1,13 +1,11 @@
 #include "datafile.h"
 
+#include "dataitems.h"
 #include "disktrace.h"
 #include "setjournal.h"
-
-#include <QFileInfo>
-
-#include "dataitems.h"
 #include "today.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
@@ -37,13 +35,14 @@ bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
 // asked whether the write fails as on a failing device.
 void (*beforeWrite)() = nullptr;
 bool (*failWrite)() = nullptr;
+int failWriteError = EIO;
 
 bool passSeams()
 {
     if (beforeWrite)
         beforeWrite();
     if (failWrite && failWrite()) {
-        errno = EIO;
+        errno = failWriteError;
         return false;
     }
     return true;
@@ -248,9 +247,10 @@ qint64 DataFile::readFrom(int fd, char* buffer, qint64 length, qint64 offset)
     return done;
 }
 
-void DataFile::setWriteFailure(bool (*hook)())
+void DataFile::setWriteFailure(bool (*hook)(), int error)
 {
     failWrite = hook;
+    failWriteError = error;
 }
 
 bool DataFile::writeAllowed()
@@ -1127,12 +1127,14 @@ bool DataFile::writeUnjournaled(const QByteArray& bytes, qint64 offset)
     if (knownSize >= 0)
         knownSize = qMax(knownSize, offset + bytes.size());
     if (holding && slotLength > 0) {
-        eachSlotPiece(slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
-            const qint64 held = heldIndex(slot);
-            if (held >= 0)
-                std::memcpy(heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
-            return true;
-        });
+        eachSlotPiece(
+            slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
+                const qint64 held = heldIndex(slot);
+                if (held >= 0)
+                    std::memcpy(
+                        heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
+                return true;
+            });
     }
     return true;
 }

@@ -4,11 +4,11 @@
 #include "refheader.h"
 
 #include <QFile>
-#include <sys/uio.h>
 #include <QIODevice>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <sys/uio.h>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +32,8 @@ public:
     // process there to see what a kill leaves); null for none.
     static void setBeforeWrite(void (*hook)());
     // A function every write to a set's files asks first (a test seam: true makes the write
-    // fail with EIO, as a failing device would); null for none.
-    static void setWriteFailure(bool (*hook)());
+    // fail with error, EIO as a failing device would, ENOSPC as a full disk); null for none.
+    static void setWriteFailure(bool (*hook)(), int error = EIO);
     // The two seams above, for writes made beside the files (the journal's): false when
     // the write is to fail.
     static bool writeAllowed();
@@ -226,8 +226,9 @@ private:
     // The index of slot's held copy, or -1 when it has none.
     qint64 heldIndex(qint64 slot) const
     {
-        return slot >= 0 && size_t(slot) < heldIndexOf.size() ? qint64(heldIndexOf[size_t(slot)]) - 1
-                                                              : -1;
+        return slot >= 0 && size_t(slot) < heldIndexOf.size()
+            ? qint64(heldIndexOf[size_t(slot)]) - 1
+            : -1;
     }
     void forgetHeld();
     bool writeSlots(bool growth);

@@ -1,3 +1,5 @@
+#include "characters.h"
+#include "datafile.h"
 #include "datamodel.h"
 #include "findfixture.h"
 #include "mainwindow.h"
@@ -8,6 +10,11 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The list order kept in the data file from one opening to the next.
 class tst_SortLink : public QObject
@@ -26,18 +33,22 @@ private slots:
     void damagedChain_data();
     void damagedChain();
     void saveReportsRefusedWrite();
+    void saveIsOneChange_data();
+    void saveIsOneChange();
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
 
 private:
     QString createFile(const QString& name, int records);
+    QString createStoredOrder(const QString& name);
     bool open(DataModel& model, const QString& path, bool writable = true);
     void reverse(DataModel& model);
     static QList<int> order(DataModel& model);
 
     QTemporaryDir* folder = nullptr;
     QStringList told;
+    QStringList titles;
 };
 
 namespace
@@ -45,6 +56,7 @@ namespace
 
 const char* const corruption = "Data corruption found.  Sort information is cleared.";
 const char* const incomplete = "Sort information incomplete. Retry sorting.";
+const char* const writeTitle = "Writing sort information.";
 
 bool patchWord(const QString& path, qint64 offset, int value)
 {
@@ -60,12 +72,45 @@ int wordAt(const QString& path, qint64 offset)
     return TestSupport::word(TestSupport::readAll(path), int(offset));
 }
 
+// The order stored in the set the save starts from, and the one it stores: record 3 moved
+// to the first row. The header, records 2, 3 and 4 change.
+const QList<int> oldOrder { 2, 3, 4, 5, 6, 7, 8, 1 };
+const QList<int> newOrder { 3, 2, 4, 5, 6, 7, 8, 1 };
+
+// Write seams: every write to the set's files and its journal counts; the chosen one kills
+// the process, or fails (that one alone, or it and every write after it).
+enum Seam { Count, KillAt, FailOnce, FailFrom };
+int writeCount = 0;
+int chosenWrite = 0;
+Seam seam = Count;
+
+void countWrite()
+{
+    ++writeCount;
+    if (seam == KillAt && writeCount == chosenWrite)
+        ::raise(SIGKILL);
+}
+
+bool failWrite()
+{
+    return (seam == FailOnce && writeCount == chosenWrite)
+        || (seam == FailFrom && writeCount >= chosenWrite);
+}
+
+void setOrder(DataModel& model, const QList<int>& physicals)
+{
+    for (int row = 1; row <= physicals.size(); ++row)
+        model.setRecordLocation(row, short(physicals.at(row - 1)));
+    model.setRecordAlignment();
+}
+
 } // namespace
 
 void tst_SortLink::initTestCase()
 {
     Messages::setHandler([this](const Messages::Request& request) {
         told << request.text;
+        titles << request.title;
         return QMessageBox::Ok;
     });
 }
@@ -77,6 +122,7 @@ void tst_SortLink::init()
     QVERIFY(FindFixture::setUp(*folder));
     SortDialog::resetOptions();
     told.clear();
+    titles.clear();
 }
 
 void tst_SortLink::cleanup()
@@ -97,6 +143,20 @@ QString tst_SortLink::createFile(const QString& name, int records)
         return QString();
     model.closeDatabase();
     return folder->filePath(name);
+}
+
+// Eight records in the stored order 2, 3, ..., 8, 1, restored at every opening.
+QString tst_SortLink::createStoredOrder(const QString& name)
+{
+    const QString path = createFile(name, 8);
+    DataModel model;
+    if (path.isEmpty() || !open(model, path))
+        return QString();
+    model.setFileAutoSort(true);
+    setOrder(model, oldOrder);
+    const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+    model.closeDatabase();
+    return saved ? path : QString();
 }
 
 bool tst_SortLink::open(DataModel& model, const QString& path, bool writable)
@@ -276,9 +336,138 @@ void tst_SortLink::saveReportsRefusedWrite()
     QVERIFY(open(model, path, false));
     reverse(model);
     QVERIFY(!SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
-    QCOMPARE(told, QStringList({ corruption }));
+    // Not damage: the file and why it was not written.
+    QCOMPARE(titles, QStringList({ writeTitle }));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QDir::toNativeSeparators(path))
+            && told.first().contains(QStringLiteral("open only for reading")),
+        qPrintable(told.first()));
     model.closeDatabase();
     QCOMPARE(TestSupport::readAll(path), before);
+}
+
+// A save of the order is one change of the set: killed before any of its writes, or with
+// any one of them failing (and those after it), the set opens with the order stored before
+// or the new one, whole, and the automatic sort on. A failure names the file and the disk's
+// reason and keeps the earlier order.
+void tst_SortLink::saveIsOneChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("kill") << int(KillAt) << 0;
+    QTest::newRow("one write fails, EIO") << int(FailOnce) << EIO;
+    QTest::newRow("writes fail from one on, EIO") << int(FailFrom) << EIO;
+    QTest::newRow("one write fails, ENOSPC") << int(FailOnce) << ENOSPC;
+    QTest::newRow("writes fail from one on, ENOSPC") << int(FailFrom) << ENOSPC;
+}
+
+void tst_SortLink::saveIsOneChange()
+{
+    QFETCH(int, kind);
+    QFETCH(int, error);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString path = folder->filePath(QStringLiteral("order.ref"));
+    const auto copyStart = [&]() {
+        for (const QString& suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString to = makeFileName(path, QLatin1String(suffix));
+            QFile::remove(to);
+            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
+                return false;
+        }
+        return true;
+    };
+    const auto startSave = [&](DataModel& model) {
+        if (!open(model, path) || !SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
+            || order(model) != oldOrder)
+            return false;
+        setOrder(model, newOrder);
+        writeCount = 0;
+        DataFile::setBeforeWrite(countWrite);
+        DataFile::setWriteFailure(failWrite, error);
+        return true;
+    };
+    const auto endSeams = []() {
+        DataFile::setBeforeWrite(nullptr);
+        DataFile::setWriteFailure(nullptr);
+    };
+    // How many writes a whole save makes, the journal's included.
+    QVERIFY(copyStart());
+    int writes = 0;
+    {
+        seam = Count;
+        DataModel model;
+        QVERIFY(startSave(model));
+        QVERIFY(SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
+        writes = writeCount;
+        endSeams();
+        model.closeDatabase();
+    }
+    QVERIFY2(writes >= 4, qPrintable(QString::number(writes)));
+    int failures = 0;
+    for (chosenWrite = 1; chosenWrite <= writes; ++chosenWrite) {
+        const QByteArray at = QByteArray("at write ") + QByteArray::number(chosenWrite);
+        QVERIFY2(copyStart(), at);
+        told.clear();
+        titles.clear();
+        seam = Seam(kind);
+        bool saved = false;
+        if (seam == KillAt) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                DataModel model;
+                if (!startSave(model))
+                    _exit(3);
+                _exit(SortInformationDialog::saveSortLink(&model, nullptr, nullptr) ? 0 : 2);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), at);
+            saved = !killed;
+        } else {
+            DataModel model;
+            QVERIFY2(startSave(model), at);
+            saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+            endSeams();
+            if (saved) {
+                QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+            } else {
+                ++failures;
+                QCOMPARE(titles, QStringList({ writeTitle }));
+                const QString text = told.first();
+                QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+                QVERIFY2(
+                    text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(text));
+                QVERIFY2(!text.contains(QStringLiteral("corruption")), qPrintable(text));
+                // The list keeps the order the user made; the file keeps the old one.
+                QCOMPARE(order(model), newOrder);
+                QVERIFY2(model.fileAutoSort(), at);
+            }
+            model.closeDatabase();
+        }
+        told.clear();
+        DataModel reopened;
+        QVERIFY2(open(reopened, path), at);
+        QVERIFY2(reopened.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(reopened);
+        if (saved)
+            QVERIFY2(now == newOrder, at);
+        else if (seam != KillAt)
+            QVERIFY2(now == oldOrder, at);
+        else
+            QVERIFY2(now == oldOrder || now == newOrder, at);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+        reopened.closeDatabase();
+    }
+    seam = Count;
+    // Every write of the change itself fails it: the journal's, the header's, the links'.
+    if (kind != KillAt)
+        QVERIFY2(failures >= 3, qPrintable(QString::number(failures)));
 }
 
 void tst_SortLink::dialogStates()
