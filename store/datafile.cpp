@@ -1,11 +1,13 @@
 #include "datafile.h"
 
-#include "dataitems.h"
 #include "disktrace.h"
 #include "setjournal.h"
-#include "today.h"
 
 #include <QFileInfo>
+
+#include "dataitems.h"
+#include "today.h"
+
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
@@ -1127,14 +1129,12 @@ bool DataFile::writeUnjournaled(const QByteArray& bytes, qint64 offset)
     if (knownSize >= 0)
         knownSize = qMax(knownSize, offset + bytes.size());
     if (holding && slotLength > 0) {
-        eachSlotPiece(
-            slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
-                const qint64 held = heldIndex(slot);
-                if (held >= 0)
-                    std::memcpy(
-                        heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
-                return true;
-            });
+        eachSlotPiece(slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
+            const qint64 held = heldIndex(slot);
+            if (held >= 0)
+                std::memcpy(heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
+            return true;
+        });
     }
     return true;
 }

@@ -4,11 +4,11 @@
 #include "refheader.h"
 
 #include <QFile>
+#include <sys/uio.h>
 #include <QIODevice>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <sys/uio.h>
 #include <unordered_map>
 #include <vector>
 
@@ -226,9 +226,8 @@ private:
     // The index of slot's held copy, or -1 when it has none.
     qint64 heldIndex(qint64 slot) const
     {
-        return slot >= 0 && size_t(slot) < heldIndexOf.size()
-            ? qint64(heldIndexOf[size_t(slot)]) - 1
-            : -1;
+        return slot >= 0 && size_t(slot) < heldIndexOf.size() ? qint64(heldIndexOf[size_t(slot)]) - 1
+                                                              : -1;
     }
     void forgetHeld();
     bool writeSlots(bool growth);
