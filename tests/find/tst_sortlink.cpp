@@ -1,6 +1,7 @@
 #include "characters.h"
 #include "datafile.h"
 #include "datamodel.h"
+#include "disktrace.h"
 #include "findfixture.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -35,6 +36,7 @@ private slots:
     void saveReportsRefusedWrite();
     void saveIsOneChange_data();
     void saveIsOneChange();
+    void saveSurvivesPowerCut();
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
@@ -95,6 +97,94 @@ bool failWrite()
 {
     return (seam == FailOnce && writeCount == chosenWrite)
         || (seam == FailFrom && writeCount >= chosenWrite);
+}
+
+using Disk = QMap<QString, QByteArray>;
+
+Disk readFolder(const QString& folder)
+{
+    Disk disk;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        disk[name] = TestSupport::readAll(dir.filePath(name));
+    return disk;
+}
+
+bool writeFolder(const QString& folder, const Disk& disk)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (auto file = disk.cbegin(); file != disk.cend(); ++file) {
+        if (!TestSupport::writeAll(QDir(folder).filePath(file.key()), file.value()))
+            return false;
+    }
+    return true;
+}
+
+// The files of home a power cut before op k leaves: a write or cut only where a sync of its
+// file followed it before k, a name made, removed or moved only where a sync of the folder
+// did.
+Disk cutAt(const QString& home, const Disk& start, const QList<DiskTrace::Op>& ops, int k)
+{
+    QMap<QString, int> lastSync;
+    int lastFolderSync = -1;
+    for (int i = 0; i < k; ++i) {
+        if (ops.at(i).kind == DiskTrace::Sync)
+            lastSync[ops.at(i).path] = i;
+        else if (ops.at(i).kind == DiskTrace::FolderSync
+            && QDir(ops.at(i).path).absolutePath() == home)
+            lastFolderSync = i;
+    }
+    Disk disk = start;
+    for (int i = 0; i < k; ++i) {
+        const DiskTrace::Op& op = ops.at(i);
+        const QFileInfo info(op.path);
+        if (QDir(info.absolutePath()).absolutePath() != home)
+            continue;
+        const QString name = info.fileName();
+        const bool durable = lastSync.value(op.path, -1) > i;
+        const bool nameDurable = lastFolderSync > i;
+        auto file = disk.find(name);
+        switch (op.kind) {
+        case DiskTrace::Create:
+            if (file == disk.end() && nameDurable)
+                disk[name] = QByteArray();
+            break;
+        case DiskTrace::Remove:
+            if (file != disk.end() && nameDurable)
+                disk.erase(file);
+            break;
+        case DiskTrace::Rename:
+        case DiskTrace::Link: {
+            if (file == disk.end() || !nameDurable)
+                break;
+            const QByteArray bytes = file.value();
+            if (op.kind == DiskTrace::Rename)
+                disk.erase(file);
+            const QFileInfo to(op.target);
+            if (QDir(to.absolutePath()).absolutePath() == home)
+                disk[to.fileName()] = bytes;
+            break;
+        }
+        case DiskTrace::Truncate:
+            if (file != disk.end() && durable)
+                file.value().resize(int(op.offset));
+            break;
+        case DiskTrace::Write:
+            if (file != disk.end() && durable) {
+                QByteArray& bytes = file.value();
+                const qint64 end = op.offset + op.bytes.size();
+                if (bytes.size() < end)
+                    bytes.append(QByteArray(int(end - bytes.size()), '\0'));
+                std::memcpy(
+                    bytes.data() + op.offset, op.bytes.constData(), size_t(op.bytes.size()));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return disk;
 }
 
 void setOrder(DataModel& model, const QList<int>& physicals)
@@ -369,7 +459,7 @@ void tst_SortLink::saveIsOneChange()
     QVERIFY(!start.isEmpty());
     const QString path = folder->filePath(QStringLiteral("order.ref"));
     const auto copyStart = [&]() {
-        for (const QString& suffix : { ".ref", ".ovf", ".idx" }) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
             const QString to = makeFileName(path, QLatin1String(suffix));
             QFile::remove(to);
             if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
@@ -468,6 +558,57 @@ void tst_SortLink::saveIsOneChange()
     // Every write of the change itself fails it: the journal's, the header's, the links'.
     if (kind != KillAt)
         QVERIFY2(failures >= 3, qPrintable(QString::number(failures)));
+}
+
+// A power cut at any point of the save leaves what the disk was told to keep: the set opens
+// with the old order or the new one, whole, and with the new one once the save said done.
+void tst_SortLink::saveSurvivesPowerCut()
+{
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString home = QDir(folder->filePath(QStringLiteral("cut"))).absolutePath();
+    QVERIFY(QDir().mkpath(home));
+    const QString path = QDir(home).filePath(QStringLiteral("order.ref"));
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::copy(
+            makeFileName(start, QLatin1String(suffix)), makeFileName(path, QLatin1String(suffix))));
+    QList<DiskTrace::Op> ops;
+    Disk before;
+    {
+        DataModel model;
+        QVERIFY(open(model, path));
+        QVERIFY(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr));
+        QCOMPARE(order(model), oldOrder);
+        setOrder(model, newOrder);
+        before = readFolder(home);
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+        DiskTrace::setListener(nullptr);
+        QVERIFY(saved);
+        model.closeDatabase();
+    }
+    QVERIFY(told.isEmpty());
+    QVERIFY(ops.size() > 4);
+    int asNew = 0;
+    for (int k = 0; k <= ops.size(); ++k) {
+        const QByteArray at = QByteArray("cut before op ") + QByteArray::number(k) + " of "
+            + QByteArray::number(ops.size());
+        const QString cut = folder->filePath(QStringLiteral("cut%1").arg(k));
+        QVERIFY2(writeFolder(cut, cutAt(home, before, ops, k)), at);
+        DataModel model;
+        QVERIFY2(open(model, QDir(cut).filePath(QStringLiteral("order.ref"))), at);
+        QVERIFY2(model.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(model);
+        QVERIFY2(now == oldOrder || now == newOrder, at);
+        // Once the save returned, the disk has it.
+        if (k == ops.size())
+            QVERIFY2(now == newOrder, at);
+        asNew += now == newOrder;
+        model.closeDatabase();
+    }
+    QVERIFY(asNew >= 1);
 }
 
 void tst_SortLink::dialogStates()
