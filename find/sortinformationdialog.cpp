@@ -103,8 +103,12 @@ bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagS
     }
     // The header (sort keys and first record) and every link go to the disk as one change:
     // a kill, a power cut or a failed write leaves the order stored before or this one,
-    // whole, never the new first record over the old links.
-    const bool own = store != nullptr && !store->batching();
+    // whole, never the new first record over the old links. In a caller's batch they are
+    // committed with what it holds (the quit's change of the selection option, which drops
+    // the stored order).
+    if (store == nullptr)
+        return reportWriteFailure(model, parent, 0);
+    const bool own = !store->batching();
     if (own)
         store->beginBatch();
     bool written = model->setSortOptions(options) == 0;
@@ -115,11 +119,9 @@ bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagS
         links[1] = short(row < count ? model->physicalNumber(row + 1) : -1);
         written = model->putSortLink(model->physicalNumber(row), links) == 0;
     }
-    if (!own)
-        return written || reportWriteFailure(model, parent, 0);
     if (!written)
         store->dropBatch();
-    const int committed = store->endBatch();
+    const int committed = own ? store->endBatch() : store->commitBatch();
     if (written && committed == 0)
         return true;
     // The automatic sort stays as it was: the order stored before is still whole.

@@ -40,6 +40,8 @@ private slots:
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
+    void quitStoresOrderAsOneChange_data();
+    void quitStoresOrderAsOneChange();
 
 private:
     QString createFile(const QString& name, int records);
@@ -729,6 +731,108 @@ void tst_SortLink::mainWindowKeepsOrder()
     QVERIFY(reader.close());
     QVERIFY(told.filter(QStringLiteral("Sort information")).isEmpty());
     QCOMPARE(TestSupport::readAll(path), before);
+}
+
+// At quit the window clears the selection option (which drops the stored order) and stores
+// the order again: one change, so that a kill or a failed write at any of its writes leaves
+// the old order or the new one, and the automatic sort on.
+void tst_SortLink::quitStoresOrderAsOneChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("kill") << int(KillAt);
+    QTest::newRow("one write fails") << int(FailOnce);
+}
+
+void tst_SortLink::quitStoresOrderAsOneChange()
+{
+    QFETCH(int, kind);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString path = folder->filePath(QStringLiteral("quit.ref"));
+    const auto copyStart = [&]() {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString to = makeFileName(path, QLatin1String(suffix));
+            QFile::remove(to);
+            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
+                return false;
+        }
+        return true;
+    };
+    // Opens the window on the set with the old order and moves record 3 to the top.
+    const auto openWindow = [&](MainWindow& window) {
+        QString file = path;
+        if (window.openDataFiles(file, true, 0) != 0)
+            return false;
+        DataModel* model = window.recordModel();
+        if (order(*model) != oldOrder)
+            return false;
+        setOrder(*model, newOrder);
+        writeCount = 0;
+        DataFile::setBeforeWrite(countWrite);
+        DataFile::setWriteFailure(failWrite);
+        return true;
+    };
+    const auto endSeams = []() {
+        DataFile::setBeforeWrite(nullptr);
+        DataFile::setWriteFailure(nullptr);
+    };
+    QVERIFY(copyStart());
+    int writes = 0;
+    {
+        seam = Count;
+        MainWindow window(0, false, true);
+        QVERIFY(openWindow(window));
+        QVERIFY(window.close());
+        writes = writeCount;
+        endSeams();
+    }
+    QVERIFY2(told.filter(QStringLiteral("sort information"), Qt::CaseInsensitive).isEmpty(),
+        qPrintable(told.join(u'|')));
+    QVERIFY2(writes >= 4, qPrintable(QString::number(writes)));
+    for (chosenWrite = 1; chosenWrite <= writes; ++chosenWrite) {
+        const QByteArray at = QByteArray("at write ") + QByteArray::number(chosenWrite);
+        QVERIFY2(copyStart(), at);
+        told.clear();
+        seam = Seam(kind);
+        bool toldFailure = false;
+        if (seam == KillAt) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                MainWindow window(0, false, true);
+                if (!openWindow(window))
+                    _exit(3);
+                window.close();
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY2((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
+                at);
+        } else {
+            MainWindow window(0, false, true);
+            QVERIFY2(openWindow(window), at);
+            window.close();
+            endSeams();
+            toldFailure
+                = !told.filter(QStringLiteral("sort information could not be written")).isEmpty();
+        }
+        seam = Count;
+        told.clear();
+        DataModel reopened;
+        QVERIFY2(open(reopened, path), at);
+        QVERIFY2(reopened.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(reopened);
+        if (toldFailure)
+            QVERIFY2(now == oldOrder, at);
+        else
+            QVERIFY2(now == oldOrder || now == newOrder, at);
+        reopened.closeDatabase();
+    }
 }
 
 VORN_TEST_MAIN(tst_SortLink)
