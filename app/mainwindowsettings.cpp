@@ -124,6 +124,7 @@ void MainWindow::writeSettings(bool flush)
     if (oneChange)
         store->beginBatch();
     storeLastSelection();
+    const bool autoSelect = model->fileAutoSelect();
 
     {
         Settings settings;
@@ -151,8 +152,14 @@ void MainWindow::writeSettings(bool flush)
 
     storeAutoSortOrder();
     // The order's save committed the change and told a failure.
-    if (oneChange)
-        store->endBatch();
+    if (!oneChange)
+        return;
+    store->endBatch();
+    // A failed save took the option's change back with it. A selection that could not be
+    // stored must not come back by itself in place of this one: the option goes off alone,
+    // which drops the order stored before (as every change of it does).
+    if (model->fileAutoSelect() != autoSelect)
+        model->setFileAutoSelect(autoSelect);
 }
 
 bool MainWindow::storesAutoSortOrder() const
