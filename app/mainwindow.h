@@ -345,6 +345,7 @@ private:
     void prepareModel();
     void restoreStoredSort();
     // A data file that sorts itself keeps its list order, whenever it is closed.
+    bool storesAutoSortOrder() const;
     void storeAutoSortOrder();
     void restoreLastSelection();
     // Partial files (mainwindowpartial.cpp).

@@ -1,6 +1,7 @@
 // The main window's settings: what it reads when it is built, where it opens, what it
 // writes back when it closes, and the recent-file entries of the File menu.
 #include "characters.h"
+#include "database.h"
 #include "datamodel.h"
 #include "listview.h"
 #include "mainwindow.h"
@@ -114,7 +115,16 @@ void MainWindow::readSettings()
 
 void MainWindow::writeSettings(bool flush)
 {
+    // Clearing the selection option drops the stored sort order, which is stored again at
+    // the end when the file sorts automatically: both go to the data file as one change,
+    // so that a kill or a failed write leaves the order stored before.
+    DataBase* store = model->database();
+    const bool oneChange
+        = fileState != 0 && storesAutoSortOrder() && store != nullptr && !store->batching();
+    if (oneChange)
+        store->beginBatch();
     storeLastSelection();
+    const bool autoSelect = model->fileAutoSelect();
 
     {
         Settings settings;
@@ -141,13 +151,27 @@ void MainWindow::writeSettings(bool flush)
     }
 
     storeAutoSortOrder();
+    // The order's save committed the change and told a failure.
+    if (!oneChange)
+        return;
+    store->endBatch();
+    // A failed save took the option's change back with it. A selection that could not be
+    // stored must not come back by itself in place of this one: the option goes off alone,
+    // which drops the order stored before (as every change of it does).
+    if (model->fileAutoSelect() != autoSelect)
+        model->setFileAutoSelect(autoSelect);
+}
+
+bool MainWindow::storesAutoSortOrder() const
+{
+    // A partial file shows only part of the data file: its order is not the file's. A file
+    // opened only for reading keeps the order it has; writing would only fail.
+    return viewState != 0 && fileState == 1 && model->fileAutoSort() && model->databaseWritable();
 }
 
 void MainWindow::storeAutoSortOrder()
 {
-    // A partial file shows only part of the data file: its order is not the file's. A file
-    // opened only for reading keeps the order it has; writing would only fail.
-    if (viewState != 0 && fileState == 1 && model->fileAutoSort() && model->databaseWritable())
+    if (storesAutoSortOrder())
         SortInformationDialog::saveSortLink(model, this, SortDialog::routineFormat());
 }
 

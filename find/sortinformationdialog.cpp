@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 
+#include <QDir>
 #include <QSet>
 
 namespace
@@ -26,6 +27,37 @@ QString incompleteText()
 {
     return QCoreApplication::translate(
         "SortInformationDialog", "Sort information incomplete. Retry sorting.");
+}
+
+QString writeTitle()
+{
+    return QCoreApplication::translate("SortInformationDialog", "Writing sort information.");
+}
+
+// Names the file the user opened and the disk's reason; stuck: the change could neither be
+// written nor put back, and the next opening of the set puts it back.
+QString writeFailedText(const QString& path, const QString& reason, bool stuck)
+{
+    const QString text = stuck
+        ? QCoreApplication::translate("SortInformationDialog",
+            "The sort information could not be written to %1 (%2).\nThe data file takes no "
+            "more changes in this session; opening it again puts back the sort information "
+            "stored before.")
+        : QCoreApplication::translate("SortInformationDialog",
+            "The sort information could not be written to %1 (%2).\nThe sort information "
+            "stored before is kept as it was.");
+    return text.arg(QDir::toNativeSeparators(path), reason);
+}
+
+bool reportWriteFailure(DataModel* model, QWidget* parent, int committed)
+{
+    const DataBase* store = model->database();
+    QString reason = store != nullptr ? store->lastWriteFailure() : QString();
+    if (reason.isEmpty())
+        reason = QCoreApplication::translate("SortInformationDialog", "the disk refused the write");
+    Messages::information(
+        parent, writeTitle(), writeFailedText(model->databaseFileName(), reason, committed == -2));
+    return false;
 }
 
 } // namespace
@@ -60,26 +92,40 @@ SortInformationDialog::SortInformationDialog(DataModel* model, QWidget* parent)
 
 bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagSortOption* options)
 {
-    const auto fail = [model, parent]() {
-        Messages::information(parent, title(), corruptionText());
-        model->setFileAutoSort(false);
+    DataBase* store = model->database();
+    if (!model->databaseWritable()) {
+        Messages::information(parent, writeTitle(),
+            writeFailedText(model->databaseFileName(),
+                QCoreApplication::translate(
+                    "SortInformationDialog", "the data file is open only for reading"),
+                false));
         return false;
-    };
-    if (model->setSortOptions(options) != 0)
-        return fail();
+    }
+    // The header (sort keys and first record) and every link go to the disk as one change:
+    // a kill, a power cut or a failed write leaves the order stored before or this one,
+    // whole, never the new first record over the old links. In a caller's batch they are
+    // committed with what it holds (the quit's change of the selection option, which drops
+    // the stored order).
+    if (store == nullptr)
+        return reportWriteFailure(model, parent, 0);
+    const bool own = !store->batching();
+    if (own)
+        store->beginBatch();
+    bool written = model->setSortOptions(options) == 0;
     const int count = model->recordNumber();
-    // Every link of the order reaches the disk in one change.
-    BatchScope batch(model->database());
-    for (int row = 1; row <= count; ++row) {
+    for (int row = 1; written && row <= count; ++row) {
         short links[2];
         links[0] = short(row > 1 ? model->physicalNumber(row - 1) : 0);
         links[1] = short(row < count ? model->physicalNumber(row + 1) : -1);
-        if (model->putSortLink(model->physicalNumber(row), links) != 0)
-            return fail();
+        written = model->putSortLink(model->physicalNumber(row), links) == 0;
     }
-    if (batch.end() != 0)
-        return fail();
-    return true;
+    if (!written)
+        store->dropBatch();
+    const int committed = own ? store->endBatch() : store->commitBatch();
+    if (written && committed == 0)
+        return true;
+    // The automatic sort stays as it was: the order stored before is still whole.
+    return reportWriteFailure(model, parent, committed);
 }
 
 bool SortInformationDialog::restoreSortLink(

@@ -115,8 +115,9 @@ class SortInformationDialog : public QDialog, public Ui::SortInformationDialog
 public:
     SortInformationDialog(DataModel* model, QWidget* parent = nullptr);
 
-    // Stores the list order (and the keys, when given); false when any write failed,
-    // which is reported and turns the automatic sort option off.
+    // Stores the list order (and the keys, when given) as one change of the data file;
+    // false when it could not be written, which is reported with the file and the disk's
+    // reason: the order stored before and the automatic sort option stay as they were.
     static bool saveSortLink(DataModel* model, QWidget* parent, tagSortOption* options);
     // Puts the stored order into the list; options, when given, receive the stored keys.
     // False, with the list unchanged, when no sound order of every record is stored.

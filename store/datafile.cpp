@@ -37,13 +37,14 @@ bool readAt(int fd, char* buffer, qint64 length, qint64 offset)
 // asked whether the write fails as on a failing device.
 void (*beforeWrite)() = nullptr;
 bool (*failWrite)() = nullptr;
+int failWriteError = EIO;
 
 bool passSeams()
 {
     if (beforeWrite)
         beforeWrite();
     if (failWrite && failWrite()) {
-        errno = EIO;
+        errno = failWriteError;
         return false;
     }
     return true;
@@ -248,9 +249,10 @@ qint64 DataFile::readFrom(int fd, char* buffer, qint64 length, qint64 offset)
     return done;
 }
 
-void DataFile::setWriteFailure(bool (*hook)())
+void DataFile::setWriteFailure(bool (*hook)(), int error)
 {
     failWrite = hook;
+    failWriteError = error;
 }
 
 bool DataFile::writeAllowed()

@@ -32,8 +32,8 @@ public:
     // process there to see what a kill leaves); null for none.
     static void setBeforeWrite(void (*hook)());
     // A function every write to a set's files asks first (a test seam: true makes the write
-    // fail with EIO, as a failing device would); null for none.
-    static void setWriteFailure(bool (*hook)());
+    // fail with error, EIO as a failing device would, ENOSPC as a full disk); null for none.
+    static void setWriteFailure(bool (*hook)(), int error = EIO);
     // The two seams above, for writes made beside the files (the journal's): false when
     // the write is to fail.
     static bool writeAllowed();

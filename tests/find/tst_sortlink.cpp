@@ -1,4 +1,7 @@
+#include "characters.h"
+#include "datafile.h"
 #include "datamodel.h"
+#include "disktrace.h"
 #include "findfixture.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -8,6 +11,11 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The list order kept in the data file from one opening to the next.
 class tst_SortLink : public QObject
@@ -26,18 +34,25 @@ private slots:
     void damagedChain_data();
     void damagedChain();
     void saveReportsRefusedWrite();
+    void saveIsOneChange_data();
+    void saveIsOneChange();
+    void saveSurvivesPowerCut();
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
+    void quitStoresOrderAsOneChange_data();
+    void quitStoresOrderAsOneChange();
 
 private:
     QString createFile(const QString& name, int records);
+    QString createStoredOrder(const QString& name);
     bool open(DataModel& model, const QString& path, bool writable = true);
     void reverse(DataModel& model);
     static QList<int> order(DataModel& model);
 
     QTemporaryDir* folder = nullptr;
     QStringList told;
+    QStringList titles;
 };
 
 namespace
@@ -45,6 +60,7 @@ namespace
 
 const char* const corruption = "Data corruption found.  Sort information is cleared.";
 const char* const incomplete = "Sort information incomplete. Retry sorting.";
+const char* const writeTitle = "Writing sort information.";
 
 bool patchWord(const QString& path, qint64 offset, int value)
 {
@@ -60,12 +76,133 @@ int wordAt(const QString& path, qint64 offset)
     return TestSupport::word(TestSupport::readAll(path), int(offset));
 }
 
+// The order stored in the set the save starts from, and the one it stores: record 3 moved
+// to the first row. The header, records 2, 3 and 4 change.
+const QList<int> oldOrder { 2, 3, 4, 5, 6, 7, 8, 1 };
+const QList<int> newOrder { 3, 2, 4, 5, 6, 7, 8, 1 };
+
+// Write seams: every write to the set's files and its journal counts; the chosen one kills
+// the process, or fails (that one alone, or it and every write after it).
+enum Seam { Count, KillAt, FailOnce, FailFrom };
+int writeCount = 0;
+int chosenWrite = 0;
+Seam seam = Count;
+
+void countWrite()
+{
+    ++writeCount;
+    if (seam == KillAt && writeCount == chosenWrite)
+        ::raise(SIGKILL);
+}
+
+bool failWrite()
+{
+    return (seam == FailOnce && writeCount == chosenWrite)
+        || (seam == FailFrom && writeCount >= chosenWrite);
+}
+
+using Disk = QMap<QString, QByteArray>;
+
+Disk readFolder(const QString& folder)
+{
+    Disk disk;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        disk[name] = TestSupport::readAll(dir.filePath(name));
+    return disk;
+}
+
+bool writeFolder(const QString& folder, const Disk& disk)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (auto file = disk.cbegin(); file != disk.cend(); ++file) {
+        if (!TestSupport::writeAll(QDir(folder).filePath(file.key()), file.value()))
+            return false;
+    }
+    return true;
+}
+
+// The files of home a power cut before op k leaves: a write or cut only where a sync of its
+// file followed it before k, a name made, removed or moved only where a sync of the folder
+// did.
+Disk cutAt(const QString& home, const Disk& start, const QList<DiskTrace::Op>& ops, int k)
+{
+    QMap<QString, int> lastSync;
+    int lastFolderSync = -1;
+    for (int i = 0; i < k; ++i) {
+        if (ops.at(i).kind == DiskTrace::Sync)
+            lastSync[ops.at(i).path] = i;
+        else if (ops.at(i).kind == DiskTrace::FolderSync
+            && QDir(ops.at(i).path).absolutePath() == home)
+            lastFolderSync = i;
+    }
+    Disk disk = start;
+    for (int i = 0; i < k; ++i) {
+        const DiskTrace::Op& op = ops.at(i);
+        const QFileInfo info(op.path);
+        if (QDir(info.absolutePath()).absolutePath() != home)
+            continue;
+        const QString name = info.fileName();
+        const bool durable = lastSync.value(op.path, -1) > i;
+        const bool nameDurable = lastFolderSync > i;
+        auto file = disk.find(name);
+        switch (op.kind) {
+        case DiskTrace::Create:
+            if (file == disk.end() && nameDurable)
+                disk[name] = QByteArray();
+            break;
+        case DiskTrace::Remove:
+            if (file != disk.end() && nameDurable)
+                disk.erase(file);
+            break;
+        case DiskTrace::Rename:
+        case DiskTrace::Link: {
+            if (file == disk.end() || !nameDurable)
+                break;
+            const QByteArray bytes = file.value();
+            if (op.kind == DiskTrace::Rename)
+                disk.erase(file);
+            const QFileInfo to(op.target);
+            if (QDir(to.absolutePath()).absolutePath() == home)
+                disk[to.fileName()] = bytes;
+            break;
+        }
+        case DiskTrace::Truncate:
+            if (file != disk.end() && durable)
+                file.value().resize(int(op.offset));
+            break;
+        case DiskTrace::Write:
+            if (file != disk.end() && durable) {
+                QByteArray& bytes = file.value();
+                const qint64 end = op.offset + op.bytes.size();
+                if (bytes.size() < end)
+                    bytes.append(QByteArray(int(end - bytes.size()), '\0'));
+                std::memcpy(
+                    bytes.data() + op.offset, op.bytes.constData(), size_t(op.bytes.size()));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return disk;
+}
+
+void setOrder(DataModel& model, const QList<int>& physicals)
+{
+    for (int row = 1; row <= physicals.size(); ++row)
+        model.setRecordLocation(row, short(physicals.at(row - 1)));
+    model.setRecordAlignment();
+}
+
 } // namespace
 
 void tst_SortLink::initTestCase()
 {
     Messages::setHandler([this](const Messages::Request& request) {
         told << request.text;
+        titles << request.title;
         return QMessageBox::Ok;
     });
 }
@@ -77,6 +214,7 @@ void tst_SortLink::init()
     QVERIFY(FindFixture::setUp(*folder));
     SortDialog::resetOptions();
     told.clear();
+    titles.clear();
 }
 
 void tst_SortLink::cleanup()
@@ -97,6 +235,20 @@ QString tst_SortLink::createFile(const QString& name, int records)
         return QString();
     model.closeDatabase();
     return folder->filePath(name);
+}
+
+// Eight records in the stored order 2, 3, ..., 8, 1, restored at every opening.
+QString tst_SortLink::createStoredOrder(const QString& name)
+{
+    const QString path = createFile(name, 8);
+    DataModel model;
+    if (path.isEmpty() || !open(model, path))
+        return QString();
+    model.setFileAutoSort(true);
+    setOrder(model, oldOrder);
+    const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+    model.closeDatabase();
+    return saved ? path : QString();
 }
 
 bool tst_SortLink::open(DataModel& model, const QString& path, bool writable)
@@ -276,9 +428,189 @@ void tst_SortLink::saveReportsRefusedWrite()
     QVERIFY(open(model, path, false));
     reverse(model);
     QVERIFY(!SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
-    QCOMPARE(told, QStringList({ corruption }));
+    // Not damage: the file and why it was not written.
+    QCOMPARE(titles, QStringList({ writeTitle }));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QDir::toNativeSeparators(path))
+            && told.first().contains(QStringLiteral("open only for reading")),
+        qPrintable(told.first()));
     model.closeDatabase();
     QCOMPARE(TestSupport::readAll(path), before);
+}
+
+// A save of the order is one change of the set: killed before any of its writes, or with
+// any one of them failing (and those after it), the set opens with the order stored before
+// or the new one, whole, and the automatic sort on. A failure names the file and the disk's
+// reason and keeps the earlier order.
+void tst_SortLink::saveIsOneChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("kill") << int(KillAt) << 0;
+    QTest::newRow("one write fails, EIO") << int(FailOnce) << EIO;
+    QTest::newRow("writes fail from one on, EIO") << int(FailFrom) << EIO;
+    QTest::newRow("one write fails, ENOSPC") << int(FailOnce) << ENOSPC;
+    QTest::newRow("writes fail from one on, ENOSPC") << int(FailFrom) << ENOSPC;
+}
+
+void tst_SortLink::saveIsOneChange()
+{
+    QFETCH(int, kind);
+    QFETCH(int, error);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString path = folder->filePath(QStringLiteral("order.ref"));
+    const auto copyStart = [&]() {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString to = makeFileName(path, QLatin1String(suffix));
+            QFile::remove(to);
+            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
+                return false;
+        }
+        return true;
+    };
+    const auto startSave = [&](DataModel& model) {
+        if (!open(model, path) || !SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
+            || order(model) != oldOrder)
+            return false;
+        setOrder(model, newOrder);
+        writeCount = 0;
+        DataFile::setBeforeWrite(countWrite);
+        DataFile::setWriteFailure(failWrite, error);
+        return true;
+    };
+    const auto endSeams = []() {
+        DataFile::setBeforeWrite(nullptr);
+        DataFile::setWriteFailure(nullptr);
+    };
+    // How many writes a whole save makes, the journal's included.
+    QVERIFY(copyStart());
+    int writes = 0;
+    {
+        seam = Count;
+        DataModel model;
+        QVERIFY(startSave(model));
+        QVERIFY(SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
+        writes = writeCount;
+        endSeams();
+        model.closeDatabase();
+    }
+    QVERIFY2(writes >= 4, qPrintable(QString::number(writes)));
+    int failures = 0;
+    for (chosenWrite = 1; chosenWrite <= writes; ++chosenWrite) {
+        const QByteArray at = QByteArray("at write ") + QByteArray::number(chosenWrite);
+        QVERIFY2(copyStart(), at);
+        told.clear();
+        titles.clear();
+        seam = Seam(kind);
+        bool saved = false;
+        if (seam == KillAt) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                DataModel model;
+                if (!startSave(model))
+                    _exit(3);
+                _exit(SortInformationDialog::saveSortLink(&model, nullptr, nullptr) ? 0 : 2);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), at);
+            saved = !killed;
+        } else {
+            DataModel model;
+            QVERIFY2(startSave(model), at);
+            saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+            endSeams();
+            if (saved) {
+                QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+            } else {
+                ++failures;
+                QCOMPARE(titles, QStringList({ writeTitle }));
+                const QString text = told.first();
+                QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+                QVERIFY2(
+                    text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(text));
+                QVERIFY2(!text.contains(QStringLiteral("corruption")), qPrintable(text));
+                // The list keeps the order the user made; the file keeps the old one.
+                QCOMPARE(order(model), newOrder);
+                QVERIFY2(model.fileAutoSort(), at);
+            }
+            model.closeDatabase();
+        }
+        told.clear();
+        DataModel reopened;
+        QVERIFY2(open(reopened, path), at);
+        QVERIFY2(reopened.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(reopened);
+        if (saved)
+            QVERIFY2(now == newOrder, at);
+        else if (seam != KillAt)
+            QVERIFY2(now == oldOrder, at);
+        else
+            QVERIFY2(now == oldOrder || now == newOrder, at);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+        reopened.closeDatabase();
+    }
+    seam = Count;
+    // Every write of the change itself fails it: the journal's, the header's, the links'.
+    if (kind != KillAt)
+        QVERIFY2(failures >= 3, qPrintable(QString::number(failures)));
+}
+
+// A power cut at any point of the save leaves what the disk was told to keep: the set opens
+// with the old order or the new one, whole, and with the new one once the save said done.
+void tst_SortLink::saveSurvivesPowerCut()
+{
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString home = QDir(folder->filePath(QStringLiteral("cut"))).absolutePath();
+    QVERIFY(QDir().mkpath(home));
+    const QString path = QDir(home).filePath(QStringLiteral("order.ref"));
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QVERIFY(QFile::copy(
+            makeFileName(start, QLatin1String(suffix)), makeFileName(path, QLatin1String(suffix))));
+    QList<DiskTrace::Op> ops;
+    Disk before;
+    {
+        DataModel model;
+        QVERIFY(open(model, path));
+        QVERIFY(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr));
+        QCOMPARE(order(model), oldOrder);
+        setOrder(model, newOrder);
+        before = readFolder(home);
+        DiskTrace::setListener([&ops](const DiskTrace::Op& op) { ops << op; });
+        const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
+        DiskTrace::setListener(nullptr);
+        QVERIFY(saved);
+        model.closeDatabase();
+    }
+    QVERIFY(told.isEmpty());
+    QVERIFY(ops.size() > 4);
+    int asNew = 0;
+    for (int k = 0; k <= ops.size(); ++k) {
+        const QByteArray at = QByteArray("cut before op ") + QByteArray::number(k) + " of "
+            + QByteArray::number(ops.size());
+        const QString cut = folder->filePath(QStringLiteral("cut%1").arg(k));
+        QVERIFY2(writeFolder(cut, cutAt(home, before, ops, k)), at);
+        DataModel model;
+        QVERIFY2(open(model, QDir(cut).filePath(QStringLiteral("order.ref"))), at);
+        QVERIFY2(model.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(model);
+        QVERIFY2(now == oldOrder || now == newOrder, at);
+        // Once the save returned, the disk has it.
+        if (k == ops.size())
+            QVERIFY2(now == newOrder, at);
+        asNew += now == newOrder;
+        model.closeDatabase();
+    }
+    QVERIFY(asNew >= 1);
 }
 
 void tst_SortLink::dialogStates()
@@ -399,6 +731,108 @@ void tst_SortLink::mainWindowKeepsOrder()
     QVERIFY(reader.close());
     QVERIFY(told.filter(QStringLiteral("Sort information")).isEmpty());
     QCOMPARE(TestSupport::readAll(path), before);
+}
+
+// At quit the window clears the selection option (which drops the stored order) and stores
+// the order again: one change, so that a kill or a failed write at any of its writes leaves
+// the old order or the new one, and the automatic sort on.
+void tst_SortLink::quitStoresOrderAsOneChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("kill") << int(KillAt);
+    QTest::newRow("one write fails") << int(FailOnce);
+}
+
+void tst_SortLink::quitStoresOrderAsOneChange()
+{
+    QFETCH(int, kind);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QVERIFY(!start.isEmpty());
+    const QString path = folder->filePath(QStringLiteral("quit.ref"));
+    const auto copyStart = [&]() {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString to = makeFileName(path, QLatin1String(suffix));
+            QFile::remove(to);
+            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
+                return false;
+        }
+        return true;
+    };
+    // Opens the window on the set with the old order and moves record 3 to the top.
+    const auto openWindow = [&](MainWindow& window) {
+        QString file = path;
+        if (window.openDataFiles(file, true, 0) != 0)
+            return false;
+        DataModel* model = window.recordModel();
+        if (order(*model) != oldOrder)
+            return false;
+        setOrder(*model, newOrder);
+        writeCount = 0;
+        DataFile::setBeforeWrite(countWrite);
+        DataFile::setWriteFailure(failWrite);
+        return true;
+    };
+    const auto endSeams = []() {
+        DataFile::setBeforeWrite(nullptr);
+        DataFile::setWriteFailure(nullptr);
+    };
+    QVERIFY(copyStart());
+    int writes = 0;
+    {
+        seam = Count;
+        MainWindow window(0, false, true);
+        QVERIFY(openWindow(window));
+        QVERIFY(window.close());
+        writes = writeCount;
+        endSeams();
+    }
+    QVERIFY2(told.filter(QStringLiteral("sort information"), Qt::CaseInsensitive).isEmpty(),
+        qPrintable(told.join(u'|')));
+    QVERIFY2(writes >= 4, qPrintable(QString::number(writes)));
+    for (chosenWrite = 1; chosenWrite <= writes; ++chosenWrite) {
+        const QByteArray at = QByteArray("at write ") + QByteArray::number(chosenWrite);
+        QVERIFY2(copyStart(), at);
+        told.clear();
+        seam = Seam(kind);
+        bool toldFailure = false;
+        if (seam == KillAt) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                MainWindow window(0, false, true);
+                if (!openWindow(window))
+                    _exit(3);
+                window.close();
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY2((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
+                at);
+        } else {
+            MainWindow window(0, false, true);
+            QVERIFY2(openWindow(window), at);
+            window.close();
+            endSeams();
+            toldFailure
+                = !told.filter(QStringLiteral("sort information could not be written")).isEmpty();
+        }
+        seam = Count;
+        told.clear();
+        DataModel reopened;
+        QVERIFY2(open(reopened, path), at);
+        QVERIFY2(reopened.fileAutoSort(), at);
+        QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+            qPrintable(at + " " + told.join(u'|').toUtf8()));
+        const QList<int> now = order(reopened);
+        if (toldFailure)
+            QVERIFY2(now == oldOrder, at);
+        else
+            QVERIFY2(now == oldOrder || now == newOrder, at);
+        reopened.closeDatabase();
+    }
 }
 
 VORN_TEST_MAIN(tst_SortLink)
