@@ -1,0 +1,253 @@
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "recordimage.h"
+#include "refheader.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// One flipped bit in any pointer of the overflow chains (a record's overflow head or an
+// overflow record's next link) of a small set where a deleted record's chain lies beside live
+// ones: after the check every record, deleted ones included, holds its own text or is cut
+// and named; none holds another's, and a second check finds the set sound.
+namespace checkflips
+{
+
+enum { Records = 5, Deleted = 4 };
+
+// Every text of record k is made of its own letters, so text of another record shows.
+QChar ownLetter(int k, bool upper)
+{
+    return QChar(char16_t((upper ? u'A' : u'a') + k));
+}
+
+int recordOf(QChar c)
+{
+    const char16_t u = c.toLower().unicode();
+    return u >= u'a' && u <= u'z' ? int(u - u'a') : -1;
+}
+
+// The items of record k: 1 and 5 fit the records file; 2 continues in one overflow record
+// with its note, as the last item, running over the boundary; 3 has a long comment across
+// three overflow records with a note after it; 4 (deleted) has a note across two.
+tagDataItems itemsOf(int k)
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    auto fill = [&](int item, int n, bool upper = false) {
+        items.item[item] = QString(n, ownLetter(k, upper));
+    };
+    fill(1, 7);
+    fill(2, 12, true);
+    switch (k) {
+    case 2:
+        fill(11, 2400, true);
+        break;
+    case 3:
+        fill(1, 900);
+        fill(2, 400, true);
+        fill(6, 3000);
+        fill(11, 600, true);
+        break;
+    case 4:
+        fill(11, 3500, true);
+        break;
+    default:
+        fill(5, 30);
+        break;
+    }
+    return items;
+}
+
+class FlipSet
+{
+public:
+    FlipSet()
+    {
+        ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
+        ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
+        RefHeader h;
+        ref.createFile(h, RefRecordLength);
+        ovf.createFile(h, OvfRecordLength);
+        for (int k = 1; k <= Records; ++k)
+            add(itemsOf(k));
+        // A freed overflow record, on the free chain.
+        QByteArray spare(OvfRecordLength, '\0');
+        putWord(spare.data(), 2, -1);
+        ovf.deleteRec(ovf.addRec(spare.constData(), OvfRecordLength, false));
+        ref.deleteRec(Deleted);
+        for (int k = 1; k <= Records; ++k)
+            read(k, &before[k]);
+    }
+    void add(const tagDataItems& items)
+    {
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        const int length = encodeImage(items, head, 2, items.item[0], &image);
+        QVector<int> chain;
+        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
+        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
+        ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // Record n as the store reads it, deleted or not; false when it cannot be read.
+    bool read(int n, tagDataItems* items)
+    {
+        tagRefData image;
+        image.clear();
+        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
+            return false;
+        QVector<int> chain;
+        int valid = 0;
+        return readOverflowChain(ovf, &image, &chain, &valid) == ImageOk
+            && decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items) == ImageOk;
+    }
+    int word(DataFile& file, int length, int n, int offset)
+    {
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        return getWord(r.constData(), offset);
+    }
+    void flip(DataFile& file, int length, int n, int offset, int bit)
+    {
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
+        file.putRec(r.constData(), length, n);
+    }
+    QVector<bool> check(DataFileCheck* c)
+    {
+        return c->checkDataFiles(QStringLiteral("set"), dir.path());
+    }
+
+    QTemporaryDir dir;
+    DataFile ref;
+    DataFile ovf;
+    // What each record reads as before any damage.
+    tagDataItems before[Records + 1];
+};
+
+bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
+// The other record whose letters one of the items holds, or 0.
+int foreignText(int k, const tagDataItems& items)
+{
+    for (int i = 1; i < StoredItemCount; ++i) {
+        if (i == 8)
+            continue;
+        for (QChar c : items.item[i]) {
+            const int owner = recordOf(c);
+            if (owner != k)
+                return owner < 0 ? -1 : owner;
+        }
+    }
+    return 0;
+}
+
+} // namespace checkflips
+
+class TestCheckFlips : public QObject
+{
+    Q_OBJECT
+private slots:
+    void setIsAsMeant();
+    void noRecordGetsAnothersText_data();
+    void noRecordGetsAnothersText();
+};
+
+// The chains the table flips: record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record
+// 4 in 6 - 5, and 7 free.
+void TestCheckFlips::setIsAsMeant()
+{
+    checkflips::FlipSet s;
+    QCOMPARE(s.ref.recordCount(), int(checkflips::Records));
+    QCOMPARE(s.ovf.recordCount(), 7);
+    const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0 };
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        QCOMPARE(s.word(s.ref, RefRecordLength, k, 2 * UnitFirstOverflow), heads[k]);
+        tagDataItems items;
+        QVERIFY(s.read(k, &items));
+        const tagDataItems meant = checkflips::itemsOf(k);
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(i == 8 || items.item[i] == meant.item[i]);
+        QVERIFY(checkflips::sameItems(items, s.before[k]));
+    }
+    const int next[8] = { 0, -1, -1, 2, 3, -1, 5, -1 };
+    for (int v = 1; v <= 6; ++v)
+        QCOMPARE(s.word(s.ovf, OvfRecordLength, v, 2), next[v]);
+    QCOMPARE(s.ovf.header().freeHead, 7);
+    QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c), QVector<bool>(4, true));
+}
+
+void TestCheckFlips::noRecordGetsAnothersText_data()
+{
+    QTest::addColumn<bool>("head"); // else an overflow record's next link
+    QTest::addColumn<int>("number"); // of the record or overflow record
+    QTest::addColumn<int>("bit");
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        for (int b = 0; b < 16; ++b)
+            QTest::addRow("head of record %d, bit %d", k, b) << true << k << b;
+    }
+    for (int v = 1; v <= 6; ++v) {
+        for (int b = 0; b < 16; ++b)
+            QTest::addRow("next of overflow %d, bit %d", v, b) << false << v << b;
+    }
+}
+
+void TestCheckFlips::noRecordGetsAnothersText()
+{
+    QFETCH(bool, head);
+    QFETCH(int, number);
+    QFETCH(int, bit);
+    checkflips::FlipSet s;
+    if (head)
+        s.flip(s.ref, RefRecordLength, number, 2 * UnitFirstOverflow, bit);
+    else
+        s.flip(s.ovf, OvfRecordLength, number, 2, bit);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
+    const QString notes = c.notes();
+    tagDataItems after[checkflips::Records + 1];
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (readable && checkflips::sameItems(after[k], s.before[k]))
+            continue;
+        // Cut: named, and each item what it was or the beginning of it.
+        QVERIFY2(c.recordsCut().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const tagDataItems& own = s.before[k];
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(own.item[i].startsWith(after[k].item[i]));
+    }
+    QCOMPARE(s.ref.getLink(checkflips::Deleted) != 0, true);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(checkflips::sameItems(again, after[k]));
+    }
+}
+
+VORN_TEST_GUILESS_MAIN(TestCheckFlips)
+#include "tst_checkflips.moc"
