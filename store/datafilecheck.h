@@ -2,6 +2,7 @@
 #define DATAFILECHECK_H
 
 #include <QFile>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -40,10 +41,10 @@ struct tagOvfInfo {
 // write that fails.
 //
 // When chains meet and only one of the records reads whole with the shared overflow
-// records (its items where its offsets put them), they stay with it and the other chain is
-// cut. When that cannot tell them apart, neither loses text: the later record is given its
-// own copy of the shared overflow records, and both are named for the user to look at
-// (nothing is cut when no copy can be written). A record that could be read before the
+// records (its items where its offsets put them, its text just filling them), they stay
+// with it, deleted or not, and the other chain is cut. When that cannot tell them apart,
+// every chain is cut before them and the records are named: no record is given text that
+// may be another's. A record that could be read before the
 // check is never left unreadable: its repaired form is written before its old chain is let
 // go, or it stays as it was. Values the store never writes (non-zero reserved units, a
 // chain's last link other than -1, bytes behind an image's end) are set to what it writes.
@@ -161,8 +162,7 @@ private:
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
-    bool copySharedTail(int r);
-    void copySharedTails();
+    void noteAmbiguousCut(int r);
     QString recordName(int r);
     bool cleanStrayValues(
         int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
@@ -195,12 +195,11 @@ private:
     // before anything was repaired.
     QVector<QVector<int>> keptChain;
     QVector<bool> readBefore;
-    // Per record whose chain runs into overflow records another record keeps, and no rule
-    // tells which owns them: the walk from there on (to be copied) and that other record.
-    QVector<QVector<int>> sharedTail;
+    // Per record whose chain runs into overflow records another record reaches too, and
+    // no rule tells whose they are: that other record, and that the chain is cut there.
     QVector<int> sharedWith;
-    // Overflow records still shared after a copy failed: never freed by this check.
-    QVector<bool> pinned;
+    QVector<bool> ambiguous;
+    QVector<QPair<int, int>> notedPairs;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts
