@@ -724,6 +724,13 @@ int DataFileCheck::relinkFlippedPointers()
     }
     if (!any)
         return 0;
+    // How many overflow records in use link to each one.
+    QVector<int> pointedAt(overflows + 1, 0);
+    for (int v = 1; v <= overflows; ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link == 0 && n >= 1 && n <= overflows && n != v)
+            ++pointedAt[n];
+    }
 
     // Whether a record reads whole through its walk as it is, asked once.
     QVector<int> wholeNow(records + 1, -1);
@@ -769,16 +776,16 @@ int DataFileCheck::relinkFlippedPointers()
             if (!rival)
                 continue;
         }
-        int candidates = 0;
-        int readsNow = -1; // unknown until a candidate is seen
-        Relink relink;
+        QVector<Relink> options;
+        QVector<bool> bridging;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
-        for (int p = first; p <= last && readsNow != 1; ++p) {
+        for (int p = first; p <= last; ++p) {
             const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
             for (int b = 0; b < 16; ++b) {
                 const int c = qint16(quint16(value ^ (1u << b)));
-                if (c < 1 || c > overflows || !unreached[c])
+                // A pointer's own target had no other pointer than the one the bit changed.
+                if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
                     continue;
                 int end = 0;
                 const QVector<int> mendedChain = walk(c, chain.mid(0, p), &end);
@@ -789,21 +796,29 @@ int DataFileCheck::relinkFlippedPointers()
                 }
                 if (!alone || !decodesWhole(r, mendedChain))
                     continue;
-                // A record that reads whole as it is, through overflow records no other
-                // chain reaches, has no broken pointer: unreached records that would make it
-                // read whole too, longer (left behind by an earlier repair that rewrote it,
-                // even leading back into its chain), are no sign of damage, and are freed
-                // as unused.
-                if (readsNow < 0)
-                    readsNow = breakAt < 0 && readsWholeNow(r) ? 1 : 0;
-                if (readsNow == 1)
-                    break;
-                ++candidates;
-                relink = { r, p, c, mendedChain };
+                options << Relink { r, p, c, mendedChain };
+                // The unreached records lead back to the very record the pointer reaches
+                // now: it skipped them.
+                bridging << (p < chain.size() && mendedChain.size() > chain.size()
+                    && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (readsNow == 1 || candidates != 1)
+        if (options.isEmpty())
             continue;
+        // A record that reads whole as it is, through overflow records no other chain
+        // reaches, has no broken pointer unless one skipped unreached records that lead back
+        // into its chain where the pointer reaches it: other unreached records that would
+        // make it read whole too, longer (left behind by an earlier repair that rewrote it),
+        // are no sign of damage, and are freed as unused.
+        if (breakAt < 0 && readsWholeNow(r)) {
+            for (int i = options.size() - 1; i >= 0; --i) {
+                if (!bridging[i])
+                    options.remove(i);
+            }
+        }
+        if (options.size() != 1)
+            continue;
+        const Relink relink = options.first();
         found << relink;
         for (int v : relink.chain) {
             if (unreached[v])

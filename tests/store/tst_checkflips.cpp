@@ -14,7 +14,7 @@
 namespace checkflips
 {
 
-enum { Records = 5, Deleted = 4 };
+enum { Records = 6, Deleted = 4, InUse = 9 };
 
 // Every text of record k is made of its own letters, so text of another record shows.
 QChar ownLetter(int k, bool upper)
@@ -30,7 +30,8 @@ int recordOf(QChar c)
 
 // The items of record k: 1 and 5 fit the records file; 2 continues in one overflow record
 // with its note, as the last item, running over the boundary; 3 has a long comment across
-// three overflow records with a note after it; 4 (deleted) has a note across two.
+// three overflow records with a note after it; 4 (deleted) has a note across two, 6 one
+// across three.
 tagDataItems itemsOf(int k)
 {
     tagDataItems items;
@@ -52,6 +53,9 @@ tagDataItems itemsOf(int k)
         break;
     case 4:
         fill(11, 3500, true);
+        break;
+    case 6:
+        fill(11, 4300, true);
         break;
     default:
         fill(5, 30);
@@ -163,13 +167,13 @@ private slots:
 };
 
 // The chains the table flips: record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record
-// 4 in 6 - 5, and 7 free.
+// 4 in 6 - 5, record 6 in 9 - 8 - 7, and 10 free.
 void TestCheckFlips::setIsAsMeant()
 {
     checkflips::FlipSet s;
     QCOMPARE(s.ref.recordCount(), int(checkflips::Records));
-    QCOMPARE(s.ovf.recordCount(), 7);
-    const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0 };
+    QCOMPARE(s.ovf.recordCount(), 10);
+    const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0, 9 };
     for (int k = 1; k <= checkflips::Records; ++k) {
         QCOMPARE(s.word(s.ref, RefRecordLength, k, 2 * UnitFirstOverflow), heads[k]);
         tagDataItems items;
@@ -179,10 +183,10 @@ void TestCheckFlips::setIsAsMeant()
             QVERIFY(i == 8 || items.item[i] == meant.item[i]);
         QVERIFY(checkflips::sameItems(items, s.before[k]));
     }
-    const int next[8] = { 0, -1, -1, 2, 3, -1, 5, -1 };
-    for (int v = 1; v <= 6; ++v)
+    const int next[checkflips::InUse + 1] = { 0, -1, -1, 2, 3, -1, 5, -1, 7, 8 };
+    for (int v = 1; v <= checkflips::InUse; ++v)
         QCOMPARE(s.word(s.ovf, OvfRecordLength, v, 2), next[v]);
-    QCOMPARE(s.ovf.header().freeHead, 7);
+    QCOMPARE(s.ovf.header().freeHead, 10);
     QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     QCOMPARE(s.check(&c), QVector<bool>(4, true));
@@ -197,7 +201,7 @@ void TestCheckFlips::noRecordGetsAnothersText_data()
         for (int b = 0; b < 16; ++b)
             QTest::addRow("head of record %d, bit %d", k, b) << true << k << b;
     }
-    for (int v = 1; v <= 6; ++v) {
+    for (int v = 1; v <= checkflips::InUse; ++v) {
         for (int b = 0; b < 16; ++b)
             QTest::addRow("next of overflow %d, bit %d", v, b) << false << v << b;
     }

@@ -1597,10 +1597,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
     QTest::newRow("first next link, bit 0")
         << 0 << 0 << int(OntoBit) << int(NeighbourIntact) << false << true;
     // It skips ahead to the last overflow record: the records it skips hold only note text,
-    // and the record reads whole with a shorter note. Nothing tells this from unreached
-    // records an earlier repair left beside a whole record, so they are freed.
+    // and the record reads whole with a shorter note. The skipped records lead back to the
+    // one the pointer reaches now, so it is linked through them again.
     QTest::newRow("middle next link, bit 1, skipping note text")
-        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << false;
+        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << true;
     QTest::newRow("next link, bit 13")
         << 2 << 13 << int(OntoBit) << int(NeighbourIntact) << false << true;
     QTest::newRow("next link, sign bit")
@@ -1679,10 +1679,13 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
         f.setRefHead(1, broken);
     else
         f.setOvfWord(chain.at(pointer), 1, broken);
-    // Only a record that does not read whole as it is is linked again.
+    // Only a record that does not read whole as it is is linked again, or one whose pointer
+    // skipped records that lead back to where it points.
     const bool wholeBefore
         = DataFileCheck::recordState(f.ref, f.ovf, 1) == DataFileCheck::RecordWhole;
-    QVERIFY(!(relinked && wholeBefore));
+    const bool skipped
+        = pointer >= 0 && pointer + 1 < chain.size() && chain.indexOf(broken) > pointer + 1;
+    QVERIFY(!(relinked && wholeBefore) || skipped);
 
     DataFileCheck c(f.ref, f.ovf, nullptr);
     const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), f.dir.path());
