@@ -683,16 +683,22 @@ struct Relink {
 } // namespace
 
 // A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.
-// Only a record that does not read whole as it is has a broken pointer. The pointer where
-// its walk breaks (out of range, onto a free record, into a loop or another record's chain)
-// is tried with each of its bits flipped back; a walk that holds together, but whose items
-// disagree with it (a pointer skipped ahead), has every pointer tried. A value is a
-// candidate when it starts a run of unreached overflow records (or of this record's own
-// further ones) that ends with -1 and through which the record reads whole. A record with
-// exactly one candidate, whose overflow records no other record's candidate takes, is
-// linked again, and kept so only when the store then reads it whole; otherwise its pointer
-// is put back and the chain is cut as any broken one. So a check after a repair, when every
-// record reads whole, links nothing again. Returns how many were.
+// A record has a broken pointer when it does not read whole as it is, or when its walk runs
+// into overflow records another record reaches too and that one reads whole as well (either
+// pointer may be the changed one); a record whose walk reads whole and is its own, deleted
+// or not, keeps it. The pointer where its walk breaks (out of range, onto a free record,
+// into a loop or another record's chain) is tried with each of its bits flipped back; a walk
+// that holds together has every pointer tried. A value is a candidate when it starts a run
+// of unreached overflow records that no overflow record in use links to (a pointer's own
+// target had no other pointer), continued by unreached ones or this record's own further
+// ones, that ends with -1 and through which the record reads whole. A record that reads
+// whole as it is takes only a run that leads back to the very record its pointer reaches
+// (the pointer skipped it). A record with exactly one candidate, whose overflow records no
+// other record's candidate takes and where no other record meeting it has a candidate too,
+// is linked again, and kept so only when the store then reads it whole; otherwise its
+// pointer is put back and the chain is cut as any broken one. So a check after a repair,
+// when every record reads whole through its own chain, links nothing again. Returns how
+// many were.
 int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
@@ -732,6 +738,15 @@ int DataFileCheck::relinkFlippedPointers()
             ++pointedAt[n];
     }
 
+    // The records whose walks reach each overflow record that more than one reaches.
+    QVector<QVector<int>> reachers(overflows + 1);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : walked[r]) {
+            if (claims[n] > 1)
+                reachers[n] << r;
+        }
+    }
+
     // Whether a record reads whole through its walk as it is, asked once.
     QVector<int> wholeNow(records + 1, -1);
     auto readsWholeNow = [&](int r) {
@@ -769,10 +784,8 @@ int DataFileCheck::relinkFlippedPointers()
         // pointer a bit sent there.
         if (breakAt >= 0 && breakAt < chain.size() && readsWholeNow(r)) {
             bool rival = false;
-            for (int s = 1; s <= records && !rival; ++s) {
-                if (s != r && walked[s].contains(chain[breakAt]))
-                    rival = readsWholeNow(s);
-            }
+            for (int s : reachers[chain[breakAt]])
+                rival = rival || (s != r && readsWholeNow(s));
             if (!rival)
                 continue;
         }

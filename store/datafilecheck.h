@@ -60,8 +60,9 @@ struct tagOvfInfo {
 // unreached overflow records through which the record reads whole, and no other record
 // would take them so, the pointer is written again with it and the record keeps its text,
 // when the store then reads it whole. An overflow record another chain uses is never taken,
-// and a record that reads whole as it is is never linked again: such unreached records
-// beside it (an earlier repair leaves them) are freed as unused.
+// and a record that reads whole through a chain of its own, deleted or not, is never linked
+// again, unless its pointer skipped unreached records that lead back to where it points:
+// other unreached records beside it (an earlier repair leaves them) are freed as unused.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller

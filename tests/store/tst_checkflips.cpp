@@ -32,7 +32,7 @@ int recordOf(QChar c)
 // with its note, as the last item, running over the boundary; 3 has a long comment across
 // three overflow records with a note after it; 4 (deleted) has a note across two, 6 one
 // across three.
-tagDataItems itemsOf(int k)
+tagDataItems itemsOf(int k, bool commentInDeleted = false)
 {
     tagDataItems items;
     items.item[0] = QStringLiteral("24/05/10");
@@ -52,7 +52,12 @@ tagDataItems itemsOf(int k)
         fill(11, 600, true);
         break;
     case 4:
-        fill(11, 3500, true);
+        if (commentInDeleted) {
+            fill(6, 3000);
+            fill(11, 400, true);
+        } else {
+            fill(11, 3500, true);
+        }
         break;
     case 6:
         fill(11, 4300, true);
@@ -67,7 +72,9 @@ tagDataItems itemsOf(int k)
 class FlipSet
 {
 public:
-    FlipSet()
+    // commentInDeleted: record 4's comment runs into its last overflow record, its note
+    // after it, so that it reads whole along no other record's overflow records.
+    explicit FlipSet(bool commentInDeleted = false)
     {
         ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
         ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
@@ -75,7 +82,7 @@ public:
         ref.createFile(h, RefRecordLength);
         ovf.createFile(h, OvfRecordLength);
         for (int k = 1; k <= Records; ++k)
-            add(itemsOf(k));
+            add(itemsOf(k, commentInDeleted));
         // A freed overflow record, on the free chain.
         QByteArray spare(OvfRecordLength, '\0');
         putWord(spare.data(), 2, -1);
@@ -162,6 +169,7 @@ class TestCheckFlips : public QObject
     Q_OBJECT
 private slots:
     void setIsAsMeant();
+    void ownRunIsFoundWhereTextTells();
     void noRecordGetsAnothersText_data();
     void noRecordGetsAnothersText();
 };
@@ -190,6 +198,36 @@ void TestCheckFlips::setIsAsMeant()
     QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     QCOMPARE(s.check(&c), QVector<bool>(4, true));
+}
+
+// Record 2's overflow head with bit 2 flipped points at the last overflow record of deleted
+// record 4's chain, through which record 2 reads whole too. Record 4 reads whole only
+// through its own chain, so that chain is its own and stays so: record 2 is linked again to
+// its own unreached overflow record 1, and no record loses or gains text.
+void TestCheckFlips::ownRunIsFoundWhereTextTells()
+{
+    checkflips::FlipSet s(true);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 1);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 4, 2 * UnitFirstOverflow), 6);
+    QCOMPARE(s.word(s.ovf, OvfRecordLength, 6, 2), 5);
+    s.flip(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow, 2);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 5);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c), (QVector<bool> { true, true, false, true }));
+    QVERIFY(c.allRepaired());
+    QCOMPARE(c.recordsRelinked(), QVector<int>({ 2 }));
+    QVERIFY(c.recordsCut().isEmpty());
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 1);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 4, 2 * UnitFirstOverflow), 6);
+    QCOMPARE(s.word(s.ovf, OvfRecordLength, 6, 2), 5);
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(checkflips::sameItems(after, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&second), QVector<bool>(4, true));
 }
 
 void TestCheckFlips::noRecordGetsAnothersText_data()
