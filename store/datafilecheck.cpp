@@ -108,6 +108,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     cutRecords.clear();
     keptOverflow.clear();
     relinkedRecords.clear();
+    skippedRecords.clear();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
@@ -692,8 +693,10 @@ struct Relink {
 // of unreached overflow records that no overflow record in use links to (a pointer's own
 // target had no other pointer), continued by unreached ones or this record's own further
 // ones, that ends with -1 and through which the record reads whole. A record that reads
-// whole as it is takes only a run that leads back to the very record its pointer reaches
-// (the pointer skipped it). A record with exactly one candidate, whose overflow records no
+// whole as it is through its own chain is only named when a run leads back to the very
+// record one of its pointers reaches (the pointer may have skipped it), never linked again:
+// so is what an earlier repair leaves. A record with exactly one candidate, whose overflow
+// records no
 // other record's candidate takes and where no other record meeting it has a candidate too,
 // is linked again, and kept so only when the store then reads it whole; otherwise its
 // pointer is put back and the chain is cut as any broken one. So a check after a repair,
@@ -819,15 +822,21 @@ int DataFileCheck::relinkFlippedPointers()
         if (options.isEmpty())
             continue;
         // A record that reads whole as it is, through overflow records no other chain
-        // reaches, has no broken pointer unless one skipped unreached records that lead back
-        // into its chain where the pointer reaches it: other unreached records that would
-        // make it read whole too, longer (left behind by an earlier repair that rewrote it),
-        // are no sign of damage, and are freed as unused.
+        // reaches, has no broken pointer that can be told: unreached records that would make
+        // it read whole too, longer, may be left behind by an earlier repair that rewrote it,
+        // even leading back into its chain, and are freed as unused. Where they lead back to
+        // the very record its pointer reaches, a pointer may have skipped them: the record is
+        // named, as it may have lost that text.
         if (breakAt < 0 && readsWholeNow(r)) {
-            for (int i = options.size() - 1; i >= 0; --i) {
-                if (!bridging[i])
-                    options.remove(i);
+            if (bridging.contains(true) && !skippedRecords.contains(r)) {
+                skippedRecords << r;
+                QString line = tr("Record [%1] reads whole, but overflow records no record uses "
+                                  "lead from a link of its chain back into it: a changed bit "
+                                  "may have left part of its text out.")
+                                   .arg(r);
+                writeLog(line);
             }
+            continue;
         }
         if (options.size() != 1)
             continue;
@@ -1712,6 +1721,12 @@ void DataFileCheck::nameRecords()
         notes << tr("The link to the rest of the text of these records was damaged (one bit "
                     "changed); it is mended and they keep all their text: %1.")
                      .arg(recordList(relinkedRecords));
+    if (!skippedRecords.isEmpty())
+        notes << tr("These records read whole, but overflow records that no record uses lead "
+                    "from a link of their chain back into it: a changed bit may have left part "
+                    "of their text out, which cannot be told from what an earlier repair leaves "
+                    "behind. Those overflow records are freed as unused. Look at them: %1.")
+                     .arg(recordList(skippedRecords));
     if (!cutRecords.isEmpty())
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")

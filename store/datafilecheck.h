@@ -61,8 +61,9 @@ struct tagOvfInfo {
 // would take them so, the pointer is written again with it and the record keeps its text,
 // when the store then reads it whole. An overflow record another chain uses is never taken,
 // and a record that reads whole through a chain of its own, deleted or not, is never linked
-// again, unless its pointer skipped unreached records that lead back to where it points:
-// other unreached records beside it (an earlier repair leaves them) are freed as unused.
+// again: unreached records beside it (an earlier repair leaves them) are freed as unused. When
+// they lead back into its chain where one of its pointers reaches it, that pointer may have
+// skipped them, and the record is named.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -143,6 +144,9 @@ public:
     QVector<int> overflowKept() const { return keptOverflow; }
     // Records whose chain was linked again past a pointer with a flipped bit.
     QVector<int> recordsRelinked() const { return relinkedRecords; }
+    // Records that read whole, but unused overflow records lead from a link of their chain
+    // back into it: a pointer may have skipped them, and the record lost their text.
+    QVector<int> recordsSkipping() const { return skippedRecords; }
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -216,6 +220,7 @@ private:
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
     QVector<int> relinkedRecords;
+    QVector<int> skippedRecords;
     bool fullIndex = false;
     bool foreignIndex = false;
     bool remakeIndex = false;

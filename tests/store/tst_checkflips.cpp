@@ -174,30 +174,32 @@ private slots:
     void noRecordGetsAnothersText();
 };
 
-// The chains the table flips: record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record
-// 4 in 6 - 5, record 6 in 9 - 8 - 7, and 10 free.
+// The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
+// 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in 9 - 8 - 7, and 10 free.
 void TestCheckFlips::setIsAsMeant()
 {
-    checkflips::FlipSet s;
-    QCOMPARE(s.ref.recordCount(), int(checkflips::Records));
-    QCOMPARE(s.ovf.recordCount(), 10);
-    const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0, 9 };
-    for (int k = 1; k <= checkflips::Records; ++k) {
-        QCOMPARE(s.word(s.ref, RefRecordLength, k, 2 * UnitFirstOverflow), heads[k]);
-        tagDataItems items;
-        QVERIFY(s.read(k, &items));
-        const tagDataItems meant = checkflips::itemsOf(k);
-        for (int i = 0; i < StoredItemCount; ++i)
-            QVERIFY(i == 8 || items.item[i] == meant.item[i]);
-        QVERIFY(checkflips::sameItems(items, s.before[k]));
+    for (bool comment : { false, true }) {
+        checkflips::FlipSet s(comment);
+        QCOMPARE(s.ref.recordCount(), int(checkflips::Records));
+        QCOMPARE(s.ovf.recordCount(), 10);
+        const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0, 9 };
+        for (int k = 1; k <= checkflips::Records; ++k) {
+            QCOMPARE(s.word(s.ref, RefRecordLength, k, 2 * UnitFirstOverflow), heads[k]);
+            tagDataItems items;
+            QVERIFY(s.read(k, &items));
+            const tagDataItems meant = checkflips::itemsOf(k, comment);
+            for (int i = 0; i < StoredItemCount; ++i)
+                QVERIFY(i == 8 || items.item[i] == meant.item[i]);
+            QVERIFY(checkflips::sameItems(items, s.before[k]));
+        }
+        const int next[checkflips::InUse + 1] = { 0, -1, -1, 2, 3, -1, 5, -1, 7, 8 };
+        for (int v = 1; v <= checkflips::InUse; ++v)
+            QCOMPARE(s.word(s.ovf, OvfRecordLength, v, 2), next[v]);
+        QCOMPARE(s.ovf.header().freeHead, 10);
+        QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        QCOMPARE(s.check(&c), QVector<bool>(4, true));
     }
-    const int next[checkflips::InUse + 1] = { 0, -1, -1, 2, 3, -1, 5, -1, 7, 8 };
-    for (int v = 1; v <= checkflips::InUse; ++v)
-        QCOMPARE(s.word(s.ovf, OvfRecordLength, v, 2), next[v]);
-    QCOMPARE(s.ovf.header().freeHead, 10);
-    QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
-    DataFileCheck c(s.ref, s.ovf, nullptr);
-    QCOMPARE(s.check(&c), QVector<bool>(4, true));
 }
 
 // Record 2's overflow head with bit 2 flipped points at the last overflow record of deleted
@@ -232,25 +234,32 @@ void TestCheckFlips::ownRunIsFoundWhereTextTells()
 
 void TestCheckFlips::noRecordGetsAnothersText_data()
 {
+    QTest::addColumn<bool>("commentInDeleted"); // the shape of record 4
     QTest::addColumn<bool>("head"); // else an overflow record's next link
     QTest::addColumn<int>("number"); // of the record or overflow record
     QTest::addColumn<int>("bit");
-    for (int k = 1; k <= checkflips::Records; ++k) {
-        for (int b = 0; b < 16; ++b)
-            QTest::addRow("head of record %d, bit %d", k, b) << true << k << b;
-    }
-    for (int v = 1; v <= checkflips::InUse; ++v) {
-        for (int b = 0; b < 16; ++b)
-            QTest::addRow("next of overflow %d, bit %d", v, b) << false << v << b;
+    for (bool comment : { false, true }) {
+        const char* shape = comment ? "comment" : "note";
+        for (int k = 1; k <= checkflips::Records; ++k) {
+            for (int b = 0; b < 16; ++b)
+                QTest::addRow("%s: head of record %d, bit %d", shape, k, b)
+                    << comment << true << k << b;
+        }
+        for (int v = 1; v <= checkflips::InUse; ++v) {
+            for (int b = 0; b < 16; ++b)
+                QTest::addRow("%s: next of overflow %d, bit %d", shape, v, b)
+                    << comment << false << v << b;
+        }
     }
 }
 
 void TestCheckFlips::noRecordGetsAnothersText()
 {
+    QFETCH(bool, commentInDeleted);
     QFETCH(bool, head);
     QFETCH(int, number);
     QFETCH(int, bit);
-    checkflips::FlipSet s;
+    checkflips::FlipSet s(commentInDeleted);
     if (head)
         s.flip(s.ref, RefRecordLength, number, 2 * UnitFirstOverflow, bit);
     else
@@ -272,7 +281,7 @@ void TestCheckFlips::noRecordGetsAnothersText()
         if (readable && checkflips::sameItems(after[k], s.before[k]))
             continue;
         // Cut: named, and each item what it was or the beginning of it.
-        QVERIFY2(c.recordsCut().contains(k),
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
             qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
         QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
         const tagDataItems& own = s.before[k];

@@ -1561,6 +1561,7 @@ static void runOnBeside(CheckFixture& f, int pointer)
         c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
     QVERIFY(c.allRepaired());
     QVERIFY(c.recordsRelinked().isEmpty());
+    QVERIFY(c.recordsSkipping().isEmpty());
     QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
     QVERIFY2(
         f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
@@ -1597,10 +1598,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain_data()
     QTest::newRow("first next link, bit 0")
         << 0 << 0 << int(OntoBit) << int(NeighbourIntact) << false << true;
     // It skips ahead to the last overflow record: the records it skips hold only note text,
-    // and the record reads whole with a shorter note. The skipped records lead back to the
-    // one the pointer reaches now, so it is linked through them again.
+    // and the record reads whole with a shorter note. Nothing tells this from unreached
+    // records an earlier repair left beside a whole record, so they are freed.
     QTest::newRow("middle next link, bit 1, skipping note text")
-        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << true;
+        << 3 << 1 << int(OntoBit) << int(NeighbourIntact) << false << false;
     QTest::newRow("next link, bit 13")
         << 2 << 13 << int(OntoBit) << int(NeighbourIntact) << false << true;
     QTest::newRow("next link, sign bit")
@@ -1679,13 +1680,10 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
         f.setRefHead(1, broken);
     else
         f.setOvfWord(chain.at(pointer), 1, broken);
-    // Only a record that does not read whole as it is is linked again, or one whose pointer
-    // skipped records that lead back to where it points.
+    // Only a record that does not read whole as it is is linked again.
     const bool wholeBefore
         = DataFileCheck::recordState(f.ref, f.ovf, 1) == DataFileCheck::RecordWhole;
-    const bool skipped
-        = pointer >= 0 && pointer + 1 < chain.size() && chain.indexOf(broken) > pointer + 1;
-    QVERIFY(!(relinked && wholeBefore) || skipped);
+    QVERIFY(!(relinked && wholeBefore));
 
     DataFileCheck c(f.ref, f.ovf, nullptr);
     const QVector<bool> results = c.checkDataFiles(QStringLiteral("set"), f.dir.path());
@@ -1702,6 +1700,8 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
             QVERIFY2(f.log().contains(QStringLiteral("Garbage")), qPrintable(f.log()));
         QCOMPARE(f.readRecord(1, &after), int(ImageOk));
         QVERIFY(!sameItems(after, before));
+        // A whole record whose pointer may have skipped unused records is named.
+        QCOMPARE(c.recordsSkipping().contains(1), wholeBefore);
         if (neighbour == NeighbourOwned) {
             QCOMPARE(f.readRecord(3, &after), int(ImageOk));
             QVERIFY(sameItems(after, before));
