@@ -1,12 +1,12 @@
 #include "changefixture.h"
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafilecheck.h"
 #include "indexfile.h"
 #include "limitedwrites.h"
 #include "names.h"
 #include "savefilecommit.h"
-#include "setidentity.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -105,8 +105,7 @@ QByteArray setBytes(const QString& path)
 {
     QByteArray bytes = TestSupport::readAll(path);
     if (path.endsWith(QLatin1String(".ref")) && bytes.size() >= SetIdentity::BlocksEnd)
-        bytes.replace(int(SetIdentity::IdentityAt),
-            int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt),
+        bytes.replace(int(SetIdentity::IdentityAt), int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt),
             QByteArray(int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt), '\0'));
     return bytes;
 }
@@ -606,8 +605,8 @@ bool failingSync(int fd)
     char target[4096];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-    const QString name
-        = n > 0 ? QFileInfo(QString::fromLocal8Bit(target, int(n))).fileName() : QString();
+    const QString name = n > 0 ? QFileInfo(QString::fromLocal8Bit(target, int(n))).fileName()
+                               : QString();
     const bool records = name.endsWith(QLatin1String(".ref"));
     const bool journal = name.startsWith(QLatin1Char('.')) && ++journalSyncs == 2;
     const bool fail = (syncFailure == RecordsAlways && records)
@@ -750,11 +749,9 @@ void TestBatch::failedLaterSyncTakesBackBothBatches()
         QCOMPARE(found.mid(0, 6), before);
     else
         QCOMPARE(found, before);
-    QCOMPARE(found.size(),
-        failure == NoFailure         ? 12
-            : failure == JournalOnce ? 9
-            : settled == -1          ? 8
-                                     : 6);
+    QCOMPARE(found.size(), failure == NoFailure ? 12 : failure == JournalOnce ? 9
+            : settled == -1                     ? 8
+                                                : 6);
     QCOMPARE(db->recordsLackingKeys(), 0);
     QCOMPARE(db->findKey(QStringLiteral("Author3 B")), 4);
     if (settled == -1)

@@ -6,8 +6,8 @@
 #include "filelocks.h"
 #include "limitedwrites.h"
 #include "savefilecommit.h"
-#include "setjournal.h"
 #include "settings.h"
+#include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -331,8 +331,7 @@ void TestBreakProbes::readOnlyOpeningOfPendingJournal()
         Refused::buildSet(path, 13, &before);
         if (!killedBatch(path, k) || !SetJournal::pending(SetJournal::journalPaths(path)))
             continue;
-        auto db = StoreFixture::openSet(
-            path, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
+        auto db = StoreFixture::openSet(path, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
         QVERIFY(db);
         const QList<QStringList> seen = Probe::readOpen(db.get());
         const int notes = db->openNotes();
@@ -396,9 +395,7 @@ bool makeBackupOver(const QString& dir, BackupOver* b)
         return false;
     {
         auto db = Refused::openSet(b->path, false);
-        if (!db
-            || Refused::change(
-                   db.get(), Refused::ChangedRecord, Refused::itemsWithPieces(13, 0, u'n'))
+        if (!db || Refused::change(db.get(), Refused::ChangedRecord, Refused::itemsWithPieces(13, 0, u'n'))
                 != DataBase::PutExisting)
             return false;
         db->closeDataBase();
@@ -519,8 +516,8 @@ void TestBreakProbes::killedBackup()
         QCOMPARE(backup(b.path, b.folder, ReplaceQuestion(), &why), QString());
         QCOMPARE(Refused::snapshot(copy), b.later);
     } else {
-        auto db = StoreFixture::openSet(
-            copy, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly);
+        auto db = StoreFixture::openSet(copy, false, Refused::indexEverything, QStringLiteral("test"),
+            QIODevice::ReadOnly);
         QVERIFY(db);
         const QList<QStringList> seen = Probe::readOpen(db.get());
         db.reset();
@@ -572,13 +569,11 @@ void TestBreakProbes::locklessSetWithoutMarkKilledInBatch()
         int status = 0;
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         Settings::setInitialDir(settings, dir.path());
-        QVERIFY2(
-            WIFSIGNALED(status) || WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
         {
             auto db = Refused::openSet(path, false);
             QVERIFY(db);
-            QVERIFY2(db->recordsLackingKeys() == 0,
-                qPrintable(QStringLiteral("killed at write %1").arg(kill)));
+            QVERIFY2(db->recordsLackingKeys() == 0, qPrintable(QStringLiteral("killed at write %1").arg(kill)));
         }
         QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
         if (!WIFSIGNALED(status))

@@ -821,20 +821,18 @@ void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere()
     {
         auto db = openSet(path, true);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(
-                storeNew(db.get(), record(QStringLiteral("Smith J"), QStringLiteral("T%1").arg(i))),
+            QCOMPARE(storeNew(db.get(), record(QStringLiteral("Smith J"), QStringLiteral("T%1").arg(i))),
                 int(DataBase::PutNew));
     }
-    const QStringList names
-        = { QStringLiteral("/set.ref"), QStringLiteral("/set.ovf"), QStringLiteral("/set.idx") };
+    const QStringList names = { QStringLiteral("/set.ref"), QStringLiteral("/set.ovf"),
+        QStringLiteral("/set.idx") };
     QByteArrayList before;
     for (const QString& name : names)
         before << TestSupport::readAll(dir.path() + name);
 
     const int child = runWithFileLimit(before.at(0).size(), [&]() {
         auto db = openSet(path, false);
-        const tagDataItems items
-            = record(QStringLiteral("Jones K"), QStringLiteral("New"), comment);
+        const tagDataItems items = record(QStringLiteral("Jones K"), QStringLiteral("New"), comment);
         const int first = storeNew(db.get(), items);
         const int second = storeNew(db.get(), items);
         return first == DataBase::PutWriteFailed && second == DataBase::PutWriteFailed
@@ -850,8 +848,7 @@ void TestDataBase::refusedNewRecordsLeaveFilesAsTheyWere()
     // With room again the next record is the fourth, and every record reads.
     {
         auto db = openSet(path, false);
-        QCOMPARE(
-            storeNew(db.get(), record(QStringLiteral("Lee A"), QStringLiteral("Fourth"), comment)),
+        QCOMPARE(storeNew(db.get(), record(QStringLiteral("Lee A"), QStringLiteral("Fourth"), comment)),
             int(DataBase::PutNew));
     }
     auto db = openSet(path, false);
@@ -992,8 +989,8 @@ namespace
 {
 tagDataItems keyed(int i)
 {
-    tagDataItems items = record(
-        QStringLiteral("Author%1 A, Second%1 B").arg(i), QStringLiteral("Title %1").arg(i));
+    tagDataItems items = record(QStringLiteral("Author%1 A, Second%1 B").arg(i),
+        QStringLiteral("Title %1").arg(i));
     items.item[5] = QStringLiteral("kw%1a, kw%1b, kw%1c, kw%1d, kw%1e, kw%1f").arg(i);
     return items;
 }

@@ -212,8 +212,7 @@ void TestDictionary::failedWriteKeepsOldDictionary()
     const QByteArray dixBefore = TestSupport::readAll(dixName);
     QList<DictionaryEntry> many;
     for (int i = 0; i < 300; ++i)
-        many.append(
-            { QStringLiteral("Annals of Topic %1").arg(i), QStringLiteral("Ann Top %1").arg(i) });
+        many.append({ QStringLiteral("Annals of Topic %1").arg(i), QStringLiteral("Ann Top %1").arg(i) });
 
     const int child = runWithFileLimit(4096, [&]() {
         QString error;
@@ -229,8 +228,7 @@ void TestDictionary::failedWriteKeepsOldDictionary()
     QCOMPARE(writeDictionary(resources(), many, &error), 0);
     Dictionary fresh;
     QVERIFY(fresh.prepareIndex());
-    QCOMPARE(
-        fresh.findDic(QStringLiteral("Annals of Topic 299"), false), QStringLiteral("Ann Top 299"));
+    QCOMPARE(fresh.findDic(QStringLiteral("Annals of Topic 299"), false), QStringLiteral("Ann Top 299"));
     QCOMPARE(fresh.findDic(QStringLiteral("Nature"), false), QString());
     QCOMPARE(QDir(resources()).entryList(QDir::Files), QStringList({ "vorn.dic", "vorn.dix" }));
 }

@@ -1,9 +1,9 @@
 #include "recordorder.h"
 #include "selectionmemory.h"
-#include "testsupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace
 {

@@ -135,8 +135,8 @@ void TestIndexEntries::keyForms_data()
         << QStringList { QString(25, 'k') };
     // Periods and commas go before the name is trimmed and cut.
     QTest::newRow("cut after removal")
-        << QStringLiteral(" ., A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P ,.; x") << ""
-        << QStringList { "ABCDEFGHIJKLMNOP", "x" } << QStringList {};
+        << QStringLiteral(" ., A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P ,.; x")
+        << "" << QStringList { "ABCDEFGHIJKLMNOP", "x" } << QStringList {};
     QTest::newRow("long name with points cut")
         << QStringLiteral("Abcdefghij.klmnopqrst.uvwxyzABCD.EF") << ""
         << QStringList { "Abcdefghijklmnopqrstuvwxy" } << QStringList {};
@@ -148,9 +148,7 @@ void TestIndexEntries::keyForms_data()
         << QStringList { QString(24, 'a') } << QStringList { QString(24, 'k') };
     QTest::newRow("ideographic comma list")
         << QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0\xE3\x80\x81\xE7\x94\xB0\xE4\xB8\xAD, X")
-        << ""
-        << QStringList { QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"),
-               QString::fromUtf8("\xE7\x94\xB0\xE4\xB8\xAD X") }
+        << "" << QStringList { QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"), QString::fromUtf8("\xE7\x94\xB0\xE4\xB8\xAD X") }
         << QStringList {};
 }
 
@@ -174,11 +172,9 @@ void TestIndexEntries::authorKeysReplaced()
     auto db = createSet(dir.filePath(QStringLiteral("a.ref")), authorsOnly);
     QVERIFY(db);
     QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QString()), 1);
-    QCOMPARE(entriesInIndexentries(db.get()),
-        QList<Entry>({ Entry("Brown K", 1), Entry("Smith J", 1) }));
+    QCOMPARE(entriesInIndexentries(db.get()), QList<Entry>({ Entry("Brown K", 1), Entry("Smith J", 1) }));
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
-    QCOMPARE(entriesInIndexentries(db.get()),
-        QList<Entry>({ Entry("Green P", 1), Entry("Smith J", 1) }));
+    QCOMPARE(entriesInIndexentries(db.get()), QList<Entry>({ Entry("Green P", 1), Entry("Smith J", 1) }));
 
     QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith, J."), QString()), 1);
     QCOMPARE(storeNewInIndexentries(db.get(), QString(30, QLatin1Char('n')), QString()), 1);
@@ -202,20 +198,16 @@ void TestIndexEntries::sharedTextIndexedOnce()
     auto db = createSet(
         dir.filePath(QStringLiteral("s.ref")), { true, true, false, false, false, false });
     // An author that is also a keyword, and a keyword given twice in different case.
-    QCOMPARE(storeNewInIndexentries(
-                 db.get(), QStringLiteral("Smith J"), QStringLiteral("smith j, Cells, cells")),
-        1);
-    QCOMPARE(sorted(entriesInIndexentries(db.get())),
-        sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+    QCOMPARE(
+        storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QStringLiteral("smith j, Cells, cells")), 1);
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
     // Dropping the keyword keeps the author's entry.
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("cells")), 0);
-    QCOMPARE(sorted(entriesInIndexentries(db.get())),
-        sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("cells", 1), Entry("Smith J", 1) }));
     // Dropping the author while the keyword stays keeps it too.
     QCOMPARE(edit(db.get(), 1, 5, QStringLiteral("SMITH J")), 0);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Doe K")), 0);
-    QCOMPARE(sorted(entriesInIndexentries(db.get())),
-        sorted({ Entry("Doe K", 1), Entry("SMITH J", 1) }));
+    QCOMPARE(sorted(entriesInIndexentries(db.get())), sorted({ Entry("Doe K", 1), Entry("SMITH J", 1) }));
     // Deleting the record removes its entriesInIndexentries once each.
     QCOMPARE(removeRecord(db.get(), 1), 0);
     QVERIFY(entriesInIndexentries(db.get()).isEmpty());
@@ -225,9 +217,7 @@ void TestIndexEntries::missingEntryDoesNotBlockEdits()
 {
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("m.ref")), allKeys);
-    QCOMPARE(storeNewInIndexentries(
-                 db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells")),
-        1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells")), 1);
     // An index that lost entriesInIndexentries of the record.
     QCOMPARE(db->deleteKeywords({ QStringLiteral("Brown K"), QStringLiteral("cells") }, 1), 0);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J")), 0);
@@ -247,8 +237,7 @@ void TestIndexEntries::unchangedKeyWritesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("u.ref"));
     auto db = createSet(path, allKeys);
-    QCOMPARE(
-        storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QStringLiteral("cells")), 1);
     const QString idx = dir.filePath(QStringLiteral("u.idx"));
     const QByteArray before = TestSupport::readAll(idx);
     QCOMPARE(edit(db.get(), 1, 9, QStringLiteral("remark")), 0);
@@ -328,9 +317,7 @@ void TestIndexEntries::duplicateSearch()
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("d.ref")), allKeys);
     QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QString()), 1);
-    QCOMPARE(storeNewInIndexentries(
-                 db.get(), QStringLiteral("Smith J"), QString(), QStringLiteral("Other")),
-        1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith J"), QString(), QStringLiteral("Other")), 1);
     QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Smith, J."), QString()), 1);
     tagDataItems probe;
     probe.item[1] = QStringLiteral("Smith J");
@@ -376,9 +363,7 @@ void TestIndexEntries::entriesOnDiskWhenStoreReturns()
         const QString authors = QStringLiteral("Author%1 A, Author%2 B, Shared C")
                                     .arg(i % 37, 3, 10, QChar('0'))
                                     .arg(i, 4, 10, QChar('0'));
-        QCOMPARE(
-            storeNewInIndexentries(db.get(), authors, QStringLiteral("k%1, common").arg(i % 11)),
-            1);
+        QCOMPARE(storeNewInIndexentries(db.get(), authors, QStringLiteral("k%1, common").arg(i % 11)), 1);
         if (i % 50 == 49)
             QVERIFY2(sameOnDisk(), qPrintable(QString::number(i)));
     }
@@ -398,17 +383,12 @@ void TestIndexEntries::storeRestoreDeleteMatchRenewal()
 {
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("r.ref")), allKeys);
-    QCOMPARE(storeNewInIndexentries(
-                 db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells, growth")),
-        1);
-    QCOMPARE(storeNewInIndexentries(
-                 db.get(), QStringLiteral("Brown K; \"WHO Group\""), QStringLiteral("brown k")),
-        1);
     QCOMPARE(
-        storeNewInIndexentries(db.get(), QStringLiteral("Doe K"), QStringLiteral("Growth, size")),
-        1);
+        storeNewInIndexentries(db.get(), QStringLiteral("Smith J, Brown K"), QStringLiteral("cells, growth")), 1);
     QCOMPARE(
-        storeNewInIndexentries(db.get(), QString(40, 'L'), QString(), QStringLiteral("Long")), 1);
+        storeNewInIndexentries(db.get(), QStringLiteral("Brown K; \"WHO Group\""), QStringLiteral("brown k")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QStringLiteral("Doe K"), QStringLiteral("Growth, size")), 1);
+    QCOMPARE(storeNewInIndexentries(db.get(), QString(40, 'L'), QString(), QStringLiteral("Long")), 1);
     QCOMPARE(edit(db.get(), 1, 1, QStringLiteral("Smith J, Green P")), 0);
     QCOMPARE(edit(db.get(), 2, 5, QStringLiteral("size, cells")), 0);
     QCOMPARE(edit(db.get(), 3, 4, QStringLiteral("2005")), 0);

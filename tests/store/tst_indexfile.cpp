@@ -45,10 +45,7 @@ std::vector<ushort> folded(const QString& text)
 struct EntryIndexfile {
     std::vector<ushort> key;
     int record;
-    bool operator<(const EntryIndexfile& o) const
-    {
-        return key != o.key ? key < o.key : record < o.record;
-    }
+    bool operator<(const EntryIndexfile& o) const { return key != o.key ? key < o.key : record < o.record; }
     bool operator==(const EntryIndexfile& o) const { return key == o.key && record == o.record; }
 };
 

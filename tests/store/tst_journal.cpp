@@ -84,8 +84,8 @@ QByteArrayList withRebuiltIndex(const QString& path, const QString& work)
 bool isOneOf(const QByteArrayList& files, const QList<QByteArrayList>& states)
 {
     for (const QByteArrayList& state : states) {
-        if (state.size() == files.size() && files.at(0) == state.at(0) && files.at(1) == state.at(1)
-            && files.at(2) == state.at(2))
+        if (state.size() == files.size() && files.at(0) == state.at(0)
+            && files.at(1) == state.at(1) && files.at(2) == state.at(2))
             return true;
     }
     return false;

@@ -193,17 +193,16 @@ void TestJournalOwners::copiedSetPlaysItsJournal()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(
-        Owners::runChild(path, 8,
-            [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
+    QCOMPARE(Owners::runChild(path, 8,
+                 [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
         1);
     QVERIFY(SetJournal::pending({ Owners::journalOf(path) }));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("copy")));
     const QString copy = dir.filePath(QStringLiteral("copy/set.ref"));
     const QStringList copied = Owners::setFiles(path) << Owners::journalOf(path);
     for (const QString& file : copied) {
-        QVERIFY(
-            QFile::copy(file, dir.filePath(QStringLiteral("copy/")) + QFileInfo(file).fileName()));
+        QVERIFY(QFile::copy(
+            file, dir.filePath(QStringLiteral("copy/")) + QFileInfo(file).fileName()));
     }
     QVERIFY(SetJournal::pending({ Owners::journalOf(copy) }));
     for (const QString& set : { copy, path }) {
@@ -229,9 +228,10 @@ void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
         Refused::buildSet(path, 3, &records);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(
-            Owners::runChild(path, 8,
-                [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
+        QCOMPARE(Owners::runChild(path, 8,
+                     [](DataBase* db) {
+                         return Owners::changeTitle(db, Refused::ChangedRecord, u'z');
+                     }),
             1);
         QVERIFY(SetJournal::pending({ Owners::journalOf(path) }));
         QString other;
@@ -404,16 +404,13 @@ void TestJournalOwners::unremovablePlayedJournalIsEmptied()
         QSKIP("needs root to act as two users");
     for (const int journalMode : { 0664, 0644 }) {
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                | QFileDevice::ExeGroup));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
         const QString shared = dir.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkdir(shared));
         QCOMPARE(::chown(QFile::encodeName(shared).constData(), 0, users.group), 0);
         QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 03775), 0);
-        const QString homes[2]
-            = { dir.filePath(QStringLiteral("home1")), dir.filePath(QStringLiteral("home2")) };
+        const QString homes[2] = { dir.filePath(QStringLiteral("home1")),
+            dir.filePath(QStringLiteral("home2")) };
         const uid_t uids[2] = { users.first, users.second };
         for (int i = 0; i < 2; ++i) {
             QVERIFY(QDir().mkdir(homes[i]));
@@ -428,11 +425,11 @@ void TestJournalOwners::unremovablePlayedJournalIsEmptied()
             QCOMPARE(::chown(QFile::encodeName(file).constData(), users.first, users.group), 0);
             QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
         }
-        QCOMPARE(
-            Owners::runChild(
-                path, 8,
-                [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); },
-                users.first, users.group, homes[0]),
+        QCOMPARE(Owners::runChild(path, 8,
+                     [](DataBase* db) {
+                         return Owners::changeTitle(db, Refused::ChangedRecord, u'z');
+                     },
+                     users.first, users.group, homes[0]),
             1);
         const QByteArray journalName = QFile::encodeName(Owners::journalOf(path));
         struct stat journal = {};
@@ -450,17 +447,17 @@ void TestJournalOwners::unremovablePlayedJournalIsEmptied()
             }
             return true;
         };
-        const int second
-            = Owners::runChild(path, 0, storeThree, users.second, users.group, homes[1]);
+        const int second = Owners::runChild(
+            path, 0, storeThree, users.second, users.group, homes[1]);
         if (journalMode == 0664) {
             QCOMPARE(second, 0);
             QVERIFY(!SetJournal::pending({ Owners::journalOf(path) }));
             QCOMPARE(Refused::readAllRecords(path).mid(0, records.size()), records);
             // Both users' next openings keep the three records.
             for (int i = 0; i < 2; ++i) {
-                QCOMPARE(Owners::runChild(
-                             path, 0, [](DataBase* db) { return db->recordNumber() == 11; },
-                             uids[i], users.group, homes[i]),
+                QCOMPARE(Owners::runChild(path, 0,
+                             [](DataBase* db) { return db->recordNumber() == 11; }, uids[i],
+                             users.group, homes[i]),
                     0);
             }
             QCOMPARE(Refused::readAllRecords(path).size(), records.size() + 3);
@@ -481,10 +478,7 @@ void TestJournalOwners::secondWriterOfAFolderWithoutRoom()
     if (!Owners::twoUsers(&users))
         QSKIP("needs root to act as two users");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-            | QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     const QString folder = dir.filePath(QStringLiteral("own"));
     QVERIFY(QDir().mkdir(folder));
     const QString home = dir.filePath(QStringLiteral("home2"));
@@ -501,19 +495,15 @@ void TestJournalOwners::secondWriterOfAFolderWithoutRoom()
         QCOMPARE(::chown(QFile::encodeName(file).constData(), users.first, users.group), 0);
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
     }
-    const int child = Owners::runChild(
-        path, 0,
+    const int child = Owners::runChild(path, 0,
         [](DataBase* db) {
-            return !db->databaseWritable() && (db->openNotes() & DataBase::OpenJournalUnshared)
+            return !db->databaseWritable()
+                && (db->openNotes() & DataBase::OpenJournalUnshared)
                 && !db->takeBackFailure().isEmpty();
         },
         users.second, users.group, home);
     QCOMPARE(child, 0);
-    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorn/open"))
-        || QDir(home + QStringLiteral("/.vorn/open"))
-               .entryList(QDir::Files | QDir::Hidden)
-               .filter(QStringLiteral(".journal"))
-               .isEmpty());
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorn/open")) || QDir(home + QStringLiteral("/.vorn/open")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".journal")).isEmpty());
 }
 
 // Backup and Delete data files on a set whose cut-off change is not put back yet refuse and
@@ -531,9 +521,8 @@ void TestJournalOwners::nothingCopiesOrDeletesPastAJournal()
     QVERIFY(QDir().mkdir(backups));
     QCOMPARE(backup(path, backups), QString());
     const QByteArrayList earlier = Refused::snapshot(backups + QStringLiteral("/set.ref"));
-    QCOMPARE(
-        Owners::runChild(path, 8,
-            [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
+    QCOMPARE(Owners::runChild(path, 8,
+                 [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
         1);
     const QByteArrayList torn = Refused::snapshot(path);
     QString why;

@@ -57,8 +57,7 @@ void writeFolder(const QString& folder, const Disk& disk)
         }
     }
     for (const auto& file : disk) {
-        if (!QFileInfo::exists(dir.filePath(file.first))
-            && QFileInfo::exists(stash.filePath(file.first)))
+        if (!QFileInfo::exists(dir.filePath(file.first)) && QFileInfo::exists(stash.filePath(file.first)))
             QVERIFY(QFile::rename(stash.filePath(file.first), dir.filePath(file.first)));
         QFile out(dir.filePath(file.first));
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -344,11 +343,11 @@ QList<Row> rows()
     list << repair;
     for (const auto& c : { std::make_pair(3, 13), std::make_pair(13, 1) }) {
         Row over;
-        over.name
-            = QStringLiteral("backup over an earlier one, %1 to %2").arg(c.first).arg(c.second);
+        over.name = QStringLiteral("backup over an earlier one, %1 to %2").arg(c.first).arg(c.second);
         over.oldPieces = c.first;
         over.backup = true;
-        over.steps << save(Refused::ChangedRecord, c.second, u'b') << save(1, c.second, u'c');
+        over.steps << save(Refused::ChangedRecord, c.second, u'b')
+                   << save(1, c.second, u'c');
         list << over;
     }
     Row settings;
@@ -395,8 +394,8 @@ bool damage(const QString& path)
 // none when it did not run or could not write its repairs.
 QVector<bool> check(const QString& path, const QString& folder)
 {
-    const DataFileCheckRun run = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, QStringLiteral("cut"), folder);
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("cut"), folder);
     return run.checked && run.notPutBack.isEmpty() && run.notWritten.isEmpty() ? run.results
                                                                                : QVector<bool>();
 }
@@ -579,13 +578,13 @@ void TestPowerCut::everyCutPoint()
                 versions << (done == 0 ? before : afterStep.at(done - 1));
                 if (done < afterStep.size())
                     versions << afterStep.at(done);
-                const QString tag
-                    = QStringLiteral("%1, cut before op %2 of %3 (%4), %5 steps done")
-                          .arg(mode == PowerCut::SyncedOnly ? "synced only" : "some pages")
-                          .arg(k)
-                          .arg(ops.size())
-                          .arg(k < ops.size() ? ops.at(k).path : QString())
-                          .arg(done);
+                const QString tag = QStringLiteral("%1, cut before op %2 of %3 (%4), %5 steps done")
+                                        .arg(mode == PowerCut::SyncedOnly ? "synced only"
+                                                                          : "some pages")
+                                        .arg(k)
+                                        .arg(ops.size())
+                                        .arg(k < ops.size() ? ops.at(k).path : QString())
+                                        .arg(done);
                 // What tells the next opening that a writer had the set and that its index is
                 // to be made again lies in the set's own files: the set comes back under
                 // another folder name every other cut, as after a remount elsewhere, and no
@@ -595,9 +594,9 @@ void TestPowerCut::everyCutPoint()
                 const QString moved = cutFolder + QStringLiteral("-elsewhere");
                 if (elsewhere)
                     QVERIFY(QDir().rename(cutFolder, moved));
-                const QString readPath = elsewhere
-                    ? QDir(moved).filePath(QFileInfo(baseReadPath).fileName())
-                    : baseReadPath;
+                const QString readPath
+                    = elsewhere ? QDir(moved).filePath(QFileInfo(baseReadPath).fileName())
+                                : baseReadPath;
                 bool opened = false;
                 const QList<QStringList> found = PowerCut::records(readPath, &opened);
                 if (r.newSet && done == 0 && !opened) {
@@ -682,11 +681,11 @@ void TestPowerCut::settingsCuts(int row)
                 if (QTest::currentTestFailed())
                     return;
                 ++cuts;
-                const QString tag
-                    = QStringLiteral("%1, cut before op %2 of %3")
-                          .arg(mode == PowerCut::SyncedOnly ? "synced only" : "some pages")
-                          .arg(k)
-                          .arg(ops.size());
+                const QString tag = QStringLiteral("%1, cut before op %2 of %3")
+                                        .arg(mode == PowerCut::SyncedOnly ? "synced only"
+                                                                          : "some pages")
+                                        .arg(k)
+                                        .arg(ops.size());
                 const QByteArray found = TestSupport::readAll(ini);
                 QVERIFY2(found == newer || (k < ops.size() && found == earlier), qPrintable(tag));
                 asEarlier += found == earlier;

@@ -1,12 +1,12 @@
 #include "datafile.h"
 #include "recordimage.h"
-#include "testsupport.h"
 #include "today.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include "testsupport.h"
 
 namespace
 {

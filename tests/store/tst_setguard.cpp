@@ -1,6 +1,7 @@
 #include "changefixture.h"
 #include "characters.h"
 #include "database.h"
+#include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "datafileutilities.h"
@@ -8,7 +9,6 @@
 #include "indexentries.h"
 #include "indexfile.h"
 #include "names.h"
-#include "setidentity.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -1389,6 +1389,7 @@ void TestSetGuard::pipeInPlaceOfSetFile()
     QVERIFY(!watch.opened());
 }
 
+
 #include "tst_setguard.moc"
 
 // An index that fills is no damage: the records stored after it are whole and the keys that
@@ -1540,16 +1541,9 @@ void TestSetGuard::randomStoresIntoFullIndex()
                     keys.insert(foldIndexKey(key));
                 const int p = db->getloc(m);
                 for (const QString& key : pairs.value(p))
-                    QVERIFY2(keys.contains(key),
-                        qPrintable(QString("limit %1 op %2 stale %3 @%4")
-                                       .arg(limit)
-                                       .arg(op)
-                                       .arg(key)
-                                       .arg(p)));
+                    QVERIFY2(keys.contains(key), qPrintable(QString("limit %1 op %2 stale %3 @%4").arg(limit).arg(op).arg(key).arg(p)));
                 if (whole.contains(p))
-                    QVERIFY2(pairs.value(p) == keys,
-                        qPrintable(
-                            QString("limit %1 op %2 missing @%3").arg(limit).arg(op).arg(p)));
+                    QVERIFY2(pairs.value(p) == keys, qPrintable(QString("limit %1 op %2 missing @%3").arg(limit).arg(op).arg(p)));
             }
         }
     }

@@ -80,8 +80,8 @@ bool tornByAKill(const QString& path, const QByteArrayList& before)
         if (runKilled(path, n, growRecord) != 1)
             return false;
         const QByteArrayList now = Refused::withoutState(Refused::snapshot(path));
-        if (SetJournal::pending({ journalOf(path) })
-            && now.at(0) == Refused::withoutState(before).at(0) && now.at(1) != before.at(1))
+        if (SetJournal::pending({ journalOf(path) }) && now.at(0) == Refused::withoutState(before).at(0)
+            && now.at(1) != before.at(1))
             return true; // the new chain partly written over old and free records
     }
     return false;
@@ -220,8 +220,8 @@ void TestSetIdentity::changesAreCounted()
         QFile ref(path);
         QVERIFY(ref.open(QIODevice::ReadWrite));
         QVERIFY(ref.seek(SetIdentity::IdentityAt));
-        QVERIFY(
-            ref.write(QByteArray(int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt), '\0')) > 0);
+        QVERIFY(ref.write(QByteArray(int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt), '\0'))
+            > 0);
     }
     SetIdentity none;
     QVERIFY(!SetIdentity::readFile(path, &none));
@@ -739,8 +739,8 @@ void TestSetIdentity::checkRemakesAnIndexThatMissesRecords()
         }
         idx.closeindex();
     }
-    const DataFileCheckRun run = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
     QVERIFY(run.checked);
     QVERIFY(run.notWritten.isEmpty());
     QCOMPARE(run.results.size(), 4);
@@ -753,8 +753,8 @@ void TestSetIdentity::checkRemakesAnIndexThatMissesRecords()
         QCOMPARE(db->recordsLackingKeys(), 0);
     }
     QCOMPARE(Identity::stateOf(path), 0u);
-    const DataFileCheckRun again = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
+    const DataFileCheckRun again = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
     QCOMPARE(again.results, QVector<bool>(4, true));
 }
 
