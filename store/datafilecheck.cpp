@@ -97,6 +97,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     unrepaired.fill(false, 4);
     findings.clear();
     userNotes.clear();
+    notedPairs.clear();
     fullIndex = false;
     foreignIndex = false;
     lackingKeys = -1;
@@ -107,6 +108,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     cutRecords.clear();
     keptOverflow.clear();
     relinkedRecords.clear();
+    skippedRecords.clear();
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
@@ -426,12 +428,10 @@ int DataFileCheck::repairImages()
         if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
-        // chain whose cut could not be written may still run into another record's, and
-        // overflow records still shared after a failed copy are no one's to free.
+        // chain whose cut could not be written may still run into another record's.
         QVector<int> own;
         for (int v : chain) {
-            if (r < keptChain.size() && keptChain[r].contains(v)
-                && !(v < pinned.size() && pinned[v]))
+            if (r < keptChain.size() && keptChain[r].contains(v))
                 own.append(v);
         }
         if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own)) {
@@ -583,103 +583,6 @@ QString DataFileCheck::recordName(int r)
     return text.isEmpty() ? QString::number(r) : tr("%1 (\"%2\")").arg(r).arg(text);
 }
 
-// Gives record r its own copy of the overflow records it shares with another record: the
-// copies are written first, last one first, then linked in where its own chain meets the
-// shared one. On any failure the copies are freed and the record stays as it was.
-bool DataFileCheck::copySharedTail(int r)
-{
-    const QVector<int>& tail = sharedTail[r];
-    std::vector<std::vector<char>> pieces;
-    for (int v : tail) {
-        std::vector<char> record(OvfRecordLength, '\0');
-        if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0)
-            return false;
-        pieces.push_back(std::move(record));
-    }
-    QVector<int> made(tail.size(), 0);
-    auto release = [&]() {
-        for (int v : made) {
-            if (v > 0 && ovfFile.deleteRec(v) < 0)
-                logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
-        }
-    };
-    int next = -1;
-    for (int i = int(tail.size()) - 1; i >= 0; --i) {
-        std::vector<char>& record = pieces[size_t(i)];
-        putWord(record.data(), 0, 0);
-        putWord(record.data(), OvfNextOffset, next);
-        const int number = ovfFile.addRec(record.data(), OvfRecordLength, true);
-        if (number <= 0) {
-            release();
-            return false;
-        }
-        made[i] = number;
-        next = number;
-    }
-    const QVector<int>& kept = keptChain[r];
-    int result = -1;
-    if (kept.isEmpty()) {
-        std::vector<char> record(RefRecordLength, '\0');
-        if (refFile.getRec(record.data(), RefRecordLength, r) >= 0) {
-            putWord(record.data(), RefHeadOffset, next);
-            result = refFile.putRec(record.data(), RefRecordLength, r);
-        }
-    } else {
-        std::vector<char> record(OvfRecordLength, '\0');
-        if (ovfFile.getRec(record.data(), OvfRecordLength, kept.last()) >= 0) {
-            putWord(record.data(), OvfNextOffset, next);
-            result = ovfFile.putRec(record.data(), OvfRecordLength, kept.last());
-        }
-    }
-    if (result < 0) {
-        release();
-        return false;
-    }
-    keptChain[r] += made;
-    return true;
-}
-
-// Every record whose chain runs into overflow records that no rule gives to it or to the
-// other record keeps a copy of them; both records are named for the user.
-void DataFileCheck::copySharedTails()
-{
-    for (int r = 1; r < sharedTail.size(); ++r) {
-        if (sharedTail[r].isEmpty())
-            continue;
-        const int other = sharedWith[r];
-        if (copySharedTail(r)) {
-            QStringList numbers;
-            for (int v : keptChain[r].mid(keptChain[r].size() - sharedTail[r].size()))
-                numbers << QString::number(v);
-            QString line = tr("Record [%1] now continues in its own copy: overflow %2.")
-                               .arg(r)
-                               .arg(numbers.join(QStringLiteral(" - ")));
-            writeLog(line);
-            userNotes << tr("Records %1 and %2 continued in the same overflow records, and "
-                            "which of them these belong to cannot be told. Each record now "
-                            "has its own copy and neither has lost text, but one of them may "
-                            "hold text of the other: look at both.")
-                             .arg(recordName(other), recordName(r));
-            continue;
-        }
-        for (int v : sharedTail[r]) {
-            if (v < pinned.size())
-                pinned[v] = true;
-        }
-        logFailure(-1,
-            tr("Records [%1] and [%2] still share overflow [%3]: no copy could be written (the "
-               "overflow file or the disk is full), so neither chain is cut.")
-                .arg(other)
-                .arg(r)
-                .arg(sharedTail[r].first()));
-        userNotes << tr("Records %1 and %2 continue in the same overflow records. No copy "
-                        "of them could be written (the overflow file or the disk is full), "
-                        "so nothing of either record was cut: make room and run this check "
-                        "again.")
-                         .arg(recordName(other), recordName(r));
-    }
-}
-
 // Writes the record r again from what image (valid bytes of it) still holds: the overflow
 // records first, each one new, then the records file's part; only then are the records
 // of its old chain freed. On any failure what was written is let go and the record stays
@@ -781,16 +684,24 @@ struct Relink {
 } // namespace
 
 // A pointer with one flipped bit leaves the rest of its chain in use and reached by no chain.
-// Only a record that does not read whole as it is has a broken pointer. The pointer where
-// its walk breaks (out of range, onto a free record, into a loop or another record's chain)
-// is tried with each of its bits flipped back; a walk that holds together, but whose items
-// disagree with it (a pointer skipped ahead), has every pointer tried. A value is a
-// candidate when it starts a run of unreached overflow records (or of this record's own
-// further ones) that ends with -1 and through which the record reads whole. A record with
-// exactly one candidate, whose overflow records no other record's candidate takes, is
-// linked again, and kept so only when the store then reads it whole; otherwise its pointer
-// is put back and the chain is cut as any broken one. So a check after a repair, when every
-// record reads whole, links nothing again. Returns how many were.
+// A record has a broken pointer when it does not read whole as it is, or when its walk runs
+// into overflow records another record reaches too and that one reads whole as well (either
+// pointer may be the changed one); a record whose walk reads whole and is its own, deleted
+// or not, keeps it. The pointer where its walk breaks (out of range, onto a free record,
+// into a loop or another record's chain) is tried with each of its bits flipped back; a walk
+// that holds together has every pointer tried. A value is a candidate when it starts a run
+// of unreached overflow records that no overflow record in use links to (a pointer's own
+// target had no other pointer), continued by unreached ones or this record's own further
+// ones, that ends with -1 and through which the record reads whole. A record that reads
+// whole as it is through its own chain is only named when a run leads back to the very
+// record one of its pointers reaches (the pointer may have skipped it), never linked again:
+// so is what an earlier repair leaves. A record with exactly one candidate, whose overflow
+// records no
+// other record's candidate takes and where no other record meeting it has a candidate too,
+// is linked again, and kept so only when the store then reads it whole; otherwise its
+// pointer is put back and the chain is cut as any broken one. So a check after a repair,
+// when every record reads whole through its own chain, links nothing again. Returns how
+// many were.
 int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
@@ -822,66 +733,132 @@ int DataFileCheck::relinkFlippedPointers()
     }
     if (!any)
         return 0;
+    // How many overflow records in use link to each one.
+    QVector<int> pointedAt(overflows + 1, 0);
+    for (int v = 1; v <= overflows; ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link == 0 && n >= 1 && n <= overflows && n != v)
+            ++pointedAt[n];
+    }
+
+    // The records whose walks reach each overflow record that more than one reaches.
+    QVector<QVector<int>> reachers(overflows + 1);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : walked[r]) {
+            if (claims[n] > 1)
+                reachers[n] << r;
+        }
+    }
+
+    // Whether a record reads whole through its walk as it is, asked once.
+    QVector<int> wholeNow(records + 1, -1);
+    auto readsWholeNow = [&](int r) {
+        if (wholeNow[r] < 0) {
+            const bool ended = walked[r].isEmpty() ? rawHead[r] == 0 : ends[r] == -1;
+            wholeNow[r] = ended && decodesWhole(r, walked[r]) ? 1 : 0;
+        }
+        return wholeNow[r] == 1;
+    };
+    // Where a walk first meets another record's: from there on the two walks are one.
+    auto meeting = [&](int r) {
+        for (int i = 0; i < walked[r].size(); ++i) {
+            if (claims[walked[r][i]] > 1)
+                return i;
+        }
+        return -1;
+    };
 
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
+    // Per overflow record where walks meet: how many of the records that reach it there
+    // have a value to be linked to instead.
+    QVector<int> mended(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
         const QVector<int>& chain = walked[r];
         // Where the walk breaks: at the first record another chain reaches too, or after
         // its last; -1 when it holds together.
-        int breakAt = -1;
-        for (int i = 0; i < chain.size() && breakAt < 0; ++i) {
-            if (claims[chain[i]] > 1)
-                breakAt = i;
-        }
+        int breakAt = meeting(r);
         const bool ended = chain.isEmpty() ? rawHead[r] == 0 : ends[r] == -1;
         if (breakAt < 0 && !ended)
             breakAt = chain.size();
-        int candidates = 0;
-        int readsNow = -1; // unknown until a candidate is seen
-        Relink relink;
+        // A chain that reads whole and that no other record reaching it reads whole with is
+        // that record's own: it is never linked elsewhere, deleted record or not. Where two
+        // records read whole through the same overflow records, either may be the one whose
+        // pointer a bit sent there.
+        if (breakAt >= 0 && breakAt < chain.size() && readsWholeNow(r)) {
+            bool rival = false;
+            for (int s : reachers[chain[breakAt]])
+                rival = rival || (s != r && readsWholeNow(s));
+            if (!rival)
+                continue;
+        }
+        QVector<Relink> options;
+        QVector<bool> bridging;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
-        for (int p = first; p <= last && readsNow != 1; ++p) {
+        for (int p = first; p <= last; ++p) {
             const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
             for (int b = 0; b < 16; ++b) {
                 const int c = qint16(quint16(value ^ (1u << b)));
-                if (c < 1 || c > overflows || !unreached[c])
+                // A pointer's own target had no other pointer than the one the bit changed.
+                if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
                     continue;
                 int end = 0;
-                const QVector<int> mended = walk(c, chain.mid(0, p), &end);
+                const QVector<int> mendedChain = walk(c, chain.mid(0, p), &end);
                 bool alone = end == -1;
-                for (int i = p; alone && i < mended.size(); ++i) {
-                    const int v = mended[i];
+                for (int i = p; alone && i < mendedChain.size(); ++i) {
+                    const int v = mendedChain[i];
                     alone = unreached[v] || (claims[v] == 1 && chain.indexOf(v) >= p);
                 }
-                if (!alone || !decodesWhole(r, mended))
+                if (!alone || !decodesWhole(r, mendedChain))
                     continue;
-                // A record that reads whole as it is has no broken pointer: unreached
-                // records that would make it read whole too, longer (left behind by an
-                // earlier repair that rewrote it, even leading back into its chain), are
-                // no sign of damage, and are freed as unused.
-                if (readsNow < 0)
-                    readsNow = ended && decodesWhole(r, chain) ? 1 : 0;
-                if (readsNow == 1)
-                    break;
-                ++candidates;
-                relink = { r, p, c, mended };
+                options << Relink { r, p, c, mendedChain };
+                // The unreached records lead back to the very record the pointer reaches
+                // now: it skipped them.
+                bridging << (p < chain.size() && mendedChain.size() > chain.size()
+                    && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (readsNow == 1 || candidates != 1)
+        if (options.isEmpty())
             continue;
+        // A record that reads whole as it is, through overflow records no other chain
+        // reaches, has no broken pointer that can be told: unreached records that would make
+        // it read whole too, longer, may be left behind by an earlier repair that rewrote it,
+        // even leading back into its chain, and are freed as unused. Where they lead back to
+        // the very record its pointer reaches, a pointer may have skipped them: the record is
+        // named, as it may have lost that text.
+        if (breakAt < 0 && readsWholeNow(r)) {
+            if (bridging.contains(true) && !skippedRecords.contains(r)) {
+                skippedRecords << r;
+                QString line = tr("Record [%1] reads whole, but overflow records no record uses "
+                                  "lead from a link of its chain back into it: a changed bit "
+                                  "may have left part of its text out.")
+                                   .arg(r);
+                writeLog(line);
+            }
+            continue;
+        }
+        if (options.size() != 1)
+            continue;
+        const Relink relink = options.first();
         found << relink;
         for (int v : relink.chain) {
             if (unreached[v])
                 ++taken[v];
         }
+        if (breakAt >= 0 && breakAt < chain.size())
+            ++mended[chain[breakAt]];
     }
     int count = 0;
     for (const Relink& m : found) {
         bool alone = true;
         for (int v : m.chain)
             alone = alone && (!unreached[v] || taken[v] == 1);
+        // Two records that meet and could each be linked elsewhere: which pointer the bit
+        // changed cannot be told.
+        const int at = meeting(m.record);
+        if (at >= 0 && mended[walked[m.record][at]] > 1)
+            alone = false;
         if (alone && relink(m.record, m.position, m.chain, m.value))
             ++count;
     }
@@ -1022,11 +999,11 @@ bool DataFileCheck::recordReads(int r)
         && decodeImage(*image, valid, groupLetters, &items) == ImageOk;
 }
 
-// Walks every record's chain over the tables, then gives each overflow record to one
-// chain: records that share one are taken in the order live before deleted, whole
-// before damaged, lower number first, and a chain is cut before the first overflow
-// record an earlier one took. Every step either ends a walk or adds an overflow record
-// not yet walked, so a walk ends on any damage. Returns the number of cuts.
+// Walks every record's chain over the tables, then gives each overflow record to at most
+// one chain: where chains meet, the one record that reads whole with its chain keeps the
+// overflow records from there on and the others are cut before them; where that cannot be
+// told, all of them are cut there. Every step either ends a walk or adds an overflow
+// record not yet walked, so a walk ends on any damage. Returns the number of cuts.
 int DataFileCheck::resolveChains()
 {
     const int records = refInfo.size() - 1;
@@ -1057,31 +1034,39 @@ int DataFileCheck::resolveChains()
             damaged[r] = true;
     }
 
-    // The rank of each record: 0 live and whole, 1 deleted and whole, 2 live, 3 deleted. A
-    // record that is whole with the shared records keeps them even when it is deleted: it
-    // can be restored, and a damaged record gains nothing from another one's text.
-    // Only records whose chain is shared are read for it.
-    QVector<int> rank(records + 1, 0);
+    // Overflow records that more than one chain reaches belong to the one record that reads
+    // whole with its chain through them, deleted or not (a deleted record can be restored).
+    // When no such record, or more than one, can be told, every record that reaches them is
+    // cut before them: none is given text that may be another's. Only records whose chain
+    // is shared are read for it.
     QVector<bool> whole(records + 1, true);
-    QVector<int> order;
-    order.reserve(records);
+    QVector<int> wholeClaims(overflows + 1, 0);
+    QVector<int> wholeClaimant(overflows + 1, 0);
+    QVector<QVector<int>> claimants(overflows + 1);
     for (int r = 1; r <= records; ++r) {
-        order.append(r);
         bool shared = false;
         for (int n : walked[r])
             shared = shared || claims[n] > 1;
-        whole[r] = !shared || decodesWhole(r, walked[r]);
-        rank[r] = (whole[r] ? 0 : 2) + (refInfo[r].link != 0 ? 1 : 0);
+        if (!shared)
+            continue;
+        whole[r] = decodesWhole(r, walked[r]);
+        for (int n : walked[r]) {
+            if (claims[n] < 2)
+                continue;
+            claimants[n] << r;
+            if (whole[r]) {
+                ++wholeClaims[n];
+                wholeClaimant[n] = r;
+            }
+        }
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
+    auto keeper = [&](int n) { return wholeClaims[n] == 1 ? wholeClaimant[n] : 0; };
 
     int broken = 0;
-    QVector<int> owner(overflows + 1, 0);
     QStringList keptLines;
-    sharedTail.fill(QVector<int>(), records + 1);
     sharedWith.fill(0, records + 1);
-    pinned.fill(false, overflows + 1);
-    for (int r : order) {
+    ambiguous.fill(false, records + 1);
+    for (int r = 1; r <= records; ++r) {
         tagRefInfo& info = refInfo[r];
         if (info.cut != 0) {
             ++broken;
@@ -1091,32 +1076,32 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
-            if (owner[n] != 0) {
-                // Only a record that reads whole with them, against one that does not,
-                // tells whose they are; otherwise each keeps its text, this one in a copy.
-                if (whole[owner[n]] && !whole[r]) {
+            if (claims[n] > 1 && keeper(n) != r) {
+                const int owner = keeper(n);
+                if (owner != 0) {
                     keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of "
                                     "record [%3] is cut before it.")
                                      .arg(n)
-                                     .arg(owner[n])
+                                     .arg(owner)
                                      .arg(r);
-                    fixOverflow(r, previous);
                 } else {
-                    sharedTail[r] = walked[r].mid(i);
-                    sharedWith[r] = owner[n];
+                    const int other
+                        = claimants[n].first() != r ? claimants[n].first() : claimants[n].last();
+                    sharedWith[r] = other;
+                    ambiguous[r] = true;
                     keptLines << tr("Records [%1] and [%2] both continue in overflow [%3]; "
-                                    "which of them it belongs to cannot be told, so record "
-                                    "[%2] is given a copy of the overflow records from there "
-                                    "on and neither loses text. Look at both records.")
-                                     .arg(owner[n])
+                                    "which of them it belongs to cannot be told, so the chain "
+                                    "of record [%2] is cut before it and it is not given text "
+                                    "that may be the other's.")
+                                     .arg(other)
                                      .arg(r)
                                      .arg(n);
                 }
+                fixOverflow(r, previous);
                 ++broken;
                 cut = true;
                 break;
             }
-            owner[n] = r;
             ovfInfo[n].previous = qint16(previous);
             ++ovfInfo[n].uses;
             ++info.chainLength;
@@ -1168,6 +1153,25 @@ void DataFileCheck::fixOverflow(int record, int previous)
     }
 }
 
+// A record cut before overflow records that another record reaches too, where which of
+// them they belong to cannot be told: it is named, with the other one.
+void DataFileCheck::noteAmbiguousCut(int r)
+{
+    if (r >= ambiguous.size() || !ambiguous[r])
+        return;
+    noteCut(r);
+    const int other = sharedWith[r];
+    const QPair<int, int> pair(qMin(r, other), qMax(r, other));
+    if (notedPairs.contains(pair))
+        return;
+    notedPairs << pair;
+    userNotes << tr("Records %1 and %2 continued in the same overflow records, and which of "
+                    "them these belong to cannot be told. Each is cut before them, so that "
+                    "neither holds text of the other; what followed in them cannot be found. "
+                    "Look at both.")
+                     .arg(recordName(pair.first), recordName(pair.second));
+}
+
 // Cuts the chain of record r: at its head (at 0) or after overflow record at. A record
 // that reads now and would not read once cut is written again first; when that cannot
 // be done it stays as it was. False when the record was left uncut.
@@ -1211,7 +1215,6 @@ bool DataFileCheck::cutSafely(int r, int at)
 
 void DataFileCheck::repairChains()
 {
-    copySharedTails();
     QVector<int> ownerOf(ovfInfo.size(), 0);
     for (int r = 1; r < keptChain.size(); ++r) {
         if (!keptChain[r].isEmpty() && keptChain[r].last() < ownerOf.size())
@@ -1222,7 +1225,8 @@ void DataFileCheck::repairChains()
             continue;
         QString line = tr("Terminating overflow in record [%1]").arg(r);
         writeLog(line);
-        cutSafely(r, 0);
+        if (cutSafely(r, 0))
+            noteAmbiguousCut(r);
     }
     for (int v = 1; v < ovfInfo.size(); ++v) {
         if (ovfInfo[v].cut == 0)
@@ -1233,7 +1237,8 @@ void DataFileCheck::repairChains()
             QString cut
                 = tr("The chain of record [%1] ends at overflow [%2].").arg(ownerOf[v]).arg(v);
             writeLog(cut);
-            cutSafely(ownerOf[v], v);
+            if (cutSafely(ownerOf[v], v))
+                noteAmbiguousCut(ownerOf[v]);
             continue;
         }
         std::vector<char> record(OvfRecordLength, '\0');
@@ -1273,9 +1278,9 @@ void DataFileCheck::checkFullIndex()
         if (lackingKeys > 0) {
             remakeIndex = true;
             QString note = tr("%1 records are not found under all their index keys, so "
-                                    "%2. The index is made again when the data file is "
-                                    "opened for writing.")
-                                     .arg(QLocale().toString(lackingKeys), notFoundText());
+                              "%2. The index is made again when the data file is "
+                              "opened for writing.")
+                               .arg(QLocale().toString(lackingKeys), notFoundText());
             writeLog(note);
             userNotes << note;
         }
@@ -1716,6 +1721,12 @@ void DataFileCheck::nameRecords()
         notes << tr("The link to the rest of the text of these records was damaged (one bit "
                     "changed); it is mended and they keep all their text: %1.")
                      .arg(recordList(relinkedRecords));
+    if (!skippedRecords.isEmpty())
+        notes << tr("These records read whole, but overflow records that no record uses lead "
+                    "from a link of their chain back into it: a changed bit may have left part "
+                    "of their text out, which cannot be told from what an earlier repair leaves "
+                    "behind. Those overflow records are freed as unused. Look at them: %1.")
+                     .arg(recordList(skippedRecords));
     if (!cutRecords.isEmpty())
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")

@@ -2,6 +2,7 @@
 #define DATAFILECHECK_H
 
 #include <QFile>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -40,10 +41,10 @@ struct tagOvfInfo {
 // write that fails.
 //
 // When chains meet and only one of the records reads whole with the shared overflow
-// records (its items where its offsets put them), they stay with it and the other chain is
-// cut. When that cannot tell them apart, neither loses text: the later record is given its
-// own copy of the shared overflow records, and both are named for the user to look at
-// (nothing is cut when no copy can be written). A record that could be read before the
+// records (its items where its offsets put them, its text just filling them), they stay
+// with it, deleted or not, and the other chain is cut. When that cannot tell them apart,
+// every chain is cut before them and the records are named: no record is given text that
+// may be another's. A record that could be read before the
 // check is never left unreadable: its repaired form is written before its old chain is let
 // go, or it stays as it was. Values the store never writes (non-zero reserved units, a
 // chain's last link other than -1, bytes behind an image's end) are set to what it writes.
@@ -59,8 +60,10 @@ struct tagOvfInfo {
 // unreached overflow records through which the record reads whole, and no other record
 // would take them so, the pointer is written again with it and the record keeps its text,
 // when the store then reads it whole. An overflow record another chain uses is never taken,
-// and a record that reads whole as it is is never linked again: such unreached records
-// beside it (an earlier repair leaves them) are freed as unused.
+// and a record that reads whole through a chain of its own, deleted or not, is never linked
+// again: unreached records beside it (an earlier repair leaves them) are freed as unused. When
+// they lead back into its chain where one of its pointers reaches it, that pointer may have
+// skipped them, and the record is named.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -141,6 +144,9 @@ public:
     QVector<int> overflowKept() const { return keptOverflow; }
     // Records whose chain was linked again past a pointer with a flipped bit.
     QVector<int> recordsRelinked() const { return relinkedRecords; }
+    // Records that read whole, but unused overflow records lead from a link of their chain
+    // back into it: a pointer may have skipped them, and the record lost their text.
+    QVector<int> recordsSkipping() const { return skippedRecords; }
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -161,8 +167,7 @@ private:
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
-    bool copySharedTail(int r);
-    void copySharedTails();
+    void noteAmbiguousCut(int r);
     QString recordName(int r);
     bool cleanStrayValues(
         int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
@@ -195,12 +200,11 @@ private:
     // before anything was repaired.
     QVector<QVector<int>> keptChain;
     QVector<bool> readBefore;
-    // Per record whose chain runs into overflow records another record keeps, and no rule
-    // tells which owns them: the walk from there on (to be copied) and that other record.
-    QVector<QVector<int>> sharedTail;
+    // Per record whose chain runs into overflow records another record reaches too, and
+    // no rule tells whose they are: that other record, and that the chain is cut there.
     QVector<int> sharedWith;
-    // Overflow records still shared after a copy failed: never freed by this check.
-    QVector<bool> pinned;
+    QVector<bool> ambiguous;
+    QVector<QPair<int, int>> notedPairs;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts
@@ -216,6 +220,7 @@ private:
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
     QVector<int> relinkedRecords;
+    QVector<int> skippedRecords;
     bool fullIndex = false;
     bool foreignIndex = false;
     bool remakeIndex = false;

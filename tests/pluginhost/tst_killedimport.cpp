@@ -357,8 +357,9 @@ void TestKilledImport::fullDiskCheck()
         }
         model.closeDatabase();
     }
-    // The second record's chain runs on into the first one's: the check must give the
-    // second a shortened form of its own, which needs room to be written.
+    // The second record's chain runs on into the first one's, and both read whole through
+    // it: the check must give each a shortened form of its own, which needs room to be
+    // written.
     const QString ovfPath = QFileInfo(path).path() + QStringLiteral("/fullcheck.ovf");
     {
         QFile ref(path);
@@ -395,9 +396,13 @@ void TestKilledImport::fullDiskCheck()
     QCOMPARE(opened, 0);
     check(path);
     QCOMPARE(check(path), QVector<bool>(4, true));
+    // Neither holds the other's text.
     const QList<tagDataItems> stored = records(path);
     QCOMPARE(stored.size(), 2);
-    QCOMPARE(stored.at(0).item[6], QString(3000, QLatin1Char('c')));
+    QVERIFY(stored.at(0).item[6].startsWith(QString(500, QLatin1Char('c'))));
+    QVERIFY(!stored.at(0).item[6].contains(QLatin1Char('d')));
+    QVERIFY(stored.at(1).item[6].startsWith(QString(500, QLatin1Char('d'))));
+    QVERIFY(!stored.at(1).item[6].contains(QLatin1Char('c')));
 }
 
 VORN_TEST_MAIN(TestKilledImport)

@@ -313,10 +313,10 @@ private slots:
     void overflowDamageIsRepairedOnce();
     void recordImageDamageIsRepairedOnce_data();
     void recordImageDamageIsRepairedOnce();
-    void sharedTailIsCopied_data();
-    void sharedTailIsCopied();
-    void sharedTailCopyNeedsRoom_data();
-    void sharedTailCopyNeedsRoom();
+    void sharedTailIsCutFromBoth_data();
+    void sharedTailIsCutFromBoth();
+    void sharedTailCutNeedsRoom_data();
+    void sharedTailCutNeedsRoom();
     void strayValuesAreWrittenAsStored_data();
     void strayValuesAreWrittenAsStored();
     void fullIndexIsNotCalledHealthy_data();
@@ -783,7 +783,8 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
 {
     CheckFixture f;
     // Two records laid out alike, so each reads whole along the other's overflow records:
-    // record 2 is to be given a copy of the shared ones, for which there is no room.
+    // both are to be cut before the shared ones and written shorter, for which there is no
+    // room.
     QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 1);
     QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('d'))), 2);
     const QList<int> first = f.chainOf(1);
@@ -800,10 +801,9 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
               return results == chainsCut && !c.allRepaired() ? 0 : 1;
           });
     QCOMPARE(child, 0);
-    QVERIFY2(f.logLines().contains(QStringLiteral(
-                 "Records [1] and [2] still share overflow [%1]: no copy could be written (the "
-                 "overflow file or the disk is full), so neither chain is cut.")
-                                       .arg(first.at(1))),
+    QVERIFY2(f.logLines().contains(
+                 QStringLiteral("Record [2] is left as it was: its shortened form cannot be "
+                                "written, and cutting its chain would make it unreadable.")),
         qPrintable(f.log()));
     QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
     f.reopen();
@@ -813,14 +813,16 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
     QCOMPARE(after.item[6], before2.item[6]);
 
-    // With room record 2 is given its own copy and keeps all it read.
-    QCOMPARE(f.check(), chainsCut);
-    QVERIFY(f.log().contains(QStringLiteral("Record [2] now continues in its own copy")));
+    // With room neither keeps the shared overflow records: each holds only its own text.
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
+    QCOMPARE(c.recordsCut(), QVector<int>({ 1, 2 }));
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QCOMPARE(after.item[6], before1.item[6]);
+    QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('c'))));
+    QVERIFY(!after.item[6].contains(QLatin1Char('d')));
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before2));
     QVERIFY(after.item[6].startsWith(QString(500, QLatin1Char('d'))));
+    QVERIFY(!after.item[6].contains(QLatin1Char('c')));
     f.check();
     QCOMPARE(f.check(), allSound);
 }
@@ -1049,24 +1051,33 @@ void TestDataFileCheck::recordImageDamageIsRepairedOnce()
     QCOMPARE(rawSlots(0).size(), 5);
 }
 
-void TestDataFileCheck::sharedTailIsCopied_data()
+void TestDataFileCheck::sharedTailIsCutFromBoth_data()
 {
     QTest::addColumn<bool>("refCopied");
     QTest::newRow("overflow record copied over another") << false;
     QTest::newRow("records-file record copied over another") << true;
 }
 
+// Whether each item of items is the beginning of the same item of own.
+static bool cutFrom(const tagDataItems& items, const tagDataItems& own)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (!own.item[i].startsWith(items.item[i]))
+            return false;
+    }
+    return true;
+}
+
 // Two records both read whole along the overflow records they share, so nothing tells whose
-// they are: record 2 is given a copy and neither loses text; both are named.
-void TestDataFileCheck::sharedTailIsCopied()
+// they are: neither keeps them, so that neither is given text that may be the other's. Both
+// are cut before them and named; what they held is freed by the next check.
+void TestDataFileCheck::sharedTailIsCutFromBoth()
 {
     QFETCH(bool, refCopied);
     CheckFixture f;
     const QList<int> second = twoRecordsShareATail(f, refCopied);
     QCOMPARE(second.size(), 3);
-    tagDataItems before1;
     tagDataItems before2;
-    QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
     QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
     QCOMPARE(before2.item[11].size(), 4818);
     const int shared = refCopied ? second.at(0) : second.at(1);
@@ -1077,53 +1088,51 @@ void TestDataFileCheck::sharedTailIsCopied()
     const QStringList lines = f.logLines();
     QVERIFY2(lines.contains(QStringLiteral(
                  "Records [1] and [2] both continue in overflow [%1]; which of them it belongs "
-                 "to cannot be told, so record [2] is given a copy of the overflow records from "
-                 "there on and neither loses text. Look at both records.")
+                 "to cannot be told, so the chain of record [2] is cut before it and it is not "
+                 "given text that may be the other's.")
                                 .arg(shared)),
         qPrintable(f.log()));
-    QVERIFY(f.log().contains(QStringLiteral("Record [2] now continues in its own copy")));
+    QVERIFY(!f.log().contains(QStringLiteral("copy")));
+    QCOMPARE(c.recordsCut(), QVector<int>({ 1, 2 }));
     const QString notes = c.notes();
-    QVERIFY2(notes.startsWith(refCopied
+    QVERIFY2(notes.contains(refCopied
                      ? QStringLiteral("Records 1 (\"First\") and 2 (\"First\") continued in the "
-                                      "same overflow records")
+                                      "same overflow records, and which of them these belong "
+                                      "to cannot be told. Each is cut before them")
                      : QStringLiteral("Records 1 (\"Second\") and 2 (\"First\") continued in "
-                                      "the same overflow records")),
+                                      "the same overflow records, and which of them these "
+                                      "belong to cannot be told. Each is cut before them")),
         qPrintable(notes));
-    QVERIFY(notes.contains(QStringLiteral("look at both")));
 
-    for (int pass = 0; pass < 3; ++pass) {
-        tagDataItems after;
-        QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-        QVERIFY(sameItems(after, before1));
-        QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-        QVERIFY(sameItems(after, before2));
-        // Each chain its own, one of them the original.
-        const QList<int> one = f.chainOf(1);
-        const QList<int> two = f.chainOf(2);
-        QCOMPARE(one.size(), 3);
-        QCOMPARE(two.size(), 3);
-        for (int v : one)
-            QVERIFY(!two.contains(v));
-        QCOMPARE(one.mid(1), second.mid(1));
-        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
-        QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 2), DataFileCheck::RecordWhole);
-        // The second check frees what the damage left unused, the third finds nothing.
-        if (pass < 2)
-            QCOMPARE(f.check(), allSound);
+    // Neither reaches the shared records; record 2 holds the beginning of its own text.
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(cutFrom(after, before2));
+    QVERIFY(after.item[11].size() < before2.item[11].size());
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    for (int r = 1; r <= 2; ++r) {
+        for (int v : second.mid(refCopied ? 0 : 1))
+            QVERIFY(!f.chainOf(r).contains(v));
     }
+    // The second check frees them, the third finds nothing.
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(f.log().contains(QStringLiteral("Garbage")));
+    QCOMPARE(f.check(), allSound);
     QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(cutFrom(after, before2));
 }
 
-void TestDataFileCheck::sharedTailCopyNeedsRoom_data()
+void TestDataFileCheck::sharedTailCutNeedsRoom_data()
 {
     QTest::addColumn<bool>("diskFull");
     QTest::newRow("overflow file full") << false;
     QTest::newRow("disk full") << true;
 }
 
-// When no copy can be written, neither record is cut: both read as before, the log and
-// the notes say so, and a check with room gives each its own chain.
-void TestDataFileCheck::sharedTailCopyNeedsRoom()
+// When the shortened records cannot be written, neither record is cut: both read as before,
+// the log says so, and a check with room cuts both.
+void TestDataFileCheck::sharedTailCutNeedsRoom()
 {
     QFETCH(bool, diskFull);
     CheckFixture f;
@@ -1133,20 +1142,15 @@ void TestDataFileCheck::sharedTailCopyNeedsRoom()
     tagDataItems before2;
     QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
     QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
-    const QString noRoom = QStringLiteral(
-        "Records [1] and [2] still share overflow [%1]: no copy could be written (the overflow "
-        "file or the disk is full), so neither chain is cut.")
-                               .arg(second.at(1));
+    const QString leftAsItWas = QStringLiteral(
+        "Record [%1] is left as it was: its shortened form cannot be written, and cutting its "
+        "chain would make it unreadable.");
     if (diskFull) {
-        // Room for one overflow record more, where two are needed.
-        const qint64 limit = fileBytes(f.ovf).size() + OvfRecordLength;
-        QVERIFY(limit > fileBytes(f.ref).size());
+        // No room for another overflow record.
+        const qint64 limit = qMax(fileBytes(f.ovf).size(), fileBytes(f.ref).size());
         const int child
             = f.checkWithFileLimit(limit, [](DataFileCheck& c, const QVector<bool>& results) {
-                  return results == chainsCut && !c.allRepaired()
-                          && c.notes().contains(QStringLiteral("make room"))
-                      ? 0
-                      : 1;
+                  return results == chainsCut && !c.allRepaired() ? 0 : 1;
               });
         QCOMPARE(child, 0);
         f.reopen();
@@ -1157,14 +1161,12 @@ void TestDataFileCheck::sharedTailCopyNeedsRoom()
         DataFileCheck c(f.ref, f.ovf, nullptr);
         QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
         QVERIFY(!c.allRepaired());
-        QVERIFY2(c.notes().startsWith(QStringLiteral(
-                     "Records 1 (\"Second\") and 2 (\"First\") continue in the same overflow "
-                     "records. No copy of them could be written")),
-            qPrintable(c.notes()));
+        QVERIFY(c.recordsCut().isEmpty());
         h.maxRecords = RefMaxRecords;
         QCOMPARE(f.ovf.writeHeader(h), 0);
     }
-    QVERIFY2(f.logLines().contains(noRoom), qPrintable(f.log()));
+    QVERIFY2(f.logLines().contains(leftAsItWas.arg(1)), qPrintable(f.log()));
+    QVERIFY2(f.logLines().contains(leftAsItWas.arg(2)), qPrintable(f.log()));
     QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
     tagDataItems after;
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
@@ -1174,14 +1176,16 @@ void TestDataFileCheck::sharedTailCopyNeedsRoom()
     QCOMPARE(f.chainOf(1), first);
     QCOMPARE(f.chainOf(2), second);
 
-    // With room each record gets its own chain.
-    QCOMPARE(f.check(), chainsCut);
-    QCOMPARE(f.check(), allSound);
-    QCOMPARE(f.check(), allSound);
-    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before1));
+    // With room both are cut before the shared records.
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
+    QVERIFY(c.allRepaired());
+    QCOMPARE(c.recordsCut(), QVector<int>({ 1, 2 }));
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before2));
+    QVERIFY(cutFrom(after, before2));
+    QCOMPARE(f.check(), allSound);
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
 }
 
 void TestDataFileCheck::strayValuesAreWrittenAsStored_data()
@@ -1557,6 +1561,7 @@ static void runOnBeside(CheckFixture& f, int pointer)
         c.checkDataFiles(QStringLiteral("set"), f.dir.path()) == allSound, qPrintable(f.log()));
     QVERIFY(c.allRepaired());
     QVERIFY(c.recordsRelinked().isEmpty());
+    QVERIFY(c.recordsSkipping().isEmpty());
     QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
     QVERIFY2(
         f.log().contains(QStringLiteral("Garbage (ununsed) overflows [n=2] have been deleted.")),
@@ -1695,6 +1700,8 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
             QVERIFY2(f.log().contains(QStringLiteral("Garbage")), qPrintable(f.log()));
         QCOMPARE(f.readRecord(1, &after), int(ImageOk));
         QVERIFY(!sameItems(after, before));
+        // A whole record whose pointer may have skipped unused records is named.
+        QCOMPARE(c.recordsSkipping().contains(1), wholeBefore);
         if (neighbour == NeighbourOwned) {
             QCOMPARE(f.readRecord(3, &after), int(ImageOk));
             QVERIFY(sameItems(after, before));

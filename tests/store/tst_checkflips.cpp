@@ -1,0 +1,304 @@
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "recordimage.h"
+#include "refheader.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// One flipped bit in any pointer of the overflow chains (a record's overflow head or an
+// overflow record's next link) of a small set where a deleted record's chain lies beside live
+// ones: after the check every record, deleted ones included, holds its own text or is cut
+// and named; none holds another's, and a second check finds the set sound.
+namespace checkflips
+{
+
+enum { Records = 6, Deleted = 4, InUse = 9 };
+
+// Every text of record k is made of its own letters, so text of another record shows.
+QChar ownLetter(int k, bool upper)
+{
+    return QChar(char16_t((upper ? u'A' : u'a') + k));
+}
+
+int recordOf(QChar c)
+{
+    const char16_t u = c.toLower().unicode();
+    return u >= u'a' && u <= u'z' ? int(u - u'a') : -1;
+}
+
+// The items of record k: 1 and 5 fit the records file; 2 continues in one overflow record
+// with its note, as the last item, running over the boundary; 3 has a long comment across
+// three overflow records with a note after it; 4 (deleted) has a note across two, 6 one
+// across three.
+tagDataItems itemsOf(int k, bool commentInDeleted = false)
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    auto fill = [&](int item, int n, bool upper = false) {
+        items.item[item] = QString(n, ownLetter(k, upper));
+    };
+    fill(1, 7);
+    fill(2, 12, true);
+    switch (k) {
+    case 2:
+        fill(11, 2400, true);
+        break;
+    case 3:
+        fill(1, 900);
+        fill(2, 400, true);
+        fill(6, 3000);
+        fill(11, 600, true);
+        break;
+    case 4:
+        if (commentInDeleted) {
+            fill(6, 3000);
+            fill(11, 400, true);
+        } else {
+            fill(11, 3500, true);
+        }
+        break;
+    case 6:
+        fill(11, 4300, true);
+        break;
+    default:
+        fill(5, 30);
+        break;
+    }
+    return items;
+}
+
+class FlipSet
+{
+public:
+    // commentInDeleted: record 4's comment runs into its last overflow record, its note
+    // after it, so that it reads whole along no other record's overflow records.
+    explicit FlipSet(bool commentInDeleted = false)
+    {
+        ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
+        ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
+        RefHeader h;
+        ref.createFile(h, RefRecordLength);
+        ovf.createFile(h, OvfRecordLength);
+        for (int k = 1; k <= Records; ++k)
+            add(itemsOf(k, commentInDeleted));
+        // A freed overflow record, on the free chain.
+        QByteArray spare(OvfRecordLength, '\0');
+        putWord(spare.data(), 2, -1);
+        ovf.deleteRec(ovf.addRec(spare.constData(), OvfRecordLength, false));
+        ref.deleteRec(Deleted);
+        for (int k = 1; k <= Records; ++k)
+            read(k, &before[k]);
+    }
+    void add(const tagDataItems& items)
+    {
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        const int length = encodeImage(items, head, 2, items.item[0], &image);
+        QVector<int> chain;
+        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
+        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
+        ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // Record n as the store reads it, deleted or not; false when it cannot be read.
+    bool read(int n, tagDataItems* items)
+    {
+        tagRefData image;
+        image.clear();
+        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
+            return false;
+        QVector<int> chain;
+        int valid = 0;
+        return readOverflowChain(ovf, &image, &chain, &valid) == ImageOk
+            && decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items) == ImageOk;
+    }
+    int word(DataFile& file, int length, int n, int offset)
+    {
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        return getWord(r.constData(), offset);
+    }
+    void flip(DataFile& file, int length, int n, int offset, int bit)
+    {
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
+        file.putRec(r.constData(), length, n);
+    }
+    QVector<bool> check(DataFileCheck* c)
+    {
+        return c->checkDataFiles(QStringLiteral("set"), dir.path());
+    }
+
+    QTemporaryDir dir;
+    DataFile ref;
+    DataFile ovf;
+    // What each record reads as before any damage.
+    tagDataItems before[Records + 1];
+};
+
+bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
+// The other record whose letters one of the items holds, or 0.
+int foreignText(int k, const tagDataItems& items)
+{
+    for (int i = 1; i < StoredItemCount; ++i) {
+        if (i == 8)
+            continue;
+        for (QChar c : items.item[i]) {
+            const int owner = recordOf(c);
+            if (owner != k)
+                return owner < 0 ? -1 : owner;
+        }
+    }
+    return 0;
+}
+
+} // namespace checkflips
+
+class TestCheckFlips : public QObject
+{
+    Q_OBJECT
+private slots:
+    void setIsAsMeant();
+    void ownRunIsFoundWhereTextTells();
+    void noRecordGetsAnothersText_data();
+    void noRecordGetsAnothersText();
+};
+
+// The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
+// 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in 9 - 8 - 7, and 10 free.
+void TestCheckFlips::setIsAsMeant()
+{
+    for (bool comment : { false, true }) {
+        checkflips::FlipSet s(comment);
+        QCOMPARE(s.ref.recordCount(), int(checkflips::Records));
+        QCOMPARE(s.ovf.recordCount(), 10);
+        const int heads[checkflips::Records + 1] = { 0, 0, 1, 4, 6, 0, 9 };
+        for (int k = 1; k <= checkflips::Records; ++k) {
+            QCOMPARE(s.word(s.ref, RefRecordLength, k, 2 * UnitFirstOverflow), heads[k]);
+            tagDataItems items;
+            QVERIFY(s.read(k, &items));
+            const tagDataItems meant = checkflips::itemsOf(k, comment);
+            for (int i = 0; i < StoredItemCount; ++i)
+                QVERIFY(i == 8 || items.item[i] == meant.item[i]);
+            QVERIFY(checkflips::sameItems(items, s.before[k]));
+        }
+        const int next[checkflips::InUse + 1] = { 0, -1, -1, 2, 3, -1, 5, -1, 7, 8 };
+        for (int v = 1; v <= checkflips::InUse; ++v)
+            QCOMPARE(s.word(s.ovf, OvfRecordLength, v, 2), next[v]);
+        QCOMPARE(s.ovf.header().freeHead, 10);
+        QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        QCOMPARE(s.check(&c), QVector<bool>(4, true));
+    }
+}
+
+// Record 2's overflow head with bit 2 flipped points at the last overflow record of deleted
+// record 4's chain, through which record 2 reads whole too. Record 4 reads whole only
+// through its own chain, so that chain is its own and stays so: record 2 is linked again to
+// its own unreached overflow record 1, and no record loses or gains text.
+void TestCheckFlips::ownRunIsFoundWhereTextTells()
+{
+    checkflips::FlipSet s(true);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 1);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 4, 2 * UnitFirstOverflow), 6);
+    QCOMPARE(s.word(s.ovf, OvfRecordLength, 6, 2), 5);
+    s.flip(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow, 2);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 5);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c), (QVector<bool> { true, true, false, true }));
+    QVERIFY(c.allRepaired());
+    QCOMPARE(c.recordsRelinked(), QVector<int>({ 2 }));
+    QVERIFY(c.recordsCut().isEmpty());
+    QCOMPARE(s.word(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow), 1);
+    QCOMPARE(s.word(s.ref, RefRecordLength, 4, 2 * UnitFirstOverflow), 6);
+    QCOMPARE(s.word(s.ovf, OvfRecordLength, 6, 2), 5);
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(checkflips::sameItems(after, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&second), QVector<bool>(4, true));
+}
+
+void TestCheckFlips::noRecordGetsAnothersText_data()
+{
+    QTest::addColumn<bool>("commentInDeleted"); // the shape of record 4
+    QTest::addColumn<bool>("head"); // else an overflow record's next link
+    QTest::addColumn<int>("number"); // of the record or overflow record
+    QTest::addColumn<int>("bit");
+    for (bool comment : { false, true }) {
+        const char* shape = comment ? "comment" : "note";
+        for (int k = 1; k <= checkflips::Records; ++k) {
+            for (int b = 0; b < 16; ++b)
+                QTest::addRow("%s: head of record %d, bit %d", shape, k, b)
+                    << comment << true << k << b;
+        }
+        for (int v = 1; v <= checkflips::InUse; ++v) {
+            for (int b = 0; b < 16; ++b)
+                QTest::addRow("%s: next of overflow %d, bit %d", shape, v, b)
+                    << comment << false << v << b;
+        }
+    }
+}
+
+void TestCheckFlips::noRecordGetsAnothersText()
+{
+    QFETCH(bool, commentInDeleted);
+    QFETCH(bool, head);
+    QFETCH(int, number);
+    QFETCH(int, bit);
+    checkflips::FlipSet s(commentInDeleted);
+    if (head)
+        s.flip(s.ref, RefRecordLength, number, 2 * UnitFirstOverflow, bit);
+    else
+        s.flip(s.ovf, OvfRecordLength, number, 2, bit);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
+    const QString notes = c.notes();
+    tagDataItems after[checkflips::Records + 1];
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (readable && checkflips::sameItems(after[k], s.before[k]))
+            continue;
+        // Cut: named, and each item what it was or the beginning of it.
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const tagDataItems& own = s.before[k];
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(own.item[i].startsWith(after[k].item[i]));
+    }
+    QCOMPARE(s.ref.getLink(checkflips::Deleted) != 0, true);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(checkflips::sameItems(again, after[k]));
+    }
+}
+
+VORN_TEST_GUILESS_MAIN(TestCheckFlips)
+#include "tst_checkflips.moc"
