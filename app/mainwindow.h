@@ -315,8 +315,8 @@ private:
         int row = 0;
         int column = 0;
     };
-    RestoreOutcome putBackRecords(const QVector<short>& physicalNumbers, int oldCount,
-        const RestoredRecords* restored);
+    RestoreOutcome putBackRecords(
+        const QVector<short>& physicalNumbers, int oldCount, const RestoredRecords* restored);
     RestoredRecords restoreFromChain(
         const QVector<short>& chosen, int oldCount, RestoreOutcome* outcome);
     QString restoreRefusedText(const RestoredRecords& restored) const;

@@ -98,8 +98,8 @@ RestoredRecords MainWindow::restoreFromChain(
 {
     // No Cancel: records taken off the chain must reach the list and the index.
     LongCommand command(this, tr("Restoring records..."), int(chosen.size()), false);
-    const RestoredRecords restored = model->database()->restoreDeleted(
-        chosen, [&command](int done) { command.step(done); });
+    const RestoredRecords restored
+        = model->database()->restoreDeleted(chosen, [&command](int done) { command.step(done); });
     if (!restored.records.isEmpty())
         *outcome = putBackRecords(restored.records, oldCount, &restored);
     return restored;
@@ -137,7 +137,8 @@ void MainWindow::finishRestore(const RestoreOutcome& outcome)
     else if (!outcome.indexed)
         Messages::warning(this, tr("Restoring a deleted record"),
             tr("The record has been restored, but its index entries could not be "
-               "updated.\nPlease rebuild the index of the data file."));
+               "updated.\nThe index is made again when the data file is next opened; rebuild "
+               "the index (Tools menu) to have it now."));
     renewDisplay(model->index(outcome.row, outcome.column));
     updateStatusBar();
     jump(outcome.row + 1);

@@ -150,8 +150,8 @@ void DataModel::tellRefusedDeletes()
                   "refused the change: it could not be written, or it marks the record as "
                   "deleted already. Check data files (File menu) puts this right.",
             nullptr, count);
-    const QString why = refusedDeleteReason.isEmpty() ? tr("the disk refused the write")
-                                                      : refusedDeleteReason;
+    const QString why
+        = refusedDeleteReason.isEmpty() ? tr("the disk refused the write") : refusedDeleteReason;
     // One replacement for both: the reason is the system's text.
     text.replace(text.indexOf(QLatin1String("%1")), 2, listed);
     const qsizetype at = text.indexOf(QLatin1String("%2"));

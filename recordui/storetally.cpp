@@ -143,8 +143,8 @@ QString StoreTally::report() const
     if (notPutBack > 0)
         lines << tr("%1 changed records could not be written to the disk, nor put back as they "
                     "were (%2): until the data file is opened again, which puts them back, they "
-                    "may read with their new text or as damaged. Nothing more is written to the data file "
-                    "until then.")
+                    "may read with their new text or as damaged. Nothing more is written to "
+                    "the data file until then.")
                      .arg(QString::number(notPutBack), syncFailure);
     else if (takenBack == 0 && !syncFailure.isEmpty())
         lines << tr("The changed records could not all be written to the disk: %1\nClose the "

@@ -1,7 +1,7 @@
+#include "database.h"
 #include "datafile.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
-#include "database.h"
 #include "dialogrunner.h"
 #include "disktrace.h"
 #include "longcommand.h"
@@ -129,9 +129,8 @@ void tst_RestoreCommands::thousandRestoredAsOneBatch()
     for (int k = 0; k < 1000; ++k)
         rows << short(1 + (k * 7) % 1200);
     int syncs = 0;
-    DiskTrace::setListener([&syncs](const DiskTrace::Op& op) {
-        syncs += op.kind == DiskTrace::Sync;
-    });
+    DiskTrace::setListener(
+        [&syncs](const DiskTrace::Op& op) { syncs += op.kind == DiskTrace::Sync; });
     deleteRows(window.get(), rows);
     const int deleteSyncs = syncs;
     QCOMPARE(model->deletedNumber(), 1000);
@@ -210,14 +209,15 @@ void tst_RestoreCommands::restoreNeitherWrittenNorPutBack()
         const QString text = asked.at(0).text;
         QVERIFY2(text.contains(QStringLiteral("nor put back as it was (")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Input/output error")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Until the data file is opened again")),
-            qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("Until the data file is opened again")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("stay deleted")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("as they were")), qPrintable(text));
         QCOMPARE(model->recordNumber(), 9);
         // The window shows, until the next opening, that what it reads is not trusted.
-        QTRY_VERIFY2(note(window.get()).contains(QStringLiteral("Not trusted until the data "
-                                                                "file is opened again")),
+        QTRY_VERIFY2(note(window.get())
+                         .contains(QStringLiteral("Not trusted until the data "
+                                                  "file is opened again")),
             qPrintable(note(window.get())));
         QVERIFY(note(window.get()).contains(QStringLiteral("Input/output error")));
         window->close();

@@ -138,9 +138,8 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
             QVERIFY2(told.contains(QStringLiteral("may read with their new text or as damaged")),
                 qPrintable(told));
             QVERIFY(model.database()->changesNotPutBack());
-            qInfo() << "write" << n << "neither written nor put back: the session reads"
-                    << asNew << "new," << asBefore << "as before," << unreadable
-                    << "unreadable";
+            qInfo() << "write" << n << "neither written nor put back: the session reads" << asNew
+                    << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
             QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "

@@ -210,7 +210,8 @@ bool failingFromNth()
 void tst_FieldBatch::failingDeviceWhosePutBackFails()
 {
     constexpr int Records = 60;
-    const auto noteOf = [](int k) { return QStringLiteral("note %1 ").arg(k) + QString(200, u'n'); };
+    const auto noteOf
+        = [](int k) { return QStringLiteral("note %1 ").arg(k) + QString(200, u'n'); };
     FieldFixture::DataSet master;
     QVERIFY(master.create(Records, [&](int k, tagDataItems& r) {
         r.item[2] = QStringLiteral("Title %1").arg(k);
@@ -231,7 +232,8 @@ void tst_FieldBatch::failingDeviceWhosePutBackFails()
     for (int n = 1; n <= 120; ++n) {
         const QString run = master.folder.filePath(QStringLiteral("run%1").arg(n));
         for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-            QVERIFY(QFile::copy(master.folder.filePath(QStringLiteral("fields") + QLatin1String(suffix)),
+            QVERIFY(QFile::copy(
+                master.folder.filePath(QStringLiteral("fields") + QLatin1String(suffix)),
                 run + QLatin1String(suffix)));
         }
         DataModel model;
@@ -279,13 +281,12 @@ void tst_FieldBatch::failingDeviceWhosePutBackFails()
                                                   "text or as damaged")),
                 qPrintable(told));
             QCOMPARE(batch.changedCount(), 0);
-            qInfo() << "write" << n << "neither written nor put back: the session reads"
-                    << asNew << "new," << asBefore << "as before," << unreadable
-                    << "unreadable";
+            qInfo() << "write" << n << "neither written nor put back: the session reads" << asNew
+                    << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            QVERIFY2(told.contains(QStringLiteral("they are as they were before.")),
-                qPrintable(told));
+            QVERIFY2(
+                told.contains(QStringLiteral("they are as they were before.")), qPrintable(told));
             QCOMPARE(asBefore, Records);
         }
         model.closeDatabase();

@@ -118,8 +118,8 @@ void TestRestoreBatch::thousandRestoredWithTheSyncsOfOneBatch()
     QCOMPARE(restored.records, chain);
     QCOMPARE(restored.unindexed, 0);
     QVERIFY(told > 0);
-    qInfo() << "syncs: delete of 1000" << deleteSyncs << "restore of 1000" << syncs
-            << "truncates" << truncates;
+    qInfo() << "syncs: delete of 1000" << deleteSyncs << "restore of 1000" << syncs << "truncates"
+            << truncates;
     // One journal sync, the three files, the emptying: as the delete's batch, not per record.
     QVERIFY2(syncs <= deleteSyncs && syncs <= 5, qPrintable(QString::number(syncs)));
     QVERIFY(truncates <= 2);
@@ -134,8 +134,8 @@ void TestRestoreBatch::thousandRestoredWithTheSyncsOfOneBatch()
     }
     db.reset();
     // And so after reopening: nothing asks for the index to be made again.
-    auto again = StoreFixture::openSet(
-        path, false, { true, true, true, false, false, false }, QString());
+    auto again
+        = StoreFixture::openSet(path, false, { true, true, true, false, false, false }, QString());
     QVERIFY(again);
     QVERIFY(!(again->openNotes() & DataBase::OpenIndexRebuilt));
     QCOMPARE(again->recordNumber(), 1200);
@@ -253,8 +253,8 @@ void TestRestoreBatch::restoreNeitherWrittenNorPutBackIsTold()
     QVERIFY2(unsure.at(0).at(0).toString().contains(QStringLiteral("Input/output error")),
         qPrintable(unsure.at(0).at(0).toString()));
     db.reset();
-    auto again = StoreFixture::openSet(
-        path, false, { true, true, true, false, false, false }, QString());
+    auto again
+        = StoreFixture::openSet(path, false, { true, true, true, false, false, false }, QString());
     QVERIFY(again);
     QVERIFY(again->openNotes() & DataBase::OpenChangeTakenBack);
     QCOMPARE(again->deletedChain(), chain);

@@ -429,8 +429,8 @@ void TestImportCommand::failingDeviceStopNamesItsCause()
     QVERIFY2(text.startsWith(QStringLiteral("The import stopped")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("The system's reason: ")), qPrintable(text));
     QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Records written before it stopped: 0")),
-        qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("Records written before it stopped: 0")), qPrintable(text));
     const bool unsure = window->recordModel()->database()->changesNotPutBack();
     QCOMPARE(unsure, syncs);
     QVERIFY2(text.contains(QStringLiteral("until the data file is opened again")) == unsure,
