@@ -10,6 +10,7 @@
 #include "restorerecorddialog.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "testsupport.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -41,7 +42,7 @@ private:
     QList<Messages::Request> asked;
 };
 
-namespace
+namespace RestoreSeams
 {
 DialogRunner::Runner choosingAll()
 {
@@ -65,7 +66,7 @@ bool failingSync(int)
     errno = EIO;
     return false;
 }
-} // namespace
+} // namespace RestoreSeams
 
 void tst_RestoreCommands::init()
 {
@@ -135,7 +136,7 @@ void tst_RestoreCommands::thousandRestoredAsOneBatch()
     const int deleteSyncs = syncs;
     QCOMPARE(model->deletedNumber(), 1000);
     syncs = 0;
-    DialogRunner::setRunner(choosingAll());
+    DialogRunner::setRunner(RestoreSeams::choosingAll());
     window->restoreManyRec();
     DiskTrace::setListener(nullptr);
     QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
@@ -167,8 +168,8 @@ void tst_RestoreCommands::refusedRestoreNamesTheReason()
     deleteRows(window.get(), { 3, 5, 8 });
     QCOMPARE(model->deletedNumber(), 3);
     const QVector<short> chain = model->deletedChain();
-    DialogRunner::setRunner(choosingAll());
-    DataFile::setWriteFailure(failingWrite);
+    DialogRunner::setRunner(RestoreSeams::choosingAll());
+    DataFile::setWriteFailure(RestoreSeams::failingWrite);
     if (many)
         window->restoreManyRec();
     else
@@ -201,8 +202,8 @@ void tst_RestoreCommands::restoreNeitherWrittenNorPutBack()
         DataModel* model = window->recordModel();
         deleteRows(window.get(), { 3, 5, 8 });
         QCOMPARE(model->deletedNumber(), 3);
-        DialogRunner::setRunner(choosingAll());
-        setSyncOverride(failingSync);
+        DialogRunner::setRunner(RestoreSeams::choosingAll());
+        setSyncOverride(RestoreSeams::failingSync);
         window->restoreManyRec();
         setSyncOverride(nullptr);
         QCOMPARE(asked.size(), 1);

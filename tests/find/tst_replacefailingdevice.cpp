@@ -1,8 +1,10 @@
+#include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
 #include "findfixture.h"
 #include "messages.h"
 #include "replacedialog.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QtTest>
@@ -25,7 +27,7 @@ private:
     QList<Messages::Request> asked;
 };
 
-namespace
+namespace ReplaceDevice
 {
 constexpr int Records = 300;
 int failFrom = 0;
@@ -53,7 +55,7 @@ bool copySet(const QString& from, const QString& to)
     }
     return true;
 }
-} // namespace
+} // namespace ReplaceDevice
 
 void tst_ReplaceFailingDevice::initTestCase()
 {
@@ -75,7 +77,7 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
     const QString master = folder.filePath(QStringLiteral("master"));
     {
         QVector<FindFixture::Row> rows;
-        for (int k = 1; k <= Records; ++k)
+        for (int k = 1; k <= ReplaceDevice::Records; ++k)
             rows.append({ QStringLiteral("Smith %1").arg(k), QStringLiteral("Title %1").arg(k),
                 "2000", "k" });
         DataModel model;
@@ -86,15 +88,15 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
     int notPutBack = 0;
     for (int n = 1; n <= 80; ++n) {
         const QString run = folder.filePath(QStringLiteral("run%1").arg(n));
-        QVERIFY(copySet(master, run));
+        QVERIFY(ReplaceDevice::copySet(master, run));
         DataModel model;
         model.setDatabaseFileNames(run + QStringLiteral(".ref"));
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
         model.initializeDatabase();
         asked.clear();
-        writesSeen = 0;
-        failFrom = n;
-        DataFile::setWriteFailure(failingFromNth);
+        ReplaceDevice::writesSeen = 0;
+        ReplaceDevice::failFrom = n;
+        DataFile::setWriteFailure(ReplaceDevice::failingFromNth);
         {
             ReplaceDialog dialog(&model);
             dialog.itemBox->setCurrentIndex(1);
@@ -114,9 +116,9 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
         int asBefore = 0;
         int asNew = 0;
         int unreadable = 0;
-        for (int row = 1; row <= Records; ++row) {
+        for (int row = 1; row <= ReplaceDevice::Records; ++row) {
             bool read = false;
-            const QString text = title(model, row, &read);
+            const QString text = ReplaceDevice::title(model, row, &read);
             if (!read)
                 ++unreadable;
             else if (text == QStringLiteral("Title %1").arg(row))
@@ -131,7 +133,7 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
             QVERIFY2(!told.contains(QStringLiteral("as they were before")), qPrintable(told));
             QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "
                                                   "the disk, nor put back as they were")
-                                       .arg(Records)),
+                                       .arg(ReplaceDevice::Records)),
                 qPrintable(told));
             QVERIFY2(told.contains(QStringLiteral("until the data file is opened again")),
                 qPrintable(told));
@@ -145,18 +147,18 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
             QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "
                                                   "the disk (Input/output error): they are as "
                                                   "they were before.")
-                                       .arg(Records)),
+                                       .arg(ReplaceDevice::Records)),
                 qPrintable(told));
-            QCOMPARE(asBefore, Records);
+            QCOMPARE(asBefore, ReplaceDevice::Records);
         }
         model.closeDatabase();
         model.setDatabaseFileNames(run + QStringLiteral(".ref"));
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
         model.initializeDatabase();
-        QCOMPARE(model.recordNumber(), Records);
-        for (int row = 1; row <= Records; ++row) {
+        QCOMPARE(model.recordNumber(), ReplaceDevice::Records);
+        for (int row = 1; row <= ReplaceDevice::Records; ++row) {
             bool read = false;
-            QCOMPARE(title(model, row, &read), QStringLiteral("Title %1").arg(row));
+            QCOMPARE(ReplaceDevice::title(model, row, &read), QStringLiteral("Title %1").arg(row));
             QVERIFY(read);
         }
         model.closeDatabase();

@@ -191,7 +191,7 @@ void tst_FieldBatch::fullOverflowIsTold()
     QCOMPARE(set.item(2, 11), QString());
 }
 
-namespace
+namespace BatchDevice
 {
 int failFrom = 0;
 int writesSeen = 0;
@@ -200,7 +200,8 @@ bool failingFromNth()
 {
     return ++writesSeen >= failFrom;
 }
-} // namespace
+} // namespace BatchDevice
+
 
 // Batch entry into Note, grown by 300 characters, on a device that fails from its n-th write
 // on. A batch put back is said to be as it was and reads so; one that could not be put back
@@ -241,9 +242,9 @@ void tst_FieldBatch::failingDeviceWhosePutBackFails()
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
         model.initializeDatabase();
         asked.clear();
-        writesSeen = 0;
-        failFrom = n;
-        DataFile::setWriteFailure(failingFromNth);
+        BatchDevice::writesSeen = 0;
+        BatchDevice::failFrom = n;
+        DataFile::setWriteFailure(BatchDevice::failingFromNth);
         FieldBatch batch(&model, rows, 1 << 11, [&](tagDataItems& r) { r.item[11] += grown; });
         QVERIFY(batch.run(nullptr, QStringLiteral("Batch entry")));
         DataFile::setWriteFailure(nullptr);

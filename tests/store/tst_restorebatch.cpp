@@ -188,12 +188,21 @@ void TestRestoreBatch::unwrittenKeysKeepTheSetMarked()
     QCOMPARE(db->recordsLackingKeys(), 0);
 }
 
+namespace RestoreProbe
+{
 int failFrom = 0;
 int writesSeen = 0;
 bool failingFromNth()
 {
     return ++writesSeen >= failFrom;
 }
+
+bool failingSync(int)
+{
+    errno = EIO;
+    return false;
+}
+} // namespace RestoreProbe
 
 // A device that fails from the first write of the commit: nothing is restored, the records
 // stay deleted and keyless, and the reason is the disk's.
@@ -205,9 +214,9 @@ void TestRestoreBatch::refusedRestoreLeavesRecordsDeleted()
     QVERIFY(db);
     QCOMPARE(deleteRecords(db.get(), { 4, 5, 6, 20 }), 26);
     const QVector<short> chain = db->deletedChain();
-    failFrom = 1;
-    writesSeen = 0;
-    DataFile::setWriteFailure(failingFromNth);
+    RestoreProbe::failFrom = 1;
+    RestoreProbe::writesSeen = 0;
+    DataFile::setWriteFailure(RestoreProbe::failingFromNth);
     QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
     const RestoredRecords restored = db->restoreDeleted(chain);
     DataFile::setWriteFailure(nullptr);
@@ -226,12 +235,6 @@ void TestRestoreBatch::refusedRestoreLeavesRecordsDeleted()
     QCOMPARE(db->findKey(author(5)), 5);
 }
 
-bool failingSync(int)
-{
-    errno = EIO;
-    return false;
-}
-
 // Every sync fails, the put-back's too: the restore answers -2, the store tells whoever
 // shows the records, and the next opening puts the files back (the records deleted).
 void TestRestoreBatch::restoreNeitherWrittenNorPutBackIsTold()
@@ -243,7 +246,7 @@ void TestRestoreBatch::restoreNeitherWrittenNorPutBackIsTold()
     QCOMPARE(deleteRecords(db.get(), { 4, 5, 6, 20 }), 26);
     const QVector<short> chain = db->deletedChain();
     QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
-    setSyncOverride(failingSync);
+    setSyncOverride(RestoreProbe::failingSync);
     const RestoredRecords restored = db->restoreDeleted(chain);
     setSyncOverride(nullptr);
     QCOMPARE(restored.commit, -2);

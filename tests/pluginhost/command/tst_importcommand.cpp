@@ -370,7 +370,7 @@ void TestImportCommand::fullDiskStopNamesItsCause()
         qPrintable(text));
 }
 
-namespace
+namespace ImportDevice
 {
 bool failingWrite()
 {
@@ -382,7 +382,7 @@ bool failingSync(int)
     errno = EIO;
     return false;
 }
-} // namespace
+} // namespace ImportDevice
 
 // A device that fails every write, or every sync (so that the batch cannot be put back
 // either): the stop names the system's reason, and a batch neither written nor put back is
@@ -407,7 +407,8 @@ void TestImportCommand::failingDeviceStopNamesItsCause()
     // The session's first change is made while the disk still works.
     const QString one = folder->filePath(QStringLiteral("one.txt"));
     QVERIFY(TestSupport::writeAll(one, "PMID- 99\nTI  - First\nAU  - Lee A\nDP  - 2001\n\n"));
-    QCOMPARE(window->startImport(one, &plugin, 0, 2, 0, CodeUtf8, 0, false), 1);
+    QString first = one;
+    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 1);
     asked.clear();
     const int before = window->recordModel()->recordNumber();
     QByteArray bytes;
@@ -417,9 +418,9 @@ void TestImportCommand::failingDeviceStopNamesItsCause()
     QString file = folder->filePath(QStringLiteral("forty.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
     if (syncs) {
-        setSyncOverride(failingSync);
+        setSyncOverride(ImportDevice::failingSync);
     } else {
-        DataFile::setWriteFailure(failingWrite);
+        DataFile::setWriteFailure(ImportDevice::failingWrite);
     }
     window->startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false);
     setSyncOverride(nullptr);
