@@ -20,10 +20,6 @@
 class IndexFile;
 struct FoldedKey; // an index key as the entries of a record are compared (indexentries.cpp)
 
-// The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
-// (".idx") files, the access slots through which records are read and written, the index
-// entries of the records and the item catalogue. The order, finds, selections and header
-// options come from RecordOrder.
 // What a restore of deleted records came to (DataBase::restoreDeleted).
 struct RestoredRecords {
     QVector<short> records; // back from the free chain, in order; none when not written
@@ -33,6 +29,10 @@ struct RestoredRecords {
     bool indexFull = false; // ... because the index is full
 };
 
+// The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
+// (".idx") files, the access slots through which records are read and written, the index
+// entries of the records and the item catalogue. The order, finds, selections and header
+// options come from RecordOrder.
 class DataBase : public RecordOrder
 {
     Q_OBJECT
