@@ -951,6 +951,19 @@ void MainWindow::tellMarkNotKept(const QString& reason)
             .arg(name, reason));
 }
 
+// The command that met it tells what happened; the window keeps saying, until the data file
+// is opened again, that what it shows may not be what the change left, and shows the rows
+// as the files hold them now.
+void MainWindow::showChangesUnsure(const QString& reason)
+{
+    showOpenNote(tr("Not trusted until the data file is opened again: a change could not be "
+                    "written nor put back (%1), and the records it touched may read as new or "
+                    "damaged.")
+                     .arg(reason.isEmpty() ? tr("the disk refused the write") : reason));
+    model->invalidate();
+    listView->viewport()->update();
+}
+
 // A temporary message would hide the record count; the note has the filler's place.
 void MainWindow::showOpenNote(const QString& note)
 {
@@ -1033,6 +1046,8 @@ void MainWindow::connectFirstSetUp()
     // Told after the store's write that met it has ended, never inside it.
     connect(
         model, &DataModel::markNotKept, this, &MainWindow::tellMarkNotKept, Qt::QueuedConnection);
+    connect(model, &DataModel::changesLeftUnsure, this, &MainWindow::showChangesUnsure,
+        Qt::QueuedConnection);
     connect(this, &MainWindow::fileStateChanged, makeRefAct, &QAction::setEnabled);
 
     if (addinImportAct != nullptr)

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class DataBase;
+struct RestoredRecords;
 class DataModel;
 class ListView;
 class LongCommand;
@@ -70,6 +71,8 @@ public:
     static QString takenBackText(const QString& name, const DataBase& store);
     // The store could not keep its open-for-writing mark: told at once.
     void tellMarkNotKept(const QString& reason);
+    // A batch was neither written nor put back: the window says so until the next opening.
+    void showChangesUnsure(const QString& reason);
     void showOpenNote(const QString& note);
     void setUp();
     void setCurrentFile();
@@ -313,7 +316,10 @@ private:
         int column = 0;
     };
     RestoreOutcome putBackRecords(
-        const QVector<short>& physicalNumbers, int oldCount, LongCommand* command);
+        const QVector<short>& physicalNumbers, int oldCount, const RestoredRecords* restored);
+    RestoredRecords restoreFromChain(
+        const QVector<short>& chosen, int oldCount, RestoreOutcome* outcome);
+    QString restoreRefusedText(const RestoredRecords& restored) const;
     void finishRestore(const RestoreOutcome& outcome);
     void showRestoredRecord();
     void showCheckedList(const QModelIndex& before, int oldCount, int currentRecord);

@@ -277,9 +277,11 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
             text += QLatin1Char('\n') + lastImport().indexFull;
         if (run.indexNeedsRebuild())
             text += tr("\nThe index could not be updated for every record: rebuild the index.");
+        // Neither written nor put back: the next opening plays the journal back.
         if (run.checkNeeded())
-            text += tr("\nThe last records could not be written completely: check the data "
-                       "file (File > Check the data file).");
+            text += tr("\nThe last records could not be written, nor put back as they were: "
+                       "until the data file is opened again, which puts them back, they may "
+                       "read as imported or as damaged, and nothing more is written to it.");
         Messages::information(this, importTitle, text);
         return written > 0 ? written : -1;
     }

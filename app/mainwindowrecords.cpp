@@ -60,22 +60,14 @@ void MainWindow::deleteRecords(QVector<short> rows, bool clearFindResults)
 
 void MainWindow::restoreRecords(QVector<short> physicalNumbers, int oldCount)
 {
-    RestoreOutcome outcome;
-    if (fileState == 2) {
-        // Only the partial list and its small file change.
-        outcome = putBackRecords(physicalNumbers, oldCount, nullptr);
-    } else {
-        // No Cancel: the records are back in the list, and each needs its index keys.
-        LongCommand command(this, tr("Restoring records..."), int(physicalNumbers.size()), false);
-        outcome = putBackRecords(physicalNumbers, oldCount, &command);
-    }
-    finishRestore(outcome);
+    // The records never left the data file (a partial list), or they are back in it with
+    // their index keys (restoreDeleted): only the list and the partial file change.
+    finishRestore(putBackRecords(physicalNumbers, oldCount, nullptr));
 }
 
-// The records go into the list before the current row and, outside a partial file, get
-// their index keys again.
+// The records go into the list before the current row; a shown partial list's file follows.
 MainWindow::RestoreOutcome MainWindow::putBackRecords(
-    const QVector<short>& physicalNumbers, int oldCount, LongCommand* command)
+    const QVector<short>& physicalNumbers, int oldCount, const RestoredRecords* restored)
 {
     RestoreOutcome outcome;
     const QModelIndex current = listView->currentIndex();
@@ -92,27 +84,43 @@ MainWindow::RestoreOutcome MainWindow::putBackRecords(
         rewritePartialFile(partialFileComment);
         return outcome;
     }
-    // The index lost these records' keys when they were deleted.
-    int done = 0;
-    for (short p : physicalNumbers) {
-        if (command != nullptr)
-            command->step(done++);
-        // A record that is not listed or cannot be read gets no keys: the user is told to
-        // rebuild the index.
-        const int n = model->logicalNumber(p);
-        tagDataItems record;
-        model->clearItems(&record, PlainAccess);
-        if (n < 1 || model->getRecord(n, &record) != 0) {
-            outcome.indexed = false;
-            continue;
-        }
-        record.modifiedItems = StoredItemMask;
-        if (model->putIndex(n, &record) < 0) {
-            outcome.indexed = false;
-            outcome.full = outcome.full || model->database()->indexFull();
-        }
+    if (restored != nullptr) {
+        outcome.indexed = restored->unindexed == 0;
+        outcome.full = restored->indexFull;
     }
     return outcome;
+}
+
+// Deleted records of the data file back: taken off the free chain with their index keys as
+// one change of the store, then into the list. chosen { 0 } takes the chain's head.
+RestoredRecords MainWindow::restoreFromChain(
+    const QVector<short>& chosen, int oldCount, RestoreOutcome* outcome)
+{
+    // No Cancel: records taken off the chain must reach the list and the index.
+    LongCommand command(this, tr("Restoring records..."), int(chosen.size()), false);
+    const RestoredRecords restored
+        = model->database()->restoreDeleted(chosen, [&command](int done) { command.step(done); });
+    if (!restored.records.isEmpty())
+        *outcome = putBackRecords(restored.records, oldCount, &restored);
+    return restored;
+}
+
+// What a restore the data file refused left: nothing restored, and the disk's reason.
+QString MainWindow::restoreRefusedText(const RestoredRecords& restored) const
+{
+    const QString why = model->database()->lastWriteFailure();
+    if (restored.commit == -2)
+        return tr("The deleted records could not be restored: the data file could not be "
+                  "written, nor put back as it was (%1).\nUntil the data file is opened "
+                  "again, which puts it back, these records may read as restored or as "
+                  "damaged, and nothing more is written to it.")
+            .arg(why.isEmpty() ? tr("the disk refused the write") : why);
+    return why.isEmpty()
+        ? tr("The deleted records could not be restored: the data file could not be "
+             "written.\nThey stay deleted. Check the data file.")
+        : tr("The deleted records could not be restored: the data file could not be written "
+             "(%1).\nThey stay deleted.")
+              .arg(why);
 }
 
 // After the long part: what could not be done is told, the list shows the first restored
@@ -129,7 +137,8 @@ void MainWindow::finishRestore(const RestoreOutcome& outcome)
     else if (!outcome.indexed)
         Messages::warning(this, tr("Restoring a deleted record"),
             tr("The record has been restored, but its index entries could not be "
-               "updated.\nPlease rebuild the index of the data file."));
+               "updated.\nThe index is made again when the data file is next opened; rebuild "
+               "the index (Tools menu) to have it now."));
     renewDisplay(model->index(outcome.row, outcome.column));
     updateStatusBar();
     jump(outcome.row + 1);
@@ -229,14 +238,19 @@ void MainWindow::restoreRec()
         restoreRecords({ p }, oldCount);
         return;
     }
-    const int p = model->undeleteRecord(0);
-    if (p < 1) {
+    RestoreOutcome outcome;
+    const RestoredRecords restored = restoreFromChain({ 0 }, oldCount, &outcome);
+    if (restored.taken < 1) {
         Messages::information(this, title,
             tr("The list of deleted records in the data file is damaged. Record restore not "
                "possible.\nCheck the data file."));
         return;
     }
-    restoreRecords({ short(p) }, oldCount);
+    if (restored.commit != 0) {
+        Messages::warning(this, title, restoreRefusedText(restored));
+        return;
+    }
+    finishRestore(outcome);
 }
 
 void MainWindow::restoreManyRec()
@@ -280,24 +294,17 @@ void MainWindow::restoreManyRec()
     }
     if (chosen.isEmpty())
         return;
-    int taken = 0;
     RestoreOutcome outcome;
-    {
-        // No Cancel: records taken off the chain must reach the list and the index.
-        LongCommand command(this, tr("Restoring records..."), int(chosen.size()), false);
-        // All chosen records leave the chain in one walk of it.
-        taken = model->undeleteRecords(chosen, [&command] { command.step(0); });
-        if (taken > 0)
-            outcome = putBackRecords(chosen.mid(0, taken), oldCount, &command);
-    }
-    if (taken < chosen.size()) {
-        QString text = taken < 0
-            ? tr("The deleted records could not be restored: the data file could not be "
-                 "written.\nCheck the data file.")
-            : tr("The deleted record %1 could not be restored.\n%2 records "
-                 "have been restored before it. Check the data file.");
-        text.replace(QStringLiteral("%1"), QString::number(chosen.value(qMax(taken, 0))))
-            .replace(QStringLiteral("%2"), QString::number(qMax(taken, 0)));
+    // All chosen records leave the chain in one walk of it.
+    const RestoredRecords restored = restoreFromChain(chosen, oldCount, &outcome);
+    const int taken = qMax(restored.taken, 0);
+    if (restored.commit != 0) {
+        Messages::warning(this, title, restoreRefusedText(restored));
+    } else if (taken < chosen.size()) {
+        QString text = tr("The deleted record %1 could not be restored.\n%2 records "
+                          "have been restored before it. Check the data file.");
+        text.replace(QStringLiteral("%1"), QString::number(chosen.value(taken)))
+            .replace(QStringLiteral("%2"), QString::number(taken));
         Messages::warning(this, title, text);
     }
     finishRestore(outcome);

@@ -12,8 +12,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -21,6 +23,8 @@ namespace
 
 // 30,000, or the count given as the first argument (smaller runs for a profiler).
 int recordCount = 30000;
+int restoreSyncs = 0;
+bool skipSyncs = false;
 
 void fill(tagDataItems* buffer, int i)
 {
@@ -183,6 +187,60 @@ bool editorSaves(const QString& path)
     return true;
 }
 
+// Deletes 2,000 records of the open set as the window does (one batch, keys included), then
+// restores 1,000 of them as Restore deleted records does: off the free chain with their
+// index keys. Prints both times and the syncs of the restore.
+int timeRestore(DataBase& db)
+{
+    QElapsedTimer timer;
+    QVector<short> physical;
+    QVector<short> positions;
+    for (int k = 0; k < 2000; ++k) {
+        const int n = 1 + (k * 13) % db.recordNumber();
+        if (!positions.contains(short(n))) {
+            positions << short(n);
+            physical << db.getloc(n);
+        }
+    }
+    timer.start();
+    {
+        tagDataItems record;
+        db.clearItems(&record, RawAccess);
+        BatchScope batch(&db);
+        for (short p : physical) {
+            db.getRawData(p, &record);
+            if (db.deleteRecord(p) != 0 || db.deleteIndex(p, &record) < 0)
+                return 1;
+        }
+        if (batch.end() != 0)
+            return 1;
+        db.deleteRecords(positions, false);
+    }
+    std::printf("delete %d records (one batch, keys included): %6.3f s\n", int(physical.size()),
+        seconds(timer));
+    const QVector<short> chosen = db.deletedChain().mid(0, 1000);
+    int syncs = 0;
+    setSyncOverride([](int fd) {
+        ++restoreSyncs;
+        return skipSyncs || ::fdatasync(fd) == 0 || errno == EINVAL;
+    });
+    restoreSyncs = 0;
+    timer.start();
+    const RestoredRecords restored = db.restoreDeleted(chosen);
+    if (restored.commit != 0 || restored.records.size() != chosen.size())
+        return 1;
+    db.insertRecords(db.recordNumber() + 1, restored.records);
+    const double took = seconds(timer);
+    syncs = restoreSyncs;
+    if (skipSyncs)
+        setSyncOverride([](int) { return true; });
+    else
+        setSyncOverride(nullptr);
+    std::printf("restore %d deleted records (keys included): %6.3f s  %d syncs  (target 0.3 s)\n",
+        int(chosen.size()), took, syncs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +252,7 @@ int main(int argc, char** argv)
     // "--no-sync": the disk's syncs answered at once, to tell their cost from the journal's.
     if (app.arguments().contains(QStringLiteral("--no-sync"))) {
         setSyncOverride([](int) { return true; });
+        skipSyncs = true;
         std::printf("syncs skipped\n");
     }
     QTemporaryDir dir;
@@ -338,6 +397,10 @@ int main(int argc, char** argv)
         db.setSyncEachStore(false);
         std::printf("save 100 records as the editor does (synced): %6.2f ms a save\n",
             seconds(timer) * 10.0);
+    }
+    if (timeRestore(db) != 0) {
+        std::fprintf(stderr, "restore failed\n");
+        return 1;
     }
     // The set above is full: the saves go to one of their own.
     if (!editorSaves(dir.filePath(QStringLiteral("saves.ref"))))

@@ -103,6 +103,7 @@ void DataModel::connectStore()
     connect(store, &DataBase::recordSelected, this, &DataModel::recordSelected);
     connect(store, &DataBase::recordRegistered, this, &DataModel::recordRegistered);
     connect(store, &DataBase::markNotKept, this, &DataModel::markNotKept);
+    connect(store, &DataBase::changesLeftUnsure, this, &DataModel::changesLeftUnsure);
 }
 
 void DataModel::buildColumnMap()

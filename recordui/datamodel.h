@@ -242,6 +242,8 @@ signals:
     void recordRegistered(bool registered);
     // The store's open-for-writing mark could not be written (DataBase::markNotKept).
     void markNotKept(const QString& reason);
+    // A batch was neither written nor put back (DataBase::changesLeftUnsure).
+    void changesLeftUnsure(const QString& reason);
 
 private:
     void connectStore();
@@ -272,6 +274,10 @@ private:
     bool idForDisplay = false;
     QVector<short> partialChain;
     QVector<short> lastRefusedDeletes;
+    // Why the data file refused the deletes' batch (the disk's words), and whether it could
+    // not put them back either.
+    QString refusedDeleteReason;
+    bool refusedDeletesUnsure = false;
     // Set by a save the store refused, until the next save or read of the buffer.
     mutable int refusedSave = 0;
 };

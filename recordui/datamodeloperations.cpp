@@ -64,6 +64,8 @@ int DataModel::deleteRecords(
     if (positions.isEmpty())
         return -1;
     lastRefusedDeletes.clear();
+    refusedDeleteReason.clear();
+    refusedDeletesUnsure = false;
     if (partial) {
         // Only the shown partial list changes: the records stay in the data file.
         const int rc = store->deleteRecords(positions, clearSearch);
@@ -96,7 +98,10 @@ int DataModel::deleteRecords(
     }
     // The deletes reach the disk together; when they cannot, none is made and every row
     // stays.
-    if (batch.end() != 0) {
+    const int ended = batch.end();
+    if (ended != 0) {
+        refusedDeleteReason = store->lastWriteFailure();
+        refusedDeletesUnsure = ended == -2;
         for (int i = 0; i < physical.size(); ++i) {
             if (!lastRefusedDeletes.contains(physical.at(i)))
                 lastRefusedDeletes << physical.at(i);
@@ -127,12 +132,32 @@ void DataModel::tellRefusedDeletes()
         }
         numbers << tr("%1 (ID=%2)").arg(logicalNumber(p)).arg(p);
     }
-    Messages::warning(nullptr, tr("Vorn data file"),
-        tr("%n record(s) could not be deleted and stay in the list: %1.\nThe data file "
-           "refused the change: it could not be written, or it marks the record as deleted "
-           "already. Check data files (File menu) puts this right.",
-            nullptr, int(lastRefusedDeletes.size()))
-            .arg(numbers.join(QStringLiteral(", "))));
+    const QString listed = numbers.join(QStringLiteral(", "));
+    const int count = int(lastRefusedDeletes.size());
+    QString text;
+    if (refusedDeletesUnsure)
+        text = tr("%n record(s) could not be deleted and stay in the list: %1.\nThe data file "
+                  "could not be written, nor put back as it was (%2): until it is opened again, "
+                  "which puts it back, these records may read as deleted or as damaged, and "
+                  "nothing more is written to it.",
+            nullptr, count);
+    else if (!refusedDeleteReason.isEmpty())
+        text = tr("%n record(s) could not be deleted and stay in the list: %1.\nThe data file "
+                  "could not be written (%2).",
+            nullptr, count);
+    else
+        text = tr("%n record(s) could not be deleted and stay in the list: %1.\nThe data file "
+                  "refused the change: it could not be written, or it marks the record as "
+                  "deleted already. Check data files (File menu) puts this right.",
+            nullptr, count);
+    const QString why
+        = refusedDeleteReason.isEmpty() ? tr("the disk refused the write") : refusedDeleteReason;
+    // One replacement for both: the reason is the system's text.
+    text.replace(text.indexOf(QLatin1String("%1")), 2, listed);
+    const qsizetype at = text.indexOf(QLatin1String("%2"));
+    if (at >= 0)
+        text.replace(at, 2, why);
+    Messages::warning(nullptr, tr("Vorn data file"), text);
 }
 
 QVector<short> DataModel::deletedPartialChain()

@@ -49,8 +49,11 @@ void StoreTally::begin()
 void StoreTally::commitBatch() const
 {
     DataBase* store = model->database();
-    if (store->commitBatch() != 0) {
+    const int committed = store->commitBatch();
+    if (committed != 0) {
         takenBack += uncommitted;
+        if (committed == -2)
+            notPutBack += uncommitted;
         if (syncFailure.isEmpty())
             syncFailure = store->lastWriteFailure().isEmpty() ? tr("the disk refused the write")
                                                               : store->lastWriteFailure();
@@ -131,11 +134,19 @@ QString StoreTally::report() const
             syncFailure = reason;
     }
     QStringList lines;
-    if (takenBack > 0)
+    if (takenBack > notPutBack)
         lines << tr("%1 changed records could not be written to the disk (%2): they are as "
                     "they were before.")
-                     .arg(QString::number(takenBack), syncFailure);
-    else if (!syncFailure.isEmpty())
+                     .arg(QString::number(takenBack - notPutBack), syncFailure);
+    // The disk took part of the batch and refused its put-back: the files are mixed until
+    // the next opening plays the journal back.
+    if (notPutBack > 0)
+        lines << tr("%1 changed records could not be written to the disk, nor put back as they "
+                    "were (%2): until the data file is opened again, which puts them back, they "
+                    "may read with their new text or as damaged. Nothing more is written to "
+                    "the data file until then.")
+                     .arg(QString::number(notPutBack), syncFailure);
+    else if (takenBack == 0 && !syncFailure.isEmpty())
         lines << tr("The changed records could not all be written to the disk: %1\nClose the "
                     "data file and open it again; its index is then made again.")
                      .arg(syncFailure);

@@ -25,8 +25,11 @@ public:
     // change.
     void begin();
     void finish();
-    // Stores noted as done that a failed batch took back: they are as they were before.
+    // Stores noted as done that a failed batch took back: they are as they were before, or,
+    // for those of a batch neither written nor put back (notPutBackCount), they may read as
+    // new or damaged until the data file is opened again.
     int takenBackCount() const { return takenBack; }
+    int notPutBackCount() const { return notPutBack; }
 
     // After model->putRecord(row, &record) answered result.
     void note(int result, int row, const tagDataItems& record);
@@ -77,6 +80,7 @@ private:
     mutable bool batching = false;
     mutable int uncommitted = 0;
     mutable int takenBack = 0;
+    mutable int notPutBack = 0;
 };
 
 #endif

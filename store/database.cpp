@@ -1329,6 +1329,7 @@ int DataBase::settleBatch()
     if (settled == -1)
         return -1;
     keepMark = true;
+    emit changesLeftUnsure(writeFailure);
     return -2;
 }
 
@@ -1391,6 +1392,7 @@ int DataBase::commitBatchAs(bool later)
             return -1;
         // The put-back failed too (its sync, say): as below, the next opening puts it back.
         keepMark = true;
+        emit changesLeftUnsure(writeFailure);
         return -2;
     }
     bool ok = !indexed || journal.keepAhead(2, index->heldOverwrites());
@@ -1421,6 +1423,7 @@ int DataBase::commitBatchAs(bool later)
             return -1;
         // Neither written nor put back: the next opening puts the files back.
         keepMark = true;
+        emit changesLeftUnsure(writeFailure);
         return -2;
     }
     batchFrees.clear();

@@ -20,6 +20,15 @@
 class IndexFile;
 struct FoldedKey; // an index key as the entries of a record are compared (indexentries.cpp)
 
+// What a restore of deleted records came to (DataBase::restoreDeleted).
+struct RestoredRecords {
+    QVector<short> records; // back from the free chain, in order; none when not written
+    int taken = 0; // taken off the chain before the commit; -1 when the chain refused
+    int commit = 0; // the batch's commitBatch answer: 0, -1 or -2
+    int unindexed = 0; // restored without all their index entries
+    bool indexFull = false; // ... because the index is full
+};
+
 // The record store of one data-file set: the records (".ref"), overflow (".ovf") and index
 // (".idx") files, the access slots through which records are read and written, the index
 // entries of the records and the item catalogue. The order, finds, selections and header
@@ -201,6 +210,17 @@ public:
     // commitBatch, and stores are written at once again.
     int endBatch();
 
+    // Takes records off the free chain (as undeleteRecords; { 0 }: the chain's head, as
+    // undeleteRecord(0)) and writes their index entries again, all as one batch (or in the
+    // batch open already): on the disk whole, or not at all. Keys that could not be written
+    // for another reason than a full index have the index made again at the next opening.
+    // progress(records indexed) is told now and then.
+    RestoredRecords restoreDeleted(
+        const QVector<short>& records, const std::function<void(int)>& progress = {});
+    // Whether a change could neither be written nor put back this session: records it
+    // touched may read as new or damaged until the set is opened again.
+    bool changesNotPutBack() const;
+
     // Index entries of records.
     int putIndex(int p, tagDataItems* buffer, bool isNew);
     int deleteIndex(int p, tagDataItems* buffer);
@@ -285,6 +305,9 @@ public:
 
 signals:
     void markNotKept(const QString& reason);
+    // A batch was neither written nor put back (commitBatch's -2): what the session reads
+    // of its records may be new or damaged until the set is opened again.
+    void changesLeftUnsure(const QString& reason);
 
 protected:
     const RefHeader* indexFileHeader() const override;
@@ -436,13 +459,15 @@ public:
     ~BatchScope() { end(); }
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
-    // 0, or -1 when the batch could not be written: its writes are taken back.
+    // 0, or -1 when the batch could not be written: its writes are taken back; -2 when
+    // they could not be taken back either (DataBase::commitBatch).
     int end()
     {
         if (!mine)
             return 0;
         mine = false;
-        return db->endBatch() == 0 ? 0 : -1;
+        const int ended = db->endBatch();
+        return ended == 0 || ended == -2 ? ended : -1;
     }
 
 private:

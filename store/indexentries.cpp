@@ -385,6 +385,66 @@ int DataBase::putIndex(int p, tagDataItems* buffer, bool isNew)
     return result;
 }
 
+RestoredRecords DataBase::restoreDeleted(
+    const QVector<short>& records, const std::function<void(int)>& progress)
+{
+    RestoredRecords done;
+    writeFailure.clear();
+    // The chain, the records that leave it and their keys are one change: its journal is
+    // synced once and the files once, however many records come back.
+    const bool mine = databaseWritable() && !inBatch;
+    if (mine)
+        beginBatch();
+    if (records.size() == 1 && records.first() == 0) {
+        const int head = undeleteRecord(0);
+        done.taken = head > 0 ? 1 : -1;
+        if (head > 0)
+            done.records << short(head);
+    } else {
+        done.taken = undeleteRecords(records, [&progress] {
+            if (progress)
+                progress(0);
+        });
+        if (done.taken > 0)
+            done.records = records.mid(0, done.taken);
+    }
+    int indexed = 0;
+    tagDataItems record;
+    for (short p : std::as_const(done.records)) {
+        if (progress && (++indexed & 63) == 0)
+            progress(indexed);
+        // A record that cannot be read gets no keys: the user is told to rebuild the index.
+        const int read = readImage(p, &scratchSlot, &record);
+        scratchSlot.clear();
+        if (read != 0) {
+            ++done.unindexed;
+            continue;
+        }
+        if (putIndex(p, &record, true) < 0) {
+            ++done.unindexed;
+            // A full index holds every key that fitted: a rebuild would fill it the same way.
+            if (lastIndexFull)
+                done.indexFull = true;
+            else
+                keepMark = true;
+        }
+    }
+    lastIndexFull = done.indexFull;
+    if (mine)
+        done.commit = endBatch();
+    if (done.commit != 0) {
+        done.records.clear();
+        done.unindexed = 0;
+        done.indexFull = false;
+    }
+    return done;
+}
+
+bool DataBase::changesNotPutBack() const
+{
+    return journal.stuck();
+}
+
 int DataBase::deleteIndex(int p, tagDataItems* buffer)
 {
     if (!index->indexready())

@@ -1,3 +1,4 @@
+#include "datafile.h"
 #include "fieldbatch.h"
 #include "fieldfixture.h"
 #include "fullindexset.h"
@@ -22,11 +23,13 @@ private slots:
     void unchangedRecordsAreNotWritten();
     void fullIndexStoresWhatFits();
     void fullOverflowIsTold();
+    void failingDeviceWhosePutBackFails();
 };
 
 void tst_FieldBatch::cleanup()
 {
     Messages::setHandler(nullptr);
+    DataFile::setWriteFailure(nullptr);
 }
 
 void tst_FieldBatch::cutCheck_data()
@@ -186,6 +189,123 @@ void tst_FieldBatch::fullOverflowIsTold()
     QVERIFY(told.contains(QStringLiteral("no place left for the long items of record 2")));
     QVERIFY(told.contains(QStringLiteral("Shorter long items")));
     QCOMPARE(set.item(2, 11), QString());
+}
+
+namespace BatchDevice
+{
+int failFrom = 0;
+int writesSeen = 0;
+
+bool failingFromNth()
+{
+    return ++writesSeen >= failFrom;
+}
+} // namespace BatchDevice
+
+
+// Batch entry into Note, grown by 300 characters, on a device that fails from its n-th write
+// on. A batch put back is said to be as it was and reads so; one that could not be put back
+// either is said to read as new or damaged until the data file is opened again (never "as
+// they were before"); the next opening, the device working again, reads every record as
+// before the run.
+void tst_FieldBatch::failingDeviceWhosePutBackFails()
+{
+    constexpr int Records = 60;
+    const auto noteOf
+        = [](int k) { return QStringLiteral("note %1 ").arg(k) + QString(200, u'n'); };
+    FieldFixture::DataSet master;
+    QVERIFY(master.create(Records, [&](int k, tagDataItems& r) {
+        r.item[2] = QStringLiteral("Title %1").arg(k);
+        r.item[11] = noteOf(k);
+    }));
+    master.model.closeDatabase();
+    const QString grown(300, u'g');
+    QVector<short> rows;
+    for (int row = 1; row <= Records; ++row)
+        rows << short(row);
+    QList<Messages::Request> asked;
+    Messages::setHandler([&asked](const Messages::Request& request) {
+        asked << request;
+        return QMessageBox::Ok;
+    });
+    int putBack = 0;
+    int notPutBack = 0;
+    for (int n = 1; n <= 120; ++n) {
+        const QString run = master.folder.filePath(QStringLiteral("run%1").arg(n));
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QVERIFY(QFile::copy(
+                master.folder.filePath(QStringLiteral("fields") + QLatin1String(suffix)),
+                run + QLatin1String(suffix)));
+        }
+        DataModel model;
+        model.setDatabaseFileNames(run + QStringLiteral(".ref"));
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        asked.clear();
+        BatchDevice::writesSeen = 0;
+        BatchDevice::failFrom = n;
+        DataFile::setWriteFailure(BatchDevice::failingFromNth);
+        FieldBatch batch(&model, rows, 1 << 11, [&](tagDataItems& r) { r.item[11] += grown; });
+        QVERIFY(batch.run(nullptr, QStringLiteral("Batch entry")));
+        DataFile::setWriteFailure(nullptr);
+        // Past the writes of the commit: the run is written whole.
+        if (asked.isEmpty())
+            break;
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).kind, Messages::Warning);
+        const QString told = asked.at(0).text;
+        QVERIFY2(told.contains(QStringLiteral("Input/output error")), qPrintable(told));
+        int asBefore = 0;
+        int asNew = 0;
+        int unreadable = 0;
+        for (int row = 1; row <= Records; ++row) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            if (model.getRecord(row, &record) != 0)
+                ++unreadable;
+            else if (record.item[11] == noteOf(row))
+                ++asBefore;
+            else if (record.item[11] == noteOf(row) + grown)
+                ++asNew;
+            else
+                QFAIL(qPrintable(QStringLiteral("record %1 reads another note").arg(row)));
+        }
+        if (told.contains(QStringLiteral("nor put back"))) {
+            ++notPutBack;
+            QVERIFY2(!told.contains(QStringLiteral("as they were before")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "
+                                                  "the disk, nor put back as they were (")
+                                       .arg(Records)),
+                qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("until the data file is opened again, which "
+                                                  "puts them back, they may read with their new "
+                                                  "text or as damaged")),
+                qPrintable(told));
+            QCOMPARE(batch.changedCount(), 0);
+            qInfo() << "write" << n << "neither written nor put back: the session reads" << asNew
+                    << "new," << asBefore << "as before," << unreadable << "unreadable";
+        } else {
+            ++putBack;
+            QVERIFY2(
+                told.contains(QStringLiteral("they are as they were before.")), qPrintable(told));
+            QCOMPARE(asBefore, Records);
+        }
+        model.closeDatabase();
+        model.setDatabaseFileNames(run + QStringLiteral(".ref"));
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        QCOMPARE(model.recordNumber(), Records);
+        for (int row = 1; row <= Records; ++row) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            QCOMPARE(model.getRecord(row, &record), 0);
+            QCOMPARE(record.item[11], noteOf(row));
+        }
+        model.closeDatabase();
+    }
+    qInfo() << "put back" << putBack << "neither written nor put back" << notPutBack;
+    QVERIFY(putBack > 0);
+    QVERIFY(notPutBack > 0);
 }
 
 VORN_TEST_MAIN(tst_FieldBatch)

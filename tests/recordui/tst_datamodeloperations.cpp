@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using ModelFixture::order;
@@ -347,6 +349,11 @@ void tst_DataModelOperations::refusedDeleteKeepsRow()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.at(0).contains(QStringLiteral("could not be deleted and stay in the list")),
         qPrintable(told.at(0)));
+    // A disk that refused the write is named with its own reason.
+    if (failingWrite)
+        QVERIFY2(told.at(0).contains(QStringLiteral("The data file could not be written ("))
+                && told.at(0).contains(QString::fromLocal8Bit(std::strerror(EBADF))),
+            qPrintable(told.at(0)));
     for (short p : refused)
         QVERIFY2(
             told.at(0).contains(QStringLiteral("%1 (ID=%2)").arg(model.logicalNumber(p)).arg(p)),

@@ -1,9 +1,11 @@
 #include "bundlepaths.h"
 #include "characters.h"
+#include "datafile.h"
 #include "datamodel.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "pluginaccess.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "textimportdialog.h"
@@ -50,6 +52,8 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void fullDiskStopNamesItsCause();
+    void failingDeviceStopNamesItsCause_data();
+    void failingDeviceStopNamesItsCause();
     void runAfterTestReadAsksOnce();
 
 private:
@@ -364,6 +368,81 @@ void TestImportCommand::fullDiskStopNamesItsCause()
     QVERIFY(stored > 0 && stored < 12000);
     QVERIFY2(text.endsWith(QStringLiteral("Records written before it stopped: %1").arg(stored)),
         qPrintable(text));
+}
+
+namespace ImportDevice
+{
+bool failingWrite()
+{
+    return true;
+}
+
+bool failingSync(int)
+{
+    errno = EIO;
+    return false;
+}
+} // namespace ImportDevice
+
+// A device that fails every write, or every sync (so that the batch cannot be put back
+// either): the stop names the system's reason, and a batch neither written nor put back is
+// said to read as imported or damaged until the data file is opened again, which puts it
+// back.
+void TestImportCommand::failingDeviceStopNamesItsCause_data()
+{
+    QTest::addColumn<bool>("syncs");
+    QTest::newRow("writes fail") << false;
+    QTest::newRow("syncs fail, the put-back's too") << true;
+}
+
+void TestImportCommand::failingDeviceStopNamesItsCause()
+{
+    QFETCH(bool, syncs);
+    QString path = createFile(QStringLiteral("refs.ref"));
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    // The session's first change is made while the disk still works.
+    const QString one = folder->filePath(QStringLiteral("one.txt"));
+    QVERIFY(TestSupport::writeAll(one, "PMID- 99\nTI  - First\nAU  - Lee A\nDP  - 2001\n\n"));
+    QString first = one;
+    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 1);
+    asked.clear();
+    const int before = window->recordModel()->recordNumber();
+    QByteArray bytes;
+    for (int n = 1; n <= 40; ++n)
+        bytes += "PMID- " + QByteArray::number(n) + "\nTI  - Title " + QByteArray::number(n)
+            + "\nAU  - Lee A\nDP  - 2001\n\n";
+    QString file = folder->filePath(QStringLiteral("forty.txt"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    if (syncs) {
+        setSyncOverride(ImportDevice::failingSync);
+    } else {
+        DataFile::setWriteFailure(ImportDevice::failingWrite);
+    }
+    window->startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false);
+    setSyncOverride(nullptr);
+    DataFile::setWriteFailure(nullptr);
+    QVERIFY(!asked.isEmpty());
+    const QString text = asked.at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("The import stopped")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The system's reason: ")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("Records written before it stopped: 0")), qPrintable(text));
+    const bool unsure = window->recordModel()->database()->changesNotPutBack();
+    QCOMPARE(unsure, syncs);
+    QVERIFY2(text.contains(QStringLiteral("until the data file is opened again")) == unsure,
+        qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("check the data file")), qPrintable(text));
+    QCOMPARE(window->recordModel()->recordNumber(), before);
+    window.reset();
+    // The next opening reads the set as before the import.
+    MainWindow again(0, false, true);
+    QCOMPARE(again.openDataFiles(path, true, 0), 0);
+    QCOMPARE(again.recordModel()->recordNumber(), before);
 }
 
 // A file whose chosen code another reading doubts is asked about once: the run after its

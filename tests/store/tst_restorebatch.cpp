@@ -1,0 +1,269 @@
+#include "characters.h"
+#include "database.h"
+#include "datafile.h"
+#include "disktrace.h"
+#include "indexfile.h"
+#include "savefilecommit.h"
+#include "setidentity.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// Deleted records brought back: the free chain, the records and their index keys are one
+// change, synced as one batch; keys that could not be written have the index made again.
+class TestRestoreBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        DiskTrace::setListener(nullptr);
+        DataFile::setWriteFailure(nullptr);
+        setSyncOverride(nullptr);
+    }
+    void thousandRestoredWithTheSyncsOfOneBatch();
+    void unwrittenKeysKeepTheSetMarked();
+    void refusedRestoreLeavesRecordsDeleted();
+    void restoreNeitherWrittenNorPutBackIsTold();
+
+private:
+    static QString author(int k) { return QStringLiteral("Writer%1 Q").arg(k); }
+    static std::unique_ptr<DataBase> buildSet(const QString& path, int count);
+    static int deleteRecords(DataBase* db, const QVector<short>& physical);
+};
+
+std::unique_ptr<DataBase> TestRestoreBatch::buildSet(const QString& path, int count)
+{
+    auto db = StoreFixture::openSet(
+        path, true, { true, true, true, false, false, false }, QStringLiteral("restore"));
+    if (!db)
+        return nullptr;
+    db->beginBatch();
+    for (int k = 1; k <= count; ++k) {
+        tagDataItems buffer;
+        db->clearItems(&buffer, PlainAccess);
+        const int n = db->recordNumber() + 1;
+        db->getData(n, &buffer);
+        buffer.item[1] = author(k);
+        buffer.item[2] = QStringLiteral("Title %1").arg(k);
+        buffer.item[4] = QStringLiteral("2001");
+        buffer.item[5] = QStringLiteral("cells, growth");
+        buffer.item[8] = QStringLiteral("EJ");
+        if (k % 7 == 0)
+            buffer.item[6] = QString(1500, QChar(u'a' + k % 26));
+        buffer.modifiedItems = StoredItemMask;
+        if (db->putData(n, &buffer) != DataBase::PutNew)
+            return nullptr;
+    }
+    if (db->endBatch() != 0)
+        return nullptr;
+    return db;
+}
+
+// Deletes the records (physical numbers) as the window does: one batch, keys included.
+int TestRestoreBatch::deleteRecords(DataBase* db, const QVector<short>& physical)
+{
+    QVector<short> positions;
+    BatchScope batch(db);
+    tagDataItems record;
+    db->clearItems(&record, RawAccess);
+    for (short p : physical) {
+        if (db->getRawData(p, &record) != 0 || db->deleteRecord(p) != 0
+            || db->deleteIndex(p, &record) < 0)
+            return -1;
+        positions << db->getxloc(p);
+    }
+    if (batch.end() != 0)
+        return -1;
+    return db->deleteRecords(positions, false);
+}
+
+void TestRestoreBatch::thousandRestoredWithTheSyncsOfOneBatch()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("restore.ref"));
+    auto db = buildSet(path, 1200);
+    QVERIFY(db);
+    QVector<short> deleted;
+    for (int k = 0; k < 1000; ++k)
+        deleted << short(1 + (k * 7) % 1200);
+    int syncs = 0;
+    int truncates = 0;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        syncs += op.kind == DiskTrace::Sync;
+        truncates += op.kind == DiskTrace::Truncate;
+    });
+    QCOMPARE(deleteRecords(db.get(), deleted), 200);
+    const int deleteSyncs = syncs;
+    QCOMPARE(db->deletedNumber(), 1000);
+    QVERIFY(db->findKey(author(8)) == 0);
+    const QVector<short> chain = db->deletedChain();
+    QCOMPARE(chain.size(), 1000);
+
+    syncs = 0;
+    truncates = 0;
+    int told = 0;
+    const RestoredRecords restored = db->restoreDeleted(chain, [&told](int) { ++told; });
+    DiskTrace::setListener(nullptr);
+    QCOMPARE(restored.commit, 0);
+    QCOMPARE(restored.taken, 1000);
+    QCOMPARE(restored.records, chain);
+    QCOMPARE(restored.unindexed, 0);
+    QVERIFY(told > 0);
+    qInfo() << "syncs: delete of 1000" << deleteSyncs << "restore of 1000" << syncs << "truncates"
+            << truncates;
+    // One journal sync, the three files, the emptying: as the delete's batch, not per record.
+    QVERIFY2(syncs <= deleteSyncs && syncs <= 5, qPrintable(QString::number(syncs)));
+    QVERIFY(truncates <= 2);
+    QCOMPARE(db->deletedNumber(), 0);
+    QVERIFY(db->insertRecords(db->recordNumber() + 1, restored.records) == 1200);
+    // Every restored record is found by its author key again.
+    for (short p : chain) {
+        tagDataItems record;
+        db->clearItems(&record, PlainAccess);
+        QCOMPARE(db->getRawData(p, &record), 0);
+        QCOMPARE(db->findKey(record.item[1]), int(p));
+    }
+    db.reset();
+    // And so after reopening: nothing asks for the index to be made again.
+    auto again
+        = StoreFixture::openSet(path, false, { true, true, true, false, false, false }, QString());
+    QVERIFY(again);
+    QVERIFY(!(again->openNotes() & DataBase::OpenIndexRebuilt));
+    QCOMPARE(again->recordNumber(), 1200);
+    QCOMPARE(again->recordsLackingKeys(), 0);
+}
+
+// The index answers nothing but failures (its root page lies past its end): the records
+// come back, the keys do not, and the set says so on the disk, so that the next opening
+// makes the index again and the restored records are found by their authors.
+void TestRestoreBatch::unwrittenKeysKeepTheSetMarked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marked.ref"));
+    {
+        auto db = buildSet(path, 20);
+        QVERIFY(db);
+        QCOMPARE(deleteRecords(db.get(), { 3, 9, 14 }), 17);
+    }
+    {
+        IndexFile index;
+        index.setFileName(makeFileName(path, QStringLiteral(".idx")));
+        QVERIFY(index.openFile(QIODevice::ReadWrite) >= 0);
+        RefHeader h = index.header();
+        h.rootPage = qint16(h.recordCount + 50);
+        QCOMPARE(index.writeHeader(h), 0);
+        index.closeFile();
+    }
+    const QVector<bool> kinds = { true, true, true, false, false, false };
+    {
+        auto db = StoreFixture::openSet(path, false, kinds, QString());
+        QVERIFY(db);
+        QVERIFY(db->databaseWritable());
+        const RestoredRecords restored = db->restoreDeleted(db->deletedChain());
+        QCOMPARE(restored.commit, 0);
+        QCOMPARE(restored.records.size(), 3);
+        QCOMPARE(restored.unindexed, 3);
+        QVERIFY(!restored.indexFull);
+        QCOMPARE(db->deletedNumber(), 0);
+    }
+    quint32 state = 0;
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(path, &identity, &state));
+    QVERIFY2(state & SetIdentity::IndexRemake, qPrintable(QString::number(state)));
+    auto db = StoreFixture::openSet(path, false, kinds, QString());
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+    QCOMPARE(db->recordNumber(), 20);
+    for (int k : { 3, 9, 14 })
+        QCOMPARE(db->findKey(author(k)), k);
+    QCOMPARE(db->recordsLackingKeys(), 0);
+}
+
+namespace RestoreProbe
+{
+int failFrom = 0;
+int writesSeen = 0;
+bool failingFromNth()
+{
+    return ++writesSeen >= failFrom;
+}
+
+bool failingSync(int)
+{
+    errno = EIO;
+    return false;
+}
+} // namespace RestoreProbe
+
+// A device that fails from the first write of the commit: nothing is restored, the records
+// stay deleted and keyless, and the reason is the disk's.
+void TestRestoreBatch::refusedRestoreLeavesRecordsDeleted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.ref"));
+    auto db = buildSet(path, 30);
+    QVERIFY(db);
+    QCOMPARE(deleteRecords(db.get(), { 4, 5, 6, 20 }), 26);
+    const QVector<short> chain = db->deletedChain();
+    RestoreProbe::failFrom = 1;
+    RestoreProbe::writesSeen = 0;
+    DataFile::setWriteFailure(RestoreProbe::failingFromNth);
+    QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
+    const RestoredRecords restored = db->restoreDeleted(chain);
+    DataFile::setWriteFailure(nullptr);
+    QCOMPARE(restored.commit, -1);
+    QVERIFY(restored.records.isEmpty());
+    QVERIFY2(db->lastWriteFailure().contains(QStringLiteral("Input/output error")),
+        qPrintable(db->lastWriteFailure()));
+    QCOMPARE(unsure.count(), 0);
+    QCOMPARE(db->deletedNumber(), 4);
+    QCOMPARE(db->deletedChain(), chain);
+    QCOMPARE(db->findKey(author(5)), 0);
+    // Still writable: the restore goes through once the disk takes it.
+    const RestoredRecords again = db->restoreDeleted(chain);
+    QCOMPARE(again.commit, 0);
+    QCOMPARE(again.records, chain);
+    QCOMPARE(db->findKey(author(5)), 5);
+}
+
+// Every sync fails, the put-back's too: the restore answers -2, the store tells whoever
+// shows the records, and the next opening puts the files back (the records deleted).
+void TestRestoreBatch::restoreNeitherWrittenNorPutBackIsTold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unsure.ref"));
+    auto db = buildSet(path, 30);
+    QVERIFY(db);
+    QCOMPARE(deleteRecords(db.get(), { 4, 5, 6, 20 }), 26);
+    const QVector<short> chain = db->deletedChain();
+    QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
+    setSyncOverride(RestoreProbe::failingSync);
+    const RestoredRecords restored = db->restoreDeleted(chain);
+    setSyncOverride(nullptr);
+    QCOMPARE(restored.commit, -2);
+    QVERIFY(restored.records.isEmpty());
+    QVERIFY(db->changesNotPutBack());
+    QCOMPARE(unsure.count(), 1);
+    QVERIFY2(unsure.at(0).at(0).toString().contains(QStringLiteral("Input/output error")),
+        qPrintable(unsure.at(0).at(0).toString()));
+    db.reset();
+    auto again
+        = StoreFixture::openSet(path, false, { true, true, true, false, false, false }, QString());
+    QVERIFY(again);
+    QVERIFY(again->openNotes() & DataBase::OpenChangeTakenBack);
+    QCOMPARE(again->deletedChain(), chain);
+    QCOMPARE(again->recordNumber(), 26);
+    QCOMPARE(again->recordsLackingKeys(), 0);
+}
+
+VORN_TEST_GUILESS_MAIN(TestRestoreBatch)
+#include "tst_restorebatch.moc"
