@@ -199,8 +199,7 @@ public:
     void prepareFind();
     int setFound(int record);
     int foundNumber();
-    int setFindResult(
-        int hits, const QString& command, const QString& pattern, int unsearched = 0);
+    int setFindResult(int hits, const QString& command, const QString& pattern, int unsearched = 0);
     // Records find turn could not search to the end (a pattern's step limit).
     int findUnsearched(int turn);
     int findResult(int turn);
@@ -225,7 +224,7 @@ public:
     bool useUID();
     void setFileAutoSort(bool on);
     void setFileAutoDate(bool on);
-    void setFileAutoSelect(bool on);
+    void setFileAutoSelect(bool on, bool keepOrder = false);
     QString databaseComment();
     QString databaseDate();
 

@@ -45,7 +45,7 @@ private slots:
 
 private:
     QString createFile(const QString& name, int records);
-    QString createStoredOrder(const QString& name);
+    QString createStoredOrder(const QString& name, bool autoSelect = false);
     bool open(DataModel& model, const QString& path, bool writable = true);
     void reverse(DataModel& model);
     static QList<int> order(DataModel& model);
@@ -238,12 +238,14 @@ QString tst_SortLink::createFile(const QString& name, int records)
 }
 
 // Eight records in the stored order 2, 3, ..., 8, 1, restored at every opening.
-QString tst_SortLink::createStoredOrder(const QString& name)
+QString tst_SortLink::createStoredOrder(const QString& name, bool autoSelect)
 {
     const QString path = createFile(name, 8);
     DataModel model;
     if (path.isEmpty() || !open(model, path))
         return QString();
+    if (autoSelect)
+        model.setFileAutoSelect(true);
     model.setFileAutoSort(true);
     setOrder(model, oldOrder);
     const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
@@ -739,14 +741,19 @@ void tst_SortLink::mainWindowKeepsOrder()
 void tst_SortLink::quitStoresOrderAsOneChange_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("kill") << int(KillAt);
-    QTest::newRow("one write fails") << int(FailOnce);
+    QTest::addColumn<bool>("autoSelect");
+    QTest::newRow("kill") << int(KillAt) << false;
+    QTest::newRow("one write fails") << int(FailOnce) << false;
+    // Nothing is selected at quit: the automatic selection goes off in the same change.
+    QTest::newRow("kill, selection option goes off") << int(KillAt) << true;
+    QTest::newRow("one write fails, selection option goes off") << int(FailOnce) << true;
 }
 
 void tst_SortLink::quitStoresOrderAsOneChange()
 {
     QFETCH(int, kind);
-    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QFETCH(bool, autoSelect);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"), autoSelect);
     QVERIFY(!start.isEmpty());
     const QString path = folder->filePath(QStringLiteral("quit.ref"));
     const auto copyStart = [&]() {
