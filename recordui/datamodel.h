@@ -199,7 +199,8 @@ public:
     void prepareFind();
     int setFound(int record);
     int foundNumber();
-    int setFindResult(int hits, const QString& command, const QString& pattern, int unsearched = 0);
+    int setFindResult(
+        int hits, const QString& command, const QString& pattern, int unsearched = 0);
     // Records find turn could not search to the end (a pattern's step limit).
     int findUnsearched(int turn);
     int findResult(int turn);

@@ -318,8 +318,8 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     lastCheckIndexFull = false;
     // A change that could not be put back is put back before the files are judged; the
     // check's repairs are one change, on the disk before the check returns.
-    const DataFileCheckRun run = runDataFileCheck(
-        refPath, mode, indexed, indexMode, name, folder, [&](const DataFileCheck& check) {
+    const DataFileCheckRun run = runDataFileCheck(refPath, mode, indexed, indexMode, name, folder,
+        [&](const DataFileCheck& check) {
             lastCheckReport = check.readOnlyReport();
             lastCheckNotes = check.notes();
             lastCheckIndexFull = check.indexFull();
