@@ -37,6 +37,7 @@ private slots:
     void saveIsOneChange_data();
     void saveIsOneChange();
     void saveSurvivesPowerCut();
+    void partialListKeepsStoredOrder();
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
@@ -613,6 +614,35 @@ void tst_SortLink::saveSurvivesPowerCut()
         model.closeDatabase();
     }
     QVERIFY(asNew >= 1);
+}
+
+// A list that shows only part of the data file (a partial file, records taken off it) has no
+// order of the whole file to store: the save is refused with the file and the reason, and
+// the order stored before stays readable.
+void tst_SortLink::partialListKeepsStoredOrder()
+{
+    const QString path = createStoredOrder(QStringLiteral("partial.ref"));
+    QVERIFY(!path.isEmpty());
+    {
+        DataModel model;
+        QVERIFY(open(model, path));
+        QVERIFY(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr));
+        QCOMPARE(model.deleteRecords({ 2 }, true, false), 7);
+        QCOMPARE(model.recordNumber(), 7);
+        setOrder(model, { 2, 4, 5, 6, 7, 8, 1 });
+        QVERIFY(!SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
+        QCOMPARE(titles, QStringList({ writeTitle }));
+        QVERIFY2(told.first().contains(QDir::toNativeSeparators(path)), qPrintable(told.first()));
+        QVERIFY(model.fileAutoSort());
+        model.closeDatabase();
+    }
+    told.clear();
+    DataModel reopened;
+    QVERIFY(open(reopened, path));
+    QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+        qPrintable(told.join(u'|')));
+    QCOMPARE(order(reopened), oldOrder);
+    reopened.closeDatabase();
 }
 
 void tst_SortLink::dialogStates()
