@@ -157,9 +157,9 @@ void MainWindow::writeSettings(bool flush)
     store->endBatch();
     // A failed save took the option's change back with it. A selection that could not be
     // stored must not come back by itself in place of this one: the option goes off alone,
-    // which drops the order stored before (as every change of it does).
+    // and the order stored before, which the failed save left whole, stays with it.
     if (model->fileAutoSelect() != autoSelect)
-        model->setFileAutoSelect(autoSelect);
+        model->setFileAutoSelect(autoSelect, true);
 }
 
 bool MainWindow::storesAutoSortOrder() const

@@ -108,6 +108,16 @@ bool SortInformationDialog::saveSortLink(DataModel* model, QWidget* parent, tagS
     // the stored order).
     if (store == nullptr)
         return reportWriteFailure(model, parent, 0);
+    // A list that holds only part of the live records (a partial file) would store a chain
+    // that no opening can follow, in place of the order stored before.
+    if (model->recordNumber() < model->totalPhysicalRecordNumber() - model->deletedNumber()) {
+        Messages::information(parent, writeTitle(),
+            writeFailedText(model->databaseFileName(),
+                QCoreApplication::translate(
+                    "SortInformationDialog", "the list shows only part of the data file"),
+                false));
+        return false;
+    }
     const bool own = !store->batching();
     if (own)
         store->beginBatch();

@@ -225,7 +225,7 @@ public:
     bool useUID();
     void setFileAutoSort(bool on);
     void setFileAutoDate(bool on);
-    void setFileAutoSelect(bool on);
+    void setFileAutoSelect(bool on, bool keepOrder = false);
     QString databaseComment();
     QString databaseDate();
 

@@ -718,9 +718,9 @@ void DataModel::setFileAutoDate(bool on)
     store->setFileAutoDate(on);
 }
 
-void DataModel::setFileAutoSelect(bool on)
+void DataModel::setFileAutoSelect(bool on, bool keepOrder)
 {
-    store->setFileAutoSelect(on);
+    store->setFileAutoSelect(on, keepOrder);
 }
 
 QString DataModel::databaseComment()

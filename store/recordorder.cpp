@@ -887,12 +887,13 @@ int RecordOrder::fileAutoSelect() const
     return (refFile.header().fileOptions & OptionAutoSelect) ? 1 : 0;
 }
 
-int RecordOrder::setFileOption(int bit, bool on)
+int RecordOrder::setFileOption(int bit, bool on, bool keepOrder)
 {
     // Changing how the file sorts or selects at start-up drops a stored order.
     RefHeader h = refFile.header();
     h.fileOptions = qint16(on ? (h.fileOptions | bit) : (h.fileOptions & ~bit));
-    h.sortHead = 0;
+    if (!keepOrder)
+        h.sortHead = 0;
     return refFile.writeHeader(h) < 0 ? -1 : 0;
 }
 
@@ -901,9 +902,9 @@ int RecordOrder::setFileAutoSort(bool on)
     return setFileOption(OptionAutoSort, on);
 }
 
-int RecordOrder::setFileAutoSelect(bool on)
+int RecordOrder::setFileAutoSelect(bool on, bool keepOrder)
 {
-    return setFileOption(OptionAutoSelect, on);
+    return setFileOption(OptionAutoSelect, on, keepOrder);
 }
 
 int RecordOrder::setFileAutoDate(bool on)

@@ -124,7 +124,9 @@ public:
     int fileAutoSelect() const;
     int setFileAutoSort(bool on);
     int setFileAutoDate(bool on);
-    int setFileAutoSelect(bool on);
+    // keepOrder: the stored sort order stays (a quit whose save of the order failed leaves
+    // the one stored before whole, and only the option goes off).
+    int setFileAutoSelect(bool on, bool keepOrder = false);
     int useUID() const;
     int isIndexed(int n) const;
     int indexKeylen() const;
@@ -181,7 +183,7 @@ private:
         int unsearched = 0;
     };
 
-    int setFileOption(int bit, bool on);
+    int setFileOption(int bit, bool on, bool keepOrder = false);
     void emitRegistered() { emit recordRegistered(logicalCount > 1); }
     int lastSelected() const;
     void unlinkSelected(const QVector<bool>& drop);

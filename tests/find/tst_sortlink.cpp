@@ -37,6 +37,7 @@ private slots:
     void saveIsOneChange_data();
     void saveIsOneChange();
     void saveSurvivesPowerCut();
+    void partialListKeepsStoredOrder();
     void dialogStates();
     void dialogCommands();
     void mainWindowKeepsOrder();
@@ -45,7 +46,7 @@ private slots:
 
 private:
     QString createFile(const QString& name, int records);
-    QString createStoredOrder(const QString& name);
+    QString createStoredOrder(const QString& name, bool autoSelect = false);
     bool open(DataModel& model, const QString& path, bool writable = true);
     void reverse(DataModel& model);
     static QList<int> order(DataModel& model);
@@ -238,12 +239,14 @@ QString tst_SortLink::createFile(const QString& name, int records)
 }
 
 // Eight records in the stored order 2, 3, ..., 8, 1, restored at every opening.
-QString tst_SortLink::createStoredOrder(const QString& name)
+QString tst_SortLink::createStoredOrder(const QString& name, bool autoSelect)
 {
     const QString path = createFile(name, 8);
     DataModel model;
     if (path.isEmpty() || !open(model, path))
         return QString();
+    if (autoSelect)
+        model.setFileAutoSelect(true);
     model.setFileAutoSort(true);
     setOrder(model, oldOrder);
     const bool saved = SortInformationDialog::saveSortLink(&model, nullptr, nullptr);
@@ -613,6 +616,35 @@ void tst_SortLink::saveSurvivesPowerCut()
     QVERIFY(asNew >= 1);
 }
 
+// A list that shows only part of the data file (a partial file, records taken off it) has no
+// order of the whole file to store: the save is refused with the file and the reason, and
+// the order stored before stays readable.
+void tst_SortLink::partialListKeepsStoredOrder()
+{
+    const QString path = createStoredOrder(QStringLiteral("partial.ref"));
+    QVERIFY(!path.isEmpty());
+    {
+        DataModel model;
+        QVERIFY(open(model, path));
+        QVERIFY(SortInformationDialog::restoreSortLink(&model, nullptr, nullptr));
+        QCOMPARE(model.deleteRecords({ 2 }, true, false), 7);
+        QCOMPARE(model.recordNumber(), 7);
+        setOrder(model, { 2, 4, 5, 6, 7, 8, 1 });
+        QVERIFY(!SortInformationDialog::saveSortLink(&model, nullptr, nullptr));
+        QCOMPARE(titles, QStringList({ writeTitle }));
+        QVERIFY2(told.first().contains(QDir::toNativeSeparators(path)), qPrintable(told.first()));
+        QVERIFY(model.fileAutoSort());
+        model.closeDatabase();
+    }
+    told.clear();
+    DataModel reopened;
+    QVERIFY(open(reopened, path));
+    QVERIFY2(SortInformationDialog::restoreSortLink(&reopened, nullptr, nullptr),
+        qPrintable(told.join(u'|')));
+    QCOMPARE(order(reopened), oldOrder);
+    reopened.closeDatabase();
+}
+
 void tst_SortLink::dialogStates()
 {
     const QString path = createFile(QStringLiteral("states.ref"), 3);
@@ -739,14 +771,19 @@ void tst_SortLink::mainWindowKeepsOrder()
 void tst_SortLink::quitStoresOrderAsOneChange_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("kill") << int(KillAt);
-    QTest::newRow("one write fails") << int(FailOnce);
+    QTest::addColumn<bool>("autoSelect");
+    QTest::newRow("kill") << int(KillAt) << false;
+    QTest::newRow("one write fails") << int(FailOnce) << false;
+    // Nothing is selected at quit: the automatic selection goes off in the same change.
+    QTest::newRow("kill, selection option goes off") << int(KillAt) << true;
+    QTest::newRow("one write fails, selection option goes off") << int(FailOnce) << true;
 }
 
 void tst_SortLink::quitStoresOrderAsOneChange()
 {
     QFETCH(int, kind);
-    const QString start = createStoredOrder(QStringLiteral("start.ref"));
+    QFETCH(bool, autoSelect);
+    const QString start = createStoredOrder(QStringLiteral("start.ref"), autoSelect);
     QVERIFY(!start.isEmpty());
     const QString path = folder->filePath(QStringLiteral("quit.ref"));
     const auto copyStart = [&]() {

@@ -12,7 +12,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Deleted records brought back: the free chain, the records and their index keys are one
 // change, synced as one batch; keys that could not be written have the index made again.
@@ -33,6 +36,8 @@ private slots:
     void unwrittenKeysKeepTheSetMarked();
     void refusedRestoreLeavesRecordsDeleted();
     void restoreNeitherWrittenNorPutBackIsTold();
+    void restoreCutAtEveryWrite_data();
+    void restoreCutAtEveryWrite();
 
 private:
     static QString author(int k) { return QStringLiteral("Writer%1 Q").arg(k); }
@@ -263,6 +268,144 @@ void TestRestoreBatch::restoreNeitherWrittenNorPutBackIsTold()
     QCOMPARE(again->deletedChain(), chain);
     QCOMPARE(again->recordNumber(), 26);
     QCOMPARE(again->recordsLackingKeys(), 0);
+}
+
+namespace RestoreCut
+{
+int writes = 0;
+int chosen = 0;
+bool failFrom = false;
+void count()
+{
+    ++writes;
+}
+bool failing()
+{
+    return failFrom ? writes >= chosen : writes == chosen;
+}
+} // namespace RestoreCut
+
+// A restore of some of the deleted records (the chain relinked around them), killed before
+// each of its writes or with that write failing (alone, or it and every later one): the set
+// opens with every chosen record back, found by its author, and the rest of the chain whole,
+// or with nothing restored and the chain as it was.
+void TestRestoreBatch::restoreCutAtEveryWrite_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("kill") << 0;
+    QTest::newRow("one write fails") << 1;
+    QTest::newRow("writes fail from one on") << 2;
+}
+
+void TestRestoreBatch::restoreCutAtEveryWrite()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString start = dir.filePath(QStringLiteral("start.ref"));
+    const QVector<bool> kinds = { true, true, true, false, false, false };
+    QVector<short> chain;
+    {
+        auto db = buildSet(start, 40);
+        QVERIFY(db);
+        QCOMPARE(deleteRecords(db.get(), { 3, 7, 8, 14, 21, 28, 35, 36 }), 32);
+        chain = db->deletedChain();
+    }
+    QCOMPARE(chain.size(), 8);
+    // Every other record of the chain: each kept one's link changes.
+    QVector<short> chosen;
+    QVector<short> left;
+    for (int i = 0; i < chain.size(); ++i)
+        (i % 2 == 0 ? chosen : left) << chain.at(i);
+    const QString path = dir.filePath(QStringLiteral("cut.ref"));
+    const auto copyStart = [&]() {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            const QString to = makeFileName(path, QLatin1String(suffix));
+            QFile::remove(to);
+            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(copyStart());
+    {
+        auto db = StoreFixture::openSet(path, false, kinds, QString());
+        QVERIFY(db);
+        RestoreCut::writes = 0;
+        DataFile::setBeforeWrite(RestoreCut::count);
+        const RestoredRecords restored = db->restoreDeleted(chosen);
+        DataFile::setBeforeWrite(nullptr);
+        QCOMPARE(restored.commit, 0);
+        QCOMPARE(restored.records, chosen);
+    }
+    const int writes = RestoreCut::writes;
+    QVERIFY2(writes >= 4, qPrintable(QString::number(writes)));
+    for (int k = 1; k <= writes; ++k) {
+        const QByteArray at = QByteArray("at write ") + QByteArray::number(k);
+        QVERIFY2(copyStart(), at);
+        bool restoredAll = false;
+        bool putBack = false;
+        if (kind == 0) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                auto db = StoreFixture::openSet(path, false, kinds, QString());
+                if (!db)
+                    _exit(3);
+                StoreFixture::killAtWriteNumber(k);
+                const RestoredRecords restored = db->restoreDeleted(chosen);
+                _exit(restored.commit == 0 ? 0 : 2);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), at);
+        } else {
+            auto db = StoreFixture::openSet(path, false, kinds, QString());
+            QVERIFY2(db, at);
+            RestoreCut::writes = 0;
+            RestoreCut::chosen = k;
+            RestoreCut::failFrom = kind == 2;
+            DataFile::setBeforeWrite(RestoreCut::count);
+            DataFile::setWriteFailure(RestoreCut::failing);
+            const RestoredRecords restored = db->restoreDeleted(chosen);
+            DataFile::setBeforeWrite(nullptr);
+            DataFile::setWriteFailure(nullptr);
+            // -2: the put-back's writes failed too; the next opening puts the files back.
+            QVERIFY2(restored.commit == 0 || restored.commit == -1
+                    || (restored.commit == -2 && kind == 2 && db->changesNotPutBack()),
+                at);
+            restoredAll = restored.commit == 0;
+            putBack = restored.commit == -2;
+            if (restored.commit == -1) {
+                QVERIFY2(restored.records.isEmpty(), at);
+                QVERIFY2(db->lastWriteFailure().contains(QStringLiteral("Input/output error")),
+                    qPrintable(at + " " + db->lastWriteFailure().toUtf8()));
+                QVERIFY2(db->deletedChain() == chain, at);
+            }
+        }
+        auto again = StoreFixture::openSet(path, false, kinds, QString());
+        QVERIFY2(again, at);
+        const QVector<short> now = again->deletedChain();
+        QVERIFY2(now == chain || now == left, at);
+        if (restoredAll)
+            QVERIFY2(now == left, at);
+        if (putBack)
+            QVERIFY2(now == chain, at);
+        const bool back = now == left;
+        QCOMPARE(again->deletedNumber(), int(now.size()));
+        for (short p : chosen) {
+            QVERIFY2(again->findKey(author(p)) == (back ? int(p) : 0), at);
+            if (!back)
+                continue;
+            tagDataItems record;
+            again->clearItems(&record, PlainAccess);
+            QVERIFY2(again->getRawData(p, &record) == 0, at);
+            QVERIFY2(record.item[1] == author(p), at);
+            QVERIFY2(p % 7 != 0 || record.item[6].size() == 1500, at);
+        }
+        QVERIFY2(again->recordsLackingKeys() == 0, at);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestRestoreBatch)
