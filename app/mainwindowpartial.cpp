@@ -265,9 +265,11 @@ void MainWindow::storeLastSelection()
 {
     if (fileState == 0)
         return;
+    // A partial list's order is not stored at closing: the data file keeps the one it has.
+    const bool keepOrder = fileState == 2;
     const QVector<short> selected = model->selectedIDs();
     if (selected.isEmpty()) {
-        model->setFileAutoSelect(false);
+        model->setFileAutoSelect(false, keepOrder);
         return;
     }
     const QString title = tr("Selection in the last session");
@@ -289,7 +291,7 @@ void MainWindow::storeLastSelection()
         return;
     // The earlier selection must not come back in place of this one by itself; a set
     // only read here keeps its option, and the message says so.
-    model->setFileAutoSelect(false);
+    model->setFileAutoSelect(false, keepOrder);
     QString text = filled(model->fileAutoSelect()
             ? tr("The records selected now could not be stored for the next session in "
                  "%1.\nThe selection stored there earlier is restored at the next opening.")

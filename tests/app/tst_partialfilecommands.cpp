@@ -9,6 +9,7 @@
 #include "restorerecorddialog.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
+#include "sortinformationdialog.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -72,6 +73,7 @@ private slots:
     void deleteAndRestoreInThePartialList();
     void lastSessionComesBack();
     void shutDownWithoutSelection();
+    void shutDownInPartialListKeepsStoredOrder();
     void restoreSelectionCommand();
     void restoreManyRecords();
     void restoreManyInThePartialList();
@@ -342,6 +344,46 @@ void tst_PartialFileCommands::shutDownWithoutSelection()
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QCOMPARE(window.recordModel()->selectedNumber(), 0);
+}
+
+// A partial list's order is not the data file's: at closing with nothing selected the order
+// stored earlier stays, though the selection option goes off.
+void tst_PartialFileCommands::shutDownInPartialListKeepsStoredOrder()
+{
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 1 }, "c"));
+    QVector<short> stored;
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        DataModel* model = window.recordModel();
+        model->setFileAutoSort(true);
+        model->setFileAutoSelect(true);
+        QVERIFY(model->moveRecord(5, 1));
+        QVERIFY(SortInformationDialog::saveSortLink(model, nullptr, nullptr));
+        stored = shownList(model);
+        runner = [](QDialog& dialog) {
+            auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+            if (open == nullptr)
+                return 0;
+            open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+            open->okButton->click();
+            return open->result();
+        };
+        window.openPrt();
+        QCOMPARE(window.currentFileState(), 2);
+        QCOMPARE(model->selectedNumber(), 0);
+        window.writeSettings(false);
+        QVERIFY(!model->fileAutoSelect());
+        runner = nullptr;
+        window.closeDataFiles();
+    }
+    const int head = uchar(TestSupport::readAll(file).at(4));
+    QCOMPARE(head, int(stored.first()));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(shownList(window.recordModel()), stored);
 }
 
 void tst_PartialFileCommands::restoreSelectionCommand()
