@@ -3,6 +3,7 @@
 #include "disktrace.h"
 #include "filelocks.h"
 #include "recordimage.h"
+#include "settings.h"
 #include "storefixture.h"
 #include "today.h"
 
@@ -10,6 +11,9 @@
 #include <QtTest>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // What one save asks of the disk, counted through the disk-trace seam: a rollback journal
 // needs its own sync once before the first overwrite, each file's once, and the emptying's
@@ -122,6 +126,7 @@ private slots:
     void editorSave_data();
     void editorSave();
     void openingWithoutLocks();
+    void markReadByOtherUsers();
 };
 
 void TestSaveSyncs::editorSave_data()
@@ -239,6 +244,52 @@ void TestSaveSyncs::openingWithoutLocks()
     db.reset();
     QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
     QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// Without locks the mark alone tells another user who shares the settings folder that the
+// set is held: it has the mode the writer's umask gives, as the files of the set have, and
+// such a user's opening finds it held.
+void TestSaveSyncs::markReadByOtherUsers()
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/open")));
+    for (const QString& folder : { dir.path(), shared, shared + QStringLiteral("/open") })
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    const QString path = shared + QStringLiteral("/s.ref");
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString settings = Settings::programDataDir();
+    Settings::setInitialDir(shared, QString());
+    const mode_t mask = ::umask(022);
+    FileLocks::setLockFailure(ENOLCK);
+    auto db = Refused::openSet(path, false);
+    ::umask(mask);
+    const QString mark = DataBase::openMarkPath(path);
+    struct stat st = {};
+    const bool made = db && ::stat(QFile::encodeName(mark).constData(), &st) == 0;
+    int seenHeld = -1;
+    if (made && ::geteuid() == 0) {
+        // Another user, without the superuser's right to read any file.
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(3);
+            _exit(DataBase::heldForWriting(path) ? 1 : 0);
+        }
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            seenHeld = WEXITSTATUS(status);
+    }
+    db.reset();
+    Settings::setInitialDir(settings, QString());
+    QVERIFY(made);
+    if (seenHeld >= 0)
+        QCOMPARE(seenHeld, 1);
+    QCOMPARE(st.st_mode & 0777, mode_t(0644));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSaveSyncs)
