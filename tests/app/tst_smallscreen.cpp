@@ -655,7 +655,9 @@ void tst_SmallScreen::messagesNearTheLimitFit()
     QCOMPARE(closer.seen, QStringList { QStringLiteral("QMessageBox") });
     QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
     QVERIFY2(closer.texts.first() != QLatin1String("cut"),
-        qPrintable(QStringLiteral("%1 x %2").arg(closer.sizes.first().width()).arg(closer.sizes.first().height())));
+        qPrintable(QStringLiteral("%1 x %2")
+                       .arg(closer.sizes.first().width())
+                       .arg(closer.sizes.first().height())));
 }
 
 VORN_TEST_MAIN(tst_SmallScreen)
