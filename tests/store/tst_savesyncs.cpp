@@ -3,8 +3,8 @@
 #include "disktrace.h"
 #include "filelocks.h"
 #include "recordimage.h"
-#include "setjournal.h"
 #include "savefilecommit.h"
+#include "setjournal.h"
 #include "settings.h"
 #include "storefixture.h"
 #include "today.h"
@@ -333,9 +333,9 @@ void TestSaveSyncs::failingWrite_data()
         const char* name;
         int oldPieces;
         int newPieces;
-    } shapes[] = { { "0 to 1", 0, 1 }, { "1 to 3", 1, 3 }, { "3 to 13", 3, 13 },
-        { "13 to 1", 13, 1 }, { "13 to 0", 13, 0 }, { "unchanged", 3, 3 },
-        { "new record", 1, -1 } };
+    } shapes[]
+        = { { "0 to 1", 0, 1 }, { "1 to 3", 1, 3 }, { "3 to 13", 3, 13 }, { "13 to 1", 13, 1 },
+              { "13 to 0", 13, 0 }, { "unchanged", 3, 3 }, { "new record", 1, -1 } };
     for (const auto& shape : shapes) {
         for (int error : { EIO, ENOSPC }) {
             for (bool later : { false, true })
@@ -383,9 +383,8 @@ void TestSaveSyncs::failingWrite()
         SaveSyncs::failAt = n;
         SaveSyncs::failLater = later;
         DataFile::setWriteFailure(SaveSyncs::failingWrite, error);
-        const int result = newPieces < 0
-            ? Refused::storeNew(db.get(), items)
-            : Refused::change(db.get(), Refused::ChangedRecord, items);
+        const int result = newPieces < 0 ? Refused::storeNew(db.get(), items)
+                                         : Refused::change(db.get(), Refused::ChangedRecord, items);
         const int seen = SaveSyncs::writesSeen;
         DataFile::setWriteFailure(nullptr);
         const QString at = QStringLiteral("write %1 of %2").arg(n).arg(seen);
@@ -457,9 +456,8 @@ void TestSaveSyncs::failingSync()
         SaveSyncs::syncsSeen = 0;
         SaveSyncs::failSyncAt = n;
         setSyncOverride(SaveSyncs::failingSync);
-        const int result = newPieces < 0
-            ? Refused::storeNew(db.get(), items)
-            : Refused::change(db.get(), Refused::ChangedRecord, items);
+        const int result = newPieces < 0 ? Refused::storeNew(db.get(), items)
+                                         : Refused::change(db.get(), Refused::ChangedRecord, items);
         const int seen = SaveSyncs::syncsSeen;
         const QString at = QStringLiteral("sync %1 of %2").arg(n).arg(seen);
         if (n > seen) {
