@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
 #include <QtEndian>
@@ -1825,6 +1826,16 @@ int DataBase::putData(int n, tagDataItems* buffer)
     // The chain, the record and the freed records are one change: after a kill or a failed
     // write the record reads as its old version or its new one, whole.
     JournalChange change(journal);
+    // A save refused whose put-back failed too leaves the record as the disk has it, old,
+    // new or torn, until the next opening plays the journal back: the window is told, as
+    // for a batch, and the index is made again then.
+    const bool stuckBefore = journal.stuck();
+    const auto toldWhenStuck = qScopeGuard([&]() {
+        if (!inBatch && !stuckBefore && journal.stuck()) {
+            keepMark = true;
+            emit changesLeftUnsure(writeFailure);
+        }
+    });
     if (!isNew)
         noteChanged(p);
     // Alone, the save keeps the old bytes of everything it overwrites before the first

@@ -383,6 +383,7 @@ void TestSaveSyncs::failingWrite()
         SaveSyncs::failAt = n;
         SaveSyncs::failLater = later;
         DataFile::setWriteFailure(SaveSyncs::failingWrite, error);
+        QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
         const int result = newPieces < 0 ? Refused::storeNew(db.get(), items)
                                          : Refused::change(db.get(), Refused::ChangedRecord, items);
         const int seen = SaveSyncs::writesSeen;
@@ -400,6 +401,9 @@ void TestSaveSyncs::failingWrite()
         } else {
             QVERIFY2(db->lastWriteFailure().contains(reason),
                 qPrintable(at + QStringLiteral(": ") + db->lastWriteFailure()));
+            // Neither written nor put back: the window is told that the record may read as
+            // new or damaged until the set is opened again.
+            QCOMPARE(unsure.size(), db->changesNotPutBack() ? 1 : 0);
             if (!db->changesNotPutBack())
                 QVERIFY2(Refused::readRecords(db.get()) == records, qPrintable(at));
             db.reset();
