@@ -252,8 +252,9 @@ void tst_DataModelFullDisk::saveNeitherWrittenNorPutBack()
             QFile::remove(makeFileName(trial, suffix));
             QVERIFY(QFile::copy(makeFileName(path, suffix), makeFileName(trial, suffix)));
         }
-        for (const QString& left : QDir(folder->path()).entryList({ QStringLiteral(".trial*") },
-                 QDir::Files | QDir::Hidden))
+        for (const QString& left :
+            QDir(folder->path())
+                .entryList({ QStringLiteral(".trial*") }, QDir::Files | QDir::Hidden))
             QFile::remove(folder->filePath(left));
         QList<Messages::Request> shown;
         Messages::setHandler([&shown](const Messages::Request& request) {
@@ -281,8 +282,8 @@ void tst_DataModelFullDisk::saveNeitherWrittenNorPutBack()
         QCOMPARE(result, int(DataModel::NotSaved));
         QCOMPARE(shown.size(), 1);
         const bool notPutBack = model.database()->changesNotPutBack();
-        QVERIFY2(shown.first().text.contains(QStringLiteral("may read as new or damaged"))
-                == notPutBack,
+        QVERIFY2(
+            shown.first().text.contains(QStringLiteral("may read as new or damaged")) == notPutBack,
             qPrintable(shown.first().text));
         QCOMPARE(unsure.size(), notPutBack ? 1 : 0);
         stuck += notPutBack ? 1 : 0;
