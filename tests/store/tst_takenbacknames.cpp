@@ -633,14 +633,20 @@ void TestTakenBackNames::killedRestore()
 void TestTakenBackNames::killedPlayBack_data()
 {
     QTest::addColumn<int>("write");
-    QTest::addColumn<int>("sync");
-    const Cut::Case* made = prepare(
-        QStringLiteral("import1000"), [](const QString& path) { return buildShortSet(path, 300); },
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("n");
+    const Cut::Case* made = prepare(QStringLiteral("import1000"),
+        [](const QString& path) { return buildShortSet(path, 300); },
         Cut::importInBatches(2000, 1000), 2);
     QVERIFY(made);
     for (int write : { 2, made->counted.writes.first() + 3, made->counted.writes.last() - 2 }) {
         for (int sync = 1; sync <= 4; ++sync)
-            QTest::addRow("write %d, opening's sync %d", write, sync) << write << sync;
+            QTest::addRow("write %d, opening's sync %d", write, sync)
+                << write << int(Cut::AtSync) << sync;
+        // The play-back's own writes, each putting an entry's bytes back.
+        for (int put : { 1, 2, 5, 40 })
+            QTest::addRow("write %d, opening's write %d", write, put)
+                << write << int(Cut::AtWrite) << put;
     }
 }
 
@@ -650,7 +656,8 @@ void TestTakenBackNames::killedPlayBack_data()
 void TestTakenBackNames::killedPlayBack()
 {
     QFETCH(int, write);
-    QFETCH(int, sync);
+    QFETCH(int, at);
+    QFETCH(int, n);
     const Cut::Case& made = cases.at(QStringLiteral("import1000"));
     int step = 0;
     while (step < made.counted.writes.size() && write > made.counted.writes.at(step))
@@ -659,13 +666,15 @@ void TestTakenBackNames::killedPlayBack()
     QVERIFY(Cut::copySet(made.base, trial));
     Today::set(QDate(2024, 5, 10));
     QCOMPARE(Cut::runChild(trial, made.op, Cut::AtWrite, write), 1);
-    // The opening alone, killed at its sync-th sync.
+    // The opening alone, killed at its n-th sync or write.
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     QVERIFY(pid >= 0);
     if (pid == 0) {
-        Cut::syncsBeforeKill = sync;
+        Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
         setSyncOverride(Cut::quickSync);
+        if (at == Cut::AtWrite)
+            StoreFixture::killAtWriteNumber(n);
         auto db = Refused::openSet(trial, false);
         _exit(db ? 0 : 3);
     }
