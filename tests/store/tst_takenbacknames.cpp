@@ -635,8 +635,8 @@ void TestTakenBackNames::killedPlayBack_data()
     QTest::addColumn<int>("write");
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("n");
-    const Cut::Case* made = prepare(QStringLiteral("import1000"),
-        [](const QString& path) { return buildShortSet(path, 300); },
+    const Cut::Case* made = prepare(
+        QStringLiteral("import1000"), [](const QString& path) { return buildShortSet(path, 300); },
         Cut::importInBatches(2000, 1000), 2);
     QVERIFY(made);
     for (int write : { 2, made->counted.writes.first() + 3, made->counted.writes.last() - 2 }) {
