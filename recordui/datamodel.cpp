@@ -446,6 +446,10 @@ int DataModel::saveData() const
         if ((r == DataBase::PutWriteFailed || r == DataBase::PutOverflowFailed)
             && !store->lastWriteFailure().isEmpty())
             text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
+        if (store->changesNotPutBack())
+            text += QLatin1Char('\n')
+                + tr("What was written could not be put back either: until the data file is "
+                     "opened again, which puts it back, the record may read as new or damaged.");
         Messages::warning(nullptr, tr("Vorn data file"), text);
         return NotSaved;
     }

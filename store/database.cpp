@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
 #include <QtEndian>
@@ -762,8 +763,18 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
     // Written whole under a name of its own beside it, synced and renamed over it: a kill
     // leaves the old mark or the new one. One sync of the file and one of the folder (a save
     // file's commit syncs the file again, and the folder before the rename too).
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // Made with the mode the user's umask gives, as any file of theirs: other users who
+    // share the folder read the mark to learn that the set is held.
+    QByteArray temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        temporary = QFile::encodeName(path) + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+            0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -1815,6 +1826,16 @@ int DataBase::putData(int n, tagDataItems* buffer)
     // The chain, the record and the freed records are one change: after a kill or a failed
     // write the record reads as its old version or its new one, whole.
     JournalChange change(journal);
+    // A save refused whose put-back failed too leaves the record as the disk has it, old,
+    // new or torn, until the next opening plays the journal back: the window is told, as
+    // for a batch, and the index is made again then.
+    const bool stuckBefore = journal.stuck();
+    const auto toldWhenStuck = qScopeGuard([&]() {
+        if (!inBatch && !stuckBefore && journal.stuck()) {
+            keepMark = true;
+            emit changesLeftUnsure(writeFailure);
+        }
+    });
     if (!isNew)
         noteChanged(p);
     // Alone, the save keeps the old bytes of everything it overwrites before the first

@@ -62,6 +62,8 @@ private slots:
     void grownFindKeepsTheKeyboard();
     void longMessagesFit_data();
     void longMessagesFit();
+    void messagesNearTheLimitFit_data();
+    void messagesNearTheLimitFit();
 
 private:
     QTemporaryDir folder;
@@ -592,6 +594,70 @@ void tst_SmallScreen::longMessagesFit()
     if (shown == QLatin1String("scrolled"))
         QVERIFY2(closer.sizes.first().width() >= 300,
             qPrintable(QString::number(closer.sizes.first().width())));
+}
+
+void tst_SmallScreen::messagesNearTheLimitFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QString>("title");
+    const QString title = QStringLiteral("Vorn data file");
+    for (const QRect& area : { QRect(0, 0, 800, 600), QRect(0, 0, 683, 512) }) {
+        const QByteArray size
+            = QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
+        QStringList rich;
+        for (int i = 1; i <= 200; ++i)
+            rich << QStringLiteral("<b>Record %1</b> could not be read").arg(i);
+        QTest::addRow("rich text, 200 lines, %s", size.constData())
+            << rich.join(QStringLiteral("<br>")) << area << title;
+        QTest::addRow("one word of 3,000 letters, %s", size.constData())
+            << QString(3000, QLatin1Char('w')) << area << title;
+        QTest::addRow("title of 2,000 letters, %s", size.constData())
+            << QStringLiteral("Short text.") << area << QString(2000, QLatin1Char('t'));
+        QTest::addRow("long lines without blanks, %s", size.constData())
+            << QStringList(40, QString(300, QLatin1Char('v'))).join(QLatin1Char('\n')) << area
+            << title;
+        // Words that wrap, as many as take about the screen's height at the width the check
+        // assumes and more at the width the toolkit wraps them to.
+        for (int words = 100; words <= 700; words += 40) {
+            QStringList text;
+            for (int i = 0; i < words; ++i)
+                text << QStringLiteral("record%1").arg(i % 10);
+            QTest::addRow("%d words, %s", words, size.constData())
+                << text.join(QLatin1Char(' ')) << area << title;
+        }
+        // Lines of a report, as many as the screen's height holds and a few more.
+        for (int lines = 14; lines <= 30; lines += 2) {
+            QStringList text;
+            for (int i = 1; i <= lines; ++i)
+                text << QStringLiteral("Line %1").arg(i);
+            QTest::addRow("%d lines, %s", lines, size.constData())
+                << text.join(QLatin1Char('\n')) << area << title;
+        }
+    }
+}
+
+// A text of any length in between fits too: the box and its buttons on the screen, its text
+// whole or scrolled, never cut.
+void tst_SmallScreen::messagesNearTheLimitFit()
+{
+    QFETCH(QString, text);
+    QFETCH(QRect, area);
+    QFETCH(QString, title);
+    setAvailableScreenArea(area);
+    Messages::setHandler(nullptr);
+    DialogCloser closer(area);
+    Messages::warning(nullptr, title, text);
+    Messages::setHandler([](const Messages::Request& request) {
+        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+    setAvailableScreenArea(QRect());
+    QCOMPARE(closer.seen, QStringList { QStringLiteral("QMessageBox") });
+    QVERIFY2(closer.lost.isEmpty(), qPrintable(closer.lost.join(QLatin1Char('\n'))));
+    QVERIFY2(closer.texts.first() != QLatin1String("cut"),
+        qPrintable(QStringLiteral("%1 x %2")
+                       .arg(closer.sizes.first().width())
+                       .arg(closer.sizes.first().height())));
 }
 
 VORN_TEST_MAIN(tst_SmallScreen)

@@ -7,7 +7,9 @@
 #include "modelfixture.h"
 #include "settings.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -26,6 +28,7 @@ private slots:
     void cleanup();
     void saveOnFullDisk_data();
     void saveOnFullDisk();
+    void saveNeitherWrittenNorPutBack();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -212,6 +215,81 @@ void tst_DataModelFullDisk::saveOnFullDisk()
     model.dataModified(&change);
     QCOMPARE(model.saveData(), row + 1);
     QCOMPARE(model.data(model.index(row, item), Qt::EditRole).toString(), text);
+}
+
+namespace
+{
+int writesSeen = 0;
+int failFrom = 0;
+
+bool failFromWrite()
+{
+    return ++writesSeen >= failFrom;
+}
+} // namespace
+
+// A device that stops answering part-way through a save, so that the put-back fails too:
+// the refusal says that the record may read as new or damaged until the data file is
+// opened again, and the window is told so.
+void tst_DataModelFullDisk::saveNeitherWrittenNorPutBack()
+{
+    QString path;
+    {
+        DataModel model;
+        path = ModelFixture::createFile(model, folder->filePath(QStringLiteral("base.ref")),
+            QVector<bool>(6, false), Records, [](int k, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Smith J");
+                record.item[2] = title(k);
+                record.item[6] = abstractText(k);
+            });
+        QVERIFY(!path.isEmpty());
+        model.closeDatabase();
+    }
+    const QString trial = folder->filePath(QStringLiteral("trial.ref"));
+    int stuck = 0;
+    for (failFrom = 1; failFrom < 40; ++failFrom) {
+        for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf") }) {
+            QFile::remove(makeFileName(trial, suffix));
+            QVERIFY(QFile::copy(makeFileName(path, suffix), makeFileName(trial, suffix)));
+        }
+        for (const QString& left :
+            QDir(folder->path())
+                .entryList({ QStringLiteral(".trial*") }, QDir::Files | QDir::Hidden))
+            QFile::remove(folder->filePath(left));
+        QList<Messages::Request> shown;
+        Messages::setHandler([&shown](const Messages::Request& request) {
+            shown << request;
+            return QMessageBox::Ok;
+        });
+        DataModel model;
+        model.setDatabaseFileNames(trial);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        model.invalidate();
+        QSignalSpy unsure(&model, &DataModel::changesLeftUnsure);
+        model.data(model.index(1, 6), Qt::EditRole);
+        tagDataItems change;
+        change.item[6] = QString(3000, QLatin1Char('z'));
+        change.modifiedItems = 1 << 6;
+        model.dataModified(&change);
+        writesSeen = 0;
+        DataFile::setWriteFailure(failFromWrite);
+        const int result = model.saveData();
+        DataFile::setWriteFailure(nullptr);
+        Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+        if (writesSeen < failFrom)
+            break;
+        QCOMPARE(result, int(DataModel::NotSaved));
+        QCOMPARE(shown.size(), 1);
+        const bool notPutBack = model.database()->changesNotPutBack();
+        QVERIFY2(
+            shown.first().text.contains(QStringLiteral("may read as new or damaged")) == notPutBack,
+            qPrintable(shown.first().text));
+        QCOMPARE(unsure.size(), notPutBack ? 1 : 0);
+        stuck += notPutBack ? 1 : 0;
+        model.closeDatabase();
+    }
+    QVERIFY(stuck > 0);
 }
 
 VORN_TEST_MAIN(tst_DataModelFullDisk)

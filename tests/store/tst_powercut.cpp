@@ -219,13 +219,19 @@ QList<Row> rows()
 {
     QList<Row> list;
     for (const auto& c : { std::make_pair(0, 1), std::make_pair(1, 3), std::make_pair(3, 13),
-             std::make_pair(13, 3), std::make_pair(3, 0) }) {
+             std::make_pair(13, 3), std::make_pair(3, 0), std::make_pair(13, 0),
+             std::make_pair(3, 3) }) {
         Row row;
         row.name = QStringLiteral("save %1 to %2").arg(c.first).arg(c.second);
         row.oldPieces = c.first;
         row.steps << save(Refused::ChangedRecord, c.second, u'z');
         list << row;
     }
+    Row added;
+    added.name = QStringLiteral("save of a new record taking freed overflow records");
+    added.oldPieces = 1;
+    added.steps << saveNew(3, u'w');
+    list << added;
     Row back;
     back.name = QStringLiteral("save 13 to 1 and back");
     back.oldPieces = 13;

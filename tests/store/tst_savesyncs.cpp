@@ -3,6 +3,9 @@
 #include "disktrace.h"
 #include "filelocks.h"
 #include "recordimage.h"
+#include "savefilecommit.h"
+#include "setjournal.h"
+#include "settings.h"
 #include "storefixture.h"
 #include "today.h"
 
@@ -10,6 +13,9 @@
 #include <QtTest>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // What one save asks of the disk, counted through the disk-trace seam: a rollback journal
 // needs its own sync once before the first overwrite, each file's once, and the emptying's
@@ -105,6 +111,29 @@ Count counted(const std::function<void()>& save)
     return count;
 }
 
+// The write seam's count, and the write (from) that fails: only that one, or that one and
+// every later one (a device that stops answering).
+int writesSeen = 0;
+int failAt = 0;
+bool failLater = false;
+
+bool failingWrite()
+{
+    ++writesSeen;
+    return failAt > 0 && (writesSeen == failAt || (failLater && writesSeen > failAt));
+}
+
+int syncsSeen = 0;
+int failSyncAt = 0;
+
+bool failingSync(int)
+{
+    if (++syncsSeen != failSyncAt)
+        return true;
+    errno = EIO;
+    return false;
+}
+
 } // namespace SaveSyncs
 
 class TestSaveSyncs : public QObject
@@ -118,10 +147,17 @@ private slots:
         Today::set(QDate());
         DiskTrace::setListener(nullptr);
         FileLocks::setLockFailure(0);
+        DataFile::setWriteFailure(nullptr);
+        setSyncOverride(nullptr);
     }
     void editorSave_data();
     void editorSave();
     void openingWithoutLocks();
+    void markReadByOtherUsers();
+    void failingWrite_data();
+    void failingWrite();
+    void failingSync_data();
+    void failingSync();
 };
 
 void TestSaveSyncs::editorSave_data()
@@ -239,6 +275,211 @@ void TestSaveSyncs::openingWithoutLocks()
     db.reset();
     QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
     QCOMPARE(Refused::readAllRecords(path), records);
+}
+
+// Without locks the mark alone tells another user who shares the settings folder that the
+// set is held: it has the mode the writer's umask gives, as the files of the set have, and
+// such a user's opening finds it held.
+void TestSaveSyncs::markReadByOtherUsers()
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/open")));
+    for (const QString& folder : { dir.path(), shared, shared + QStringLiteral("/open") })
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    const QString path = shared + QStringLiteral("/s.ref");
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString settings = Settings::programDataDir();
+    Settings::setInitialDir(shared, QString());
+    const mode_t mask = ::umask(022);
+    FileLocks::setLockFailure(ENOLCK);
+    auto db = Refused::openSet(path, false);
+    ::umask(mask);
+    const QString mark = DataBase::openMarkPath(path);
+    struct stat st = {};
+    const bool made = db && ::stat(QFile::encodeName(mark).constData(), &st) == 0;
+    int seenHeld = -1;
+    if (made && ::geteuid() == 0) {
+        // Another user, without the superuser's right to read any file.
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(3);
+            _exit(DataBase::heldForWriting(path) ? 1 : 0);
+        }
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            seenHeld = WEXITSTATUS(status);
+    }
+    db.reset();
+    Settings::setInitialDir(settings, QString());
+    QVERIFY(made);
+    if (seenHeld >= 0)
+        QCOMPARE(seenHeld, 1);
+    QCOMPARE(st.st_mode & 0777, mode_t(0644));
+}
+
+void TestSaveSyncs::failingWrite_data()
+{
+    QTest::addColumn<int>("oldPieces");
+    QTest::addColumn<int>("newPieces");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("later");
+    const struct {
+        const char* name;
+        int oldPieces;
+        int newPieces;
+    } shapes[]
+        = { { "0 to 1", 0, 1 }, { "1 to 3", 1, 3 }, { "3 to 13", 3, 13 }, { "13 to 1", 13, 1 },
+              { "13 to 0", 13, 0 }, { "unchanged", 3, 3 }, { "new record", 1, -1 } };
+    for (const auto& shape : shapes) {
+        for (int error : { EIO, ENOSPC }) {
+            for (bool later : { false, true })
+                QTest::addRow("%s, %s%s", shape.name, error == EIO ? "EIO" : "ENOSPC",
+                    later ? ", and every write after" : "")
+                    << shape.oldPieces << shape.newPieces << error << later;
+        }
+    }
+}
+
+// A failing write at each write of an editor save: the save is refused with the disk's
+// reason and the old record reads as it was, in the session and after it, or the save is
+// stored whole; the other records are untouched and the check is clean.
+void TestSaveSyncs::failingWrite()
+{
+    QFETCH(int, oldPieces);
+    QFETCH(int, newPieces);
+    QFETCH(int, error);
+    QFETCH(bool, later);
+    // Syncs that do not wait for the disk: only writes fail here.
+    setSyncOverride([](int) { return true; });
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("base.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(base, oldPieces, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(base);
+    const tagDataItems items = SaveSyncs::withPieces(newPieces < 0 ? 2 : newPieces, u'z');
+    QList<QStringList> saved = records;
+    if (newPieces < 0)
+        saved << Refused::storedOf(items);
+    else
+        saved[Refused::ChangedRecord - 1] = Refused::storedOf(items);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    for (int n = 1;; ++n) {
+        for (const QString& journal : SetJournal::journalPaths(path))
+            QFile::remove(journal);
+        Refused::restore(path, before);
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        db->setSyncEachStore(true);
+        SaveSyncs::writesSeen = 0;
+        SaveSyncs::failAt = n;
+        SaveSyncs::failLater = later;
+        DataFile::setWriteFailure(SaveSyncs::failingWrite, error);
+        QSignalSpy unsure(db.get(), &DataBase::changesLeftUnsure);
+        const int result = newPieces < 0 ? Refused::storeNew(db.get(), items)
+                                         : Refused::change(db.get(), Refused::ChangedRecord, items);
+        const int seen = SaveSyncs::writesSeen;
+        DataFile::setWriteFailure(nullptr);
+        const QString at = QStringLiteral("write %1 of %2").arg(n).arg(seen);
+        if (n > seen) {
+            QVERIFY2(DataBase::isStored(result), qPrintable(at));
+            break;
+        }
+        if (DataBase::isStored(result)) {
+            // A failure past the save's last write that matters (the index's, told apart).
+            QVERIFY2(Refused::readRecords(db.get()) == saved, qPrintable(at));
+            db.reset();
+            QVERIFY2(Refused::readAllRecords(path) == saved, qPrintable(at));
+        } else {
+            QVERIFY2(db->lastWriteFailure().contains(reason),
+                qPrintable(at + QStringLiteral(": ") + db->lastWriteFailure()));
+            // Neither written nor put back: the window is told that the record may read as
+            // new or damaged until the set is opened again.
+            QCOMPARE(unsure.size(), db->changesNotPutBack() ? 1 : 0);
+            if (!db->changesNotPutBack())
+                QVERIFY2(Refused::readRecords(db.get()) == records, qPrintable(at));
+            db.reset();
+            QVERIFY2(Refused::readAllRecords(path) == records, qPrintable(at));
+        }
+        QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true), qPrintable(at));
+    }
+}
+
+void TestSaveSyncs::failingSync_data()
+{
+    QTest::addColumn<int>("oldPieces");
+    QTest::addColumn<int>("newPieces");
+    QTest::addColumn<bool>("firstOfSession");
+    QTest::newRow("13 to 1") << 13 << 1 << false;
+    QTest::newRow("1 to 13") << 1 << 13 << false;
+    QTest::newRow("new record") << 1 << -1 << false;
+    QTest::newRow("first of a session, 3 to 3") << 3 << 3 << true;
+}
+
+// A sync that fails (EIO) at each sync of an editor save: refused with the reason and the
+// old record whole, or stored and reading as saved after the set is opened again.
+void TestSaveSyncs::failingSync()
+{
+    QFETCH(int, oldPieces);
+    QFETCH(int, newPieces);
+    QFETCH(bool, firstOfSession);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("base.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(base, oldPieces, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArrayList before = Refused::snapshot(base);
+    const tagDataItems items = SaveSyncs::withPieces(newPieces < 0 ? 2 : newPieces, u'z');
+    const tagDataItems other = Refused::itemsWithPieces(0, 1400, u'q');
+    if (!firstOfSession)
+        records[1] = Refused::storedOf(other);
+    QList<QStringList> saved = records;
+    if (newPieces < 0)
+        saved << Refused::storedOf(items);
+    else
+        saved[Refused::ChangedRecord - 1] = Refused::storedOf(items);
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    for (int n = 1;; ++n) {
+        for (const QString& journal : SetJournal::journalPaths(path))
+            QFile::remove(journal);
+        Refused::restore(path, before);
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        db->setSyncEachStore(true);
+        if (!firstOfSession)
+            QCOMPARE(Refused::change(db.get(), 2, other), int(DataBase::PutExisting));
+        SaveSyncs::syncsSeen = 0;
+        SaveSyncs::failSyncAt = n;
+        setSyncOverride(SaveSyncs::failingSync);
+        const int result = newPieces < 0 ? Refused::storeNew(db.get(), items)
+                                         : Refused::change(db.get(), Refused::ChangedRecord, items);
+        const int seen = SaveSyncs::syncsSeen;
+        const QString at = QStringLiteral("sync %1 of %2").arg(n).arg(seen);
+        if (n > seen) {
+            setSyncOverride(nullptr);
+            QVERIFY2(DataBase::isStored(result), qPrintable(at));
+            break;
+        }
+        const bool stored = DataBase::isStored(result);
+        if (!stored)
+            QVERIFY2(db->lastWriteFailure().contains(QString::fromLocal8Bit(std::strerror(EIO))),
+                qPrintable(at + QStringLiteral(": ") + db->lastWriteFailure()));
+        db.reset();
+        setSyncOverride(nullptr);
+        const QList<QStringList> read = Refused::readAllRecords(path);
+        QVERIFY2(read == (stored ? saved : records),
+            qPrintable(at + (stored ? QStringLiteral(", stored") : QStringLiteral(", refused"))));
+        QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true), qPrintable(at));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestSaveSyncs)

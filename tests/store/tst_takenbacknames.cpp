@@ -169,6 +169,56 @@ Op rechain()
     };
 }
 
+// Editor saves one by one, each its own synced change outside any batch, of every shape a
+// record's overflow chain takes: 13 to 1, 1 to 13, 0 to 3, unchanged, a new record, 13 to 0.
+Op editorSaves()
+{
+    return [](DataBase* db, const std::function<void()>& step) {
+        db->setSyncEachStore(true);
+        const struct {
+            int n;
+            int pieces;
+        } saves[] = { { Refused::ChangedRecord, 1 }, { Refused::ChangedRecord, 13 }, { 3, 3 },
+            { 5, 0 }, { 0, 2 }, { Refused::ChangedRecord, 0 } };
+        QChar letter = u'M';
+        for (const auto& save : saves) {
+            const tagDataItems items = Refused::itemsWithPieces(save.pieces, 0, letter);
+            letter = QChar(letter.unicode() + 1);
+            const int result
+                = save.n == 0 ? Refused::storeNew(db, items) : Refused::change(db, save.n, items);
+            if (result != (save.n == 0 ? DataBase::PutNew : DataBase::PutExisting))
+                return false;
+            step();
+        }
+        return true;
+    };
+}
+
+// Deletes records 2 to 6 (one batch), then restores them (one batch, index keys included).
+Op deleteThenRestore()
+{
+    return [](DataBase* db, const std::function<void()>& step) {
+        tagDataItems record;
+        db->clearItems(&record, RawAccess);
+        {
+            BatchScope batch(db);
+            for (int p = 2; p <= 6; ++p) {
+                const bool read = db->getRawData(p, &record) == 0;
+                if (db->deleteRecord(p) != 0 || !read || db->deleteIndex(p, &record) < 0)
+                    return false;
+            }
+            if (batch.end() != 0)
+                return false;
+        }
+        step();
+        const RestoredRecords restored = db->restoreDeleted(db->deletedChain());
+        if (restored.commit != 0)
+            return false;
+        step();
+        return true;
+    };
+}
+
 // Syncs that do not wait for the disk: a kill, not a power cut, is what these tests make.
 int syncsBeforeKill = 0;
 int syncsSeen = 0;
@@ -303,6 +353,12 @@ private slots:
     void killedDelete();
     void killedRechain_data();
     void killedRechain();
+    void killedSave_data();
+    void killedSave();
+    void killedRestore_data();
+    void killedRestore();
+    void killedPlayBack_data();
+    void killedPlayBack();
 
 private:
     // Builds (once) the case named name: its set made by build, then op's first steps
@@ -525,6 +581,126 @@ void TestTakenBackNames::killedRechain()
     QFETCH(int, write);
     QFETCH(bool, withoutNotes);
     killAndCheck(name, Cut::AtWrite, write, withoutNotes);
+}
+
+void TestTakenBackNames::killedSave_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("n");
+    const QString name = QStringLiteral("saves");
+    const Cut::Case* made = prepare(name, buildChainedSet, Cut::editorSaves(), 6);
+    QVERIFY(made);
+    for (int n = 1; n <= made->counted.syncs.last(); ++n)
+        QTest::addRow("sync %d", n) << name << int(Cut::AtSync) << n;
+    for (int n = 1; n <= made->counted.writes.last(); ++n)
+        QTest::addRow("write %d", n) << name << int(Cut::AtWrite) << n;
+}
+
+// Editor saves of every chain shape killed at each write and sync: the opening names the
+// saved record back (or a new one removed), and no other.
+void TestTakenBackNames::killedSave()
+{
+    QFETCH(QString, name);
+    QFETCH(int, at);
+    QFETCH(int, n);
+    killAndCheck(name, Cut::KillAt(at), n);
+}
+
+void TestTakenBackNames::killedRestore_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("n");
+    const QString name = QStringLiteral("restore");
+    const Cut::Case* made = prepare(name, buildChainedSet, Cut::deleteThenRestore(), 2);
+    QVERIFY(made);
+    for (int n = 1; n <= made->counted.syncs.last(); ++n)
+        QTest::addRow("sync %d", n) << name << int(Cut::AtSync) << n;
+    for (int n = 1; n <= made->counted.writes.last(); ++n)
+        QTest::addRow("write %d", n) << name << int(Cut::AtWrite) << n;
+}
+
+// A delete and the restore of the same records killed at each write and sync.
+void TestTakenBackNames::killedRestore()
+{
+    QFETCH(QString, name);
+    QFETCH(int, at);
+    QFETCH(int, n);
+    killAndCheck(name, Cut::KillAt(at), n);
+}
+
+void TestTakenBackNames::killedPlayBack_data()
+{
+    QTest::addColumn<int>("write");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("n");
+    const Cut::Case* made = prepare(
+        QStringLiteral("import1000"), [](const QString& path) { return buildShortSet(path, 300); },
+        Cut::importInBatches(2000, 1000), 2);
+    QVERIFY(made);
+    for (int write : { 2, made->counted.writes.first() + 3, made->counted.writes.last() - 2 }) {
+        for (int sync = 1; sync <= 4; ++sync)
+            QTest::addRow("write %d, opening's sync %d", write, sync)
+                << write << int(Cut::AtSync) << sync;
+        // The play-back's own writes, each putting an entry's bytes back.
+        for (int put : { 1, 2, 5, 40 })
+            QTest::addRow("write %d, opening's write %d", write, put)
+                << write << int(Cut::AtWrite) << put;
+    }
+}
+
+// The opening that plays the journal back is killed itself: the next one finds the set as
+// before the change, and names no record back that was not live before, nor any removed
+// that was.
+void TestTakenBackNames::killedPlayBack()
+{
+    QFETCH(int, write);
+    QFETCH(int, at);
+    QFETCH(int, n);
+    const Cut::Case& made = cases.at(QStringLiteral("import1000"));
+    int step = 0;
+    while (step < made.counted.writes.size() && write > made.counted.writes.at(step))
+        ++step;
+    const QString trial = dir.filePath(QStringLiteral("replay.ref"));
+    QVERIFY(Cut::copySet(made.base, trial));
+    Today::set(QDate(2024, 5, 10));
+    QCOMPARE(Cut::runChild(trial, made.op, Cut::AtWrite, write), 1);
+    // The opening alone, killed at its n-th sync or write.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
+        setSyncOverride(Cut::quickSync);
+        if (at == Cut::AtWrite)
+            StoreFixture::killAtWriteNumber(n);
+        auto db = Refused::openSet(trial, false);
+        _exit(db ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    auto db = Refused::openSet(trial, false);
+    QVERIFY(db);
+    const QList<int> back = db->takenBackRecords();
+    const QList<int> removed = db->takenBackRemovedRecords();
+    const Cut::SetFiles before = Cut::filesOf(made.afterStep.at(step));
+    const Cut::SetFiles after = Cut::filesOf(trial);
+    QStringList wrong;
+    const int records = qMax(Cut::recordsIn(after), Cut::recordsIn(before));
+    for (int p = 1; p < records; ++p) {
+        if (Cut::rawRecord(after, p) != Cut::rawRecord(before, p))
+            wrong << QStringLiteral("%1 not as before").arg(p);
+    }
+    for (int p : back) {
+        if (!Cut::live(before, p))
+            wrong << QStringLiteral("%1 named back, not live before").arg(p);
+    }
+    for (int p : removed) {
+        if (Cut::live(before, p))
+            wrong << QStringLiteral("%1 named removed, live before").arg(p);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(QLatin1Char(' '))));
 }
 
 VORN_TEST_MAIN(TestTakenBackNames)
