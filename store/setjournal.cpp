@@ -38,6 +38,8 @@ constexpr qint64 OldHeaderBytes = IdentityAt + 2 * 8 + 4;
 // The set's id, the changes it had seen through when this one began.
 constexpr qint64 ChangesAt = IdentityAt + SetIdentity::IdBytes;
 constexpr qint64 HeaderBytes = ChangesAt + 8 + 4;
+// A journal of at most this many bytes is emptied in place rather than cut.
+constexpr qint64 EmptyInPlaceBytes = 256 * 1024;
 // Per entry: file, offset, length; then the bytes and a sum.
 constexpr qint64 EntryHead = 4 + 8 + 4;
 // An entry naming a record a change was about (records-file number in its offset).
@@ -1123,7 +1125,18 @@ int SetJournal::endChange()
 {
     int result = 0;
     bool emptied = false;
-    if (started && fd >= 0 && cutFile(fd, 0) == 0) {
+    // A small journal is emptied by zeroing its header in place: its size stays, so neither
+    // this sync nor the next change's waits for the file system's own journal. The bytes
+    // after the header are never read as the next change's: each entry's sum starts from
+    // its change's header, which holds a random number of its own.
+    if (started && fd >= 0 && journalEnd <= EmptyInPlaceBytes) {
+        const char zeros[HeaderBytes] = {};
+        emptied = writeAll(fd, zeros, HeaderBytes, 0) || cutFile(fd, 0) == 0;
+        if (emptied)
+            knownEmpty = true;
+        else
+            lastFailure = reasonOf(errno);
+    } else if (started && fd >= 0 && cutFile(fd, 0) == 0) {
         knownEmpty = true;
         emptied = true;
     } else if (started && fd >= 0) {

@@ -227,7 +227,7 @@ private:
     size_t heldUsed = 0;
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
-    bool knownEmpty = false; // the descriptor's file was emptied by this object
+    bool knownEmpty = false; // the descriptor's file holds no change: emptied or zeroed by this object
     bool written[Files] = {};
     // Ranges of each file whose old bytes are in the journal: start -> end.
     std::map<qint64, qint64> kept[Files];
