@@ -7,6 +7,7 @@
 #include "setjournal.h"
 #include "settings.h"
 #include "storefixture.h"
+#include "testsupport.h"
 #include "today.h"
 
 #include <QTemporaryDir>
@@ -158,6 +159,7 @@ private slots:
     void failingWrite();
     void failingSync_data();
     void failingSync();
+    void earlierChangeNeverPlayed();
 };
 
 void TestSaveSyncs::editorSave_data()
@@ -480,6 +482,51 @@ void TestSaveSyncs::failingSync()
             qPrintable(at + (stored ? QStringLiteral(", stored") : QStringLiteral(", refused"))));
         QVERIFY2(Refused::checkSet(path, dir.path()) == QVector<bool>(4, true), qPrintable(at));
     }
+}
+
+// A journal emptied in place keeps the bytes of its earlier change behind the header: a
+// later change cut off after its journal's sync plays only its own entries, and the
+// earlier change, long done, stays.
+void TestSaveSyncs::earlierChangeNeverPlayed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, 13, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString base = path.chopped(4);
+    const QStringList files = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
+    std::map<QString, QByteArray> atCut;
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        db->setSyncEachStore(true);
+        const tagDataItems shorter = SaveSyncs::withPieces(1, u'z');
+        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord, shorter),
+            int(DataBase::PutExisting));
+        records[Refused::ChangedRecord - 1] = Refused::storedOf(shorter);
+        // The next save, as the disk holds it once its journal is synced.
+        DiskTrace::setListener([&](const DiskTrace::Op& op) {
+            if (op.kind != DiskTrace::Sync || !atCut.empty()
+                || SaveSyncs::kindOf(op.path) != QStringLiteral("journal"))
+                return;
+            atCut[op.path] = TestSupport::readAll(op.path);
+            for (const QString& file : files)
+                atCut[file] = TestSupport::readAll(file);
+        });
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
+            int(DataBase::PutExisting));
+        DiskTrace::setListener(nullptr);
+    }
+    QCOMPARE(int(atCut.size()), 4);
+    for (const auto& file : atCut) {
+        // The earlier change's thirteen overflow records lie behind this one's entries.
+        if (SaveSyncs::kindOf(file.first) == QStringLiteral("journal"))
+            QVERIFY(file.second.size() > 12 * OvfPieceBytes);
+        QVERIFY(TestSupport::writeAll(file.first, file.second));
+    }
+    QCOMPARE(Refused::readAllRecords(path), records);
 }
 
 VORN_TEST_GUILESS_MAIN(TestSaveSyncs)
