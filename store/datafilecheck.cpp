@@ -254,6 +254,7 @@ bool DataFileCheck::checkOverflow()
         return false;
     }
     const int relinked = relinkFlippedPointers();
+    nameSkippingRecords();
     const int broken = resolveChains();
     if (broken > 0) {
         if (repairing)
@@ -863,6 +864,51 @@ int DataFileCheck::relinkFlippedPointers()
             ++count;
     }
     return count;
+}
+
+// After the relinking: a record that reads whole through a chain of its own, into which an
+// overflow record in use that no chain reaches links, may have lost the text a pointer
+// skipped, however many of its bits changed. It is named, never linked again: which of the
+// two pointers is wrong cannot be told.
+void DataFileCheck::nameSkippingRecords()
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (!repairing || records == 0 || overflows == 0)
+        return;
+    // The record whose walk reaches each overflow record; -1 where more than one does.
+    QVector<int> owner(overflows + 1, 0);
+    QVector<QVector<int>> walked(records + 1);
+    QVector<bool> ended(records + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        QVector<int>& chain = walked[r];
+        int n = rawHead[r];
+        while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && owner[n] != r
+            && chain.size() < chainLimit()) {
+            chain.append(n);
+            owner[n] = owner[n] == 0 ? r : -1;
+            n = ovfInfo[n].next;
+        }
+        ended[r] = chain.isEmpty() ? rawHead[r] == 0 : n == -1;
+    }
+    QVector<bool> suspect(records + 1, false);
+    for (int v = 1; v <= overflows; ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link != 0 || owner[v] != 0 || n < 1 || n > overflows || n == v)
+            continue;
+        if (owner[n] > 0)
+            suspect[owner[n]] = true;
+    }
+    for (int r = 1; r <= records; ++r) {
+        if (!suspect[r] || skippedRecords.contains(r) || !ended[r] || !decodesWhole(r, walked[r]))
+            continue;
+        skippedRecords << r;
+        QString line = tr("Record [%1] reads whole, but overflow records no record uses "
+                          "lead from a link of its chain back into it: a changed bit "
+                          "may have left part of its text out.")
+                           .arg(r);
+        writeLog(line);
+    }
 }
 
 // Writes the pointer at position of record r's chain with value, and the tables after it.

@@ -158,6 +158,7 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
+    void nameSkippingRecords();
     bool readsWholeThrough(int r, const QVector<int>& chain);
     int resolveChains();
     bool recordReads(int r);

@@ -172,6 +172,8 @@ private slots:
     void ownRunIsFoundWhereTextTells();
     void noRecordGetsAnothersText_data();
     void noRecordGetsAnothersText();
+    void skippedTextIsNamed_data();
+    void skippedTextIsNamed();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -298,6 +300,50 @@ void TestCheckFlips::noRecordGetsAnothersText()
         QVERIFY(s.read(k, &again));
         QVERIFY(checkflips::sameItems(again, after[k]));
     }
+}
+
+// A pointer with several bits changed may skip overflow records of its own chain, whose text
+// then reads whole, only shorter (the skipped pieces lay inside its last item). The skipped
+// records are unused and freed, so the record is named; so it is when the skip shows only
+// once another record's pointer is linked again.
+void TestCheckFlips::skippedTextIsNamed_data()
+{
+    QTest::addColumn<QList<int>>("flips"); // triples: head (1) or next (0), number, bit
+    QTest::addColumn<int>("record"); // the record that loses text
+    QTest::newRow("head 9 to 7") << QList<int> { 1, 6, 1, 1, 6, 2, 1, 6, 3 } << 6;
+    QTest::newRow("head 9 to 8 beside a relinked head") << QList<int> { 1, 6, 0, 1, 4, 0 } << 6;
+    QTest::newRow("next 9 to 8 beside a relinked next") << QList<int> { 1, 6, 0, 0, 8, 1 } << 6;
+}
+
+void TestCheckFlips::skippedTextIsNamed()
+{
+    QFETCH(QList<int>, flips);
+    QFETCH(int, record);
+    checkflips::FlipSet s(true);
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QVERIFY(s.read(record, &after));
+    QVERIFY(!checkflips::sameItems(after, s.before[record]));
+    QVERIFY2(c.recordsSkipping().contains(record), qPrintable(c.notes()));
+    QVERIFY(c.notes().contains(QStringLiteral("Look at them: %1").arg(record)));
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems items;
+        QVERIFY(s.read(k, &items));
+        QCOMPARE(checkflips::foreignText(k, items), 0);
+        QVERIFY(
+            k == record || c.recordsCut().contains(k) || checkflips::sameItems(items, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
