@@ -891,16 +891,35 @@ void DataFileCheck::nameSkippingRecords()
         }
         ended[r] = chain.isEmpty() ? rawHead[r] == 0 : n == -1;
     }
-    QVector<bool> suspect(records + 1, false);
+    // Per overflow record: the one in use that no walk reaches and that links to it (-1 where
+    // more than one does), so that a run of them is followed back to its start.
+    QVector<int> before(overflows + 1, 0);
     for (int v = 1; v <= overflows; ++v) {
         const int n = ovfInfo[v].next;
         if (ovfInfo[v].link != 0 || owner[v] != 0 || n < 1 || n > overflows || n == v)
             continue;
-        if (owner[n] > 0)
-            suspect[owner[n]] = true;
+        before[n] = before[n] == 0 ? v : -1;
     }
     for (int r = 1; r <= records; ++r) {
-        if (!suspect[r] || skippedRecords.contains(r) || !ended[r] || !decodesWhole(r, walked[r]))
+        const QVector<int>& chain = walked[r];
+        if (skippedRecords.contains(r) || !ended[r])
+            continue;
+        bool skipped = false;
+        for (int p = 0; !skipped && p < chain.size(); ++p) {
+            // The run of unreached records ending in the record the pointer at p reaches: the
+            // record is named only when it reads whole with the run put back in too, as it
+            // did before a pointer skipped it.
+            QVector<int> run;
+            for (int u = before[chain[p]]; u > 0 && owner[u] == 0 && !run.contains(u)
+                 && chain.size() + run.size() < chainLimit();
+                 u = before[u]) {
+                run.prepend(u);
+                skipped = decodesWhole(r, chain.mid(0, p) + run + chain.mid(p));
+                if (skipped)
+                    break;
+            }
+        }
+        if (!skipped || !decodesWhole(r, chain))
             continue;
         skippedRecords << r;
         QString line = tr("Record [%1] reads whole, but overflow records no record uses "
