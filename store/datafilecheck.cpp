@@ -707,6 +707,8 @@ int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
+    contestedAt.clear();
+    contestedWith.clear();
     if (!repairing || records == 0 || overflows == 0)
         return 0;
     auto walk = [&](int n, QVector<int> chain, int* end) {
@@ -769,6 +771,35 @@ int DataFileCheck::relinkFlippedPointers()
         return -1;
     };
 
+    // The one record whose walk reaches each overflow record only it reaches.
+    QVector<int> ownerAt(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : walked[r]) {
+            if (claims[n] == 1)
+                ownerAt[n] = r;
+        }
+    }
+    // Whether record o, at position q of its walk, has a pointer one bit away from a run of
+    // unreached records through which it reads whole too.
+    auto alternativeAt = [&](int o, int q) {
+        const QVector<int>& chain = walked[o];
+        const quint16 value = quint16(q == 0 ? rawHead[o] : ovfInfo[chain[q - 1]].next);
+        for (int b = 0; b < 16; ++b) {
+            const int c = qint16(quint16(value ^ (1u << b)));
+            if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
+                continue;
+            int end = 0;
+            const QVector<int> other = walk(c, chain.mid(0, q), &end);
+            bool alone = end == -1;
+            for (int i = q; alone && i < other.size(); ++i)
+                alone = unreached[other[i]];
+            if (alone && decodesWhole(o, other))
+                return true;
+        }
+        return false;
+    };
+    contestedAt.fill(0, records + 1);
+    contestedWith.fill(0, records + 1);
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
     // Per overflow record where walks meet: how many of the records that reach it there
@@ -795,12 +826,29 @@ int DataFileCheck::relinkFlippedPointers()
         }
         QVector<Relink> options;
         QVector<bool> bridging;
+        int contestant = 0;
+        int contestedFrom = 0;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
         for (int p = first; p <= last; ++p) {
             const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
             for (int b = 0; b < 16; ++b) {
                 const int c = qint16(quint16(value ^ (1u << b)));
+                // The rest of another record's chain, through which this one reads whole,
+                // while that one reads whole too through unreached records one bit from its
+                // pointer there: either may hold the other's text.
+                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r
+                    && contestant == 0) {
+                    const int o = ownerAt[c];
+                    const int q = int(walked[o].indexOf(c));
+                    int end = 0;
+                    const QVector<int> across = walk(c, chain.mid(0, p), &end);
+                    if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
+                        && decodesWhole(r, across) && alternativeAt(o, q)) {
+                        contestant = o;
+                        contestedFrom = c;
+                    }
+                }
                 // A pointer's own target had no other pointer than the one the bit changed.
                 if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
                     continue;
@@ -820,7 +868,7 @@ int DataFileCheck::relinkFlippedPointers()
                     && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (options.isEmpty())
+        if (options.isEmpty() && contestant == 0)
             continue;
         // A record that reads whole as it is, through overflow records no other chain
         // reaches, has no broken pointer that can be told: unreached records that would make
@@ -838,6 +886,12 @@ int DataFileCheck::relinkFlippedPointers()
                 writeLog(line);
             }
             continue;
+        }
+        if (options.isEmpty() && contestant > 0) {
+            // Neither keeps the chain: the other is cut before it too, and both are named.
+            contestedAt[contestant] = contestedFrom;
+            contestedWith[contestant] = r;
+            contestedWith[r] = contestant;
         }
         if (options.size() != 1)
             continue;
@@ -1131,6 +1185,12 @@ int DataFileCheck::resolveChains()
     QStringList keptLines;
     sharedWith.fill(0, records + 1);
     ambiguous.fill(false, records + 1);
+    for (int r = 1; r < contestedWith.size() && r <= records; ++r) {
+        if (contestedWith[r] > 0) {
+            sharedWith[r] = contestedWith[r];
+            ambiguous[r] = true;
+        }
+    }
     for (int r = 1; r <= records; ++r) {
         tagRefInfo& info = refInfo[r];
         if (info.cut != 0) {
@@ -1141,6 +1201,19 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
+            if (r < contestedAt.size() && contestedAt[r] == n) {
+                keptLines << tr("Records [%1] and [%2] both read whole through overflow [%3] "
+                                "with one changed bit; which of them it belongs to cannot be "
+                                "told, so the chain of record [%2] is cut before it and it is "
+                                "not given text that may be the other's.")
+                                 .arg(contestedWith[r])
+                                 .arg(r)
+                                 .arg(n);
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
             if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
                 if (owner != 0) {

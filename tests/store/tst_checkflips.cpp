@@ -174,6 +174,8 @@ private slots:
     void noRecordGetsAnothersText();
     void skippedTextIsNamed_data();
     void skippedTextIsNamed();
+    void contestedChainIsCutFromBoth_data();
+    void contestedChainIsCutFromBoth();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -341,6 +343,42 @@ void TestCheckFlips::skippedTextIsNamed()
         QVERIFY(
             k == record || c.recordsCut().contains(k) || checkflips::sameItems(items, s.before[k]));
     }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+}
+
+// Two flipped heads: record 2's (1 to 9) sends it onto record 6's whole chain, through which
+// it reads whole, and record 6's (9 to 13 or 11) sends it past the end of the overflow file.
+// Record 6 reads whole with one bit of its head changed back, record 2 through its own
+// unreached overflow record one bit away: whose chain it is cannot be told, so neither keeps
+// it and both are named, and record 2 holds none of record 6's text.
+void TestCheckFlips::contestedChainIsCutFromBoth_data()
+{
+    QTest::addColumn<int>("bit6");
+    QTest::newRow("out of range") << 2;
+    QTest::newRow("just past the end") << 1;
+}
+
+void TestCheckFlips::contestedChainIsCutFromBoth()
+{
+    QFETCH(int, bit6);
+    checkflips::FlipSet s(true);
+    s.flip(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow, 3);
+    s.flip(s.ref, RefRecordLength, 6, 2 * UnitFirstOverflow, bit6);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems items;
+        QVERIFY(s.read(k, &items));
+        QVERIFY2(checkflips::foreignText(k, items) == 0, qPrintable(c.notes()));
+        if (!checkflips::sameItems(items, s.before[k]))
+            QVERIFY2(c.recordsCut().contains(k), qPrintable(c.notes()));
+    }
+    QVERIFY(c.recordsCut().contains(2));
+    QVERIFY(c.recordsCut().contains(6));
+    QVERIFY2(c.notes().contains(QStringLiteral("Records 2 (")), qPrintable(c.notes()));
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY(second.notes().isEmpty());
