@@ -973,8 +973,19 @@ void DataFileCheck::nameSkippingRecords()
                     break;
             }
         }
-        if (!skipped || !decodesWhole(r, chain))
+        if (!skipped)
             continue;
+        // One that does not read whole as it is gets written again from its items, which
+        // leaves out what the skipped records held: it is cut.
+        if (!decodesWhole(r, chain)) {
+            noteCut(r);
+            QString line = tr("Record [%1]: overflow records no record uses lead from a link "
+                              "of its chain back into it; what they held is not in the "
+                              "record, which is cut.")
+                               .arg(r);
+            writeLog(line);
+            continue;
+        }
         skippedRecords << r;
         QString line = tr("Record [%1] reads whole, but overflow records no record uses "
                           "lead from a link of its chain back into it: a changed bit "

@@ -176,6 +176,8 @@ private slots:
     void skippedTextIsNamed();
     void contestedChainIsCutFromBoth_data();
     void contestedChainIsCutFromBoth();
+    void skipInsideCommentIsNamed_data();
+    void skipInsideCommentIsNamed();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -379,6 +381,64 @@ void TestCheckFlips::contestedChainIsCutFromBoth()
     QVERIFY(c.recordsCut().contains(2));
     QVERIFY(c.recordsCut().contains(6));
     QVERIFY2(c.notes().contains(QStringLiteral("Records 2 (")), qPrintable(c.notes()));
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+}
+
+// A record whose comment and note fill eight overflow records, its head with several bits
+// changed onto a later record of its own chain: the skipped text leaves its note where its
+// offset does not put it, so it is written again from its items without what the skipped
+// records held, and is named.
+void TestCheckFlips::skipInsideCommentIsNamed_data()
+{
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("five, deleted") << 5 << true;
+    QTest::newRow("five") << 5 << false;
+    QTest::newRow("three, deleted") << 3 << true;
+}
+
+void TestCheckFlips::skipInsideCommentIsNamed()
+{
+    QFETCH(int, skipped);
+    QFETCH(bool, deleted);
+    checkflips::FlipSet s(true);
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QString(7, QLatin1Char('g'));
+    items.item[2] = QString(12, QLatin1Char('G'));
+    items.item[6] = QString(7000, QLatin1Char('g'));
+    items.item[11] = QString(6500, QLatin1Char('G'));
+    s.add(items);
+    constexpr int Record = checkflips::Records + 1;
+    tagDataItems before;
+    QVERIFY(s.read(Record, &before));
+    if (deleted)
+        s.ref.deleteRec(Record);
+    QList<int> chain;
+    for (int v = s.word(s.ref, RefRecordLength, Record, 2 * UnitFirstOverflow);
+         v > 0 && chain.size() < 20; v = s.word(s.ovf, OvfRecordLength, v, 2))
+        chain << v;
+    QCOMPARE(chain.size(), 8);
+    QByteArray r(RefRecordLength, '\0');
+    s.ref.getRec(r.data(), RefRecordLength, Record);
+    putWord(r.data(), 2 * UnitFirstOverflow, chain.at(skipped));
+    s.ref.putRec(r.constData(), RefRecordLength, Record);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QVERIFY(s.read(Record, &after));
+    QVERIFY(!checkflips::sameItems(after, before));
+    QVERIFY2(c.recordsCut().contains(Record) || c.recordsSkipping().contains(Record),
+        qPrintable(c.notes()));
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems other;
+        QVERIFY(s.read(k, &other));
+        QVERIFY(checkflips::sameItems(other, s.before[k]));
+    }
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY(second.notes().isEmpty());
