@@ -254,6 +254,7 @@ bool DataFileCheck::checkOverflow()
         return false;
     }
     const int relinked = relinkFlippedPointers();
+    nameSkippingRecords();
     const int broken = resolveChains();
     if (broken > 0) {
         if (repairing)
@@ -706,6 +707,8 @@ int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
+    contestedAt.clear();
+    contestedWith.clear();
     if (!repairing || records == 0 || overflows == 0)
         return 0;
     auto walk = [&](int n, QVector<int> chain, int* end) {
@@ -768,6 +771,35 @@ int DataFileCheck::relinkFlippedPointers()
         return -1;
     };
 
+    // The one record whose walk reaches each overflow record only it reaches.
+    QVector<int> ownerAt(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : walked[r]) {
+            if (claims[n] == 1)
+                ownerAt[n] = r;
+        }
+    }
+    // Whether record o, at position q of its walk, has a pointer one bit away from a run of
+    // unreached records through which it reads whole too.
+    auto alternativeAt = [&](int o, int q) {
+        const QVector<int>& chain = walked[o];
+        const quint16 value = quint16(q == 0 ? rawHead[o] : ovfInfo[chain[q - 1]].next);
+        for (int b = 0; b < 16; ++b) {
+            const int c = qint16(quint16(value ^ (1u << b)));
+            if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
+                continue;
+            int end = 0;
+            const QVector<int> other = walk(c, chain.mid(0, q), &end);
+            bool alone = end == -1;
+            for (int i = q; alone && i < other.size(); ++i)
+                alone = unreached[other[i]];
+            if (alone && decodesWhole(o, other))
+                return true;
+        }
+        return false;
+    };
+    contestedAt.fill(0, records + 1);
+    contestedWith.fill(0, records + 1);
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
     // Per overflow record where walks meet: how many of the records that reach it there
@@ -794,12 +826,29 @@ int DataFileCheck::relinkFlippedPointers()
         }
         QVector<Relink> options;
         QVector<bool> bridging;
+        int contestant = 0;
+        int contestedFrom = 0;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
         for (int p = first; p <= last; ++p) {
             const quint16 value = quint16(p == 0 ? rawHead[r] : ovfInfo[chain[p - 1]].next);
             for (int b = 0; b < 16; ++b) {
                 const int c = qint16(quint16(value ^ (1u << b)));
+                // The rest of another record's chain, through which this one reads whole,
+                // while that one reads whole too through unreached records one bit from its
+                // pointer there: either may hold the other's text.
+                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r
+                    && contestant == 0) {
+                    const int o = ownerAt[c];
+                    const int q = int(walked[o].indexOf(c));
+                    int end = 0;
+                    const QVector<int> across = walk(c, chain.mid(0, p), &end);
+                    if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
+                        && decodesWhole(r, across) && alternativeAt(o, q)) {
+                        contestant = o;
+                        contestedFrom = c;
+                    }
+                }
                 // A pointer's own target had no other pointer than the one the bit changed.
                 if (c < 1 || c > overflows || !unreached[c] || pointedAt[c] > 0)
                     continue;
@@ -819,7 +868,7 @@ int DataFileCheck::relinkFlippedPointers()
                     && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (options.isEmpty())
+        if (options.isEmpty() && contestant == 0)
             continue;
         // A record that reads whole as it is, through overflow records no other chain
         // reaches, has no broken pointer that can be told: unreached records that would make
@@ -837,6 +886,12 @@ int DataFileCheck::relinkFlippedPointers()
                 writeLog(line);
             }
             continue;
+        }
+        if (options.isEmpty() && contestant > 0) {
+            // Neither keeps the chain: the other is cut before it too, and both are named.
+            contestedAt[contestant] = contestedFrom;
+            contestedWith[contestant] = r;
+            contestedWith[r] = contestant;
         }
         if (options.size() != 1)
             continue;
@@ -863,6 +918,81 @@ int DataFileCheck::relinkFlippedPointers()
             ++count;
     }
     return count;
+}
+
+// After the relinking: a record that reads whole through a chain of its own, into which an
+// overflow record in use that no chain reaches links, may have lost the text a pointer
+// skipped, however many of its bits changed. It is named, never linked again: which of the
+// two pointers is wrong cannot be told.
+void DataFileCheck::nameSkippingRecords()
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (!repairing || records == 0 || overflows == 0)
+        return;
+    // The record whose walk reaches each overflow record; -1 where more than one does.
+    QVector<int> owner(overflows + 1, 0);
+    QVector<QVector<int>> walked(records + 1);
+    QVector<bool> ended(records + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        QVector<int>& chain = walked[r];
+        int n = rawHead[r];
+        while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && owner[n] != r
+            && chain.size() < chainLimit()) {
+            chain.append(n);
+            owner[n] = owner[n] == 0 ? r : -1;
+            n = ovfInfo[n].next;
+        }
+        ended[r] = chain.isEmpty() ? rawHead[r] == 0 : n == -1;
+    }
+    // Per overflow record: the one in use that no walk reaches and that links to it (-1 where
+    // more than one does), so that a run of them is followed back to its start.
+    QVector<int> before(overflows + 1, 0);
+    for (int v = 1; v <= overflows; ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link != 0 || owner[v] != 0 || n < 1 || n > overflows || n == v)
+            continue;
+        before[n] = before[n] == 0 ? v : -1;
+    }
+    for (int r = 1; r <= records; ++r) {
+        const QVector<int>& chain = walked[r];
+        if (skippedRecords.contains(r) || !ended[r])
+            continue;
+        bool skipped = false;
+        for (int p = 0; !skipped && p < chain.size(); ++p) {
+            // The run of unreached records ending in the record the pointer at p reaches: the
+            // record is named only when it reads whole with the run put back in too, as it
+            // did before a pointer skipped it.
+            QVector<int> run;
+            for (int u = before[chain[p]]; u > 0 && owner[u] == 0 && !run.contains(u)
+                 && chain.size() + run.size() < chainLimit();
+                 u = before[u]) {
+                run.prepend(u);
+                skipped = decodesWhole(r, chain.mid(0, p) + run + chain.mid(p));
+                if (skipped)
+                    break;
+            }
+        }
+        if (!skipped)
+            continue;
+        // One that does not read whole as it is gets written again from its items, which
+        // leaves out what the skipped records held: it is cut.
+        if (!decodesWhole(r, chain)) {
+            noteCut(r);
+            QString line = tr("Record [%1]: overflow records no record uses lead from a link "
+                              "of its chain back into it; what they held is not in the "
+                              "record, which is cut.")
+                               .arg(r);
+            writeLog(line);
+            continue;
+        }
+        skippedRecords << r;
+        QString line = tr("Record [%1] reads whole, but overflow records no record uses "
+                          "lead from a link of its chain back into it: a changed bit "
+                          "may have left part of its text out.")
+                           .arg(r);
+        writeLog(line);
+    }
 }
 
 // Writes the pointer at position of record r's chain with value, and the tables after it.
@@ -1066,6 +1196,12 @@ int DataFileCheck::resolveChains()
     QStringList keptLines;
     sharedWith.fill(0, records + 1);
     ambiguous.fill(false, records + 1);
+    for (int r = 1; r < contestedWith.size() && r <= records; ++r) {
+        if (contestedWith[r] > 0) {
+            sharedWith[r] = contestedWith[r];
+            ambiguous[r] = true;
+        }
+    }
     for (int r = 1; r <= records; ++r) {
         tagRefInfo& info = refInfo[r];
         if (info.cut != 0) {
@@ -1076,6 +1212,19 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
+            if (r < contestedAt.size() && contestedAt[r] == n) {
+                keptLines << tr("Records [%1] and [%2] both read whole through overflow [%3] "
+                                "with one changed bit; which of them it belongs to cannot be "
+                                "told, so the chain of record [%2] is cut before it and it is "
+                                "not given text that may be the other's.")
+                                 .arg(contestedWith[r])
+                                 .arg(r)
+                                 .arg(n);
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
             if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
                 if (owner != 0) {

@@ -63,7 +63,10 @@ struct tagOvfInfo {
 // and a record that reads whole through a chain of its own, deleted or not, is never linked
 // again: unreached records beside it (an earlier repair leaves them) are freed as unused. When
 // they lead back into its chain where one of its pointers reaches it, that pointer may have
-// skipped them, and the record is named.
+// skipped them, and the record is named. A record that reads whole through its chain, while a
+// broken record reads whole through the same overflow records with one bit of a pointer
+// changed and the first one through unreached records of its own one bit away, may hold the
+// other's text: neither keeps them, both are cut before them and named.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -158,6 +161,7 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
+    void nameSkippingRecords();
     bool readsWholeThrough(int r, const QVector<int>& chain);
     int resolveChains();
     bool recordReads(int r);
@@ -204,6 +208,11 @@ private:
     // no rule tells whose they are: that other record, and that the chain is cut there.
     QVector<int> sharedWith;
     QVector<bool> ambiguous;
+    // Per record whose whole chain another record, broken, reads whole through with one bit
+    // changed, while it has unreached records of its own one bit away: the overflow record
+    // it is cut before, and that other record (set for both).
+    QVector<int> contestedAt;
+    QVector<int> contestedWith;
     QVector<QPair<int, int>> notedPairs;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;

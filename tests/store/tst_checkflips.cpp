@@ -172,6 +172,12 @@ private slots:
     void ownRunIsFoundWhereTextTells();
     void noRecordGetsAnothersText_data();
     void noRecordGetsAnothersText();
+    void skippedTextIsNamed_data();
+    void skippedTextIsNamed();
+    void contestedChainIsCutFromBoth_data();
+    void contestedChainIsCutFromBoth();
+    void skipInsideCommentIsNamed_data();
+    void skipInsideCommentIsNamed();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -298,6 +304,144 @@ void TestCheckFlips::noRecordGetsAnothersText()
         QVERIFY(s.read(k, &again));
         QVERIFY(checkflips::sameItems(again, after[k]));
     }
+}
+
+// A pointer with several bits changed may skip overflow records of its own chain, whose text
+// then reads whole, only shorter (the skipped pieces lay inside its last item). The skipped
+// records are unused and freed, so the record is named; so it is when the skip shows only
+// once another record's pointer is linked again.
+void TestCheckFlips::skippedTextIsNamed_data()
+{
+    QTest::addColumn<QList<int>>("flips"); // triples: head (1) or next (0), number, bit
+    QTest::addColumn<int>("record"); // the record that loses text
+    QTest::newRow("head 9 to 7") << QList<int> { 1, 6, 1, 1, 6, 2, 1, 6, 3 } << 6;
+    QTest::newRow("head 9 to 8 beside a relinked head") << QList<int> { 1, 6, 0, 1, 4, 0 } << 6;
+    QTest::newRow("next 9 to 8 beside a relinked next") << QList<int> { 1, 6, 0, 0, 8, 1 } << 6;
+}
+
+void TestCheckFlips::skippedTextIsNamed()
+{
+    QFETCH(QList<int>, flips);
+    QFETCH(int, record);
+    checkflips::FlipSet s(true);
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QVERIFY(s.read(record, &after));
+    QVERIFY(!checkflips::sameItems(after, s.before[record]));
+    QVERIFY2(c.recordsSkipping().contains(record), qPrintable(c.notes()));
+    QVERIFY(c.notes().contains(QStringLiteral("Look at them: %1").arg(record)));
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems items;
+        QVERIFY(s.read(k, &items));
+        QCOMPARE(checkflips::foreignText(k, items), 0);
+        QVERIFY(
+            k == record || c.recordsCut().contains(k) || checkflips::sameItems(items, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+}
+
+// Two flipped heads: record 2's (1 to 9) sends it onto record 6's whole chain, through which
+// it reads whole, and record 6's (9 to 13 or 11) sends it past the end of the overflow file.
+// Record 6 reads whole with one bit of its head changed back, record 2 through its own
+// unreached overflow record one bit away: whose chain it is cannot be told, so neither keeps
+// it and both are named, and record 2 holds none of record 6's text.
+void TestCheckFlips::contestedChainIsCutFromBoth_data()
+{
+    QTest::addColumn<int>("bit6");
+    QTest::newRow("out of range") << 2;
+    QTest::newRow("just past the end") << 1;
+}
+
+void TestCheckFlips::contestedChainIsCutFromBoth()
+{
+    QFETCH(int, bit6);
+    checkflips::FlipSet s(true);
+    s.flip(s.ref, RefRecordLength, 2, 2 * UnitFirstOverflow, 3);
+    s.flip(s.ref, RefRecordLength, 6, 2 * UnitFirstOverflow, bit6);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems items;
+        QVERIFY(s.read(k, &items));
+        QVERIFY2(checkflips::foreignText(k, items) == 0, qPrintable(c.notes()));
+        if (!checkflips::sameItems(items, s.before[k]))
+            QVERIFY2(c.recordsCut().contains(k), qPrintable(c.notes()));
+    }
+    QVERIFY(c.recordsCut().contains(2));
+    QVERIFY(c.recordsCut().contains(6));
+    QVERIFY2(c.notes().contains(QStringLiteral("Records 2 (")), qPrintable(c.notes()));
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
+}
+
+// A record whose comment and note fill eight overflow records, its head with several bits
+// changed onto a later record of its own chain: the skipped text leaves its note where its
+// offset does not put it, so it is written again from its items without what the skipped
+// records held, and is named.
+void TestCheckFlips::skipInsideCommentIsNamed_data()
+{
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("five, deleted") << 5 << true;
+    QTest::newRow("five") << 5 << false;
+    QTest::newRow("three, deleted") << 3 << true;
+}
+
+void TestCheckFlips::skipInsideCommentIsNamed()
+{
+    QFETCH(int, skipped);
+    QFETCH(bool, deleted);
+    checkflips::FlipSet s(true);
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QString(7, QLatin1Char('g'));
+    items.item[2] = QString(12, QLatin1Char('G'));
+    items.item[6] = QString(7000, QLatin1Char('g'));
+    items.item[11] = QString(6500, QLatin1Char('G'));
+    s.add(items);
+    constexpr int Record = checkflips::Records + 1;
+    tagDataItems before;
+    QVERIFY(s.read(Record, &before));
+    if (deleted)
+        s.ref.deleteRec(Record);
+    QList<int> chain;
+    for (int v = s.word(s.ref, RefRecordLength, Record, 2 * UnitFirstOverflow);
+         v > 0 && chain.size() < 20; v = s.word(s.ovf, OvfRecordLength, v, 2))
+        chain << v;
+    QCOMPARE(chain.size(), 8);
+    QByteArray r(RefRecordLength, '\0');
+    s.ref.getRec(r.data(), RefRecordLength, Record);
+    putWord(r.data(), 2 * UnitFirstOverflow, chain.at(skipped));
+    s.ref.putRec(r.constData(), RefRecordLength, Record);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QVERIFY(s.read(Record, &after));
+    QVERIFY(!checkflips::sameItems(after, before));
+    QVERIFY2(c.recordsCut().contains(Record) || c.recordsSkipping().contains(Record),
+        qPrintable(c.notes()));
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        tagDataItems other;
+        QVERIFY(s.read(k, &other));
+        QVERIFY(checkflips::sameItems(other, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.notes().isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
