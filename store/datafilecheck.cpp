@@ -877,14 +877,8 @@ int DataFileCheck::relinkFlippedPointers()
         // the very record its pointer reaches, a pointer may have skipped them: the record is
         // named, as it may have lost that text.
         if (breakAt < 0 && readsWholeNow(r)) {
-            if (bridging.contains(true) && !skippedRecords.contains(r)) {
-                skippedRecords << r;
-                QString line = tr("Record [%1] reads whole, but overflow records no record uses "
-                                  "lead from a link of its chain back into it: a changed bit "
-                                  "may have left part of its text out.")
-                                   .arg(r);
-                writeLog(line);
-            }
+            if (bridging.contains(true) && !skippedRecords.contains(r))
+                nameSkipping(r);
             continue;
         }
         if (options.isEmpty() && contestant > 0) {
@@ -986,13 +980,18 @@ void DataFileCheck::nameSkippingRecords()
             writeLog(line);
             continue;
         }
-        skippedRecords << r;
-        QString line = tr("Record [%1] reads whole, but overflow records no record uses "
-                          "lead from a link of its chain back into it: a changed bit "
-                          "may have left part of its text out.")
-                           .arg(r);
-        writeLog(line);
+        nameSkipping(r);
     }
+}
+
+void DataFileCheck::nameSkipping(int r)
+{
+    skippedRecords << r;
+    QString line = tr("Record [%1] reads whole, but overflow records no record uses lead from a "
+                      "link of its chain back into it: a changed bit may have left part of its "
+                      "text out.")
+                       .arg(r);
+    writeLog(line);
 }
 
 // Writes the pointer at position of record r's chain with value, and the tables after it.

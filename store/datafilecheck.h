@@ -162,6 +162,8 @@ private:
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
     void nameSkippingRecords();
+    // Names record r as one whose chain may have skipped some of its own overflow records.
+    void nameSkipping(int r);
     bool readsWholeThrough(int r, const QVector<int>& chain);
     int resolveChains();
     bool recordReads(int r);

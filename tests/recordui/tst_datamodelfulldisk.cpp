@@ -279,6 +279,14 @@ void tst_DataModelFullDisk::saveNeitherWrittenNorPutBack()
         Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
         if (writesSeen < failFrom)
             break;
+        // Only the journal's emptying failed: a cut of the journal empties it instead, and
+        // the save, synced in the files, stands.
+        if (result != int(DataModel::NotSaved) && writesSeen == failFrom) {
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(unsure.size(), 0);
+            model.closeDatabase();
+            continue;
+        }
         QCOMPARE(result, int(DataModel::NotSaved));
         QCOMPARE(shown.size(), 1);
         const bool notPutBack = model.database()->changesNotPutBack();

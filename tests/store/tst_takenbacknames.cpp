@@ -583,18 +583,23 @@ void TestTakenBackNames::killedRechain()
     killAndCheck(name, Cut::AtWrite, write, withoutNotes);
 }
 
+// A row for each sync and each write the case made.
+void addKillRows(const QString& name, const Cut::Case* made)
+{
+    QVERIFY(made);
+    for (int n = 1; n <= made->counted.syncs.last(); ++n)
+        QTest::addRow("sync %d", n) << name << int(Cut::AtSync) << n;
+    for (int n = 1; n <= made->counted.writes.last(); ++n)
+        QTest::addRow("write %d", n) << name << int(Cut::AtWrite) << n;
+}
+
 void TestTakenBackNames::killedSave_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("saves");
-    const Cut::Case* made = prepare(name, buildChainedSet, Cut::editorSaves(), 6);
-    QVERIFY(made);
-    for (int n = 1; n <= made->counted.syncs.last(); ++n)
-        QTest::addRow("sync %d", n) << name << int(Cut::AtSync) << n;
-    for (int n = 1; n <= made->counted.writes.last(); ++n)
-        QTest::addRow("write %d", n) << name << int(Cut::AtWrite) << n;
+    addKillRows(name, prepare(name, buildChainedSet, Cut::editorSaves(), 6));
 }
 
 // Editor saves of every chain shape killed at each write and sync: the opening names the
@@ -613,12 +618,7 @@ void TestTakenBackNames::killedRestore_data()
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("restore");
-    const Cut::Case* made = prepare(name, buildChainedSet, Cut::deleteThenRestore(), 2);
-    QVERIFY(made);
-    for (int n = 1; n <= made->counted.syncs.last(); ++n)
-        QTest::addRow("sync %d", n) << name << int(Cut::AtSync) << n;
-    for (int n = 1; n <= made->counted.writes.last(); ++n)
-        QTest::addRow("write %d", n) << name << int(Cut::AtWrite) << n;
+    addKillRows(name, prepare(name, buildChainedSet, Cut::deleteThenRestore(), 2));
 }
 
 // A delete and the restore of the same records killed at each write and sync.
