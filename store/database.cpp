@@ -4,18 +4,19 @@
 #include "datafilecheck.h"
 #include "datafileutilities.h"
 #include "deriveditems.h"
+#include "filelinks.h"
 #include "filelocks.h"
 #include "indexentries.h"
 #include "indexfile.h"
-#include "setjournal.h"
 #include "names.h"
-#include "filelinks.h"
 #include "savefilecommit.h"
+#include "setjournal.h"
 #include "settings.h"
 #include "today.h"
 #include "verify.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -294,8 +295,8 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
             refFile.closeFile();
             ovfFile.closeFile();
             index->closeFile();
-            for (const QString& ext : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-                     QStringLiteral(".idx") })
+            for (const QString& ext :
+                { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
                 QFile::remove(makeFileName(refFile.fileName(), ext));
             return -1;
         }
@@ -415,8 +416,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     }
     // Whether the last session left the set open for writing, before this one marks it.
     const bool wasLeftOpen = (mode & QIODevice::WriteOnly)
-        && (leftOpen()
-            || (foundState & (SetIdentity::WriterSession | SetIdentity::IndexRemake)));
+        && (leftOpen() || (foundState & (SetIdentity::WriterSession | SetIdentity::IndexRemake)));
     // Without locks only the mark tells another window that the set is written here: a
     // set whose mark cannot be written is only read.
     if ((mode & QIODevice::WriteOnly) && lockless && !adopted) {
@@ -480,8 +480,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         endAdopted();
         if ((foundState & SetIdentity::IndexRemake)
             || (!(notes & OpenLockedElsewhere)
-                && (leftOpen() || (foundState & SetIdentity::WriterSession))
-                && !lockedElsewhere()))
+                && (leftOpen() || (foundState & SetIdentity::WriterSession)) && !lockedElsewhere()))
             notes |= OpenIndexMayBeStale;
         return 0;
     }
@@ -539,8 +538,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 notes |= OpenIndexFull;
             keepMark = false;
             dropOtherMark();
-            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake)
-                                               : 0;
+            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake) : 0;
             if (whole != setState)
                 putState(whole);
         }
@@ -736,6 +734,44 @@ bool markOfRunningWriter(const QString& markPath)
 
 // Writes the mark naming this process for the records file refPath at path; false with
 // the reason when it cannot be written whole (a full or read-only settings folder).
+// Removes what a writer killed between making and renaming a mark's temporary file left
+// beside it: only files of the temporaries' name and shape, old enough that no writer can
+// still be between making and locking one, and whose lock no one holds. Where the file
+// system keeps no locks nothing is removed.
+void removeStaleMarkTemporaries(const QString& path)
+{
+    const QFileInfo mark(path);
+    const QString prefix = mark.fileName() + QLatin1Char('.');
+    const QDir folder = mark.dir();
+    const QStringList names = folder.entryList(
+        { prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : names) {
+        const QString tail = name.mid(prefix.size());
+        const bool shaped = !tail.isEmpty() && tail.size() <= 13
+            && std::all_of(tail.cbegin(), tail.cend(), [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                       || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+               });
+        if (!shaped)
+            continue;
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        struct stat named = {};
+        // Still the file of that name, small as a mark, untouched for a minute.
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 64 * 1024
+            && now - qint64(st.st_mtime) > 60 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(file.constData(), &named) == 0 && named.st_dev == st.st_dev
+            && named.st_ino == st.st_ino;
+        if (stale)
+            ::unlink(file.constData());
+        ::close(fd);
+    }
+}
+
 bool writeMark(const QString& path, const QString& refPath, QString* error)
 {
     const QString folder = QFileInfo(path).path();
@@ -765,13 +801,14 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
     // file's commit syncs the file again, and the folder before the rename too).
     // Made with the mode the user's umask gives, as any file of theirs: other users who
     // share the folder read the mark to learn that the set is held.
+    removeStaleMarkTemporaries(path);
     QByteArray temporary;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 16; ++tries) {
         temporary = QFile::encodeName(path) + '.'
             + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-            0666);
+        fd = ::open(
+            temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -779,6 +816,8 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    // Held while it is written: a later writer tells a killed one's leftover by the free lock.
+    (void)FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
     QString why;
     const QByteArray bytes = QFileInfo(refPath).absoluteFilePath().toUtf8() + '\n' + writerLines();
     const bool written = writeHandle(fd, bytes, &why) && syncHandle(fd, &why);
@@ -927,9 +966,10 @@ bool DataBase::writeSessionState(QString* reason)
         // otherwise again, or keeps the journal's name.
         stateWritten = true;
         const bool written = id.isValid()
-            && (identityOnDisk
-                    ? refFile.writeUnjournaled(SetIdentity::stateBlock(id.id, want), SetIdentity::StateAt)
-                    : refFile.writeUnjournaled(SetIdentity::blocks(id, want), SetIdentity::IdentityAt));
+            && (identityOnDisk ? refFile.writeUnjournaled(
+                    SetIdentity::stateBlock(id.id, want), SetIdentity::StateAt)
+                               : refFile.writeUnjournaled(
+                                   SetIdentity::blocks(id, want), SetIdentity::IdentityAt));
         if (!written || !syncHandle(fd, reason)) {
             if (reason->isEmpty())
                 *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
@@ -986,7 +1026,6 @@ void DataBase::markWriting()
     marksHeldHere().insert(markPath);
     journal.setDerived(2, true);
 }
-
 
 // The last live records of the file, those a session stores last, each looked up in the
 // index under its keys: one filed under none of them means the index missed the end of
@@ -1130,7 +1169,8 @@ void DataBase::startJournal()
     });
 }
 
-DataBase::IndexAttachment::IndexAttachment(DataBase* store) : store(store)
+DataBase::IndexAttachment::IndexAttachment(DataBase* store)
+    : store(store)
 {
     store->journal.attach(2, nullptr);
 }
@@ -1420,8 +1460,8 @@ int DataBase::commitBatchAs(bool later)
     }
     // The batch counts as written only once the disk has it.
     const int committed = !ok ? change.rollBack()
-        : later                  ? change.commitLater(&writeFailure)
-                                 : change.commit(true, &writeFailure);
+        : later               ? change.commitLater(&writeFailure)
+                              : change.commit(true, &writeFailure);
     if (!ok || committed != 0) {
         const bool putBack = !journal.stuck();
         if (writeFailure.isEmpty())

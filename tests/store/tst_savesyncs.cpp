@@ -14,9 +14,11 @@
 #include <QtTest>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 // What one save asks of the disk, counted through the disk-trace seam: a rollback journal
 // needs its own sync once before the first overwrite, each file's once, and the emptying's
@@ -155,6 +157,7 @@ private slots:
     void editorSave();
     void openingWithoutLocks();
     void markReadByOtherUsers();
+    void killedWritersTemporariesGo();
     void failingWrite_data();
     void failingWrite();
     void failingSync_data();
@@ -323,6 +326,55 @@ void TestSaveSyncs::markReadByOtherUsers()
     if (seenHeld >= 0)
         QCOMPARE(seenHeld, 1);
     QCOMPARE(st.st_mode & 0777, mode_t(0644));
+}
+
+// A writer killed between making its mark's temporary file and renaming it leaves the
+// file behind: the next writer removes it once surely stale, and nothing else.
+void TestSaveSyncs::killedWritersTemporariesGo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    QList<QStringList> records;
+    SaveSyncs::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(mark).path()));
+    const auto make = [&](const QString& tail, bool old) {
+        const QString file = mark + QLatin1Char('.') + tail;
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write("/x/s.ref\n") < 0)
+            return QString();
+        f.close();
+        if (old) {
+            const qint64 then = QDateTime::currentSecsSinceEpoch() - 600;
+            struct utimbuf times = { time_t(then), time_t(then) };
+            ::utime(QFile::encodeName(file).constData(), &times);
+        }
+        return file;
+    };
+    const QString stale = make(QStringLiteral("k3x9q0z1m2"), true);
+    const QString fresh = make(QStringLiteral("a1b2c3"), false);
+    const QString held = make(QStringLiteral("h0ld"), true);
+    const QString notOurs = make(QStringLiteral("Notes_2024"), true);
+    const QString longer = make(QStringLiteral("backup.old"), true);
+    for (const QString& file : { stale, fresh, held, notOurs, longer })
+        QVERIFY(!file.isEmpty());
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
+    QString error;
+    QVERIFY2(DataBase::holdByMark(path, &error), qPrintable(error));
+    DataBase::releaseHold(path);
+    const bool heldStays = QFileInfo::exists(held);
+    ::close(holder);
+    QVERIFY(!QFileInfo::exists(stale));
+    // Written a moment ago (a writer between making and locking it), locked by a writer
+    // still at work, or not of the temporaries' shape: each stays.
+    QVERIFY(QFileInfo::exists(fresh));
+    QVERIFY(heldStays);
+    QVERIFY(QFileInfo::exists(notOurs));
+    QVERIFY(QFileInfo::exists(longer));
+    QVERIFY(QFileInfo::exists(mark) == false);
 }
 
 void TestSaveSyncs::failingWrite_data()
@@ -496,15 +548,16 @@ void TestSaveSyncs::earlierChangeNeverPlayed()
     if (QTest::currentTestFailed())
         return;
     const QString base = path.chopped(4);
-    const QStringList files = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
+    const QStringList files
+        = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
     std::map<QString, QByteArray> atCut;
     {
         auto db = Refused::openSet(path, false);
         QVERIFY(db);
         db->setSyncEachStore(true);
         const tagDataItems shorter = SaveSyncs::withPieces(1, u'z');
-        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord, shorter),
-            int(DataBase::PutExisting));
+        QCOMPARE(
+            Refused::change(db.get(), Refused::ChangedRecord, shorter), int(DataBase::PutExisting));
         records[Refused::ChangedRecord - 1] = Refused::storedOf(shorter);
         // The next save, as the disk holds it once its journal is synced.
         DiskTrace::setListener([&](const DiskTrace::Op& op) {
