@@ -732,8 +732,6 @@ bool markOfRunningWriter(const QString& markPath)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Writes the mark naming this process for the records file refPath at path; false with
-// the reason when it cannot be written whole (a full or read-only settings folder).
 // Removes what a writer killed between making and renaming a mark's temporary file left
 // beside it: only files of the temporaries' name and shape, old enough that no writer can
 // still be between making and locking one, and whose lock no one holds. Where the file
@@ -772,6 +770,8 @@ void removeStaleMarkTemporaries(const QString& path)
     }
 }
 
+// Writes the mark naming this process for the records file refPath at path; false with
+// the reason when it cannot be written whole (a full or read-only settings folder).
 bool writeMark(const QString& path, const QString& refPath, QString* error)
 {
     const QString folder = QFileInfo(path).path();
