@@ -46,15 +46,6 @@ QString title(DataModel& model, int row, bool* read)
     return record.item[2];
 }
 
-bool copySet(const QString& from, const QString& to)
-{
-    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-        QFile::remove(to + QLatin1String(suffix));
-        if (!QFile::copy(from + QLatin1String(suffix), to + QLatin1String(suffix)))
-            return false;
-    }
-    return true;
-}
 } // namespace ReplaceDevice
 
 void tst_ReplaceFailingDevice::initTestCase()
@@ -88,7 +79,8 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
     int notPutBack = 0;
     for (int n = 1; n <= 80; ++n) {
         const QString run = folder.filePath(QStringLiteral("run%1").arg(n));
-        QVERIFY(ReplaceDevice::copySet(master, run));
+        QVERIFY(
+            TestSupport::copySet(master + QStringLiteral(".ref"), run + QStringLiteral(".ref")));
         DataModel model;
         model.setDatabaseFileNames(run + QStringLiteral(".ref"));
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);

@@ -463,15 +463,7 @@ void tst_SortLink::saveIsOneChange()
     const QString start = createStoredOrder(QStringLiteral("start.ref"));
     QVERIFY(!start.isEmpty());
     const QString path = folder->filePath(QStringLiteral("order.ref"));
-    const auto copyStart = [&]() {
-        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-            const QString to = makeFileName(path, QLatin1String(suffix));
-            QFile::remove(to);
-            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
-                return false;
-        }
-        return true;
-    };
+    const auto copyStart = [&]() { return TestSupport::copySet(start, path); };
     const auto startSave = [&](DataModel& model) {
         if (!open(model, path) || !SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
             || order(model) != oldOrder)
@@ -786,15 +778,7 @@ void tst_SortLink::quitStoresOrderAsOneChange()
     const QString start = createStoredOrder(QStringLiteral("start.ref"), autoSelect);
     QVERIFY(!start.isEmpty());
     const QString path = folder->filePath(QStringLiteral("quit.ref"));
-    const auto copyStart = [&]() {
-        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-            const QString to = makeFileName(path, QLatin1String(suffix));
-            QFile::remove(to);
-            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
-                return false;
-        }
-        return true;
-    };
+    const auto copyStart = [&]() { return TestSupport::copySet(start, path); };
     // Opens the window on the set with the old order and moves record 3 to the top.
     const auto openWindow = [&](MainWindow& window) {
         QString file = path;

@@ -202,7 +202,6 @@ bool failingFromNth()
 }
 } // namespace BatchDevice
 
-
 // Batch entry into Note, grown by 300 characters, on a device that fails from its n-th write
 // on. A batch put back is said to be as it was and reads so; one that could not be put back
 // either is said to read as new or damaged until the data file is opened again (never "as
@@ -232,11 +231,8 @@ void tst_FieldBatch::failingDeviceWhosePutBackFails()
     int notPutBack = 0;
     for (int n = 1; n <= 120; ++n) {
         const QString run = master.folder.filePath(QStringLiteral("run%1").arg(n));
-        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-            QVERIFY(QFile::copy(
-                master.folder.filePath(QStringLiteral("fields") + QLatin1String(suffix)),
-                run + QLatin1String(suffix)));
-        }
+        QVERIFY(TestSupport::copySet(
+            master.folder.filePath(QStringLiteral("fields.ref")), run + QStringLiteral(".ref")));
         DataModel model;
         model.setDatabaseFileNames(run + QStringLiteral(".ref"));
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);

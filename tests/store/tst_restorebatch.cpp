@@ -317,15 +317,7 @@ void TestRestoreBatch::restoreCutAtEveryWrite()
     for (int i = 0; i < chain.size(); ++i)
         (i % 2 == 0 ? chosen : left) << chain.at(i);
     const QString path = dir.filePath(QStringLiteral("cut.ref"));
-    const auto copyStart = [&]() {
-        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-            const QString to = makeFileName(path, QLatin1String(suffix));
-            QFile::remove(to);
-            if (!QFile::copy(makeFileName(start, QLatin1String(suffix)), to))
-                return false;
-        }
-        return true;
-    };
+    const auto copyStart = [&]() { return TestSupport::copySet(start, path); };
     QVERIFY(copyStart());
     {
         auto db = StoreFixture::openSet(path, false, kinds, QString());

@@ -11,7 +11,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 QString dataPath(const QString& name)
 {
@@ -24,6 +25,18 @@ QByteArray readAll(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+bool copySet(const QString& from, const QString& to)
+{
+    const auto base = [](const QString& ref) { return ref.left(ref.size() - 4); };
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString target = base(to) + QLatin1String(suffix);
+        QFile::remove(target);
+        if (!QFile::copy(base(from) + QLatin1String(suffix), target))
+            return false;
+    }
+    return true;
 }
 
 QByteArray readSetFile(const QString& path)
@@ -128,14 +141,16 @@ void chooseFromMenu(const QString& text, QStringList* entries)
 
 } // namespace TestSupport
 
-namespace TestSupport {
-
-namespace {
-QMap<QString, TestRunner>& registry()
+namespace TestSupport
 {
-    static QMap<QString, TestRunner> tests;
-    return tests;
-}
+
+namespace
+{
+    QMap<QString, TestRunner>& registry()
+    {
+        static QMap<QString, TestRunner> tests;
+        return tests;
+    }
 } // namespace
 
 bool registerTest(const char* sourceFile, TestRunner runner)

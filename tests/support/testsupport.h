@@ -6,7 +6,8 @@
 #include <QString>
 #include <QtTest/QtTest>
 
-namespace TestSupport {
+namespace TestSupport
+{
 // A file under tests/data of the source tree.
 QString dataPath(const QString& name);
 // Whole file contents, or an empty array when it cannot be read.
@@ -15,6 +16,9 @@ QByteArray readAll(const QString& path);
 // that name the set and count its changes.
 QByteArray readSetFile(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);
+// Copies the three files of the set whose records file is from over those of to (records
+// file paths, ending in ".ref"): false when one cannot be copied.
+bool copySet(const QString& from, const QString& to);
 // 16-bit little-endian value at a byte offset of an array.
 int word(const QByteArray& bytes, int offset);
 // The UTF-16LE bytes of a text, without terminator.
@@ -35,7 +39,8 @@ QString pdftotext();
 bool pdfText(const QString& pdf, QString* text);
 } // namespace TestSupport
 
-namespace TestSupport {
+namespace TestSupport
+{
 // Runs one test class as its own program would: builds the application object, then
 // the test object, and hands both the remaining arguments.
 using TestRunner = int (*)(int argc, char** argv);
@@ -48,23 +53,25 @@ QMap<QString, TestRunner> registeredTests();
 // Each test file ends with one of these instead of Qt Test's own main macros: the test
 // classes of one folder are linked into one program, whose main runs the class named
 // by its first argument.
-#define VORN_TEST_RUNNER(TestObject, ...)                                                \
-    namespace {                                                                          \
-    int vornRunTest_##TestObject(int argc, char* argv[])                                              \
-    {                                                                                    \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();               \
-        __VA_ARGS__                                                                      \
-        TestObject tc;                                                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                                                       \
-        return QTest::qExec(&tc, argc, argv);                                            \
-    }                                                                                    \
-    const bool vornTestRegistered_##TestObject = TestSupport::registerTest(__FILE__, vornRunTest_##TestObject);    \
+#define VORN_TEST_RUNNER(TestObject, ...)                                                          \
+    namespace                                                                                      \
+    {                                                                                              \
+        int vornRunTest_##TestObject(int argc, char* argv[])                                       \
+        {                                                                                          \
+            QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                     \
+            __VA_ARGS__                                                                            \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            return QTest::qExec(&tc, argc, argv);                                                  \
+        }                                                                                          \
+        const bool vornTestRegistered_##TestObject                                                 \
+            = TestSupport::registerTest(__FILE__, vornRunTest_##TestObject);                       \
     }
 #define VORN_TEST_MAIN(TestObject) VORN_TEST_RUNNER(TestObject, QTEST_MAIN_SETUP())
-#define VORN_TEST_GUILESS_MAIN(TestObject)                                               \
+#define VORN_TEST_GUILESS_MAIN(TestObject)                                                         \
     VORN_TEST_RUNNER(TestObject, QTEST_QAPP_SETUP(QCoreApplication))
 // A test whose application object is the program's own class.
-#define VORN_TEST_APP_MAIN(TestObject, ApplicationClass)                                 \
+#define VORN_TEST_APP_MAIN(TestObject, ApplicationClass)                                           \
     VORN_TEST_RUNNER(TestObject, QTEST_QAPP_SETUP(ApplicationClass))
 
 #endif
