@@ -648,11 +648,18 @@ void SetJournal::close(bool keepFile)
         file = nullptr;
     }
     if (fd >= 0) {
+        // Only this writer's own file goes: the set may have been renamed meanwhile, and the
+        // name taken by the journal of another set's writer.
+        struct stat own = {};
+        struct stat named = {};
+        const bool stillOurs = ::fstat(fd, &own) == 0
+            && ::lstat(QFile::encodeName(journalPath).constData(), &named) == 0
+            && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
         ::close(fd);
         fd = -1;
         knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
-        if (!blocked && !keepFile && QFile::remove(journalPath))
+        if (!blocked && !keepFile && stillOurs && QFile::remove(journalPath))
             DiskTrace::tellPath(DiskTrace::Remove, journalPath);
     }
     journalPath.clear();

@@ -1,0 +1,108 @@
+#include "changefixture.h"
+#include "database.h"
+#include "datafile.h"
+#include "disktrace.h"
+#include "savefilecommit.h"
+#include "setjournal.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <memory>
+
+// The journal beside a set is found by the set's name: a writer removes only its own file
+// under that name, and what tidies the folder beside a set never takes another set's files.
+namespace JournalNames
+{
+
+QString journalOf(const QString& path)
+{
+    return SetJournal::journalPaths(path).first();
+}
+
+bool moveSet(const QString& from, const QString& to)
+{
+    for (const QString& suffix : Refused::suffixes) {
+        if (!QFile::rename(makeFileName(from, suffix), makeFileName(to, suffix)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace JournalNames
+
+class TestJournalNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Today::set(QDate(2024, 5, 10)); }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+        DiskTrace::setListener(nullptr);
+    }
+    void renamedWritersCloseKeepsNewSetsJournal();
+};
+
+// A set renamed while a window writes it, and a new set made under the old name: the old
+// window's close leaves the new writer's journal where it is, so that a change of the new
+// set cut off later is still put back.
+void TestJournalNames::renamedWritersCloseKeepsNewSetsJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ref"));
+    const QString renamed = dir.filePath(QStringLiteral("b.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    auto first = Refused::openSet(path, false);
+    QVERIFY(first);
+    QCOMPARE(Refused::change(first.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
+        int(DataBase::PutExisting));
+    QVERIFY(QFileInfo::exists(JournalNames::journalOf(path)));
+    QVERIFY(JournalNames::moveSet(path, renamed));
+    auto second = Refused::openSet(path, true);
+    QVERIFY(second);
+    QCOMPARE(Refused::storeNew(second.get(), Refused::itemsWithPieces(3, 0, u'n')),
+        int(DataBase::PutNew));
+    QVERIFY(QFileInfo::exists(JournalNames::journalOf(path)));
+    first.reset();
+    // The new set's writer still keeps its journal beside it.
+    QVERIFY(QFileInfo::exists(JournalNames::journalOf(path)));
+    // A save of the new set cut off after its first overwrite: the journal on the disk puts
+    // it back.
+    const QString base = path.chopped(4);
+    const QStringList files
+        = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
+    const QList<QStringList> before = Refused::readRecords(second.get());
+    std::map<QString, QByteArray> atCut;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (op.kind != DiskTrace::Write || !atCut.empty() || op.path != files.at(0))
+            return;
+        atCut[JournalNames::journalOf(path)] = TestSupport::readAll(JournalNames::journalOf(path));
+        for (const QString& file : files)
+            atCut[file] = TestSupport::readAll(file);
+    });
+    second->setSyncEachStore(true);
+    QCOMPARE(Refused::change(second.get(), 1, Refused::itemsWithPieces(3, 0, u'z')),
+        int(DataBase::PutExisting));
+    DiskTrace::setListener(nullptr);
+    second.reset();
+    QCOMPARE(int(atCut.size()), 4);
+    for (const auto& file : atCut)
+        QVERIFY(TestSupport::writeAll(file.first, file.second));
+    auto reopened = Refused::openSet(path, false);
+    QVERIFY(reopened);
+    QVERIFY(reopened->databaseWritable());
+    QCOMPARE(Refused::readRecords(reopened.get()), before);
+}
+
+VORN_TEST_GUILESS_MAIN(TestJournalNames)
+#include "tst_journalnames.moc"
