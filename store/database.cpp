@@ -32,6 +32,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -635,8 +636,22 @@ QString DataBase::openMarkPath(const QString& refPath)
     QString path = info.canonicalFilePath();
     if (path.isEmpty())
         path = info.absoluteFilePath();
-    const QByteArray name
-        = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    // Named by the records file itself where it exists, not by a path to it: every path to
+    // the set (its folder mounted twice) finds the one mark, and without locks a second
+    // writer by another path is kept out as by the same one. Its birth, where the file
+    // system keeps one, tells it from a later file given the same number.
+    QByteArray key = path.toUtf8();
+    struct statx st = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &st)
+        == 0) {
+        const quint64 device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+        key = "records " + QByteArray::number(device) + ':'
+            + QByteArray::number(quint64(st.stx_ino));
+        if (st.stx_mask & STATX_BTIME)
+            key += ':' + QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.'
+                + QByteArray::number(quint64(st.stx_btime.tv_nsec));
+    }
+    const QByteArray name = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
     return Settings::programDataDir() + QStringLiteral("/open/") + QString::fromLatin1(name)
         + QStringLiteral(".open");
 }

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "disktrace.h"
+#include "filelocks.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
 #include "storefixture.h"
@@ -13,6 +14,10 @@
 #include <QtTest>
 #include <map>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The journal beside a set is found by the set's name: a writer removes only its own file
 // under that name, and what tidies the folder beside a set never takes another set's files.
@@ -33,6 +38,35 @@ bool moveSet(const QString& from, const QString& to)
     return true;
 }
 
+// In a mount namespace of this process's own, from folder at second too; false where the
+// system allows none.
+bool mountTwice(const QString& folder, const QString& second)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        // The same user and group inside as outside.
+        const auto put = [](const char* file, const QByteArray& text) {
+            QFile f(QString::fromLatin1(file));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map",
+                QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+            || !put("/proc/self/gid_map",
+                QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    // Nothing mounted here reaches the namespace the test runs in.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    return ::mount(QFile::encodeName(folder).constData(), QFile::encodeName(second).constData(),
+               nullptr, MS_BIND, nullptr)
+        == 0;
+}
+
 } // namespace JournalNames
 
 class TestJournalNames : public QObject
@@ -48,6 +82,7 @@ private slots:
         DiskTrace::setListener(nullptr);
     }
     void renamedWritersCloseKeepsNewSetsJournal();
+    void secondPathWithoutLocks();
 };
 
 // A set renamed while a window writes it, and a new set made under the old name: the old
@@ -102,6 +137,44 @@ void TestJournalNames::renamedWritersCloseKeepsNewSetsJournal()
     QVERIFY(reopened);
     QVERIFY(reopened->databaseWritable());
     QCOMPARE(Refused::readRecords(reopened.get()), before);
+}
+
+// Without locks the open-for-writing mark keeps a second writer out: also one that comes by
+// another path to the same folder (mounted twice), which names the same journal.
+void TestJournalNames::secondPathWithoutLocks()
+{
+    QTemporaryDir dir;
+    QTemporaryDir second;
+    const QString path = dir.filePath(QStringLiteral("a.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        if (!JournalNames::mountTwice(dir.path(), second.path()))
+            _exit(77);
+        FileLocks::setLockFailure(ENOLCK);
+        auto writer = Refused::openSet(path, false);
+        if (!writer || !writer->databaseWritable()
+            || Refused::change(writer.get(), 2, Refused::itemsWithPieces(0, 1400, u'q'))
+                != DataBase::PutExisting)
+            _exit(2);
+        auto other = Refused::openSet(QDir(second.path()).filePath(QStringLiteral("a.ref")), false);
+        if (!other)
+            _exit(3);
+        const bool kept
+            = !other->databaseWritable() && (other->openNotes() & DataBase::OpenLockedElsewhere);
+        _exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        QSKIP("no folder can be mounted twice here");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournalNames)
