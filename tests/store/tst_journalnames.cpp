@@ -83,6 +83,7 @@ private slots:
     }
     void renamedWritersCloseKeepsNewSetsJournal();
     void secondPathWithoutLocks();
+    void copyWrittenApartKeepsItsRecords();
 };
 
 // A set renamed while a window writes it, and a new set made under the old name: the old
@@ -175,6 +176,72 @@ void TestJournalNames::secondPathWithoutLocks()
     if (WEXITSTATUS(status) == 77)
         QSKIP("no folder can be mounted twice here");
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// A copy of the set written apart from it (a second computer's) comes back over the set's
+// files, where a save cut off by a crash left its journal: both went the same number of
+// changes on, but the journal's change is not the copy's. The copy reads as written, the
+// journal is named and stays, and the set is only read.
+void TestJournalNames::copyWrittenApartKeepsItsRecords()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("o")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("c")));
+    const QString path = dir.filePath(QStringLiteral("o/s.ref"));
+    const QString copy = dir.filePath(QStringLiteral("c/s.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& suffix : Refused::suffixes)
+        QVERIFY(QFile::copy(makeFileName(path, suffix), makeFileName(copy, suffix)));
+    {
+        auto c = Refused::openSet(copy, false);
+        QVERIFY(c);
+        QCOMPARE(Refused::change(c.get(), 5, Refused::itemsWithPieces(0, 1400, u'c')),
+            int(DataBase::PutExisting));
+    }
+    const QList<QStringList> copied = Refused::readAllRecords(copy);
+    const QString base = path.chopped(4);
+    const QStringList files
+        = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
+    std::map<QString, QByteArray> atCut;
+    {
+        auto o = Refused::openSet(path, false);
+        QVERIFY(o);
+        QCOMPARE(Refused::change(o.get(), 5, Refused::itemsWithPieces(0, 1400, u'o')),
+            int(DataBase::PutExisting));
+        DiskTrace::setListener([&](const DiskTrace::Op& op) {
+            if (op.kind != DiskTrace::Sync || !atCut.empty() || op.path != files.at(0))
+                return;
+            atCut[JournalNames::journalOf(path)]
+                = TestSupport::readAll(JournalNames::journalOf(path));
+            for (const QString& file : files)
+                atCut[file] = TestSupport::readAll(file);
+        });
+        o->setSyncEachStore(true);
+        QCOMPARE(Refused::change(o.get(), 5, Refused::itemsWithPieces(0, 1400, u'x')),
+            int(DataBase::PutExisting));
+        DiskTrace::setListener(nullptr);
+    }
+    for (const auto& file : atCut)
+        QVERIFY(TestSupport::writeAll(file.first, file.second));
+    // The copy, written elsewhere, comes back over the set's files; the journal stays.
+    for (const QString& suffix : Refused::suffixes) {
+        QFile::remove(makeFileName(path, suffix));
+        QVERIFY(QFile::copy(makeFileName(copy, suffix), makeFileName(path, suffix)));
+    }
+    const QByteArray journal = TestSupport::readAll(JournalNames::journalOf(path));
+    QVERIFY(SetJournal::pending({ JournalNames::journalOf(path) }));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenJournalRefused);
+    QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
+    QVERIFY(!db->databaseWritable());
+    QVERIFY(db->takeBackFailure().contains(JournalNames::journalOf(path)));
+    QCOMPARE(Refused::readRecords(db.get()), copied);
+    db.reset();
+    QCOMPARE(TestSupport::readAll(JournalNames::journalOf(path)), journal);
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournalNames)
