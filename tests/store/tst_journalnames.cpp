@@ -18,6 +18,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 // The journal beside a set is found by the set's name: a writer removes only its own file
 // under that name, and what tidies the folder beside a set never takes another set's files.
@@ -67,6 +68,12 @@ bool mountTwice(const QString& folder, const QString& second)
         == 0;
 }
 
+bool failSync(int)
+{
+    errno = EIO;
+    return false;
+}
+
 } // namespace JournalNames
 
 class TestJournalNames : public QObject
@@ -84,6 +91,7 @@ private slots:
     void renamedWritersCloseKeepsNewSetsJournal();
     void secondPathWithoutLocks();
     void copyWrittenApartKeepsItsRecords();
+    void markBesideKeepsAnotherSetsFiles();
 };
 
 // A set renamed while a window writes it, and a new set made under the old name: the old
@@ -242,6 +250,43 @@ void TestJournalNames::copyWrittenApartKeepsItsRecords()
     QCOMPARE(Refused::readRecords(db.get()), copied);
     db.reset();
     QCOMPARE(TestSupport::readAll(JournalNames::journalOf(path)), journal);
+}
+
+// The mark goes beside the set when neither the set's state nor the settings folder takes
+// it: the tidying of its leftovers there removes no file of another set whose names have
+// the leftovers' shape (a hidden set ".a.ref.open.ref" beside "a.ref").
+void TestJournalNames::markBesideKeepsAnotherSetsFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ref"));
+    const QString other = dir.filePath(QStringLiteral(".a.ref.open.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        auto db = Refused::openSet(other, true);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1400, u'o')),
+            int(DataBase::PutNew));
+    }
+    const QList<QStringList> otherRecords = Refused::readAllRecords(other);
+    QCOMPARE(otherRecords.size(), 1);
+    // Untouched for ten minutes, as a killed writer's leftovers would be.
+    const qint64 then = QDateTime::currentSecsSinceEpoch() - 600;
+    const struct utimbuf times = { time_t(then), time_t(then) };
+    for (const QString& suffix : Refused::suffixes)
+        QCOMPARE(::utime(QFile::encodeName(makeFileName(other, suffix)).constData(), &times), 0);
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        setSyncOverride(JournalNames::failSync);
+        Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1400, u'q'));
+        setSyncOverride(nullptr);
+    }
+    for (const QString& suffix : Refused::suffixes)
+        QVERIFY(QFileInfo::exists(makeFileName(other, suffix)));
+    QCOMPARE(Refused::readAllRecords(other), otherRecords);
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournalNames)
