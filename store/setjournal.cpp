@@ -722,6 +722,33 @@ bool SetJournal::openJournalFile()
     return false;
 }
 
+// A journal whose name another removed (a tidying of hidden files, or the set renamed and
+// its old name taken by another set) would keep this change where no opening looks: it is
+// made again beside the set while the set's own name still leads to its records file;
+// otherwise no change is made.
+bool SetJournal::keepJournalName()
+{
+    struct stat own = {};
+    if (fd < 0 || ::fstat(fd, &own) != 0 || own.st_nlink > 0)
+        return true;
+    struct stat named = {};
+    struct stat records = {};
+    const bool sameSet = files[0] && files[0]->isOpen()
+        && ::stat(QFile::encodeName(files[0]->fileName()).constData(), &named) == 0
+        && ::fstat(files[0]->file().handle(), &records) == 0 && named.st_dev == records.st_dev
+        && named.st_ino == records.st_ino;
+    if (!sameSet) {
+        lastFailure = journalPath
+            + QStringLiteral(": the journal was removed, and the data file renamed or moved, "
+                             "while it was open");
+        return false;
+    }
+    ::close(fd);
+    fd = -1;
+    knownEmpty = false;
+    return true;
+}
+
 bool SetJournal::makeFile()
 {
     if (candidates.isEmpty() || !openJournalFile())
@@ -740,7 +767,7 @@ bool SetJournal::startChange()
         lastFailure = why;
         return false;
     }
-    if (!openJournalFile())
+    if (!keepJournalName() || !openJournalFile())
         return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);

@@ -170,6 +170,7 @@ public:
 
 private:
     bool openJournalFile();
+    bool keepJournalName();
     bool countChange();
     bool enter(int id);
     bool startChange();

@@ -92,6 +92,8 @@ private slots:
     void secondPathWithoutLocks();
     void copyWrittenApartKeepsItsRecords();
     void markBesideKeepsAnotherSetsFiles();
+    void journalRemovedWhileOpen();
+    void renamedWriterWritesNoMore();
 };
 
 // A set renamed while a window writes it, and a new set made under the old name: the old
@@ -287,6 +289,88 @@ void TestJournalNames::markBesideKeepsAnotherSetsFiles()
     for (const QString& suffix : Refused::suffixes)
         QVERIFY(QFileInfo::exists(makeFileName(other, suffix)));
     QCOMPARE(Refused::readAllRecords(other), otherRecords);
+}
+
+// The journal's hidden file removed while a window writes the set (a tidying of hidden
+// files): the next save makes it again beside the set, so that a cut-off save is still put
+// back.
+void TestJournalNames::journalRemovedWhileOpen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString journal = JournalNames::journalOf(path);
+    const QString base = path.chopped(4);
+    const QStringList files
+        = { path, base + QStringLiteral(".ovf"), base + QStringLiteral(".idx") };
+    std::map<QString, QByteArray> atCut;
+    QList<QStringList> before;
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
+            int(DataBase::PutExisting));
+        QVERIFY(QFile::remove(journal));
+        before = Refused::readRecords(db.get());
+        // Cut after the save's first overwrite of the records file.
+        DiskTrace::setListener([&](const DiskTrace::Op& op) {
+            if (op.kind != DiskTrace::Write || !atCut.empty() || op.path != files.at(0)
+                || op.offset == 0)
+                return;
+            atCut[journal] = TestSupport::readAll(journal);
+            for (const QString& file : files)
+                atCut[file] = TestSupport::readAll(file);
+        });
+        db->setSyncEachStore(true);
+        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord,
+                     Refused::itemsWithPieces(3, 0, u'x')),
+            int(DataBase::PutExisting));
+        DiskTrace::setListener(nullptr);
+        QVERIFY(QFileInfo::exists(journal));
+    }
+    QCOMPARE(int(atCut.size()), 4);
+    for (const auto& file : atCut)
+        QVERIFY(TestSupport::writeAll(file.first, file.second));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    QCOMPARE(Refused::readRecords(db.get()), before);
+}
+
+// A set renamed while a window writes it, its journal's name then taken by a new set:
+// the window writes no more (its changes would be journaled where no opening looks), says
+// why, and leaves the new set's journal alone.
+void TestJournalNames::renamedWriterWritesNoMore()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ref"));
+    const QString renamed = dir.filePath(QStringLiteral("b.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    auto first = Refused::openSet(path, false);
+    QVERIFY(first);
+    QCOMPARE(Refused::change(first.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
+        int(DataBase::PutExisting));
+    records = Refused::readRecords(first.get());
+    QVERIFY(JournalNames::moveSet(path, renamed));
+    auto second = Refused::openSet(path, true);
+    QVERIFY(second);
+    QCOMPARE(Refused::storeNew(second.get(), Refused::itemsWithPieces(0, 1400, u'n')),
+        int(DataBase::PutNew));
+    const QByteArray secondJournal = TestSupport::readAll(JournalNames::journalOf(path));
+    QCOMPARE(Refused::change(first.get(), 3, Refused::itemsWithPieces(0, 1400, u'r')),
+        int(DataBase::PutWriteFailed));
+    QVERIFY(first->lastWriteFailure().contains(JournalNames::journalOf(path)));
+    QCOMPARE(TestSupport::readAll(JournalNames::journalOf(path)), secondJournal);
+    first.reset();
+    second.reset();
+    QCOMPARE(Refused::readAllRecords(renamed), records);
 }
 
 VORN_TEST_GUILESS_MAIN(TestJournalNames)
