@@ -32,6 +32,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -635,8 +636,22 @@ QString DataBase::openMarkPath(const QString& refPath)
     QString path = info.canonicalFilePath();
     if (path.isEmpty())
         path = info.absoluteFilePath();
-    const QByteArray name
-        = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    // Named by the records file itself where it exists, not by a path to it: every path to
+    // the set (its folder mounted twice) finds the one mark, and without locks a second
+    // writer by another path is kept out as by the same one. Its birth, where the file
+    // system keeps one, tells it from a later file given the same number.
+    QByteArray key = path.toUtf8();
+    struct statx st = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &st)
+        == 0) {
+        const quint64 device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+        key = "records " + QByteArray::number(device) + ':'
+            + QByteArray::number(quint64(st.stx_ino));
+        if (st.stx_mask & STATX_BTIME)
+            key += ':' + QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.'
+                + QByteArray::number(quint64(st.stx_btime.tv_nsec));
+    }
+    const QByteArray name = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
     return Settings::programDataDir() + QStringLiteral("/open/") + QString::fromLatin1(name)
         + QStringLiteral(".open");
 }
@@ -732,10 +747,21 @@ bool markOfRunningWriter(const QString& markPath)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// Whether the file open at fd begins as a mark does: a line naming a records file by its
+// absolute path. A set's own files and journals, whatever their names, begin otherwise.
+bool beginsAsMark(int fd)
+{
+    char bytes[4096];
+    const qint64 got = DataFile::readFrom(fd, bytes, qint64(sizeof bytes), 0);
+    const void* const end = got > 1 ? std::memchr(bytes, '\n', size_t(got)) : nullptr;
+    return end && bytes[0] == '/'
+        && !std::memchr(bytes, '\0', size_t(static_cast<const char*>(end) - bytes));
+}
+
 // Removes what a writer killed between making and renaming a mark's temporary file left
-// beside it: only files of the temporaries' name and shape, old enough that no writer can
-// still be between making and locking one, and whose lock no one holds. Where the file
-// system keeps no locks nothing is removed.
+// beside it: only files of the temporaries' name and shape that begin as a mark, old
+// enough that no writer can still be between making and locking one, and whose lock no one
+// holds. Where the file system keeps no locks nothing is removed.
 void removeStaleMarkTemporaries(const QString& path)
 {
     const QFileInfo mark(path);
@@ -761,7 +787,8 @@ void removeStaleMarkTemporaries(const QString& path)
         struct stat named = {};
         // Still the file of that name, small as a mark, untouched for a minute.
         const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 64 * 1024
-            && now - qint64(st.st_mtime) > 60 && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0
+            && now - qint64(st.st_mtime) > 60 && beginsAsMark(fd)
+            && FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0
             && ::lstat(file.constData(), &named) == 0 && named.st_dev == st.st_dev
             && named.st_ino == st.st_ino;
         if (stale)

@@ -30,9 +30,10 @@ quint32 idBlockSum(const char* bytes, int length)
     return h;
 }
 
-// identity: magic 16, id 16, changes 8, reserved 4, sum 4
+// identity: magic 16, id 16, changes 8, stamp 4, sum 4
 constexpr int IdFieldAt = 16;
 constexpr int IdChangesAt = 32;
+constexpr int IdStampAt = 40;
 // state: magic 16, id 16, flags 4, reserved 8, sum 4
 constexpr int IdFlagsAt = 32;
 constexpr int IdSumAt = 44;
@@ -58,6 +59,12 @@ SetIdentity SetIdentity::fresh()
     return identity;
 }
 
+quint32 SetIdentity::stampOf(quint64 nonce)
+{
+    const quint32 stamp = quint32(nonce ^ (nonce >> 32));
+    return stamp == 0 ? 1 : stamp;
+}
+
 QByteArray SetIdentity::identityBlock() const
 {
     QByteArray bytes(IdentityBytes, '\0');
@@ -67,6 +74,7 @@ QByteArray SetIdentity::identityBlock() const
     std::memcpy(b, IdentityMagic, 16);
     std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
     put64(b + IdChangesAt, changes);
+    put32(b + IdStampAt, stamp);
     put32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
@@ -78,6 +86,7 @@ SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
         return identity;
     identity.id = QByteArray(bytes + IdFieldAt, IdBytes);
     identity.changes = get64(bytes + IdChangesAt);
+    identity.stamp = get32(bytes + IdStampAt);
     return identity;
 }
 

@@ -14,7 +14,8 @@
 // - the identity: a random set id, made once, and the number of changes the set's
 //   journal has seen through. A journaled change writes the next number as one of its own
 //   overwrites, so a put-back takes it back with the change; a journal names the id and
-//   the number its change began from.
+//   the number its change began from. A stamp written with each count tells copies of the
+//   set that went on apart.
 // - the state: flags written straight to the file and synced, never journaled, so that a
 //   put-back leaves them: a writer's session is under way (a program that ends without
 //   closing the set leaves its index to be made again), and the index is known not whole.
@@ -34,12 +35,18 @@ struct SetIdentity {
 
     QByteArray id; // IdBytes, or empty: the set has none yet
     quint64 changes = 0;
+    // A random number each change writes with its count: two copies of a set that went on
+    // apart reach the same count with other stamps, so a journal of one is never taken for
+    // a change of the other. 0: not known (a block written before stamps).
+    quint32 stamp = 0;
 
     bool isValid() const { return id.size() == IdBytes; }
     bool operator==(const SetIdentity& o) const { return id == o.id && changes == o.changes; }
 
     // A new set's identity: a random id, no change yet.
     static SetIdentity fresh();
+    // The stamp a change writes with its count, from the random number of its journal.
+    static quint32 stampOf(quint64 nonce);
     // The identity block's bytes, and the identity they hold (none when they are no
     // whole block of ours).
     QByteArray identityBlock() const;

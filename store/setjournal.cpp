@@ -233,6 +233,10 @@ struct ReadJournal {
     qint64 sizes[SetJournal::Files] = {};
     SetJournal::Identity identity;
     SetIdentity set;
+    quint64 nonce = 0; // the change's random number
+    // The identity block as the change found it (its first entry keeps its old bytes);
+    // invalid when the journal holds none.
+    SetIdentity before;
     std::vector<Entry> entries;
 };
 
@@ -268,6 +272,7 @@ ReadJournal readJournal(int fd)
         if (j.set.id.count('\0') == SetIdentity::IdBytes)
             j.set.id.clear();
         j.set.changes = get64(head + ChangesAt);
+        j.nonce = get64(head + 12);
     }
     j.valid = true;
     qint64 at = headBytes;
@@ -294,6 +299,9 @@ ReadJournal readJournal(int fd)
         if (get32(tail) != sum(headSum, bytes.data(), EntryHead + length))
             break;
         j.entries.push_back({ id, offset, length, at + EntryHead });
+        if (!j.old && id == 0 && offset == SetIdentity::IdentityAt
+            && length == SetIdentity::IdentityBytes && !j.before.isValid())
+            j.before = SetIdentity::fromIdentityBlock(bytes.data() + EntryHead);
         at += EntryHead + length + 4;
     }
     return j;
@@ -524,9 +532,18 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
         return refuse(QStringLiteral("the journal of another data file"));
     // The change writes the next count as one of its overwrites: the count on the disk is
     // the journal's (nothing of it may have reached the disk, or anything but the count)
-    // or one more (any part of it).
-    if (current.changes == j.set.changes || current.changes == j.set.changes + 1)
+    // or one more (any part of it). The stamp with it tells a copy of the set that went on
+    // apart to the same count: the journal's change is not one of its own.
+    const bool sameStamp = !j.before.isValid() || j.before.id != current.id
+        || j.before.changes != j.set.changes || current.stamp == j.before.stamp;
+    if (current.changes == j.set.changes && sameStamp)
         return Verdict::Play;
+    if (current.changes == j.set.changes + 1
+        && (current.stamp == 0 || current.stamp == SetIdentity::stampOf(j.nonce)))
+        return Verdict::Play;
+    if (current.changes == j.set.changes || current.changes == j.set.changes + 1)
+        return refuse(QStringLiteral("the journal of a copy of this data file that was "
+                                     "written apart from it"));
     if (current.changes > j.set.changes + 1)
         return Verdict::Stale;
     return refuse(QStringLiteral("a change later than the data file has seen (change %1, the "
@@ -537,7 +554,9 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
 // The entries after a header whose sum changed from oldSum to newSum, summed anew: those
 // that held under the old header hold under the new one; the first that did not, and all
 // after it, stay as they were.
-void resumEntries(QByteArray* bytes, qint64 headerBytes, quint32 oldSum, quint32 newSum)
+// A block given for the identity entry (the identity block's old bytes) takes its place.
+void resumEntries(QByteArray* bytes, qint64 headerBytes, quint32 oldSum, quint32 newSum,
+    const QByteArray& identityBlock = QByteArray())
 {
     char* const head = bytes->data();
     qint64 at = headerBytes;
@@ -546,6 +565,10 @@ void resumEntries(QByteArray* bytes, qint64 headerBytes, quint32 oldSum, quint32
         if (length > PieceBytes || at + EntryHead + length + 4 > bytes->size()
             || get32(head + at + EntryHead + length) != sum(oldSum, head + at, EntryHead + length))
             break;
+        if (!identityBlock.isEmpty() && get32(head + at) == 0
+            && qint64(get64(head + at + 4)) == SetIdentity::IdentityAt
+            && length == identityBlock.size())
+            std::memcpy(head + at + EntryHead, identityBlock.constData(), size_t(length));
         put32(head + at + EntryHead + length, sum(newSum, head + at, EntryHead + length));
         at += EntryHead + length + 4;
     }
@@ -648,11 +671,18 @@ void SetJournal::close(bool keepFile)
         file = nullptr;
     }
     if (fd >= 0) {
+        // Only this writer's own file goes: the set may have been renamed meanwhile, and the
+        // name taken by the journal of another set's writer.
+        struct stat own = {};
+        struct stat named = {};
+        const bool stillOurs = ::fstat(fd, &own) == 0
+            && ::lstat(QFile::encodeName(journalPath).constData(), &named) == 0
+            && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
         ::close(fd);
         fd = -1;
         knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
-        if (!blocked && !keepFile && QFile::remove(journalPath))
+        if (!blocked && !keepFile && stillOurs && QFile::remove(journalPath))
             DiskTrace::tellPath(DiskTrace::Remove, journalPath);
     }
     journalPath.clear();
@@ -692,6 +722,33 @@ bool SetJournal::openJournalFile()
     return false;
 }
 
+// A journal whose name another removed (a tidying of hidden files, or the set renamed and
+// its old name taken by another set) would keep this change where no opening looks: it is
+// made again beside the set while the set's own name still leads to its records file;
+// otherwise no change is made.
+bool SetJournal::keepJournalName()
+{
+    struct stat own = {};
+    if (fd < 0 || ::fstat(fd, &own) != 0 || own.st_nlink > 0)
+        return true;
+    struct stat named = {};
+    struct stat records = {};
+    const bool sameSet = files[0] && files[0]->isOpen()
+        && ::stat(QFile::encodeName(files[0]->fileName()).constData(), &named) == 0
+        && ::fstat(files[0]->file().handle(), &records) == 0 && named.st_dev == records.st_dev
+        && named.st_ino == records.st_ino;
+    if (!sameSet) {
+        lastFailure = journalPath
+            + QStringLiteral(": the journal was removed, and the data file renamed or moved, "
+                             "while it was open");
+        return false;
+    }
+    ::close(fd);
+    fd = -1;
+    knownEmpty = false;
+    return true;
+}
+
 bool SetJournal::makeFile()
 {
     if (candidates.isEmpty() || !openJournalFile())
@@ -710,11 +767,12 @@ bool SetJournal::startChange()
         lastFailure = why;
         return false;
     }
-    if (!openJournalFile())
+    if (!keepJournalName() || !openJournalFile())
         return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);
-    put64(head + 12, QRandomGenerator::global()->generate64());
+    nonce = QRandomGenerator::global()->generate64();
+    put64(head + 12, nonce);
     for (int i = 0; i < Files; ++i) {
         // The size the file object keeps from its own writes: no system call a change.
         baseSize[i] = files[i] && files[i]->isOpen() ? files[i]->diskSize() : -1;
@@ -766,6 +824,7 @@ bool SetJournal::countChange()
         return true;
     SetIdentity next = setId;
     ++next.changes;
+    next.stamp = SetIdentity::stampOf(nonce);
     if (!files[0]->writeUnjournaled(next.identityBlock(), SetIdentity::IdentityAt)) {
         lastFailure = reasonOf(errno ? errno : EIO);
         failed = true;
@@ -1203,8 +1262,10 @@ int SetJournal::commit(bool sync, QString* reason)
         countChange();
     const bool counts = counted;
     if (!failed && syncFiles(&why)) {
-        if (counts)
+        if (counts) {
             ++setId.changes;
+            setId.stamp = SetIdentity::stampOf(nonce);
+        }
         // The change is whole in the synced files: it is done even when the journal's
         // emptying did not reach the disk (a power cut would then take it back whole); the
         // set takes no more writes this session (stuck()).
@@ -1231,6 +1292,7 @@ int SetJournal::commitLater(QString* reason)
     if (!countChange())
         return commit(true, reason);
     laterChanges = setId.changes + (counted ? 1 : 0);
+    laterStamp = counted ? SetIdentity::stampOf(nonce) : setId.stamp;
     depth = 0;
     rolledBack = false;
     implicitChange = false;
@@ -1296,6 +1358,7 @@ void SetJournal::settleInside()
     if (laterSynced) {
         knownEmpty = laterCut;
         setId.changes = laterChanges;
+        setId.stamp = laterStamp;
         // The change is in the synced files; a journal whose emptying the disk may not have
         // would take it back at the next opening: nothing more is written this session.
         if (!laterEmptied) {
@@ -1502,7 +1565,9 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const SetIdentity& id
     put64(head + ChangesAt, id.changes);
     const quint32 newSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, newSum);
-    resumEntries(&bytes, HeaderBytes, oldSum, newSum);
+    // The identity block the change found is the one named.
+    resumEntries(&bytes, HeaderBytes, oldSum, newSum,
+        id.isValid() ? id.identityBlock() : QByteArray());
     return bytes;
 }
 

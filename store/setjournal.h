@@ -151,10 +151,11 @@ public:
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
         QString* error, QList<int>* removed = nullptr);
-    // The journal's bytes with its header naming the set (and the change count) and its
-    // sums made again, for tests and fuzzing, which make journals of sets they write: the
-    // entries whose sums held under the old header hold under the new one; the first that
-    // did not, and all after it, stay as they were.
+    // The journal's bytes with its header naming the set (and the change count, and its
+    // identity block as the change found it) and its sums made again, for tests and
+    // fuzzing, which make journals of sets they write: the entries whose sums held under the
+    // old header hold under the new one; the first that did not, and all after it, stay as
+    // they were.
     static QByteArray reframed(const QByteArray& journal, const SetIdentity& id);
     // The same for a journal of an earlier version, which names device and inode.
     static QByteArray reframed(const QByteArray& journal, const Identity& id);
@@ -169,6 +170,7 @@ public:
 
 private:
     bool openJournalFile();
+    bool keepJournalName();
     bool countChange();
     bool enter(int id);
     bool startChange();
@@ -193,6 +195,8 @@ private:
     qint64 identityEntryEnd = 0;
     bool counted = false; // this change wrote the next count
     quint64 laterChanges = 0; // the count a change committed later brings, once settled
+    quint32 laterStamp = 0; // and its stamp
+    quint64 nonce = 0; // the random number of this change's header
     int fd = -1;
     DataFile* files[Files] = {};
     int depth = 0;

@@ -291,6 +291,22 @@ QList<Row> rows()
     // One batch changes more of the index than memory keeps of its old bytes: the rest go to
     // the journal, whose sync no longer waits for them, and the overflow records the batch
     // frees are journaled after them and synced (taking them along).
+    // Saves and a batch in turn, each change's journal shorter or longer than the last's:
+    // small ones are emptied in place, the batch's by its sync's thread, and no change
+    // ever plays the bytes of an earlier one left behind its header.
+    Row turns;
+    turns.name = QStringLiteral("saves around a batch synced later");
+    turns.oldPieces = 3;
+    turns.steps << save(Refused::ChangedRecord, 13, u'z') << [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (int n = 1; n <= 3; ++n)
+            ok = Refused::change(db, n, pieces(n % 3, QChar(u'D' + n))) == DataBase::PutExisting
+                && ok;
+        ok = db->commitBatchLater() == 0 && ok;
+        return db->settleBatch() == 0 && db->endBatch() == 0 && ok;
+    } << save(Refused::ChangedRecord, 1, u'y') << save(2, 3, u'w');
+    list << turns;
     Row bigIndex;
     bigIndex.name = QStringLiteral("batch changing more index pages than memory holds");
     bigIndex.indexStride = 50;

@@ -1411,12 +1411,14 @@ void TestSetGuard::fullIndexClosesProperly()
     IndexFile::setPageLimitForTest(12);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.ref"));
-    const QString mark = DataBase::openMarkPath(path);
+    QString mark;
     int firstMissing = 0;
     const int count = 60;
     {
         auto db = openSet(path, true);
         QVERIFY(db);
+        // The mark is named by the records file, once it is there.
+        mark = DataBase::openMarkPath(path);
         if (batched)
             db->beginBatch();
         for (int i = 1; i <= count; ++i) {
