@@ -46,7 +46,6 @@ void SetFollower::stop()
     refPath.clear();
     filePaths.clear();
     loaded = SetState();
-    journalKnown = false;
 }
 
 void SetFollower::markLoaded()
@@ -59,23 +58,11 @@ bool SetFollower::changedOnDisk() const
     return following() && !(readState() == loaded);
 }
 
-// A journal is read only when its file changed since it was last read: one left by a
-// killed writer may be large, and it is asked about every half second.
+// Only the journal's header is read: asked every half second, and an emptied journal keeps
+// its size, so that no file state tells a change from the next.
 bool SetFollower::changePending() const
 {
-    if (!following())
-        return false;
-    const QStringList paths = SetJournal::journalPaths(refPath);
-    QVector<FileState> states;
-    for (const QString& path : paths)
-        states << fileState(path);
-    if (journalKnown && paths == journalPathsRead && states == journalStates)
-        return journalPending;
-    journalPending = SetJournal::pending(paths);
-    journalPathsRead = paths;
-    journalStates = states;
-    journalKnown = true;
-    return journalPending;
+    return following() && SetJournal::pending(SetJournal::journalPaths(refPath));
 }
 
 // The folder is watched too: a file replaced or removed leaves the watcher, and a journal

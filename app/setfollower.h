@@ -68,11 +68,6 @@ private:
     QFileSystemWatcher* watcher = nullptr;
     QTimer settleTimer;
     QElapsedTimer firstNotice;
-    // What the journal's files looked like when it was last read, and what it held.
-    mutable bool journalKnown = false;
-    mutable bool journalPending = false;
-    mutable QStringList journalPathsRead;
-    mutable QVector<FileState> journalStates;
 };
 
 #endif

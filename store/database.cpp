@@ -848,10 +848,15 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
     QString why;
     const QByteArray bytes = QFileInfo(refPath).absoluteFilePath().toUtf8() + '\n' + writerLines();
     const bool written = writeHandle(fd, bytes, &why) && syncHandle(fd, &why);
-    ::close(fd);
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = why.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : why;
+    // Renamed while still locked: a leftover is taken only once its lock is free.
+    const bool renamed
+        = written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
+    const int renameError = errno;
+    if (!renamed)
         ::unlink(temporary.constData());
+    ::close(fd);
+    if (!renamed) {
+        *error = why.isEmpty() ? QString::fromLocal8Bit(std::strerror(renameError)) : why;
         return false;
     }
     syncFolder(QFileInfo(path).absolutePath());

@@ -102,8 +102,8 @@ QString reasonOf(int error)
 // Writes bytes at offset unless the file holds them there already: a write that failed
 // never changed them, and the place may be one the device refuses to write. present gets
 // what the file held there, held how many of its bytes it had before its end.
-bool putBytesBack(int fd, const std::vector<char>& bytes, qint64 offset,
-    std::vector<char>* present, qint64* held)
+bool putBytesBack(
+    int fd, const std::vector<char>& bytes, qint64 offset, std::vector<char>* present, qint64* held)
 {
     const qint64 length = qint64(bytes.size());
     present->resize(bytes.size());
@@ -240,7 +240,8 @@ struct ReadJournal {
     std::vector<Entry> entries;
 };
 
-ReadJournal readJournal(int fd)
+// With entries false only the header is read: whether the journal holds a change.
+ReadJournal readJournal(int fd, bool entries = true)
 {
     ReadJournal j;
     struct stat st = {};
@@ -275,6 +276,8 @@ ReadJournal readJournal(int fd)
         j.nonce = get64(head + 12);
     }
     j.valid = true;
+    if (!entries)
+        return j;
     qint64 at = headBytes;
     std::vector<char> bytes;
     while (at + EntryHead + 4 <= st.st_size) {
@@ -335,7 +338,8 @@ void takeSetOwnership(int fd, const struct stat& records, int setFd)
     // No one the set's ACL keeps from writing it may write its journal: where the mode bits
     // say more than the ACL allows, only the journal's owner writes it.
     struct stat made = {};
-    if (::fstat(fd, &made) == 0 && !WriteAccess::onlyWritersMayWrite(made, records, QString(), QString(), fd, setFd))
+    if (::fstat(fd, &made) == 0
+        && !WriteAccess::onlyWritersMayWrite(made, records, QString(), QString(), fd, setFd))
         (void)::fchmod(fd, mode & ~mode_t(S_IWGRP | S_IWOTH));
 }
 
@@ -347,19 +351,18 @@ QString failureAt(const QString& path, int error)
 // An existing file in the journal's place that may not be removed (a folder with the
 // sticky bit): a journal played and emptied by another writer of the set is taken over;
 // anything else is never taken as our journal.
-int takeOver(const QString& path, const struct stat& found, const struct stat& records,
-    QString* reason)
+int takeOver(
+    const QString& path, const struct stat& found, const struct stat& records, QString* reason)
 {
     if (!S_ISREG(found.st_mode) || found.st_nlink != 1
         || !userMayWrite(ownerSeen(path, found.st_uid), records)) {
         *reason = failureAt(path, EEXIST);
         return -1;
     }
-    const int fd = ::open(
-        QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st = {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != found.st_dev
-        || st.st_ino != found.st_ino) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != found.st_dev || st.st_ino != found.st_ino) {
         *reason = failureAt(path, fd < 0 ? errno : EEXIST);
         if (fd >= 0)
             ::close(fd);
@@ -375,8 +378,8 @@ int createJournal(
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(
-            name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd
+            = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             takeSetOwnership(fd, records, setFd);
             *empty = true;
@@ -448,15 +451,15 @@ void nameReached(const QStringList& files, const int* handles, const ReadJournal
         refFd = ownRef;
     }
     struct stat st = {};
-    const qint64 refSize = j.sizes[0] >= 0 ? j.sizes[0]
-        : (refFd >= 0 && ::fstat(refFd, &st) == 0 ? st.st_size : 0);
+    const qint64 refSize
+        = j.sizes[0] >= 0 ? j.sizes[0] : (refFd >= 0 && ::fstat(refFd, &st) == 0 ? st.st_size : 0);
     const qint64 oldEnd = (refSize + RefRecordLength - 1) / RefRecordLength;
     QSet<int> reachedRecords = reached.records;
     if (!reached.overflow.isEmpty() && handles[1] >= 0 && j.sizes[1] >= 0) {
         QSet<int> candidates = noted;
         candidates.unite(reached.records);
-        findOwners(refFd, handles[1], refSize, j.sizes[1], reached.overflow, candidates,
-            &reachedRecords);
+        findOwners(
+            refFd, handles[1], refSize, j.sizes[1], reached.overflow, candidates, &reachedRecords);
     }
     QList<int> gone;
     QList<int> same;
@@ -512,9 +515,8 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
                                      "data file's writers")
                           .arg(quint64(journal.st_nlink)));
     if (owner != ::geteuid() && !userMayWrite(owner, set, records))
-        return refuse(QStringLiteral("written by user %1, who may not write %2")
-                          .arg(owner)
-                          .arg(records));
+        return refuse(
+            QStringLiteral("written by user %1, who may not write %2").arg(owner).arg(records));
     // Nor may anyone who may not write the set have written into it.
     if (!WriteAccess::onlyWritersMayWrite(journal, set, path, records))
         return refuse(QStringLiteral("users who may not write %1 may write it").arg(records));
@@ -604,8 +606,7 @@ QStringList SetJournal::journalPaths(const QString& refPath)
     if (id.inode != 0) {
         const QByteArray key = QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
         inSettings = QFileInfo(inSettings).path() + QLatin1Char('/')
-            + QString::fromLatin1(
-                QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
     }
     return { beside + QStringLiteral(".journal"), inSettings + QStringLiteral(".journal") };
 }
@@ -626,14 +627,13 @@ QString SetJournal::unsharedJournal(const QString& refPath)
     if (::lstat(QFile::encodeName(beside).constData(), &taken) == 0 && !S_ISREG(taken.st_mode)
         && !S_ISLNK(taken.st_mode))
         return failureAt(beside, EEXIST); // something that is no journal holds its place
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS)
-        == 0)
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
         return QString();
     // A played journal there that this user may take over will do.
     struct stat found = {};
     const QByteArray name = QFile::encodeName(beside);
-    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode)
-        && found.st_nlink == 1 && userMayWrite(ownerSeen(beside, found.st_uid), st)
+    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode) && found.st_nlink == 1
+        && userMayWrite(ownerSeen(beside, found.st_uid), st)
         && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
         return QString();
     return failureAt(folder, EACCES);
@@ -819,8 +819,7 @@ bool SetJournal::startChange()
 // that matters.
 bool SetJournal::countChange()
 {
-    if (identityEntryEnd == 0 || syncedEnd < identityEntryEnd || !files[0]
-        || !files[0]->isOpen())
+    if (identityEntryEnd == 0 || syncedEnd < identityEntryEnd || !files[0] || !files[0]->isOpen())
         return true;
     SetIdentity next = setId;
     ++next.changes;
@@ -1458,9 +1457,8 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         return -1;
     }
     const ReadJournal j = readJournal(fd);
-    const Verdict verdict = j.valid && !files.isEmpty()
-        ? judge(path, st, j, files.first(), error)
-        : Verdict::Stale;
+    const Verdict verdict
+        = j.valid && !files.isEmpty() ? judge(path, st, j, files.first(), error) : Verdict::Stale;
     if (verdict != Verdict::Play) {
         // Empty, cut off before its header was whole (no overwrite had begun), or of an
         // earlier set of the name: it goes. One the set's writers cannot vouch for stays.
@@ -1566,8 +1564,8 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const SetIdentity& id
     const quint32 newSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, newSum);
     // The identity block the change found is the one named.
-    resumEntries(&bytes, HeaderBytes, oldSum, newSum,
-        id.isValid() ? id.identityBlock() : QByteArray());
+    resumEntries(
+        &bytes, HeaderBytes, oldSum, newSum, id.isValid() ? id.identityBlock() : QByteArray());
     return bytes;
 }
 
@@ -1606,7 +1604,7 @@ bool SetJournal::pending(const QStringList& paths)
             QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        const bool valid = readJournal(fd).valid;
+        const bool valid = readJournal(fd, false).valid;
         ::close(fd);
         if (valid)
             return true;
