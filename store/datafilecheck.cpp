@@ -253,7 +253,12 @@ bool DataFileCheck::checkOverflow()
         unrepaired[2] = true;
         return false;
     }
-    const int relinked = relinkFlippedPointers();
+    strictOwnership = severalPointersChanged();
+    const int relinked = strictOwnership ? 0 : relinkFlippedPointers();
+    if (strictOwnership) {
+        contestedAt.clear();
+        contestedWith.clear();
+    }
     nameSkippingRecords();
     const int broken = resolveChains();
     if (broken > 0) {
@@ -599,9 +604,12 @@ bool DataFileCheck::rewriteRecord(
     const int length
         = encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], mended.get());
     QVector<int> written;
-    const int first = writeOverflowChain(ovfFile, *mended, length, {}, &written);
+    const QVector<int> fresh = unpointedOverflow(overflowPiecesFor(length));
+    const int first = fresh.size() == overflowPiecesFor(length)
+        ? writeOverflowChain(ovfFile, *mended, length, fresh, &written)
+        : 0;
     auto release = [&]() {
-        for (int v : written) {
+        for (int v : fresh) {
             if (v > 0 && ovfFile.deleteRec(v) < 0)
                 logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
         }
@@ -620,6 +628,52 @@ bool DataFileCheck::rewriteRecord(
             logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
     }
     return true;
+}
+
+// Takes count overflow records for a record written again, freed ones first, none that a
+// pointer read by the check names: an overflow record left behind by a cut still links on,
+// and it must not lead into the new chain, where a later check would take it for text the
+// record skipped. Empty when they cannot be had.
+QVector<int> DataFileCheck::unpointedOverflow(int count)
+{
+    QVector<bool> pointed(RefMaxRecords + 2, false);
+    auto mark = [&](int n) {
+        if (n >= 1 && n <= RefMaxRecords)
+            pointed[n] = true;
+    };
+    for (int r = 1; r < rawHead.size(); ++r)
+        mark(rawHead[r]);
+    for (int v = 1; v < ovfInfo.size(); ++v)
+        mark(ovfInfo[v].next);
+    QVector<int> taken;
+    QVector<int> onChain;
+    for (int v = ovfFile.header().freeHead; v >= 1 && v <= ovfFile.recordCount()
+         && !onChain.contains(v) && onChain.size() < RefMaxRecords;
+         v = ovfFile.getLink(v))
+        onChain << v;
+    for (int v : onChain) {
+        if (taken.size() == count)
+            break;
+        if (!pointed[v] && ovfFile.undeleteRec(v) == v)
+            taken << v;
+    }
+    const QByteArray blank(OvfRecordLength, '\0');
+    QVector<int> skipped;
+    while (taken.size() < count) {
+        const int v = ovfFile.addRec(blank.constData(), OvfRecordLength, false);
+        if (v <= 0)
+            break;
+        (pointed[v] ? skipped : taken) << v;
+    }
+    // Appended records that a pointer names go to the free chain, as unused.
+    for (int v : skipped)
+        ovfFile.deleteRec(v);
+    if (taken.size() < count) {
+        for (int v : taken)
+            ovfFile.deleteRec(v);
+        taken.clear();
+    }
+    return taken;
 }
 
 bool DataFileCheck::readTables()
@@ -1128,6 +1182,182 @@ bool DataFileCheck::recordReads(int r)
         && decodeImage(*image, valid, groupLetters, &items) == ImageOk;
 }
 
+// The overflow records in use from n on, following their next links, as far as they hold
+// together; end receives the link the walk stopped at.
+QVector<int> DataFileCheck::walkFrom(int n, int* end) const
+{
+    const int overflows = ovfInfo.size() - 1;
+    QVector<int> chain;
+    while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && !chain.contains(n)
+        && chain.size() < chainLimit()) {
+        chain.append(n);
+        n = ovfInfo[n].next;
+    }
+    *end = n;
+    return chain;
+}
+
+// Whether the pointers of the chains show more damage than one flipped bit leaves, or more
+// than one record fails to read whole through its chain, while some record does fail. One
+// changed pointer leaves at most one overflow record in use that nothing points to, and adds
+// at most one pointer to a record already pointed to or one that leads nowhere. Beyond that,
+// which pointer is wrong cannot be told by the bits, and text that reads whole may be
+// another record's.
+bool DataFileCheck::severalPointersChanged()
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (!repairing || records == 0 || overflows == 0)
+        return false;
+    auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    QVector<int> pointers(overflows + 1, 0);
+    int nowhere = 0;
+    for (int r = 1; r <= records; ++r) {
+        const int head = rawHead[r];
+        if (inUse(head))
+            ++pointers[head];
+        else if (head != 0)
+            ++nowhere;
+    }
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v))
+            continue;
+        const int n = ovfInfo[v].next;
+        if (inUse(n))
+            ++pointers[n];
+        else if (n != -1)
+            ++nowhere;
+    }
+    int unpointed = 0;
+    int extra = nowhere;
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v))
+            continue;
+        if (pointers[v] == 0)
+            ++unpointed;
+        else
+            extra += pointers[v] - 1;
+    }
+    int damaged = 0;
+    for (int r = 1; r <= records && damaged < 2; ++r) {
+        if (rawHead[r] == 0)
+            continue;
+        int end = 0;
+        const QVector<int> chain = walkFrom(rawHead[r], &end);
+        if (end != -1 || chain.isEmpty() || !decodesWhole(r, chain))
+            ++damaged;
+    }
+    return damaged >= 2 || (damaged == 1 && (unpointed > 1 || extra > 1));
+}
+
+// With more than one pointer changed, a record keeps no overflow record that may be
+// another's. Its chain is in doubt from the first overflow record that more than one pointer
+// reaches (any of them may be the changed one); from where it reads whole through a run that
+// nothing points to, or the doubted rest of another chain, instead (its pointer may have
+// been sent from its own run onto another record's); and, for two records that do not read
+// whole, from where one reads whole through the other's rest. doubtAt receives the first
+// position in doubt per record (-1 for none) and doubtWith the other record where one is
+// known.
+void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
+    const QVector<bool>& ended, QVector<int>* doubtAt, QVector<int>* doubtWith)
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    auto doubt = [&](int r, int at, int with) {
+        if ((*doubtAt)[r] >= 0 && (*doubtAt)[r] <= at)
+            return false;
+        (*doubtAt)[r] = at;
+        if (with > 0)
+            (*doubtWith)[r] = with;
+        return true;
+    };
+    QVector<int> pointers(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        if (inUse(rawHead[r]))
+            ++pointers[rawHead[r]];
+    }
+    for (int v = 1; v <= overflows; ++v) {
+        if (inUse(v) && inUse(ovfInfo[v].next))
+            ++pointers[ovfInfo[v].next];
+    }
+    for (int r = 1; r <= records; ++r) {
+        for (int i = 0; i < walked[r].size(); ++i) {
+            if (pointers[walked[r][i]] > 1) {
+                doubt(r, i, 0);
+                break;
+            }
+        }
+    }
+    QVector<bool> whole(records + 1, true);
+    for (int r = 1; r <= records; ++r) {
+        if (!walked[r].isEmpty() || rawHead[r] != 0)
+            whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
+    }
+
+    // Runs that may have lost their pointer: those nothing points to, then the doubted rests.
+    QVector<QVector<int>> loose;
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v) || pointers[v] != 0)
+            continue;
+        int end = 0;
+        const QVector<int> run = walkFrom(v, &end);
+        if (end == -1)
+            loose << run;
+    }
+    for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
+        QVector<QVector<int>> more;
+        for (int r = 1; r <= records; ++r) {
+            const QVector<int>& chain = walked[r];
+            for (int q = 0; q < chain.size(); ++q) {
+                bool found = false;
+                for (const QVector<int>& run : loose) {
+                    if (q + run.size() > chainLimit() || run.contains(chain[q]))
+                        continue;
+                    bool repeated = false;
+                    for (int n : run)
+                        repeated = repeated || chain.mid(0, q).contains(n);
+                    if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    continue;
+                if (doubt(r, q, 0) && ended[r])
+                    more << chain.mid(q);
+                break;
+            }
+        }
+        loose = more;
+    }
+
+    // Two records that do not read whole: one may hold the other's rest.
+    for (int s = 1; s <= records; ++s) {
+        if (whole[s])
+            continue;
+        for (int r = 1; r <= records; ++r) {
+            if (r == s || whole[r] || walked[r].isEmpty() || !ended[r])
+                continue;
+            for (int p = 0; p <= walked[s].size(); ++p) {
+                for (int q = 0; q < walked[r].size(); ++q) {
+                    const QVector<int> rest = walked[r].mid(q);
+                    if (p + rest.size() > chainLimit())
+                        continue;
+                    bool repeated = false;
+                    for (int n : rest)
+                        repeated = repeated || walked[s].mid(0, p).contains(n);
+                    if (repeated || !decodesWhole(s, walked[s].mid(0, p) + rest))
+                        continue;
+                    doubt(r, q, s);
+                    if (p < walked[s].size())
+                        doubt(s, p, r);
+                }
+            }
+        }
+    }
+}
+
 // Walks every record's chain over the tables, then gives each overflow record to at most
 // one chain: where chains meet, the one record that reads whole with its chain keeps the
 // overflow records from there on and the others are cut before them; where that cannot be
@@ -1189,7 +1419,16 @@ int DataFileCheck::resolveChains()
             }
         }
     }
-    auto keeper = [&](int n) { return wholeClaims[n] == 1 ? wholeClaimant[n] : 0; };
+    auto keeper
+        = [&](int n) { return !strictOwnership && wholeClaims[n] == 1 ? wholeClaimant[n] : 0; };
+    QVector<int> doubtAt(records + 1, -1);
+    QVector<int> doubtWith(records + 1, 0);
+    if (strictOwnership) {
+        QVector<bool> ended(records + 1, false);
+        for (int r = 1; r <= records; ++r)
+            ended[r] = !walked[r].isEmpty() && !damaged[r];
+        findDoubtfulChains(walked, ended, &doubtAt, &doubtWith);
+    }
 
     int broken = 0;
     QStringList keptLines;
@@ -1211,6 +1450,20 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
+            if (doubtAt[r] == i) {
+                keptLines << tr("Overflow [%1] and what follows it in the chain of record [%2] "
+                                "may be another record's: more than one pointer of the chains "
+                                "is damaged. The chain is cut before it, so that the record is "
+                                "not given text that may be another's.")
+                                 .arg(n)
+                                 .arg(r);
+                sharedWith[r] = doubtWith[r];
+                ambiguous[r] = true;
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
             if (r < contestedAt.size() && contestedAt[r] == n) {
                 keptLines << tr("Records [%1] and [%2] both read whole through overflow [%3] "
                                 "with one changed bit; which of them it belongs to cannot be "
@@ -1309,6 +1562,8 @@ void DataFileCheck::noteAmbiguousCut(int r)
         return;
     noteCut(r);
     const int other = sharedWith[r];
+    if (other <= 0)
+        return;
     const QPair<int, int> pair(qMin(r, other), qMax(r, other));
     if (notedPairs.contains(pair))
         return;

@@ -165,6 +165,10 @@ private:
     // Names record r as one whose chain may have skipped some of its own overflow records.
     void nameSkipping(int r);
     bool readsWholeThrough(int r, const QVector<int>& chain);
+    bool severalPointersChanged();
+    QVector<int> walkFrom(int n, int* end) const;
+    void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
+        QVector<int>* doubtAt, QVector<int>* doubtWith);
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
@@ -173,6 +177,7 @@ private:
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
+    QVector<int> unpointedOverflow(int count);
     void noteAmbiguousCut(int r);
     QString recordName(int r);
     bool cleanStrayValues(
@@ -216,6 +221,10 @@ private:
     QVector<int> contestedAt;
     QVector<int> contestedWith;
     QVector<QPair<int, int>> notedPairs;
+    // More pointers look changed than one flipped bit explains, and a record does not read
+    // whole through its chain: no chain is linked again or kept by its text, and a record
+    // keeps no overflow record that may be another's.
+    bool strictOwnership = false;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts

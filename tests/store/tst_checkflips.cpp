@@ -4,6 +4,7 @@
 #include "refheader.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,11 +132,35 @@ public:
         return c->checkDataFiles(QStringLiteral("set"), dir.path());
     }
 
+    // Adds record 7, stored with a note across two overflow records (free 10 and a new 11),
+    // then saved short: those two go back to the free chain still holding its old text and
+    // their links, as the store leaves freed records.
+    void addShrunkRecord()
+    {
+        tagDataItems items = itemsOf(Records + 1);
+        items.item[11] = QString(3000, ownLetter(Records + 1, true));
+        add(items);
+        const int record = ref.recordCount();
+        QVector<int> chain;
+        for (int v = word(ref, RefRecordLength, record, 2 * UnitFirstOverflow);
+             v > 0 && chain.size() < 4; v = word(ovf, OvfRecordLength, v, 2))
+            chain << v;
+        items.item[11].clear();
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        encodeImage(items, head, 2, items.item[0], &image);
+        image.setUnit(UnitFirstOverflow, 0);
+        ref.putRec(image.bytes, RefRecordLength, record);
+        for (int v : chain)
+            ovf.deleteRec(v);
+        read(record, &before[record]);
+    }
+
     QTemporaryDir dir;
     DataFile ref;
     DataFile ovf;
     // What each record reads as before any damage.
-    tagDataItems before[Records + 1];
+    tagDataItems before[Records + 2];
 };
 
 bool sameItems(const tagDataItems& a, const tagDataItems& b)
@@ -178,6 +203,8 @@ private slots:
     void contestedChainIsCutFromBoth();
     void skipInsideCommentIsNamed_data();
     void skipInsideCommentIsNamed();
+    void severalFlipsGiveNoRecordAnothersText_data();
+    void severalFlipsGiveNoRecordAnothersText();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -442,6 +469,124 @@ void TestCheckFlips::skipInsideCommentIsNamed()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY(second.notes().isEmpty());
+}
+
+namespace checkflips
+{
+// The sets of the several-flips table: record 4's note or comment shape, and the comment
+// shape with record 7's freed overflow records still holding its old text.
+enum Shape { NoteShape, CommentShape, StaleShape };
+
+// Flips listed as triples: head (1) or next (0), number, bit.
+void applyFlips(FlipSet& s, const QList<int>& flips)
+{
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+}
+
+QByteArray flipsName(int shape, const QList<int>& flips)
+{
+    static const char* shapes[3] = { "note", "comment", "stale" };
+    QByteArray name = shapes[shape];
+    for (int i = 0; i + 2 < flips.size(); i += 3)
+        name += QByteArray(flips[i] ? " head " : " next ") + QByteArray::number(flips[i + 1])
+            + '/' + QByteArray::number(flips[i + 2]);
+    return name;
+}
+} // namespace checkflips
+
+// Two or three bits flipped in different pointers (records' overflow heads, overflow
+// records' next links, free ones included) of a set with live records, a deleted record's
+// chain and free overflow records, some still holding a record's old text. The table is drawn
+// from a fixed seed, so every run checks the same cases; low bits are drawn more often, as
+// they keep a pointer inside the file. After the check no record holds text of another,
+// every record whose text changed is named, and a second check finds the set sound.
+void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QList<int>>("flips");
+    using checkflips::flipsName;
+    // Cases found by the random table, kept by name.
+    const QList<QPair<int, QList<int>>> found = {};
+    for (const auto& f : found)
+        QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second;
+
+    QRandomGenerator random(20261216);
+    constexpr int Cases = 2400;
+    for (int n = 0; n < Cases; ++n) {
+        const int shape = n % 3;
+        const int records = checkflips::Records + (shape == checkflips::StaleShape ? 1 : 0);
+        const int overflows = shape == checkflips::StaleShape ? 11 : 10;
+        const int count = 2 + int(random.bounded(2));
+        QList<int> flips;
+        QList<int> words;
+        while (flips.size() < 3 * count) {
+            const int w = int(random.bounded(records + overflows));
+            if (words.contains(w))
+                continue;
+            words << w;
+            const bool head = w < records;
+            const int bit = random.bounded(2) ? int(random.bounded(4)) : int(random.bounded(16));
+            flips << (head ? 1 : 0) << (head ? w + 1 : w - records + 1) << bit;
+        }
+        QTest::addRow("%d: %s", n, flipsName(shape, flips).constData()) << shape << flips;
+    }
+}
+
+void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
+{
+    QFETCH(int, shape);
+    QFETCH(QList<int>, flips);
+    checkflips::FlipSet s(shape != checkflips::NoteShape);
+    int records = checkflips::Records;
+    if (shape == checkflips::StaleShape) {
+        s.addShrunkRecord();
+        ++records;
+    }
+    checkflips::applyFlips(s, flips);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
+    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
+    const QString notes = c.notes();
+    tagDataItems after[checkflips::Records + 2];
+    for (int k = 1; k <= records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (readable && checkflips::sameItems(after[k], s.before[k]))
+            continue;
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        QVERIFY2(notes.contains(QString::number(k)), qPrintable(notes));
+        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const tagDataItems& own = s.before[k];
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(own.item[i].startsWith(after[k].item[i]));
+    }
+    QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    const QVector<bool> secondResults = s.check(&second);
+    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
+    QVERIFY2(secondResults == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+    for (int k = 1; k <= records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(checkflips::sameItems(again, after[k]));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
