@@ -253,11 +253,15 @@ bool DataFileCheck::checkOverflow()
         unrepaired[2] = true;
         return false;
     }
-    strictOwnership = severalPointersChanged();
-    const int relinked = strictOwnership ? 0 : relinkFlippedPointers();
-    if (strictOwnership) {
-        contestedAt.clear();
-        contestedWith.clear();
+    mendedPointers.clear();
+    int relinked = relinkFlippedPointers();
+    // What the relinking leaves: a pointer it mended is no longer damage, but one more
+    // damaged pointer beside it means more than one bit changed, and then which pointer was
+    // wrong cannot be told by the bits: the mended pointers are put back.
+    strictOwnership = severalPointersChanged(relinked);
+    if (strictOwnership && relinked > 0) {
+        takeBackRelinks();
+        relinked = 0;
     }
     nameSkippingRecords();
     const int broken = resolveChains();
@@ -1055,25 +1059,7 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
 {
     const int v = position == 0 ? 0 : chain[position - 1];
     const int old = position == 0 ? rawHead[r] : ovfInfo[v].next;
-    auto writePointer = [&](int pointer) {
-        std::vector<char> record(RefRecordLength, '\0');
-        if (position == 0) {
-            int result = refFile.getRec(record.data(), RefRecordLength, r);
-            if (result >= 0) {
-                putWord(record.data(), RefHeadOffset, pointer);
-                result = refFile.putRec(record.data(), RefRecordLength, r);
-            }
-            logFailure(result, tr("Record [%1] could not be written.").arg(r));
-            return result >= 0;
-        }
-        int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
-        if (result >= 0) {
-            putWord(record.data(), OvfNextOffset, pointer);
-            result = ovfFile.putRec(record.data(), OvfRecordLength, v);
-        }
-        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
-        return result >= 0;
-    };
+    auto writePointer = [&](int pointer) { return this->writePointer(r, v, pointer); };
     if (!writePointer(value))
         return false;
     if (!readsWholeThrough(r, chain)) {
@@ -1103,7 +1089,54 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
     }
     writeLog(line);
     relinkedRecords << r;
+    mendedPointers << Mended { r, v, old };
     return true;
+}
+
+// Writes the overflow head of record r (v 0) or the next link of overflow v with pointer.
+bool DataFileCheck::writePointer(int r, int v, int pointer)
+{
+    std::vector<char> record(RefRecordLength, '\0');
+    if (v == 0) {
+        int result = refFile.getRec(record.data(), RefRecordLength, r);
+        if (result >= 0) {
+            putWord(record.data(), RefHeadOffset, pointer);
+            result = refFile.putRec(record.data(), RefRecordLength, r);
+        }
+        logFailure(result, tr("Record [%1] could not be written.").arg(r));
+        return result >= 0;
+    }
+    int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
+    if (result >= 0) {
+        putWord(record.data(), OvfNextOffset, pointer);
+        result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+    }
+    logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+    return result >= 0;
+}
+
+// Puts back the pointers the relinking wrote, last first, and the tables with them.
+void DataFileCheck::takeBackRelinks()
+{
+    for (int i = mendedPointers.size() - 1; i >= 0; --i) {
+        const Mended& m = mendedPointers[i];
+        if (!writePointer(m.record, m.overflow, m.old))
+            continue;
+        if (m.overflow == 0) {
+            rawHead[m.record] = qint16(m.old);
+            refInfo[m.record].head = m.old > ovfInfo.size() - 1 ? 0 : qint16(m.old);
+            refInfo[m.record].cut = m.old > ovfInfo.size() - 1 ? -1 : 0;
+        } else {
+            ovfInfo[m.overflow].next = qint16(m.old);
+        }
+        relinkedRecords.removeAll(m.record);
+        QString line = tr("Record [%1]: more than one pointer of the chains is damaged, so "
+                          "which of them a bit changed cannot be told; its mended link is put "
+                          "back as it was.")
+                           .arg(m.record);
+        writeLog(line);
+    }
+    mendedPointers.clear();
 }
 
 // Whether record r, read as the store reads it, continues in exactly chain, ends it with
@@ -1203,7 +1236,7 @@ QVector<int> DataFileCheck::walkFrom(int n, int* end) const
 // at most one pointer to a record already pointed to or one that leads nowhere. Beyond that,
 // which pointer is wrong cannot be told by the bits, and text that reads whole may be
 // another record's.
-bool DataFileCheck::severalPointersChanged()
+bool DataFileCheck::severalPointersChanged(int mended)
 {
     const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
@@ -1240,24 +1273,29 @@ bool DataFileCheck::severalPointersChanged()
     }
     int damaged = 0;
     for (int r = 1; r <= records && damaged < 2; ++r) {
-        if (rawHead[r] == 0)
+        // A head that reads 0 while the text runs on may have lost its chain.
+        if (rawHead[r] == 0) {
+            if (!imageSound[r] && recordState(refFile, ovfFile, r) == RecordChainShort) {
+                ++damaged;
+                ++extra;
+            }
             continue;
+        }
         int end = 0;
         const QVector<int> chain = walkFrom(rawHead[r], &end);
         if (end != -1 || chain.isEmpty() || !decodesWhole(r, chain))
             ++damaged;
     }
-    return damaged >= 2 || (damaged == 1 && (unpointed > 1 || extra > 1));
+    return damaged >= 2 || (damaged == 1 && (mended > 0 || unpointed > 1 || extra > 1));
 }
 
 // With more than one pointer changed, a record keeps no overflow record that may be
 // another's. Its chain is in doubt from the first overflow record that more than one pointer
 // reaches (any of them may be the changed one); from where it reads whole through a run that
 // nothing points to, or the doubted rest of another chain, instead (its pointer may have
-// been sent from its own run onto another record's); and, for two records that do not read
-// whole, from where one reads whole through the other's rest. doubtAt receives the first
-// position in doubt per record (-1 for none) and doubtWith the other record where one is
-// known.
+// been sent from its own run onto another record's); and from where a record that does not
+// read whole reads whole through its rest. doubtAt receives the first position in doubt per
+// record (-1 for none) and doubtWith the other record where one is known.
 void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     const QVector<bool>& ended, QVector<int>* doubtAt, QVector<int>* doubtWith)
 {
@@ -1301,9 +1339,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         if (!inUse(v) || pointers[v] != 0)
             continue;
         int end = 0;
-        const QVector<int> run = walkFrom(v, &end);
-        if (end == -1)
-            loose << run;
+        loose << walkFrom(v, &end);
     }
     for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
         QVector<QVector<int>> more;
@@ -1324,7 +1360,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                 }
                 if (!found)
                     continue;
-                if (doubt(r, q, 0) && ended[r])
+                if (doubt(r, q, 0))
                     more << chain.mid(q);
                 break;
             }
@@ -1332,12 +1368,12 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         loose = more;
     }
 
-    // Two records that do not read whole: one may hold the other's rest.
+    // A record that does not read whole may be the one whose rest another holds.
     for (int s = 1; s <= records; ++s) {
         if (whole[s])
             continue;
         for (int r = 1; r <= records; ++r) {
-            if (r == s || whole[r] || walked[r].isEmpty() || !ended[r])
+            if (r == s || walked[r].isEmpty())
                 continue;
             for (int p = 0; p <= walked[s].size(); ++p) {
                 for (int q = 0; q < walked[r].size(); ++q) {

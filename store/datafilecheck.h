@@ -161,11 +161,13 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool writePointer(int r, int v, int pointer);
+    void takeBackRelinks();
     void nameSkippingRecords();
     // Names record r as one whose chain may have skipped some of its own overflow records.
     void nameSkipping(int r);
     bool readsWholeThrough(int r, const QVector<int>& chain);
-    bool severalPointersChanged();
+    bool severalPointersChanged(int mended);
     QVector<int> walkFrom(int n, int* end) const;
     void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
         QVector<int>* doubtAt, QVector<int>* doubtWith);
@@ -225,6 +227,14 @@ private:
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.
     bool strictOwnership = false;
+    // The pointers the relinking wrote: record, overflow record (0 for the head) and the
+    // value it held.
+    struct Mended {
+        int record;
+        int overflow;
+        int old;
+    };
+    QVector<Mended> mendedPointers;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts
