@@ -1272,7 +1272,8 @@ bool DataFileCheck::severalPointersChanged(int mended)
             extra += pointers[v] - 1;
     }
     int damaged = 0;
-    for (int r = 1; r <= records && damaged < 2; ++r) {
+    int wholeChains = 0;
+    for (int r = 1; r <= records && (damaged < 2 || wholeChains == 0); ++r) {
         // A head that reads 0 while the text runs on may have lost its chain.
         if (rawHead[r] == 0) {
             if (!imageSound[r] && recordState(refFile, ovfFile, r) == RecordChainShort) {
@@ -1285,13 +1286,21 @@ bool DataFileCheck::severalPointersChanged(int mended)
         const QVector<int> chain = walkFrom(rawHead[r], &end);
         if (end != -1 || chain.isEmpty() || !decodesWhole(r, chain))
             ++damaged;
+        else
+            ++wholeChains;
     }
+    // Where no record reads whole through a chain, no text can pass for another's.
+    if (wholeChains == 0)
+        return false;
+    if (qEnvironmentVariableIsSet("CHECK_DEBUG"))
+        qWarning() << "gate" << damaged << mended << unpointed << extra << wholeChains;
     return damaged >= 2 || (damaged == 1 && (mended > 0 || unpointed > 1 || extra > 1));
 }
 
 // With more than one pointer changed, a record keeps no overflow record that may be
-// another's. Its chain is in doubt from the first overflow record that more than one pointer
-// reaches (any of them may be the changed one); from where it reads whole through a run that
+// another's. The chain of one that does not read whole is in doubt from the first overflow
+// record that more than one pointer reaches (any of them may be the changed one); a chain is
+// in doubt from where its record reads whole through a run that
 // nothing points to, or the doubted rest of another chain, instead (its pointer may have
 // been sent from its own run onto another record's); and from where a record that does not
 // read whole reads whole through its rest. doubtAt receives the first position in doubt per
@@ -1303,6 +1312,8 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     const int overflows = ovfInfo.size() - 1;
     auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
     auto doubt = [&](int r, int at, int with) {
+        if (qEnvironmentVariableIsSet("CHECK_DEBUG"))
+            qWarning() << "doubt" << r << at << with << walked[r];
         if ((*doubtAt)[r] >= 0 && (*doubtAt)[r] <= at)
             return false;
         (*doubtAt)[r] = at;
@@ -1319,18 +1330,20 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         if (inUse(v) && inUse(ovfInfo[v].next))
             ++pointers[ovfInfo[v].next];
     }
+    QVector<bool> whole(records + 1, true);
     for (int r = 1; r <= records; ++r) {
-        for (int i = 0; i < walked[r].size(); ++i) {
+        if (!walked[r].isEmpty() || rawHead[r] != 0)
+            whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
+    }
+    // A record that does not read whole has no text to tell its overflow records by: from
+    // one that another pointer reaches too, they may be the other's.
+    for (int r = 1; r <= records; ++r) {
+        for (int i = 0; !whole[r] && i < walked[r].size(); ++i) {
             if (pointers[walked[r][i]] > 1) {
                 doubt(r, i, 0);
                 break;
             }
         }
-    }
-    QVector<bool> whole(records + 1, true);
-    for (int r = 1; r <= records; ++r) {
-        if (!walked[r].isEmpty() || rawHead[r] != 0)
-            whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
     }
 
     // Runs that may have lost their pointer: those nothing points to, then the doubted rests.
@@ -1339,7 +1352,21 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         if (!inUse(v) || pointers[v] != 0)
             continue;
         int end = 0;
-        loose << walkFrom(v, &end);
+        const QVector<int> run = walkFrom(v, &end);
+        // Blank overflow records hold no text: any record whose last item reaches into
+        // overflow reads whole through one, cut short.
+        bool blank = true;
+        char record[OvfRecordLength];
+        for (int n : run) {
+            if (!blank)
+                break;
+            if (ovfFile.getRec(record, OvfRecordLength, n) < 0)
+                blank = false;
+            for (int b = OvfTextOffset; blank && b < OvfRecordLength; ++b)
+                blank = record[b] == 0;
+        }
+        if (!blank)
+            loose << run;
     }
     for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
         QVector<QVector<int>> more;
@@ -1455,8 +1482,6 @@ int DataFileCheck::resolveChains()
             }
         }
     }
-    auto keeper
-        = [&](int n) { return !strictOwnership && wholeClaims[n] == 1 ? wholeClaimant[n] : 0; };
     QVector<int> doubtAt(records + 1, -1);
     QVector<int> doubtWith(records + 1, 0);
     if (strictOwnership) {
@@ -1465,6 +1490,13 @@ int DataFileCheck::resolveChains()
             ended[r] = !walked[r].isEmpty() && !damaged[r];
         findDoubtfulChains(walked, ended, &doubtAt, &doubtWith);
     }
+    // A record whose chain is in doubt keeps nothing from there on by its text.
+    auto keeper = [&](int n) {
+        const int r = wholeClaims[n] == 1 ? wholeClaimant[n] : 0;
+        if (r == 0 || doubtAt[r] < 0)
+            return r;
+        return walked[r].indexOf(n) < doubtAt[r] ? r : 0;
+    };
 
     int broken = 0;
     QStringList keptLines;
