@@ -1292,8 +1292,6 @@ bool DataFileCheck::severalPointersChanged(int mended)
     // Where no record reads whole through a chain, no text can pass for another's.
     if (wholeChains == 0)
         return false;
-    if (qEnvironmentVariableIsSet("CHECK_DEBUG"))
-        qWarning() << "gate" << damaged << mended << unpointed << extra << wholeChains;
     return damaged >= 2 || (damaged == 1 && (mended > 0 || unpointed > 1 || extra > 1));
 }
 
@@ -1312,8 +1310,6 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     const int overflows = ovfInfo.size() - 1;
     auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
     auto doubt = [&](int r, int at, int with) {
-        if (qEnvironmentVariableIsSet("CHECK_DEBUG"))
-            qWarning() << "doubt" << r << at << with << walked[r];
         if ((*doubtAt)[r] >= 0 && (*doubtAt)[r] <= at)
             return false;
         (*doubtAt)[r] = at;
@@ -1718,6 +1714,36 @@ void DataFileCheck::repairChains()
             logFailure(ovfFile.putRec(record.data(), OvfRecordLength, v),
                 tr("Overflow [%1] could not be written.").arg(v));
         }
+    }
+    // An overflow record that no chain keeps any more and that still links into a kept
+    // chain would pass at the next check for text the chain's record skipped: its link is
+    // ended, so the next check frees it as unused and leaves the record alone.
+    QVector<int> keeperOf(ovfInfo.size(), 0);
+    for (int r = 1; r < keptChain.size(); ++r) {
+        for (int v : keptChain[r]) {
+            if (v > 0 && v < keeperOf.size())
+                keeperOf[v] = r;
+        }
+    }
+    for (int v = 1; v < ovfInfo.size(); ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link != 0 || keeperOf[v] != 0 || ovfInfo[v].cut != 0 || n < 1
+            || n >= ovfInfo.size() || keeperOf[n] == 0)
+            continue;
+        std::vector<char> record(OvfRecordLength, '\0');
+        if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0)
+            continue;
+        putWord(record.data(), OvfNextOffset, -1);
+        const int result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+        if (result < 0)
+            continue;
+        ovfInfo[v].next = -1;
+        QString line = tr("Overflow [%1] is in no chain but linked into the chain of record [%2]: "
+                          "its link is ended.")
+                           .arg(v)
+                           .arg(keeperOf[n]);
+        writeLog(line);
     }
 }
 
