@@ -884,6 +884,7 @@ int DataFileCheck::relinkFlippedPointers()
         }
         QVector<Relink> options;
         QVector<bool> bridging;
+        bool twoLinks = false;
         int contestant = 0;
         int contestedFrom = 0;
         const int first = breakAt < 0 ? 0 : breakAt;
@@ -917,6 +918,22 @@ int DataFileCheck::relinkFlippedPointers()
                     const int v = mendedChain[i];
                     alone = unreached[v] || (claims[v] == 1 && chain.indexOf(v) >= p);
                 }
+                // An unreached run whose own last link leads nowhere, one bit from another
+                // unreached run through which the record reads whole too: two links may have
+                // changed, and which value the pointer had cannot be told.
+                if (end != -1 && !(end >= 1 && end <= overflows && ovfInfo[end].link == 0)) {
+                    bool unreachedRun = true;
+                    for (int i = p; unreachedRun && i < mendedChain.size(); ++i)
+                        unreachedRun = unreached[mendedChain[i]];
+                    for (int b2 = 0; unreachedRun && !twoLinks && b2 < 16; ++b2) {
+                        const int e = qint16(quint16(end ^ (1u << b2)));
+                        if (e < 1 || e > overflows || !unreached[e] || mendedChain.contains(e))
+                            continue;
+                        int last = 0;
+                        const QVector<int> longer = walk(e, mendedChain, &last);
+                        twoLinks = last == -1 && decodesWhole(r, longer);
+                    }
+                }
                 if (!alone || !decodesWhole(r, mendedChain))
                     continue;
                 options << Relink { r, p, c, mendedChain };
@@ -945,7 +962,11 @@ int DataFileCheck::relinkFlippedPointers()
             contestedWith[contestant] = r;
             contestedWith[r] = contestant;
         }
-        if (options.size() != 1)
+        // Blocked, it still could be linked elsewhere: a record meeting it is not linked
+        // either.
+        if (options.size() == 1 && twoLinks && breakAt >= 0 && breakAt < chain.size())
+            ++mended[chain[breakAt]];
+        if (options.size() != 1 || twoLinks)
             continue;
         const Relink relink = options.first();
         found << relink;
@@ -1023,6 +1044,27 @@ void DataFileCheck::nameSkippingRecords()
                 skipped = decodesWhole(r, chain.mid(0, p) + run + chain.mid(p));
                 if (skipped)
                     break;
+            }
+        }
+        // A pointer one bit from an unreached run whose own last link was damaged too, one bit
+        // from the record the pointer reaches now.
+        for (int p = 0; !skipped && p < chain.size(); ++p) {
+            for (int b = 0; !skipped && b < 16; ++b) {
+                const int u = chain[p] ^ (1 << b);
+                if (u < 1 || u > overflows || ovfInfo[u].link != 0 || owner[u] != 0)
+                    continue;
+                QVector<int> run;
+                int n = u;
+                while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && owner[n] == 0
+                    && !run.contains(n) && chain.size() + run.size() < chainLimit()) {
+                    run << n;
+                    n = ovfInfo[n].next;
+                }
+                const bool inUse = n >= 1 && n <= overflows && ovfInfo[n].link == 0;
+                const int apart = quint16(n) ^ quint16(chain[p]);
+                if (inUse || n == -1 || apart == 0 || (apart & (apart - 1)) != 0)
+                    continue;
+                skipped = decodesWhole(r, chain.mid(0, p) + run + chain.mid(p));
             }
         }
         if (!skipped)
@@ -1725,10 +1767,14 @@ void DataFileCheck::repairChains()
                 keeperOf[v] = r;
         }
     }
+    // So is one whose link leads nowhere: one bit from a kept record, it would pass for a
+    // run a pointer skipped.
     for (int v = 1; v < ovfInfo.size(); ++v) {
         const int n = ovfInfo[v].next;
-        if (ovfInfo[v].link != 0 || keeperOf[v] != 0 || ovfInfo[v].cut != 0 || n < 1
-            || n >= ovfInfo.size() || keeperOf[n] == 0)
+        if (ovfInfo[v].link != 0 || keeperOf[v] != 0 || ovfInfo[v].cut != 0 || n == -1)
+            continue;
+        const bool inUse = n >= 1 && n < ovfInfo.size() && ovfInfo[n].link == 0;
+        if (inUse && keeperOf[n] == 0)
             continue;
         std::vector<char> record(OvfRecordLength, '\0');
         if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0)
@@ -1739,10 +1785,13 @@ void DataFileCheck::repairChains()
         if (result < 0)
             continue;
         ovfInfo[v].next = -1;
-        QString line = tr("Overflow [%1] is in no chain but linked into the chain of record [%2]: "
-                          "its link is ended.")
-                           .arg(v)
-                           .arg(keeperOf[n]);
+        QString line = inUse
+            ? tr("Overflow [%1] is in no chain but linked into the chain of record [%2]: "
+                 "its link is ended.")
+                  .arg(v)
+                  .arg(keeperOf[n])
+            : tr("Overflow [%1] is in no chain and its link leads nowhere: its link is ended.")
+                  .arg(v);
         writeLog(line);
     }
 }

@@ -509,16 +509,19 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QList<int>>("flips");
-    // A pointer skipped records of its own chain whose last link is damaged too: the record
-    // reads whole, shorter, and is not yet named.
-    QTest::addColumn<bool>("skipUnnamed");
     using checkflips::flipsName;
     // Cases the random table found, reduced. Two next links that exchange the rests of
     // records 3 and 6; deleted record 4's head sent onto record 6's last overflow record
     // while record 6's head leads nowhere; record 2's head sent onto record 6's whole chain
     // while record 6's head leads nowhere and record 2's own record links nowhere; a next link
     // one bit from record 2's own record beside record 3's damaged links (the relink is put
-    // back); record 2's head turned to 0 while record 6's head points at record 2's chain.
+    // back); record 2's head turned to 0 while record 6's head points at record 2's chain;
+    // record 3's head sent onto deleted record 4's last overflow record and record 4's onto
+    // record 6's, record 3's own records cut off. Then what a second check named: an
+    // unused record left linking into record 2's kept chain; a record written again into an
+    // overflow record an unused one links to. Then records that lost text unnamed: record 6's
+    // head skipping its first overflow record, whose own link leads nowhere; deleted record
+    // 4's head one bit from its last overflow record, its first one's link leading nowhere.
     const QList<QPair<int, QList<int>>> found = {
         { checkflips::CommentShape, { 0, 8, 2, 0, 4, 2 } },
         { checkflips::NoteShape, { 1, 4, 0, 1, 6, 13, 1, 1, 3 } },
@@ -526,11 +529,13 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
         { checkflips::NoteShape, { 0, 3, 1, 0, 4, 8, 1, 2, 1 } },
         { checkflips::CommentShape, { 1, 6, 3, 1, 2, 0, 0, 7, 12 } },
         { checkflips::NoteShape, { 1, 3, 0, 1, 4, 0, 0, 3, 3 } },
+        { checkflips::StaleShape, { 1, 4, 1, 0, 4, 1, 0, 5, 3 } },
+        { checkflips::NoteShape, { 0, 9, 1, 1, 6, 2 } },
+        { checkflips::NoteShape, { 0, 9, 5, 1, 6, 0 } },
+        { checkflips::NoteShape, { 0, 6, 3, 1, 4, 1 } },
     };
     for (const auto& f : found)
-        QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second << false;
-    const QList<int> knownSkips = { 14, 260, 875, 1470 };
-
+        QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second;
     // The pointers as the sets hold them before damage, to leave out exchanges.
     checkflips::FlipSet sets[2] = { checkflips::FlipSet(false), checkflips::FlipSet(true) };
     sets[1].addShrunkRecord();
@@ -571,8 +576,7 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
             }
         }
         if (!exchanged)
-            QTest::addRow("%d: %s", n, flipsName(shape, flips).constData())
-                << shape << flips << knownSkips.contains(n);
+            QTest::addRow("%d: %s", n, flipsName(shape, flips).constData()) << shape << flips;
     }
 }
 
@@ -580,7 +584,6 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
 {
     QFETCH(int, shape);
     QFETCH(QList<int>, flips);
-    QFETCH(bool, skipUnnamed);
     checkflips::FlipSet s(shape != checkflips::NoteShape);
     int records = checkflips::Records;
     if (shape == checkflips::StaleShape) {
@@ -606,8 +609,6 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
                            .arg(notes)));
         if (readable && checkflips::sameItems(after[k], s.before[k]))
             continue;
-        if (skipUnnamed)
-            QEXPECT_FAIL("", "a skip over a run whose last link is damaged is not named", Abort);
         QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
             qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
         QVERIFY2(notes.contains(QString::number(k)), qPrintable(notes));
