@@ -1294,14 +1294,25 @@ bool DataFileCheck::severalPointersChanged(int mended)
         else if (head != 0)
             ++nowhere;
     }
+    // Unreached records that lead back into the chain of a record just linked again are the
+    // run its pointer skipped, which that record is named for: no further damage.
+    QVector<int> walker(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        int end = 0;
+        for (int n : walkFrom(rawHead[r], &end))
+            walker[n] = walker[n] == 0 ? r : -1;
+    }
     for (int v = 1; v <= overflows; ++v) {
         if (!inUse(v))
             continue;
         const int n = ovfInfo[v].next;
-        if (inUse(n))
+        if (inUse(n)) {
+            if (walker[v] == 0 && walker[n] > 0 && relinkedRecords.contains(walker[n]))
+                continue;
             ++pointers[n];
-        else if (n != -1)
+        } else if (n != -1) {
             ++nowhere;
+        }
     }
     int unpointed = 0;
     int extra = nowhere;
@@ -1334,7 +1345,12 @@ bool DataFileCheck::severalPointersChanged(int mended)
     // Where no record reads whole through a chain, no text can pass for another's.
     if (wholeChains == 0)
         return false;
-    return damaged >= 2 || (damaged == 1 && (mended > 0 || unpointed > 1 || extra > 1));
+    // Pointers that meet or lead nowhere are never left by a check (it cuts them), so two of
+    // them are damage whatever reads whole.
+    // Each mended pointer was one changed bit: another beside it, or more damage, means
+    // more than one.
+    return damaged >= 2 || extra > 1 || mended > 1 || (mended == 1 && extra + damaged > 0)
+        || (damaged == 1 && unpointed > 1);
 }
 
 // With more than one pointer changed, a record keeps no overflow record that may be
