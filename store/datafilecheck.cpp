@@ -1544,12 +1544,10 @@ int DataFileCheck::resolveChains()
             ended[r] = !walked[r].isEmpty() && !damaged[r];
         findDoubtfulChains(walked, ended, &doubtAt, &doubtWith);
     }
-    // A record whose chain is in doubt keeps nothing from there on by its text.
+    // A record whose chain is in doubt keeps nothing by its text.
     auto keeper = [&](int n) {
         const int r = wholeClaims[n] == 1 ? wholeClaimant[n] : 0;
-        if (r == 0 || doubtAt[r] < 0)
-            return r;
-        return walked[r].indexOf(n) < doubtAt[r] ? r : 0;
+        return r > 0 && doubtAt[r] < 0 ? r : 0;
     };
 
     int broken = 0;

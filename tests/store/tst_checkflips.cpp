@@ -522,6 +522,10 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
     // overflow record an unused one links to. Then records that lost text unnamed: record 6's
     // head skipping its first overflow record, whose own link leads nowhere; deleted record
     // 4's head one bit from its last overflow record, its first one's link leading nowhere.
+    // Then more than one bit behind mended pointers: deleted record 4's head onto record 6's
+    // last overflow record and record 6's onto record 2's; two next links one bit from
+    // others' records; record 6's head leading nowhere beside deleted record 4's rest sent
+    // onto record 6's; record 3's head onto record 4's chain that runs back into record 3's.
     const QList<QPair<int, QList<int>>> found = {
         { checkflips::CommentShape, { 0, 8, 2, 0, 4, 2 } },
         { checkflips::NoteShape, { 1, 4, 0, 1, 6, 13, 1, 1, 3 } },
@@ -533,6 +537,10 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
         { checkflips::NoteShape, { 0, 9, 1, 1, 6, 2 } },
         { checkflips::NoteShape, { 0, 9, 5, 1, 6, 0 } },
         { checkflips::NoteShape, { 0, 6, 3, 1, 4, 1 } },
+        { checkflips::NoteShape, { 1, 4, 0, 1, 6, 3 } },
+        { checkflips::NoteShape, { 0, 8, 0, 0, 6, 2 } },
+        { checkflips::NoteShape, { 0, 6, 1, 1, 6, 2 } },
+        { checkflips::NoteShape, { 0, 6, 0, 1, 3, 1, 0, 4, 0 } },
     };
     for (const auto& f : found)
         QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second;
