@@ -1287,12 +1287,17 @@ bool DataFileCheck::severalPointersChanged(int mended)
     auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
     QVector<int> pointers(overflows + 1, 0);
     int nowhere = 0;
+    // Of these, the ones of chains records reach: unused records a check leaves behind keep
+    // their links as they were.
+    int reachedNowhere = 0;
     for (int r = 1; r <= records; ++r) {
         const int head = rawHead[r];
         if (inUse(head))
             ++pointers[head];
-        else if (head != 0)
+        else if (head != 0) {
             ++nowhere;
+            ++reachedNowhere;
+        }
     }
     // Unreached records that lead back into the chain of a record just linked again are the
     // run its pointer skipped, which that record is named for: no further damage.
@@ -1312,10 +1317,13 @@ bool DataFileCheck::severalPointersChanged(int mended)
             ++pointers[n];
         } else if (n != -1) {
             ++nowhere;
+            if (walker[v] != 0)
+                ++reachedNowhere;
         }
     }
     int unpointed = 0;
     int extra = nowhere;
+    int meeting = reachedNowhere;
     for (int v = 1; v <= overflows; ++v) {
         if (!inUse(v))
             continue;
@@ -1323,6 +1331,8 @@ bool DataFileCheck::severalPointersChanged(int mended)
             ++unpointed;
         else
             extra += pointers[v] - 1;
+        if (walker[v] != 0 && pointers[v] > 1)
+            meeting += pointers[v] - 1;
     }
     int damaged = 0;
     int wholeChains = 0;
@@ -1345,12 +1355,11 @@ bool DataFileCheck::severalPointersChanged(int mended)
     // Where no record reads whole through a chain, no text can pass for another's.
     if (wholeChains == 0)
         return false;
-    // Pointers that meet or lead nowhere are never left by a check (it cuts them), so two of
-    // them are damage whatever reads whole.
-    // Each mended pointer was one changed bit: another beside it, or more damage, means
-    // more than one.
-    return damaged >= 2 || extra > 1 || mended > 1 || (mended == 1 && extra + damaged > 0)
-        || (damaged == 1 && unpointed > 1);
+    // Pointers of chains in use that meet or lead nowhere are never left by a check (it cuts
+    // them), so two of them are damage whatever reads whole. Each mended pointer was one
+    // changed bit: another beside it, or more damage, means more than one.
+    return damaged >= 2 || meeting > 1 || mended > 1 || (mended == 1 && extra + damaged > 0)
+        || (damaged == 1 && (unpointed > 1 || extra > 1));
 }
 
 // With more than one pointer changed, a record keeps no overflow record that may be
@@ -1419,8 +1428,24 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
             for (int b = OvfTextOffset; blank && b < OvfRecordLength; ++b)
                 blank = record[b] == 0;
         }
-        if (!blank)
-            loose << run;
+        if (blank)
+            continue;
+        loose << run;
+        // A run whose own last link leads nowhere may go on in another such run one bit away.
+        if (end == -1 || inUse(end))
+            continue;
+        for (int b = 0; b < 16; ++b) {
+            const int e = qint16(quint16(end ^ (1u << b)));
+            if (!inUse(e) || pointers[e] != 0 || run.contains(e))
+                continue;
+            int last = 0;
+            const QVector<int> further = walkFrom(e, &last);
+            bool repeated = false;
+            for (int n : further)
+                repeated = repeated || run.contains(n);
+            if (!repeated && run.size() + further.size() <= chainLimit())
+                loose << run + further;
+        }
     }
     for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
         QVector<QVector<int>> more;
