@@ -68,6 +68,18 @@ struct tagOvfInfo {
 // changed and the first one through unreached records of its own one bit away, may hold the
 // other's text: neither keeps them, both are cut before them and named.
 //
+// All of this holds for one changed pointer. Where the chains show more damage than one
+// flipped bit leaves (pointers of chains in use that meet or lead nowhere, a mended pointer
+// beside other damage, more than one record that does not read whole through its chain), which
+// pointer is wrong cannot be told by its bits, and text that reads whole may be another
+// record's: a mended pointer is put back, no record keeps overflow records by its text, and a
+// record's chain is cut, and the record named, from where its overflow records may be
+// another's: where it reads whole through a run that nothing points to instead, where a record
+// that does not read whole reads whole through its rest, or, for a record that does not read
+// whole, where another pointer reaches its chain too. Unused overflow records a cut leaves
+// behind are no longer linked into kept chains or nowhere, so that the next check frees them
+// and finds every record as the first one left it.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
