@@ -885,8 +885,8 @@ int DataFileCheck::relinkFlippedPointers()
         QVector<Relink> options;
         QVector<bool> bridging;
         bool twoLinks = false;
-        int contestant = 0;
-        int contestedFrom = 0;
+        // Other records whose rests this one reads whole through, each with where.
+        QVector<QPair<int, int>> contestants;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
         for (int p = first; p <= last; ++p) {
@@ -896,16 +896,14 @@ int DataFileCheck::relinkFlippedPointers()
                 // The rest of another record's chain, through which this one reads whole,
                 // while that one reads whole too through unreached records one bit from its
                 // pointer there: either may hold the other's text.
-                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r
-                    && contestant == 0) {
+                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r) {
                     const int o = ownerAt[c];
                     const int q = int(walked[o].indexOf(c));
                     int end = 0;
                     const QVector<int> across = walk(c, chain.mid(0, p), &end);
                     if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
                         && decodesWhole(r, across) && alternativeAt(o, q)) {
-                        contestant = o;
-                        contestedFrom = c;
+                        contestants << qMakePair(o, c);
                     }
                 }
                 // A pointer's own target had no other pointer than the one the bit changed.
@@ -943,7 +941,7 @@ int DataFileCheck::relinkFlippedPointers()
                     && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (options.isEmpty() && contestant == 0)
+        if (options.isEmpty() && contestants.isEmpty())
             continue;
         // A record that reads whole as it is, through overflow records no other chain
         // reaches, has no broken pointer that can be told: unreached records that would make
@@ -956,11 +954,15 @@ int DataFileCheck::relinkFlippedPointers()
                 nameSkipping(r);
             continue;
         }
-        if (options.isEmpty() && contestant > 0) {
+        if (options.isEmpty() && !contestants.isEmpty()) {
             // Neither keeps the chain: the other is cut before it too, and both are named.
-            contestedAt[contestant] = contestedFrom;
-            contestedWith[contestant] = r;
-            contestedWith[r] = contestant;
+            for (const QPair<int, int>& o : contestants) {
+                if (contestedAt[o.first] == 0) {
+                    contestedAt[o.first] = o.second;
+                    contestedWith[o.first] = r;
+                }
+            }
+            contestedWith[r] = contestants.first().first;
         }
         // Blocked, it still could be linked elsewhere: a record meeting it is not linked
         // either.

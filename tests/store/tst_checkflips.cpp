@@ -528,6 +528,8 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
     // onto record 6's; record 3's head onto record 4's chain that runs back into record 3's.
     // Then record 3's rest sent onto record 2's record while its own two records are linked
     // apart; and unused records a cut leaves meeting, which a second check took for damage.
+    // Then record 6's rest sent onto record 3's with a bit from record 2's record and from
+    // deleted record 4's last, which record 4's next link reaches instead.
     const QList<QPair<int, QList<int>>> found = {
         { checkflips::CommentShape, { 0, 8, 2, 0, 4, 2 } },
         { checkflips::NoteShape, { 1, 4, 0, 1, 6, 13, 1, 1, 3 } },
@@ -545,6 +547,7 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
         { checkflips::NoteShape, { 0, 6, 0, 1, 3, 1, 0, 4, 0 } },
         { checkflips::CommentShape, { 0, 4, 1, 1, 2, 3, 0, 3, 3 } },
         { checkflips::NoteShape, { 1, 3, 14, 0, 4, 0, 0, 6, 1 } },
+        { checkflips::NoteShape, { 0, 8, 2, 0, 6, 1 } },
     };
     for (const auto& f : found)
         QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second;
