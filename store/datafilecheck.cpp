@@ -253,7 +253,16 @@ bool DataFileCheck::checkOverflow()
         unrepaired[2] = true;
         return false;
     }
-    const int relinked = relinkFlippedPointers();
+    mendedPointers.clear();
+    int relinked = relinkFlippedPointers();
+    // What the relinking leaves: a pointer it mended is no longer damage, but one more
+    // damaged pointer beside it means more than one bit changed, and then which pointer was
+    // wrong cannot be told by the bits: the mended pointers are put back.
+    strictOwnership = severalPointersChanged(relinked);
+    if (strictOwnership && relinked > 0) {
+        takeBackRelinks();
+        relinked = 0;
+    }
     nameSkippingRecords();
     const int broken = resolveChains();
     if (broken > 0) {
@@ -599,9 +608,12 @@ bool DataFileCheck::rewriteRecord(
     const int length
         = encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], mended.get());
     QVector<int> written;
-    const int first = writeOverflowChain(ovfFile, *mended, length, {}, &written);
+    const QVector<int> fresh = unpointedOverflow(overflowPiecesFor(length));
+    const int first = fresh.size() == overflowPiecesFor(length)
+        ? writeOverflowChain(ovfFile, *mended, length, fresh, &written)
+        : 0;
     auto release = [&]() {
-        for (int v : written) {
+        for (int v : fresh) {
             if (v > 0 && ovfFile.deleteRec(v) < 0)
                 logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
         }
@@ -620,6 +632,52 @@ bool DataFileCheck::rewriteRecord(
             logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
     }
     return true;
+}
+
+// Takes count overflow records for a record written again, freed ones first, none that a
+// pointer read by the check names: an overflow record left behind by a cut still links on,
+// and it must not lead into the new chain, where a later check would take it for text the
+// record skipped. Empty when they cannot be had.
+QVector<int> DataFileCheck::unpointedOverflow(int count)
+{
+    QVector<bool> pointed(RefMaxRecords + 2, false);
+    auto mark = [&](int n) {
+        if (n >= 1 && n <= RefMaxRecords)
+            pointed[n] = true;
+    };
+    for (int r = 1; r < rawHead.size(); ++r)
+        mark(rawHead[r]);
+    for (int v = 1; v < ovfInfo.size(); ++v)
+        mark(ovfInfo[v].next);
+    QVector<int> taken;
+    QVector<int> onChain;
+    for (int v = ovfFile.header().freeHead; v >= 1 && v <= ovfFile.recordCount()
+         && !onChain.contains(v) && onChain.size() < RefMaxRecords;
+         v = ovfFile.getLink(v))
+        onChain << v;
+    for (int v : onChain) {
+        if (taken.size() == count)
+            break;
+        if (!pointed[v] && ovfFile.undeleteRec(v) == v)
+            taken << v;
+    }
+    const QByteArray blank(OvfRecordLength, '\0');
+    QVector<int> skipped;
+    while (taken.size() < count) {
+        const int v = ovfFile.addRec(blank.constData(), OvfRecordLength, false);
+        if (v <= 0)
+            break;
+        (pointed[v] ? skipped : taken) << v;
+    }
+    // Appended records that a pointer names go to the free chain, as unused.
+    for (int v : skipped)
+        ovfFile.deleteRec(v);
+    if (taken.size() < count) {
+        for (int v : taken)
+            ovfFile.deleteRec(v);
+        taken.clear();
+    }
+    return taken;
 }
 
 bool DataFileCheck::readTables()
@@ -826,8 +884,9 @@ int DataFileCheck::relinkFlippedPointers()
         }
         QVector<Relink> options;
         QVector<bool> bridging;
-        int contestant = 0;
-        int contestedFrom = 0;
+        bool twoLinks = false;
+        // Other records whose rests this one reads whole through, each with where.
+        QVector<QPair<int, int>> contestants;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
         for (int p = first; p <= last; ++p) {
@@ -837,16 +896,14 @@ int DataFileCheck::relinkFlippedPointers()
                 // The rest of another record's chain, through which this one reads whole,
                 // while that one reads whole too through unreached records one bit from its
                 // pointer there: either may hold the other's text.
-                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r
-                    && contestant == 0) {
+                if (c >= 1 && c <= overflows && ownerAt[c] > 0 && ownerAt[c] != r) {
                     const int o = ownerAt[c];
                     const int q = int(walked[o].indexOf(c));
                     int end = 0;
                     const QVector<int> across = walk(c, chain.mid(0, p), &end);
                     if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
                         && decodesWhole(r, across) && alternativeAt(o, q)) {
-                        contestant = o;
-                        contestedFrom = c;
+                        contestants << qMakePair(o, c);
                     }
                 }
                 // A pointer's own target had no other pointer than the one the bit changed.
@@ -859,6 +916,22 @@ int DataFileCheck::relinkFlippedPointers()
                     const int v = mendedChain[i];
                     alone = unreached[v] || (claims[v] == 1 && chain.indexOf(v) >= p);
                 }
+                // An unreached run whose own last link leads nowhere, one bit from another
+                // unreached run through which the record reads whole too: two links may have
+                // changed, and which value the pointer had cannot be told.
+                if (end != -1 && !(end >= 1 && end <= overflows && ovfInfo[end].link == 0)) {
+                    bool unreachedRun = true;
+                    for (int i = p; unreachedRun && i < mendedChain.size(); ++i)
+                        unreachedRun = unreached[mendedChain[i]];
+                    for (int b2 = 0; unreachedRun && !twoLinks && b2 < 16; ++b2) {
+                        const int e = qint16(quint16(end ^ (1u << b2)));
+                        if (e < 1 || e > overflows || !unreached[e] || mendedChain.contains(e))
+                            continue;
+                        int last = 0;
+                        const QVector<int> longer = walk(e, mendedChain, &last);
+                        twoLinks = last == -1 && decodesWhole(r, longer);
+                    }
+                }
                 if (!alone || !decodesWhole(r, mendedChain))
                     continue;
                 options << Relink { r, p, c, mendedChain };
@@ -868,7 +941,7 @@ int DataFileCheck::relinkFlippedPointers()
                     && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (options.isEmpty() && contestant == 0)
+        if (options.isEmpty() && contestants.isEmpty())
             continue;
         // A record that reads whole as it is, through overflow records no other chain
         // reaches, has no broken pointer that can be told: unreached records that would make
@@ -881,13 +954,21 @@ int DataFileCheck::relinkFlippedPointers()
                 nameSkipping(r);
             continue;
         }
-        if (options.isEmpty() && contestant > 0) {
+        if (options.isEmpty() && !contestants.isEmpty()) {
             // Neither keeps the chain: the other is cut before it too, and both are named.
-            contestedAt[contestant] = contestedFrom;
-            contestedWith[contestant] = r;
-            contestedWith[r] = contestant;
+            for (const QPair<int, int>& o : contestants) {
+                if (contestedAt[o.first] == 0) {
+                    contestedAt[o.first] = o.second;
+                    contestedWith[o.first] = r;
+                }
+            }
+            contestedWith[r] = contestants.first().first;
         }
-        if (options.size() != 1)
+        // Blocked, it still could be linked elsewhere: a record meeting it is not linked
+        // either.
+        if (options.size() == 1 && twoLinks && breakAt >= 0 && breakAt < chain.size())
+            ++mended[chain[breakAt]];
+        if (options.size() != 1 || twoLinks)
             continue;
         const Relink relink = options.first();
         found << relink;
@@ -967,6 +1048,27 @@ void DataFileCheck::nameSkippingRecords()
                     break;
             }
         }
+        // A pointer one bit from an unreached run whose own last link was damaged too, one bit
+        // from the record the pointer reaches now.
+        for (int p = 0; !skipped && p < chain.size(); ++p) {
+            for (int b = 0; !skipped && b < 16; ++b) {
+                const int u = chain[p] ^ (1 << b);
+                if (u < 1 || u > overflows || ovfInfo[u].link != 0 || owner[u] != 0)
+                    continue;
+                QVector<int> run;
+                int n = u;
+                while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && owner[n] == 0
+                    && !run.contains(n) && chain.size() + run.size() < chainLimit()) {
+                    run << n;
+                    n = ovfInfo[n].next;
+                }
+                const bool inUse = n >= 1 && n <= overflows && ovfInfo[n].link == 0;
+                const int apart = quint16(n) ^ quint16(chain[p]);
+                if (inUse || n == -1 || apart == 0 || (apart & (apart - 1)) != 0)
+                    continue;
+                skipped = decodesWhole(r, chain.mid(0, p) + run + chain.mid(p));
+            }
+        }
         if (!skipped)
             continue;
         // One that does not read whole as it is gets written again from its items, which
@@ -1001,25 +1103,7 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
 {
     const int v = position == 0 ? 0 : chain[position - 1];
     const int old = position == 0 ? rawHead[r] : ovfInfo[v].next;
-    auto writePointer = [&](int pointer) {
-        std::vector<char> record(RefRecordLength, '\0');
-        if (position == 0) {
-            int result = refFile.getRec(record.data(), RefRecordLength, r);
-            if (result >= 0) {
-                putWord(record.data(), RefHeadOffset, pointer);
-                result = refFile.putRec(record.data(), RefRecordLength, r);
-            }
-            logFailure(result, tr("Record [%1] could not be written.").arg(r));
-            return result >= 0;
-        }
-        int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
-        if (result >= 0) {
-            putWord(record.data(), OvfNextOffset, pointer);
-            result = ovfFile.putRec(record.data(), OvfRecordLength, v);
-        }
-        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
-        return result >= 0;
-    };
+    auto writePointer = [&](int pointer) { return this->writePointer(r, v, pointer); };
     if (!writePointer(value))
         return false;
     if (!readsWholeThrough(r, chain)) {
@@ -1049,7 +1133,54 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
     }
     writeLog(line);
     relinkedRecords << r;
+    mendedPointers << Mended { r, v, old };
     return true;
+}
+
+// Writes the overflow head of record r (v 0) or the next link of overflow v with pointer.
+bool DataFileCheck::writePointer(int r, int v, int pointer)
+{
+    std::vector<char> record(RefRecordLength, '\0');
+    if (v == 0) {
+        int result = refFile.getRec(record.data(), RefRecordLength, r);
+        if (result >= 0) {
+            putWord(record.data(), RefHeadOffset, pointer);
+            result = refFile.putRec(record.data(), RefRecordLength, r);
+        }
+        logFailure(result, tr("Record [%1] could not be written.").arg(r));
+        return result >= 0;
+    }
+    int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
+    if (result >= 0) {
+        putWord(record.data(), OvfNextOffset, pointer);
+        result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+    }
+    logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+    return result >= 0;
+}
+
+// Puts back the pointers the relinking wrote, last first, and the tables with them.
+void DataFileCheck::takeBackRelinks()
+{
+    for (int i = mendedPointers.size() - 1; i >= 0; --i) {
+        const Mended& m = mendedPointers[i];
+        if (!writePointer(m.record, m.overflow, m.old))
+            continue;
+        if (m.overflow == 0) {
+            rawHead[m.record] = qint16(m.old);
+            refInfo[m.record].head = m.old > ovfInfo.size() - 1 ? 0 : qint16(m.old);
+            refInfo[m.record].cut = m.old > ovfInfo.size() - 1 ? -1 : 0;
+        } else {
+            ovfInfo[m.overflow].next = qint16(m.old);
+        }
+        relinkedRecords.removeAll(m.record);
+        QString line = tr("Record [%1]: more than one pointer of the chains is damaged, so "
+                          "which of them a bit changed cannot be told; its mended link is put "
+                          "back as it was.")
+                           .arg(m.record);
+        writeLog(line);
+    }
+    mendedPointers.clear();
 }
 
 // Whether record r, read as the store reads it, continues in exactly chain, ends it with
@@ -1128,6 +1259,249 @@ bool DataFileCheck::recordReads(int r)
         && decodeImage(*image, valid, groupLetters, &items) == ImageOk;
 }
 
+// The overflow records in use from n on, following their next links, as far as they hold
+// together; end receives the link the walk stopped at.
+QVector<int> DataFileCheck::walkFrom(int n, int* end) const
+{
+    const int overflows = ovfInfo.size() - 1;
+    QVector<int> chain;
+    while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && !chain.contains(n)
+        && chain.size() < chainLimit()) {
+        chain.append(n);
+        n = ovfInfo[n].next;
+    }
+    *end = n;
+    return chain;
+}
+
+// Whether the pointers of the chains show more damage than one flipped bit leaves, or more
+// than one record fails to read whole through its chain, while some record does fail. One
+// changed pointer leaves at most one overflow record in use that nothing points to, and adds
+// at most one pointer to a record already pointed to or one that leads nowhere. Beyond that,
+// which pointer is wrong cannot be told by the bits, and text that reads whole may be
+// another record's.
+bool DataFileCheck::severalPointersChanged(int mended)
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (!repairing || records == 0 || overflows == 0)
+        return false;
+    auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    QVector<int> pointers(overflows + 1, 0);
+    int nowhere = 0;
+    // Of these, the ones of chains records reach: unused records a check leaves behind keep
+    // their links as they were.
+    int reachedNowhere = 0;
+    for (int r = 1; r <= records; ++r) {
+        const int head = rawHead[r];
+        if (inUse(head))
+            ++pointers[head];
+        else if (head != 0) {
+            ++nowhere;
+            ++reachedNowhere;
+        }
+    }
+    // Unreached records that lead back into the chain of a record just linked again are the
+    // run its pointer skipped, which that record is named for: no further damage.
+    QVector<int> walker(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        int end = 0;
+        for (int n : walkFrom(rawHead[r], &end))
+            walker[n] = walker[n] == 0 ? r : -1;
+    }
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v))
+            continue;
+        const int n = ovfInfo[v].next;
+        if (inUse(n)) {
+            if (walker[v] == 0 && walker[n] > 0 && relinkedRecords.contains(walker[n]))
+                continue;
+            ++pointers[n];
+        } else if (n != -1) {
+            ++nowhere;
+            if (walker[v] != 0)
+                ++reachedNowhere;
+        }
+    }
+    int unpointed = 0;
+    int extra = nowhere;
+    int meeting = reachedNowhere;
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v))
+            continue;
+        if (pointers[v] == 0)
+            ++unpointed;
+        else
+            extra += pointers[v] - 1;
+        if (walker[v] != 0 && pointers[v] > 1)
+            meeting += pointers[v] - 1;
+    }
+    int damaged = 0;
+    int wholeChains = 0;
+    for (int r = 1; r <= records && (damaged < 2 || wholeChains == 0); ++r) {
+        // A head that reads 0 while the text runs on may have lost its chain.
+        if (rawHead[r] == 0) {
+            if (!imageSound[r] && recordState(refFile, ovfFile, r) == RecordChainShort) {
+                ++damaged;
+                ++extra;
+            }
+            continue;
+        }
+        int end = 0;
+        const QVector<int> chain = walkFrom(rawHead[r], &end);
+        if (end != -1 || chain.isEmpty() || !decodesWhole(r, chain))
+            ++damaged;
+        else
+            ++wholeChains;
+    }
+    // Where no record reads whole through a chain, no text can pass for another's.
+    if (wholeChains == 0)
+        return false;
+    // Pointers of chains in use that meet or lead nowhere are never left by a check (it cuts
+    // them), so two of them are damage whatever reads whole. Each mended pointer was one
+    // changed bit: another beside it, or more damage, means more than one.
+    return damaged >= 2 || meeting > 1 || mended > 1 || (mended == 1 && extra + damaged > 0)
+        || (damaged == 1 && (unpointed > 1 || extra > 1));
+}
+
+// With more than one pointer changed, a record keeps no overflow record that may be
+// another's. The chain of one that does not read whole is in doubt from the first overflow
+// record that more than one pointer reaches (any of them may be the changed one); a chain is
+// in doubt from where its record reads whole through a run that
+// nothing points to, or the doubted rest of another chain, instead (its pointer may have
+// been sent from its own run onto another record's); and from where a record that does not
+// read whole reads whole through its rest. doubtAt receives the first position in doubt per
+// record (-1 for none) and doubtWith the other record where one is known.
+void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
+    const QVector<bool>& ended, QVector<int>* doubtAt, QVector<int>* doubtWith)
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    auto doubt = [&](int r, int at, int with) {
+        if ((*doubtAt)[r] >= 0 && (*doubtAt)[r] <= at)
+            return false;
+        (*doubtAt)[r] = at;
+        if (with > 0)
+            (*doubtWith)[r] = with;
+        return true;
+    };
+    QVector<int> pointers(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        if (inUse(rawHead[r]))
+            ++pointers[rawHead[r]];
+    }
+    for (int v = 1; v <= overflows; ++v) {
+        if (inUse(v) && inUse(ovfInfo[v].next))
+            ++pointers[ovfInfo[v].next];
+    }
+    QVector<bool> whole(records + 1, true);
+    for (int r = 1; r <= records; ++r) {
+        if (!walked[r].isEmpty() || rawHead[r] != 0)
+            whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
+    }
+    // A record that does not read whole has no text to tell its overflow records by: from
+    // one that another pointer reaches too, they may be the other's.
+    for (int r = 1; r <= records; ++r) {
+        for (int i = 0; !whole[r] && i < walked[r].size(); ++i) {
+            if (pointers[walked[r][i]] > 1) {
+                doubt(r, i, 0);
+                break;
+            }
+        }
+    }
+
+    // Runs that may have lost their pointer: those nothing points to, then the doubted rests.
+    QVector<QVector<int>> loose;
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v) || pointers[v] != 0)
+            continue;
+        int end = 0;
+        const QVector<int> run = walkFrom(v, &end);
+        // Blank overflow records hold no text: any record whose last item reaches into
+        // overflow reads whole through one, cut short.
+        bool blank = true;
+        char record[OvfRecordLength];
+        for (int n : run) {
+            if (!blank)
+                break;
+            if (ovfFile.getRec(record, OvfRecordLength, n) < 0)
+                blank = false;
+            for (int b = OvfTextOffset; blank && b < OvfRecordLength; ++b)
+                blank = record[b] == 0;
+        }
+        if (blank)
+            continue;
+        loose << run;
+        // A run whose own last link leads nowhere may go on in another such run one bit away.
+        if (end == -1 || inUse(end))
+            continue;
+        for (int b = 0; b < 16; ++b) {
+            const int e = qint16(quint16(end ^ (1u << b)));
+            if (!inUse(e) || pointers[e] != 0 || run.contains(e))
+                continue;
+            int last = 0;
+            const QVector<int> further = walkFrom(e, &last);
+            bool repeated = false;
+            for (int n : further)
+                repeated = repeated || run.contains(n);
+            if (!repeated && run.size() + further.size() <= chainLimit())
+                loose << run + further;
+        }
+    }
+    for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
+        QVector<QVector<int>> more;
+        for (int r = 1; r <= records; ++r) {
+            const QVector<int>& chain = walked[r];
+            for (int q = 0; q < chain.size(); ++q) {
+                bool found = false;
+                for (const QVector<int>& run : loose) {
+                    if (q + run.size() > chainLimit() || run.contains(chain[q]))
+                        continue;
+                    bool repeated = false;
+                    for (int n : run)
+                        repeated = repeated || chain.mid(0, q).contains(n);
+                    if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    continue;
+                if (doubt(r, q, 0))
+                    more << chain.mid(q);
+                break;
+            }
+        }
+        loose = more;
+    }
+
+    // A record that does not read whole may be the one whose rest another holds.
+    for (int s = 1; s <= records; ++s) {
+        if (whole[s])
+            continue;
+        for (int r = 1; r <= records; ++r) {
+            if (r == s || walked[r].isEmpty())
+                continue;
+            for (int p = 0; p <= walked[s].size(); ++p) {
+                for (int q = 0; q < walked[r].size(); ++q) {
+                    const QVector<int> rest = walked[r].mid(q);
+                    if (p + rest.size() > chainLimit())
+                        continue;
+                    bool repeated = false;
+                    for (int n : rest)
+                        repeated = repeated || walked[s].mid(0, p).contains(n);
+                    if (repeated || !decodesWhole(s, walked[s].mid(0, p) + rest))
+                        continue;
+                    doubt(r, q, s);
+                    if (p < walked[s].size())
+                        doubt(s, p, r);
+                }
+            }
+        }
+    }
+}
+
 // Walks every record's chain over the tables, then gives each overflow record to at most
 // one chain: where chains meet, the one record that reads whole with its chain keeps the
 // overflow records from there on and the others are cut before them; where that cannot be
@@ -1189,7 +1563,19 @@ int DataFileCheck::resolveChains()
             }
         }
     }
-    auto keeper = [&](int n) { return wholeClaims[n] == 1 ? wholeClaimant[n] : 0; };
+    QVector<int> doubtAt(records + 1, -1);
+    QVector<int> doubtWith(records + 1, 0);
+    if (strictOwnership) {
+        QVector<bool> ended(records + 1, false);
+        for (int r = 1; r <= records; ++r)
+            ended[r] = !walked[r].isEmpty() && !damaged[r];
+        findDoubtfulChains(walked, ended, &doubtAt, &doubtWith);
+    }
+    // A record whose chain is in doubt keeps nothing by its text.
+    auto keeper = [&](int n) {
+        const int r = wholeClaims[n] == 1 ? wholeClaimant[n] : 0;
+        return r > 0 && doubtAt[r] < 0 ? r : 0;
+    };
 
     int broken = 0;
     QStringList keptLines;
@@ -1211,6 +1597,20 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
+            if (doubtAt[r] == i) {
+                keptLines << tr("Overflow [%1] and what follows it in the chain of record [%2] "
+                                "may be another record's: more than one pointer of the chains "
+                                "is damaged. The chain is cut before it, so that the record is "
+                                "not given text that may be another's.")
+                                 .arg(n)
+                                 .arg(r);
+                sharedWith[r] = doubtWith[r];
+                ambiguous[r] = true;
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
             if (r < contestedAt.size() && contestedAt[r] == n) {
                 keptLines << tr("Records [%1] and [%2] both read whole through overflow [%3] "
                                 "with one changed bit; which of them it belongs to cannot be "
@@ -1309,6 +1709,8 @@ void DataFileCheck::noteAmbiguousCut(int r)
         return;
     noteCut(r);
     const int other = sharedWith[r];
+    if (other <= 0)
+        return;
     const QPair<int, int> pair(qMin(r, other), qMax(r, other));
     if (notedPairs.contains(pair))
         return;
@@ -1395,6 +1797,43 @@ void DataFileCheck::repairChains()
             logFailure(ovfFile.putRec(record.data(), OvfRecordLength, v),
                 tr("Overflow [%1] could not be written.").arg(v));
         }
+    }
+    // An overflow record that no chain keeps any more and that still links into a kept
+    // chain would pass at the next check for text the chain's record skipped: its link is
+    // ended, so the next check frees it as unused and leaves the record alone.
+    QVector<int> keeperOf(ovfInfo.size(), 0);
+    for (int r = 1; r < keptChain.size(); ++r) {
+        for (int v : keptChain[r]) {
+            if (v > 0 && v < keeperOf.size())
+                keeperOf[v] = r;
+        }
+    }
+    // So is one whose link leads nowhere: one bit from a kept record, it would pass for a
+    // run a pointer skipped.
+    for (int v = 1; v < ovfInfo.size(); ++v) {
+        const int n = ovfInfo[v].next;
+        if (ovfInfo[v].link != 0 || keeperOf[v] != 0 || ovfInfo[v].cut != 0 || n == -1)
+            continue;
+        const bool inUse = n >= 1 && n < ovfInfo.size() && ovfInfo[n].link == 0;
+        if (inUse && keeperOf[n] == 0)
+            continue;
+        std::vector<char> record(OvfRecordLength, '\0');
+        if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0)
+            continue;
+        putWord(record.data(), OvfNextOffset, -1);
+        const int result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+        if (result < 0)
+            continue;
+        ovfInfo[v].next = -1;
+        QString line = inUse
+            ? tr("Overflow [%1] is in no chain but linked into the chain of record [%2]: "
+                 "its link is ended.")
+                  .arg(v)
+                  .arg(keeperOf[n])
+            : tr("Overflow [%1] is in no chain and its link leads nowhere: its link is ended.")
+                  .arg(v);
+        writeLog(line);
     }
 }
 

@@ -68,6 +68,18 @@ struct tagOvfInfo {
 // changed and the first one through unreached records of its own one bit away, may hold the
 // other's text: neither keeps them, both are cut before them and named.
 //
+// All of this holds for one changed pointer. Where the chains show more damage than one
+// flipped bit leaves (pointers of chains in use that meet or lead nowhere, a mended pointer
+// beside other damage, more than one record that does not read whole through its chain), which
+// pointer is wrong cannot be told by its bits, and text that reads whole may be another
+// record's: a mended pointer is put back, no record keeps overflow records by its text, and a
+// record's chain is cut, and the record named, from where its overflow records may be
+// another's: where it reads whole through a run that nothing points to instead, where a record
+// that does not read whole reads whole through its rest, or, for a record that does not read
+// whole, where another pointer reaches its chain too. Unused overflow records a cut leaves
+// behind are no longer linked into kept chains or nowhere, so that the next check frees them
+// and finds every record as the first one left it.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -161,10 +173,16 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool writePointer(int r, int v, int pointer);
+    void takeBackRelinks();
     void nameSkippingRecords();
     // Names record r as one whose chain may have skipped some of its own overflow records.
     void nameSkipping(int r);
     bool readsWholeThrough(int r, const QVector<int>& chain);
+    bool severalPointersChanged(int mended);
+    QVector<int> walkFrom(int n, int* end) const;
+    void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
+        QVector<int>* doubtAt, QVector<int>* doubtWith);
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
@@ -173,6 +191,7 @@ private:
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
+    QVector<int> unpointedOverflow(int count);
     void noteAmbiguousCut(int r);
     QString recordName(int r);
     bool cleanStrayValues(
@@ -216,6 +235,18 @@ private:
     QVector<int> contestedAt;
     QVector<int> contestedWith;
     QVector<QPair<int, int>> notedPairs;
+    // More pointers look changed than one flipped bit explains, and a record does not read
+    // whole through its chain: no chain is linked again or kept by its text, and a record
+    // keeps no overflow record that may be another's.
+    bool strictOwnership = false;
+    // The pointers the relinking wrote: record, overflow record (0 for the head) and the
+    // value it held.
+    struct Mended {
+        int record;
+        int overflow;
+        int old;
+    };
+    QVector<Mended> mendedPointers;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts

@@ -4,6 +4,7 @@
 #include "refheader.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,11 +132,35 @@ public:
         return c->checkDataFiles(QStringLiteral("set"), dir.path());
     }
 
+    // Adds record 7, stored with a note across two overflow records (free 10 and a new 11),
+    // then saved short: those two go back to the free chain still holding its old text and
+    // their links, as the store leaves freed records.
+    void addShrunkRecord()
+    {
+        tagDataItems items = itemsOf(Records + 1);
+        items.item[11] = QString(3000, ownLetter(Records + 1, true));
+        add(items);
+        const int record = ref.recordCount();
+        QVector<int> chain;
+        for (int v = word(ref, RefRecordLength, record, 2 * UnitFirstOverflow);
+             v > 0 && chain.size() < 4; v = word(ovf, OvfRecordLength, v, 2))
+            chain << v;
+        items.item[11].clear();
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        encodeImage(items, head, 2, items.item[0], &image);
+        image.setUnit(UnitFirstOverflow, 0);
+        ref.putRec(image.bytes, RefRecordLength, record);
+        for (int v : chain)
+            ovf.deleteRec(v);
+        read(record, &before[record]);
+    }
+
     QTemporaryDir dir;
     DataFile ref;
     DataFile ovf;
     // What each record reads as before any damage.
-    tagDataItems before[Records + 1];
+    tagDataItems before[Records + 2];
 };
 
 bool sameItems(const tagDataItems& a, const tagDataItems& b)
@@ -178,6 +203,8 @@ private slots:
     void contestedChainIsCutFromBoth();
     void skipInsideCommentIsNamed_data();
     void skipInsideCommentIsNamed();
+    void severalFlipsGiveNoRecordAnothersText_data();
+    void severalFlipsGiveNoRecordAnothersText();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -442,6 +469,182 @@ void TestCheckFlips::skipInsideCommentIsNamed()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY(second.notes().isEmpty());
+}
+
+namespace checkflips
+{
+// The sets of the several-flips table: record 4's note or comment shape, and the comment
+// shape with record 7's freed overflow records still holding its old text.
+enum Shape { NoteShape, CommentShape, StaleShape };
+
+// Flips listed as triples: head (1) or next (0), number, bit.
+void applyFlips(FlipSet& s, const QList<int>& flips)
+{
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+}
+
+QByteArray flipsName(int shape, const QList<int>& flips)
+{
+    static const char* shapes[3] = { "note", "comment", "stale" };
+    QByteArray name = shapes[shape];
+    for (int i = 0; i + 2 < flips.size(); i += 3)
+        name += QByteArray(flips[i] ? " head " : " next ") + QByteArray::number(flips[i + 1]) + '/'
+            + QByteArray::number(flips[i + 2]);
+    return name;
+}
+} // namespace checkflips
+
+// Two or three bits flipped in different pointers (records' overflow heads, overflow
+// records' next links, free ones included) of a set with live records, a deleted record's
+// chain and free overflow records, some still holding a record's old text. The table is drawn
+// from a fixed seed, so every run checks the same cases; low bits are drawn more often, as
+// they keep a pointer inside the file. After the check no record holds text of another,
+// every record whose text changed is named, and a second check finds the set sound.
+void TestCheckFlips::severalFlipsGiveNoRecordAnothersText_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QList<int>>("flips");
+    using checkflips::flipsName;
+    // Cases the random table found, reduced. Two next links that exchange the rests of
+    // records 3 and 6; deleted record 4's head sent onto record 6's last overflow record
+    // while record 6's head leads nowhere; record 2's head sent onto record 6's whole chain
+    // while record 6's head leads nowhere and record 2's own record links nowhere; a next link
+    // one bit from record 2's own record beside record 3's damaged links (the relink is put
+    // back); record 2's head turned to 0 while record 6's head points at record 2's chain;
+    // record 3's head sent onto deleted record 4's last overflow record and record 4's onto
+    // record 6's, record 3's own records cut off. Then what a second check named: an
+    // unused record left linking into record 2's kept chain; a record written again into an
+    // overflow record an unused one links to. Then records that lost text unnamed: record 6's
+    // head skipping its first overflow record, whose own link leads nowhere; deleted record
+    // 4's head one bit from its last overflow record, its first one's link leading nowhere.
+    // Then more than one bit behind mended pointers: deleted record 4's head onto record 6's
+    // last overflow record and record 6's onto record 2's; two next links one bit from
+    // others' records; record 6's head leading nowhere beside deleted record 4's rest sent
+    // onto record 6's; record 3's head onto record 4's chain that runs back into record 3's.
+    // Then record 3's rest sent onto record 2's record while its own two records are linked
+    // apart; and unused records a cut leaves meeting, which a second check took for damage.
+    // Then record 6's rest sent onto record 3's with a bit from record 2's record and from
+    // deleted record 4's last, which record 4's next link reaches instead.
+    const QList<QPair<int, QList<int>>> found = {
+        { checkflips::CommentShape, { 0, 8, 2, 0, 4, 2 } },
+        { checkflips::NoteShape, { 1, 4, 0, 1, 6, 13, 1, 1, 3 } },
+        { checkflips::NoteShape, { 1, 2, 3, 1, 6, 13, 0, 1, 3 } },
+        { checkflips::NoteShape, { 0, 3, 1, 0, 4, 8, 1, 2, 1 } },
+        { checkflips::CommentShape, { 1, 6, 3, 1, 2, 0, 0, 7, 12 } },
+        { checkflips::NoteShape, { 1, 3, 0, 1, 4, 0, 0, 3, 3 } },
+        { checkflips::StaleShape, { 1, 4, 1, 0, 4, 1, 0, 5, 3 } },
+        { checkflips::NoteShape, { 0, 9, 1, 1, 6, 2 } },
+        { checkflips::NoteShape, { 0, 9, 5, 1, 6, 0 } },
+        { checkflips::NoteShape, { 0, 6, 3, 1, 4, 1 } },
+        { checkflips::NoteShape, { 1, 4, 0, 1, 6, 3 } },
+        { checkflips::NoteShape, { 0, 8, 0, 0, 6, 2 } },
+        { checkflips::NoteShape, { 0, 6, 1, 1, 6, 2 } },
+        { checkflips::NoteShape, { 0, 6, 0, 1, 3, 1, 0, 4, 0 } },
+        { checkflips::CommentShape, { 0, 4, 1, 1, 2, 3, 0, 3, 3 } },
+        { checkflips::NoteShape, { 1, 3, 14, 0, 4, 0, 0, 6, 1 } },
+        { checkflips::NoteShape, { 0, 8, 2, 0, 6, 1 } },
+    };
+    for (const auto& f : found)
+        QTest::newRow(flipsName(f.first, f.second).constData()) << f.first << f.second;
+    // The pointers as the sets hold them before damage, to leave out exchanges.
+    checkflips::FlipSet sets[2] = { checkflips::FlipSet(false), checkflips::FlipSet(true) };
+    sets[1].addShrunkRecord();
+    auto value = [&](int shape, bool head, int number) {
+        checkflips::FlipSet& s = sets[shape == checkflips::NoteShape ? 0 : 1];
+        return head ? s.word(s.ref, RefRecordLength, number, 2 * UnitFirstOverflow)
+                    : s.word(s.ovf, OvfRecordLength, number, 2);
+    };
+
+    QRandomGenerator random(20261216);
+    constexpr int Cases = 1500;
+    for (int n = 0; n < Cases; ++n) {
+        const int shape = n % 3;
+        const int records = checkflips::Records + (shape == checkflips::StaleShape ? 1 : 0);
+        const int overflows = shape == checkflips::StaleShape ? 11 : 10;
+        const int count = 2 + int(random.bounded(2));
+        QList<int> flips;
+        QList<int> words;
+        while (flips.size() < 3 * count) {
+            const int w = int(random.bounded(records + overflows));
+            if (words.contains(w))
+                continue;
+            words << w;
+            const bool head = w < records;
+            const int bit = random.bounded(2) ? int(random.bounded(4)) : int(random.bounded(16));
+            flips << (head ? 1 : 0) << (head ? w + 1 : w - records + 1) << bit;
+        }
+        // Two pointers that exchanged their values leave a sound set of other texts: no
+        // check can tell it from one stored so.
+        bool exchanged = false;
+        for (int i = 0; i + 2 < flips.size(); i += 3) {
+            for (int j = i + 3; j + 2 < flips.size(); j += 3) {
+                const int a = value(shape, flips[i], flips[i + 1]);
+                const int b = value(shape, flips[j], flips[j + 1]);
+                exchanged = exchanged
+                    || (qint16(quint16(a ^ (1 << flips[i + 2]))) == b
+                        && qint16(quint16(b ^ (1 << flips[j + 2]))) == a);
+            }
+        }
+        if (!exchanged)
+            QTest::addRow("%d: %s", n, flipsName(shape, flips).constData()) << shape << flips;
+    }
+}
+
+void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
+{
+    QFETCH(int, shape);
+    QFETCH(QList<int>, flips);
+    checkflips::FlipSet s(shape != checkflips::NoteShape);
+    int records = checkflips::Records;
+    if (shape == checkflips::StaleShape) {
+        s.addShrunkRecord();
+        ++records;
+    }
+    checkflips::applyFlips(s, flips);
+
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
+    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
+    const QString notes = c.notes();
+    tagDataItems after[checkflips::Records + 2];
+    for (int k = 1; k <= records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (readable && checkflips::sameItems(after[k], s.before[k]))
+            continue;
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        QVERIFY2(notes.contains(QString::number(k)), qPrintable(notes));
+        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const tagDataItems& own = s.before[k];
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(own.item[i].startsWith(after[k].item[i]));
+    }
+    QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    const QVector<bool> secondResults = s.check(&second);
+    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
+    QVERIFY2(secondResults == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+    for (int k = 1; k <= records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(checkflips::sameItems(again, after[k]));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
