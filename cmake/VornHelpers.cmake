@@ -107,6 +107,8 @@ function(vorn_add_tests dir)
   target_include_directories(${program} PRIVATE ${mocdir})
   target_link_libraries(${program} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
   target_precompile_headers(${program} REUSE_FROM vorntestsupport)
+  # As vorntestsupport, whose precompiled headers it reuses (tests/CMakeLists.txt).
+  target_compile_options(${program} PRIVATE -O0)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     AUTOMOC OFF)
   foreach(src ${tests})
