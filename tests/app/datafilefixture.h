@@ -2,28 +2,10 @@
 #define DATAFILEFIXTURE_H
 
 #include "datamodel.h"
-#include "savefilecommit.h"
+#include "fixturesyncs.h"
 
 #include <QString>
 #include <QVector>
-
-// While it lives, the store's syncs do not wait for the disk (the answer a test set before
-// comes back after it): a fixture is made, no power is cut, and waiting proves nothing.
-class FixtureSyncs
-{
-public:
-    FixtureSyncs()
-        : earlier(syncOverride())
-    {
-        setSyncOverride([](int) { return true; });
-    }
-    ~FixtureSyncs() { setSyncOverride(earlier); }
-    FixtureSyncs(const FixtureSyncs&) = delete;
-    FixtureSyncs& operator=(const FixtureSyncs&) = delete;
-
-private:
-    bool (*earlier)(int);
-};
 
 // A data file at path with the given number of journal records (author, title, source and
 // year numbered from 1), closed again; empty when it cannot be made.

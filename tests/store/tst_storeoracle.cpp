@@ -1,6 +1,7 @@
 // The record store against itself: the index kept up to date store by store must equal one
 // rebuilt from the records, and what is written must read back unchanged after a reopen.
 #include "database.h"
+#include "savefilecommit.h"
 #include "setjournal.h"
 #include "indexentries.h"
 #include "names.h"
@@ -231,8 +232,17 @@ class TestStoreOracle : public QObject
 
 private slots:
     void initTestCase() { setFieldSeparators({}); }
-    void init() { Today::set(QDate(2026, 3, 4)); }
-    void cleanup() { Today::set(QDate()); }
+    void init()
+    {
+        Today::set(QDate(2026, 3, 4));
+        // No power is cut here: the store's syncs need not wait for the disk.
+        setSyncOverride([](int) { return true; });
+    }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+    }
 
     void incrementalIndexMatchesRebuild();
     void recordsSurviveReopen();
