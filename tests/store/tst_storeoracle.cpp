@@ -1,10 +1,10 @@
 // The record store against itself: the index kept up to date store by store must equal one
 // rebuilt from the records, and what is written must read back unchanged after a reopen.
 #include "database.h"
-#include "savefilecommit.h"
 #include "setjournal.h"
 #include "indexentries.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
