@@ -30,6 +30,29 @@ function(vorn_use_pch target widgets)
     target_precompile_headers(${target} REUSE_FROM vornstrings)
   endif()
 endfunction()
+# Every other target of dir and its sub-folders that compiles C++ without a set of its own
+# (the plug-ins' QtCore libraries, fuzz harnesses, fixture plug-ins, build tools) reuses the
+# QtCore set: all of them link the string library, so their Qt definitions match it.
+function(vorn_pch_for_the_rest dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$"
+        OR t STREQUAL "vornstrings")
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT own AND NOT reused)
+      target_precompile_headers(${t} REUSE_FROM vornstrings)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vorn_pch_for_the_rest(${sub})
+  endforeach()
+endfunction()
+
 # Where `cmake --install` puts the bundle-shaped tree, below the prefix.
 set(VORN_INSTALL_DIR lib/vorn)
 
@@ -84,6 +107,8 @@ function(vorn_add_tests dir)
   target_include_directories(${program} PRIVATE ${mocdir})
   target_link_libraries(${program} PRIVATE ${A_LIBS} vorntestsupport Qt6::Test)
   target_precompile_headers(${program} REUSE_FROM vorntestsupport)
+  # As vorntestsupport, whose precompiled headers it reuses (tests/CMakeLists.txt).
+  target_compile_options(${program} PRIVATE -O0)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     AUTOMOC OFF)
   foreach(src ${tests})

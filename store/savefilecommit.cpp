@@ -241,6 +241,11 @@ void setSyncOverride(bool (*answer)(int fd))
     syncAnswer = answer;
 }
 
+bool (*syncOverride())(int fd)
+{
+    return syncAnswer;
+}
+
 bool syncFile(QFileDevice& file, QString* reason)
 {
     if (!file.isOpen()) {

@@ -53,6 +53,8 @@ bool verifyCopy(const QString& copy, const QString& original, QString* reason = 
 // A test seam: while set, every sync of a file is answered by it (true: the disk took the
 // data; false with errno set: the disk did not).
 void setSyncOverride(bool (*answer)(int fd));
+// The answer set by setSyncOverride, or nullptr.
+bool (*syncOverride())(int fd);
 
 // Test seams: while error is not 0, every writeWhole fails with it, and every
 // commitSaveFile fails with it where it would put the new file in place.

@@ -2,6 +2,7 @@
 #define DATAFILEFIXTURE_H
 
 #include "datamodel.h"
+#include "fixturesyncs.h"
 
 #include <QString>
 #include <QVector>
@@ -10,6 +11,7 @@
 // year numbered from 1), closed again; empty when it cannot be made.
 inline QString createListedDataFile(const QString& path, int records)
 {
+    const FixtureSyncs quick;
     DataModel model;
     const QString file = model.setDatabaseFileNames(path);
     if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
@@ -38,6 +40,7 @@ inline QString createListedDataFile(const QString& path, int records)
 // authors and keywords indexed. Record k has "Author<k> A", "Title <k>" and "kw<k % 7>".
 inline QString createLargeDataFile(const QString& path, int records)
 {
+    const FixtureSyncs quick;
     DataModel model;
     const QString file = model.setDatabaseFileNames(path);
     if (model.createDatabase({ true, true, false, false, false, false }, QStringLiteral("large"))

@@ -10,6 +10,7 @@
 #include "movefielddialog.h"
 #include "receiverecorddialog.h"
 #include "restorerecorddialog.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -76,6 +77,8 @@ private:
 
 void tst_LongCommands::initTestCase()
 {
+    // Nothing here cuts the power: the store's syncs need not wait for the disk.
+    setSyncOverride([](int) { return true; });
     Messages::setHandler([this](const Messages::Request& request) {
         asked << request;
         return QMessageBox::Ok;
@@ -91,6 +94,7 @@ void tst_LongCommands::initTestCase()
 
 void tst_LongCommands::cleanupTestCase()
 {
+    setSyncOverride(nullptr);
     LongCommand::setShownHandler(nullptr);
     Messages::setHandler(nullptr);
     delete master;

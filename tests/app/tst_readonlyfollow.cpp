@@ -10,6 +10,7 @@
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
+#include "savefilecommit.h"
 #include "setjournal.h"
 #include "testsupport.h"
 
@@ -103,6 +104,7 @@ class tst_ReadOnlyFollow : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void followsEditsAndDeletes();
@@ -132,10 +134,18 @@ private:
 
 void tst_ReadOnlyFollow::initTestCase()
 {
+    // Nothing here cuts the power: the store's syncs need not wait for the disk.
+    setSyncOverride([](int) { return true; });
     Messages::setHandler([this](const Messages::Request& request) {
         told << request;
         return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
     });
+}
+
+void tst_ReadOnlyFollow::cleanupTestCase()
+{
+    setSyncOverride(nullptr);
+    Messages::setHandler(nullptr);
 }
 
 void tst_ReadOnlyFollow::init()

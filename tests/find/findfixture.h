@@ -2,6 +2,7 @@
 #define FINDFIXTURE_H
 
 #include "datamodel.h"
+#include "fixturesyncs.h"
 #include "listsettingdialog.h"
 #include "settings.h"
 #include "today.h"
@@ -41,6 +42,7 @@ inline bool setUp(const QTemporaryDir& folder)
 // rows as records 1, 2, ...; returns false on any failure.
 inline bool createFile(DataModel& model, const QString& path, const QVector<Row>& rows)
 {
+    const FixtureSyncs quick;
     model.setDatabaseFileNames(path);
     QVector<bool> options(6, false);
     options[0] = options[1] = options[2] = true;

@@ -1,5 +1,6 @@
 #include "characters.h"
 #include "datamodel.h"
+#include "fixturesyncs.h"
 #include "indexlist.h"
 #include "indexlistupdialog.h"
 #include "testsupport.h"
@@ -21,6 +22,7 @@ namespace
 bool createFileInIndexlist(DataModel& model, const QString& path, QVector<bool> options,
     const QMap<int, QString>& keywords)
 {
+    const FixtureSyncs quick;
     model.setDatabaseFileNames(path);
     if (model.createDatabase(options, QStringLiteral("list")) != 0)
         return false;

@@ -1,4 +1,5 @@
 #include "datamodel.h"
+#include "fixturesyncs.h"
 #include "listsettingdialog.h"
 #include "settings.h"
 #include "sortexecute.h"
@@ -55,6 +56,7 @@ void tst_SortExecute::initTestCase()
 QString tst_SortExecute::createFile(
     DataModel& model, const QString& name, const QList<QStringList>& records)
 {
+    const FixtureSyncs quick;
     const QString path = model.setDatabaseFileNames(folder.filePath(name));
     if (model.createDatabase(QVector<bool>(6, false), QString()) != 0)
         return QString();

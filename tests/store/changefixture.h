@@ -6,6 +6,7 @@
 #include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "fixturesyncs.h"
 #include "recordimage.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -180,6 +181,7 @@ namespace Refused
     // changes, has oldPieces.
     inline void buildSet(const QString& path, int oldPieces, QList<QStringList>* records)
     {
+        const FixtureSyncs quick;
         auto db = openSet(path, true);
         QVERIFY(db);
         QCOMPARE(storeNew(db.get(), itemsWithPieces(2, 0, u'a')), int(DataBase::PutNew));

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "indexentries.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -96,8 +97,17 @@ class TestIndexEntries : public QObject
 
 private slots:
     void initTestCase() { setFieldSeparators({}); }
-    void init() { Today::set(QDate(2024, 5, 10)); }
-    void cleanup() { Today::set(QDate()); }
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        // No power is cut here: the store's syncs need not wait for the disk.
+        setSyncOverride([](int) { return true; });
+    }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+    }
 
     void keyForms_data();
     void keyForms();

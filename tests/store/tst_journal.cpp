@@ -105,6 +105,13 @@ bool failOnce()
     return writesToFail > 0 && --writesToFail == 0;
 }
 
+// Kills and failing writes are what these tests make, never a power cut: a sync need not
+// wait for the disk.
+bool syncAtOnce(int)
+{
+    return true;
+}
+
 bool syncFails(int)
 {
     errno = EIO;
@@ -140,7 +147,7 @@ int runChild(const QString& path, Seam seam, int n, const Operation& op)
         const bool done = op(db.get());
         // The device works again for the closing, as after a reconnected disk.
         DataFile::setWriteFailure(nullptr);
-        setSyncOverride(nullptr);
+        setSyncOverride(syncAtOnce);
         db.reset();
         _exit(done ? 0 : 2);
     }
@@ -266,7 +273,11 @@ class TestJournal : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Today::set(QDate(2024, 5, 10)); }
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        setSyncOverride(Journaled::syncAtOnce);
+    }
     void cleanup()
     {
         Today::set(QDate());

@@ -6,6 +6,7 @@
 #include "disktrace.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "savefilecommit.h"
 #include "settings.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -452,6 +453,7 @@ private slots:
     {
         Today::set(QDate());
         DiskTrace::setListener(nullptr);
+        setSyncOverride(nullptr);
         Settings::setInitialDir(QString(), QString());
     }
     void everyCutPoint_data();
@@ -577,6 +579,9 @@ void TestPowerCut::everyCutPoint()
     QRandomGenerator rng(quint32(row) * 7919u + 17u);
     int cuts = 0;
     int asDone = 0; // cuts that left the set as the last step called done left it
+    // The disks after the cuts are made from the trace above; the openings and checks of
+    // them cut no power, so their syncs need not wait for the disk.
+    setSyncOverride([](int) { return true; });
     for (const PowerCut::Mode mode : { PowerCut::SyncedOnly, PowerCut::SomePages }) {
         const int tries = mode == PowerCut::SyncedOnly ? 1 : 2;
         int indexWrites = 0;

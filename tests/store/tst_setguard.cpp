@@ -9,6 +9,7 @@
 #include "indexentries.h"
 #include "indexfile.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -321,11 +322,17 @@ class TestSetGuard : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { setFieldSeparators({}); }
-    void init() { Today::set(QDate(2024, 5, 10)); }
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        // No power is cut here: the store's syncs need not wait for the disk.
+        setSyncOverride([](int) { return true; });
+    }
     void cleanup()
     {
         Today::set(QDate());
         IndexFile::setPageLimitForTest(0);
+        setSyncOverride(nullptr);
     }
 
     void secondStoreOpensReadOnly();

@@ -4,6 +4,7 @@
 #include "setjournal.h"
 #include "indexentries.h"
 #include "names.h"
+#include "savefilecommit.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -231,8 +232,17 @@ class TestStoreOracle : public QObject
 
 private slots:
     void initTestCase() { setFieldSeparators({}); }
-    void init() { Today::set(QDate(2026, 3, 4)); }
-    void cleanup() { Today::set(QDate()); }
+    void init()
+    {
+        Today::set(QDate(2026, 3, 4));
+        // No power is cut here: the store's syncs need not wait for the disk.
+        setSyncOverride([](int) { return true; });
+    }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+    }
 
     void incrementalIndexMatchesRebuild();
     void recordsSurviveReopen();

@@ -231,6 +231,12 @@ bool quickSync(int)
     return true;
 }
 
+// The same for the openings and reads in this process, which count nothing.
+bool syncAtOnce(int)
+{
+    return true;
+}
+
 int writesSeen = 0;
 
 void countWrite()
@@ -339,7 +345,11 @@ class TestTakenBackNames : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Today::set(QDate(2024, 5, 10)); }
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        setSyncOverride(Cut::syncAtOnce);
+    }
     void cleanup()
     {
         Today::set(QDate());
