@@ -63,6 +63,7 @@ void flip(DataFile& file, int length, int n, int offset, int bit)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("base"));
     int overflowRecords = 0;

@@ -1400,6 +1400,11 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         if (!walked[r].isEmpty() || rawHead[r] != 0)
             whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
     }
+    // Matching chains against runs and rests grows with their product: on a badly damaged
+    // full set it would never end. Past this many trial reads the search stops; what it
+    // found stays in doubt, and the rest is judged as single damage is.
+    int trials = 20000;
+    const auto afford = [&trials]() { return trials-- > 0; };
     // A record that does not read whole has no text to tell its overflow records by: from
     // one that another pointer reaches too, they may be the other's.
     for (int r = 1; r <= records; ++r) {
@@ -1449,7 +1454,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                 loose << run + further;
         }
     }
-    for (int round = 0; round <= records && !loose.isEmpty(); ++round) {
+    for (int round = 0; round <= records && !loose.isEmpty() && trials > 0; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
             const QVector<int>& chain = walked[r];
@@ -1461,6 +1466,8 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     bool repeated = false;
                     for (int n : run)
                         repeated = repeated || chain.mid(0, q).contains(n);
+                    if (!afford())
+                        break;
                     if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
                         found = true;
                         break;
@@ -1477,10 +1484,10 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     }
 
     // A record that does not read whole may be the one whose rest another holds.
-    for (int s = 1; s <= records; ++s) {
+    for (int s = 1; s <= records && trials > 0; ++s) {
         if (whole[s])
             continue;
-        for (int r = 1; r <= records; ++r) {
+        for (int r = 1; r <= records && trials > 0; ++r) {
             if (r == s || walked[r].isEmpty())
                 continue;
             for (int p = 0; p <= walked[s].size(); ++p) {
@@ -1491,7 +1498,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     bool repeated = false;
                     for (int n : rest)
                         repeated = repeated || walked[s].mid(0, p).contains(n);
-                    if (repeated || !decodesWhole(s, walked[s].mid(0, p) + rest))
+                    if (repeated || !afford() || !decodesWhole(s, walked[s].mid(0, p) + rest))
                         continue;
                     doubt(r, q, s);
                     if (p < walked[s].size())
