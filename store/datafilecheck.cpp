@@ -651,10 +651,14 @@ QVector<int> DataFileCheck::unpointedOverflow(int count)
         mark(ovfInfo[v].next);
     QVector<int> taken;
     QVector<int> onChain;
-    for (int v = ovfFile.header().freeHead; v >= 1 && v <= ovfFile.recordCount()
-         && !onChain.contains(v) && onChain.size() < RefMaxRecords;
-         v = ovfFile.getLink(v))
+    // A looping free chain ends where it meets itself: a table, not a search, tells where.
+    QVector<bool> walked(qMax(0, ovfFile.recordCount()) + 2, false);
+    for (int v = ovfFile.header().freeHead;
+         v >= 1 && v <= ovfFile.recordCount() && !walked[v] && onChain.size() < RefMaxRecords;
+         v = ovfFile.getLink(v)) {
+        walked[v] = true;
         onChain << v;
+    }
     for (int v : onChain) {
         if (taken.size() == count)
             break;
