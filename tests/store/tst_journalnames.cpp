@@ -39,6 +39,39 @@ bool moveSet(const QString& from, const QString& to)
     return true;
 }
 
+// A set a window writes (record 2 changed), renamed to renamed, and a new set made under
+// its old name by a second window, which stores one record of newItems' shape: the two
+// windows, or none when a step failed.
+struct RenamedSet {
+    std::unique_ptr<DataBase> first;
+    std::unique_ptr<DataBase> second;
+    QList<QStringList> firstRecords; // the renamed set's records after the change
+    bool journalBeforeMove = false;
+};
+
+RenamedSet renameWhileWritten(
+    const QString& path, const QString& renamed, const tagDataItems& newItems)
+{
+    RenamedSet r;
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return {};
+    r.first = Refused::openSet(path, false);
+    if (!r.first
+        || Refused::change(r.first.get(), 2, Refused::itemsWithPieces(0, 1400, u'q'))
+            != int(DataBase::PutExisting))
+        return {};
+    r.firstRecords = Refused::readRecords(r.first.get());
+    r.journalBeforeMove = QFileInfo::exists(journalOf(path));
+    if (!moveSet(path, renamed))
+        return {};
+    r.second = Refused::openSet(path, true);
+    if (!r.second || Refused::storeNew(r.second.get(), newItems) != int(DataBase::PutNew))
+        return {};
+    return r;
+}
+
 // In a mount namespace of this process's own, from folder at second too; false where the
 // system allows none.
 bool mountTwice(const QString& folder, const QString& second)
@@ -104,20 +137,10 @@ void TestJournalNames::renamedWritersCloseKeepsNewSetsJournal()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.ref"));
     const QString renamed = dir.filePath(QStringLiteral("b.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 1, &records);
-    if (QTest::currentTestFailed())
-        return;
-    auto first = Refused::openSet(path, false);
-    QVERIFY(first);
-    QCOMPARE(Refused::change(first.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
-        int(DataBase::PutExisting));
-    QVERIFY(QFileInfo::exists(JournalNames::journalOf(path)));
-    QVERIFY(JournalNames::moveSet(path, renamed));
-    auto second = Refused::openSet(path, true);
-    QVERIFY(second);
-    QCOMPARE(Refused::storeNew(second.get(), Refused::itemsWithPieces(3, 0, u'n')),
-        int(DataBase::PutNew));
+    auto [first, second, records, journalBeforeMove]
+        = JournalNames::renameWhileWritten(path, renamed, Refused::itemsWithPieces(3, 0, u'n'));
+    QVERIFY(first && second);
+    QVERIFY(journalBeforeMove);
     QVERIFY(QFileInfo::exists(JournalNames::journalOf(path)));
     first.reset();
     // The new set's writer still keeps its journal beside it.
@@ -325,8 +348,8 @@ void TestJournalNames::journalRemovedWhileOpen()
                 atCut[file] = TestSupport::readAll(file);
         });
         db->setSyncEachStore(true);
-        QCOMPARE(Refused::change(db.get(), Refused::ChangedRecord,
-                     Refused::itemsWithPieces(3, 0, u'x')),
+        QCOMPARE(
+            Refused::change(db.get(), Refused::ChangedRecord, Refused::itemsWithPieces(3, 0, u'x')),
             int(DataBase::PutExisting));
         DiskTrace::setListener(nullptr);
         QVERIFY(QFileInfo::exists(journal));
@@ -349,20 +372,9 @@ void TestJournalNames::renamedWriterWritesNoMore()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.ref"));
     const QString renamed = dir.filePath(QStringLiteral("b.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 1, &records);
-    if (QTest::currentTestFailed())
-        return;
-    auto first = Refused::openSet(path, false);
-    QVERIFY(first);
-    QCOMPARE(Refused::change(first.get(), 2, Refused::itemsWithPieces(0, 1400, u'q')),
-        int(DataBase::PutExisting));
-    records = Refused::readRecords(first.get());
-    QVERIFY(JournalNames::moveSet(path, renamed));
-    auto second = Refused::openSet(path, true);
-    QVERIFY(second);
-    QCOMPARE(Refused::storeNew(second.get(), Refused::itemsWithPieces(0, 1400, u'n')),
-        int(DataBase::PutNew));
+    auto [first, second, records, journalBeforeMove]
+        = JournalNames::renameWhileWritten(path, renamed, Refused::itemsWithPieces(0, 1400, u'n'));
+    QVERIFY(first && second);
     const QByteArray secondJournal = TestSupport::readAll(JournalNames::journalOf(path));
     QCOMPARE(Refused::change(first.get(), 3, Refused::itemsWithPieces(0, 1400, u'r')),
         int(DataBase::PutWriteFailed));
