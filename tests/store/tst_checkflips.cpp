@@ -187,6 +187,47 @@ int foreignText(int k, const tagDataItems& items)
     return 0;
 }
 
+// After the check c of s: everything repaired, no record (1 to records) holding another's
+// text, each changed record named (by number in the notes too, where numbered) and each item
+// what it was or its beginning, the deleted record still deleted, and a second check clean.
+void verifyRepaired(FlipSet& s, DataFileCheck& c, int records, bool numbered)
+{
+    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
+    const QString notes = c.notes();
+    tagDataItems after[Records + 2];
+    for (int k = 1; k <= records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const int other = readable ? foreignText(k, after[k]) : 0;
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (readable && sameItems(after[k], s.before[k]))
+            continue;
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        if (numbered)
+            QVERIFY2(notes.contains(QString::number(k)), qPrintable(notes));
+        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const tagDataItems& own = s.before[k];
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(own.item[i].startsWith(after[k].item[i]));
+    }
+    QVERIFY(s.ref.getLink(Deleted) != 0);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    const QVector<bool> secondResults = s.check(&second);
+    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
+    QVERIFY2(secondResults == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+    for (int k = 1; k <= records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(sameItems(again, after[k]));
+    }
+}
 } // namespace checkflips
 
 class TestCheckFlips : public QObject
@@ -300,37 +341,7 @@ void TestCheckFlips::noRecordGetsAnothersText()
 
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
-    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
-    const QString notes = c.notes();
-    tagDataItems after[checkflips::Records + 1];
-    for (int k = 1; k <= checkflips::Records; ++k) {
-        const bool readable = s.read(k, &after[k]);
-        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
-        QVERIFY2(other == 0,
-            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
-                           .arg(k)
-                           .arg(other)
-                           .arg(notes)));
-        if (readable && checkflips::sameItems(after[k], s.before[k]))
-            continue;
-        // Cut: named, and each item what it was or the beginning of it.
-        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
-            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
-        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
-        const tagDataItems& own = s.before[k];
-        for (int i = 0; i < StoredItemCount; ++i)
-            QVERIFY(own.item[i].startsWith(after[k].item[i]));
-    }
-    QCOMPARE(s.ref.getLink(checkflips::Deleted) != 0, true);
-
-    DataFileCheck second(s.ref, s.ovf, nullptr);
-    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
-    QVERIFY(second.notes().isEmpty());
-    for (int k = 1; k <= checkflips::Records; ++k) {
-        tagDataItems again;
-        QVERIFY(s.read(k, &again));
-        QVERIFY(checkflips::sameItems(again, after[k]));
-    }
+    checkflips::verifyRepaired(s, c, checkflips::Records, false);
 }
 
 // A pointer with several bits changed may skip overflow records of its own chain, whose text
@@ -611,40 +622,7 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
     s.check(&c);
     if (qEnvironmentVariableIsSet("FLIPS_LOG"))
         qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
-    QVERIFY2(c.allRepaired(), qPrintable(c.notes()));
-    const QString notes = c.notes();
-    tagDataItems after[checkflips::Records + 2];
-    for (int k = 1; k <= records; ++k) {
-        const bool readable = s.read(k, &after[k]);
-        const int other = readable ? checkflips::foreignText(k, after[k]) : 0;
-        QVERIFY2(other == 0,
-            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
-                           .arg(k)
-                           .arg(other)
-                           .arg(notes)));
-        if (readable && checkflips::sameItems(after[k], s.before[k]))
-            continue;
-        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
-            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
-        QVERIFY2(notes.contains(QString::number(k)), qPrintable(notes));
-        QVERIFY2(readable, qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
-        const tagDataItems& own = s.before[k];
-        for (int i = 0; i < StoredItemCount; ++i)
-            QVERIFY(own.item[i].startsWith(after[k].item[i]));
-    }
-    QVERIFY(s.ref.getLink(checkflips::Deleted) != 0);
-
-    DataFileCheck second(s.ref, s.ovf, nullptr);
-    const QVector<bool> secondResults = s.check(&second);
-    if (qEnvironmentVariableIsSet("FLIPS_LOG"))
-        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
-    QVERIFY2(secondResults == QVector<bool>(4, true), qPrintable(second.notes()));
-    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
-    for (int k = 1; k <= records; ++k) {
-        tagDataItems again;
-        QVERIFY(s.read(k, &again));
-        QVERIFY(checkflips::sameItems(again, after[k]));
-    }
+    checkflips::verifyRepaired(s, c, records, true);
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
