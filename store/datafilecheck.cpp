@@ -21,6 +21,8 @@
 
 namespace
 {
+// The search for chains in doubt: a test's bound, or -1.
+int trialLimit = -1;
 
 QString tr(const char* text)
 {
@@ -109,6 +111,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     keptOverflow.clear();
     relinkedRecords.clear();
     skippedRecords.clear();
+    doubtSearchStopped = false;
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
     // header cannot make the count or the chain walk wrong.
@@ -1142,24 +1145,26 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
 }
 
 // Writes the overflow head of record r (v 0) or the next link of overflow v with pointer.
+void DataFileCheck::setTrialLimit(int limit)
+{
+    trialLimit = limit;
+}
+
 bool DataFileCheck::writePointer(int r, int v, int pointer)
 {
+    const bool head = v == 0;
+    DataFile& file = head ? refFile : ovfFile;
+    const int length = head ? RefRecordLength : OvfRecordLength;
+    const int n = head ? r : v;
     std::vector<char> record(RefRecordLength, '\0');
-    if (v == 0) {
-        int result = refFile.getRec(record.data(), RefRecordLength, r);
-        if (result >= 0) {
-            putWord(record.data(), RefHeadOffset, pointer);
-            result = refFile.putRec(record.data(), RefRecordLength, r);
-        }
-        logFailure(result, tr("Record [%1] could not be written.").arg(r));
-        return result >= 0;
-    }
-    int result = ovfFile.getRec(record.data(), OvfRecordLength, v);
+    int result = file.getRec(record.data(), length, n);
     if (result >= 0) {
-        putWord(record.data(), OvfNextOffset, pointer);
-        result = ovfFile.putRec(record.data(), OvfRecordLength, v);
+        putWord(record.data(), head ? RefHeadOffset : OvfNextOffset, pointer);
+        result = file.putRec(record.data(), length, n);
     }
-    logFailure(result, tr("Overflow [%1] could not be written.").arg(v));
+    logFailure(result,
+        (head ? tr("Record [%1] could not be written.") : tr("Overflow [%1] could not be written."))
+            .arg(n));
     return result >= 0;
 }
 
@@ -1407,8 +1412,13 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     // Matching chains against runs and rests grows with their product: on a badly damaged
     // full set it would never end. Past this many trial reads the search stops; what it
     // found stays in doubt, and the rest is judged as single damage is.
-    int trials = 20000;
-    const auto afford = [&trials]() { return trials-- > 0; };
+    int trials = trialLimit >= 0 ? trialLimit : 20000;
+    const auto afford = [&]() {
+        if (trials-- > 0)
+            return true;
+        doubtSearchStopped = true;
+        return false;
+    };
     // A record that does not read whole has no text to tell its overflow records by: from
     // one that another pointer reaches too, they may be the other's.
     for (int r = 1; r <= records; ++r) {
@@ -1458,7 +1468,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                 loose << run + further;
         }
     }
-    for (int round = 0; round <= records && !loose.isEmpty() && trials > 0; ++round) {
+    for (int round = 0; round <= records && !loose.isEmpty() && !doubtSearchStopped; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
             const QVector<int>& chain = walked[r];
@@ -1488,10 +1498,10 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     }
 
     // A record that does not read whole may be the one whose rest another holds.
-    for (int s = 1; s <= records && trials > 0; ++s) {
+    for (int s = 1; s <= records && !doubtSearchStopped; ++s) {
         if (whole[s])
             continue;
-        for (int r = 1; r <= records && trials > 0; ++r) {
+        for (int r = 1; r <= records && !doubtSearchStopped; ++r) {
             if (r == s || walked[r].isEmpty())
                 continue;
             for (int p = 0; p <= walked[s].size(); ++p) {
@@ -2329,5 +2339,10 @@ void DataFileCheck::nameRecords()
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")
                      .arg(recordList(cutRecords));
+    if (doubtSearchStopped)
+        notes << tr("The overflow chains are damaged in too many places to tell every "
+                    "record's text from another's: records not named here may still hold text "
+                    "that is not their own. Look at them, or restore the data file from a "
+                    "backup.");
     userNotes = notes + userNotes;
 }

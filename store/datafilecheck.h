@@ -162,6 +162,8 @@ public:
     // Records that read whole, but unused overflow records lead from a link of their chain
     // back into it: a pointer may have skipped them, and the record lost their text.
     QVector<int> recordsSkipping() const { return skippedRecords; }
+    // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
+    static void setTrialLimit(int limit);
 
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
@@ -263,6 +265,8 @@ private:
     QVector<int> keptOverflow;
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
+    // The search for chains in doubt reached its bound: the notes say so.
+    bool doubtSearchStopped = false;
     bool fullIndex = false;
     bool foreignIndex = false;
     bool remakeIndex = false;

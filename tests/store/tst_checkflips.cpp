@@ -246,6 +246,7 @@ private slots:
     void skipInsideCommentIsNamed();
     void severalFlipsGiveNoRecordAnothersText_data();
     void severalFlipsGiveNoRecordAnothersText();
+    void boundedSearchSaysSo();
 };
 
 // The chains the table flips, with either shape of record 4: record 2 in overflow 1, record
@@ -623,6 +624,22 @@ void TestCheckFlips::severalFlipsGiveNoRecordAnothersText()
     if (qEnvironmentVariableIsSet("FLIPS_LOG"))
         qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
     checkflips::verifyRepaired(s, c, records, true);
+}
+
+// Where the search for chains in doubt reaches its bound, the notes say that records not
+// named may still hold text that is not theirs; below it they do not.
+void TestCheckFlips::boundedSearchSaysSo()
+{
+    const QString told = QStringLiteral("damaged in too many places");
+    for (const int limit : { -1, 0 }) {
+        checkflips::FlipSet s(false);
+        checkflips::applyFlips(s, { 1, 4, 0, 1, 6, 13, 1, 1, 3 });
+        DataFileCheck::setTrialLimit(limit);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        s.check(&c);
+        DataFileCheck::setTrialLimit(-1);
+        QCOMPARE(c.notes().contains(told), limit == 0);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckFlips)
