@@ -52,6 +52,17 @@ QVector<short> storedPositions(const QString& path)
         positions << short(uchar(bytes.at(at)) | uchar(bytes.at(at + 1)) << 8);
     return positions;
 }
+
+// Open partial list: the first list chosen and OK pressed.
+int openFirstPartialList(QDialog& dialog)
+{
+    auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+    if (open == nullptr)
+        return 0;
+    open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+    open->okButton->click();
+    return open->result();
+}
 } // namespace
 
 // The window's partial-file commands, the partial list's rewrites and the last session's
@@ -171,14 +182,7 @@ void tst_PartialFileCommands::reorderedListIsOfferedAtClosing()
     QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 8, 1 }, "c"));
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
-    runner = [](QDialog& dialog) {
-        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
-        if (open == nullptr)
-            return 0;
-        open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
-        open->okButton->click();
-        return open->result();
-    };
+    runner = openFirstPartialList;
     window.openPrt();
     QCOMPARE(window.currentFileState(), 2);
     DataModel* model = window.recordModel();
@@ -363,14 +367,7 @@ void tst_PartialFileCommands::shutDownInPartialListKeepsStoredOrder()
         QVERIFY(model->moveRecord(5, 1));
         QVERIFY(SortInformationDialog::saveSortLink(model, nullptr, nullptr));
         stored = shownList(model);
-        runner = [](QDialog& dialog) {
-            auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
-            if (open == nullptr)
-                return 0;
-            open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
-            open->okButton->click();
-            return open->result();
-        };
+        runner = openFirstPartialList;
         window.openPrt();
         QCOMPARE(window.currentFileState(), 2);
         QCOMPARE(model->selectedNumber(), 0);
