@@ -111,5 +111,38 @@ int main(int argc, char** argv)
         ref.closeFile();
         ovf.closeFile();
     }
+    // Damage that has the check write many records again: a records file of zeros, and an
+    // overflow file whose every record is marked free on one looping free chain.
+    for (const int kind : { 0, 1 }) {
+        const QString path = dir.filePath(QStringLiteral("whole%1").arg(kind));
+        if (!copySet(base, path))
+            return 1;
+        DataFile ref;
+        DataFile ovf;
+        ref.setFileName(path + QStringLiteral(".ref"));
+        ovf.setFileName(path + QStringLiteral(".ovf"));
+        if (ref.openFile(QIODevice::ReadWrite) != int(QIODevice::ReadWrite)
+            || ovf.openFile(QIODevice::ReadWrite) != int(QIODevice::ReadWrite))
+            return 1;
+        if (kind == 0) {
+            const QByteArray zeros(RefRecordLength, '\0');
+            for (int r = 1; r <= Records; ++r)
+                ref.putRec(zeros.constData(), RefRecordLength, r);
+        } else {
+            for (int v = 1; v <= overflowRecords; ++v)
+                ovf.putLink(v, qint16(v % overflowRecords + 1));
+            ovf.header().freeHead = 1;
+            ovf.writeHeader();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        DataFileCheck check(ref, ovf, nullptr);
+        const QVector<bool> sound = check.checkDataFiles(QStringLiteral("run"), dir.path());
+        std::printf("check %-28s %7.3f s  (records cut: %d)\n",
+            kind == 0 ? "of a records file of zeros:" : "of every overflow free:",
+            timer.nsecsElapsed() / 1e9, int(check.recordsCut().size()));
+        ref.closeFile();
+        ovf.closeFile();
+    }
     return 0;
 }

@@ -257,6 +257,8 @@ bool DataFileCheck::checkOverflow()
         return false;
     }
     mendedPointers.clear();
+    spareKnown = false;
+    spareOverflow.clear();
     int relinked = relinkFlippedPointers();
     // What the relinking leaves: a pointer it mended is no longer damage, but one more
     // damaged pointer beside it means more than one bit changed, and then which pointer was
@@ -619,6 +621,8 @@ bool DataFileCheck::rewriteRecord(
         for (int v : fresh) {
             if (v > 0 && ovfFile.deleteRec(v) < 0)
                 logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+            else if (v > 0)
+                spareOverflow << v;
         }
     };
     if (first == 0) {
@@ -643,29 +647,40 @@ bool DataFileCheck::rewriteRecord(
 // record skipped. Empty when they cannot be had.
 QVector<int> DataFileCheck::unpointedOverflow(int count)
 {
-    QVector<bool> pointed(RefMaxRecords + 2, false);
-    auto mark = [&](int n) {
-        if (n >= 1 && n <= RefMaxRecords)
-            pointed[n] = true;
-    };
-    for (int r = 1; r < rawHead.size(); ++r)
-        mark(rawHead[r]);
-    for (int v = 1; v < ovfInfo.size(); ++v)
-        mark(ovfInfo[v].next);
-    QVector<int> taken;
-    QVector<int> onChain;
-    // A looping free chain ends where it meets itself: a table, not a search, tells where.
-    QVector<bool> walked(qMax(0, ovfFile.recordCount()) + 2, false);
-    for (int v = ovfFile.header().freeHead;
-         v >= 1 && v <= ovfFile.recordCount() && !walked[v] && onChain.size() < RefMaxRecords;
-         v = ovfFile.getLink(v)) {
-        walked[v] = true;
-        onChain << v;
+    if (count <= 0)
+        return {};
+    // The pointers and the free chain are looked at once per check: walked for every
+    // record written again, a long free chain of records pointers name made the repair of
+    // a badly damaged set take hours. Pointers the check reads only go away, and records it
+    // frees are pointed ones or ones it took, so the table stays on the safe side.
+    if (!spareKnown) {
+        spareKnown = true;
+        pointedOverflow.fill(false, RefMaxRecords + 2);
+        auto mark = [&](int n) {
+            if (n >= 1 && n <= RefMaxRecords)
+                pointedOverflow[n] = true;
+        };
+        for (int r = 1; r < rawHead.size(); ++r)
+            mark(rawHead[r]);
+        for (int v = 1; v < ovfInfo.size(); ++v)
+            mark(ovfInfo[v].next);
+        // A looping free chain ends where it meets itself: a table, not a search, tells where.
+        QVector<bool> walked(qMax(0, ovfFile.recordCount()) + 2, false);
+        spareOverflow.clear();
+        for (int v = ovfFile.header().freeHead;
+             v >= 1 && v <= ovfFile.recordCount() && !walked[v] && v <= RefMaxRecords;
+             v = ovfFile.getLink(v)) {
+            walked[v] = true;
+            if (!pointedOverflow[v])
+                spareOverflow << v;
+        }
+        std::reverse(spareOverflow.begin(), spareOverflow.end());
     }
-    for (int v : onChain) {
-        if (taken.size() == count)
-            break;
-        if (!pointed[v] && ovfFile.undeleteRec(v) == v)
+    const QVector<bool>& pointed = pointedOverflow;
+    QVector<int> taken;
+    while (taken.size() < count && !spareOverflow.isEmpty()) {
+        const int v = spareOverflow.takeLast();
+        if (ovfFile.undeleteRec(v) == v)
             taken << v;
     }
     const QByteArray blank(OvfRecordLength, '\0');
@@ -680,8 +695,10 @@ QVector<int> DataFileCheck::unpointedOverflow(int count)
     for (int v : skipped)
         ovfFile.deleteRec(v);
     if (taken.size() < count) {
-        for (int v : taken)
-            ovfFile.deleteRec(v);
+        for (int v : taken) {
+            if (ovfFile.deleteRec(v) >= 0)
+                spareOverflow << v;
+        }
         taken.clear();
     }
     return taken;

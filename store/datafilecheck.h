@@ -249,6 +249,11 @@ private:
         int old;
     };
     QVector<Mended> mendedPointers;
+    // For records written again: overflow records no pointer names, and those of the free
+    // chain among them, in the order of the chain (the next one last); read once.
+    QVector<bool> pointedOverflow;
+    QVector<int> spareOverflow;
+    bool spareKnown = false;
     QVector<bool> unrepaired = QVector<bool>(4, false);
     bool writable = true;
     // Chains and record images may be written: the files are writable and their counts
