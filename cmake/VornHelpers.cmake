@@ -148,3 +148,26 @@ function(vorn_add_plugin target kind name)
   install(TARGETS ${target} LIBRARY DESTINATION ${VORN_INSTALL_DIR}/PlugIns/${kind})
   set_property(GLOBAL APPEND PROPERTY VORN_PLUGIN_TARGETS ${target})
 endfunction()
+
+# Every test of the calling folder gets a time limit, so that a test that hangs fails within
+# minutes and names itself instead of running into CI's own limit. A test's limit is ten
+# times its cost (roughly its seconds in the sanitizer build, see tests/CMakeLists.txt),
+# and at least ten minutes: far above its time on two busy cores.
+function(vorn_limit_test_times)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT limit)
+    if(limit)
+      continue()
+    endif()
+    get_test_property(${t} COST cost)
+    set(limit 600)
+    if(cost)
+      math(EXPR scaled "${cost} * 10")
+      if(scaled GREATER limit)
+        set(limit ${scaled})
+      endif()
+    endif()
+    set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
+  endforeach()
+endfunction()

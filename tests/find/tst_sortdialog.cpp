@@ -222,6 +222,7 @@ void tst_SortDialog::fullDiskKeepsSettingsFile()
             const bool saved = SortDialog::writeSettings(QString());
             return (saved ? 10 : 0) + told;
         });
+        Settings::setSaveFailureHandler(nullptr);
         QCOMPARE(result, 1);
         QCOMPARE(TestSupport::readAll(path), before);
     }

@@ -63,6 +63,7 @@ private slots:
     void htmlKeepsLettersBeyondTheFirstPlane();
 
 private:
+    void recordMessages();
     static void fillMakeRefRecord(int k, tagDataItems& record);
     static QByteArray readMakeRefFile(const QString& path);
     static void writeMakeRefFile(const QString& path, const QByteArray& bytes);
@@ -156,10 +157,7 @@ void tst_MakeRef::init()
 {
     messages.clear();
     answer = QMessageBox::Ok;
-    Messages::setHandler([this](const Messages::Request& request) {
-        messages << request.title + QLatin1Char('/') + request.text;
-        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
-    });
+    recordMessages();
     ListFormatDialog::resetFormats();
     tagListFormat* list = ListFormatDialog::listFormat();
     ListFormatDialog::setDefaultFormat(list);
@@ -173,6 +171,14 @@ void tst_MakeRef::init()
     AuthorFormatDialog::setDefaultFormat();
     AuthorFormatDialog::format(QString())->citeEnclosure = QStringLiteral("(%1)");
     MakeRefRun::theBibliographyOutput = false;
+}
+
+void tst_MakeRef::recordMessages()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request.title + QLatin1Char('/') + request.text;
+        return request.kind == Messages::Question ? answer : QMessageBox::Ok;
+    });
 }
 
 void tst_MakeRef::cleanup()
@@ -828,6 +834,7 @@ void tst_MakeRef::fileSizeLimit()
             ? 0
             : 1;
     });
+    recordMessages();
     QCOMPARE(code, 0);
     QCOMPARE(readMakeRefFile(result), QByteArray("old"));
 
@@ -852,6 +859,7 @@ void tst_MakeRef::fileSizeLimit()
             ? 0
             : 1;
     });
+    recordMessages();
     QCOMPARE(replaced, 0);
     QCOMPARE(readMakeRefFile(result), QByteArray("old"));
     QCOMPARE(readMakeRefFile(log), QByteArray("old log"));

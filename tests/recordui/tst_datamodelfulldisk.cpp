@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "modelfixture.h"
 #include "settings.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
-#include "testsupport.h"
 
 // Saving an edited record when the disk is full: the save fails with a message, the
 // edits stay in the buffer, nothing is counted stored that is not, and the set still
@@ -152,7 +152,6 @@ void tst_DataModelFullDisk::saveOnFullDisk()
     int pipeFds[2];
     QCOMPARE(::pipe(pipeFds), 0);
     const int child = runWithFileLimit(limit, [&]() {
-        ::close(pipeFds[0]);
         QList<Messages::Request> shown;
         Messages::setHandler([&shown](const Messages::Request& request) {
             shown << request;
@@ -173,6 +172,8 @@ void tst_DataModelFullDisk::saveOnFullDisk()
         const int result = model.saveData();
         return writeAll(pipeFds[1], childReport(model, result, shown)) ? 0 : 3;
     });
+    // The handler above captured this run's locals.
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
     ::close(pipeFds[1]);
     const QStringList report = QString::fromUtf8(readAllFrom(pipeFds[0])).split(QLatin1Char('\n'));
     ::close(pipeFds[0]);

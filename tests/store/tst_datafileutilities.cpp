@@ -102,16 +102,14 @@ bool blockWhileSyncing(int fd)
     return true;
 }
 
-// Runs body (which returns a stopping path and a reason) in a child process whose files
-// cannot grow past limit bytes, as on a full disk; the path and reason come back through a
-// pipe.
+// Runs body (which returns a stopping path and a reason) while files cannot grow past
+// limit bytes, as on a full disk; the path and reason come back through a pipe.
 QStringList runOnFullDisk(qint64 limit, const std::function<QStringList()>& body)
 {
     int channel[2];
     if (::pipe(channel) != 0)
         return { QStringLiteral("no pipe") };
     const int status = runWithFileLimit(limit, [&]() {
-        ::close(channel[0]);
         const QByteArray answer = body().join(QLatin1Char('\n')).toUtf8();
         return ::write(channel[1], answer.constData(), size_t(answer.size())) == answer.size() ? 0
                                                                                                : 1;

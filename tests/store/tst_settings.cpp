@@ -609,6 +609,7 @@ void TestSettings::fullDiskKeepsOldFile()
             return told == 0 ? 1 : 50;
         return toldPath == path ? told : 100 + told;
     });
+    Settings::setSaveFailureHandler(nullptr);
     QCOMPARE(result, 1);
     QCOMPARE(iniText(), old);
     QCOMPARE(QFile::permissions(iniPath()) & permissionMask, QFile::ReadOwner | QFile::WriteOwner);
@@ -656,6 +657,7 @@ void TestSettings::fullDiskKeepsLinkedFile()
         }
         return told;
     });
+    Settings::setSaveFailureHandler(nullptr);
     QCOMPARE(result, 1);
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(TestSupport::readAll(real), old);
@@ -673,9 +675,10 @@ void TestSettings::fullDiskKeepsLinkedFile()
 void TestSettings::damagedFileOnFullDiskReported()
 {
     // Qt keeps the error it met reading the damaged file; the failed write is still told.
-    writeIni("[system\nplatform=nonwin\n");
-    const QByteArray old = iniText();
     for (const bool change : { false, true }) {
+        // Of another size each time, so that Qt reads it afresh rather than from its cache.
+        writeIni(change ? "[system\nplatform=nonwin\n\n" : "[system\nplatform=nonwin\n");
+        const QByteArray old = iniText();
         const int told = runWithFileLimit(0, [&] {
             int count = 0;
             Settings::setSaveFailureHandler([&](const QString&) { ++count; });
@@ -688,6 +691,7 @@ void TestSettings::damagedFileOnFullDiskReported()
             }
             return count;
         });
+        Settings::setSaveFailureHandler(nullptr);
         QCOMPARE(told, change ? 1 : 0);
         QCOMPARE(iniText(), old);
     }

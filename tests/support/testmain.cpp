@@ -1,5 +1,6 @@
 // The main of a folder's test program: "program tst_name [Qt Test options]" runs one test
-// class, "program -tests" lists them, and no argument runs them all one after another.
+// class, "program -tests" lists them, "program -child NAME ..." is a child a test started, and no
+// argument runs them all one after another.
 #include "testsupport.h"
 
 #include <cstdio>
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // Folders and files the tests make are writable by their owner only, whatever the
     // user's mask: the plug-in loader refuses plug-ins others could write.
     ::umask(022);
+    // "program -child NAME ARGS...": a child process a test started.
+    if (argc >= 3 && std::strcmp(argv[1], "-child") == 0)
+        return TestSupport::runChildFromArguments(argc, argv);
     const QMap<QString, TestSupport::TestRunner> tests = TestSupport::registeredTests();
     if (argc >= 2 && std::strcmp(argv[1], "-tests") == 0) {
         for (auto it = tests.cbegin(); it != tests.cend(); ++it)

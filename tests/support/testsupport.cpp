@@ -10,6 +10,19 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace TestSupport
 {
@@ -162,6 +175,117 @@ bool registerTest(const char* sourceFile, TestRunner runner)
 QMap<QString, TestRunner> registeredTests()
 {
     return registry();
+}
+
+namespace
+{
+    QMap<QString, ChildBody>& children()
+    {
+        static QMap<QString, ChildBody> bodies;
+        return bodies;
+    }
+} // namespace
+
+bool registerChild(const char* name, ChildBody body)
+{
+    children().insert(QString::fromLatin1(name), body);
+    return true;
+}
+
+int runChildFromArguments(int argc, char** argv)
+{
+    if (argc < 3 || std::strcmp(argv[1], "-child") != 0)
+        return -1;
+    const auto body = children().value(QString::fromLocal8Bit(argv[2]));
+    if (!body) {
+        std::fprintf(stderr, "No test child %s here.\n", argv[2]);
+        return 125;
+    }
+    // The child's own limits and user, set before any Qt code runs.
+    if (const char* limit = std::getenv("VORN_TEST_CHILD_FILE_LIMIT")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl;
+        rl.rlim_cur = rl.rlim_max = rlim_t(std::strtoll(limit, nullptr, 10));
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            return 124;
+    }
+    if (const char* gid = std::getenv("VORN_TEST_CHILD_GID")) {
+        const gid_t g = gid_t(std::strtol(gid, nullptr, 10));
+        if (setgroups(1, &g) != 0 || setgid(g) != 0)
+            return 124;
+    }
+    if (const char* uid = std::getenv("VORN_TEST_CHILD_UID")) {
+        if (setuid(uid_t(std::strtol(uid, nullptr, 10))) != 0)
+            return 124;
+    }
+    ::unsetenv("VORN_TEST_CHILD_FILE_LIMIT");
+    ::unsetenv("VORN_TEST_CHILD_GID");
+    ::unsetenv("VORN_TEST_CHILD_UID");
+    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return body(arguments) & 0xff;
+}
+
+qint64 startChild(const char* name, const QStringList& arguments, const ChildOptions& options)
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return -1;
+    self[length] = 0;
+    QList<QByteArray> words { QByteArray(self), QByteArrayLiteral("-child"), QByteArray(name) };
+    for (const QString& argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    QList<QByteArray> environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "VORN_TEST_CHILD_", 16) != 0)
+            environment << QByteArray(*e);
+    }
+    if (options.fileLimit >= 0)
+        environment << "VORN_TEST_CHILD_FILE_LIMIT=" + QByteArray::number(options.fileLimit);
+    if (options.gid >= 0)
+        environment << "VORN_TEST_CHILD_GID=" + QByteArray::number(options.gid);
+    if (options.uid >= 0)
+        environment << "VORN_TEST_CHILD_UID=" + QByteArray::number(options.uid);
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.passFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.passFd, 3);
+    std::fflush(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : qint64(pid);
+}
+
+int waitChild(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    pid_t got;
+    do
+        got = ::waitpid(pid_t(pid), &status, 0);
+    while (got < 0 && errno == EINTR);
+    return got == pid_t(pid) ? status : -1;
+}
+
+int runChild(const char* name, const QStringList& arguments, const ChildOptions& options)
+{
+    const int status = waitChild(startChild(name, arguments, options));
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace TestSupport

@@ -50,6 +50,43 @@ bool registerTest(const char* sourceFile, TestRunner runner);
 QMap<QString, TestRunner> registeredTests();
 } // namespace TestSupport
 
+// Children of a test: a test that needs another process (one killed at a chosen write, one
+// with a file-size limit, one running as another user, one holding a lock) starts a fresh
+// copy of its own test program that runs a registered body, never a forked copy of itself:
+// a fork copies only the calling thread, and Qt code in the copy can wait for ever on a
+// thread that is not there.
+namespace TestSupport
+{
+// A child body gets the arguments it was started with; what it returns is its exit code.
+using ChildBody = int (*)(const QStringList& arguments);
+bool registerChild(const char* name, ChildBody body);
+// Runs the registered child named by "program -child NAME ARGS..." and returns its exit
+// code; -1 when the arguments name no child.
+int runChildFromArguments(int argc, char** argv);
+struct ChildOptions {
+    // Becomes file descriptor 3 of the child (a pipe end, say), when not -1.
+    int passFd = -1;
+    // The child's file-size limit in bytes (writes beyond it fail with EFBIG), when not -1.
+    qint64 fileLimit = -1;
+    // The user and group the child runs as, when not -1 (the parent must be root).
+    int uid = -1;
+    int gid = -1;
+};
+// Starts the named child as a fresh process of this test program: its process id, or -1.
+qint64 startChild(const char* name, const QStringList& arguments, const ChildOptions& options = {});
+// Waits for a started child: its wait status (WIFEXITED, WIFSIGNALED...), or -1.
+int waitChild(qint64 pid);
+// Starts, waits and returns the child's exit code, or -1 when it did not end by itself.
+int runChild(const char* name, const QStringList& arguments, const ChildOptions& options = {});
+} // namespace TestSupport
+
+// Defines a child body: VORN_TEST_CHILD(name) { use arguments; return code; }
+#define VORN_TEST_CHILD(name)                                                                      \
+    static int vornChild_##name(const QStringList& arguments);                                     \
+    static const bool vornChildRegistered_##name                                                   \
+        = TestSupport::registerChild(#name, vornChild_##name);                                     \
+    static int vornChild_##name(const QStringList& arguments)
+
 // Each test file ends with one of these instead of Qt Test's own main macros: the test
 // classes of one folder are linked into one program, whose main runs the class named
 // by its first argument.
