@@ -55,6 +55,10 @@ endfunction()
 
 # Where `cmake --install` puts the bundle-shaped tree, below the prefix.
 set(VORN_INSTALL_DIR lib/vorn)
+# Folders the install makes are 755 whatever the installing user's mask (files get 644 and
+# programs 755 from their rules): an install under umask 027 still serves every user.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
 # folder's own *.cpp/*.h/*.ui files (not its sub-folders).
