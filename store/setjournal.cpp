@@ -587,6 +587,16 @@ void SetJournal::setOwnerOverride(OwnerOf ownerOf)
     ownerOverride = ownerOf;
 }
 
+namespace
+{
+SetJournal::NonceSource nonceSource = nullptr;
+} // namespace
+
+void SetJournal::setNonceSource(NonceSource source)
+{
+    nonceSource = source;
+}
+
 SetJournal::Identity SetJournal::identityOf(const QString& refPath)
 {
     struct stat st = {};
@@ -771,7 +781,7 @@ bool SetJournal::startChange()
         return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);
-    nonce = QRandomGenerator::global()->generate64();
+    nonce = nonceSource ? nonceSource() : QRandomGenerator::global()->generate64();
     put64(head + 12, nonce);
     for (int i = 0; i < Files; ++i) {
         // The size the file object keeps from its own writes: no system call a change.

@@ -167,6 +167,10 @@ public:
     // Test seam: the owner the checks see for the file at path, given its real owner.
     using OwnerOf = uid_t (*)(const QString& path, uid_t owner);
     static void setOwnerOverride(OwnerOf ownerOf);
+    // Test seam: where a change's random number comes from (null: the global generator),
+    // so that test processes doing the same changes write the same bytes.
+    using NonceSource = quint64 (*)();
+    static void setNonceSource(NonceSource source);
 
 private:
     bool openJournalFile();
