@@ -4,16 +4,13 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
-#include "pluginsettings.h"
-#include "savefilecommit.h"
 #include "separatormatcher.h"
 #include "settings.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace
 {
@@ -39,7 +36,7 @@ const char* const defaultTitle = "default format";
 const char* const defaultSeparator = "-|:";
 
 // Writes the 23 keys of the format to the ini file at path (the settings file when empty);
-// false when the file could not be written.
+// false when the file could not be written (a failure of the settings file is told).
 bool writeFormat(const QString& path)
 {
     Settings s(path);
@@ -54,26 +51,20 @@ bool writeFormat(const QString& path)
     s.write(taggedFormatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
     s.write(taggedFormatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
     s.write(taggedFormatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
-    return syncSettingsFile(s);
+    return s.save();
 }
 
-// Writes the format into a scratch file beside target, then puts its bytes in place
-// through a save file committed only when every byte reached the disk, so that a failed
-// write leaves an existing file whole and holding nothing but the format.
-bool writeFormatFile(const QString& target)
+// Writes the format alone into the file target as one checked save: an existing file is
+// replaced only when the new one is whole, and otherwise stays as it was.
+bool writeFormatFile(const QString& target, QString* reason)
 {
-    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
-    if (!scratch.open())
-        return false;
-    scratch.close();
-    // The settings writer puts a new file in place of the scratch file: read it by name.
-    QFile written(scratch.fileName());
-    if (!writeFormat(written.fileName()) || !written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    QSaveFile file(target);
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly)
-        && file.write(bytes) == bytes.size() && commitSaveFile(file);
+    SettingsBatch batch(target);
+    {
+        Settings emptied(target);
+        emptied.remove(QString());
+    }
+    writeFormat(target);
+    return batch.commit(reason);
 }
 
 } // namespace
@@ -100,8 +91,8 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     openedFormat = defFmt;
     {
         Settings s;
-        formatFolder
-            = s.read(taggedFormatGroup, QStringLiteral("formatFolder"), programDataFolder).toString();
+        formatFolder = s.read(taggedFormatGroup, QStringLiteral("formatFolder"), programDataFolder)
+                           .toString();
         programDataBox->setChecked(
             s.read(taggedFormatGroup, QStringLiteral("useProgramData"), true).toBool());
     }
@@ -207,6 +198,14 @@ void TaggedTextDialog::importFormat()
             startFolder(), tr("Tagged text format files (*.tag)"));
     if (file.isEmpty())
         return;
+    // Only a regular file is read: a pipe or a device could keep the reading waiting.
+    QString reason;
+    if (!isReadableRegularFile(file, &reason)) {
+        Messages::warning(this, tr("Open format file to import tagged text"),
+            tr("The format file %1 cannot be read.").arg(QDir::toNativeSeparators(file))
+                + QLatin1Char('\n') + reason);
+        return;
+    }
     formatFolder = QFileInfo(file).absolutePath();
     readSettings(file);
     writeFolderSettings();
@@ -236,11 +235,13 @@ void TaggedTextDialog::exportFormat()
     const bool wasReady = ready;
     defFmt = taken;
     ready = true;
-    if (!writeFormatFile(path)) {
+    QString reason;
+    if (!writeFormatFile(path, &reason)) {
         defFmt = before;
         ready = wasReady;
         Messages::warning(this, windowTitle(),
-            tr("The format file could not be written:\n%1").arg(QDir::toNativeSeparators(path)));
+            tr("The format file could not be written:\n%1").arg(QDir::toNativeSeparators(path))
+                + QLatin1Char('\n') + reason);
         return;
     }
     writeSettings(QString());
@@ -279,14 +280,16 @@ void TaggedTextDialog::readSettings(const QString& file)
         return;
     Settings s(file);
     auto text = [&](const char* key, const char* def) {
-        const QVariant value = s.read(taggedFormatGroup, QLatin1String(key), QString::fromLatin1(def));
+        const QVariant value
+            = s.read(taggedFormatGroup, QLatin1String(key), QString::fromLatin1(def));
         // An unquoted value with commas, as a hand-edited file may hold, reads as a list.
         if (value.userType() == QMetaType::QStringList)
             return value.toStringList().join(QLatin1Char(','));
         return value.toString();
     };
-    auto flag
-        = [&](const char* key) { return s.read(taggedFormatGroup, QLatin1String(key), false).toBool(); };
+    auto flag = [&](const char* key) {
+        return s.read(taggedFormatGroup, QLatin1String(key), false).toBool();
+    };
     tagTaggedTextFormat loaded;
     loaded.formatTitle = text("formatTitle", defaultTitle);
     for (const TagKey& t : tagKeys)
