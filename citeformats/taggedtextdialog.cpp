@@ -17,6 +17,10 @@ namespace
 
 tagTaggedTextFormat defFmt;
 bool ready = false;
+// The format as the settings file held it when this process last read or stored it: a
+// save of another window since then shows as a difference.
+tagTaggedTextFormat storedFmt;
+bool storedKnown = false;
 
 const QString taggedFormatGroup = QStringLiteral("taggedTextFormat");
 
@@ -34,6 +38,19 @@ const TagKey tagKeys[] = { { 1, "auTag", "AU" }, { 2, "titleTag", "TI" }, { 3, "
 
 const char* const defaultTitle = "default format";
 const char* const defaultSeparator = "-|:";
+
+bool sameFormat(const tagTaggedTextFormat& a, const tagTaggedTextFormat& b)
+{
+    for (int i = 0; i < ItemCount; ++i) {
+        if (a.tag[i] != b.tag[i])
+            return false;
+    }
+    return a.formatTitle == b.formatTitle && a.dataSeparator == b.dataSeparator
+        && a.neglectSpace == b.neglectSpace && a.authorInOneLine == b.authorInOneLine
+        && a.removePunctuation == b.removePunctuation && a.changeAuthorName == b.changeAuthorName
+        && a.journalShorten == b.journalShorten && a.removeInUID == b.removeInUID
+        && a.dataExtraction == b.dataExtraction;
+}
 
 // Writes the 23 keys of the format to the ini file at path (the settings file when empty);
 // false when the file could not be written (a failure of the settings file is told).
@@ -169,6 +186,11 @@ void TaggedTextDialog::setFormat()
         return;
     defFmt = taken;
     ready = true;
+    // Another window's format was kept: it is shown here for the user to go on from.
+    if (!mayReplaceStored(this)) {
+        initializeFormat();
+        return;
+    }
     writeSettings(QString());
     accept();
 }
@@ -269,15 +291,21 @@ void TaggedTextDialog::reject()
 
 tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
 {
-    if (!ready)
+    if (!ready || file.isEmpty())
         readSettings(file);
     return &defFmt;
 }
 
 void TaggedTextDialog::readSettings(const QString& file)
 {
-    if (ready && file.isEmpty())
+    if (ready && file.isEmpty()) {
+        // Another window's stored format takes the place of one this window has not changed.
+        if (!storedKnown || !sameFormat(defFmt, storedFmt))
+            return;
+        ready = false;
+        readSettings(QString());
         return;
+    }
     Settings s(file);
     auto text = [&](const char* key, const char* def) {
         const QVariant value
@@ -304,6 +332,10 @@ void TaggedTextDialog::readSettings(const QString& file)
     loaded.neglectSpace = s.read(taggedFormatGroup, QStringLiteral("neglectSpace"), 0).toInt();
     defFmt = loaded;
     ready = true;
+    if (file.isEmpty()) {
+        storedFmt = loaded;
+        storedKnown = true;
+    }
 }
 
 void TaggedTextDialog::writeSettings(const QString& file)
@@ -312,6 +344,36 @@ void TaggedTextDialog::writeSettings(const QString& file)
     if (!ready)
         readSettings(QString());
     writeFormat(file);
+    if (file.isEmpty()) {
+        storedFmt = defFmt;
+        storedKnown = true;
+    }
+}
+
+bool TaggedTextDialog::mayReplaceStored(QWidget* parent)
+{
+    if (!storedKnown)
+        return true;
+    const tagTaggedTextFormat taken = defFmt;
+    const bool wasReady = ready;
+    ready = false;
+    readSettings(QString());
+    const tagTaggedTextFormat now = defFmt;
+    defFmt = taken;
+    ready = wasReady;
+    if (sameFormat(now, storedFmt) || sameFormat(now, taken))
+        return true;
+    const QString text = tr("The format for tagged text was changed in another window after "
+                            "this window read it.\nStored now: \"%1\"\nThis window's: \"%2\"\n\n"
+                            "Replace the stored format with this window's?")
+                             .arg(now.formatTitle, taken.formatTitle);
+    if (Messages::question(parent, tr("Saving a format"), text) == QMessageBox::Ok)
+        return true;
+    defFmt = now;
+    storedFmt = now;
+    storedKnown = true;
+    ready = true;
+    return false;
 }
 
 void TaggedTextDialog::setDefaultFormat()
@@ -329,4 +391,6 @@ void TaggedTextDialog::resetFormat()
 {
     defFmt = tagTaggedTextFormat();
     ready = false;
+    storedFmt = tagTaggedTextFormat();
+    storedKnown = false;
 }

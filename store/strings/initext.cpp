@@ -540,6 +540,18 @@ QString lineNote(QByteArrayView data, qsizetype start, qsizetype length, qsizety
     return QString::number(number) + QStringLiteral(": ") + text;
 }
 
+// A value's text that, written on a line of its own, reads back as itself: one that ended
+// the file inside quotes or with an escaping backslash would take in the lines after it.
+bool standsAlone(const QByteArray& text)
+{
+    const QByteArray line = "k=" + text + '\n';
+    qsizetype pos = 0;
+    Line read;
+    QList<qsizetype> comments;
+    return readLine(line, pos, read, comments) && read.start == 0 && read.length == line.size() - 1
+        && comments.isEmpty();
+}
+
 // The section's own name and the rest of key ("" for keys without a group).
 void splitKey(const QString& key, QString* section, QString* rest)
 {
@@ -585,7 +597,8 @@ QByteArray IniText::valueText(const QVariant& value)
 
 QVariant IniText::textValue(const QByteArray& text)
 {
-    QString string;
+    // Empty, not null, as QSettings reads it.
+    QString string = QStringLiteral("");
     QStringList list;
     if (unescapeStringList(text, string, list))
         return stringListToVariant(list);
@@ -609,6 +622,8 @@ IniText IniText::parse(const QByteArray& bytes)
     // QSettings takes them, so that of two lines giving one key the same one wins.
     QMap<QString, QList<KeyLine>> sections;
     QString section;
+    // A section whose name is no UTF-8 would come back under another name.
+    bool sectionBroken = false;
     QList<qsizetype> comments;
     qsizetype pos = 0;
     Line line;
@@ -624,7 +639,8 @@ IniText IniText::parse(const QByteArray& bytes)
                 result.unread << note;
             }
             const QByteArrayView name = text.first(close).sliced(1).trimmed();
-            if (!validUtf8(name))
+            sectionBroken = !validUtf8(name);
+            if (sectionBroken)
                 result.unread << note;
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
@@ -642,17 +658,14 @@ IniText IniText::parse(const QByteArray& bytes)
             result.unread << note;
             continue;
         }
-        qsizetype keyEnd = line.equals;
-        while (keyEnd > line.start && (data[keyEnd - 1] == ' ' || data[keyEnd - 1] == '\t'))
-            --keyEnd;
         qsizetype valueStart = line.equals + 1;
         const qsizetype end = line.start + line.length;
         while (valueStart < end && (data[valueStart] == ' ' || data[valueStart] == '\t'))
             ++valueStart;
-        const QByteArrayView keyBytes = data.sliced(line.start, keyEnd - line.start);
+        const QByteArrayView keyBytes = data.sliced(line.start, line.equals - line.start).trimmed();
         const QString key = section + unescapeKey(keyBytes);
         // A key that is no UTF-8, or that no lookup can reach, would not come back.
-        if (!validUtf8(keyBytes) || key.isEmpty() || normalKey(key) != key) {
+        if (sectionBroken || !validUtf8(keyBytes) || key.isEmpty() || normalKey(key) != key) {
             result.unread << note;
             continue;
         }
@@ -672,6 +685,11 @@ IniText IniText::parse(const QByteArray& bytes)
                 result.unread << notes.value(keyLine.key);
             Entry entry;
             entry.text = keyLine.text;
+            if (!standsAlone(keyLine.text)) {
+                entry.value = textValue(keyLine.text);
+                entry.known = true;
+                entry.text = valueText(entry.value);
+            }
             result.entries.insert(keyLine.key, entry);
             notes.insert(keyLine.key, keyLine.note);
         }
@@ -695,10 +713,12 @@ QList<QByteArray> IniText::sectionTexts() const
         QByteArray block;
         if (!result.isEmpty())
             block += '\n';
+        // QSettings writes any "general" as "[%General]", which reads back as "General":
+        // the name's own case is kept, and reads back so in either.
         if (name.isEmpty())
             block += "[General]";
         else if (name.compare("general", Qt::CaseInsensitive) == 0)
-            block += "[%General]";
+            block += "[%" + name + ']';
         else
             block += '[' + name + ']';
         block += '\n';

@@ -294,6 +294,13 @@ bool isReadableRegularFile(const QString& path, QString* reason)
     return exists;
 }
 
+QByteArray SettingsFile::Stamp::text() const
+{
+    return QByteArray::number(qulonglong(device)) + ' ' + QByteArray::number(qulonglong(inode))
+        + ' ' + QByteArray::number(qlonglong(size)) + ' ' + QByteArray::number(modified) + ' '
+        + QByteArray::number(changed);
+}
+
 bool SettingsFile::Stamp::operator==(const Stamp& other) const
 {
     return exists == other.exists && device == other.device && inode == other.inode
@@ -339,14 +346,44 @@ std::shared_ptr<SettingsFile> SettingsFile::open(const QString& path)
     return file;
 }
 
+namespace
+{
+// The files read last, by path: a settings object made where a value is needed, again and
+// again, reads a file that has not changed only once.
+struct ReadCopy {
+    QByteArray stamp;
+    IniText content;
+};
+QHash<QString, ReadCopy>& readCopies()
+{
+    static QHash<QString, ReadCopy> copies;
+    return copies;
+}
+} // namespace
+
 void SettingsFile::load()
 {
     stamp = stampOf(filePath);
+    const QByteArray key = stamp.text();
+    auto& copies = readCopies();
+    const auto it = copies.constFind(filePath);
+    if (stamp.exists && it != copies.cend() && it->stamp == key) {
+        content = it->content;
+        readReason.clear();
+        readFailed = false;
+        return;
+    }
     QByteArray bytes;
     bool exists = false;
     readReason.clear();
     readFailed = !readRegularFile(filePath, &bytes, &exists, &readReason);
     content = IniText::parse(bytes);
+    // Only a file that did not change while it was read is kept.
+    if (!readFailed && exists && stampOf(filePath) == stamp) {
+        if (copies.size() >= 16)
+            copies.clear();
+        copies.insert(filePath, ReadCopy { key, content });
+    }
 }
 
 bool SettingsFile::changedOnDisk() const
@@ -483,7 +520,8 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
         outcome.keptAside.clear();
     };
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk refuses is told with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         dropKept();
         return fail(file.errorString());
     }

@@ -76,6 +76,7 @@ private:
         qint64 modified = 0;
         qint64 changed = 0;
         bool operator==(const Stamp& other) const;
+        QByteArray text() const;
     };
     static Stamp stampOf(const QString& path);
 
