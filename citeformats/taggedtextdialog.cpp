@@ -104,6 +104,7 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     connect(importButton, &QPushButton::clicked, this, &TaggedTextDialog::importFormat);
     connect(exportButton, &QPushButton::clicked, this, &TaggedTextDialog::exportFormat);
     openedLoaded = ready;
+    freshen();
     readSettings(QString());
     openedFormat = defFmt;
     {
@@ -291,21 +292,24 @@ void TaggedTextDialog::reject()
 
 tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
 {
-    if (!ready || file.isEmpty())
+    if (!ready)
         readSettings(file);
     return &defFmt;
 }
 
+void TaggedTextDialog::freshen()
+{
+    // Another window's stored format takes the place of one this window has not changed.
+    if (!ready || !storedKnown || !sameFormat(defFmt, storedFmt))
+        return;
+    ready = false;
+    readSettings(QString());
+}
+
 void TaggedTextDialog::readSettings(const QString& file)
 {
-    if (ready && file.isEmpty()) {
-        // Another window's stored format takes the place of one this window has not changed.
-        if (!storedKnown || !sameFormat(defFmt, storedFmt))
-            return;
-        ready = false;
-        readSettings(QString());
+    if (ready && file.isEmpty())
         return;
-    }
     Settings s(file);
     auto text = [&](const char* key, const char* def) {
         const QVariant value
@@ -355,13 +359,15 @@ bool TaggedTextDialog::mayReplaceStored(QWidget* parent)
     if (!storedKnown)
         return true;
     const tagTaggedTextFormat taken = defFmt;
+    const tagTaggedTextFormat read = storedFmt;
     const bool wasReady = ready;
     ready = false;
     readSettings(QString());
     const tagTaggedTextFormat now = defFmt;
     defFmt = taken;
     ready = wasReady;
-    if (sameFormat(now, storedFmt) || sameFormat(now, taken))
+    storedFmt = read;
+    if (sameFormat(now, read) || sameFormat(now, taken))
         return true;
     const QString text = tr("The format for tagged text was changed in another window after "
                             "this window read it.\nStored now: \"%1\"\nThis window's: \"%2\"\n\n"

@@ -4,6 +4,7 @@
 #include "taggedtextdialog.h"
 #include "testsupport.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -21,12 +22,25 @@ private slots:
     void notRegularFileRefused_data();
     void notRegularFileRefused();
     void regularFileRead();
+    void editorShowsOtherWindowsFormat();
+    void okOverOtherWindowsSaveAsks();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
     QString settingsFolder;
     QList<Messages::Request> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
+
+namespace
+{
+// Another window (program) stores the format with this title.
+void storeElsewhere(const QString& title)
+{
+    QSettings other(Settings::programFilePath(), QSettings::IniFormat);
+    other.setValue(QStringLiteral("taggedTextFormat/formatTitle"), title);
+}
+} // namespace
 
 void tst_TaggedImport::init()
 {
@@ -36,9 +50,10 @@ void tst_TaggedImport::init()
     Settings::setInitialDir(settingsFolder, folder->path());
     TaggedTextDialog::resetFormat();
     messages.clear();
+    answer = QMessageBox::Ok;
     Messages::setHandler([this](const Messages::Request& request) {
         messages << request;
-        return QMessageBox::Ok;
+        return answer;
     });
 }
 
@@ -92,6 +107,37 @@ void tst_TaggedImport::regularFileRead()
     QVERIFY(messages.isEmpty());
     QCOMPARE(dialog.formatNameEdit->text(), QStringLiteral("from the file"));
     QCOMPARE(dialog.authorTagEdit->text(), QStringLiteral("FAU"));
+}
+
+void tst_TaggedImport::editorShowsOtherWindowsFormat()
+{
+    QCOMPARE(TaggedTextDialog::format(QString())->formatTitle, QStringLiteral("default format"));
+    storeElsewhere(QStringLiteral("FromWindowA"));
+    TaggedTextDialog dialog;
+    dialog.startTaggedText(nullptr, settingsFolder);
+    QCOMPARE(dialog.formatNameEdit->text(), QStringLiteral("FromWindowA"));
+    dialog.okButton->click();
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(Settings().read("taggedTextFormat", "formatTitle").toString(),
+        QStringLiteral("FromWindowA"));
+}
+
+void tst_TaggedImport::okOverOtherWindowsSaveAsks()
+{
+    TaggedTextDialog dialog;
+    dialog.startTaggedText(nullptr, settingsFolder);
+    dialog.formatNameEdit->setText(QStringLiteral("FromWindowB"));
+    storeElsewhere(QStringLiteral("FromWindowA"));
+    answer = QMessageBox::No;
+    dialog.okButton->click();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).kind, Messages::Question);
+    QVERIFY(messages.at(0).text.contains(QStringLiteral("FromWindowA")));
+    QVERIFY(messages.at(0).text.contains(QStringLiteral("FromWindowB")));
+    QCOMPARE(Settings().read("taggedTextFormat", "formatTitle").toString(),
+        QStringLiteral("FromWindowA"));
+    QCOMPARE(dialog.formatNameEdit->text(), QStringLiteral("FromWindowA"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 VORN_TEST_MAIN(tst_TaggedImport)
