@@ -46,6 +46,9 @@ public:
     explicit ShowLinkDialog(QWidget* parent = nullptr);
 
     bool start(QString& associatedFolder, QString& baseName, int physicalNumber, QString& memo);
+    // A window that may not write its data file changes no file: Delete is refused.
+    void setReadOnly(bool on);
+    bool readOnly() const { return onlyReading; }
     // The Memo lines of the links deleted in this run, as they stood in the Memo.
     QStringList getDeletedLinks() const { return deletedLinks; }
 
@@ -83,6 +86,10 @@ private:
     void refuseLinked(const QString& path, const QString& link);
     void removeMemoLink();
     void removeTreeEntry();
+    // Takes the entry at path away: to the desktop's trash, or, when there is none for it
+    // and the user agrees, for good. False when it is still there.
+    bool discard(const QString& path);
+    void dropMemoItem(QListWidgetItem* item);
 
     int fileCount = 0;
     int focused = 0;
@@ -92,6 +99,7 @@ private:
     int recordNumber = 0;
     QString linkFolder;
     QStringList deletedLinks;
+    bool onlyReading = false;
 };
 
 #endif

@@ -1,0 +1,162 @@
+#include "datamodel.h"
+#include "dialogrunner.h"
+#include "filewidget.h"
+#include "listview.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "plugin.h"
+#include "pluginaccess.h"
+#include "settings.h"
+#include "showlinkdialog.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+// A second window on a set another window writes only reads it: its link commands change
+// no file, neither by the link viewer's Delete nor by Link update.
+class TestReadOnlyLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void viewerDeletesNothing();
+    void linkUpdateRefused();
+
+private:
+    bool openPair();
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<MainWindow> writer;
+    std::unique_ptr<MainWindow> reader;
+    QString dataFile;
+    QString linkFolder;
+    QStringList told;
+};
+
+void TestReadOnlyLinks::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        told << request.title + QLatin1Char('|') + request.text;
+        return QMessageBox::Ok;
+    });
+}
+
+void TestReadOnlyLinks::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    Settings::setInitialDir(folder->filePath(".vorn"), folder->path());
+    QDir().mkpath(folder->filePath(".vorn"));
+    dataFile = QDir(folder->path()).canonicalPath() + QStringLiteral("/s.ref");
+    linkFolder = QDir(folder->path()).canonicalPath() + QStringLiteral("/s/link");
+    told.clear();
+}
+
+void TestReadOnlyLinks::cleanup()
+{
+    DialogRunner::setRunner(nullptr);
+    reader.reset();
+    writer.reset();
+    folder.reset();
+}
+
+// A set of two records, record 1 linking s00001.pdf by its Memo and own.pdf by its folder,
+// open in a writing window and in a second one, which reads only.
+bool TestReadOnlyLinks::openPair()
+{
+    {
+        DataModel model;
+        model.setDatabaseFileNames(dataFile);
+        if (model.createDatabase({ true, true, true, false, false, false }, "links") != 0)
+            return false;
+        model.initializeDatabase();
+        for (int n = 1; n <= 2; ++n) {
+            tagDataItems record;
+            model.clearItems(&record, 0);
+            if (model.getRecord(n, &record) != 0)
+                return false;
+            record.item[1] = QStringLiteral("Author%1 A").arg(n);
+            record.item[2] = QStringLiteral("Title %1").arg(n);
+            record.item[8] = QStringLiteral("EJ");
+            record.item[10] = n == 1 ? QStringLiteral("Link:s00001.pdf<br>Note") : QString();
+            record.modifiedItems = StoredItemMask;
+            if (model.putRecord(n, &record) != 1)
+                return false;
+        }
+        model.closeDatabase();
+    }
+    if (!QDir().mkpath(linkFolder + "/s00001")
+        || !TestSupport::writeAll(linkFolder + "/s00001.pdf", "memo file")
+        || !TestSupport::writeAll(linkFolder + "/s00001/own.pdf", "own file"))
+        return false;
+    writer = std::make_unique<MainWindow>(0, false, true);
+    QString path = dataFile;
+    if (writer->openDataFiles(path, true, 0) != 0 || !writer->recordModel()->databaseWritable())
+        return false;
+    reader = std::make_unique<MainWindow>(0, false, true);
+    path = dataFile;
+    if (reader->openDataFiles(path, true, 0) != 0 || reader->recordModel()->databaseWritable())
+        return false;
+    reader->recordList()->setCurrentIndex(reader->recordModel()->index(0, 1));
+    told.clear();
+    return true;
+}
+
+// Delete in the viewer's Memo list and in its folder tree is refused as registering is:
+// the files stay, and so does the writer's Memo line.
+void TestReadOnlyLinks::viewerDeletesNothing()
+{
+    QVERIFY(openPair());
+    const auto before = TestSupport::treeSnapshot(linkFolder);
+    bool shown = false;
+    DialogRunner::setRunner([&shown](QDialog& d) {
+        auto& dialog = static_cast<ShowLinkDialog&>(d);
+        shown = true;
+        QFocusEvent memo(QEvent::FocusIn);
+        QCoreApplication::sendEvent(dialog.linkedFileWidget, &memo);
+        dialog.removeItem();
+        QFocusEvent tree(QEvent::FocusIn);
+        QCoreApplication::sendEvent(dialog.fileTreeWidget, &tree);
+        dialog.fileTreeWidget->topLevelItem(0)->setSelected(true);
+        dialog.removeItem();
+        dialog.reject();
+        return dialog.QDialog::result();
+    });
+    reader->showLink();
+    QVERIFY(shown);
+    QCOMPARE(told,
+        QStringList(
+            2, "Data file is read only|Deleting links failed (file writing is prohibited)."));
+    QCOMPARE(TestSupport::treeSnapshot(linkFolder), before);
+    tagDataItems record;
+    writer->recordModel()->clearItems(&record, 0);
+    QCOMPARE(writer->recordModel()->getRecord(1, &record), 0);
+    QCOMPARE(record.item[10], QStringLiteral("Link:s00001.pdf<br>Note"));
+}
+
+// Edit plug-ins, Link update among them, are refused before they touch a record or a file.
+void TestReadOnlyLinks::linkUpdateRefused()
+{
+    QVERIFY(openPair());
+    const auto before = TestSupport::treeSnapshot(linkFolder);
+    reader->recordModel()->select(1);
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("edit")) + "/liblinkupdate.so";
+    plugin.function = 10;
+    reader->pluginEdit(plugin);
+    QCOMPARE(told,
+        QStringList {
+            "Data file is read only|Receiving data failed (file writing is prohibited)." });
+    QCOMPARE(TestSupport::treeSnapshot(linkFolder), before);
+}
+
+VORN_TEST_MAIN(TestReadOnlyLinks)
+#include "tst_readonlylinks.moc"
