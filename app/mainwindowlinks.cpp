@@ -124,6 +124,10 @@ void MainWindow::showLink()
     ShowLinkDialog dialog(this);
     // A window that only reads the set deletes no linked file.
     dialog.setReadOnly(!model->databaseWritable());
+    const int physical = model->physicalNumber(row + 1);
+    dialog.setOtherUsers([this, physical](const QString& path) {
+        return EnterLinkDialog::memoNaming(model, dataFilePath, path, physical);
+    });
     if (!dialog.start(associated, base, model->physicalNumber(row + 1), memo)) {
         Messages::information(this, title, none);
         return;

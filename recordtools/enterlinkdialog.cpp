@@ -77,11 +77,10 @@ QString entryKey(const QString& path)
         + info.fileName();
 }
 
-// The record whose Memo names the file at path by a "Link:" line, looked for where the
-// link viewer and Link update look (the link folder, the set's folder, the data file's
-// folder, the outside link path), told as part of a sentence; empty when none does. A
-// record that cannot be read may name it: that is told too.
-QString namingRecord(DataModel* model, const QString& dataFile, const QString& path)
+} // namespace
+
+QString EnterLinkDialog::memoNaming(
+    DataModel* model, const QString& dataFile, const QString& path, int skipPhysical)
 {
     DataBase* store = model->database();
     if (store == nullptr)
@@ -112,7 +111,7 @@ QString namingRecord(DataModel* model, const QString& dataFile, const QString& p
     tagDataItems record;
     model->clearItems(&record, RawAccess);
     for (int p = 1; p <= total; ++p) {
-        if (deleted[size_t(p)])
+        if (deleted[size_t(p)] || p == skipPhysical)
             continue;
         if (store->getRawData(p, &record, 1u << 10) != 0) {
             if (unreadable.isEmpty())
@@ -145,6 +144,9 @@ QString namingRecord(DataModel* model, const QString& dataFile, const QString& p
     return unreadable;
 }
 
+namespace
+{
+
 // Why the original at path may not be removed once registered for the record with
 // physical number physical: the refusal the link viewer and Link update give (a data
 // file's own files, another record's folder, another set's folder, backups, settings), or
@@ -157,7 +159,7 @@ QString originalRefusal(
             Settings()
                 .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
                 .toString());
-    return why.isEmpty() ? namingRecord(model, dataFile, path) : why;
+    return why.isEmpty() ? EnterLinkDialog::memoNaming(model, dataFile, path) : why;
 }
 
 void showCopyFailure(

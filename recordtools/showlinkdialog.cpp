@@ -361,6 +361,11 @@ void ShowLinkDialog::setReadOnly(bool on)
     onlyReading = on;
 }
 
+void ShowLinkDialog::setOtherUsers(std::function<QString(const QString&)> check)
+{
+    otherUsers = std::move(check);
+}
+
 void ShowLinkDialog::removeItem()
 {
     if (onlyReading) {
@@ -432,11 +437,14 @@ void ShowLinkDialog::removeMemoLink()
     const QFileInfo info(found.path);
     // Only a file (or a link, as a link) inside the link folder is deleted, and never one
     // of another record's folder.
-    const QString refused = LinkFolders::takeRefusal(found.path,
-        associated + QStringLiteral(".ref"), recordNumber, Settings::programDataDir(),
+    QString refused = LinkFolders::takeRefusal(found.path, associated + QStringLiteral(".ref"),
+        recordNumber, Settings::programDataDir(),
         Settings()
             .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
             .toString());
+    // A file another record's Memo also names stays for that record.
+    if (refused.isEmpty() && otherUsers)
+        refused = otherUsers(found.path);
     if (!refused.isEmpty()) {
         dropMemoItem(item);
         Messages::information(this, showingTitle(),

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class FileWidget;
 class QLabel;
@@ -48,6 +49,9 @@ public:
     bool start(QString& associatedFolder, QString& baseName, int physicalNumber, QString& memo);
     // A window that may not write its data file changes no file: Delete is refused.
     void setReadOnly(bool on);
+    // Tells why a file another record also links to may not be deleted (empty when none
+    // does); without it only the folders decide.
+    void setOtherUsers(std::function<QString(const QString& path)> check);
     bool readOnly() const { return onlyReading; }
     // The Memo lines of the links deleted in this run, as they stood in the Memo.
     QStringList getDeletedLinks() const { return deletedLinks; }
@@ -100,6 +104,7 @@ private:
     QString linkFolder;
     QStringList deletedLinks;
     bool onlyReading = false;
+    std::function<QString(const QString&)> otherUsers;
 };
 
 #endif

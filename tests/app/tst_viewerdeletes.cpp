@@ -1,3 +1,5 @@
+#include "database.h"
+#include "dataedit.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filewidget.h"
@@ -6,6 +8,7 @@
 #include "messages.h"
 #include "plugin.h"
 #include "pluginaccess.h"
+#include "recordview.h"
 #include "settings.h"
 #include "showlinkdialog.h"
 #include "testsupport.h"
@@ -17,9 +20,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A second window on a set another window writes only reads it: its link commands change
-// no file, neither by the link viewer's Delete nor by Link update.
-class TestReadOnlyLinks : public QObject
+// What the main window's link commands may delete: nothing in a second window on a set
+// another window writes (it only reads it), neither by the link viewer's Delete nor by Link
+// update; and never a file that another record's Memo also names.
+class TestViewerDeletes : public QObject
 {
     Q_OBJECT
 
@@ -29,9 +33,11 @@ private slots:
     void cleanup();
     void viewerDeletesNothing();
     void linkUpdateRefused();
+    void fileOfAnotherRecordKept();
 
 private:
     bool openPair();
+    void deleteFirstMemoLink(MainWindow* window);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MainWindow> writer;
@@ -41,7 +47,7 @@ private:
     QStringList told;
 };
 
-void TestReadOnlyLinks::initTestCase()
+void TestViewerDeletes::initTestCase()
 {
     Messages::setHandler([this](const Messages::Request& request) {
         told << request.title + QLatin1Char('|') + request.text;
@@ -49,7 +55,7 @@ void TestReadOnlyLinks::initTestCase()
     });
 }
 
-void TestReadOnlyLinks::init()
+void TestViewerDeletes::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
@@ -60,7 +66,7 @@ void TestReadOnlyLinks::init()
     told.clear();
 }
 
-void TestReadOnlyLinks::cleanup()
+void TestViewerDeletes::cleanup()
 {
     DialogRunner::setRunner(nullptr);
     reader.reset();
@@ -70,7 +76,7 @@ void TestReadOnlyLinks::cleanup()
 
 // A set of two records, record 1 linking s00001.pdf by its Memo and own.pdf by its folder,
 // open in a writing window and in a second one, which reads only.
-bool TestReadOnlyLinks::openPair()
+bool TestViewerDeletes::openPair()
 {
     {
         DataModel model;
@@ -110,9 +116,23 @@ bool TestReadOnlyLinks::openPair()
     return true;
 }
 
+// Deletes the first Memo link of the current record in the link viewer.
+void TestViewerDeletes::deleteFirstMemoLink(MainWindow* window)
+{
+    DialogRunner::setRunner([](QDialog& d) {
+        auto& dialog = static_cast<ShowLinkDialog&>(d);
+        QFocusEvent memo(QEvent::FocusIn);
+        QCoreApplication::sendEvent(dialog.linkedFileWidget, &memo);
+        dialog.removeItem();
+        dialog.reject();
+        return dialog.QDialog::result();
+    });
+    window->showLink();
+}
+
 // Delete in the viewer's Memo list and in its folder tree is refused as registering is:
 // the files stay, and so does the writer's Memo line.
-void TestReadOnlyLinks::viewerDeletesNothing()
+void TestViewerDeletes::viewerDeletesNothing()
 {
     QVERIFY(openPair());
     const auto before = TestSupport::treeSnapshot(linkFolder);
@@ -143,7 +163,7 @@ void TestReadOnlyLinks::viewerDeletesNothing()
 }
 
 // Edit plug-ins, Link update among them, are refused before they touch a record or a file.
-void TestReadOnlyLinks::linkUpdateRefused()
+void TestViewerDeletes::linkUpdateRefused()
 {
     QVERIFY(openPair());
     const auto before = TestSupport::treeSnapshot(linkFolder);
@@ -158,5 +178,42 @@ void TestReadOnlyLinks::linkUpdateRefused()
     QCOMPARE(TestSupport::treeSnapshot(linkFolder), before);
 }
 
-VORN_TEST_MAIN(TestReadOnlyLinks)
-#include "tst_readonlylinks.moc"
+// Records 1 and 2 name one file: deleting record 1's link takes its line and leaves the
+// file for record 2, saying so.
+void TestViewerDeletes::fileOfAnotherRecordKept()
+{
+    QVERIFY(openPair());
+    writer.reset();
+    reader.reset();
+    {
+        DataModel model;
+        model.setDatabaseFileNames(dataFile);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        tagDataItems record;
+        model.clearItems(&record, FullAccess);
+        QCOMPARE(model.getRecord(2, &record), 0);
+        record.item[10] = QStringLiteral("link: s00001.pdf");
+        record.modifiedItems = 1 << 10;
+        QVERIFY(DataBase::isStored(model.putRecord(2, &record)));
+        model.closeDatabase();
+    }
+    auto window = std::make_unique<MainWindow>(0, false, true);
+    QString path = dataFile;
+    QCOMPARE(window->openDataFiles(path, true, 0), 0);
+    window->recordList()->setCurrentIndex(window->recordModel()->index(0, 1));
+    window->rowActivated(window->recordModel()->index(0, 1));
+    told.clear();
+    deleteFirstMemoLink(window.get());
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.at(1),
+        QStringLiteral("Showing linked file|The link has been deleted from the Memo field; the "
+                       "file [%1] has not been deleted: record 2 names it in its Memo (link: "
+                       "s00001.pdf).")
+            .arg(linkFolder + "/s00001.pdf"));
+    QCOMPARE(TestSupport::readAll(linkFolder + "/s00001.pdf"), QByteArray("memo file"));
+    QCOMPARE(window->recordEditor()->memoEdit->toSimpleHtml(), QStringLiteral("Note"));
+}
+
+VORN_TEST_MAIN(TestViewerDeletes)
+#include "tst_viewerdeletes.moc"
