@@ -113,6 +113,33 @@ void StoreTally::note(int result, int row, const tagDataItems& record)
     }
 }
 
+bool StoreTally::commitNow()
+{
+    DataBase* store = model ? model->database() : nullptr;
+    if (store == nullptr)
+        return false;
+    if (batching) {
+        if (uncommitted == 0)
+            return true;
+        const int before = takenBack;
+        commitBatch();
+        return takenBack == before;
+    }
+    // Stores into a batch that someone else commits are not on the disk yet.
+    if (store->batching())
+        return false;
+    // Outside a batch every store went to the files at once: a sync puts them on the disk.
+    if (!unsynced)
+        return true;
+    QString reason;
+    if (store->syncDataBase(&reason) != 0) {
+        syncFailure = reason;
+        return false;
+    }
+    unsynced = false;
+    return true;
+}
+
 void StoreTally::finish()
 {
     if (!batching || !model)

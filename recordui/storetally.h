@@ -33,6 +33,10 @@ public:
 
     // After model->putRecord(row, &record) answered result.
     void note(int result, int row, const tagDataItems& record);
+    // Puts the stores noted so far on the disk now, as one change (a batch goes on after
+    // it): true once they are there; false when that is not known to have happened
+    // (takenBackCount and notPutBackCount then tell whether they were taken back).
+    bool commitNow();
 
     int indexFullCount() const { return indexFullRecords; }
     int firstIndexFullRow() const { return firstIndexFull; }
