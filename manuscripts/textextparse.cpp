@@ -243,6 +243,22 @@ private:
         } else if (definitionCommand(name)) {
             i = definitionEnd(name, after);
             return true;
+        } else if (name == QLatin1String("NewDocumentCommand")
+            || name == QLatin1String("RenewDocumentCommand")
+            || name == QLatin1String("ProvideDocumentCommand")
+            || name == QLatin1String("DeclareDocumentCommand")) {
+            // "\NewDocumentCommand\name{arguments}{body}": the body is a definition.
+            const int named = definedWordEnd(after);
+            i = named == after
+                ? after
+                : declaration(named, QStringLiteral("{{"), -1, -1, QString(), Typeset);
+            return true;
+        } else if (name == QLatin1String("NewDocumentEnvironment")
+            || name == QLatin1String("RenewDocumentEnvironment")
+            || name == QLatin1String("ProvideDocumentEnvironment")
+            || name == QLatin1String("DeclareDocumentEnvironment")) {
+            i = declaration(after, QStringLiteral("{{{{"), -1, -1, QString(), Typeset);
+            return true;
         } else if (definingCommand(name)) {
             i = definedWordEnd(after);
             return true;
@@ -569,7 +585,7 @@ private:
     {
         static const QSet<QString> names { "def", "gdef", "edef", "xdef", "newcommand",
             "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment",
-            "renewenvironment" };
+            "renewenvironment", "newrobustcmd", "renewrobustcmd", "providerobustcmd" };
         return names.contains(name);
     }
 
@@ -696,8 +712,9 @@ private:
 
     // A declaration's arguments from from, spec naming each: "{" a required group, "[" an
     // optional one. The declared name is the argument at nameArg (with suffix), or the one at
-    // optionalName when that optional argument is given. Past the arguments; from when one
-    // is missing. Bodies are definitions: comments in them stay comments, nothing else acts.
+    // optionalName when that optional argument is given; none when nameArg is -1. Past the
+    // arguments; from when one is missing. Bodies are definitions: comments in them stay comments,
+    // nothing else acts.
     int declaration(int from, const QString& spec, int nameArg, int optionalName,
         const QString& suffix, Reading reading)
     {
@@ -722,10 +739,16 @@ private:
             const int close = groupEnd(open);
             if (close < 0)
                 return from;
-            commentsIn(open, close);
             arguments.append({ open + 1, close - 1 });
             at = close;
         }
+        // Only a whole declaration is passed over: otherwise its text is read again.
+        for (int k = 0; k < arguments.size(); ++k) {
+            if (spec.at(k) == QLatin1Char('{'))
+                commentsIn(arguments.at(k).first - 1, arguments.at(k).second + 1);
+        }
+        if (nameArg < 0)
+            return at;
         const bool named = optionalName >= 0 && arguments.at(optionalName).first >= 0;
         const QPair<int, int> argument = arguments.at(named ? optionalName : nameArg);
         const QString name = (text.mid(argument.first, argument.second - argument.first)

@@ -354,7 +354,7 @@ inline QByteArray texThesis()
            "See~\\cite{Papers: 17} again.\n\\end{document}\n\\end{texsample}\n"
            "After the code~\\cite{Papers: 6}.\\footnote{A note~\\cite{Papers: 7}.}\n"
            "\\begin{table}[h]\\caption{A table~\\cite{Papers: 8}}\n\\begin{tabular}{l}x\\\\\n"
-           "\\end{tabular}\n\\end{table}\n\\end{document}\n";
+           "\\end{tabular}\n\\end{table}\n\\clearpage\n\\end{document}\n";
 }
 
 // The class and the package the thesis uses, by file name.
@@ -362,7 +362,9 @@ inline QList<QPair<QString, QByteArray>> texThesisFiles()
 {
     return { { QStringLiteral("rthesis.cls"),
                  "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesClass{rthesis}\n\\newif\\ifphd\n\\phdtrue\n"
-                 "\\DeclareOption{report}{\\phdfalse}\n\\ProcessOptions\\relax\n"
+                 "\\DeclareOption{report}{\\phdfalse}\n"
+                 "\\DeclareOption*{\\PassOptionsToClass{\\CurrentOption}{report}}\n"
+                 "\\ProcessOptions\\relax\n"
                  "\\LoadClass{report}\n" },
         { QStringLiteral("rswitch.sty"),
             "\\ProvidesPackage{rswitch}\n\\newif\\ifanswers\n\\newif\\ifCLASSOPTIONcompsoc\n" } };

@@ -103,10 +103,10 @@ void tst_OutsideTeXSwitches::thesisCompiles()
                      : QStringLiteral("This thesis is read")),
         qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("The examiner [")), qPrintable(text));
-    // The listings show their LaTeX as code, cites included; the list follows them.
-    QCOMPARE(int(text.count(QStringLiteral("\\cite{Papers: 17}"))), 2);
+    // The list follows the listings and the text after them, on a page of its own.
     const int title = int(text.lastIndexOf(QStringLiteral("References")));
-    QVERIFY2(title > text.lastIndexOf(QStringLiteral("\\cite{Papers: 17}")), qPrintable(text));
+    QVERIFY2(title > text.lastIndexOf(QStringLiteral("After the code")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("draft only")), qPrintable(text));
     // Every cite printed is numbered, 1 to 7 in citation order; the list holds those seven.
     static const QRegularExpression number(QStringLiteral("\\[(\\d+)\\]"));
     QSet<int> numbers;

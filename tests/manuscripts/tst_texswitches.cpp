@@ -121,6 +121,12 @@ void tst_TeXSwitches::switches_data()
                           "Papers: 3}\\else Old~\\cite{Papers: 4}\\fi")
         << QStringLiteral("3")
         << QStringLiteral("~\\cite{Papers: 4}@conditional:\\else of \\iftrue");
+    QTest::newRow("conditionals in the bodies of xparse and etoolbox definitions")
+        << QStringLiteral("\\NewDocumentCommand\\hide{m}{\\iffalse #1}\\NewDocumentEnvironment{"
+                          "draft}{}{\\iffalse}{\\fi}\\newrobustcmd{\\alsohide}{\\iffalse}\n"
+                          "\\NewDocumentCommand{\\ifmine}{m}{#1}\\iffalse \\ifmine{a}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << QString();
     QTest::newRow("a word with a group may be a command")
         << QStringLiteral("\\iffalse \\ifxyz{a} Draft~\\cite{Papers: 5}\\fi Unsure~\\cite{Papers: "
                           "7}\\fi Shown~\\cite{Papers: 6}.")
