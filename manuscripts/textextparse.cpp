@@ -562,6 +562,9 @@ private:
         }
         if (source >= length)
             return length;
+        // A comment before the meaning is read as a comment.
+        if (text.at(source) == QLatin1Char('%'))
+            return source;
         if (text.at(source) != QLatin1Char('\\'))
             return source + 1;
         int end = 0;
