@@ -8,11 +8,11 @@
 #include "listview.h"
 #include "messages.h"
 #include "notelabel.h"
+#include "opennotes.h"
 #include "recordview.h"
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
-#include "storetally.h"
 #include "windowgeometry.h"
 
 #include <QAction>
@@ -740,8 +740,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
         return -1;
     }
     if (rc < 0) {
-        Messages::information(this, tr("Opening data files"),
-            rc == -1 ? tr("Data File does not exist.") : tr("Overflow File does not exist."));
+        Messages::information(this, tr("Opening data files"), OpenNotes::openFailure(path, rc));
         return -1;
     }
 
@@ -778,166 +777,24 @@ bool MainWindow::askWriteWithoutJournal(const QString& path)
 
 void MainWindow::tellNotDataFile(const QString& path)
 {
-    Messages::warning(this, tr("Opening data files"),
-        tr("%1 is not a data file: it lacks the data-file signature.\nIt is not opened, "
-           "and nothing is written to it.")
-            .arg(path));
-}
-
-// What the opening that took back a cut-off change tells: the records that came back as
-// they were, and the records the change had added, which are gone. Each list names its
-// first IDs and counts the rest, so that a change of thousands of records is told in a
-// few lines.
-QString MainWindow::takenBackText(const QString& name, const DataBase& store)
-{
-    constexpr int FewIds = 20;
-    const auto idList = [](const QList<int>& records) {
-        QStringList ids;
-        for (int i = 0; i < records.size() && i < FewIds; ++i)
-            ids << QString::number(records.at(i));
-        const QString listed = ids.join(QStringLiteral(", "));
-        const int rest = int(records.size()) - FewIds;
-        return rest > 0 ? tr("%1 and %n more", nullptr, rest).arg(listed) : listed;
-    };
-    const QList<int> back = store.takenBackRecords();
-    const QList<int> removed = store.takenBackRemovedRecords();
-    QString text = back.isEmpty() && !removed.isEmpty()
-        ? tr("A change of %1 was cut off when the program ended. It has been taken back.")
-              .arg(name)
-        : tr("A change of %1 was cut off when the program ended. It has been taken back: "
-             "%2 are as they were before it.")
-              .arg(name,
-                  back.isEmpty() ? tr("the data file's headers and free records")
-                                 : tr("the records with ID %1").arg(idList(back)));
-    if (!removed.isEmpty()) {
-        text += QLatin1Char('\n');
-        text += tr(
-            "%n record(s) the change had added are removed (ID %1).", nullptr, int(removed.size()))
-                    .arg(idList(removed));
-    }
-    return text;
+    Messages::warning(
+        this, tr("Opening data files"), OpenNotes::openFailure(path, DataBase::OpenNotDataFile));
 }
 
 // What the opening found: another window writes the set, the records file is cut short,
-// the index was rebuilt after a session that did not close the set.
+// the index was rebuilt after a session that did not close the set; told in the words every
+// reader of a set uses.
 void MainWindow::tellOpenNotes(int notes)
 {
     const QString name = QFileInfo(dataFilePath).fileName();
-    const DataBase* store = model->database();
-    if (notes & DataBase::OpenLockedElsewhere) {
-        QString text = tr("%1 is open in another window.\nIt is opened read only here.").arg(name);
-        if (!store->heldByMark().isEmpty())
-            text += tr("\nThe file %1 marks it as open for writing. If no program has it open "
-                       "any more, remove that file.")
-                        .arg(store->heldByMark());
-        Messages::information(this, tr("Opening data files"), text);
+    DataBase* store = model->database();
+    for (const OpenNotes::Message& message : OpenNotes::messages(*store, notes, name)) {
+        if (message.warning)
+            Messages::warning(this, tr("Opening data files"), message.text);
+        else
+            Messages::information(this, tr("Opening data files"), message.text);
     }
-    if (notes & DataBase::OpenFileLinked) {
-        const QString link = store->refusedFileLink();
-        Messages::information(this, tr("Opening data files"),
-            tr("%1 is a symbolic link to %2, which is not a file of this data file.\n"
-               "The data file is opened read only, so that nothing is written there.")
-                .arg(link, QFileInfo(link).canonicalFilePath()));
-    }
-    if (notes & DataBase::OpenIndexLinked) {
-        const QString link = store->refusedIndexLink();
-        Messages::information(this, tr("Opening data files"),
-            tr("The index %1 is a symbolic link to %2, which is not this data file's own "
-               "index.\nIt is only read: records stored now are not indexed, and the index "
-               "cannot be rebuilt.")
-                .arg(link, QFileInfo(link).canonicalFilePath()));
-    }
-    if ((notes & DataBase::OpenMarkNotWritten) && !model->databaseWritable())
-        Messages::information(this, tr("Opening data files"),
-            tr("The mark that shows other windows that %1 is open for writing cannot be "
-               "written:\n%2\nIt is opened read only here.")
-                .arg(name, store->markFailure()));
-    else if ((notes & DataBase::OpenMarkNotWritten) && !store->markBesideSet().isEmpty())
-        Messages::information(this, tr("Opening data files"),
-            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-               "It is kept beside the data file as %3 instead.")
-                .arg(name, store->markFailure(), store->markBesideSet()));
-    else if (notes & DataBase::OpenMarkNotWritten)
-        Messages::warning(this, tr("Opening data files"),
-            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-               "If this program ends without closing the data file, that will not be "
-               "detected: rebuild the index (Tools menu) after such an end.")
-                .arg(name, store->markFailure()));
-    if (notes & DataBase::OpenFileCutShort)
-        Messages::warning(this, tr("Opening data files"),
-            tr("The data file %1 is damaged: it is shorter than its header says.\n"
-               "Every record it still holds is kept. \"Check the data file\" in the File menu "
-               "repairs it.")
-                .arg(name));
-    if (notes & DataBase::OpenChangeNotTakenBack) {
-        Messages::warning(this, tr("Opening data files"),
-            tr("A change of %1 was cut off when the program ended, and it could not be put "
-               "back:\n%2\nThe data file is opened read-only. The change is put back at the "
-               "next opening once the data files can be written.")
-                .arg(name, store->takeBackFailure()));
-    } else if (notes & DataBase::OpenChangeTakenBack) {
-        Messages::information(
-            this, tr("Opening data files"), takenBackText(name, *store));
-    }
-    if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
-        Messages::warning(this, tr("Opening data files"),
-            tr("A change of %1 is under way in another window, or was cut off when a program "
-               "ended. The data file is opened read-only, and records the change touches may "
-               "read as damaged until the data file is opened for writing, which puts the "
-               "change back.")
-                .arg(name));
-    if (notes & DataBase::OpenJournalRefused)
-        Messages::warning(this, tr("Opening data files"),
-            tr("A journal of changes lies beside %1, but it is not this data file's own or "
-               "was written by a user who may not write it:\n%2\nIt is not played back, and "
-               "the data file is opened read only. Remove that file if no change of this "
-               "data file is left in it.")
-                .arg(name, store->takeBackFailure()));
-    if (notes & DataBase::OpenSwitchLeft)
-        Messages::warning(this, tr("Opening data files"),
-            tr("A backup's switch of the copies of %1 was cut off, and it is not finished "
-               "here:\n%2\nThe data file is opened read only: its files may be partly the "
-               "earlier copies and partly the new ones. Open it where the folder can be "
-               "written, or remove that file if it is not one of your backups.")
-                .arg(name, store->takeBackFailure()));
-    if (notes & DataBase::OpenJournalMissing)
-        Messages::warning(this, tr("Opening data files"),
-            tr("%1 is opened read only: it was being written when the program that had it "
-               "open ended, and its journal of changes is not beside it:\n%2")
-                .arg(name, store->missingJournal()));
-    if (notes & DataBase::OpenJournalUnshared)
-        Messages::warning(this, tr("Opening data files"),
-            tr("Other users may write %1, but its journal of changes cannot be kept where "
-               "they would find it:\n%2\nThe data file is opened read only, so that no change "
-               "cut off here is missed by another user.")
-                .arg(name, store->takeBackFailure()));
-    QString note;
-    if ((notes & DataBase::OpenIndexRebuildFailed) && !store->rebuildFailure().isEmpty())
-        Messages::warning(this, tr("Opening data files"),
-            tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")
-                .arg(name, store->rebuildFailure()));
-    if (notes & DataBase::OpenIndexRebuildFailed)
-        note = tr("The data file was not closed properly; rebuilding its index failed: "
-                  "rebuild the index (Tools menu).");
-    else if ((notes & DataBase::OpenIndexBehind) && !(notes & DataBase::OpenIndexFull))
-        note = tr("The index lacked the last records stored (the data file was not closed "
-                  "properly): it has been rebuilt.");
-    else if (notes & DataBase::OpenIndexFull)
-        note = tr("The data file was not closed properly: its index has been rebuilt as far "
-                  "as the index file holds (it is full).");
-    else if (notes & DataBase::OpenIndexRebuilt)
-        note = tr("The data file was not closed properly: its index has been rebuilt.");
-    else if (notes & DataBase::OpenIndexMayBeStale)
-        note = tr("The data file was not closed properly: its index may need a rebuild.");
-    else if (notes & DataBase::OpenIndexHasNoRoom)
-        note = StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
-    showOpenNote(note);
-    if (notes & DataBase::OpenIndexFull)
-        Messages::information(this, tr("Opening data files"),
-            tr("The index of %1 has been rebuilt, but it is full: the index file holds as many "
-               "pages as it can (30,000), and the last records have not all their index "
-               "entries.\n%2")
-                .arg(name, DataModel::indexFullConsequence()));
+    showOpenNote(OpenNotes::statusNote(*store, notes));
 }
 
 void MainWindow::tellMarkNotKept(const QString& reason)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+class DataBase;
 class DataModel;
 struct tagDataItems;
 
@@ -65,6 +66,7 @@ public:
 
 private:
     static QString overflowText(int row, const QString& words);
+    static QString writeRefusal(DataBase* store, const QString& suffix);
 
     DataModel* model;
     int indexFullRecords = 0;

@@ -1005,6 +1005,9 @@ bool DataBase::writeSessionState(QString* reason)
         if (!written || !syncHandle(fd, reason)) {
             if (reason->isEmpty())
                 *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            // The records file refused its state block: a refusal of the first change of a
+            // session names it, whatever file that change was to write.
+            *reason = refFile.fileName() + QStringLiteral(": ") + *reason;
             sessionReady = false;
             return false;
         }

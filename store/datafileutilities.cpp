@@ -1238,6 +1238,11 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     return QString();
 }
 
+QString backupSwitchPath(const QString& dataFile)
+{
+    return switchPath(QFileInfo(dataFile).absolutePath(), strippedNode(dataFile));
+}
+
 QString finishBackupSwitch(const QString& dataFile)
 {
     const QString base = strippedNode(dataFile);

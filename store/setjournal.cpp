@@ -796,7 +796,7 @@ bool SetJournal::startChange()
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
     if ((!knownEmpty && cutFile(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
-        lastFailure = reasonOf(errno);
+        lastFailure = failureAt(journalPath, errno);
         return false;
     }
     knownEmpty = false;

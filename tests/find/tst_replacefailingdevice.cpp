@@ -4,9 +4,11 @@
 #include "findfixture.h"
 #include "messages.h"
 #include "replacedialog.h"
+#include "setjournal.h"
 #include "testsupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 // Replace on a device that fails from its n-th write on: the run's batch is put back, and
@@ -136,10 +138,17 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
                     << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "
-                                                  "the disk (Input/output error): they are as "
-                                                  "they were before.")
-                                       .arg(ReplaceDevice::Records)),
+            // A failure of the session's first write (the records file's state block) or of
+            // the journal's names that file; a failure of the set's own bytes does not.
+            static const QRegularExpression said(QStringLiteral(
+                "(\\d+) changed records could not be written to the disk \\(((.*): )?"
+                "Input/output error\\): they are as they were before\\."));
+            const QRegularExpressionMatch match = said.match(told);
+            QVERIFY2(match.hasMatch(), qPrintable(told));
+            QCOMPARE(match.captured(1).toInt(), ReplaceDevice::Records);
+            const QString named = match.captured(3);
+            QVERIFY2(named.isEmpty() || named == run + QStringLiteral(".ref")
+                    || named == SetJournal::journalPaths(run + QStringLiteral(".ref")).first(),
                 qPrintable(told));
             QCOMPARE(asBefore, ReplaceDevice::Records);
         }

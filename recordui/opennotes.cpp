@@ -1,0 +1,321 @@
+#include "opennotes.h"
+
+#include "characters.h"
+#include "database.h"
+#include "datamodel.h"
+#include "messages.h"
+#include "setjournal.h"
+#include "storetally.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+QString noteText(const char* text, const char* disambiguation = nullptr, int n = -1)
+{
+    return QCoreApplication::translate("OpenNotes", text, disambiguation, n);
+}
+
+} // namespace
+
+namespace OpenNotes
+{
+QString idsText(const QList<int>& records)
+{
+    constexpr int FewIds = 20;
+    QStringList ids;
+    for (int i = 0; i < records.size() && i < FewIds; ++i)
+        ids << QString::number(records.at(i));
+    const QString listed = ids.join(QStringLiteral(", "));
+    const int rest = int(records.size()) - FewIds;
+    return rest > 0 ? noteText("%1 and %n more", nullptr, rest).arg(listed) : listed;
+}
+} // namespace OpenNotes
+
+namespace
+{
+
+// Why the file at path cannot be opened to be read, in the system's words; empty when
+// it can.
+QString unreadableReason(const QString& path)
+{
+    if (path.isEmpty())
+        return noteText("no file is named");
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return noteText("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return noteText("it is no regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return QString();
+}
+} // namespace
+
+namespace OpenNotes
+{
+
+QString takenBackText(const QString& name, DataBase& store)
+{
+    const QList<int> back = store.takenBackRecords();
+    const QList<int> removed = store.takenBackRemovedRecords();
+    // A record the change had made live that the put-back left in the records file is a
+    // deleted record again (a cut Restore had taken it off the free chain): it can be
+    // restored again. Records it had appended went with the file's end.
+    QList<int> deleted;
+    QList<int> gone;
+    if (!removed.isEmpty()) {
+        const QVector<short> chain = store.deletedChain();
+        const QSet<int> free(chain.cbegin(), chain.cend());
+        for (int p : removed) {
+            if (p <= store.totalPhysicalRecordNumber() && free.contains(p))
+                deleted << p;
+            else
+                gone << p;
+        }
+    }
+    QString text = back.isEmpty() && !removed.isEmpty()
+        ? noteText("A change of %1 was cut off when the program ended. It has been taken back.")
+              .arg(name)
+        : noteText("A change of %1 was cut off when the program ended. It has been taken back: "
+                   "%2 are as they were before it.")
+              .arg(name,
+                  back.isEmpty() ? noteText("the data file's headers and free records")
+                                 : noteText("the records with ID %1").arg(idsText(back)));
+    if (!deleted.isEmpty()) {
+        text += QLatin1Char('\n');
+        text += noteText("%n record(s) the change was restoring stay deleted (ID %1): they can be "
+                         "restored again.",
+            nullptr, int(deleted.size()))
+                    .arg(idsText(deleted));
+    }
+    if (!gone.isEmpty()) {
+        text += QLatin1Char('\n');
+        text += noteText(
+            "%n record(s) the change had added are removed (ID %1).", nullptr, int(gone.size()))
+                    .arg(idsText(gone));
+    }
+    return text;
+}
+
+bool changePending(const QString& refPath)
+{
+    return SetJournal::pending(SetJournal::journalPaths(refPath));
+}
+
+bool writerGone(const QString& refPath)
+{
+    return changePending(refPath) && !DataBase::heldForWriting(refPath);
+}
+
+QString pendingText(const QString& name, bool gone)
+{
+    if (gone)
+        return noteText(
+            "A change of %1 was cut off when the program making it ended, and no window "
+            "or program is writing the data file now. It is opened read only, and "
+            "records the change touches may read as damaged until the data file is "
+            "opened for writing (Open in the File menu), which puts the change back.")
+            .arg(name);
+    return noteText("A change of %1 is under way in another window or program. The data file is "
+                    "opened read only, and records the change touches may read as damaged until "
+                    "the change ends.")
+        .arg(name);
+}
+
+bool readsWrong(int notes)
+{
+    return notes & (DataBase::OpenChangePending | DataBase::OpenChangeNotTakenBack);
+}
+
+QList<Message> messages(DataBase& store, int notes, const QString& name)
+{
+    QList<Message> told;
+    const auto info = [&told](const QString& text) { told << Message { false, text }; };
+    const auto warn = [&told](const QString& text) { told << Message { true, text }; };
+    if (notes & DataBase::OpenLockedElsewhere) {
+        QString text
+            = noteText("%1 is open in another window.\nIt is opened read only here.").arg(name);
+        if (!store.heldByMark().isEmpty())
+            text
+                += noteText("\nThe file %1 marks it as open for writing. If no program has it open "
+                            "any more, remove that file.")
+                       .arg(store.heldByMark());
+        info(text);
+    }
+    if (notes & DataBase::OpenFileLinked) {
+        const QString link = store.refusedFileLink();
+        info(noteText("%1 is a symbolic link to %2, which is not a file of this data file.\n"
+                      "The data file is opened read only, so that nothing is written there.")
+                 .arg(link, QFileInfo(link).canonicalFilePath()));
+    }
+    if (notes & DataBase::OpenIndexLinked) {
+        const QString link = store.refusedIndexLink();
+        info(noteText("The index %1 is a symbolic link to %2, which is not this data file's own "
+                      "index.\nIt is only read: records stored now are not indexed, and the index "
+                      "cannot be rebuilt.")
+                 .arg(link, QFileInfo(link).canonicalFilePath()));
+    }
+    if ((notes & DataBase::OpenMarkNotWritten) && !store.databaseWritable())
+        info(noteText("The mark that shows other windows that %1 is open for writing cannot be "
+                      "written:\n%2\nIt is opened read only here.")
+                 .arg(name, store.markFailure()));
+    else if ((notes & DataBase::OpenMarkNotWritten) && !store.markBesideSet().isEmpty())
+        info(noteText("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+                      "It is kept beside the data file as %3 instead.")
+                 .arg(name, store.markFailure(), store.markBesideSet()));
+    else if (notes & DataBase::OpenMarkNotWritten)
+        warn(noteText("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+                      "If this program ends without closing the data file, that will not be "
+                      "detected: rebuild the index (Tools menu) after such an end.")
+                 .arg(name, store.markFailure()));
+    if (notes & DataBase::OpenFileCutShort)
+        warn(noteText(
+            "The data file %1 is damaged: it is shorter than its header says.\n"
+            "Every record it still holds is kept. \"Check the data file\" in the File menu "
+            "repairs it.")
+                 .arg(name));
+    if (notes & DataBase::OpenChangeNotTakenBack)
+        warn(noteText("A change of %1 was cut off when the program ended, and it could not be put "
+                      "back:\n%2\nThe data file is opened read-only. The change is put back at the "
+                      "next opening once the data files can be written.")
+                 .arg(name, store.takeBackFailure()));
+    else if (notes & DataBase::OpenChangeTakenBack)
+        info(takenBackText(name, store));
+    if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
+        warn(pendingText(name, writerGone(store.databaseFileName())));
+    if (notes & DataBase::OpenJournalRefused)
+        warn(noteText("A journal of changes lies beside %1, but it is not this data file's own or "
+                      "was written by a user who may not write it:\n%2\nIt is not played back, and "
+                      "the data file is opened read only. Remove that file if no change of this "
+                      "data file is left in it.")
+                 .arg(name, store.takeBackFailure()));
+    if (notes & DataBase::OpenSwitchLeft)
+        warn(noteText("A backup's switch of the copies of %1 was cut off, and it is not finished "
+                      "here:\n%2\nThe data file is opened read only: its files may be partly the "
+                      "earlier copies and partly the new ones. Open it where the folder can be "
+                      "written, or remove that file if it is not one of your backups.")
+                 .arg(name, store.takeBackFailure()));
+    if (notes & DataBase::OpenJournalMissing)
+        warn(noteText("%1 is opened read only: it was being written when the program that had it "
+                      "open ended, and its journal of changes is not beside it:\n%2")
+                 .arg(name, store.missingJournal()));
+    if (notes & DataBase::OpenJournalUnshared)
+        warn(noteText(
+            "Other users may write %1, but its journal of changes cannot be kept where "
+            "they would find it:\n%2\nThe data file is opened read only, so that no change "
+            "cut off here is missed by another user.")
+                 .arg(name, store.takeBackFailure()));
+    if ((notes & DataBase::OpenIndexRebuildFailed) && !store.rebuildFailure().isEmpty())
+        warn(noteText("%1 was not closed properly, and its index could not be rebuilt:\n%2")
+                 .arg(name, store.rebuildFailure()));
+    if (notes & DataBase::OpenIndexFull)
+        info(
+            noteText("The index of %1 has been rebuilt, but it is full: the index file holds as "
+                     "many pages as it can (30,000), and the last records have not all their index "
+                     "entries.\n%2")
+                .arg(name, DataModel::indexFullConsequence()));
+    return told;
+}
+
+QString statusNote(DataBase& store, int notes)
+{
+    if (notes & DataBase::OpenIndexRebuildFailed)
+        return noteText("The data file was not closed properly; rebuilding its index failed: "
+                        "rebuild the index (Tools menu).");
+    if ((notes & DataBase::OpenIndexBehind) && !(notes & DataBase::OpenIndexFull))
+        return noteText("The index lacked the last records stored (the data file was not closed "
+                        "properly): it has been rebuilt.");
+    if (notes & DataBase::OpenIndexFull)
+        return noteText("The data file was not closed properly: its index has been rebuilt as far "
+                        "as the index file holds (it is full).");
+    if (notes & DataBase::OpenIndexRebuilt)
+        return noteText("The data file was not closed properly: its index has been rebuilt.");
+    if (notes & DataBase::OpenIndexMayBeStale)
+        return noteText("The data file was not closed properly: its index may miss records until "
+                        "the data file is opened for writing, which makes it again.");
+    if (notes & DataBase::OpenIndexHasNoRoom)
+        return StoreTally::fullIndexNote(store.recordsLackingKeys());
+    return QString();
+}
+
+QString openFailure(const QString& refPath, int result, bool capital)
+{
+    if (result == DataBase::OpenNotDataFile)
+        return noteText("%1 is not a data file: it lacks the data-file signature.\nIt is not "
+                        "opened, and nothing is written to it.")
+            .arg(refPath);
+    const bool overflow = result == DataBase::OpenNoOverflow;
+    const QString path = overflow ? makeFileName(refPath, QStringLiteral(".ovf")) : refPath;
+    const QString why = unreadableReason(path);
+    struct stat st = {};
+    const bool missing = path.isEmpty()
+        || (::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT);
+    QString first;
+    if (missing && overflow)
+        first = capital ? noteText("Overflow File does not exist.")
+                        : noteText("Overflow file does not exist.");
+    else if (missing)
+        first = capital ? noteText("Data File does not exist.")
+                        : noteText("Data file does not exist.");
+    else if (overflow)
+        first = capital ? noteText("Overflow File cannot be opened.")
+                        : noteText("Overflow file cannot be opened.");
+    else
+        first = capital ? noteText("Data File cannot be opened.")
+                        : noteText("Data file cannot be opened.");
+    if (path.isEmpty())
+        return first + QLatin1Char('\n') + why + QLatin1Char('.');
+    return first + QLatin1Char('\n') + path + QStringLiteral(": ")
+        + (why.isEmpty() ? noteText("the system refused to open it") : why);
+}
+
+QString readerText(DataBase& store, const QString& refPath, const QString& notDone, bool* refused)
+{
+    const int notes = store.openNotes();
+    const QString name = QFileInfo(refPath).fileName();
+    QStringList parts;
+    for (const Message& message : messages(store, notes, name))
+        parts << message.text;
+    // A full index is told by the commands that look records up through it, with what they
+    // then miss.
+    const QString note = statusNote(store, notes & ~int(DataBase::OpenIndexHasNoRoom));
+    if (!note.isEmpty())
+        parts << name + QStringLiteral(": ") + note;
+    const bool wrong = readsWrong(notes);
+    if (wrong && !notDone.isEmpty())
+        parts << notDone;
+    if (refused)
+        *refused = wrong;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+bool tellReader(QWidget* parent, const QString& title, DataBase& store, const QString& refPath,
+    const QString& notDone)
+{
+    bool refused = false;
+    const QString text = readerText(store, refPath, notDone, &refused);
+    if (text.isEmpty())
+        return true;
+    if (refused || (store.openNotes() & ~int(DataBase::OpenIndexHasNoRoom)) != 0)
+        Messages::warning(parent, title, text);
+    else
+        Messages::information(parent, title, text);
+    return !refused;
+}
+
+} // namespace OpenNotes
