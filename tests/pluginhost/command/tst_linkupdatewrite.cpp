@@ -164,8 +164,11 @@ void TestLinkUpdateWrite::writeFailureKeepsLineAndFile()
     setSyncOverride(nullptr);
     QVERIFY2(failed.startsWith("Records changed: 0\nRecords needing no change: 0\n"),
         qPrintable(failed));
-    QVERIFY2(failed.contains("1 changed records could not be written to the disk (Input/output "
-                             "error): they are as they were before."),
+    // The refusal names the records file and the system's reason.
+    QVERIFY2(failed.contains(QStringLiteral("1 changed records could not be written to the disk "
+                                            "(%1: Input/output error): they are as they were "
+                                            "before.")
+                                 .arg(dataFile)),
         qPrintable(failed));
     QVERIFY2(failed.endsWith(QStringLiteral("\nFiles not moved as their records say: 1\n  2: %1 "
                                             "stays where its line points; its copy in %2 was "
