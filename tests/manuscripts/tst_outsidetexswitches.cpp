@@ -102,7 +102,7 @@ void tst_OutsideTeXSwitches::thesisCompiles()
                      ? QStringLiteral("This report is read")
                      : QStringLiteral("This thesis is read")),
         qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("The examiner [")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The examiner[4]")), qPrintable(text));
     // The list follows the listings and the text after them, on a page of its own.
     const int title = int(text.lastIndexOf(QStringLiteral("References")));
     QVERIFY2(title > text.lastIndexOf(QStringLiteral("After the code")), qPrintable(text));
