@@ -27,6 +27,7 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolBar;
 class QUrl;
 class RecordView;
@@ -314,9 +315,11 @@ private:
     // An output runs over the list's rows (and handles events meanwhile): it is not read again.
     bool listHeld = false;
     QTimer* retryTimer = nullptr;
+    QToolBar* followBar = nullptr;
     QWidget* outOfDateBox = nullptr;
     QLabel* outOfDateLabel = nullptr;
     QLabel* readerNoteLabel = nullptr;
+    QPushButton* reloadButton = nullptr;
     // Asks now and then whether the set's writer still runs, while one may be writing.
     QTimer* writerTimer = nullptr;
     // No one writes the set although a change is pending or a writer's session is open.

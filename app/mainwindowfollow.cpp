@@ -18,11 +18,13 @@
 #include <QDataWidgetMapper>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -37,6 +39,35 @@ namespace
 {
 // While the set may be written, how often the window asks whether its writer still runs.
 const int writerMilliseconds = 2000;
+
+// text broken into lines no wider than width: at blanks, and within a word (a path) only
+// where it is wider than a line itself.
+QString noteLines(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (word.size() > 1 && metrics.horizontalAdvance(word) > width) {
+                int n = word.size() - 1;
+                while (n > 1 && metrics.horizontalAdvance(word.left(n)) > width)
+                    --n;
+                lines << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QByteArray setIdOf(const QString& refPath)
 {
@@ -91,16 +122,12 @@ bool MainWindow::listOutOfDate() const
 
 QString MainWindow::outOfDateNote() const
 {
-    return outOfDateLabel != nullptr && !outOfDateBox->isHidden() && !outOfDateLabel->isHidden()
-        ? outOfDateLabel->text()
-        : QString();
+    return followBar != nullptr && !followBar->isHidden() ? outOfDateLabel->toolTip() : QString();
 }
 
 QString MainWindow::readerNote() const
 {
-    return readerNoteLabel != nullptr && !outOfDateBox->isHidden() && !readerNoteLabel->isHidden()
-        ? readerNoteLabel->text()
-        : QString();
+    return followBar != nullptr && !followBar->isHidden() ? readerNoteLabel->toolTip() : QString();
 }
 
 // Commands that hold rows or records of the list (a dialog, a long run) and edits typed
@@ -360,23 +387,28 @@ void MainWindow::reloadFollowedSet()
         showOpenNote(tr("The list has been read again: the data file is as it was."));
 }
 
-// The notes of a followed set sit in the status bar, each wrapped to the window's width:
-// what makes the list out of date, with the button that reads it again, and what the last
-// reading found.
+// The notes of a followed set sit in a bar of their own across the window, above the
+// status bar, each wrapped to the window's width: what makes the list out of date, with the
+// button that reads it again, and what the last reading found.
 void MainWindow::makeFollowNotes()
 {
-    if (outOfDateBox != nullptr || numberLabel == nullptr)
+    if (followBar != nullptr)
         return;
+    followBar = new QToolBar(tr("Notes on the data file"), this);
+    followBar->setObjectName(QStringLiteral("followNotesBar"));
+    followBar->setMovable(false);
+    followBar->setFloatable(false);
+    followBar->toggleViewAction()->setVisible(false);
     outOfDateBox = new QWidget;
     outOfDateBox->setObjectName(QStringLiteral("outOfDateBox"));
+    outOfDateBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(outOfDateBox);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(4, 2, 4, 2);
     auto* notes = new QVBoxLayout;
     notes->setContentsMargins(0, 0, 0, 0);
     notes->setSpacing(2);
     for (QLabel** label : { &outOfDateLabel, &readerNoteLabel }) {
         *label = new QLabel;
-        (*label)->setWordWrap(true);
         (*label)->setTextFormat(Qt::PlainText);
         (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
         (*label)->hide();
@@ -385,73 +417,75 @@ void MainWindow::makeFollowNotes()
     outOfDateLabel->setObjectName(QStringLiteral("outOfDateLabel"));
     outOfDateLabel->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
     readerNoteLabel->setObjectName(QStringLiteral("readerNoteLabel"));
-    auto* reload = new QPushButton(tr("Reload"));
-    reload->setObjectName(QStringLiteral("reloadButton"));
-    reload->setFocusPolicy(Qt::NoFocus);
-    connect(reload, &QPushButton::clicked, this, &MainWindow::reloadList);
+    reloadButton = new QPushButton(tr("Reload"));
+    reloadButton->setObjectName(QStringLiteral("reloadButton"));
+    reloadButton->setFocusPolicy(Qt::NoFocus);
+    connect(reloadButton, &QPushButton::clicked, this, &MainWindow::reloadList);
     row->addLayout(notes, 1);
-    row->addWidget(reload, 0, Qt::AlignTop);
-    statusBar()->insertWidget(1, outOfDateBox, 1);
-    outOfDateBox->hide();
+    row->addWidget(reloadButton, 0, Qt::AlignTop);
+    followBar->addWidget(outOfDateBox);
+    addToolBar(Qt::BottomToolBarArea, followBar);
+    followBar->hide();
+    followBar->installEventFilter(this);
     outOfDateBox->installEventFilter(this);
 }
 
-// A wrapped label in the status bar gets no height for its lines by itself: each is given
-// the height its text takes at the width it has.
+// Each note is broken into lines as wide as the window leaves it (a label's own wrapping
+// would ask the bar for heights it does not give), so that all of it shows.
 void MainWindow::fitFollowNotes()
 {
-    if (outOfDateBox == nullptr)
+    if (followBar == nullptr)
         return;
-    const bool shown = !outOfDateLabel->text().isEmpty() || !readerNoteLabel->text().isEmpty();
-    outOfDateBox->setVisible(shown);
-    if (fillerLabel != nullptr)
-        fillerLabel->setVisible(!shown);
+    const bool shown
+        = !outOfDateLabel->toolTip().isEmpty() || !readerNoteLabel->toolTip().isEmpty();
+    followBar->setVisible(shown);
     if (!shown)
         return;
+    const QMargins margins = outOfDateBox->layout()->contentsMargins();
+    const int room = qMax(120,
+        width() - margins.left() - margins.right() - reloadButton->sizeHint().width()
+            - outOfDateBox->layout()->spacing() - 24);
     for (QLabel* label : { outOfDateLabel, readerNoteLabel }) {
-        label->setVisible(!label->text().isEmpty());
-        const int width
-            = label->width() > 50 ? label->width() : qMax(200, statusBar()->width() / 2);
-        label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
+        const QString text = label->toolTip();
+        label->setVisible(!text.isEmpty());
+        // A label not laid out yet has a width of its own that says nothing.
+        const int wide = label->width() > room / 2 ? qMin(label->width(), room + 24) : room;
+        const QString lines = noteLines(text, label->fontMetrics(), qMax(60, wide - 2));
+        if (label->text() != lines)
+            label->setText(lines);
     }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == outOfDateBox && event->type() == QEvent::Resize)
+    if ((watched == followBar || watched == outOfDateBox) && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &MainWindow::fitFollowNotes);
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showOutOfDateNote(const QString& text)
 {
-    if (outOfDateBox == nullptr) {
+    if (followBar == nullptr) {
         if (text.isEmpty())
             return;
         makeFollowNotes();
-        if (outOfDateBox == nullptr)
-            return;
     }
     // The title says it too: the status bar may be hidden.
     const QString mark = tr(" [out of date]");
     QString title = windowTitle();
     title.remove(mark);
     setWindowTitle(text.isEmpty() ? title : title + mark);
-    outOfDateLabel->setText(text);
     outOfDateLabel->setToolTip(text);
     fitFollowNotes();
 }
 
 void MainWindow::showReaderNote(const QString& text)
 {
-    if (outOfDateBox == nullptr) {
+    if (followBar == nullptr) {
         if (text.isEmpty())
             return;
         makeFollowNotes();
-        if (outOfDateBox == nullptr)
-            return;
     }
-    readerNoteLabel->setText(text);
     readerNoteLabel->setToolTip(text);
     fitFollowNotes();
 }

@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "filedifferencedialog.h"
 #include "mainwindow.h"
+#include "makerefrun.h"
 #include "messages.h"
 #include "multifilefinddialog.h"
 #include "setjournal.h"
@@ -55,6 +56,8 @@ private slots:
     void multifileFind();
     void receive_data();
     void receive();
+    void citedFile_data();
+    void citedFile();
 
 private:
     void makeTarget(const QString& kind);
@@ -213,6 +216,40 @@ void tst_ReaderNotes::receive()
     QCOMPARE(asked.at(0).title, QStringLiteral("Data file is read only"));
     QCOMPARE(asked.at(0).text,
         QStringLiteral("Receiving data failed (file writing is prohibited).\n\n") + told);
+}
+
+void tst_ReaderNotes::citedFile_data()
+{
+    fileDifference_data();
+}
+
+// The reference-list maker's cited data file: its notes are told before any citation is
+// resolved, and a file whose change is not over is not used.
+void tst_ReaderNotes::citedFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    QFETCH(bool, counted);
+    QString own = createListedDataFile(path("own.ref"), 10);
+    QVERIFY(!own.isEmpty());
+    makeTarget(kind);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(own, true, 0), 0);
+    asked.clear();
+    MakeRefRun run(window.recordModel(), MakeRefRun::PlainText, 0);
+    DataModel* cited = run.prepareModel(QStringLiteral("target"));
+    QCOMPARE(cited != nullptr, counted);
+    if (cited != nullptr) {
+        QCOMPARE(cited->recordNumber(), 13);
+        delete cited;
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Opening data files"));
+    QCOMPARE(asked.at(0).text,
+        QString(told).replace(
+            QStringLiteral("The comparison is not made: its counts would be wrong."),
+            QStringLiteral("The reference list is not made: citations of target.ref would be "
+                           "wrong.")));
 }
 
 VORN_TEST_MAIN(tst_ReaderNotes)

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -179,8 +180,10 @@ void tst_ReloadNotes::reloadTells()
     words.replaceInStrings(QStringLiteral("%J"), SetJournal::journalPaths(file).first());
     MainWindow reader(0, false, false);
     QCOMPARE(reader.openDataFiles(file, false, 0), 0);
+    reader.resize(560, 420);
     reader.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    const QSize size = reader.size();
     QVERIFY(reader.readerNote().isEmpty());
     told.clear();
 
@@ -209,17 +212,33 @@ void tst_ReloadNotes::reloadTells()
     // Told in the window, not in boxes one after another.
     QVERIFY2(told.isEmpty(), qPrintable(told.value(0).text));
 
-    // The note is shown whole at the window's width: wrapped, not cut.
+    // The note is shown whole at the window's width: broken into lines, none cut.
     const char* name = outOfDate ? "outOfDateLabel" : "readerNoteLabel";
     auto* label = reader.findChild<QLabel*>(QLatin1String(name));
     QVERIFY(label != nullptr);
-    QTRY_VERIFY2(label->isVisible() && label->width() > 0
-            && label->height() >= label->heightForWidth(label->width()),
-        qPrintable(QStringLiteral("%1x%2 needs %3")
+    const auto whole = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    };
+    const auto fits = [&]() {
+        if (!label->isVisible() || whole(label->text()) != whole(shown()))
+            return false;
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width())
+                return false;
+        }
+        return label->contentsRect().height()
+            >= int(lines.size()) * label->fontMetrics().lineSpacing();
+    };
+    QTRY_VERIFY2(fits(),
+        qPrintable(QStringLiteral("%1x%2: %3")
                        .arg(label->width())
                        .arg(label->height())
-                       .arg(label->heightForWidth(label->width()))));
+                       .arg(label->text())));
     QVERIFY(label->mapTo(&reader, QPoint(label->width(), 0)).x() <= reader.width());
+    // The window keeps its size: the note takes room from the list.
+    QCOMPARE(reader.size(), size);
 
     // Reload reads again and tells what it found.
     auto* reload = reader.findChild<QPushButton*>(QStringLiteral("reloadButton"));
