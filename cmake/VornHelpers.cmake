@@ -115,6 +115,12 @@ function(vorn_add_tests dir)
   target_compile_options(${program} PRIVATE -O0)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     AUTOMOC OFF)
+  # Tests start fresh copies of their own program as children (tests/support). Built with
+  # the sanitizers, a position-independent program spends most of its start relocating the
+  # sanitizer's records of its globals; linked at a fixed address it starts in half the time.
+  if(VORN_SANITIZE)
+    target_link_options(${program} PRIVATE -no-pie)
+  endif()
   foreach(src ${tests})
     get_filename_component(t ${src} NAME_WE)
     add_test(NAME ${t}

@@ -276,7 +276,7 @@ bool DataFile::writeJournaled(const char* buffer, qint64 length, qint64 offset)
     }
     const bool ok = writeAt(dataFile.handle(), buffer, length, offset);
     if (journal)
-        journal->afterWrite(ok);
+        journal->afterWrite(ok, fileName());
     return ok;
 }
 
@@ -288,7 +288,7 @@ bool DataFile::writePartsJournaled(const std::vector<iovec>& parts, qint64 total
     }
     const bool ok = writePartsAt(dataFile.handle(), parts, total, offset);
     if (journal)
-        journal->afterWrite(ok);
+        journal->afterWrite(ok, fileName());
     return ok;
 }
 
@@ -302,7 +302,7 @@ bool DataFile::resizeJournaled(qint64 size)
     if (ok)
         DiskTrace::tell(DiskTrace::Truncate, dataFile.handle(), size);
     if (journal)
-        journal->afterWrite(ok);
+        journal->afterWrite(ok, fileName());
     return ok;
 }
 

@@ -835,7 +835,7 @@ bool SetJournal::countChange()
     ++next.changes;
     next.stamp = SetIdentity::stampOf(nonce);
     if (!files[0]->writeUnjournaled(next.identityBlock(), SetIdentity::IdentityAt)) {
-        lastFailure = reasonOf(errno ? errno : EIO);
+        lastFailure = failureAt(files[0]->fileName(), errno ? errno : EIO);
         failed = true;
         return false;
     }
@@ -857,7 +857,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
         const int file = files[id]->file().handle();
         const qint64 got = DataFile::readFrom(file, bytes + EntryHead, length, offset);
         if (got < 0) {
-            lastFailure = reasonOf(errno);
+            lastFailure = failureAt(files[id]->fileName(), errno);
             return false;
         }
         // Bytes the file no longer holds (cut short) are kept as zeros and cut off again
@@ -866,7 +866,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
     }
     put32(bytes + EntryHead + length, sum(changeSum, bytes, EntryHead + length));
     if (!writeAll(fd, bytes, total, journalEnd)) {
-        lastFailure = reasonOf(errno);
+        lastFailure = failureAt(journalPath, errno);
         return false;
     }
     journalEnd += total;
@@ -884,7 +884,7 @@ bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
     char* const at = heldBytes.get() + heldUsed;
     const qint64 got = DataFile::readFrom(files[id]->file().handle(), at, length, offset);
     if (got < 0) {
-        lastFailure = reasonOf(errno);
+        lastFailure = failureAt(files[id]->fileName(), errno);
         return false;
     }
     // Bytes past the file's end are put back as zeros and cut off with the file.
@@ -1112,11 +1112,12 @@ void SetJournal::setHeldLimit(qint64 bytes)
     heldLimitOverride = bytes;
 }
 
-void SetJournal::afterWrite(bool ok)
+void SetJournal::afterWrite(bool ok, const QString& file)
 {
     if (!ok) {
+        const int error = errno ? errno : EIO;
         if (!failed || lastFailure.isEmpty())
-            lastFailure = reasonOf(errno ? errno : EIO);
+            lastFailure = file.isEmpty() ? reasonOf(error) : failureAt(file, error);
         failed = true;
     }
     if (implicitChange && depth == 1) {
@@ -1203,7 +1204,7 @@ int SetJournal::endChange()
         if (emptied)
             knownEmpty = true;
         else
-            lastFailure = reasonOf(errno);
+            lastFailure = failureAt(journalPath, errno);
     } else if (started && fd >= 0 && cutFile(fd, 0) == 0) {
         knownEmpty = true;
         emptied = true;
@@ -1212,7 +1213,7 @@ int SetJournal::endChange()
         const char zeros[HeaderBytes] = {};
         emptied = writeAll(fd, zeros, HeaderBytes, 0);
         if (!emptied)
-            lastFailure = reasonOf(errno);
+            lastFailure = failureAt(journalPath, errno);
     }
     QString why;
     if (started && fd >= 0 && emptied && !syncHandle(fd, &why))

@@ -111,10 +111,11 @@ public:
 
     // The write layer's calls: before bytes [offset, offset + length) of file id are
     // written, and before the file is cut to size; false when the journal cannot take
-    // the old bytes (the write must not happen). afterWrite tells whether it succeeded.
+    // the old bytes (the write must not happen). afterWrite tells whether it succeeded (and
+    // which file failed, for the reason).
     bool beforeWrite(int id, qint64 offset, qint64 length);
     bool beforeCut(int id, qint64 size);
-    void afterWrite(bool ok);
+    void afterWrite(bool ok, const QString& file = QString());
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the

@@ -138,8 +138,7 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
                     << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            // A failure of the session's first write (the records file's state block) or of
-            // the journal's names that file; a failure of the set's own bytes does not.
+            // The file that refused the write is named with the system's reason.
             static const QRegularExpression said(QStringLiteral(
                 "(\\d+) changed records could not be written to the disk \\(((.*): )?"
                 "Input/output error\\): they are as they were before\\."));
@@ -148,6 +147,7 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
             QCOMPARE(match.captured(1).toInt(), ReplaceDevice::Records);
             const QString named = match.captured(3);
             QVERIFY2(named.isEmpty() || named == run + QStringLiteral(".ref")
+                    || named == run + QStringLiteral(".ovf") || named == run + QStringLiteral(".idx")
                     || named == SetJournal::journalPaths(run + QStringLiteral(".ref")).first(),
                 qPrintable(told));
             QCOMPARE(asBefore, ReplaceDevice::Records);

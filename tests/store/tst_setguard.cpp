@@ -150,8 +150,8 @@ struct OtherProcess {
         if (::pipe(channel) != 0)
             return;
         std::fflush(nullptr);
-        // The child makes nothing but system calls (a close, a read) before it exits: a
-        // fork is safe here, and it is the cheapest process there is.
+        // The child makes nothing but system calls (a close, a read) before it exits: no
+        // Qt code runs in the forked copy, so nothing waits on a thread it lacks.
         pid = fork();
         if (pid == 0) {
             ::close(channel[1]);
@@ -873,7 +873,7 @@ void TestSetGuard::withoutLocksMarkOfGoneWriter()
     const QString path = dir.filePath(QStringLiteral("nfs.ref"));
     QCOMPARE(createNumbered(path, 12), QString());
     std::fflush(nullptr);
-    // The child only exits: a fork is safe here, and its number is what the test needs.
+    // The child makes no call but its exit: no Qt code runs in the forked copy.
     const pid_t gone = fork();
     QVERIFY(gone >= 0);
     if (gone == 0)
