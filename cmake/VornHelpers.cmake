@@ -162,7 +162,8 @@ endfunction()
 # Every test of the calling folder gets a time limit, so that a test that hangs fails within
 # minutes and names itself instead of running into CI's own limit. A test's limit is ten
 # times its cost (roughly its seconds in the sanitizer build, see tests/CMakeLists.txt),
-# and at least ten minutes: far above its time on two busy cores.
+# and at least ten minutes; three times that in the sanitizer tree, whose store tests ran
+# up to fifteen minutes on two cores shared with other builds: far above their time there.
 function(vorn_limit_test_times)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t ${tests})
@@ -177,6 +178,9 @@ function(vorn_limit_test_times)
       if(scaled GREATER limit)
         set(limit ${scaled})
       endif()
+    endif()
+    if(VORN_SANITIZE)
+      math(EXPR limit "${limit} * 3")
     endif()
     set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
   endforeach()
