@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,14 +32,10 @@ namespace
 {
 // While the list cannot be read again, how often the window tries.
 const int retryMilliseconds = 500;
-} // namespace
-
-namespace
-{
 // While the set may be written, how often the window asks whether its writer still runs.
 const int writerMilliseconds = 2000;
 
-// text broken into lines no wider than width: at blanks, and within a word (a path) only
+// The text broken into lines no wider than width: at blanks, and within a word (a path) only
 // where it is wider than a line itself.
 QString noteLines(const QString& text, const QFontMetrics& metrics, int width)
 {

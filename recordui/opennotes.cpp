@@ -20,11 +20,10 @@
 
 namespace
 {
-QString noteText(const char* text, const char* disambiguation = nullptr, int n = -1)
-{
-    return QCoreApplication::translate("OpenNotes", text, disambiguation, n);
-}
-
+// The texts' translation context.
+struct OpenNotesText {
+    Q_DECLARE_TR_FUNCTIONS(OpenNotes)
+};
 } // namespace
 
 namespace OpenNotes
@@ -37,7 +36,7 @@ QString idsText(const QList<int>& records)
         ids << QString::number(records.at(i));
     const QString listed = ids.join(QStringLiteral(", "));
     const int rest = int(records.size()) - FewIds;
-    return rest > 0 ? noteText("%1 and %n more", nullptr, rest).arg(listed) : listed;
+    return rest > 0 ? OpenNotesText::tr("%1 and %n more", nullptr, rest).arg(listed) : listed;
 }
 } // namespace OpenNotes
 
@@ -49,15 +48,15 @@ namespace
 QString unreadableReason(const QString& path)
 {
     if (path.isEmpty())
-        return noteText("no file is named");
+        return OpenNotesText::tr("no file is named");
     const QByteArray name = QFile::encodeName(path);
     struct stat st = {};
     if (::stat(name.constData(), &st) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     if (S_ISDIR(st.st_mode))
-        return noteText("it is a folder, not a file");
+        return OpenNotesText::tr("it is a folder, not a file");
     if (!S_ISREG(st.st_mode))
-        return noteText("it is no regular file");
+        return OpenNotesText::tr("it is no regular file");
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -89,23 +88,26 @@ QString takenBackText(const QString& name, DataBase& store)
         }
     }
     QString text = back.isEmpty() && !removed.isEmpty()
-        ? noteText("A change of %1 was cut off when the program ended. It has been taken back.")
+        ? OpenNotesText::tr(
+            "A change of %1 was cut off when the program ended. It has been taken back.")
               .arg(name)
-        : noteText("A change of %1 was cut off when the program ended. It has been taken back: "
-                   "%2 are as they were before it.")
+        : OpenNotesText::tr(
+            "A change of %1 was cut off when the program ended. It has been taken back: "
+            "%2 are as they were before it.")
               .arg(name,
-                  back.isEmpty() ? noteText("the data file's headers and free records")
-                                 : noteText("the records with ID %1").arg(idsText(back)));
+                  back.isEmpty() ? OpenNotesText::tr("the data file's headers and free records")
+                                 : OpenNotesText::tr("the records with ID %1").arg(idsText(back)));
     if (!deleted.isEmpty()) {
         text += QLatin1Char('\n');
-        text += noteText("%n record(s) the change was restoring stay deleted (ID %1): they can be "
-                         "restored again.",
+        text += OpenNotesText::tr(
+            "%n record(s) the change was restoring stay deleted (ID %1): they can be "
+            "restored again.",
             nullptr, int(deleted.size()))
                     .arg(idsText(deleted));
     }
     if (!gone.isEmpty()) {
         text += QLatin1Char('\n');
-        text += noteText(
+        text += OpenNotesText::tr(
             "%n record(s) the change had added are removed (ID %1).", nullptr, int(gone.size()))
                     .arg(idsText(gone));
     }
@@ -125,15 +127,16 @@ bool writerGone(const QString& refPath)
 QString pendingText(const QString& name, bool gone)
 {
     if (gone)
-        return noteText(
+        return OpenNotesText::tr(
             "A change of %1 was cut off when the program making it ended, and no window "
             "or program is writing the data file now. It is opened read only, and "
             "records the change touches may read as damaged until the data file is "
             "opened for writing (Open in the File menu), which puts the change back.")
             .arg(name);
-    return noteText("A change of %1 is under way in another window or program. The data file is "
-                    "opened read only, and records the change touches may read as damaged until "
-                    "the change ends.")
+    return OpenNotesText::tr(
+        "A change of %1 is under way in another window or program. The data file is "
+        "opened read only, and records the change touches may read as damaged until "
+        "the change ends.")
         .arg(name);
 }
 
@@ -149,105 +152,121 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     const auto warn = [&told](const QString& text) { told << Message { true, text }; };
     if (notes & DataBase::OpenLockedElsewhere) {
         QString text
-            = noteText("%1 is open in another window.\nIt is opened read only here.").arg(name);
+            = OpenNotesText::tr("%1 is open in another window.\nIt is opened read only here.")
+                  .arg(name);
         if (!store.heldByMark().isEmpty())
-            text
-                += noteText("\nThe file %1 marks it as open for writing. If no program has it open "
-                            "any more, remove that file.")
-                       .arg(store.heldByMark());
+            text += OpenNotesText::tr(
+                "\nThe file %1 marks it as open for writing. If no program has it open "
+                "any more, remove that file.")
+                        .arg(store.heldByMark());
         info(text);
     }
     if (notes & DataBase::OpenFileLinked) {
         const QString link = store.refusedFileLink();
-        info(noteText("%1 is a symbolic link to %2, which is not a file of this data file.\n"
-                      "The data file is opened read only, so that nothing is written there.")
+        info(OpenNotesText::tr(
+            "%1 is a symbolic link to %2, which is not a file of this data file.\n"
+            "The data file is opened read only, so that nothing is written there.")
                  .arg(link, QFileInfo(link).canonicalFilePath()));
     }
     if (notes & DataBase::OpenIndexLinked) {
         const QString link = store.refusedIndexLink();
-        info(noteText("The index %1 is a symbolic link to %2, which is not this data file's own "
-                      "index.\nIt is only read: records stored now are not indexed, and the index "
-                      "cannot be rebuilt.")
+        info(OpenNotesText::tr(
+            "The index %1 is a symbolic link to %2, which is not this data file's own "
+            "index.\nIt is only read: records stored now are not indexed, and the index "
+            "cannot be rebuilt.")
                  .arg(link, QFileInfo(link).canonicalFilePath()));
     }
     if ((notes & DataBase::OpenMarkNotWritten) && !store.databaseWritable())
-        info(noteText("The mark that shows other windows that %1 is open for writing cannot be "
-                      "written:\n%2\nIt is opened read only here.")
+        info(OpenNotesText::tr(
+            "The mark that shows other windows that %1 is open for writing cannot be "
+            "written:\n%2\nIt is opened read only here.")
                  .arg(name, store.markFailure()));
     else if ((notes & DataBase::OpenMarkNotWritten) && !store.markBesideSet().isEmpty())
-        info(noteText("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-                      "It is kept beside the data file as %3 instead.")
+        info(OpenNotesText::tr(
+            "The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+            "It is kept beside the data file as %3 instead.")
                  .arg(name, store.markFailure(), store.markBesideSet()));
     else if (notes & DataBase::OpenMarkNotWritten)
-        warn(noteText("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-                      "If this program ends without closing the data file, that will not be "
-                      "detected: rebuild the index (Tools menu) after such an end.")
+        warn(OpenNotesText::tr(
+            "The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
+            "If this program ends without closing the data file, that will not be "
+            "detected: rebuild the index (Tools menu) after such an end.")
                  .arg(name, store.markFailure()));
     if (notes & DataBase::OpenFileCutShort)
-        warn(noteText(
+        warn(OpenNotesText::tr(
             "The data file %1 is damaged: it is shorter than its header says.\n"
             "Every record it still holds is kept. \"Check the data file\" in the File menu "
             "repairs it.")
                  .arg(name));
     if (notes & DataBase::OpenChangeNotTakenBack)
-        warn(noteText("A change of %1 was cut off when the program ended, and it could not be put "
-                      "back:\n%2\nThe data file is opened read-only. The change is put back at the "
-                      "next opening once the data files can be written.")
+        warn(OpenNotesText::tr(
+            "A change of %1 was cut off when the program ended, and it could not be put "
+            "back:\n%2\nThe data file is opened read-only. The change is put back at the "
+            "next opening once the data files can be written.")
                  .arg(name, store.takeBackFailure()));
     else if (notes & DataBase::OpenChangeTakenBack)
         info(takenBackText(name, store));
     if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
         warn(pendingText(name, writerGone(store.databaseFileName())));
     if (notes & DataBase::OpenJournalRefused)
-        warn(noteText("A journal of changes lies beside %1, but it is not this data file's own or "
-                      "was written by a user who may not write it:\n%2\nIt is not played back, and "
-                      "the data file is opened read only. Remove that file if no change of this "
-                      "data file is left in it.")
+        warn(OpenNotesText::tr(
+            "A journal of changes lies beside %1, but it is not this data file's own or "
+            "was written by a user who may not write it:\n%2\nIt is not played back, and "
+            "the data file is opened read only. Remove that file if no change of this "
+            "data file is left in it.")
                  .arg(name, store.takeBackFailure()));
     if (notes & DataBase::OpenSwitchLeft)
-        warn(noteText("A backup's switch of the copies of %1 was cut off, and it is not finished "
-                      "here:\n%2\nThe data file is opened read only: its files may be partly the "
-                      "earlier copies and partly the new ones. Open it where the folder can be "
-                      "written, or remove that file if it is not one of your backups.")
+        warn(OpenNotesText::tr(
+            "A backup's switch of the copies of %1 was cut off, and it is not finished "
+            "here:\n%2\nThe data file is opened read only: its files may be partly the "
+            "earlier copies and partly the new ones. Open it where the folder can be "
+            "written, or remove that file if it is not one of your backups.")
                  .arg(name, store.takeBackFailure()));
     if (notes & DataBase::OpenJournalMissing)
-        warn(noteText("%1 is opened read only: it was being written when the program that had it "
-                      "open ended, and its journal of changes is not beside it:\n%2")
+        warn(OpenNotesText::tr(
+            "%1 is opened read only: it was being written when the program that had it "
+            "open ended, and its journal of changes is not beside it:\n%2")
                  .arg(name, store.missingJournal()));
     if (notes & DataBase::OpenJournalUnshared)
-        warn(noteText(
+        warn(OpenNotesText::tr(
             "Other users may write %1, but its journal of changes cannot be kept where "
             "they would find it:\n%2\nThe data file is opened read only, so that no change "
             "cut off here is missed by another user.")
                  .arg(name, store.takeBackFailure()));
     if ((notes & DataBase::OpenIndexRebuildFailed) && !store.rebuildFailure().isEmpty())
-        warn(noteText("%1 was not closed properly, and its index could not be rebuilt:\n%2")
-                 .arg(name, store.rebuildFailure()));
+        warn(
+            OpenNotesText::tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")
+                .arg(name, store.rebuildFailure()));
     if (notes & DataBase::OpenIndexFull)
-        info(
-            noteText("The index of %1 has been rebuilt, but it is full: the index file holds as "
-                     "many pages as it can (30,000), and the last records have not all their index "
-                     "entries.\n%2")
-                .arg(name, DataModel::indexFullConsequence()));
+        info(OpenNotesText::tr(
+            "The index of %1 has been rebuilt, but it is full: the index file holds as "
+            "many pages as it can (30,000), and the last records have not all their index "
+            "entries.\n%2")
+                 .arg(name, DataModel::indexFullConsequence()));
     return told;
 }
 
 QString statusNote(DataBase& store, int notes)
 {
     if (notes & DataBase::OpenIndexRebuildFailed)
-        return noteText("The data file was not closed properly; rebuilding its index failed: "
-                        "rebuild the index (Tools menu).");
+        return OpenNotesText::tr(
+            "The data file was not closed properly; rebuilding its index failed: "
+            "rebuild the index (Tools menu).");
     if ((notes & DataBase::OpenIndexBehind) && !(notes & DataBase::OpenIndexFull))
-        return noteText("The index lacked the last records stored (the data file was not closed "
-                        "properly): it has been rebuilt.");
+        return OpenNotesText::tr(
+            "The index lacked the last records stored (the data file was not closed "
+            "properly): it has been rebuilt.");
     if (notes & DataBase::OpenIndexFull)
-        return noteText("The data file was not closed properly: its index has been rebuilt as far "
-                        "as the index file holds (it is full).");
+        return OpenNotesText::tr(
+            "The data file was not closed properly: its index has been rebuilt as far "
+            "as the index file holds (it is full).");
     if (notes & DataBase::OpenIndexRebuilt)
-        return noteText("The data file was not closed properly: its index has been rebuilt.");
+        return OpenNotesText::tr(
+            "The data file was not closed properly: its index has been rebuilt.");
     if (notes & DataBase::OpenIndexMayBeStale)
-        return noteText("The data file was not closed properly: its index may miss records until "
-                        "the data file is opened for writing, which makes it again.");
+        return OpenNotesText::tr(
+            "The data file was not closed properly: its index may miss records until "
+            "the data file is opened for writing, which makes it again.");
     if (notes & DataBase::OpenIndexHasNoRoom)
         return StoreTally::fullIndexNote(store.recordsLackingKeys());
     return QString();
@@ -256,8 +275,9 @@ QString statusNote(DataBase& store, int notes)
 QString openFailure(const QString& refPath, int result, bool capital)
 {
     if (result == DataBase::OpenNotDataFile)
-        return noteText("%1 is not a data file: it lacks the data-file signature.\nIt is not "
-                        "opened, and nothing is written to it.")
+        return OpenNotesText::tr(
+            "%1 is not a data file: it lacks the data-file signature.\nIt is not "
+            "opened, and nothing is written to it.")
             .arg(refPath);
     const bool overflow = result == DataBase::OpenNoOverflow;
     const QString path = overflow ? makeFileName(refPath, QStringLiteral(".ovf")) : refPath;
@@ -267,21 +287,21 @@ QString openFailure(const QString& refPath, int result, bool capital)
         || (::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT);
     QString first;
     if (missing && overflow)
-        first = capital ? noteText("Overflow File does not exist.")
-                        : noteText("Overflow file does not exist.");
+        first = capital ? OpenNotesText::tr("Overflow File does not exist.")
+                        : OpenNotesText::tr("Overflow file does not exist.");
     else if (missing)
-        first = capital ? noteText("Data File does not exist.")
-                        : noteText("Data file does not exist.");
+        first = capital ? OpenNotesText::tr("Data File does not exist.")
+                        : OpenNotesText::tr("Data file does not exist.");
     else if (overflow)
-        first = capital ? noteText("Overflow File cannot be opened.")
-                        : noteText("Overflow file cannot be opened.");
+        first = capital ? OpenNotesText::tr("Overflow File cannot be opened.")
+                        : OpenNotesText::tr("Overflow file cannot be opened.");
     else
-        first = capital ? noteText("Data File cannot be opened.")
-                        : noteText("Data file cannot be opened.");
+        first = capital ? OpenNotesText::tr("Data File cannot be opened.")
+                        : OpenNotesText::tr("Data file cannot be opened.");
     if (path.isEmpty())
         return first + QLatin1Char('\n') + why + QLatin1Char('.');
     return first + QLatin1Char('\n') + path + QStringLiteral(": ")
-        + (why.isEmpty() ? noteText("the system refused to open it") : why);
+        + (why.isEmpty() ? OpenNotesText::tr("the system refused to open it") : why);
 }
 
 QString readerText(DataBase& store, const QString& refPath, const QString& notDone, bool* refused)

@@ -11,6 +11,7 @@
 #include "setjournal.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -383,6 +384,12 @@ void tst_ReloadNotes::reloadKeepsFinds()
             QStringLiteral("after %1\nexpected %2").arg(describe(after), describe(expected))));
     // The commands that work on finds stay open.
     QVERIFY(model->findTurn() == 2);
+    bool nextFound = false;
+    for (const QAction* action : reader.findChildren<QAction*>()) {
+        if (action->text() == QLatin1String("&Next found record"))
+            nextFound = action->isEnabled();
+    }
+    QVERIFY(nextFound);
     QCOMPARE(reader.readerNote(), dropped);
 }
 
