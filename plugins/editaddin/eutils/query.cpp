@@ -268,6 +268,11 @@ void Query::setQuery()
 bool Query::keepAlive(qint64 done, qint64 total)
 {
     if (progress) {
+        // The events go to the progress dialog alone, so that only its Cancel is answered.
+        if (progress->windowModality() != Qt::ApplicationModal) {
+            progress->hide();
+            progress->setWindowModality(Qt::ApplicationModal);
+        }
         progress->setLabelText(tr("Reading the answer..."));
         progress->setRange(0, 1000);
         progress->setValue(
@@ -276,7 +281,7 @@ bool Query::keepAlive(qint64 done, qint64 total)
             progress->show();
     }
     QCoreApplication::processEvents();
-    return !cancelled;
+    return !cancelled && !(progress && progress->wasCanceled());
 }
 
 void Query::slotError(QNetworkReply::NetworkError code)

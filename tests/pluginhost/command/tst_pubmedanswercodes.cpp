@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
@@ -122,6 +123,7 @@ private slots:
     void answersReadInTheirCode();
     void bigAnswerShowsProgressAndCancels_data();
     void bigAnswerShowsProgressAndCancels();
+    void bigSearchAnswerCancels();
 
 private:
     void writeConfig(const QString& base);
@@ -404,6 +406,55 @@ void TestPubMedAnswerCodes::bigAnswerShowsProgressAndCancels()
         // Only the answer labelled in another code is told how it was read.
         QCOMPARE(boxes.size(), type.contains("Shift_JIS") ? 1 : 0);
     }
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+// A search answer of several megabytes is read with its progress dialog alive, and its
+// Cancel ends the search quietly before anything is fetched.
+void TestPubMedAnswerCodes::bigSearchAnswerCancels()
+{
+    QByteArray big = "<eSearchResult><Count>1</Count><QueryKey>7</QueryKey><WebEnv>env1</WebEnv>";
+    while (big.size() < 6 * 1024 * 1024)
+        big += "<Note>Gr\xC3\xB6\xC3\x9F"
+               "e of the sample</Note>\n";
+    big += "</eSearchResult>";
+    AnswerCodesServer server;
+    server.answers << big;
+    server.types << QByteArray("text/xml; charset=UTF-8");
+    writeConfig(server.base());
+    auto window = openWindow();
+    QVERIFY(window);
+    QStringList boxes;
+    bool pressed = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        // Had the search not been stopped, the fetch would wait: it is closed, and fails below.
+        if (modal && modal->inherits("DownloadDialog")) {
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (pressed || !progress || !progress->labelText().startsWith(QStringLiteral("Reading")))
+            return;
+        pressed = true;
+        const auto buttons = progress->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 1);
+        buttons.at(0)->click();
+    });
+    watcher.start(0);
+    window->addinUpdate();
+    watcher.stop();
+    QVERIFY(pressed);
+    QCOMPARE(server.lines.size(), 1);
+    QVERIFY2(boxes.isEmpty(), boxes.isEmpty() ? "" : qPrintable(boxes.at(0)));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(window->recordEditor()->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
     QVERIFY(!QApplication::overrideCursor());
 }
 
