@@ -17,6 +17,14 @@ void fail(const char* what)
     std::abort();
 }
 
+// The bytes may hold U+FFFD itself: in UTF-8, or as a unit of UTF-16 or UTF-32 either way
+// round (an answer read by its byte-order mark).
+bool holdsReplacement(const QByteArray& bytes)
+{
+    return bytes.contains("\xEF\xBF\xBD") || bytes.contains("\xFD\xFF")
+        || bytes.contains("\xFF\xFD");
+}
+
 void checkTerm(const QByteArray& term)
 {
     for (char c : term) {
@@ -66,13 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         const QByteArray name(type);
         if ((name.contains("ASCII") || name.contains("JIS") || name.contains("EUC")
                 || name.contains("UTF-32") || name.contains("utf-32"))
-            && declared.contains(QChar(QChar::ReplacementCharacter))
-            && !bytes.contains("\xEF\xBF\xBD") && !bytes.contains(QByteArray("\xFD\xFF\0\0", 4))
-            && !bytes.contains(QByteArray("\0\0\xFF\xFD", 4)) && !bytes.contains("\xFD\xFF")
-            && !bytes.contains("\xFF\xFD"))
+            && declared.contains(QChar(QChar::ReplacementCharacter)) && !holdsReplacement(bytes))
             fail("an undecodable byte read as a replacement character");
         if (name.contains("UTF-8") && declared.contains(QChar(QChar::ReplacementCharacter))
-            && !bytes.contains("\xEF\xBF\xBD"))
+            && !holdsReplacement(bytes))
             fail("an undecodable UTF-8 byte read as a replacement character");
     }
     // A packed answer is taken only whole: unpacked within the cap, or refused with a reason.
