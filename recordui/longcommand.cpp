@@ -9,7 +9,7 @@ namespace
 
 int showDelay = 100;
 // Events are handled at most this often; well below a stall the user would see.
-constexpr int eventPeriod = 20;
+int eventPeriod = 20;
 
 std::function<void(QProgressDialog*)>& shownHandler()
 {
@@ -54,6 +54,11 @@ int LongCommand::depth = 0;
 void LongCommand::setShowDelay(int milliseconds)
 {
     showDelay = milliseconds;
+}
+
+void LongCommand::setEventPeriod(int milliseconds)
+{
+    eventPeriod = milliseconds;
 }
 
 void LongCommand::setShownHandler(std::function<void(QProgressDialog*)> handler)

@@ -35,6 +35,9 @@ public:
     static bool running() { return depth > 0; }
     // How long the progress window waits before it shows (milliseconds).
     static void setShowDelay(int milliseconds);
+    // How often, at most, events are handled between records (milliseconds). Tests set 0
+    // so that a command faster than one period still shows its window.
+    static void setEventPeriod(int milliseconds);
     // Called with the progress window each time one shows: a seam for tests, which can
     // also cancel through it.
     static void setShownHandler(std::function<void(QProgressDialog*)> handler);

@@ -90,6 +90,7 @@ void tst_LongCommands::initTestCase()
     QVERIFY(!createLargeDataFile(master->filePath("full.ref"), Records).isEmpty());
     // Shown at once, so that its showing does not hang on the machine's speed.
     LongCommand::setShowDelay(0);
+    LongCommand::setEventPeriod(0);
 }
 
 void tst_LongCommands::cleanupTestCase()

@@ -80,6 +80,7 @@ void tst_RestoreCommands::init()
         return QMessageBox::Ok;
     });
     LongCommand::setShowDelay(0);
+    LongCommand::setEventPeriod(0);
 }
 
 void tst_RestoreCommands::cleanup()

@@ -556,6 +556,7 @@ void TestPluginEdit::cancelStopsBetweenRecords()
         model.closeDatabase();
     }
     LongCommand::setShowDelay(0);
+    LongCommand::setEventPeriod(0);
     bool cancelButton = false;
     LongCommand::setShownHandler([&cancelButton](QProgressDialog* progress) {
         cancelButton = !progress->findChildren<QPushButton*>().isEmpty();
@@ -572,6 +573,7 @@ void TestPluginEdit::cancelStopsBetweenRecords()
     }
     LongCommand::setShownHandler(nullptr);
     LongCommand::setShowDelay(100);
+    LongCommand::setEventPeriod(20);
     QVERIFY(cancelButton);
     QVERIFY(shown(Messages::Information).isEmpty());
     const QString report = shown(Messages::Warning);
