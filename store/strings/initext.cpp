@@ -277,7 +277,10 @@ bool unescapeStringList(QByteArrayView str, QString& text, QStringList& list)
     char16_t escapeVal = 0;
     qsizetype i = 0;
     char ch = 0;
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    // Stateless and keeping U+FEFF: each run between escapes is decoded on its own, and a
+    // run that begins with U+FEFF is text, not a byte-order mark.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     qsizetype chopLimit = 0;
 
 skipSpaces:
@@ -462,6 +465,174 @@ QStringList splitArgs(const QString& s, qsizetype idx)
     return result;
 }
 
+// A stored variant's bytes, checked before QDataStream reads them: its list readers reserve
+// room for the count a file claims, so four bytes could ask for gigabytes. Containers are
+// walked element by element and their counts held to the bytes there are; other values are
+// read only for the types a settings file holds, whose readers take no more than they find.
+class VariantBytes
+{
+public:
+    VariantBytes(QByteArrayView bytes, bool newer)
+        : bytes(bytes)
+        , newer(newer)
+    {
+    }
+
+    bool readable()
+    {
+        quint32 type = 0;
+        if (!typeId(type))
+            return false;
+        switch (type) {
+        case DateTime:
+        case Url:
+        case Locale:
+        case Font:
+        case Color:
+            return true;
+        default:
+            return value(type, 0);
+        }
+    }
+
+private:
+    // The type numbers as both stream versions write them.
+    enum : quint32 {
+        Invalid = 0,
+        Bool,
+        Int,
+        UInt,
+        LongLong,
+        ULongLong,
+        Double,
+        Char,
+        Map,
+        List,
+        String,
+        StringList,
+        ByteArray,
+        Date = 14,
+        Time,
+        DateTime,
+        Url,
+        Locale,
+        Rect,
+        RectF,
+        Size,
+        SizeF,
+        Line,
+        LineF,
+        Point,
+        PointF,
+        Hash = 28,
+        Font = 64,
+        Color = 67,
+        OldFloat = 135,
+        NewFloat = 38
+    };
+
+    bool take(qsizetype n)
+    {
+        if (n < 0 || n > bytes.size() - pos)
+            return false;
+        pos += n;
+        return true;
+    }
+
+    bool number(quint32& n)
+    {
+        if (bytes.size() - pos < 4)
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data() + pos);
+        n = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        pos += 4;
+        return true;
+    }
+
+    // A variant's head: its type, and the null flag the newer stream adds.
+    bool typeId(quint32& type) { return number(type) && (!newer || take(1)); }
+
+    bool counted(quint32& n, qsizetype least)
+    {
+        return number(n) && qsizetype(n) <= (bytes.size() - pos) / least;
+    }
+
+    bool text()
+    {
+        quint32 n = 0;
+        return number(n) && (n == 0xFFFFFFFF || take(n));
+    }
+
+    bool value(quint32 type, int depth)
+    {
+        if (depth > 64)
+            return false;
+        quint32 n = 0;
+        switch (type) {
+        case Invalid:
+            return newer || text();
+        case Bool:
+            return take(1);
+        case Char:
+            return take(2);
+        case Int:
+        case UInt:
+        case Time:
+            return take(4);
+        case LongLong:
+        case ULongLong:
+        case Double:
+        case Size:
+        case Point:
+            return take(8);
+        case Date:
+            return take(newer ? 8 : 4);
+        case OldFloat:
+            return !newer && take(4);
+        case NewFloat:
+            return newer && take(8);
+        case Rect:
+        case Line:
+        case SizeF:
+        case PointF:
+            return take(16);
+        case RectF:
+        case LineF:
+            return take(32);
+        case String:
+        case ByteArray:
+            return text();
+        case StringList:
+            if (!counted(n, 4))
+                return false;
+            for (quint32 i = 0; i < n; ++i) {
+                if (!text())
+                    return false;
+            }
+            return true;
+        case List:
+        case Map:
+        case Hash: {
+            const bool keyed = type != List;
+            if (!counted(n, keyed ? 8 : 4))
+                return false;
+            for (quint32 i = 0; i < n; ++i) {
+                quint32 inner = 0;
+                if ((keyed && !text()) || !typeId(inner) || !value(inner, depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    QByteArrayView bytes;
+    qsizetype pos = 0;
+    bool newer;
+};
+
 QVariant stringToVariant(const QString& s)
 {
     if (!s.startsWith(QLatin1Char('@')))
@@ -474,6 +645,8 @@ QVariant stringToVariant(const QString& s)
         if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
             const bool dateTime = s.at(1) == QLatin1Char('D');
             QByteArray bytes = QStringView(s).sliced(dateTime ? 10 : 9).toLatin1();
+            if (!VariantBytes(bytes, dateTime).readable())
+                return QVariant();
             QDataStream stream(&bytes, QIODevice::ReadOnly);
             stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
             QVariant result;

@@ -24,6 +24,10 @@ private slots:
     void randomValuesAsQSettings();
     void randomBytesReadAsQSettings();
     void untouchedValuesKeepTheirText();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
+    void hugeClaimsReadNothing_data();
+    void hugeClaimsReadNothing();
     void unreadLines_data();
     void unreadLines();
     void generalSectionKeepsItsCase();
@@ -110,6 +114,10 @@ void tst_IniText::writesAsQSettings_data()
         { "s/size", QSize(5, 6) }, { "s/rect", QRect(1, 2, 3, 4) }, { "s/pointf", QPointF(3.5, 4) },
         { "s/bytes", QByteArray("ab\0c\xff", 5) }, { "s/invalid", QVariant() },
         { "s/date", QDate(2020, 1, 2) },
+        { "s/map",
+            QVariantMap { { "a", 1 }, { "b", QStringList { "x", "y" } },
+                { "c", QVariantList { 1.5f, QDate(2021, 3, 4), QVariantMap { { "d", "e" } } } } } },
+        { "s/hash", QVariantHash { { "k", QPointF(1.5, 2) }, { "l", QByteArray("\0z", 2) } } },
         { "s/when", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC) } };
     QTest::newRow("fonts and colours") << QVariantMap { { "display/commonFont",
                                                             QFont("Arial", 14) },
@@ -316,6 +324,55 @@ void tst_IniText::untouchedValuesKeepTheirText()
     ini.setValue(QStringLiteral("s/b"), 2);
     QCOMPARE(ini.toBytes(), QByteArray("[s]\na=\"x\"  \nb=2\n"));
     QCOMPARE(ini.value(QStringLiteral("s/a")).toString(), QStringLiteral("x"));
+}
+
+void tst_IniText::textsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QVariant>("value");
+    const QChar mark(0xFEFF);
+    QTest::newRow("U+FEFF first") << QVariant(mark + QStringLiteral("a"));
+    QTest::newRow("U+FEFF after an escape") << QVariant(QChar(0x12) + QString(mark));
+    QTest::newRow("U+FEFF after a quote") << QVariant(QStringLiteral("\"") + mark);
+    QTest::newRow("U+FEFF in a list")
+        << QVariant(QStringList { QStringLiteral("a"), mark + QStringLiteral("b"), QString(mark) });
+    QTest::newRow("U+FEFF after a comma") << QVariant(QStringLiteral("x,") + mark);
+}
+
+// A text written is read back whole, a character that would begin a file's byte-order mark
+// included wherever it stands.
+void tst_IniText::textsKeepEveryCharacter()
+{
+    QFETCH(QVariant, value);
+    IniText ini;
+    ini.setValue(QStringLiteral("g/k"), value);
+    const QVariant back = IniText::parse(ini.toBytes()).value(QStringLiteral("g/k"));
+    QCOMPARE(back, value);
+}
+
+void tst_IniText::hugeClaimsReadNothing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // A stored variant's counts are four bytes of the file: each of these claims a billion
+    // entries or more in a few bytes.
+    QTest::newRow("list") << QByteArray("[s]\nv=@Variant(\\0\\0\\0\\t=\\\\\\nend)\n");
+    QTest::newRow("string list") << QByteArray("[s]\nv=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\0)\n");
+    QTest::newRow("map") << QByteArray("[s]\nv=@Variant(\\0\\0\\0\\b\\xff\\xff\\xff\\0)\n");
+    QTest::newRow("list in a list")
+        << QByteArray("[s]\nv=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t=\\\\\\nend)\n");
+    QTest::newRow("bit array") << QByteArray("[s]\nv=@Variant(\\0\\0\\0\\r\\x7f\\xff\\xff\\xff)\n");
+    QTest::newRow("newer stream") << QByteArray(
+        "[s]\nv=@DateTime(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n");
+}
+
+// Such a value reads as no value at once; the program goes on with its default, and the
+// file keeps the text.
+void tst_IniText::hugeClaimsReadNothing()
+{
+    QFETCH(QByteArray, text);
+    IniText ini = IniText::parse(text);
+    QVERIFY(!ini.value(QStringLiteral("s/v")).isValid());
+    ini.setValue(QStringLiteral("s/w"), 1);
+    QVERIFY(ini.toBytes().startsWith(text));
 }
 
 void tst_IniText::unreadLines_data()
