@@ -97,6 +97,7 @@ private slots:
 private:
     QString createFile();
     std::unique_ptr<MainWindow> openWindow();
+    void openWindowHolding(int count, std::unique_ptr<MainWindow>& window);
     void choosePubMed(const QString& file, int duplicates);
     void makeBundle();
 
@@ -163,6 +164,19 @@ std::unique_ptr<MainWindow> TestImportNotes::openWindow()
     if (window->openDataFiles(path, true, 0) != 0)
         return nullptr;
     return window;
+}
+
+// A window on a new data file holding MEDLINE records 1 to count, imported in a run of
+// their own; what that run said forgotten.
+void TestImportNotes::openWindowHolding(int count, std::unique_ptr<MainWindow>& window)
+{
+    window = openWindow();
+    QVERIFY(window);
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
+    QString first = folder->filePath(QStringLiteral("first.txt"));
+    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, count)));
+    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), count);
+    asked.clear();
 }
 
 // File > Import of a file by the MEDLINE reader, read as UTF-8, continuous.
@@ -253,14 +267,11 @@ void TestImportNotes::duplicatesLeftOut_data()
 // what it left out.
 void TestImportNotes::onlyDuplicatesLeftOut()
 {
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 3)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
-    asked.clear();
-    choosePubMed(first, 1);
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(3, window);
+    if (QTest::currentTestFailed())
+        return;
+    choosePubMed(folder->filePath(QStringLiteral("first.txt")), 1);
     QMetaObject::invokeMethod(window.get(), "importData", Qt::DirectConnection);
     QCOMPARE(window->recordModel()->recordNumber(), 3);
     QCOMPARE(asked.size(), 1);
@@ -277,13 +288,10 @@ void TestImportNotes::duplicatesLeftOut()
     QFETCH(int, onSimilar);
     QFETCH(int, added);
     QFETCH(QString, note);
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 3)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
-    asked.clear();
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(3, window);
+    if (QTest::currentTestFailed())
+        return;
     importNotesOnSimilar = onSimilar;
     const QString file = folder->filePath(QStringLiteral("again.txt"));
     QVERIFY(TestSupport::writeAll(file, importNotesMedline(1, 5)));
@@ -301,15 +309,13 @@ void TestImportNotes::duplicatesLeftOut()
 // are told beside the count it wrote.
 void TestImportNotes::stopByTheDiskKeepsDuplicatesNote()
 {
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 4)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 4);
-    asked.clear();
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(4, window);
+    if (QTest::currentTestFailed())
+        return;
     QString file = folder->filePath(QStringLiteral("more.txt"));
     QVERIFY(TestSupport::writeAll(file, importNotesMedline(1, 10)));
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     DataFile::setWriteFailure(importNotesFailEveryWrite);
     const int result = window->startImport(file, &plugin, 0, 2, 0, CodeUtf8, 1, false);
     DataFile::setWriteFailure(nullptr);
