@@ -126,6 +126,17 @@ public:
         QTimer::singleShot(20, pressStart);
     }
 
+    // When the modal widget is a message box: its text added to said, and it closed with OK.
+    static bool closeBox(QWidget* modal, QStringList* said)
+    {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        *said << box->text();
+        box->done(QMessageBox::Ok);
+        return true;
+    }
+
 protected:
     // For initTestCase: a fixed date, messages kept, and the update dialog answered by UID.
     void keepMessages()
@@ -222,12 +233,8 @@ protected:
     {
         QStringList said;
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, &closer, [&said] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
+        QObject::connect(&closer, &QTimer::timeout, &closer,
+            [&said] { closeBox(QApplication::activeModalWidget(), &said); });
         closer.start(20);
         window.addinUpdate();
         closer.stop();

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -178,11 +177,8 @@ void TestPubMedAnswerCodes::bigAnswerShowsProgressAndCancels()
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            box->done(QMessageBox::Ok);
+        if (closeBox(modal, &boxes))
             return;
-        }
         if (!modal || !modal->inherits("DownloadDialog"))
             return;
         auto* label = modal->findChild<QLabel*>(QStringLiteral("update_label"));
@@ -237,11 +233,8 @@ void TestPubMedAnswerCodes::bigSearchAnswerCancels()
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            box->done(QMessageBox::Ok);
+        if (closeBox(modal, &boxes))
             return;
-        }
         // Had the search not been stopped, the fetch would wait: it is closed, and fails below.
         if (modal && modal->inherits("DownloadDialog")) {
             static_cast<QDialog*>(modal)->reject();
