@@ -1,6 +1,7 @@
 #ifndef DUPLICATESFIXTURE_H
 #define DUPLICATESFIXTURE_H
 
+#include "../recordui/modelfixture.h"
 #include "datamodel.h"
 
 #include <QString>
@@ -35,27 +36,18 @@ inline Rec single(int n)
 inline bool createFile(const QString& path, const QVector<Rec>& records, bool verifyKeys = true)
 {
     DataModel model;
-    model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, verifyKeys, false, false, false }, "dup") != 0)
-        return false;
-    model.initializeDatabase();
-    for (const Rec& r : records) {
-        tagDataItems record;
-        model.clearItems(&record, 0);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return false;
-        record.item[1] = r.authors;
-        record.item[2] = r.title;
-        record.item[3] = r.source;
-        record.item[4] = QStringLiteral("2005");
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return false;
-    }
+    const bool made
+        = !ModelFixture::createFile(model, path, { true, true, verifyKeys, false, false, false },
+            int(records.size()), [&records](int k, tagDataItems& record) {
+                const Rec& r = records.at(k - 1);
+                record.item[1] = r.authors;
+                record.item[2] = r.title;
+                record.item[3] = r.source;
+                record.item[4] = QStringLiteral("2005");
+                record.item[8] = QStringLiteral("EJ");
+            }).isEmpty();
     model.closeDatabase();
-    return true;
+    return made;
 }
 
 } // namespace DuplicatesFixture

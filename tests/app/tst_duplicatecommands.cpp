@@ -26,10 +26,13 @@
 #include <functional>
 #include <memory>
 
+namespace
+{
 using DuplicatesFixture::createFile;
 using DuplicatesFixture::Rec;
 using DuplicatesFixture::single;
 using DuplicatesFixture::twin;
+} // namespace
 
 // The main window's duplicate check, its comparison with another data file and the
 // record editor's similar-record notice.

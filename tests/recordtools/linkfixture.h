@@ -1,6 +1,7 @@
 #ifndef LINKFIXTURE_H
 #define LINKFIXTURE_H
 
+#include "../recordui/modelfixture.h"
 #include "datamodel.h"
 #include "messages.h"
 #include "settings.h"
@@ -27,24 +28,19 @@ inline bool makeFile(const QString& path, const QByteArray& bytes = "x")
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Stores records new records in the open set, "Title 1" on, record n's Memo the n-th of
-// memos (or none): false when one is refused.
-inline bool putRecords(DataModel& set, int records, const QStringList& memos = {})
+// Creates the set at path, authors, keywords and duplicate-check keys indexed, open in set,
+// with records records ("Title 1" on), record n's Memo the n-th of memos (or none): false
+// on any failure.
+inline bool createSet(
+    DataModel& set, const QString& path, int records, const QStringList& memos = {})
 {
-    for (int n = 1; n <= records; ++n) {
-        tagDataItems record;
-        set.clearItems(&record, 0);
-        if (set.getRecord(n, &record) != 0)
-            return false;
-        record.item[1] = QStringLiteral("Author A");
-        record.item[2] = QStringLiteral("Title %1").arg(n);
-        record.item[8] = QStringLiteral("EJ");
-        record.item[10] = n <= memos.size() ? memos.at(n - 1) : QString();
-        record.modifiedItems = StoredItemMask;
-        if (set.putRecord(n, &record) != 1)
-            return false;
-    }
-    return true;
+    return !ModelFixture::createFile(set, path, { true, true, true, false, false, false }, records,
+        [&memos](int n, tagDataItems& record) {
+            record.item[1] = QStringLiteral("Author A");
+            record.item[2] = QStringLiteral("Title %1").arg(n);
+            record.item[8] = QStringLiteral("EJ");
+            record.item[10] = n <= memos.size() ? memos.at(n - 1) : QString();
+        }).isEmpty();
 }
 
 // The registration options: the standard registration (else the compatible one), unique

@@ -76,10 +76,7 @@ void TestLinkRegistration::init()
     root = QDir(dir->path()).canonicalPath();
     dataFile = root + QStringLiteral("/papers.ref");
     model = new DataModel;
-    model->setDatabaseFileNames(dataFile);
-    QCOMPARE(model->createDatabase({ true, true, true, false, false, false }, QString()), 0);
-    model->initializeDatabase();
-    QVERIFY(LinkFixture::putRecords(*model, 2));
+    QVERIFY(LinkFixture::createSet(*model, dataFile, 2));
     model->setRecordAlignment();
     notices.clear();
     LinkFixture::keepMessages(&asked, &answers);

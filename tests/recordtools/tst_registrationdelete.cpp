@@ -43,11 +43,7 @@ private:
 bool TestRegistrationDelete::makeSet(const QString& path, int records, const QStringList& memos)
 {
     DataModel set;
-    set.setDatabaseFileNames(path);
-    if (set.createDatabase({ true, true, true, false, false, false }, QString()) != 0)
-        return false;
-    set.initializeDatabase();
-    if (!LinkFixture::putRecords(set, records, memos))
+    if (!LinkFixture::createSet(set, path, records, memos))
         return false;
     set.closeDatabase();
     return true;
