@@ -53,16 +53,12 @@ bool fill(const QTemporaryDir& folder, const QString& name, int first, int count
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::headless();
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    const int count = Bench::recordCount(argc, argv);
     QTemporaryDir folder;
     Bench::useFolder(folder);
-    Messages::setHandler([](const Messages::Request& request) {
-        std::printf("message: %s\n", qPrintable(request.text));
-        return QMessageBox::Ok;
-    });
+    Bench::printMessages();
 
     QElapsedTimer timer;
     timer.start();

@@ -50,7 +50,7 @@ void time(DataModel& model, const char* what, const QString& command, bool word,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    const int count = Bench::recordCount(argc, argv);
     QTemporaryDir folder;
     Bench::useFolder(folder);
 

@@ -21,15 +21,15 @@ namespace
 
 const char* const families[] = { "Smith", "Brown", "田中", "Müller", "Adams", "鈴木", "Garcia",
     "Ivanova", "Okafor", "Nguyen", "Larsen", "Kim" };
-const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase",
-    "腫瘍", "immune", "receptor", "pathway", "神経", "gene" };
+const char* const words[] = { "cell", "growth", "protein", "signal", "membrane", "kinase", "腫瘍",
+    "immune", "receptor", "pathway", "神経", "gene" };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    const int count = Bench::recordCount(argc, argv);
     QTemporaryDir folder;
     Bench::useFolder(folder);
     setFieldSeparators(QStringList());
@@ -40,11 +40,11 @@ int main(int argc, char** argv)
     quint32 seed = 11;
     const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J, ")
-            + Bench::pick(families, 12, seed) + QStringLiteral(" K, ") + Bench::pick(families, 12, seed)
-            + QStringLiteral(" A");
-        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
-            + QStringLiteral(" <i>in vivo</i> ") + Bench::pick(words, 12, seed)
-            + QStringLiteral(" %1").arg(i);
+            + Bench::pick(families, 12, seed) + QStringLiteral(" K, ")
+            + Bench::pick(families, 12, seed) + QStringLiteral(" A");
+        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ')
+            + Bench::pick(words, 12, seed) + QStringLiteral(" <i>in vivo</i> ")
+            + Bench::pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
         record.item[3] = QStringLiteral("J Biol Chem %1(2):%2-%3").arg(i % 300).arg(i).arg(i + 9);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
         record.item[8] = QStringLiteral("EJ");

@@ -27,7 +27,7 @@ const char* const words[] = { "cell", "growth", "protein", "signal", "membrane",
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    const int count = Bench::recordCount(argc, argv);
     QTemporaryDir folder;
     Bench::useFolder(folder);
 
@@ -41,8 +41,9 @@ int main(int argc, char** argv)
     const bool stored = Bench::storeRecords(model, count, [&](tagDataItems& record, int i) {
         record.item[1] = Bench::pick(families, 12, seed) + QStringLiteral(" J<br>")
             + Bench::pick(families, 12, seed) + QStringLiteral(" K");
-        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
-            + QLatin1Char(' ') + Bench::pick(words, 12, seed) + QStringLiteral(" %1").arg(i);
+        record.item[2] = Bench::pick(words, 12, seed) + QLatin1Char(' ')
+            + Bench::pick(words, 12, seed) + QLatin1Char(' ') + Bench::pick(words, 12, seed)
+            + QStringLiteral(" %1").arg(i);
         record.item[4] = QString::number(1950 + int(seed >> 8) % 70);
     });
     if (!stored)

@@ -1,13 +1,15 @@
 #ifndef BENCHDATA_H
 #define BENCHDATA_H
 
-// What the record benchmarks share: a settings folder of their own, an empty data file in
-// it, and a repeatable pick from a word list.
+// What the record benchmarks share: how they start, a settings folder of their own, an empty
+// data file in it, and a repeatable pick from a word list.
 #include "datamodel.h"
 #include "listdisplaysettings.h"
+#include "messages.h"
 #include "settings.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -15,6 +17,28 @@
 
 namespace Bench
 {
+
+// Without a display unless one was chosen: nothing here needs to be seen.
+inline void headless()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// How many records the bench is asked for: its first argument, else 30,000.
+inline int recordCount(int argc, char** argv)
+{
+    return argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+}
+
+// Every message the program would show is printed instead, and answered OK.
+inline void printMessages()
+{
+    Messages::setHandler([](const Messages::Request& request) {
+        std::printf("message: %s\n", qPrintable(request.text));
+        return QMessageBox::Ok;
+    });
+}
 
 inline QString pick(const char* const* list, int size, quint32& seed)
 {

@@ -22,9 +22,19 @@ inline int& writesLeft()
     return left;
 }
 
-inline void killAtWrite()
+// The writes seen since it was last set to 0.
+inline int& writesSeen()
 {
-    if (--writesLeft() == 0)
+    static int seen = 0;
+    return seen;
+}
+
+// Before each write of the store: counts it, and kills the program at the write that brings
+// writesLeft() to 0 (never while it is 0).
+inline void countWrite()
+{
+    ++writesSeen();
+    if (writesLeft() > 0 && --writesLeft() == 0)
         ::raise(SIGKILL);
 }
 
@@ -55,6 +65,21 @@ inline bool storeOne(DataBase& db, const QString& title)
     return DataBase::isStored(db.putData(n, &record));
 }
 
+// Deletes the records 1 to count, with their index keys, in one batch: false when one is
+// refused.
+inline bool deleteFirst(DataBase& db, int count)
+{
+    tagDataItems record;
+    db.clearItems(&record, RawAccess);
+    BatchScope batch(&db);
+    for (int p = 1; p <= count; ++p) {
+        const bool read = db.getRawData(p, &record) == 0;
+        if (db.deleteRecord(p) != 0 || !read || db.deleteIndex(p, &record) < 0)
+            return false;
+    }
+    return batch.end() == 0;
+}
+
 // Arguments: the records file, the records to store in one batch, the write of its commit
 // at which the writer is killed.
 inline int killedInBatch(const QStringList& arguments)
@@ -70,7 +95,7 @@ inline int killedInBatch(const QStringList& arguments)
             return 3;
     }
     writesLeft() = arguments.value(2).toInt();
-    DataFile::setBeforeWrite(killAtWrite);
+    DataFile::setBeforeWrite(countWrite);
     db.commitBatch();
     return 4;
 }

@@ -5,6 +5,7 @@
 #include "datafilefixture.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "notesfixture.h"
 #include "setjournal.h"
 #include "testsupport.h"
 
@@ -15,30 +16,12 @@
 
 namespace
 {
-int writesSeen = 0;
-int writesLeft = 0;
-
-void countWrite()
-{
-    ++writesSeen;
-    if (writesLeft > 0 && --writesLeft == 0)
-        ::raise(SIGKILL);
-}
-
 // The stores of one command as the command makes them.
 bool runCommand(DataBase* db, const QString& command)
 {
     tagDataItems record;
-    if (command == QLatin1String("delete")) {
-        db->clearItems(&record, RawAccess);
-        BatchScope batch(db);
-        for (int p = 1; p <= 5; ++p) {
-            const bool read = db->getRawData(p, &record) == 0;
-            if (db->deleteRecord(p) != 0 || !read || db->deleteIndex(p, &record) < 0)
-                return false;
-        }
-        return batch.end() == 0;
-    }
+    if (command == QLatin1String("delete"))
+        return CutWriter::deleteFirst(*db, 5);
     if (command == QLatin1String("restore"))
         return db->restoreDeleted(db->deletedChain()).commit == 0;
     if (command == QLatin1String("import")) {
@@ -94,12 +77,12 @@ VORN_TEST_CHILD(cutCommand)
     DataBase db;
     if (!CutWriter::openWriter(db, arguments.value(0)))
         return 2;
-    writesLeft = arguments.value(2).toInt();
-    writesSeen = 0;
-    DataFile::setBeforeWrite(countWrite);
+    CutWriter::writesLeft() = arguments.value(2).toInt();
+    CutWriter::writesSeen() = 0;
+    DataFile::setBeforeWrite(CutWriter::countWrite);
     const bool done = runCommand(&db, arguments.value(1));
     DataFile::setBeforeWrite(nullptr);
-    const int seen = writesSeen;
+    const int seen = CutWriter::writesSeen();
     if (::write(3, &seen, sizeof seen) != sizeof seen)
         return 4;
     return done ? 0 : 3;
@@ -133,7 +116,7 @@ QString ids(int from, int to)
 
 // A change cut off by a kill is told by the opening that takes it back as what its records
 // are now: back as they were, deleted still (and restorable), or gone.
-class tst_CutCommands : public QObject
+class tst_CutCommands : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -142,24 +125,16 @@ private slots:
     void cleanupTestCase();
     void toldByWhatItDid_data();
     void toldByWhatItDid();
-
-private:
-    QList<Messages::Request> told;
 };
 
 void tst_CutCommands::initTestCase()
 {
-    setSyncOverride([](int) { return true; });
-    Messages::setHandler([this](const Messages::Request& request) {
-        told << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(true);
 }
 
 void tst_CutCommands::cleanupTestCase()
 {
-    setSyncOverride(nullptr);
-    Messages::setHandler(nullptr);
+    releaseMessages();
 }
 
 void tst_CutCommands::toldByWhatItDid_data()
@@ -241,12 +216,12 @@ void tst_CutCommands::toldByWhatItDid()
     QVERIFY(CutWriter::runKilled("cutCommand", { path, command, QString::number(writes) }));
     QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
 
-    told.clear();
+    asked.clear();
     MainWindow window(0, false, true);
     QString file = path;
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QStringList texts;
-    for (const Messages::Request& request : std::as_const(told))
+    for (const Messages::Request& request : std::as_const(asked))
         texts << request.text;
     QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
     // What the message says is what the data file holds.

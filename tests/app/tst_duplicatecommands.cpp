@@ -2,6 +2,7 @@
 #include "dataedit.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "duplicatesfixture.h"
 #include "filedifferencedialog.h"
 #include "fullindexset.h"
 #include "listview.h"
@@ -27,50 +28,10 @@
 
 namespace
 {
-
-struct Rec {
-    QString authors;
-    QString title;
-    QString source;
-};
-
-Rec twin(const QString& source = QStringLiteral("J Twin 3:10-20"))
-{
-    return { QStringLiteral("Twin A"), QStringLiteral("Same title of a paper"), source };
-}
-
-Rec single(int n)
-{
-    return { QStringLiteral("Solo%1 A").arg(n), QStringLiteral("Paper %1").arg(n),
-        QStringLiteral("J Other %1:%1-9").arg(n) };
-}
-
-bool createFile(const QString& path, const QVector<Rec>& records, bool verifyKeys = true)
-{
-    DataModel model;
-    model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, verifyKeys, false, false, false }, "dup") != 0)
-        return false;
-    model.initializeDatabase();
-    for (const Rec& r : records) {
-        tagDataItems record;
-        model.clearItems(&record, 0);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return false;
-        record.item[1] = r.authors;
-        record.item[2] = r.title;
-        record.item[3] = r.source;
-        record.item[4] = QStringLiteral("2005");
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return false;
-    }
-    model.closeDatabase();
-    return true;
-}
-
+using DuplicatesFixture::createFile;
+using DuplicatesFixture::Rec;
+using DuplicatesFixture::single;
+using DuplicatesFixture::twin;
 } // namespace
 
 // The main window's duplicate check, its comparison with another data file and the

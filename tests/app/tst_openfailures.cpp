@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "notesfixture.h"
 #include "opennotes.h"
 #include "programstart.h"
 #include "testsupport.h"
@@ -42,7 +43,7 @@ VORN_TEST_CHILD(openFailureText)
 
 // An opening that fails says which file and why: missing, a folder, not readable, not a
 // data file; the same for a file named on the command line.
-class tst_OpenFailures : public QObject
+class tst_OpenFailures : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -55,36 +56,26 @@ private slots:
     void namedWithCause();
     void commandLineFolder();
     void unreadableFile();
-
-private:
-    QString path(const QString& name) const { return folder->filePath(name); }
-    std::unique_ptr<QTemporaryDir> folder;
-    QList<Messages::Request> asked;
 };
 
 void tst_OpenFailures::initTestCase()
 {
-    Messages::setHandler([this](const Messages::Request& request) {
-        asked << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(false);
 }
 
 void tst_OpenFailures::cleanupTestCase()
 {
-    Messages::setHandler(nullptr);
+    releaseMessages();
 }
 
 void tst_OpenFailures::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    asked.clear();
+    newFolder();
 }
 
 void tst_OpenFailures::cleanup()
 {
-    folder.reset();
+    dropFolder();
 }
 
 void tst_OpenFailures::namedWithCause_data()

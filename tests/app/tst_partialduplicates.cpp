@@ -1,6 +1,7 @@
 #include "checkduplicationdialog.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "duplicatesfixture.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "openpartialfiledialog.h"
@@ -21,31 +22,10 @@ namespace
 // Records 1 and 2 are one duplicate pair; record 3 stands alone.
 bool createPairFile(const QString& path)
 {
-    DataModel model;
-    model.setDatabaseFileNames(path);
-    if (model.createDatabase({ true, true, true, false, false, false }, "dup") != 0)
-        return false;
-    model.initializeDatabase();
-    const QStringList titles { "Same title of a paper", "Same title of a paper", "Other paper" };
-    const QStringList authors { "Twin A", "Twin A", "Solo B" };
-    for (int i = 0; i < titles.size(); ++i) {
-        tagDataItems record;
-        model.clearItems(&record, 0);
-        const int n = model.recordNumber() + 1;
-        if (model.getRecord(n, &record) != 0)
-            return false;
-        record.item[1] = authors.at(i);
-        record.item[2] = titles.at(i);
-        record.item[3]
-            = i == 2 ? QStringLiteral("J Other 1:1-9") : QStringLiteral("J Twin 3:10-20");
-        record.item[4] = QStringLiteral("2005");
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        if (model.putRecord(n, &record) != 1)
-            return false;
-    }
-    model.closeDatabase();
-    return true;
+    return DuplicatesFixture::createFile(path,
+        { DuplicatesFixture::twin(), DuplicatesFixture::twin(),
+            { QStringLiteral("Solo B"), QStringLiteral("Other paper"),
+                QStringLiteral("J Other 1:1-9") } });
 }
 
 int liveRecords(const QString& path)
@@ -58,6 +38,14 @@ int liveRecords(const QString& path)
     const int count = model.recordNumber();
     model.closeDatabase();
     return count;
+}
+
+// The duplicate check's dialog: the newer record of the pair deleted.
+int deleteNewer(QDialog& d)
+{
+    auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+    dialog.deleteNewButton->click();
+    return dialog.QDialog::result();
 }
 } // namespace
 
@@ -148,11 +136,7 @@ void tst_PartialDuplicates::deletionInPartialListIsTold()
 {
     auto window = openPartial({ 1, 2, 3 });
     QVERIFY(window);
-    checkRunner = [](QDialog& d) {
-        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
-        dialog.deleteNewButton->click();
-        return dialog.QDialog::result();
-    };
+    checkRunner = deleteNewer;
     window->checkDuplication();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).text,
@@ -209,11 +193,7 @@ void tst_PartialDuplicates::wholeFileStillDeletes()
     auto window = std::make_unique<MainWindow>(0, false, false);
     QCOMPARE(window->openDataFiles(file, true, 0), 0);
     asked.clear();
-    checkRunner = [](QDialog& d) {
-        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
-        dialog.deleteNewButton->click();
-        return dialog.QDialog::result();
-    };
+    checkRunner = deleteNewer;
     window->checkDuplication();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).text, QStringLiteral("1 records have been deleted."));

@@ -6,6 +6,7 @@
 #include "makerefrun.h"
 #include "messages.h"
 #include "multifilefinddialog.h"
+#include "notesfixture.h"
 #include "setjournal.h"
 #include "testsupport.h"
 
@@ -41,7 +42,7 @@ const QString staleWords = QStringLiteral(
 // The dialogs that read another data file, and Receive on a set only read, tell what the
 // opening of that set found, in the opening's words, before they show a count; a count that
 // would be wrong (a change cut off and not put back) is not shown.
-class tst_ReaderNotes : public QObject
+class tst_ReaderNotes : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -61,37 +62,32 @@ private slots:
 
 private:
     void makeTarget(const QString& kind);
-    QString path(const QString& name) const { return folder->filePath(name); }
-    std::unique_ptr<QTemporaryDir> folder;
-    QList<Messages::Request> asked;
+    void openBesideTarget(const QString& kind);
+
+    QString own;
+    std::unique_ptr<MainWindow> ownWindow;
 };
 
 void tst_ReaderNotes::initTestCase()
 {
-    setSyncOverride([](int) { return true; });
-    Messages::setHandler([this](const Messages::Request& request) {
-        asked << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(true);
 }
 
 void tst_ReaderNotes::cleanupTestCase()
 {
-    setSyncOverride(nullptr);
-    Messages::setHandler(nullptr);
+    releaseMessages();
     MultifileFindDialog::setFileListRunner(nullptr);
 }
 
 void tst_ReaderNotes::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    asked.clear();
+    newFolder();
 }
 
 void tst_ReaderNotes::cleanup()
 {
-    folder.reset();
+    ownWindow.reset();
+    dropFolder();
 }
 
 // The target: twelve records, then a writer that was killed inside a batch's commit (its
@@ -107,6 +103,18 @@ void tst_ReaderNotes::makeTarget(const QString& kind)
         QVERIFY(CutWriter::runKilled("readerNotesKilledBetweenChanges", { target }));
         QVERIFY(!SetJournal::pending(SetJournal::journalPaths(target)));
     }
+}
+
+// The window on a set of its own of ten records, beside the target made as kind says; what
+// was told until then forgotten.
+void tst_ReaderNotes::openBesideTarget(const QString& kind)
+{
+    own = createListedDataFile(path("own.ref"), 10);
+    QVERIFY(!own.isEmpty());
+    makeTarget(kind);
+    ownWindow = std::make_unique<MainWindow>(0, false, false);
+    QCOMPARE(ownWindow->openDataFiles(own, true, 0), 0);
+    asked.clear();
 }
 
 void tst_ReaderNotes::fileDifference_data()
@@ -126,13 +134,10 @@ void tst_ReaderNotes::fileDifference()
     QFETCH(QString, kind);
     QFETCH(QString, told);
     QFETCH(bool, counted);
-    QString own = createListedDataFile(path("own.ref"), 10);
-    QVERIFY(!own.isEmpty());
-    makeTarget(kind);
-    MainWindow window(0, false, false);
-    QCOMPARE(window.openDataFiles(own, true, 0), 0);
-    asked.clear();
-    FileDifferenceDialog dialog(window.recordModel(), own, &window);
+    openBesideTarget(kind);
+    if (QTest::currentTestFailed())
+        return;
+    FileDifferenceDialog dialog(ownWindow->recordModel(), own, ownWindow.get());
     dialog.fileNameEdit->setText(path("target.ref"));
     dialog.getDifference();
     QCOMPARE(asked.size(), 1);
@@ -142,7 +147,7 @@ void tst_ReaderNotes::fileDifference()
     if (counted)
         QCOMPARE(dialog.result(), QVector<int>({ 10, 0, 3 }));
     // No model of the target is left behind.
-    QVERIFY(window.findChildren<DataModel*>().size() == 1);
+    QVERIFY(ownWindow->findChildren<DataModel*>().size() == 1);
 }
 
 void tst_ReaderNotes::multifileFind_data()
@@ -155,19 +160,16 @@ void tst_ReaderNotes::multifileFind()
     QFETCH(QString, kind);
     QFETCH(QString, told);
     QFETCH(bool, counted);
-    QString own = createListedDataFile(path("own.ref"), 10);
-    QVERIFY(!own.isEmpty());
-    makeTarget(kind);
-    MainWindow window(0, false, false);
-    QCOMPARE(window.openDataFiles(own, true, 0), 0);
-    asked.clear();
+    openBesideTarget(kind);
+    if (QTest::currentTestFailed())
+        return;
     const QString target = path("target.ref");
     MultifileFindDialog::setFileListRunner([&target](DataModel*, QString& current, QWidget*) {
         return QStringList { QFileInfo(current).absolutePath(), QFileInfo(current).fileName(), "10",
             "c" }
         + QStringList { QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), "12", "c" };
     });
-    MultifileFindDialog dialog(window.recordModel(), own, &window);
+    MultifileFindDialog dialog(ownWindow->recordModel(), own, ownWindow.get());
     dialog.command1Edit->setText("Title 1");
     dialog.okButton->click();
     QCOMPARE(dialog.phase(), 1);
@@ -230,13 +232,10 @@ void tst_ReaderNotes::citedFile()
     QFETCH(QString, kind);
     QFETCH(QString, told);
     QFETCH(bool, counted);
-    QString own = createListedDataFile(path("own.ref"), 10);
-    QVERIFY(!own.isEmpty());
-    makeTarget(kind);
-    MainWindow window(0, false, false);
-    QCOMPARE(window.openDataFiles(own, true, 0), 0);
-    asked.clear();
-    MakeRefRun run(window.recordModel(), MakeRefRun::PlainText, 0);
+    openBesideTarget(kind);
+    if (QTest::currentTestFailed())
+        return;
+    MakeRefRun run(ownWindow->recordModel(), MakeRefRun::PlainText, 0);
     DataModel* cited = run.prepareModel(QStringLiteral("target"));
     QCOMPARE(cited != nullptr, counted);
     if (cited != nullptr) {

@@ -1,4 +1,5 @@
 #include "characters.h"
+#include "cutwriterfixture.h"
 #include "database.h"
 #include "datafile.h"
 #include "datafilefixture.h"
@@ -7,6 +8,7 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "notesfixture.h"
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
@@ -19,7 +21,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,13 +72,6 @@ QList<Row> setRows(const QString& path)
     return rows;
 }
 
-int writesBeforeKill = 0;
-void killAtWrite()
-{
-    if (--writesBeforeKill == 0)
-        ::raise(SIGKILL);
-}
-
 bool storeNewRecord(DataModel* model, const QString& title)
 {
     tagDataItems record;
@@ -101,37 +95,16 @@ static void openWriter(DataBase& db, const QString& path)
 {
     // Nothing here cuts the power: the store's syncs need not wait for the disk.
     setSyncOverride([](int) { return true; });
-    db.setDatabaseFileNames(path);
-    if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+    if (!CutWriter::openWriter(db, path))
         TestSupport::endChild(2);
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
 }
 
 // A batch of 2,000 records whose commit is killed at its third write. Argument: the set's
 // records file.
 VORN_TEST_CHILD(readonlyfollow_killedbatch)
 {
-    DataBase db;
-    openWriter(db, arguments.at(0));
-    db.beginBatch();
-    for (int i = 0; i < 2000; ++i) {
-        tagDataItems record;
-        db.clearItems(&record, PlainAccess);
-        const int n = db.recordNumber() + 1;
-        if (db.getData(n, &record) != 0)
-            TestSupport::endChild(3);
-        record.item[1] = QStringLiteral("Killed K");
-        record.item[2] = QStringLiteral("Never whole %1").arg(i);
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        db.putData(n, &record);
-    }
-    writesBeforeKill = 3;
-    DataFile::setBeforeWrite(killAtWrite);
-    db.commitBatch();
-    TestSupport::endChild(0);
+    return CutWriter::killedInBatch(
+        { arguments.value(0), QStringLiteral("2000"), QStringLiteral("3") });
 }
 
 // Fifteen batches of 100 records, a moment apart. Argument: the set's records file.
@@ -166,7 +139,7 @@ VORN_TEST_CHILD(readonlyfollow_writer)
 // A window that opened a data file read only, because another window writes it, follows
 // that window's changes: its list is read again (or a note says it is out of date), and it
 // never lists a deleted record as a live one.
-class tst_ReadOnlyFollow : public QObject
+class tst_ReadOnlyFollow : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -193,34 +166,24 @@ private:
     bool openPair(int records);
     bool sameAsSet(QString* why);
 
-    std::unique_ptr<QTemporaryDir> folder;
     QString file;
     std::unique_ptr<MainWindow> writer;
     std::unique_ptr<MainWindow> reader;
-    QList<Messages::Request> told;
 };
 
 void tst_ReadOnlyFollow::initTestCase()
 {
-    // Nothing here cuts the power: the store's syncs need not wait for the disk.
-    setSyncOverride([](int) { return true; });
-    Messages::setHandler([this](const Messages::Request& request) {
-        told << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(true);
 }
 
 void tst_ReadOnlyFollow::cleanupTestCase()
 {
-    setSyncOverride(nullptr);
-    Messages::setHandler(nullptr);
+    releaseMessages();
 }
 
 void tst_ReadOnlyFollow::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    told.clear();
+    newFolder();
 }
 
 void tst_ReadOnlyFollow::cleanup()
@@ -228,7 +191,7 @@ void tst_ReadOnlyFollow::cleanup()
     DataFile::setBeforeWrite(nullptr);
     reader.reset();
     writer.reset();
-    folder.reset();
+    dropFolder();
 }
 
 bool tst_ReadOnlyFollow::openPair(int records)
@@ -304,7 +267,7 @@ void tst_ReadOnlyFollow::followsEditsAndDeletes()
         QVERIFY2(!deleted.contains(row.id), qPrintable(QString::number(row.id)));
     QVERIFY(reader->outOfDateNote().isEmpty());
     // The reader said what happened, without a message box.
-    QVERIFY(told.size() == 1);
+    QVERIFY(asked.size() == 1);
 }
 
 // Records stored as an import stores them: in batches, each committed as one change.
@@ -390,14 +353,14 @@ void tst_ReadOnlyFollow::killedBatchIsToldThenFollowed()
         return dialog.result();
     });
     reader->jump(1);
-    told.clear();
+    asked.clear();
     reader->printData();
     PrintChooser::setHandler(nullptr);
     DialogRunner::setRunner(nullptr);
     QVERIFY(TestSupport::readAll(pdf).startsWith("%PDF"));
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(told.last().text.contains(QStringLiteral("out-of-date list")),
-        qPrintable(told.last().text));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.last().text.contains(QStringLiteral("out-of-date list")),
+        qPrintable(asked.last().text));
     // The button cannot read a change that is not over.
     auto* button = reader->findChild<QPushButton*>(QStringLiteral("reloadButton"));
     QVERIFY(button != nullptr && button->isVisible());
@@ -608,13 +571,13 @@ void tst_ReadOnlyFollow::printHoldsTheList()
         }
         return dialog.result();
     });
-    told.clear();
+    asked.clear();
     const int before = reader->recordModel()->recordNumber();
     reader->printData();
     PrintChooser::setHandler(nullptr);
     DialogRunner::setRunner(nullptr);
     QStringList texts;
-    for (const Messages::Request& request : std::as_const(told))
+    for (const Messages::Request& request : std::as_const(asked))
         texts << request.text;
     QVERIFY2(TestSupport::readAll(pdf).startsWith("%PDF"), qPrintable(texts.join('\n')));
     QVERIFY2(texts.join('\n').contains(QStringLiteral("out-of-date list")),

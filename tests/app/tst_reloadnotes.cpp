@@ -7,6 +7,7 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "notesfixture.h"
 #include "setidentity.h"
 #include "setjournal.h"
 #include "testsupport.h"
@@ -96,7 +97,7 @@ QString describe(const Finds& f)
 // miss records, a missing journal, a backup's switch left, a change cut off with no writer
 // left) and keeps the user's finds, earlier finds, shown find, selection and current record,
 // less the records that left, naming what it had to drop.
-class tst_ReloadNotes : public QObject
+class tst_ReloadNotes : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -112,36 +113,26 @@ private slots:
 
 private:
     Finds findsOf(MainWindow* window) const;
-    QString path(const QString& name) const { return folder->filePath(name); }
-    std::unique_ptr<QTemporaryDir> folder;
-    QList<Messages::Request> told;
 };
 
 void tst_ReloadNotes::initTestCase()
 {
-    setSyncOverride([](int) { return true; });
-    Messages::setHandler([this](const Messages::Request& request) {
-        told << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(true);
 }
 
 void tst_ReloadNotes::cleanupTestCase()
 {
-    setSyncOverride(nullptr);
-    Messages::setHandler(nullptr);
+    releaseMessages();
 }
 
 void tst_ReloadNotes::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    told.clear();
+    newFolder();
 }
 
 void tst_ReloadNotes::cleanup()
 {
-    folder.reset();
+    dropFolder();
 }
 
 void tst_ReloadNotes::reloadTells_data()
@@ -186,7 +177,7 @@ void tst_ReloadNotes::reloadTells()
     QVERIFY(QTest::qWaitForWindowExposed(&reader));
     const QSize size = reader.size();
     QVERIFY(reader.readerNote().isEmpty());
-    told.clear();
+    asked.clear();
 
     if (event == QLatin1String("index remade")) {
         QVERIFY(markIndexRemade(file));
@@ -211,7 +202,7 @@ void tst_ReloadNotes::reloadTells()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(hasAll(), qPrintable(shown()), 10000);
     // Told in the window, not in boxes one after another.
-    QVERIFY2(told.isEmpty(), qPrintable(told.value(0).text));
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.value(0).text));
 
     // The note is shown whole at the window's width: broken into lines, none cut.
     const char* name = outOfDate ? "outOfDateLabel" : "readerNoteLabel";

@@ -1,9 +1,11 @@
 #include "characters.h"
+#include "cutwriterfixture.h"
 #include "database.h"
 #include "datafile.h"
 #include "datafilefixture.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "notesfixture.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -14,7 +16,7 @@
 
 // The message of the opening that took back a cut-off change names the records that came
 // back and the ones that went, each list cut at 20 IDs with the count of the rest.
-class tst_TakenBackMessage : public QObject
+class tst_TakenBackMessage : public QObject, private NotesFixture
 {
     Q_OBJECT
 
@@ -23,23 +25,10 @@ private slots:
     void cleanupTestCase();
     void listsAreCut_data();
     void listsAreCut();
-
-private:
-    QList<Messages::Request> told;
 };
 
 namespace
 {
-
-int writesLeft = 0;
-int writesSeen = 0;
-
-void countWrite()
-{
-    ++writesSeen;
-    if (writesLeft > 0 && --writesLeft == 0)
-        ::raise(SIGKILL);
-}
 
 bool storeMany(DataBase* db, int count)
 {
@@ -57,19 +46,6 @@ bool storeMany(DataBase* db, int count)
             return false;
     }
     return db->endBatch() == 0;
-}
-
-bool deleteFirst(DataBase* db, int count)
-{
-    tagDataItems record;
-    db->clearItems(&record, RawAccess);
-    BatchScope batch(db);
-    for (int p = 1; p <= count; ++p) {
-        const bool read = db->getRawData(p, &record) == 0;
-        if (db->deleteRecord(p) != 0 || !read || db->deleteIndex(p, &record) < 0)
-            return false;
-    }
-    return batch.end() == 0;
 }
 
 // Runs the change (added records stored, or else deleted records deleted) over the set at
@@ -98,32 +74,25 @@ VORN_TEST_CHILD(takenbackmessage_change)
     const int added = arguments.at(1).toInt();
     const int deleted = arguments.at(2).toInt();
     DataBase db;
-    db.setDatabaseFileNames(arguments.at(0));
-    if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+    if (!CutWriter::openWriter(db, arguments.at(0)))
         TestSupport::endChild(2);
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
-    writesLeft = arguments.at(3).toInt();
-    writesSeen = 0;
-    DataFile::setBeforeWrite(countWrite);
-    const bool done = added > 0 ? storeMany(&db, added) : deleteFirst(&db, deleted);
+    CutWriter::writesLeft() = arguments.at(3).toInt();
+    CutWriter::writesSeen() = 0;
+    DataFile::setBeforeWrite(CutWriter::countWrite);
+    const bool done = added > 0 ? storeMany(&db, added) : CutWriter::deleteFirst(db, deleted);
     DataFile::setBeforeWrite(nullptr);
-    TestSupport::reportToParent(QByteArray::number(writesSeen));
+    TestSupport::reportToParent(QByteArray::number(CutWriter::writesSeen()));
     TestSupport::endChild(done ? 0 : 3);
 }
 
 void tst_TakenBackMessage::initTestCase()
 {
-    Messages::setHandler([this](const Messages::Request& request) {
-        told << request;
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
+    keepMessages(false);
 }
 
 void tst_TakenBackMessage::cleanupTestCase()
 {
-    Messages::setHandler(nullptr);
+    releaseMessages();
 }
 
 void tst_TakenBackMessage::listsAreCut_data()
@@ -170,12 +139,12 @@ void tst_TakenBackMessage::listsAreCut()
     QVERIFY(writes > 0);
     QCOMPARE(runChild(path, added, deleted, writes), writes);
 
-    told.clear();
+    asked.clear();
     MainWindow window(0, false, true);
     QString file = path;
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QStringList texts;
-    for (const Messages::Request& request : std::as_const(told))
+    for (const Messages::Request& request : std::as_const(asked))
         texts << request.text;
     QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
 }

@@ -1,6 +1,7 @@
 #include "filechooser.h"
 #include "messages.h"
 #include "settings.h"
+#include "taggedfixture.h"
 #include "taggedtextdialog.h"
 #include "testsupport.h"
 
@@ -12,7 +13,7 @@
 // Importing a tagged-text format file reads only a regular, readable file: a pipe or a
 // folder chosen by mistake is refused at once, with the same words as the list format's
 // Import, and the format stays as it was.
-class tst_TaggedImport : public QObject
+class tst_TaggedImport : public QObject, private TaggedFixture
 {
     Q_OBJECT
 
@@ -24,12 +25,6 @@ private slots:
     void regularFileRead();
     void editorShowsOtherWindowsFormat();
     void okOverOtherWindowsSaveAsks();
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString settingsFolder;
-    QList<Messages::Request> messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 namespace
@@ -44,24 +39,12 @@ void storeElsewhere(const QString& title)
 
 void tst_TaggedImport::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    settingsFolder = folder->filePath(QStringLiteral("settings"));
-    QDir().mkpath(settingsFolder);
-    Settings::setInitialDir(settingsFolder, folder->path());
-    TaggedTextDialog::resetFormat();
-    messages.clear();
-    answer = QMessageBox::Ok;
-    Messages::setHandler([this](const Messages::Request& request) {
-        messages << request;
-        return answer;
-    });
+    freshFormat();
 }
 
 void tst_TaggedImport::cleanup()
 {
-    Messages::setHandler(nullptr);
-    FileChooser::setHandler(nullptr);
-    TaggedTextDialog::resetFormat();
+    resetFormat();
 }
 
 void tst_TaggedImport::notRegularFileRefused_data()

@@ -3,6 +3,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "taggedfixture.h"
 #include "taggedtextdialog.h"
 #include "testsupport.h"
 
@@ -26,7 +27,7 @@ QStringList groupKeys(const QString& path)
 
 // The editor of the tagged-text reading method: what it shows and stores, the exchange
 // with "*.tag" files through the file-chooser seam, and Cancel.
-class tst_TaggedTextDialog : public QObject
+class tst_TaggedTextDialog : public QObject, private TaggedFixture
 {
     Q_OBJECT
 
@@ -52,34 +53,18 @@ private:
     void open(TaggedTextDialog& dialog);
     void answerChooser(const QString& path);
 
-    std::unique_ptr<QTemporaryDir> folder;
-    QString settingsFolder;
-    QList<Messages::Request> messages;
     QList<FileChooser::Request> chooserRequests;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 void tst_TaggedTextDialog::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    settingsFolder = folder->filePath(QStringLiteral("settings"));
-    QDir().mkpath(settingsFolder);
-    Settings::setInitialDir(settingsFolder, folder->path());
-    TaggedTextDialog::resetFormat();
-    messages.clear();
+    freshFormat();
     chooserRequests.clear();
-    answer = QMessageBox::Ok;
-    Messages::setHandler([this](const Messages::Request& request) {
-        messages << request;
-        return answer;
-    });
 }
 
 void tst_TaggedTextDialog::cleanup()
 {
-    Messages::setHandler(nullptr);
-    FileChooser::setHandler(nullptr);
-    TaggedTextDialog::resetFormat();
+    resetFormat();
     if (HelpBrowser* help = HelpBrowser::window())
         help->close();
 }
@@ -386,8 +371,8 @@ void tst_TaggedTextDialog::fullDiskKeepsOldFile()
     });
     QCOMPARE(child, 0);
     QCOMPARE(TestSupport::readAll(target), old);
-    QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { "kept.tag" });
+    QCOMPARE(
+        QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "kept.tag" });
     // With room on the disk the same export is written whole.
     dialog.exportButton->click();
     QCOMPARE(groupKeys(target).size(), 23);

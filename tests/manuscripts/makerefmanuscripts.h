@@ -16,6 +16,7 @@
 #include "numberformatdialog.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,30 @@ inline int run(DataModel* model, const QString& path, int kind, int code,
     return dialog.result();
 }
 
+// Runs an outside program in workFolder for at most five minutes, its two channels merged
+// into output (what it wrote so far, when it did not end): true when it ended by itself
+// with status 0.
+inline bool runOutsideTool(const QString& program, const QStringList& arguments,
+    const QString& workFolder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(workFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(300000);
+    *output = process.readAll();
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// pdflatex (its path) on the TeX file texName in workFolder, stopping at the first error.
+inline bool runPdfLatex(
+    const QString& pdflatex, const QString& workFolder, const QString& texName, QByteArray* output)
+{
+    return runOutsideTool(pdflatex,
+        { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"), texName },
+        workFolder, output);
+}
+
 // The citation groups of an RTF text that begin outside its footnotes.
 inline int groupsOutsideNotes(const QByteArray& rtf, const QVector<tagRecordPosition>& marks)
 {
@@ -206,28 +231,29 @@ inline QByteArray texManuscript()
 // and a cite command after the real end.
 inline QByteArray texHiddenManuscript()
 {
-    return QByteArray("\\documentclass{article}\n"
-                      "\\usepackage{verbatim}\n"
-                      "\\usepackage{hyperref}\n"
-                      "\\begin{document}\n"
-                      "Data at \\url{http://example.org/a%20b}~\\cite{A1} and "
-                      "\\href{http://example.org/%7Ex}{site}~\\cite{C3}.\n"
-                      "Shown as \\verb|100%|~\\cite{Papers: 3} and \\verb*|50% |~\\cite{Papers: 4}.\n"
-                      "\\begin{verbatim}\n"
-                      "Write ~\\cite{Papers: 5} and \\end{document} so.\n"
-                      "\\end{verbatim}\n"
-                      "\\begin{verbatim*}\n"
-                      "~\\cite{Papers: 6}\n"
-                      "\\end{verbatim*}\n"
-                      "\\begin{comment}\n"
-                      "Not yet~\\cite{Papers: 7}.\n"
-                      "\\end{comment}\n"
-                      "\\iffalse\n"
-                      "Dropped~\\cite{Papers: 8}.\n"
-                      "\\fi\n"
-                      "Last~\\cite{Papers: 9}.\n"
-                      "\\end{document}\n"
-                      "After~\\cite{Papers: 10}.\n");
+    return QByteArray(
+        "\\documentclass{article}\n"
+        "\\usepackage{verbatim}\n"
+        "\\usepackage{hyperref}\n"
+        "\\begin{document}\n"
+        "Data at \\url{http://example.org/a%20b}~\\cite{A1} and "
+        "\\href{http://example.org/%7Ex}{site}~\\cite{C3}.\n"
+        "Shown as \\verb|100%|~\\cite{Papers: 3} and \\verb*|50% |~\\cite{Papers: 4}.\n"
+        "\\begin{verbatim}\n"
+        "Write ~\\cite{Papers: 5} and \\end{document} so.\n"
+        "\\end{verbatim}\n"
+        "\\begin{verbatim*}\n"
+        "~\\cite{Papers: 6}\n"
+        "\\end{verbatim*}\n"
+        "\\begin{comment}\n"
+        "Not yet~\\cite{Papers: 7}.\n"
+        "\\end{comment}\n"
+        "\\iffalse\n"
+        "Dropped~\\cite{Papers: 8}.\n"
+        "\\fi\n"
+        "Last~\\cite{Papers: 9}.\n"
+        "\\end{document}\n"
+        "After~\\cite{Papers: 10}.\n");
 }
 
 // What the run says of the commands texHiddenManuscript() leaves as written.
@@ -235,11 +261,12 @@ inline QStringList texHiddenNotCited()
 {
     const QString left = QStringLiteral(
         "The citation mark %1 in a %2 was left as written: marks there are not cited.");
-    return { QString(left).arg(QStringLiteral("~\\cite{Papers: 5}"), QStringLiteral("verbatim passage")),
+    return { QString(left).arg(
+                 QStringLiteral("~\\cite{Papers: 5}"), QStringLiteral("verbatim passage")),
         QString(left).arg(QStringLiteral("~\\cite{Papers: 6}"), QStringLiteral("verbatim passage")),
         QString(left).arg(QStringLiteral("~\\cite{Papers: 7}"), QStringLiteral("comment")),
-        QString(left).arg(QStringLiteral("~\\cite{Papers: 8}"),
-            QStringLiteral("part switched off by \\iffalse")),
+        QString(left).arg(
+            QStringLiteral("~\\cite{Papers: 8}"), QStringLiteral("part switched off by \\iffalse")),
         QStringLiteral("The citation mark ~\\cite{Papers: 10} after \\end{document} was left as "
                        "written: TeX reads nothing there.") };
 }

@@ -4,7 +4,6 @@
 #include "richtextparse.h"
 #include "testsupport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,24 +29,9 @@ private slots:
     void texConstructsCompile();
 
 private:
-    static bool runOutsideTool(const QString& program, const QStringList& arguments,
-        const QString& workFolder, QByteArray* output);
-
     QTemporaryDir folder;
     DataModel model;
 };
-
-bool tst_OutsideMakeRef::runOutsideTool(const QString& program, const QStringList& arguments,
-    const QString& workFolder, QByteArray* output)
-{
-    QProcess process;
-    process.setWorkingDirectory(workFolder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(300000);
-    *output = process.readAll();
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 void tst_OutsideMakeRef::initTestCase()
 {
@@ -90,7 +74,7 @@ void tst_OutsideMakeRef::richTextInWriter()
         int(QDialog::Accepted));
 
     QByteArray output;
-    QVERIFY2(runOutsideTool(soffice,
+    QVERIFY2(MakeRefManuscripts::runOutsideTool(soffice,
                  { QStringLiteral("-env:UserInstallation=file://") + work.filePath("profile"),
                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                      QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
@@ -146,10 +130,8 @@ void tst_OutsideMakeRef::texCompiles()
                  { false, byNumber, true, false, false }, bibliography),
         int(QDialog::Accepted));
     QByteArray log;
-    QVERIFY2(runOutsideTool(pdflatex,
-                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                     QStringLiteral("paper2.tex") },
-                 work.path(), &log),
+    QVERIFY2(
+        MakeRefManuscripts::runPdfLatex(pdflatex, work.path(), QStringLiteral("paper2.tex"), &log),
         log.constData());
     QVERIFY(QFile::exists(work.filePath(QStringLiteral("paper2.pdf"))));
 }
@@ -177,17 +159,16 @@ void tst_OutsideMakeRef::texHiddenCompiles()
                  { false, true, true, false, false }, bibliography),
         int(QDialog::Accepted));
     QByteArray output;
-    QVERIFY2(runOutsideTool(pdflatex,
-                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                     QStringLiteral("hidden2.tex") },
-                 work.path(), &output),
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("hidden2.tex"), &output),
         output.constData());
     QVERIFY(QFile::exists(work.filePath(QStringLiteral("hidden2.pdf"))));
     const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("hidden2.log")));
     QVERIFY2(!log.contains("undefined"), log.constData());
     // The list's environment was read as TeX: a verbatim block would have shown it as text.
     const QByteArray result = TestSupport::readAll(work.filePath(QStringLiteral("hidden2.tex")));
-    const int listAt = int(result.indexOf(bibliography ? "\\begin{thebibliography}" : "\\begin{list}"));
+    const int listAt
+        = int(result.indexOf(bibliography ? "\\begin{thebibliography}" : "\\begin{list}"));
     QVERIFY(listAt > result.lastIndexOf("\\end{verbatim*}"));
     QVERIFY(listAt < result.lastIndexOf("\\end{document}"));
 }
@@ -217,10 +198,8 @@ void tst_OutsideMakeRef::texConstructsCompile()
                  &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     QByteArray output;
-    QVERIFY2(runOutsideTool(pdflatex,
-                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                     QStringLiteral("construct2.tex") },
-                 work.path(), &output),
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("construct2.tex"), &output),
         output.constData());
     const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("construct2.log")));
     QVERIFY2(!log.contains("undefined"), log.constData());
@@ -228,7 +207,7 @@ void tst_OutsideMakeRef::texConstructsCompile()
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         return;
-    QVERIFY(runOutsideTool(pdftotext,
+    QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
         { QStringLiteral("construct2.pdf"), QStringLiteral("construct2.txt") }, work.path(),
         &output));
     const QString text

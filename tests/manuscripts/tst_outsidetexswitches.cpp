@@ -3,7 +3,6 @@
 #include "messages.h"
 #include "testsupport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,24 +21,9 @@ private slots:
     void thesisCompiles();
 
 private:
-    static bool runTool(const QString& program, const QStringList& arguments,
-        const QString& workFolder, QByteArray* output);
-
     QTemporaryDir folder;
     DataModel model;
 };
-
-bool tst_OutsideTeXSwitches::runTool(const QString& program, const QStringList& arguments,
-    const QString& workFolder, QByteArray* output)
-{
-    QProcess process;
-    process.setWorkingDirectory(workFolder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(300000);
-    *output = process.readAll();
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 void tst_OutsideTeXSwitches::initTestCase()
 {
@@ -85,15 +69,13 @@ void tst_OutsideTeXSwitches::thesisCompiles()
                  { false, true, true, false, false }, bibliography),
         int(QDialog::Accepted));
     QByteArray output;
-    QVERIFY2(runTool(pdflatex,
-                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                     QStringLiteral("thesis2.tex") },
-                 work.path(), &output),
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("thesis2.tex"), &output),
         output.constData());
     const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("thesis2.log")));
     QVERIFY2(!log.contains("undefined"), log.constData());
-    QVERIFY(runTool(pdftotext, { QStringLiteral("thesis2.pdf"), QStringLiteral("thesis2.txt") },
-        work.path(), &output));
+    QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
+        { QStringLiteral("thesis2.pdf"), QStringLiteral("thesis2.txt") }, work.path(), &output));
     const QString text
         = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("thesis2.txt"))));
     QVERIFY2(!text.contains(QStringLiteral("[?]")), qPrintable(text));

@@ -1,10 +1,9 @@
 #include "bundlepaths.h"
 #include "characters.h"
 #include "datamodel.h"
+#include "importfixture.h"
 #include "importrun.h"
 #include "messages.h"
-#include "pluginaccess.h"
-#include "settings.h"
 #include "taggedtextdialog.h"
 #include "testsupport.h"
 #include "textimportdialog.h"
@@ -77,6 +76,14 @@ QList<FileEndsFormat> fileEndsFormats()
     };
 }
 
+// One import's parts, alive while its dialog is read.
+struct FileEndsImport {
+    DataModel model;
+    tagPlugin plugin;
+    QString input;
+    std::unique_ptr<TextImportDialog> dialog;
+};
+
 QString fileEndsTail(int bytes)
 {
     return (bytes == 1
@@ -101,6 +108,9 @@ private slots:
     void paddedEndIsToldToo();
 
 private:
+    void runImport(
+        FileEndsImport& run, const QString& name, const QByteArray& bytes, const QString& reader);
+
     std::unique_ptr<QTemporaryDir> folder;
     QString settingsFolder;
 };
@@ -109,10 +119,7 @@ void TestFileEnds::init()
 {
     BundlePaths::setExecutableFolder(QString());
     Today::set(QDate(2026, 1, 2));
-    folder = std::make_unique<QTemporaryDir>();
-    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QDir().mkpath(settingsFolder);
-    Settings::setInitialDir(settingsFolder, folder->path());
+    settingsFolder = ImportFixture::useFreshFolder(folder);
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
     TaggedTextDialog::resetFormat();
     TransferFormatDialog::resetFormat();
@@ -124,6 +131,33 @@ void TestFileEnds::cleanup()
     Today::set(QDate());
     TaggedTextDialog::resetFormat();
     TransferFormatDialog::resetFormat();
+}
+
+// Writes bytes to name.txt and imports them, continuously to the end, into a new data file
+// name.ref by the reader: an import plug-in's file name, "tagged" or "transfer".
+void TestFileEnds::runImport(
+    FileEndsImport& run, const QString& name, const QByteArray& bytes, const QString& reader)
+{
+    const QString path = folder->filePath(name + QStringLiteral(".ref"));
+    run.model.setDatabaseFileNames(path);
+    QCOMPARE(run.model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+    run.model.initializeDatabase();
+    run.input = folder->filePath(name + QStringLiteral(".txt"));
+    QVERIFY(TestSupport::writeAll(run.input, bytes));
+    int kind = TextImportDialog::PluginFile;
+    if (reader == QLatin1String("tagged"))
+        kind = TextImportDialog::TaggedText;
+    else if (reader == QLatin1String("transfer"))
+        kind = TextImportDialog::TransferText;
+    else
+        run.plugin = ImportFixture::importPlugin(reader);
+    run.dialog = std::make_unique<TextImportDialog>(
+        &run.model, run.input, &run.plugin, kind, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(run.dialog->prepareTextImport(
+                 dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
+        1);
+    ImportFixture::runToEnd(*run.dialog);
 }
 
 void TestFileEnds::everyReaderAtEveryEnd_data()
@@ -165,32 +199,12 @@ void TestFileEnds::everyReaderAtEveryEnd()
     QFETCH(int, stored);
     QFETCH(QString, leftOut);
     QFETCH(QString, tail);
-    DataModel model;
-    const QString path = folder->filePath(QStringLiteral("ends.ref"));
-    model.setDatabaseFileNames(path);
-    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
-    model.initializeDatabase();
-    QString input = folder->filePath(QStringLiteral("ends.txt"));
-    QVERIFY(TestSupport::writeAll(input, bytes));
-    tagPlugin plugin;
-    int kind = TextImportDialog::PluginFile;
-    if (reader == QLatin1String("tagged"))
-        kind = TextImportDialog::TaggedText;
-    else if (reader == QLatin1String("transfer"))
-        kind = TextImportDialog::TransferText;
-    else
-        plugin.path
-            = PluginAccess::kindFolder(QStringLiteral("import")) + QLatin1Char('/') + reader;
-    TextImportDialog dialog(&model, input, &plugin, kind, false, nullptr);
-    QString dataFile = path;
-    QCOMPARE(
-        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
-        1);
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FileEndsImport run;
+    runImport(run, QStringLiteral("ends"), bytes, reader);
+    if (QTest::currentTestFailed())
+        return;
+    TextImportDialog& dialog = *run.dialog;
+    DataModel& model = run.model;
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.finalResult(), stored);
     QCOMPARE(model.recordNumber(), stored);
@@ -216,25 +230,12 @@ void TestFileEnds::everyReaderAtEveryEnd()
 // no record either and is told as zero bytes.
 void TestFileEnds::paddedEndIsToldToo()
 {
-    DataModel model;
-    const QString path = folder->filePath(QStringLiteral("padded.ref"));
-    model.setDatabaseFileNames(path);
-    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
-    model.initializeDatabase();
-    QString input = folder->filePath(QStringLiteral("padded.txt"));
-    QVERIFY(TestSupport::writeAll(input, fileEndsFormats().at(1).records + QByteArray(4096, '\0')));
-    tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libris.so");
-    TextImportDialog dialog(&model, input, &plugin, TextImportDialog::PluginFile, false, nullptr);
-    QString dataFile = path;
-    QCOMPARE(
-        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
-        1);
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FileEndsImport run;
+    runImport(run, QStringLiteral("padded"),
+        fileEndsFormats().at(1).records + QByteArray(4096, '\0'), QStringLiteral("libris.so"));
+    if (QTest::currentTestFailed())
+        return;
+    TextImportDialog& dialog = *run.dialog;
     QCOMPARE(dialog.finalResult(), 2);
     QCOMPARE(dialog.run().leftOutReport(), QString());
     QCOMPARE(dialog.run().tailReport(),

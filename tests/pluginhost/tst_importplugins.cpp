@@ -1,6 +1,7 @@
 #include "bundlepaths.h"
 #include "characters.h"
 #include "datamodel.h"
+#include "importfixture.h"
 #include "importrun.h"
 #include "messages.h"
 #include "pluginaccess.h"
@@ -76,10 +77,7 @@ private:
 void TestImportPlugins::init()
 {
     BundlePaths::setExecutableFolder(QString());
-    folder = std::make_unique<QTemporaryDir>();
-    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QDir().mkpath(settingsFolder);
-    Settings::setInitialDir(settingsFolder, folder->path());
+    settingsFolder = ImportFixture::useFreshFolder(folder);
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
 }
 
@@ -108,7 +106,8 @@ void TestImportPlugins::intoDataFile_data()
     };
     const QList<Stored> ris {
         stored({ "Smith, John R.; Doe, Jane;", enwTitle,
-            "Journal of Cardiac Research [10.1000/jcr.2009.12] 12(3):1234-1256", "2009", "Calcium, \"Heart, adult\"",
+            "Journal of Cardiac Research [10.1000/jcr.2009.12] 12(3):1234-1256", "2009",
+            "Calcium, \"Heart, adult\"",
             "Calcium uptake was measured. The results show a steady rise.", "", "EJ", "",
             "https://example.org/a1", "Printed copy", "ABC123" }),
         stored({ "Lee, Anne;<br>(Ed)Miller, Karl", "Cell growth", "45-67", "2011", "",
@@ -118,24 +117,24 @@ void TestImportPlugins::intoDataFile_data()
     };
     // Google Scholar's reader keeps fewer fields.
     QList<Stored> scholarEndNote = endNote;
-    scholarEndNote[0] = stored({ "Smith, John Robert; Doe, Jane", enwTitle,
-        "Journal of Cardiac Research 12:1234-1256", "2009", "Calcium, \"Heart, adult\"", "", "",
-        "EJ" });
-    scholarEndNote[1]
-        = stored({ "Lee Anne<br>(Ed) Miller Karl", "Cell growth", "45-67", "2011", "", "", "",
-            "EC" });
+    scholarEndNote[0] = stored(
+        { "Smith, John Robert; Doe, Jane", enwTitle, "Journal of Cardiac Research 12:1234-1256",
+            "2009", "Calcium, \"Heart, adult\"", "", "", "EJ" });
+    scholarEndNote[1] = stored(
+        { "Lee Anne<br>(Ed) Miller Karl", "Cell growth", "45-67", "2011", "", "", "", "EC" });
     QList<Stored> scholarRis = ris;
     scholarRis[0][5 - 1] = QString();
     for (int code : { int(CodeUtf8Bom), int(CodeShiftJis) }) {
         const QByteArray name = code == CodeShiftJis ? " Shift-JIS" : " UTF-8 with mark";
-        QTest::newRow("EndNote" + name) << "libendnoteexport.so" << "endnote/three-records.enw"
-                                        << code << 0x60 << endNote;
-        QTest::newRow("RIS" + name)
-            << "libris.so" << "ris/three-records.ris" << code << 0x2 << ris;
-        QTest::newRow("Google EndNote" + name) << "libgoogle.so" << "endnote/three-records.enw"
-                                               << code << 0 << scholarEndNote;
-        QTest::newRow("Google RIS" + name)
-            << "libgoogle.so" << "ris/three-records.ris" << code << 0 << scholarRis;
+        QTest::newRow("EndNote" + name) << "libendnoteexport.so"
+                                        << "endnote/three-records.enw" << code << 0x60 << endNote;
+        QTest::newRow("RIS" + name) << "libris.so"
+                                    << "ris/three-records.ris" << code << 0x2 << ris;
+        QTest::newRow("Google EndNote" + name)
+            << "libgoogle.so"
+            << "endnote/three-records.enw" << code << 0 << scholarEndNote;
+        QTest::newRow("Google RIS" + name) << "libgoogle.so"
+                                           << "ris/three-records.ris" << code << 0 << scholarRis;
     }
 }
 
@@ -156,16 +155,13 @@ QList<QStringList> TestImportPlugins::importInto(
     model.initializeDatabase();
     tagPlugin plugin = importPlugin(library);
     QString importFile = input;
-    TextImportDialog dialog(&model, importFile, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    TextImportDialog dialog(
+        &model, importFile, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
     QString settings = settingsFolder;
     if (dialog.prepareTextImport(dataFile, settings, ImportRun::Continuous, 0, code, 0) != 1)
         return records;
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ImportFixture::runToEnd(dialog);
     if (dialog.result() != QDialog::Accepted || dialog.run().ending() != ImportRun::Running)
         return records;
     for (int i = 0; i < model.recordNumber(); ++i) {
@@ -205,14 +201,16 @@ void TestImportPlugins::everyCodeSameRecords_data()
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("firstTitle");
-    QTest::newRow("Web of Science") << "libwebofscience.so" << "wos/two-records.txt" << 0xF << 2
-                                    << "Calcium transport in adult rat cardiomyocytes";
-    QTest::newRow("Ovid") << "libovid.so" << "ovid/three-records.txt" << 0x7 << 3
+    QTest::newRow("Web of Science")
+        << "libwebofscience.so"
+        << "wos/two-records.txt" << 0xF << 2 << "Calcium transport in adult rat cardiomyocytes";
+    QTest::newRow("Ovid") << "libovid.so"
+                          << "ovid/three-records.txt" << 0x7 << 3
                           << "Calcium transport in adult rat cardiomyocytes.";
-    QTest::newRow("CiNii") << "libcinii.so" << "cinii/three-records.txt" << 0x7 << 3
-                           << "心筋細胞のカルシウム輸送";
-    QTest::newRow("Ichushi") << "libichuo.so" << "ichushi/two-records.txt" << 0x7 << 2
-                             << "心筋細胞のカルシウム輸送";
+    QTest::newRow("CiNii") << "libcinii.so"
+                           << "cinii/three-records.txt" << 0x7 << 3 << "心筋細胞のカルシウム輸送";
+    QTest::newRow("Ichushi") << "libichuo.so"
+                             << "ichushi/two-records.txt" << 0x7 << 2 << "心筋細胞のカルシウム輸送";
 }
 
 // Each code gives the same stored records; every import loads and unloads the library
@@ -281,9 +279,10 @@ void TestImportPlugins::messageFromReadingThread()
 {
     QCOMPARE(readWithSeam(QStringLiteral("libpubmed.so"), "TI  - a\n1: x\n\nTI  - y\n\n"),
         (QList<int> { 1, -1 }));
-    QCOMPARE(shown, (QStringList { "File format error for import",
-                        "Reading Summary instead of MEDLINE format.  Impossible to import.\n"
-                        "Read HELP for further information." }));
+    QCOMPARE(shown,
+        (QStringList { "File format error for import",
+            "Reading Summary instead of MEDLINE format.  Impossible to import.\n"
+            "Read HELP for further information." }));
 }
 
 VORN_TEST_MAIN(TestImportPlugins)

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datafilecheck.h"
 #include "datamodel.h"
+#include "importfixture.h"
 #include "importrun.h"
 #include "indexfile.h"
 #include "messages.h"
@@ -81,11 +82,7 @@ Outcome runContinuous(DataModel& model, QString file, tagPlugin plugin, int meth
         = dialog.prepareTextImport(dataFile, settingsFolder, method, 0, CodeUtf8, duplicates);
     if (outcome.prepared != 1)
         return outcome;
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ImportFixture::runToEnd(dialog);
     // Steps that wait for a confirmation stop the timer: none are expected here.
     outcome.result = dialog.result();
     outcome.written = dialog.finalResult();
@@ -139,10 +136,7 @@ void TestTextImport::init()
 {
     BundlePaths::setExecutableFolder(QString());
     Today::set(QDate(2026, 1, 2));
-    folder = std::make_unique<QTemporaryDir>();
-    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
-    QDir().mkpath(settingsFolder);
-    Settings::setInitialDir(settingsFolder, folder->path());
+    settingsFolder = ImportFixture::useFreshFolder(folder);
     messages.clear();
     Messages::setHandler([this](const Messages::Request& request) {
         messages << request;
@@ -382,8 +376,8 @@ void TestTextImport::dataFileFull()
 namespace
 {
 // One MEDLINE record; a long abstract needs overflow records.
-QByteArray medlineRecord(const QByteArray& pmid, const QByteArray& title, const QByteArray& doi,
-    int abstractLength = 20)
+QByteArray medlineRecord(
+    const QByteArray& pmid, const QByteArray& title, const QByteArray& doi, int abstractLength = 20)
 {
     QByteArray text = "PMID- " + pmid + "\r\nTI  - " + title + "\r\nAB  - "
         + QByteArray(abstractLength, 'a') + "\r\nAU  - Tolvan JD\r\nDP  - 2019\r\n"
@@ -416,8 +410,8 @@ void TestTextImport::overflowFileFull()
     model.setDatabaseFileNames(path);
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
     model.initializeDatabase();
-    const Outcome outcome
-        = runContinuous(model, input, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
+    const Outcome outcome = runContinuous(
+        model, input, pubmedPlugin(), ImportRun::Continuous, 0, path, settingsFolder);
     QCOMPARE(outcome.ending, int(ImportRun::DataFileFull));
     QCOMPARE(outcome.written, 2);
     QCOMPARE(model.recordNumber(), 2);
@@ -530,8 +524,10 @@ void TestTextImport::differentDoisAreNotDuplicates_data()
     QTest::addColumn<QByteArray>("secondDoi");
     QTest::addColumn<int>("written");
     const QByteArray doi11("10.1000/a.11");
-    QTest::newRow("different DOIs") << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/a.6") << 2;
-    QTest::newRow("the same DOI") << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/A.11") << 1;
+    QTest::newRow("different DOIs")
+        << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/a.6") << 2;
+    QTest::newRow("the same DOI") << 0x4 << QByteArray("1") << doi11 << QByteArray("10.1000/A.11")
+                                  << 1;
     QTest::newRow("one DOI only") << 0x4 << QByteArray("1") << doi11 << QByteArray() << 1;
     QTest::newRow("no DOI") << 0x4 << QByteArray("1") << QByteArray() << QByteArray() << 1;
     QTest::newRow("different UIDs") << 0x10 << QByteArray("2") << QByteArray() << QByteArray() << 2;
@@ -555,8 +551,8 @@ void TestTextImport::differentDoisAreNotDuplicates()
     QVERIFY(createDataFile(model, path));
     // PubMed options: 0x4 puts the DOI into the source, 0x10 the PMID into the UID.
     Settings().write(QStringLiteral("import/plugin"), QStringLiteral("libpubmed"), bits);
-    const Outcome outcome
-        = runContinuous(model, input, pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
+    const Outcome outcome = runContinuous(
+        model, input, pubmedPlugin(), ImportRun::Continuous, 1, path, settingsFolder);
     QCOMPARE(outcome.result, int(QDialog::Accepted));
     QCOMPARE(outcome.written, written);
 }
@@ -702,13 +698,15 @@ void TestTextImport::codeShown_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("author");
-    QTest::newRow("UTF-8 without mark") << QByteArray("AU  - Caf\xC3\xA9 A\r\nTI  - T\r\n\r\n")
-                                        << QStringLiteral("UTF-8") << QString::fromUtf8("Caf\xC3\xA9 A");
-    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "AU  - Caf\xC3\xA9 A\r\n\r\n")
+    QTest::newRow("UTF-8 without mark")
+        << QByteArray("AU  - Caf\xC3\xA9 A\r\nTI  - T\r\n\r\n") << QStringLiteral("UTF-8")
+        << QString::fromUtf8("Caf\xC3\xA9 A");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "AU  - Caf\xC3\xA9 A\r\n\r\n")
                                 << QStringLiteral("UTF-8 (with BOM)")
                                 << QString::fromUtf8("Caf\xC3\xA9 A");
-    QTest::newRow("Shift-JIS") << QTextCodec::codecForName("Shift_JIS")->fromUnicode(
-        QStringLiteral("AU  - 山田 太郎\r\n\r\n"))
+    QTest::newRow("Shift-JIS") << QTextCodec::codecForName("Shift_JIS")
+                                      ->fromUnicode(QStringLiteral("AU  - 山田 太郎\r\n\r\n"))
                                << QStringLiteral("Shift-JIS") << QStringLiteral("山田 太郎");
 }
 
@@ -726,8 +724,8 @@ void TestTextImport::codeShown()
     tagPlugin plugin = pubmedPlugin();
     TextImportDialog dialog(&model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
     QString dataFile = path;
-    QCOMPARE(dialog.prepareTextImport(
-                 dataFile, settingsFolder, ImportRun::TestRead, 0, CodeShiftJis, 0),
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::TestRead, 0, CodeShiftJis, 0),
         1);
     QCOMPARE(dialog.characterCodeEdit->text(), shown);
     QVERIFY(dialog.characterCodeEdit->isVisibleTo(&dialog));
@@ -812,11 +810,7 @@ void TestTextImport::fullIndexSaidWhileRunning()
                  dataFile, settings, ImportRun::Continuous, 0, CodeUtf8, duplicates),
         1);
     QVERIFY(dialog.indexFullLabel->isHidden());
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ImportFixture::runToEnd(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.finalResult(), count);
     const ImportRun& run = dialog.run();

@@ -2,6 +2,7 @@
 #include "enterlinkdialog.h"
 #include "fadingdialog.h"
 #include "filechooser.h"
+#include "linkfixture.h"
 #include "messages.h"
 #include "savefilecommit.h"
 #include "settings.h"
@@ -45,9 +46,7 @@ private slots:
     void failedCopyKeepsOriginal();
 
 private:
-    static bool makeFile(const QString& path, const QByteArray& bytes = "x");
     static QByteArray bytes(const QString& path);
-    void setOptions(bool standard, bool uniqueName, int deleteFile);
     QString link(const QString& path, int logical = 1);
 
     QTemporaryDir* dir = nullptr;
@@ -59,25 +58,10 @@ private:
     QList<QMessageBox::StandardButton> answers;
 };
 
-bool TestLinkRegistration::makeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QByteArray TestLinkRegistration::bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void TestLinkRegistration::setOptions(bool standard, bool uniqueName, int deleteFile)
-{
-    Settings settings;
-    settings.write(QStringLiteral("link"), QStringLiteral("defaultRegistration"), standard);
-    settings.write(QStringLiteral("link"), QStringLiteral("uniqueName"), uniqueName);
-    settings.write(QStringLiteral("link"), QStringLiteral("deleteFile"), deleteFile);
 }
 
 QString TestLinkRegistration::link(const QString& path, int logical)
@@ -92,29 +76,12 @@ void TestLinkRegistration::init()
     root = QDir(dir->path()).canonicalPath();
     dataFile = root + QStringLiteral("/papers.ref");
     model = new DataModel;
-    model->setDatabaseFileNames(dataFile);
-    QCOMPARE(model->createDatabase({ true, true, true, false, false, false }, QString()), 0);
-    model->initializeDatabase();
-    for (int n = 1; n <= 2; ++n) {
-        tagDataItems record;
-        model->clearItems(&record, 0);
-        QCOMPARE(model->getRecord(n, &record), 0);
-        record.item[1] = QStringLiteral("Author A");
-        record.item[2] = QStringLiteral("Title %1").arg(n);
-        record.item[8] = QStringLiteral("EJ");
-        record.modifiedItems = StoredItemMask;
-        QCOMPARE(model->putRecord(n, &record), 1);
-    }
+    QVERIFY(LinkFixture::createSet(*model, dataFile, 2));
     model->setRecordAlignment();
-    asked.clear();
     notices.clear();
-    answers.clear();
-    Messages::setHandler([this](const Messages::Request& request) {
-        asked << request.text;
-        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-    });
+    LinkFixture::keepMessages(&asked, &answers);
     FadingDialog::setHandler([this](const QString& text) { notices << text; });
-    setOptions(true, true, 0);
+    LinkFixture::setOptions(true, true, 0);
 }
 
 void TestLinkRegistration::cleanup()
@@ -133,12 +100,18 @@ void TestLinkRegistration::nextName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("next");
-    QTest::newRow("first") << "papers00123.pdf" << "papers00123-1.pdf";
-    QTest::newRow("second") << "papers00123-1.pdf" << "papers00123-2.pdf";
-    QTest::newRow("bare suffix") << "papers00123." << "papers00123-1.";
-    QTest::newRow("dash in set name") << "my-papers00123.pdf" << "my-1.pdf";
-    QTest::newRow("huge counter") << "a-2147483647.pdf" << "a-2147483648.pdf";
-    QTest::newRow("inner points") << "a.b.pdf" << "a-1.pdf";
+    QTest::newRow("first") << "papers00123.pdf"
+                           << "papers00123-1.pdf";
+    QTest::newRow("second") << "papers00123-1.pdf"
+                            << "papers00123-2.pdf";
+    QTest::newRow("bare suffix") << "papers00123."
+                                 << "papers00123-1.";
+    QTest::newRow("dash in set name") << "my-papers00123.pdf"
+                                      << "my-1.pdf";
+    QTest::newRow("huge counter") << "a-2147483647.pdf"
+                                  << "a-2147483648.pdf";
+    QTest::newRow("inner points") << "a.b.pdf"
+                                  << "a-1.pdf";
 }
 
 void TestLinkRegistration::nextName()
@@ -161,8 +134,8 @@ void TestLinkRegistration::registration_data()
         << true << true << QStringList { "in/a.pdf" } << QStringList { "" }
         << QStringList { "papers/link/papers00001/a.pdf", "in/a.pdf" } << QStringList {};
     QTest::newRow("standard folder with hidden entries")
-        << true << true << QStringList { "in/scans/p1.png", "in/scans/deep/p2.png",
-               "in/scans/.hidden" }
+        << true << true
+        << QStringList { "in/scans/p1.png", "in/scans/deep/p2.png", "in/scans/.hidden" }
         << QStringList { "", "", "" }
         << QStringList { "papers/link/papers00001/scans/p1.png",
                "papers/link/papers00001/scans/deep/p2.png" }
@@ -196,10 +169,10 @@ void TestLinkRegistration::registration()
     QFETCH(QStringList, results);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
-    setOptions(standard, uniqueName, 0);
+    LinkFixture::setOptions(standard, uniqueName, 0);
     for (const QString& source : sources) {
         if (!source.contains(QLatin1String("://")))
-            QVERIFY(makeFile(root + QLatin1Char('/') + source, source.toUtf8()));
+            QVERIFY(LinkFixture::makeFile(root + QLatin1Char('/') + source, source.toUtf8()));
     }
     for (int i = 0; i < sources.size(); ++i) {
         QString path = sources.at(i);
@@ -220,10 +193,10 @@ void TestLinkRegistration::registration()
 
 void TestLinkRegistration::overwriteAnswers()
 {
-    QVERIFY(makeFile(root + "/in/a.pdf", "first"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf", "first"));
     QCOMPARE(link(root + "/in/a.pdf"), QString());
     QCOMPARE(notices, QStringList { "Link registration is done" });
-    QVERIFY(makeFile(root + "/in/a.pdf", "second"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf", "second"));
     answers << QMessageBox::No;
     QCOMPARE(link(root + "/in/a.pdf"), QString());
     QCOMPARE(asked, QStringList { "The same directory/file exists.  Overwrite?" });
@@ -240,19 +213,19 @@ void TestLinkRegistration::overwriteAnswers()
         QStringLiteral("https://example.org/x?a=1&b"));
     QCOMPARE(link(QStringLiteral("http://example.org")), QStringLiteral("http://example.org"));
     QCOMPARE(link(QString()), QString());
-    setOptions(false, true, 0);
+    LinkFixture::setOptions(false, true, 0);
     QCOMPARE(link(QStringLiteral("   ")), QString());
     QVERIFY(!QFileInfo::exists(root + "/papers"));
 }
 
 void TestLinkRegistration::folderMerge()
 {
-    QVERIFY(makeFile(root + "/in/scans/keep.png", "old"));
-    QVERIFY(makeFile(root + "/in/scans/same.png", "old"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/scans/keep.png", "old"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/scans/same.png", "old"));
     QCOMPARE(link(root + "/in/scans/"), QString());
     QVERIFY(QFile::remove(root + "/in/scans/keep.png"));
-    QVERIFY(makeFile(root + "/in/scans/same.png", "new"));
-    QVERIFY(makeFile(root + "/in/scans/added.png", "new"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/scans/same.png", "new"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/scans/added.png", "new"));
     QCOMPARE(link(root + "/in/scans"), QString());
     const QString unique = root + "/papers/link/papers00001/scans/";
     QCOMPARE(bytes(unique + "keep.png"), QByteArray("old"));
@@ -260,7 +233,7 @@ void TestLinkRegistration::folderMerge()
     QCOMPARE(bytes(unique + "added.png"), QByteArray("new"));
 
     // A folder is refused in compatible mode.
-    setOptions(false, true, 1);
+    LinkFixture::setOptions(false, true, 1);
     asked.clear();
     QCOMPARE(link(root + "/in/scans"), QString());
     QCOMPARE(asked, QStringList { "Directory is not accepted in the current mode!" });
@@ -285,8 +258,8 @@ void TestLinkRegistration::sourceRemoval()
     QFETCH(int, option);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(bool, removed);
-    setOptions(true, true, option);
-    QVERIFY(makeFile(root + "/in/a.pdf"));
+    LinkFixture::setOptions(true, true, option);
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf"));
     answers << answer;
     QCOMPARE(link(root + "/in/a.pdf"), QString());
     QVERIFY(QFileInfo::exists(root + "/papers/link/papers00001/a.pdf"));
@@ -294,8 +267,8 @@ void TestLinkRegistration::sourceRemoval()
 
     // A source whose copy was not made always stays: here a folder of its name is in the
     // way and cannot be replaced by a file.
-    QVERIFY(makeFile(root + "/in/b.pdf"));
-    QVERIFY(makeFile(root + "/papers/link/papers00001/b.pdf/inner"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/b.pdf"));
+    QVERIFY(LinkFixture::makeFile(root + "/papers/link/papers00001/b.pdf/inner"));
     answers.clear();
     asked.clear();
     QCOMPARE(link(root + "/in/b.pdf"), QString());
@@ -303,7 +276,7 @@ void TestLinkRegistration::sourceRemoval()
     QVERIFY(asked.last().startsWith("Existing target ["));
 
     // A folder source stays whatever the option says.
-    QVERIFY(makeFile(root + "/in/folder/f.txt"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/folder/f.txt"));
     answers.clear();
     QCOMPARE(link(root + "/in/folder"), QString());
     QVERIFY(QFileInfo::exists(root + "/in/folder/f.txt"));
@@ -312,8 +285,8 @@ void TestLinkRegistration::sourceRemoval()
 
 void TestLinkRegistration::newRecordRefused()
 {
-    QVERIFY(makeFile(root + "/in/a.pdf"));
-    setOptions(true, true, 1);
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf"));
+    LinkFixture::setOptions(true, true, 1);
     QCOMPARE(link(root + "/in/a.pdf", 3), QString());
     QCOMPARE(asked, QStringList { "Save the new record before linking files to it." });
     QVERIFY(QFileInfo::exists(root + "/in/a.pdf"));
@@ -324,8 +297,8 @@ void TestLinkRegistration::newRecordRefused()
 
 void TestLinkRegistration::copyOntoItself()
 {
-    setOptions(true, true, 1);
-    QVERIFY(makeFile(root + "/papers/link/papers00002/a.pdf", "kept"));
+    LinkFixture::setOptions(true, true, 1);
+    QVERIFY(LinkFixture::makeFile(root + "/papers/link/papers00002/a.pdf", "kept"));
     QCOMPARE(link(root + "/papers/link/papers00002/a.pdf", 2), QString());
     QCOMPARE(bytes(root + "/papers/link/papers00002/a.pdf"), QByteArray("kept"));
     // Nor is a folder copied into itself.
@@ -335,7 +308,7 @@ void TestLinkRegistration::copyOntoItself()
 
 void TestLinkRegistration::dialogPresetsAndStores()
 {
-    setOptions(false, false, 2);
+    LinkFixture::setOptions(false, false, 2);
     EnterLinkDialog dialog;
     QVERIFY(dialog.confirmButton->isChecked());
     QVERIFY(dialog.sameNameButton->isChecked());
@@ -360,7 +333,7 @@ void TestLinkRegistration::dialogPresetsAndStores()
     Settings settings;
     QCOMPARE(settings.read("link", "deleteFile", 0).toInt(), 1);
     QCOMPARE(settings.read("link", "uniqueName", false).toBool(), true);
-    setOptions(true, true, 0);
+    LinkFixture::setOptions(true, true, 0);
     EnterLinkDialog standard;
     QVERIFY(standard.nameGroupBox->isHidden());
     QVERIFY(standard.preserveButton->isChecked());
@@ -387,12 +360,12 @@ void TestLinkRegistration::setFoldersThroughLinks()
     const QString victim = root + "/victim";
     QVERIFY(QDir().mkpath(victim));
     if (source)
-        QVERIFY(makeFile(victim + "/paper.pdf", "victim's"));
+        QVERIFY(LinkFixture::makeFile(victim + "/paper.pdf", "victim's"));
     QVERIFY(QDir().mkpath(QFileInfo(root + "/" + linked).absolutePath()));
     QVERIFY(QFile::link(victim, root + "/" + linked));
-    QVERIFY(makeFile(root + "/in/paper.pdf", "new"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/paper.pdf", "new"));
     const auto before = TestSupport::treeSnapshot(victim);
-    setOptions(standard, false, 1);
+    LinkFixture::setOptions(standard, false, 1);
     QCOMPARE(link(root + "/in/paper.pdf"), QString());
     QCOMPARE(TestSupport::treeSnapshot(victim), before);
     QCOMPARE(asked.size(), 1);
@@ -418,16 +391,16 @@ void TestLinkRegistration::originalThroughLinkKept()
     QFETCH(bool, standard);
     QFETCH(int, deleteFile);
     const QString victim = root + "/victim";
-    QVERIFY(makeFile(victim + "/paper.pdf", "victim's"));
+    QVERIFY(LinkFixture::makeFile(victim + "/paper.pdf", "victim's"));
     QVERIFY(QDir().mkpath(root + "/papers/link"));
     QVERIFY(QFile::link(victim, root + "/papers/link/elsewhere"));
     const QString source = root + "/papers/link/elsewhere/paper.pdf";
-    setOptions(standard, false, deleteFile);
+    LinkFixture::setOptions(standard, false, deleteFile);
     link(source);
     QCOMPARE(bytes(victim + "/paper.pdf"), QByteArray("victim's"));
     QCOMPARE(asked.filter(root + "/papers/link/elsewhere]").size(), 1);
     // Another original, reached without a link, still goes as asked.
-    QVERIFY(makeFile(root + "/in/other.pdf", "other"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/other.pdf", "other"));
     link(root + "/in/other.pdf");
     QVERIFY(!QFileInfo::exists(root + "/in/other.pdf"));
 }
@@ -470,14 +443,14 @@ void TestLinkRegistration::longNameRegistered()
 {
     QFETCH(bool, standard);
     QFETCH(int, bytes);
-    setOptions(standard, false, 1);
+    LinkFixture::setOptions(standard, false, 1);
     // Two-byte letters, as titles in many languages have them.
     QString name = QString(QChar(0x00e9)).repeated((bytes - 4) / 2) + QStringLiteral(".pdf");
     if (name.toUtf8().size() < bytes)
         name.prepend(QLatin1Char('a'));
     QCOMPARE(name.toUtf8().size(), bytes);
     const QByteArray content(20000, 'p');
-    QVERIFY(makeFile(root + "/in/" + name, content));
+    QVERIFY(LinkFixture::makeFile(root + "/in/" + name, content));
     const QString result = link(root + "/in/" + name);
     const QString placed
         = standard ? root + "/papers/link/papers00001/" + name : root + "/papers/link/" + name;
@@ -502,9 +475,9 @@ void TestLinkRegistration::failedCopyKeepsOriginal_data()
 void TestLinkRegistration::failedCopyKeepsOriginal()
 {
     QFETCH(bool, standard);
-    setOptions(standard, true, 1);
+    LinkFixture::setOptions(standard, true, 1);
     const QByteArray content(20000, 'p');
-    QVERIFY(makeFile(root + "/in/paper.pdf", content));
+    QVERIFY(LinkFixture::makeFile(root + "/in/paper.pdf", content));
     setSyncOverride(everySyncFails);
     const QString result = link(root + "/in/paper.pdf");
     setSyncOverride(nullptr);

@@ -1,6 +1,7 @@
 #include "datamodel.h"
 #include "enterlinkdialog.h"
 #include "fadingdialog.h"
+#include "linkfixture.h"
 #include "messages.h"
 #include "refheader.h"
 #include "settings.h"
@@ -28,8 +29,6 @@ private slots:
 
 private:
     static bool makeSet(const QString& path, int records, const QStringList& memos = {});
-    static bool makeFile(const QString& path, const QByteArray& bytes);
-    void setOptions(bool standard, int deleteFile);
     QString link(const QString& path, int logical = 1);
 
     QTemporaryDir* dir = nullptr;
@@ -40,44 +39,14 @@ private:
     QList<QMessageBox::StandardButton> answers;
 };
 
-bool TestRegistrationDelete::makeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A set of records whose Memo items are memos (by logical number, from 1).
 bool TestRegistrationDelete::makeSet(const QString& path, int records, const QStringList& memos)
 {
     DataModel set;
-    set.setDatabaseFileNames(path);
-    if (set.createDatabase({ true, true, true, false, false, false }, QString()) != 0)
+    if (!LinkFixture::createSet(set, path, records, memos))
         return false;
-    set.initializeDatabase();
-    for (int n = 1; n <= records; ++n) {
-        tagDataItems record;
-        set.clearItems(&record, 0);
-        if (set.getRecord(n, &record) != 0)
-            return false;
-        record.item[1] = QStringLiteral("Author A");
-        record.item[2] = QStringLiteral("Title %1").arg(n);
-        record.item[8] = QStringLiteral("EJ");
-        record.item[10] = n <= memos.size() ? memos.at(n - 1) : QString();
-        record.modifiedItems = StoredItemMask;
-        if (set.putRecord(n, &record) != 1)
-            return false;
-    }
     set.closeDatabase();
     return true;
-}
-
-void TestRegistrationDelete::setOptions(bool standard, int deleteFile)
-{
-    Settings settings;
-    settings.write(QStringLiteral("link"), QStringLiteral("defaultRegistration"), standard);
-    settings.write(QStringLiteral("link"), QStringLiteral("uniqueName"), true);
-    settings.write(QStringLiteral("link"), QStringLiteral("deleteFile"), deleteFile);
 }
 
 QString TestRegistrationDelete::link(const QString& path, int logical)
@@ -98,12 +67,7 @@ void TestRegistrationDelete::init()
     model->setDatabaseFileNames(dataFile);
     QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
     model->initializeDatabase();
-    asked.clear();
-    answers.clear();
-    Messages::setHandler([this](const Messages::Request& request) {
-        asked << request.text;
-        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-    });
+    LinkFixture::keepMessages(&asked, &answers);
     FadingDialog::setHandler([](const QString&) {});
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), root + "/backup");
 }
@@ -170,9 +134,9 @@ void TestRegistrationDelete::originals()
     const QString path = source == QLatin1String("%settings")
         ? QFileInfo(Settings::programFilePath()).canonicalFilePath()
         : root + QLatin1Char('/') + source;
-    setOptions(standard, 1);
+    LinkFixture::setOptions(standard, true, 1);
     if (!QFileInfo::exists(path))
-        QVERIFY(makeFile(path, "original " + source.toUtf8()));
+        QVERIFY(LinkFixture::makeFile(path, "original " + source.toUtf8()));
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     const QByteArray before = TestSupport::readAll(path);
     // Compatible mode names the copy after the record.
@@ -208,7 +172,7 @@ void TestRegistrationDelete::originals()
 // Cancel to the refusal registers nothing: nothing is copied and nothing removed.
 void TestRegistrationDelete::refusalCancelled()
 {
-    setOptions(true, 1);
+    LinkFixture::setOptions(true, true, 1);
     const QByteArray before = TestSupport::readAll(root + "/s.ovf");
     answers << QMessageBox::Cancel;
     QCOMPARE(link(root + "/s.ovf"), QString());
@@ -217,7 +181,7 @@ void TestRegistrationDelete::refusalCancelled()
     QVERIFY(!QFileInfo::exists(root + "/s"));
     QCOMPARE(TestSupport::readAll(root + "/s.ovf"), before);
     // Compatible mode alike.
-    setOptions(false, 1);
+    LinkFixture::setOptions(false, true, 1);
     answers << QMessageBox::No;
     QCOMPARE(link(root + "/s.ovf"), QString());
     QVERIFY(!QFileInfo::exists(root + "/s"));
@@ -226,8 +190,8 @@ void TestRegistrationDelete::refusalCancelled()
 // "Confirm every time" with an original that may not go: the refusal is the only question.
 void TestRegistrationDelete::confirmedNotAskedWhenRefused()
 {
-    setOptions(true, 2);
-    QVERIFY(makeFile(root + "/s/link/s00002/two.pdf", "two"));
+    LinkFixture::setOptions(true, true, 2);
+    QVERIFY(LinkFixture::makeFile(root + "/s/link/s00002/two.pdf", "two"));
     link(root + "/s/link/s00002/two.pdf");
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked.first().contains("another record"));
@@ -235,7 +199,7 @@ void TestRegistrationDelete::confirmedNotAskedWhenRefused()
     QCOMPARE(TestSupport::readAll(root + "/s/link/s00001/two.pdf"), QByteArray("two"));
     // An ordinary one is asked about after its copy, as before.
     asked.clear();
-    QVERIFY(makeFile(root + "/in/a.pdf", "a"));
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf", "a"));
     link(root + "/in/a.pdf");
     QCOMPARE(asked, QStringList { "Delete the original file to link?" });
     QVERIFY(!QFileInfo::exists(root + "/in/a.pdf"));
@@ -257,8 +221,8 @@ void TestRegistrationDelete::unreadableRecordKeepsOriginal()
     tagDataItems probe;
     model->clearItems(&probe, RawAccess);
     QVERIFY(model->getRawRecord(3, &probe, 1u << 10) != 0);
-    setOptions(true, 1);
-    QVERIFY(makeFile(root + "/in/a.pdf", "a"));
+    LinkFixture::setOptions(true, true, 1);
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf", "a"));
     link(root + "/in/a.pdf");
     QCOMPARE(asked.size(), 1);
     QVERIFY2(

@@ -1,5 +1,6 @@
 #include "desktop.h"
 #include "filewidget.h"
+#include "linkfixture.h"
 #include "messages.h"
 #include "settings.h"
 #include "showlinkdialog.h"
@@ -29,7 +30,6 @@ private slots:
     void withoutTrashAskedForGood();
 
 private:
-    static bool makeFile(const QString& path, const QByteArray& bytes = "x");
     static void focusOn(QWidget* widget);
     bool startDialog(ShowLinkDialog& dialog, const QString& memo);
     static QString trashFolder();
@@ -39,13 +39,6 @@ private:
     QStringList told;
     QList<QMessageBox::StandardButton> answers;
 };
-
-bool TestShowLinkDelete::makeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void TestShowLinkDelete::focusOn(QWidget* widget)
 {
@@ -73,9 +66,9 @@ void TestShowLinkDelete::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     associated = QDir(dir->path()).canonicalPath() + QStringLiteral("/papers");
-    QVERIFY(makeFile(associated + "/link/a.pdf", "memo file"));
-    QVERIFY(makeFile(associated + "/link/papers00123/own.pdf", "own file"));
-    QVERIFY(makeFile(associated + "/link/papers00123/scans/p1.png", "scan"));
+    QVERIFY(LinkFixture::makeFile(associated + "/link/a.pdf", "memo file"));
+    QVERIFY(LinkFixture::makeFile(associated + "/link/papers00123/own.pdf", "own file"));
+    QVERIFY(LinkFixture::makeFile(associated + "/link/papers00123/scans/p1.png", "scan"));
     told.clear();
     answers.clear();
     Messages::setHandler([this](const Messages::Request& request) {

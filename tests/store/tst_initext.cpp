@@ -63,6 +63,26 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return x == y;
 }
 
+// The keys QSettings read from its file that a lookup can reach, sorted: it also lists keys
+// no lookup reaches ("s/" for a line "=x"), and those are not read.
+QStringList reachableKeys(const QSettings& qt)
+{
+    QStringList keys;
+    for (const QString& key : qt.allKeys()) {
+        if (!key.isEmpty() && IniText::normalKey(key) == key && !key.contains(QChar(0xFFFD)))
+            keys << key;
+    }
+    keys.sort();
+    return keys;
+}
+
+QStringList sortedKeys(const IniText& ini)
+{
+    QStringList keys = ini.keys();
+    keys.sort();
+    return keys;
+}
+
 QString show(const QVariant& v)
 {
     return QString::fromLatin1(v.typeName() ? v.typeName() : "invalid") + QLatin1Char(':')
@@ -188,16 +208,8 @@ void tst_IniText::readsAsQSettings()
     QVERIFY(TestSupport::writeAll(path, text));
     const QSettings qt(path, QSettings::IniFormat);
     const IniText ours = IniText::parse(text);
-    // QSettings lists keys no lookup can reach ("s/" for a line "=x"): those are not read.
-    QStringList qtKeys;
-    for (const QString& key : qt.allKeys()) {
-        if (!key.isEmpty() && IniText::normalKey(key) == key && !key.contains(QChar(0xFFFD)))
-            qtKeys << key;
-    }
-    qtKeys.sort();
-    QStringList ourKeys = ours.keys();
-    ourKeys.sort();
-    QCOMPARE(ourKeys, qtKeys);
+    const QStringList qtKeys = reachableKeys(qt);
+    QCOMPARE(sortedKeys(ours), qtKeys);
     for (const QString& key : qtKeys) {
         QVERIFY2(sameValue(ours.value(key), qt.value(key)),
             qPrintable(key + ": " + show(ours.value(key)) + " / " + show(qt.value(key))));
@@ -280,16 +292,9 @@ void tst_IniText::randomBytesReadAsQSettings()
         QVERIFY(TestSupport::writeAll(path, text));
         const QSettings qt(path, QSettings::IniFormat);
         const IniText ours = IniText::parse(text);
-        QStringList qtKeys;
-        for (const QString& key : qt.allKeys()) {
-            if (!key.isEmpty() && IniText::normalKey(key) == key && !key.contains(QChar(0xFFFD)))
-                qtKeys << key;
-        }
-        qtKeys.sort();
-        QStringList ourKeys = ours.keys();
-        ourKeys.sort();
+        const QStringList qtKeys = reachableKeys(qt);
         // Keys whose value text QSettings could not read whole are not asked of either.
-        QVERIFY2(ourKeys == qtKeys, text.toPercentEncoding().constData());
+        QVERIFY2(sortedKeys(ours) == qtKeys, text.toPercentEncoding().constData());
         for (const QString& key : qtKeys) {
             QVERIFY2(sameValue(ours.value(key), qt.value(key)),
                 qPrintable(text.toPercentEncoding() + " " + key));

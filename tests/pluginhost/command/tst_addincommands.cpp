@@ -1,3 +1,4 @@
+#include "../importfixture.h"
 #include "addin.h"
 #include "addinimportdialog.h"
 #include "addinupdatedialog.h"
@@ -45,12 +46,7 @@ int addinCommandRun(TextImportDialog& dialog)
         dialog.abortImport();
         return dialog.result();
     }
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return dialog.result();
+    return ImportFixture::runToEnd(dialog);
 }
 } // namespace
 
@@ -150,25 +146,9 @@ void TestAddinCommands::cleanup()
 void TestAddinCommands::makeBundle(const QString& reader)
 {
     bundle = std::make_unique<QTemporaryDir>();
-    const QString plugins = bundle->filePath(QStringLiteral("PlugIns"));
-    QDir().mkpath(plugins + QStringLiteral("/addin/images"));
-    QDir().mkpath(plugins + QStringLiteral("/import"));
-    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
-    for (const char* name : { "fixtureaddinimport", "fixtureaddin", "fixtureaddinshow" }) {
-        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + name + ".so",
-            plugins + QStringLiteral("/addin/lib") + name + ".so");
-        TestSupport::writeAll(plugins + QStringLiteral("/addin/images/") + name + ".png", "png");
-    }
-    QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
-        plugins + QStringLiteral("/import/libfixtureimport.so"));
-    QFile::copy(realPlugins + QStringLiteral("/import/libpubmed.so"),
-        plugins + QStringLiteral("/import/libpubmed.so"));
-    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
-    qputenv("VORN_FIXTURE_ADDIN_READER", reader.toLocal8Bit());
-    Addin::clear();
-    {
-        Addin registration(nullptr);
-    }
+    ImportFixture::makeAddinBundle(*bundle, reader,
+        { QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
+            realPlugins + QStringLiteral("/import/libpubmed.so") });
     updatePath = Addin::addinRecord(QStringLiteral("update")).path;
     showPath = Addin::addinRecord(QStringLiteral("show")).path;
     QVERIFY(!updatePath.isEmpty() && !showPath.isEmpty());

@@ -1,3 +1,4 @@
+#include "../importfixture.h"
 #include "bundlepaths.h"
 #include "characters.h"
 #include "datafile.h"
@@ -18,20 +19,6 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
-
-namespace
-{
-// Drives an import dialog as a user pressing Start would, without a modal loop.
-int runUntilDone(TextImportDialog& dialog)
-{
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return dialog.result();
-}
-} // namespace
 
 class TestImportCommand : public QObject
 {
@@ -72,7 +59,7 @@ void TestImportCommand::initTestCase()
         asked << request;
         return QMessageBox::Ok;
     });
-    TextImportDialog::setRunHandler(runUntilDone);
+    TextImportDialog::setRunHandler(ImportFixture::runToEnd);
 }
 
 void TestImportCommand::init()
@@ -91,12 +78,7 @@ void TestImportCommand::cleanup()
 
 QString TestImportCommand::createFile(const QString& name)
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.closeDatabase();
-    return path;
+    return ImportFixture::createDataFile(folder->filePath(name));
 }
 
 // The import fixture in a bundle of its own (the executable folder moves there).
@@ -108,10 +90,7 @@ tagPlugin TestImportCommand::fixturePlugin()
     QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureimport.so"),
         bundle->filePath(QStringLiteral("PlugIns/import/libfixtureimport.so")));
     BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
-    tagPlugin plugin;
-    plugin.path = PluginAccess::kindFolder(QStringLiteral("import"))
-        + QStringLiteral("/libfixtureimport.so");
-    return plugin;
+    return ImportFixture::importPlugin(QStringLiteral("libfixtureimport.so"));
 }
 
 void TestImportCommand::importsAndListsRecords()
@@ -119,9 +98,7 @@ void TestImportCommand::importsAndListsRecords()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
     QVERIFY(asked.isEmpty());
@@ -133,9 +110,7 @@ void TestImportCommand::testReadWritesNothing()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QString file = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
     QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeUtf8, 2, false), 0);
     QCOMPARE(window.recordModel()->recordNumber(), 0);
@@ -227,9 +202,7 @@ void TestImportCommand::wrongCodeStops()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     const QByteArray bytes = kind == 0
         ? QByteArray("PMID- 1\nTI  - Caf\xE9 society.\nFAU - Alc\xE1zar, Jos\xE9\n"
                      "AU  - Alc\xE1zar J\nDP  - 2001\nTA  - Rev Esp\nVI  - 3\nPG  - 1-9\n\n")
@@ -309,9 +282,7 @@ void TestImportCommand::brokenFiles()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QString file = folder->filePath(QStringLiteral("input.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, code, 0, false), result);
@@ -338,9 +309,7 @@ void TestImportCommand::fullDiskStopNamesItsCause()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QByteArray bytes;
     for (int n = 1; n <= 12000; ++n)
         bytes += "PMID- " + QByteArray::number(n) + "\nTI  - Title " + QByteArray::number(n)
@@ -401,9 +370,7 @@ void TestImportCommand::failingDeviceStopNamesItsCause()
     QString path = createFile(QStringLiteral("refs.ref"));
     auto window = std::make_unique<MainWindow>(0, false, true);
     QCOMPARE(window->openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     // The session's first change is made while the disk still works.
     const QString one = folder->filePath(QStringLiteral("one.txt"));
     QVERIFY(TestSupport::writeAll(one, "PMID- 99\nTI  - First\nAU  - Lee A\nDP  - 2001\n\n"));
@@ -452,9 +419,7 @@ void TestImportCommand::runAfterTestReadAsksOnce()
     QString path = createFile(QStringLiteral("refs.ref"));
     MainWindow window(0, false, true);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QString file = folder->filePath(QStringLiteral("utf8.txt"));
     QVERIFY(TestSupport::writeAll(file, "PMID- 1\nTI  - Caf\xC3\xA9 society\nAU  - Lee A\n\n"));
     QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeAscii, 0, false), 0);

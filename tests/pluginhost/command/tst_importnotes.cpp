@@ -1,3 +1,4 @@
+#include "../importfixture.h"
 #include "addin.h"
 #include "addinimportdialog.h"
 #include "bundlepaths.h"
@@ -96,6 +97,7 @@ private slots:
 private:
     QString createFile();
     std::unique_ptr<MainWindow> openWindow();
+    void openWindowHolding(int count, std::unique_ptr<MainWindow>& window);
     void choosePubMed(const QString& file, int duplicates);
     void makeBundle();
 
@@ -134,11 +136,7 @@ void TestImportNotes::init()
             fillDialog(dialog);
             return dialog.result();
         }
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
-        if (!ok)
-            return int(QDialog::Rejected);
-        ok->click();
-        return dialog.result();
+        return ImportFixture::pressOk(dialog);
     });
 }
 
@@ -156,12 +154,7 @@ void TestImportNotes::cleanup()
 
 QString TestImportNotes::createFile()
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.closeDatabase();
-    return path;
+    return ImportFixture::createDataFile(folder->filePath(QStringLiteral("refs.ref")));
 }
 
 std::unique_ptr<MainWindow> TestImportNotes::openWindow()
@@ -173,26 +166,25 @@ std::unique_ptr<MainWindow> TestImportNotes::openWindow()
     return window;
 }
 
+// A window on a new data file holding MEDLINE records 1 to count, imported in a run of
+// their own; what that run said forgotten.
+void TestImportNotes::openWindowHolding(int count, std::unique_ptr<MainWindow>& window)
+{
+    window = openWindow();
+    QVERIFY(window);
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
+    QString first = folder->filePath(QStringLiteral("first.txt"));
+    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, count)));
+    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), count);
+    asked.clear();
+}
+
 // File > Import of a file by the MEDLINE reader, read as UTF-8, continuous.
 void TestImportNotes::choosePubMed(const QString& file, int duplicates)
 {
-    {
-        Settings settings;
-        settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 0);
-        settings.write(QStringLiteral("import"), QStringLiteral("importMethod"), 2);
-        settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), false);
-        settings.write(QStringLiteral("import"), QStringLiteral("automaticExclude"), duplicates);
-        settings.write(QStringLiteral("import"), QStringLiteral("characterCode"), int(CodeUtf8));
-    }
-    PluginDialog::setRunHandler([](PluginDialog& dialog) {
-        for (int r = 0; r < dialog.table()->rowCount(); ++r) {
-            if (dialog.table()->item(r, 0)->text().contains(QStringLiteral("libpubmed"))) {
-                dialog.select(r, 0);
-                return int(QDialog::Accepted);
-            }
-        }
-        return int(QDialog::Rejected);
-    });
+    ImportFixture::writeImportOptions(0, false, duplicates);
+    Settings().write(QStringLiteral("import"), QStringLiteral("characterCode"), int(CodeUtf8));
+    ImportFixture::choosePlugin(QStringLiteral("libpubmed"));
     FileChooser::setHandler([file](const FileChooser::Request&) { return QStringList { file }; });
 }
 
@@ -200,24 +192,8 @@ void TestImportNotes::choosePubMed(const QString& file, int duplicates)
 void TestImportNotes::makeBundle()
 {
     bundle = std::make_unique<QTemporaryDir>();
-    const QString plugins = bundle->filePath(QStringLiteral("PlugIns"));
-    QDir().mkpath(plugins + QStringLiteral("/addin/images"));
-    QDir().mkpath(plugins + QStringLiteral("/import"));
-    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
-    const QString real = BundlePaths::pluginsFolder();
-    for (const char* name : { "fixtureaddinimport", "fixtureaddin", "fixtureaddinshow" }) {
-        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + name + ".so",
-            plugins + QStringLiteral("/addin/lib") + name + ".so");
-        TestSupport::writeAll(plugins + QStringLiteral("/addin/images/") + name + ".png", "png");
-    }
-    QFile::copy(real + QStringLiteral("/import/libpubmed.so"),
-        plugins + QStringLiteral("/import/libpubmed.so"));
-    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
-    qputenv("VORN_FIXTURE_ADDIN_READER", "import/libpubmed");
-    Addin::clear();
-    {
-        Addin registration(nullptr);
-    }
+    ImportFixture::makeAddinBundle(*bundle, QStringLiteral("import/libpubmed"),
+        { BundlePaths::pluginsFolder() + QStringLiteral("/import/libpubmed.so") });
 }
 
 // A run that fills the index and ends in a cut record tells both, each with its figures.
@@ -291,16 +267,11 @@ void TestImportNotes::duplicatesLeftOut_data()
 // what it left out.
 void TestImportNotes::onlyDuplicatesLeftOut()
 {
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 3)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
-    asked.clear();
-    choosePubMed(first, 1);
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(3, window);
+    if (QTest::currentTestFailed())
+        return;
+    choosePubMed(folder->filePath(QStringLiteral("first.txt")), 1);
     QMetaObject::invokeMethod(window.get(), "importData", Qt::DirectConnection);
     QCOMPARE(window->recordModel()->recordNumber(), 3);
     QCOMPARE(asked.size(), 1);
@@ -317,15 +288,10 @@ void TestImportNotes::duplicatesLeftOut()
     QFETCH(int, onSimilar);
     QFETCH(int, added);
     QFETCH(QString, note);
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 3)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 3);
-    asked.clear();
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(3, window);
+    if (QTest::currentTestFailed())
+        return;
     importNotesOnSimilar = onSimilar;
     const QString file = folder->filePath(QStringLiteral("again.txt"));
     QVERIFY(TestSupport::writeAll(file, importNotesMedline(1, 5)));
@@ -343,17 +309,13 @@ void TestImportNotes::duplicatesLeftOut()
 // are told beside the count it wrote.
 void TestImportNotes::stopByTheDiskKeepsDuplicatesNote()
 {
-    auto window = openWindow();
-    QVERIFY(window);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
-    QString first = folder->filePath(QStringLiteral("first.txt"));
-    QVERIFY(TestSupport::writeAll(first, importNotesMedline(1, 4)));
-    QCOMPARE(window->startImport(first, &plugin, 0, 2, 0, CodeUtf8, 0, false), 4);
-    asked.clear();
+    std::unique_ptr<MainWindow> window;
+    openWindowHolding(4, window);
+    if (QTest::currentTestFailed())
+        return;
     QString file = folder->filePath(QStringLiteral("more.txt"));
     QVERIFY(TestSupport::writeAll(file, importNotesMedline(1, 10)));
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     DataFile::setWriteFailure(importNotesFailEveryWrite);
     const int result = window->startImport(file, &plugin, 0, 2, 0, CodeUtf8, 1, false);
     DataFile::setWriteFailure(nullptr);

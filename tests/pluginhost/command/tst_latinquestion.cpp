@@ -1,3 +1,4 @@
+#include "../importfixture.h"
 #include "characters.h"
 #include "datamodel.h"
 #include "mainwindow.h"
@@ -14,16 +15,6 @@
 
 namespace
 {
-int latinQuestionRun(TextImportDialog& dialog)
-{
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return dialog.result();
-}
-
 // A UTF-8 export whose accented letters are UTF-8 but for a few bytes another program
 // wrote in a Latin code.
 QByteArray latinMostlyUtf8(const QByteArray& broken)
@@ -67,7 +58,7 @@ void TestLatinQuestion::initTestCase()
         asked << request;
         return request.kind == Messages::Question ? answer : QMessageBox::Ok;
     });
-    TextImportDialog::setRunHandler(latinQuestionRun);
+    TextImportDialog::setRunHandler(ImportFixture::runToEnd);
 }
 
 void TestLatinQuestion::cleanupTestCase()
@@ -86,12 +77,7 @@ void TestLatinQuestion::init()
 
 QString TestLatinQuestion::createFile()
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.closeDatabase();
-    return path;
+    return ImportFixture::createDataFile(folder->filePath(QStringLiteral("refs.ref")));
 }
 
 void TestLatinQuestion::askedUnderTheEightBitCode_data()
@@ -133,9 +119,7 @@ void TestLatinQuestion::askedUnderTheEightBitCode()
     MainWindow window(0, false, true);
     QString path = createFile();
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    tagPlugin plugin;
-    plugin.path
-        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
     QString file = folder->filePath(QStringLiteral("mixed.txt"));
     QVERIFY(TestSupport::writeAll(file, bytes));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeAscii, 0, false), result);

@@ -1,85 +1,20 @@
 #include "addin.h"
-#include "addinupdatedialog.h"
 #include "bundlepaths.h"
-#include "datamodel.h"
-#include "dialogrunner.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "pubmedfixture.h"
 #include "recordview.h"
 #include "recordviewform.h"
-#include "settings.h"
 #include "testsupport.h"
-#include "today.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QPluginLoader>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
-#include <memory>
 
 namespace
 {
-// A web server on 127.0.0.1 that answers each request with the next scripted answer and
-// keeps the request lines.
-class PubMedAddinServer : public QObject
-{
-public:
-    PubMedAddinServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    buffer[socket] += socket->readAll();
-                    const qsizetype end = buffer[socket].indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    lines.append(buffer[socket].left(buffer[socket].indexOf("\r\n")));
-                    buffer[socket].clear();
-                    const QByteArray body = answers.isEmpty() ? QByteArray() : answers.takeFirst();
-                    const QByteArray type = types.isEmpty() ? QByteArray() : types.takeFirst();
-                    const QByteArray packing
-                        = encodings.isEmpty() ? QByteArray() : encodings.takeFirst();
-                    socket->write("HTTP/1.1 200 OK\r\n"
-                        + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
-                        + (packing.isEmpty() ? QByteArray()
-                                             : "Content-Encoding: " + packing + "\r\n")
-                        + "Content-Length: " + QByteArray::number(body.size())
-                        + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-
-    QTcpServer server;
-    QHash<QTcpSocket*, QByteArray> buffer;
-    QList<QByteArray> lines;
-    QList<QByteArray> answers;
-    QList<QByteArray> types; // the Content-Type of each answer; empty sends none
-    QList<QByteArray> encodings; // the Content-Encoding of each answer; empty sends none
-};
-
-// The bytes of text in UTF-16, little- or big-endian, after a byte-order mark.
-QByteArray utf16Answer(const QByteArray& utf8, bool bigEndian)
-{
-    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (QChar c : QString::fromUtf8(utf8)) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    }
-    return out;
-}
-
 quint32 crc32Of(const QByteArray& bytes)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -110,20 +45,9 @@ QByteArray gzipped(const QByteArray& bytes)
         out += char((size >> (8 * k)) & 0xFF);
     return out;
 }
-
-// Presses Start in the download dialog once it shows.
-void pubMedAddinPressStart()
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->inherits("DownloadDialog")) {
-        modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        return;
-    }
-    QTimer::singleShot(20, pubMedAddinPressStart);
-}
 } // namespace
 
-class TestPubMedAddins : public QObject
+class TestPubMedAddins : public QObject, private PubMedFixture
 {
     Q_OBJECT
 
@@ -142,102 +66,26 @@ private slots:
     void openUrl(const QUrl& url) { opened.append(url); }
 
 private:
-    void writeConfig(const QString& base, const QString& show = QString());
-    std::unique_ptr<MainWindow> openWindow();
-
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<QTemporaryDir> bundle;
     QString realPlugins;
-    QList<Messages::Request> asked;
     QList<QUrl> opened;
 };
 
 void TestPubMedAddins::initTestCase()
 {
-    Today::set(QDate(2026, 1, 2));
+    keepMessages();
     realPlugins = BundlePaths::pluginsFolder();
-    Messages::setHandler([this](const Messages::Request& request) {
-        asked << request;
-        return QMessageBox::Ok;
-    });
-    DialogRunner::setRunner([](QDialog& dialog) {
-        if (auto* update = qobject_cast<AddinUpdateDialog*>(&dialog)) {
-            update->useUIDButton->setChecked(true);
-            update->okButton->click();
-        }
-        return dialog.result();
-    });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 }
 
 void TestPubMedAddins::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    Settings::setInitialDir(folder->filePath(QStringLiteral(".vorn")), folder->path());
-    asked.clear();
+    makeBundle();
     opened.clear();
-
-    // The real add-ins and MEDLINE reader as the build lays them out.
-    bundle = std::make_unique<QTemporaryDir>();
-    const QString plugins = bundle->filePath(QStringLiteral("PlugIns"));
-    QDir().mkpath(plugins + QStringLiteral("/addin/images"));
-    QDir().mkpath(plugins + QStringLiteral("/import"));
-    QDir().mkpath(bundle->filePath(QStringLiteral("bin")));
-    for (const char* name : { "pubmedupdate", "pubmedshow", "pubmedimport" }) {
-        const QString lib = QStringLiteral("/addin/lib") + name + ".so";
-        const QString icon = QStringLiteral("/addin/images/") + name + ".png";
-        QVERIFY(QFile::copy(realPlugins + lib, plugins + lib));
-        QVERIFY(QFile::copy(realPlugins + icon, plugins + icon));
-        QVERIFY(QImage(plugins + icon).width() > 0);
-    }
-    QVERIFY(QFile::copy(realPlugins + QStringLiteral("/import/libpubmed.so"),
-        plugins + QStringLiteral("/import/libpubmed.so")));
-    BundlePaths::setExecutableFolder(bundle->filePath(QStringLiteral("bin")));
-    Addin::clear();
 }
 
 void TestPubMedAddins::cleanup()
 {
-    Addin::clear();
-    BundlePaths::setExecutableFolder(QString());
-    QFile::remove(QDir::homePath() + QStringLiteral("/.vorn/vorn.ini"));
-}
-
-// The add-ins read their addresses from the user's settings file.
-void TestPubMedAddins::writeConfig(const QString& base, const QString& show)
-{
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.vorn"));
-    QSettings ini(QDir::homePath() + QStringLiteral("/.vorn/vorn.ini"), QSettings::IniFormat);
-    ini.setValue("pubmed/searchAddress", base + "/entrez/eutils/esearch.fcgi");
-    ini.setValue("pubmed/fetchAddress", base + "/entrez/eutils/efetch.fcgi");
-    if (!show.isEmpty())
-        ini.setValue("pubmed/showAddress", show);
-    ini.setValue("pubmed/timeout", 5);
-}
-
-std::unique_ptr<MainWindow> TestPubMedAddins::openWindow()
-{
-    {
-        Addin registration(nullptr);
-    }
-    DataModel model;
-    QString path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("refs.ref")));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return nullptr;
-    model.closeDatabase();
-    auto window = std::make_unique<MainWindow>(0, false, true);
-    if (window->openDataFiles(path, true, 0) != 0)
-        return nullptr;
-    window->show();
-    window->newRecord();
-    RecordView* editor = window->recordEditor();
-    if (!editor)
-        return nullptr;
-    QTest::keyClicks(editor->titleEdit, QStringLiteral("Old title"));
-    QTest::keyClicks(editor->sourceEdit, QStringLiteral("J Biol Chem 284:1234-40"));
-    QTest::keyClicks(editor->yearEdit, QStringLiteral("2009"));
-    QTest::keyClicks(editor->uidEdit, QStringLiteral("12345678"));
-    return window;
+    dropBundle();
 }
 
 void TestPubMedAddins::registryListsAll()
@@ -259,17 +107,16 @@ void TestPubMedAddins::registryListsAll()
 
 void TestPubMedAddins::updateFillsEditor()
 {
-    PubMedAddinServer server;
-    server.answers.append("<eSearchResult><Count>1</Count><QueryKey>7</QueryKey>"
-                          "<WebEnv>env1</WebEnv></eSearchResult>");
+    Server server;
+    server.answers.append(foundOne());
     server.answers.append(
         "PMID- 12345678\nTI  - New title from M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac\n"
         "AU  - M\xc3\xbcller H\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
         "DP  - 2009 Jan\n");
-    writeConfig(server.base());
+    writeConfig(server.base(), 5);
     auto window = openWindow();
     QVERIFY(window);
-    QTimer::singleShot(0, pubMedAddinPressStart);
+    QTimer::singleShot(0, pressStart);
     window->addinUpdate();
     QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.at(0).text));
     RecordView* editor = window->recordEditor();
@@ -284,9 +131,9 @@ void TestPubMedAddins::updateFillsEditor()
 
 void TestPubMedAddins::updateNothingFound()
 {
-    PubMedAddinServer server;
+    Server server;
     server.answers.append("<eSearchResult><Count>0</Count></eSearchResult>");
-    writeConfig(server.base());
+    writeConfig(server.base(), 5);
     auto window = openWindow();
     QVERIFY(window);
     window->addinUpdate();
@@ -306,9 +153,9 @@ void TestPubMedAddins::updateReadsAnswersAsSent_data()
     QTest::addColumn<QString>("title"); // the editor's title after the update
     QTest::addColumn<QString>("message"); // a part of the one message; empty: none
     QTest::addColumn<int>("requests");
-    const QByteArray found = "<eSearchResult><Count>1</Count><QueryKey>7</QueryKey>"
-                             "<WebEnv>env1</WebEnv></eSearchResult>";
-    const QByteArray latin1 = "PMID- 12345678\nTI  - Gr\xf6\xdf" "e of M\xfcller cells\n"
+    const QByteArray found = foundOne();
+    const QByteArray latin1 = "PMID- 12345678\nTI  - Gr\xf6\xdf"
+                              "e of M\xfcller cells\n"
                               "AU  - M\xfcller H\nTA  - J Biol Chem\nVI  - 284\n";
     const QByteArray none;
     QTest::newRow("ISO 8859-1, declared")
@@ -356,15 +203,15 @@ void TestPubMedAddins::updateReadsAnswersAsSent_data()
     // UTF-16 answers, fetch and search, read by their units.
     QTest::newRow("UTF-16 LE fetch, declared UTF-16")
         << none << found << QByteArray("text/plain; charset=UTF-16") << none
-        << utf16Answer(medline, false) << newTitle << QString() << 2;
+        << wide(medline, 2, false, true) << newTitle << QString() << 2;
     QTest::newRow("UTF-16 BE fetch, declared UTF-16BE")
         << none << found << QByteArray("text/plain; charset=UTF-16BE") << none
-        << utf16Answer(medline, true) << newTitle << QString() << 2;
+        << wide(medline, 2, true, true) << newTitle << QString() << 2;
     QTest::newRow("UTF-16 LE search")
-        << QByteArray("text/xml; charset=UTF-16") << utf16Answer(found, false) << none << none
+        << QByteArray("text/xml; charset=UTF-16") << wide(found, 2, false, true) << none << none
         << medline << newTitle << QString() << 2;
     QTest::newRow("UTF-16 BE search")
-        << QByteArray("text/xml; charset=UTF-16") << utf16Answer(found, true) << none << none
+        << QByteArray("text/xml; charset=UTF-16") << wide(found, 2, true, true) << none << none
         << medline << newTitle << QString() << 2;
     // Packed answers: whole ones are read, ones cut at 60 % (their length as sent) are not.
     QTest::newRow("gzip, whole") << none << found << none << QByteArray("gzip") << gzipped(medline)
@@ -393,41 +240,7 @@ void TestPubMedAddins::updateReadsAnswersAsSent()
     QFETCH(QString, title);
     QFETCH(QString, message);
     QFETCH(int, requests);
-    PubMedAddinServer server;
-    server.answers << search << fetch;
-    server.types << searchType << fetchType;
-    server.encodings << QByteArray() << packing;
-    writeConfig(server.base());
-    auto window = openWindow();
-    QVERIFY(window);
-    if (requests == 2)
-        QTimer::singleShot(0, pubMedAddinPressStart);
-    // The add-in's own message boxes are read and closed as they show.
-    QStringList said;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&said] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            said << box->text();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    closer.start(20);
-    window->addinUpdate();
-    closer.stop();
-    for (const Messages::Request& request : std::as_const(asked))
-        said << request.text;
-    RecordView* editor = window->recordEditor();
-    QVERIFY2(editor->titleEdit->toSimpleHtml() == title, qPrintable(said.join(QLatin1Char('|'))));
-    if (message.isEmpty()) {
-        QVERIFY2(said.isEmpty(), said.isEmpty() ? "" : qPrintable(said.at(0)));
-        QCOMPARE(editor->authorEdit->toSimpleHtml().contains(QStringLiteral("M\u00fcller")), true);
-    } else {
-        QCOMPARE(said.size(), 1);
-        QVERIFY2(said.at(0).contains(message), qPrintable(said.at(0)));
-        QVERIFY(!said.at(0).contains(QChar(QChar::ReplacementCharacter)));
-    }
-    QCOMPARE(server.lines.size(), requests);
-    QVERIFY(!QApplication::overrideCursor());
+    checkUpdate(searchType, search, fetchType, packing, fetch, title, message, requests, 5);
 }
 
 void TestPubMedAddins::showOpensSearch_data()
@@ -448,8 +261,8 @@ void TestPubMedAddins::showOpensSearch()
 {
     QFETCH(QString, source);
     QFETCH(QByteArray, term);
-    writeConfig(
-        QStringLiteral("https://unused.test"), QStringLiteral("https://pubmed.test/sites/entrez"));
+    writeConfig(QStringLiteral("https://unused.test"), 5,
+        QStringLiteral("https://pubmed.test/sites/entrez"));
     auto window = openWindow();
     QVERIFY(window);
     RecordView* editor = window->recordEditor();

@@ -1,11 +1,12 @@
+#include "../importfixture.h"
 #include "characters.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
 #include "indexfile.h"
-#include "plugindialog.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "plugindialog.h"
 #include "settings.h"
 #include "taggedtextdialog.h"
 #include "testsupport.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-int runUntilDoneInTextimportkinds(TextImportDialog& dialog)
-{
-    dialog.loop();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return dialog.result();
-}
-
 QString transferRecords(int count, const QString& title)
 {
     QVector<int> numbers;
@@ -90,7 +81,7 @@ void tst_TextImportKinds::initTestCase()
         asked << request;
         return QMessageBox::StandardButton(answer);
     });
-    TextImportDialog::setRunHandler(runUntilDoneInTextimportkinds);
+    TextImportDialog::setRunHandler(ImportFixture::runToEnd);
 }
 
 void tst_TextImportKinds::cleanupTestCase()
@@ -119,12 +110,7 @@ void tst_TextImportKinds::cleanup()
 
 QString tst_TextImportKinds::createFile(const QString& name)
 {
-    DataModel model;
-    const QString path = model.setDatabaseFileNames(folder->filePath(name));
-    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
-        return QString();
-    model.closeDatabase();
-    return path;
+    return ImportFixture::createDataFile(folder->filePath(name));
 }
 
 void tst_TextImportKinds::taggedRecordStoredWithDate()
@@ -209,21 +195,9 @@ void tst_TextImportKinds::emptyDataFileQuestion()
         asked.clear();
     }
     const int before = window.recordModel()->recordNumber();
-    {
-        Settings settings;
-        settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 1);
-        settings.write(QStringLiteral("import"), QStringLiteral("importMethod"), 2);
-        settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), true);
-        settings.write(QStringLiteral("import"), QStringLiteral("automaticExclude"), duplicates);
-    }
+    ImportFixture::writeImportOptions(1, true, duplicates);
     QGuiApplication::clipboard()->setText(transferRecords(3, QStringLiteral("Same")));
-    DialogRunner::setRunner([](QDialog& dialog) {
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
-        if (!ok)
-            return int(QDialog::Rejected);
-        ok->click();
-        return dialog.result();
-    });
+    DialogRunner::setRunner(ImportFixture::pressOk);
     answer = reply;
     QMetaObject::invokeMethod(&window, "importData", Qt::DirectConnection);
     QCOMPARE(window.recordModel()->recordNumber() - before, added);
@@ -310,7 +284,8 @@ void tst_TextImportKinds::chooserOffersPluginKinds_data()
     QTest::newRow("Web of Science")
         << "libwebofscience.so"
         << "Web of Science file (*.ciw *.txt);;Text file (*.txt);;All files (*.*)";
-    QTest::newRow("Ovid") << "libovid.so" << "Text file (*.txt);;All files (*.*)";
+    QTest::newRow("Ovid") << "libovid.so"
+                          << "Text file (*.txt);;All files (*.*)";
 }
 
 // The read-file chooser of the Import command lists the chosen plug-in's file kinds.
@@ -326,22 +301,8 @@ void tst_TextImportKinds::chooserOffersPluginKinds()
         settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 0);
         settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), false);
     }
-    DialogRunner::setRunner([](QDialog& dialog) {
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
-        if (!ok)
-            return int(QDialog::Rejected);
-        ok->click();
-        return dialog.result();
-    });
-    PluginDialog::setRunHandler([&plugin](PluginDialog& dialog) {
-        for (int r = 0; r < dialog.table()->rowCount(); ++r) {
-            if (dialog.table()->item(r, 0)->text().contains(plugin)) {
-                dialog.select(r, 0);
-                return int(QDialog::Accepted);
-            }
-        }
-        return int(QDialog::Rejected);
-    });
+    DialogRunner::setRunner(ImportFixture::pressOk);
+    ImportFixture::choosePlugin(plugin);
     QStringList offered;
     FileChooser::setHandler([&offered](const FileChooser::Request& request) {
         offered << request.filter;
@@ -385,21 +346,9 @@ void tst_TextImportKinds::fullIndexEndMessage()
         record.item[8] = QStringLiteral("EJ");
         text += TransferText::recordBlock(record);
     }
-    {
-        Settings settings;
-        settings.write(QStringLiteral("import"), QStringLiteral("fileType"), 1);
-        settings.write(QStringLiteral("import"), QStringLiteral("importMethod"), 2);
-        settings.write(QStringLiteral("import"), QStringLiteral("readFromClipboard"), true);
-        settings.write(QStringLiteral("import"), QStringLiteral("automaticExclude"), duplicates);
-    }
+    ImportFixture::writeImportOptions(1, true, duplicates);
     QGuiApplication::clipboard()->setText(text);
-    DialogRunner::setRunner([](QDialog& dialog) {
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
-        if (!ok)
-            return int(QDialog::Rejected);
-        ok->click();
-        return dialog.result();
-    });
+    DialogRunner::setRunner(ImportFixture::pressOk);
     QMetaObject::invokeMethod(&window, "importData", Qt::DirectConnection);
     QCOMPARE(window.recordModel()->recordNumber(), count);
     QVERIFY(!asked.isEmpty());
