@@ -198,8 +198,9 @@ void escapeString(const QString& str, QByteArray& result)
         || str.startsWith(QLatin1String("@Variant("))
         || str.startsWith(QLatin1String("@DateTime(")));
     const qsizetype startPos = result.size();
-    QStringEncoder toUtf8(QStringEncoder::Utf8);
-    for (const QChar qch : str) {
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (qsizetype i = 0; i < str.size(); ++i) {
+        const QChar qch = str.at(i);
         const uint ch = qch.unicode();
         if (ch == ';' || ch == ',' || ch == '=')
             needsQuotes = true;
@@ -239,15 +240,21 @@ void escapeString(const QString& str, QByteArray& result)
             result += '\\';
             result += char(ch);
             break;
-        default:
-            if (ch <= 0x1F || (ch >= 0x7F && !useCodec)) {
+        default: {
+            const bool pair
+                = qch.isHighSurrogate() && i + 1 < str.size() && str.at(i + 1).isLowSurrogate();
+            // A surrogate without its partner has no UTF-8 form: escaped, it reads back.
+            const bool lone = qch.isSurrogate() && !pair;
+            if (ch <= 0x1F || (ch >= 0x7F && !useCodec) || (lone && useCodec)) {
                 result += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfDigit = true;
             } else if (useCodec) {
-                result += toUtf8(QStringView(&qch, 1));
+                result += toUtf8(QStringView(str).sliced(i, pair ? 2 : 1));
+                i += pair ? 1 : 0;
             } else {
                 result += char(ch);
             }
+        }
         }
     }
     if (needsQuotes

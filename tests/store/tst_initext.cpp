@@ -341,6 +341,13 @@ void tst_IniText::textsKeepEveryCharacter_data()
     QTest::newRow("U+FEFF in a list")
         << QVariant(QStringList { QStringLiteral("a"), mark + QStringLiteral("b"), QString(mark) });
     QTest::newRow("U+FEFF after a comma") << QVariant(QStringLiteral("x,") + mark);
+    // A surrogate without its partner (a file's "\\x" escape can make one).
+    QTest::newRow("lone low surrogate") << QVariant(QChar(0xDDDD) + QStringLiteral("\\!"));
+    QTest::newRow("lone high surrogate last") << QVariant(QStringLiteral("a") + QChar(0xD83D));
+    QTest::newRow("lone high surrogate, hex digit")
+        << QVariant(QChar(0xD83D) + QStringLiteral("1b"));
+    QTest::newRow("pair") << QVariant(QString::fromUtf8("\U0001F600\\x"));
+    QTest::newRow("pair reversed") << QVariant(QString(QChar(0xDE00)) + QChar(0xD83D));
 }
 
 // A text written is read back whole, a character that would begin a file's byte-order mark
