@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <cerrno>
 
 MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
     : QMainWindow(parent)
@@ -734,6 +735,12 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
             model->database()->setAcceptMissingJournal(true);
             rc = model->openDatabase(QIODevice::ReadWrite);
         }
+        if (rc == 0 && writable && (model->openNotes() & DataBase::OpenWriterUnseen)
+            && askTakeOverWriter(path)) {
+            model->closeDatabase();
+            model->database()->setTakeOverWriter(true);
+            rc = model->openDatabase(QIODevice::ReadWrite);
+        }
     }
     if (rc == DataBase::OpenNotDataFile) {
         tellNotDataFile(path);
@@ -764,15 +771,73 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
 bool MainWindow::askWriteWithoutJournal(const QString& path)
 {
     const QString journal = model->database()->missingJournal();
+    const QString stray = model->database()->strayJournal();
+    const QString journalName = QFileInfo(journal).fileName();
+    QString text = tr("%1 was being written when the program that had it open ended, and its "
+                      "journal of changes is not beside it:\n%2\n\n")
+                       .arg(QFileInfo(path).fileName(), journal);
+    if (!stray.isEmpty())
+        text += tr("A journal of this data file lies in its folder as\n%1\n(the data file was "
+                   "renamed or moved without it). Click No, rename that file to %2 and open the "
+                   "data file again: the change that was cut off is then put back.\n\n")
+                    .arg(stray, journalName);
+    else
+        text += tr("If the data file was renamed, moved or copied without its journal (a hidden "
+                   "file named after the data file's old name, ending in \".journal\"), click "
+                   "No, put that file beside it as %1 and open the data file again: the change "
+                   "that was cut off is then put back.\n\n")
+                    .arg(journalName);
+    text += tr("Open it for writing anyway? Its index is made again, but a change that was cut "
+               "off stays as it was cut: a record it was writing may hold part of its old text "
+               "and part of its new one, or read as damaged, and the data-file check cannot "
+               "tell the two versions apart nor put either back. With No it is opened read "
+               "only.");
+    return Messages::question(this, tr("Opening data files"), text) == QMessageBox::Ok;
+}
+
+namespace
+{
+// The other files of the set name, as a message lists them.
+QString besideSetFiles(const QString& name)
+{
+    const QString base = QFileInfo(name).completeBaseName();
+    return base + QStringLiteral(".ovf, ") + base + QStringLiteral(".idx");
+}
+} // namespace
+
+QString MainWindow::besideFileText(const QString& name, const BesideFile& file)
+{
+    if (file.kind != BesideFile::Untrusted)
+        return QString();
+    QString text = tr("\n\nThat file belongs to %1").arg(file.owner);
+    text += file.why.isEmpty() ? tr(".") : tr(", and it is not trusted: %1.").arg(file.why);
+    if (file.removable) {
+        text += tr("\nIf no change of this data file is left in it, remove it and open the "
+                   "data file again.");
+        return text;
+    }
+    text += tr("\nYou may not remove it. Ask %1, its owner, or %2, the owner of the folder %3, "
+               "to remove it; or move %4 with its other files (%5) to a folder of your own "
+               "and open it there.")
+                .arg(file.owner, file.folderOwner, file.folder, name, besideSetFiles(name));
+    return text;
+}
+
+// The set names a writer that this host cannot see (another computer's program, or another
+// user's whose process it no longer shows): only the user knows whether it still writes.
+bool MainWindow::askTakeOverWriter(const QString& path)
+{
+    const SetWriter writer = model->database()->writerElsewhere();
     return Messages::question(this, tr("Opening data files"),
-               tr("%1 was being written when the program that had it open ended, and its "
-                  "journal of changes is not beside it:\n%2\n\nIf the data file was renamed, "
-                  "moved or copied without that file, click No, put the journal back under "
-                  "this name and open the data file again: a change that was cut off is then "
-                  "put back.\n\nOpen it for writing anyway? Its index is made again; a record "
-                  "that a cut-off change touched may read as damaged until \"Check the data "
-                  "file\" in the File menu repairs it. With No it is opened read only.")
-                   .arg(QFileInfo(path).fileName(), journal))
+               tr("%1 is open for writing by %2, as the data file says, and whether that "
+                  "program still writes it cannot be seen from here.\n\nTake it over? Do so "
+                  "only if that program no longer has the data file open (its computer was "
+                  "switched off, or it ended without closing the data file): a change it left "
+                  "cut off is then put back, the index is made again, and this window writes "
+                  "the data file. Were that program still writing, both would write at once "
+                  "and records would be damaged.\n\nWith No the data file is opened read "
+                  "only.")
+                   .arg(QFileInfo(path).fileName(), writer.describe()))
         == QMessageBox::Ok;
 }
 
@@ -802,8 +867,7 @@ QString MainWindow::takenBackText(const QString& name, const DataBase& store)
     const QList<int> back = store.takenBackRecords();
     const QList<int> removed = store.takenBackRemovedRecords();
     QString text = back.isEmpty() && !removed.isEmpty()
-        ? tr("A change of %1 was cut off when the program ended. It has been taken back.")
-              .arg(name)
+        ? tr("A change of %1 was cut off when the program ended. It has been taken back.").arg(name)
         : tr("A change of %1 was cut off when the program ended. It has been taken back: "
              "%2 are as they were before it.")
               .arg(name,
@@ -824,7 +888,11 @@ void MainWindow::tellOpenNotes(int notes)
 {
     const QString name = QFileInfo(dataFilePath).fileName();
     const DataBase* store = model->database();
-    if (notes & DataBase::OpenLockedElsewhere) {
+    if ((notes & DataBase::OpenLockedElsewhere) && store->writerElsewhere().isValid()) {
+        Messages::information(this, tr("Opening data files"),
+            tr("%1 is open for writing by %2.\nIt is opened read only here.")
+                .arg(name, store->writerElsewhere().describe()));
+    } else if (notes & DataBase::OpenLockedElsewhere) {
         QString text = tr("%1 is open in another window.\nIt is opened read only here.").arg(name);
         if (!store->heldByMark().isEmpty())
             text += tr("\nThe file %1 marks it as open for writing. If no program has it open "
@@ -832,6 +900,12 @@ void MainWindow::tellOpenNotes(int notes)
                         .arg(store->heldByMark());
         Messages::information(this, tr("Opening data files"), text);
     }
+    if (notes & DataBase::OpenWriterUnseen)
+        Messages::information(this, tr("Opening data files"),
+            tr("%1 is open for writing by %2, as the data file says, and whether that program "
+               "still writes it cannot be seen from here.\nIt is opened read only. Once that "
+               "program has surely ended, open the data file again to take it over.")
+                .arg(name, store->writerElsewhere().describe()));
     if (notes & DataBase::OpenFileLinked) {
         const QString link = store->refusedFileLink();
         Messages::information(this, tr("Opening data files"),
@@ -876,8 +950,7 @@ void MainWindow::tellOpenNotes(int notes)
                "next opening once the data files can be written.")
                 .arg(name, store->takeBackFailure()));
     } else if (notes & DataBase::OpenChangeTakenBack) {
-        Messages::information(
-            this, tr("Opening data files"), takenBackText(name, *store));
+        Messages::information(this, tr("Opening data files"), takenBackText(name, *store));
     }
     if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
         Messages::warning(this, tr("Opening data files"),
@@ -890,27 +963,45 @@ void MainWindow::tellOpenNotes(int notes)
         Messages::warning(this, tr("Opening data files"),
             tr("A journal of changes lies beside %1, but it is not this data file's own or "
                "was written by a user who may not write it:\n%2\nIt is not played back, and "
-               "the data file is opened read only. Remove that file if no change of this "
-               "data file is left in it.")
-                .arg(name, store->takeBackFailure()));
+               "the data file is opened read only.")
+                    .arg(name, store->takeBackFailure())
+                + besideFileText(name, store->fileBeside()));
     if (notes & DataBase::OpenSwitchLeft)
         Messages::warning(this, tr("Opening data files"),
             tr("A backup's switch of the copies of %1 was cut off, and it is not finished "
                "here:\n%2\nThe data file is opened read only: its files may be partly the "
-               "earlier copies and partly the new ones. Open it where the folder can be "
-               "written, or remove that file if it is not one of your backups.")
-                .arg(name, store->takeBackFailure()));
+               "earlier copies and partly the new ones. If it is one of your backups, open "
+               "the data file where its folder can be written, which finishes the switch.")
+                    .arg(name, store->takeBackFailure())
+                + besideFileText(name, store->fileBeside()));
     if (notes & DataBase::OpenJournalMissing)
         Messages::warning(this, tr("Opening data files"),
             tr("%1 is opened read only: it was being written when the program that had it "
                "open ended, and its journal of changes is not beside it:\n%2")
                 .arg(name, store->missingJournal()));
-    if (notes & DataBase::OpenJournalUnshared)
+    if ((notes & DataBase::OpenJournalUnshared)
+        && store->fileBeside().kind == BesideFile::FolderClosed) {
+        const BesideFile folder = store->fileBeside();
+        QString text = tr("%1 is opened read only: its folder takes no new file, and a change "
+                          "is written only with its journal of changes beside the data file:\n"
+                          "%2: %3")
+                           .arg(name, folder.path, folder.why);
+        if (folder.error == EROFS)
+            text += tr("\nThe folder lies on a file system that is mounted read only (a "
+                       "write-protected disk, say).");
+        else
+            text += tr("\nYou may not make files in that folder (its owner is %1). To write "
+                       "the data file, copy %2 with its other files (%3) to a folder of your "
+                       "own and open it there.")
+                        .arg(folder.folderOwner, name, besideSetFiles(name));
+        Messages::warning(this, tr("Opening data files"), text);
+    } else if (notes & DataBase::OpenJournalUnshared) {
         Messages::warning(this, tr("Opening data files"),
-            tr("Other users may write %1, but its journal of changes cannot be kept where "
-               "they would find it:\n%2\nThe data file is opened read only, so that no change "
-               "cut off here is missed by another user.")
-                .arg(name, store->takeBackFailure()));
+            tr("A file stands where the journal of changes of %1 must lie, and it cannot be "
+               "used:\n%2\nThe data file is opened read only.")
+                    .arg(name, store->takeBackFailure())
+                + besideFileText(name, store->fileBeside()));
+    }
     QString note;
     if ((notes & DataBase::OpenIndexRebuildFailed) && !store->rebuildFailure().isEmpty())
         Messages::warning(this, tr("Opening data files"),

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class DataBase;
+struct BesideFile;
 struct RestoredRecords;
 class DataModel;
 class ListView;
@@ -67,8 +68,12 @@ public:
     void tellOpenNotes(int notes);
     void tellNotDataFile(const QString& path);
     bool askWriteWithoutJournal(const QString& path);
+    bool askTakeOverWriter(const QString& path);
     // The message of an opening that took back a cut-off change.
     static QString takenBackText(const QString& name, const DataBase& store);
+    // What a file beside a set that kept it read-only is, and a way out that works for this
+    // user: remove it where he may, else ask its owner or the folder's, or move the set.
+    static QString besideFileText(const QString& name, const BesideFile& file);
     // The store could not keep its open-for-writing mark: told at once.
     void tellMarkNotKept(const QString& reason);
     // A batch was neither written nor put back: the window says so until the next opening.

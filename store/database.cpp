@@ -12,6 +12,7 @@
 #include "savefilecommit.h"
 #include "setjournal.h"
 #include "settings.h"
+#include "setwriter.h"
 #include "today.h"
 #include "verify.h"
 
@@ -52,9 +53,26 @@ QChar languageMarkOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
+// "<path>: <the system's reason>".
+QString failureOf(const QString& path, int error)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The open-for-writing marks (below).
 QSet<QString>& marksHeldHere();
 bool writeMark(const QString& path, const QString& refPath, QString* error);
+
+// What an opener makes of the writer a set names (below).
+enum WriterVerdict {
+    WriterEnded, // surely no longer writing: a crash
+    WriterWrites, // may still be writing and can be seen to: only read
+    WriterUnseen, // may still be writing, cannot be seen: only read unless the user says
+    WriterByLock // a writer that held a lock: the lock decides
+};
+WriterVerdict judgeWriter(const SetWriter& writer, bool lockless);
+SetWriter writerOf(const QString& refPath, const SetIdentity& identity);
+QSet<quint64>& sessionsHere();
 
 } // namespace
 
@@ -346,6 +364,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return OpenNotDataFile;
     endWriting();
     notes = 0;
+    beside = BesideFile();
     markError.clear();
     holdingMark.clear();
     markBeside.clear();
@@ -396,7 +415,30 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     SetIdentity found;
     quint32 foundState = 0;
     SetIdentity::readFile(refFile.fileName(), &found, &foundState);
+    // Who the set says writes it: a writer that may still be writing keeps this opening
+    // read-only, whoever and wherever it is; one that surely ended is a crash, as a mark of
+    // a gone process is; one that cannot be seen is taken over only at the user's word.
+    otherWriter = SetWriter();
+    acceptedWriter = SetWriter();
+    const bool takeOver = std::exchange(takeOverWriter, false);
+    if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
+        && (foundState & SetIdentity::WriterSession)) {
+        const SetWriter named = writerOf(refFile.fileName(), found);
+        const WriterVerdict verdict = named.isValid() ? judgeWriter(named, lockless) : WriterByLock;
+        if (verdict == WriterWrites) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenLockedElsewhere;
+            otherWriter = named;
+        } else if (verdict == WriterUnseen && !takeOver) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenWriterUnseen;
+            otherWriter = named;
+        } else if (named.isValid()) {
+            acceptedWriter = named;
+        }
+    }
     journalNotFound.clear();
+    journalElsewhere.clear();
     const bool accepted = std::exchange(acceptMissing, false);
     bool skipPastLostJournal = false;
     if (foundState & SetIdentity::WriterSession) {
@@ -410,6 +452,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 skipPastLostJournal = true;
             } else {
                 journalNotFound = beside;
+                journalElsewhere
+                    = SetJournal::journalNaming(QFileInfo(beside).absolutePath(), found.id);
                 notes |= OpenJournalMissing;
                 mode = QIODevice::ReadOnly;
             }
@@ -443,6 +487,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (!switchLeft.isEmpty()) {
         notes |= OpenSwitchLeft;
         takeBackError = switchLeft;
+        const QString intent = backupSwitchPath(refFile.fileName());
+        beside = BesideFile::untrusted(intent,
+            switchLeft.startsWith(intent + QStringLiteral(": ")) ? switchLeft.mid(intent.size() + 2)
+                                                                 : switchLeft);
         mode = QIODevice::ReadOnly;
     }
     // A change a kill cut off is put back before anything reads the files; only the
@@ -569,7 +617,12 @@ void DataBase::closeDataBase()
     if (stateWritten && journal.isOpen() && !journal.stuck() && !journal.settling()
         && refFile.isOpen()) {
         const quint32 left = keepMark ? quint32(SetIdentity::IndexRemake) : 0;
-        keepJournalFile = (left != setState || !sessionReady) && !putState(left);
+        keepJournalFile = (left != setState || !sessionReady || ownWriter.isValid())
+            && !putState(left, ownWriter.isValid());
+        // The set still says that a writer has it: the next opening remakes its index. The
+        // user hears of it now, with the file and the system's reason.
+        if (keepJournalFile && closeError.isEmpty())
+            closeError = stateFailure.isEmpty() ? refFile.fileName() : stateFailure;
     }
     stateWritten = false;
     sessionReady = false;
@@ -667,28 +720,14 @@ QSet<QString>& marksHeldHere()
     return marks;
 }
 
-// This boot of the machine, and a process's start in clock ticks after it with whether it
-// has ended unreaped; empty (false) where /proc does not tell.
 QByteArray bootId()
 {
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+    return SetWriter::bootId();
 }
 
 bool processStart(qlonglong pid, QByteArray* start, bool* ended)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.read(4096);
-    // The program name in parentheses may hold blanks and parentheses itself.
-    const int close = text.lastIndexOf(')');
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (close < 0 || fields.size() < 20 || fields.first().isEmpty())
-        return false;
-    *ended = fields.first() == "Z" || fields.first() == "X";
-    *start = fields.at(19);
-    return true;
+    return SetWriter::processStart(pid, start, ended);
 }
 
 // What names this process in a mark: host, process id, boot and start.
@@ -745,6 +784,46 @@ bool markOfRunningWriter(const QString& markPath)
             return start == markStart;
     }
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The sessions of this process that write a set and name themselves in it, until they end.
+QSet<quint64>& sessionsHere()
+{
+    static QSet<quint64> sessions;
+    return sessions;
+}
+
+// A writer that took a lock is judged by the lock where the opener has one; one without
+// (or any, for an opener without) by what this host can see of it. A writer of another user
+// whose process is gone from this host is still not taken over without the user's word:
+// its process may run where this one cannot look (another process namespace).
+WriterVerdict judgeWriter(const SetWriter& writer, bool lockless)
+{
+    if (!lockless && !(writer.flags & SetWriter::Lockless))
+        return WriterByLock;
+    switch (writer.state()) {
+    case SetWriter::ThisProcess:
+        return sessionsHere().contains(writer.session) ? WriterWrites : WriterEnded;
+    case SetWriter::Live:
+        return WriterWrites;
+    case SetWriter::Unseen:
+        return WriterUnseen;
+    case SetWriter::Gone:
+        break;
+    }
+    return writer.uid == quint32(::geteuid()) ? WriterEnded : WriterUnseen;
+}
+
+SetWriter writerOf(const QString& refPath, const SetIdentity& identity)
+{
+    if (!identity.isValid())
+        return SetWriter();
+    const int fd = ::open(
+        QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const SetWriter writer = SetWriter::read(fd, identity.id);
+    if (fd >= 0)
+        ::close(fd);
+    return writer;
 }
 
 // Whether the file open at fd begins as a mark does: a line naming a records file by its
@@ -891,6 +970,18 @@ int probeLock(const QString& refPath)
 bool DataBase::heldForWriting(const QString& refPath)
 {
     const int lock = probeLock(refPath);
+    // A writer the set names that may still be writing, and that took no lock (or the file
+    // system keeps none here): the set is held whatever the lock says.
+    SetIdentity identity;
+    quint32 flags = 0;
+    if (SetIdentity::readFile(refPath, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
+        const SetWriter writer = writerOf(refPath, identity);
+        if (writer.isValid()) {
+            const WriterVerdict verdict = judgeWriter(writer, lock < 0);
+            if (verdict == WriterWrites || verdict == WriterUnseen)
+                return true;
+        }
+    }
     if (lock >= 0)
         return lock == 1;
     return markOfRunningWriter(openMarkPath(refPath));
@@ -969,14 +1060,26 @@ void DataBase::beginWriting()
     index->setFirstWrite(hook);
 }
 
-bool DataBase::putState(quint32 flags)
+bool DataBase::putState(quint32 flags, bool sessionEnds)
 {
     const int fd = refFile.file().handle();
     const SetIdentity id = journal.identity();
-    if (!id.isValid() || fd < 0
-        || !refFile.writeUnjournaled(SetIdentity::stateBlock(id.id, flags), SetIdentity::StateAt)
-        || !syncHandle(fd, &stateFailure))
+    if (!id.isValid() || fd < 0)
         return false;
+    QString why;
+    // A session that ends takes its writer's name out of the set with it: the same write.
+    QByteArray bytes = SetIdentity::stateBlock(id.id, flags);
+    if (sessionEnds)
+        bytes.append(
+            QByteArray(int(SetWriter::WriterEnd - SetIdentity::StateAt) - bytes.size(), '\0'));
+    if (!refFile.writeUnjournaled(bytes, SetIdentity::StateAt)) {
+        stateFailure = failureOf(refFile.fileName(), errno ? errno : EIO);
+        return false;
+    }
+    if (!syncHandle(fd, &why)) {
+        stateFailure = refFile.fileName() + QStringLiteral(": ") + why;
+        return false;
+    }
     setState = flags;
     return true;
 }
@@ -985,35 +1088,83 @@ bool DataBase::writeSessionState(QString* reason)
 {
     if (sessionReady || !refFile.isOpen() || !refFile.isWritable())
         return true;
+    const int fd = refFile.file().handle();
+    // Another writer that began since this opening (no lock kept it out) keeps the set: its
+    // journal is neither taken nor played, and nothing is written.
+    if (!noWriterBegan(fd, reason))
+        return false;
     // The journal's name is on the disk before the set says that it has one.
     if (!journal.makeFile()) {
         *reason = journal.failure();
         return false;
     }
-    const int fd = refFile.file().handle();
     const quint32 want = setState | SetIdentity::WriterSession;
-    if (!identityOnDisk || want != setState) {
-        const SetIdentity id = journal.identity();
+    const SetIdentity id = journal.identity();
+    if (!identityOnDisk || want != setState || !ownWriter.isValid()) {
         // From the write on the disk may say that a writer has the set: the close says
-        // otherwise again, or keeps the journal's name.
+        // otherwise again, or keeps the journal's name. The writer's block, in the state
+        // block's sector, goes with it: one write, one sync.
         stateWritten = true;
-        const bool written = id.isValid()
-            && (identityOnDisk ? refFile.writeUnjournaled(
-                    SetIdentity::stateBlock(id.id, want), SetIdentity::StateAt)
-                               : refFile.writeUnjournaled(
-                                   SetIdentity::blocks(id, want), SetIdentity::IdentityAt));
-        if (!written || !syncHandle(fd, reason)) {
-            if (reason->isEmpty())
-                *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+        const SetWriter writer = SetWriter::thisProcess(lockless);
+        QByteArray bytes
+            = identityOnDisk ? SetIdentity::stateBlock(id.id, want) : SetIdentity::blocks(id, want);
+        const qint64 from = identityOnDisk ? SetIdentity::StateAt : SetIdentity::IdentityAt;
+        bytes.append(QByteArray(int(SetWriter::WriterAt - from - bytes.size()), '\0'));
+        bytes.append(writer.block(id.id));
+        const bool written = id.isValid() && refFile.writeUnjournaled(bytes, from);
+        const int writeError = errno ? errno : EIO;
+        // Written, synced or not: the close takes the name out again.
+        if (written)
+            ownWriter = writer;
+        QString why;
+        if (!written || !syncHandle(fd, &why)) {
+            *reason = refFile.fileName() + QStringLiteral(": ")
+                + (why.isEmpty() ? QString::fromLocal8Bit(std::strerror(writeError)) : why);
             sessionReady = false;
             return false;
         }
         identityOnDisk = true;
         setState = want;
+        sessionsHere().insert(writer.session);
+        // Without locks two openers may have come this far together: the one whose block the
+        // set holds now writes it, the other writes nothing.
+        const SetWriter named = SetWriter::read(fd, id.id);
+        if (lockless && named.isValid() && !named.sameSession(writer)) {
+            *reason = refFile.fileName()
+                + QStringLiteral(": another program began writing it at the same moment: %1. "
+                                 "Nothing was written; open the data file again.")
+                      .arg(named.describe());
+            // The state on the disk is the other writer's now: this session leaves it alone.
+            sessionsHere().remove(writer.session);
+            ownWriter = SetWriter();
+            stateWritten = false;
+            sessionReady = false;
+            return false;
+        }
     }
     stateWritten = true;
     sessionReady = true;
     return true;
+}
+
+// Whether no writer's session has begun in the set since this opening (other than one it
+// found ended or was told to take over): false with who it is in reason.
+bool DataBase::noWriterBegan(int fd, QString* reason)
+{
+    SetIdentity onDisk;
+    quint32 flags = 0;
+    if (!SetIdentity::read(fd, &onDisk, &flags) || !(flags & SetIdentity::WriterSession))
+        return true;
+    const SetWriter named = SetWriter::read(fd, onDisk.id);
+    if (!named.isValid() || named.sameSession(ownWriter) || named.sameSession(acceptedWriter))
+        return true;
+    if (judgeWriter(named, lockless) == WriterByLock)
+        return true;
+    *reason = refFile.fileName()
+        + QStringLiteral(": another program began writing it since it was opened here: %1. "
+                         "Nothing was written; open the data file again.")
+              .arg(named.describe());
+    return false;
 }
 
 void DataBase::markWriting()
@@ -1164,6 +1315,9 @@ void DataBase::releaseKeptMark(const QString& mark, bool rebuild)
 
 void DataBase::endWriting()
 {
+    if (ownWriter.isValid())
+        sessionsHere().remove(ownWriter.session);
+    ownWriter = SetWriter();
     if (marked)
         marksHeldHere().remove(markPath);
     if (marked && !keepMark && !markPath.isEmpty())
@@ -1231,6 +1385,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         } else if (result == SetJournal::Refused) {
             notes |= OpenJournalRefused;
             takeBackError = error;
+            beside = BesideFile::untrusted(path,
+                error.startsWith(path + QStringLiteral(": ")) ? error.mid(path.size() + 2) : error);
             *mode = QIODevice::ReadOnly;
         } else if (result < 0) {
             // The files are as the cut-off change left them: only read, so that nothing
@@ -1251,12 +1407,14 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
 // change cut off here must be found and put back by whoever writes the set next.
 void DataBase::refuseUnsharedJournal(QIODevice::OpenMode* mode)
 {
-    const QString refused = SetJournal::unsharedJournal(refFile.fileName());
-    if (refused.isEmpty())
+    const BesideFile place = SetJournal::journalPlace(refFile.fileName());
+    if (place.isNone())
         return;
     notes |= OpenJournalUnshared;
     if (takeBackError.isEmpty())
-        takeBackError = refused;
+        takeBackError = place.path + QStringLiteral(": ") + place.why;
+    if (beside.isNone())
+        beside = place;
     *mode = QIODevice::ReadOnly;
 }
 

@@ -168,13 +168,16 @@ bool syncHandle(int fd, QString* reason)
     return false;
 }
 
-bool syncHandles(const std::vector<int>& fds, QString* reason)
+bool syncHandles(const std::vector<int>& fds, QString* reason, size_t* failed)
 {
     // A test's answer stands for each sync in turn, as one at a time.
     if (syncAnswer || fds.size() < 2) {
-        for (int fd : fds) {
-            if (!syncHandle(fd, reason))
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!syncHandle(fds[i], reason)) {
+                if (failed)
+                    *failed = i;
                 return false;
+            }
         }
         return true;
     }
@@ -182,9 +185,8 @@ bool syncHandles(const std::vector<int>& fds, QString* reason)
     std::vector<int> errors(fds.size(), 0);
     std::vector<std::thread> helpers;
     helpers.reserve(fds.size() - 1);
-    const auto syncOne = [&](size_t i) {
-        errors[i] = syncDescriptor(fds[i]) ? 0 : (errno ? errno : EIO);
-    };
+    const auto syncOne
+        = [&](size_t i) { errors[i] = syncDescriptor(fds[i]) ? 0 : (errno ? errno : EIO); };
     for (size_t i = 1; i < fds.size(); ++i) {
         try {
             helpers.emplace_back(syncOne, i);
@@ -199,6 +201,8 @@ bool syncHandles(const std::vector<int>& fds, QString* reason)
         if (errors[i] != 0) {
             if (reason)
                 *reason = systemReason(errors[i]);
+            if (failed)
+                *failed = i;
             return false;
         }
         DiskTrace::tell(DiskTrace::Sync, fds[i]);

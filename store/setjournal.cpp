@@ -1,5 +1,6 @@
 #include "setjournal.h"
 
+#include "besidefile.h"
 #include "database.h"
 #include "datafile.h"
 #include "disktrace.h"
@@ -10,6 +11,7 @@
 #include "writeaccess.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -324,23 +326,38 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path = QStri
     return WriteAccess::userMayWrite(user, st, path);
 }
 
+SetJournal::PermissionWatch permissionWatch = nullptr;
+
+void permissionsChanged(int fd)
+{
+    if (permissionWatch)
+        permissionWatch(fd);
+}
+
 // Gives a new journal the records file's group and permission bits (and its owner, where
 // the process may set it): the journal holds the set's old text, so it is no less private
 // than the set, and every user who may write the set may play it back and empty it.
+// Made 0600, it is changed once, to its final mode, decided before: a user who may not write
+// the set never has a moment in which he may open the journal for writing.
 void takeSetOwnership(int fd, const struct stat& records, int setFd)
 {
+    permissionsChanged(fd);
     const uid_t owner = ::geteuid() == 0 ? records.st_uid : uid_t(-1);
     mode_t mode = records.st_mode & 0666;
     if (::fchown(fd, owner, records.st_gid) != 0
         && (owner == uid_t(-1) || ::fchown(fd, uid_t(-1), records.st_gid) != 0))
         mode &= ~mode_t(S_IRWXG); // another group than the set's: it gets nothing
-    (void)::fchmod(fd, mode);
+    permissionsChanged(fd);
     // No one the set's ACL keeps from writing it may write its journal: where the mode bits
-    // say more than the ACL allows, only the journal's owner writes it.
+    // (with the ACL the journal took from its folder) would say more than the set's ACL
+    // allows, only the journal's owner writes it.
     struct stat made = {};
-    if (::fstat(fd, &made) == 0
-        && !WriteAccess::onlyWritersMayWrite(made, records, QString(), QString(), fd, setFd))
-        (void)::fchmod(fd, mode & ~mode_t(S_IWGRP | S_IWOTH));
+    if (::fstat(fd, &made) != 0
+        || !WriteAccess::onlyWritersWouldWrite(
+            mode, made, records, QString(), QString(), fd, setFd))
+        mode &= ~mode_t(S_IWGRP | S_IWOTH);
+    (void)::fchmod(fd, mode);
+    permissionsChanged(fd);
 }
 
 QString failureAt(const QString& path, int error)
@@ -515,8 +532,8 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
                                      "data file's writers")
                           .arg(quint64(journal.st_nlink)));
     if (owner != ::geteuid() && !userMayWrite(owner, set, records))
-        return refuse(
-            QStringLiteral("written by user %1, who may not write %2").arg(owner).arg(records));
+        return refuse(QStringLiteral("written by user %1, who may not write %2")
+                          .arg(BesideFile::userName(owner), records));
     // Nor may anyone who may not write the set have written into it.
     if (!WriteAccess::onlyWritersMayWrite(journal, set, path, records))
         return refuse(QStringLiteral("users who may not write %1 may write it").arg(records));
@@ -587,6 +604,11 @@ void SetJournal::setOwnerOverride(OwnerOf ownerOf)
     ownerOverride = ownerOf;
 }
 
+void SetJournal::setPermissionWatch(PermissionWatch watch)
+{
+    permissionWatch = watch;
+}
+
 SetJournal::Identity SetJournal::identityOf(const QString& refPath)
 {
     struct stat st = {};
@@ -618,25 +640,59 @@ QStringList SetJournal::writerPaths(const QString& refPath)
 
 QString SetJournal::unsharedJournal(const QString& refPath)
 {
+    const BesideFile place = journalPlace(refPath);
+    return place.isNone() ? QString() : place.path + QStringLiteral(": ") + place.why;
+}
+
+BesideFile SetJournal::journalPlace(const QString& refPath)
+{
     struct stat st = {};
     if (::stat(QFile::encodeName(refPath).constData(), &st) != 0)
-        return QString();
+        return {};
     const QString beside = journalPaths(refPath).first();
     const QString folder = QFileInfo(beside).absolutePath();
-    struct stat taken = {};
-    if (::lstat(QFile::encodeName(beside).constData(), &taken) == 0 && !S_ISREG(taken.st_mode)
-        && !S_ISLNK(taken.st_mode))
-        return failureAt(beside, EEXIST); // something that is no journal holds its place
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return QString();
-    // A played journal there that this user may take over will do.
-    struct stat found = {};
+    const QByteArray folderName = QFile::encodeName(folder);
     const QByteArray name = QFile::encodeName(beside);
-    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode) && found.st_nlink == 1
-        && userMayWrite(ownerSeen(beside, found.st_uid), st)
+    struct stat found = {};
+    if (::lstat(name.constData(), &found) != 0) {
+        // Nothing there: the writer makes it, where the folder takes a new file.
+        if (::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+            return {};
+        return BesideFile::folderClosed(folder, errno ? errno : EACCES);
+    }
+    // What the writer removes to make its own (see createJournal), or takes over: a played
+    // journal of another writer of the set.
+    const BesideFile maybe = BesideFile::untrusted(beside, QString());
+    if ((S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) && maybe.removable)
+        return {};
+    const uid_t owner = ownerSeen(beside, found.st_uid);
+    const bool fellow = userMayWrite(owner, st);
+    if (S_ISREG(found.st_mode) && found.st_nlink == 1 && fellow
         && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
-        return QString();
-    return failureAt(folder, EACCES);
+        return {};
+    QString why;
+    if (S_ISDIR(found.st_mode)) {
+        why = QStringLiteral("it is a folder, not a journal");
+    } else if (S_ISFIFO(found.st_mode)) {
+        why = QStringLiteral("it is a pipe, not a journal");
+    } else if (S_ISLNK(found.st_mode)) {
+        const QString target = QFileInfo(beside).symLinkTarget();
+        why = QStringLiteral("it is a symbolic link (to %1), and a journal is never written "
+                             "through a link")
+                  .arg(target.isEmpty() ? QStringLiteral("?") : target);
+    } else if (!S_ISREG(found.st_mode)) {
+        why = QStringLiteral("it is no regular file, not a journal");
+    } else if (found.st_nlink != 1) {
+        why = QStringLiteral("it has other names (%1 links): no journal of this data file's "
+                             "writers")
+                  .arg(quint64(found.st_nlink));
+    } else if (!fellow) {
+        why = QStringLiteral("its owner, %1, may not write %2")
+                  .arg(BesideFile::userName(owner), refPath);
+    } else {
+        why = QStringLiteral("it cannot be written: %1").arg(reasonOf(errno ? errno : EACCES));
+    }
+    return BesideFile::untrusted(beside, why);
 }
 
 void SetJournal::open(const QStringList& paths)
@@ -703,7 +759,7 @@ bool SetJournal::openJournalFile()
         return true;
     struct stat records = {};
     if (!files[0] || !files[0]->isOpen() || ::fstat(files[0]->file().handle(), &records) != 0) {
-        lastFailure = reasonOf(errno ? errno : EBADF);
+        lastFailure = fileFailure(0, errno ? errno : EBADF);
         return false;
     }
     QString why;
@@ -718,7 +774,11 @@ bool SetJournal::openJournalFile()
             return true;
         }
     }
-    lastFailure = why;
+    // Something put in the journal's place since the opening: what it is and whose.
+    const BesideFile place = journalPlace(files[0]->fileName());
+    lastFailure = place.kind == BesideFile::Untrusted ? place.path + QStringLiteral(": ")
+            + place.why + QStringLiteral(" (it belongs to %1)").arg(place.owner)
+                                                      : why;
     return false;
 }
 
@@ -760,9 +820,45 @@ bool SetJournal::makeFile()
     return true;
 }
 
+// The set's files still have the names they were opened by: the journal lies beside the
+// records file's name, where the next opening of the set looks. A set renamed or moved while
+// open (by a file manager) is written no more: its journal would lie where no opening looks.
+// One stat and one fstat a file: a change costs no more than that.
+bool SetJournal::filesKeepTheirNames()
+{
+    for (int i = 0; i < Files; ++i) {
+        if (!files[i] || !files[i]->isOpen())
+            continue;
+        struct stat own = {};
+        struct stat named = {};
+        if (::fstat(files[i]->file().handle(), &own) != 0)
+            continue;
+        const QString name = files[i]->fileName();
+        if (::stat(QFile::encodeName(name).constData(), &named) == 0 && named.st_dev == own.st_dev
+            && named.st_ino == own.st_ino)
+            continue;
+        const QString now = nameInFolder(QFileInfo(name).absolutePath(), own);
+        lastFailure = name
+            + (now.isEmpty()
+                    ? QStringLiteral(": the data file was renamed or moved out of its folder "
+                                     "while it was open")
+                    : QStringLiteral(": the data file was renamed while it was open; it is "
+                                     "now %1")
+                          .arg(now))
+            + QStringLiteral(". Its journal of changes (%1) would lie where no opening of it "
+                             "looks, so nothing was written: close the data file and open it "
+                             "by its new name.")
+                  .arg(candidates.value(0));
+        return false;
+    }
+    return true;
+}
+
 bool SetJournal::startChange()
 {
     QString why;
+    if (!filesKeepTheirNames())
+        return false;
     if (prepare && !prepare(&why)) {
         lastFailure = why;
         return false;
@@ -786,7 +882,7 @@ bool SetJournal::startChange()
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
     if ((!knownEmpty && cutFile(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
-        lastFailure = reasonOf(errno);
+        lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
     knownEmpty = false;
@@ -825,7 +921,7 @@ bool SetJournal::countChange()
     ++next.changes;
     next.stamp = SetIdentity::stampOf(nonce);
     if (!files[0]->writeUnjournaled(next.identityBlock(), SetIdentity::IdentityAt)) {
-        lastFailure = reasonOf(errno ? errno : EIO);
+        lastFailure = fileFailure(0, errno ? errno : EIO);
         failed = true;
         return false;
     }
@@ -847,7 +943,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
         const int file = files[id]->file().handle();
         const qint64 got = DataFile::readFrom(file, bytes + EntryHead, length, offset);
         if (got < 0) {
-            lastFailure = reasonOf(errno);
+            lastFailure = fileFailure(id, errno);
             return false;
         }
         // Bytes the file no longer holds (cut short) are kept as zeros and cut off again
@@ -856,7 +952,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
     }
     put32(bytes + EntryHead + length, sum(changeSum, bytes, EntryHead + length));
     if (!writeAll(fd, bytes, total, journalEnd)) {
-        lastFailure = reasonOf(errno);
+        lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
     journalEnd += total;
@@ -874,7 +970,7 @@ bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
     char* const at = heldBytes.get() + heldUsed;
     const qint64 got = DataFile::readFrom(files[id]->file().handle(), at, length, offset);
     if (got < 0) {
-        lastFailure = reasonOf(errno);
+        lastFailure = fileFailure(id, errno);
         return false;
     }
     // Bytes past the file's end are put back as zeros and cut off with the file.
@@ -1013,7 +1109,7 @@ bool SetJournal::syncJournal()
     if (neededEnd > syncedEnd) {
         QString why;
         if (!syncHandle(fd, &why)) {
-            lastFailure = why;
+            lastFailure = journalPath + QStringLiteral(": ") + why;
             return false;
         }
         syncedEnd = journalEnd;
@@ -1102,11 +1198,11 @@ void SetJournal::setHeldLimit(qint64 bytes)
     heldLimitOverride = bytes;
 }
 
-void SetJournal::afterWrite(bool ok)
+void SetJournal::afterWrite(bool ok, int id)
 {
     if (!ok) {
         if (!failed || lastFailure.isEmpty())
-            lastFailure = reasonOf(errno ? errno : EIO);
+            lastFailure = fileFailure(id, errno ? errno : EIO);
         failed = true;
     }
     if (implicitChange && depth == 1) {
@@ -1118,11 +1214,41 @@ void SetJournal::afterWrite(bool ok)
 bool SetJournal::syncFiles(QString* reason)
 {
     std::vector<int> handles;
+    QStringList names;
     for (int i = 0; i < Files; ++i) {
-        if (files[i] && written[i] && files[i]->isOpen())
+        if (files[i] && written[i] && files[i]->isOpen()) {
             handles.push_back(files[i]->file().handle());
+            names << files[i]->fileName();
+        }
     }
-    return syncHandles(handles, reason);
+    size_t failedAt = 0;
+    QString why;
+    if (syncHandles(handles, &why, &failedAt))
+        return true;
+    if (reason)
+        *reason = names.value(int(failedAt)) + QStringLiteral(": ") + why;
+    return false;
+}
+
+QString SetJournal::nameInFolder(const QString& folder, const struct stat& file)
+{
+    QDir dir(folder);
+    const QStringList names
+        = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        struct stat st = {};
+        const QString path = dir.filePath(name);
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == file.st_dev
+            && st.st_ino == file.st_ino)
+            return path;
+    }
+    return QString();
+}
+
+QString SetJournal::fileFailure(int id, int error) const
+{
+    const QString name = id >= 0 && id < Files && files[id] ? files[id]->fileName() : QString();
+    return name.isEmpty() ? reasonOf(error) : failureAt(name, error);
 }
 
 int SetJournal::putBack(QString* reason)
@@ -1131,6 +1257,11 @@ int SetJournal::putBack(QString* reason)
         return 0;
     const ReadJournal j = readJournal(fd);
     bool ok = j.valid;
+    QString why = ok ? QString() : failureAt(journalPath, errno ? errno : EIO);
+    const auto fail = [&](const QString& failed) {
+        why = failed;
+        ok = false;
+    };
     std::vector<char> bytes;
     // Later entries never overlap earlier ones of the same change, so the order is free;
     // backwards puts a record's header back last.
@@ -1138,14 +1269,17 @@ int SetJournal::putBack(QString* reason)
         if (e->id == NoteEntry || !files[e->id] || !files[e->id]->isOpen())
             continue;
         bytes.resize(size_t(e->length));
-        ok = DataFile::readFrom(fd, bytes.data(), e->length, e->at) == e->length
-            && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
+        if (DataFile::readFrom(fd, bytes.data(), e->length, e->at) != e->length)
+            fail(failureAt(journalPath, errno ? errno : EIO));
+        else if (!putBytesBack(files[e->id]->file().handle(), bytes, e->offset))
+            fail(fileFailure(e->id, errno ? errno : EIO));
     }
     for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
         if (files[h->id] && files[h->id]->isOpen()) {
             const char* const old = heldBytes.get() + h->at;
             bytes.assign(old, old + h->length);
-            ok = putBytesBack(files[h->id]->file().handle(), bytes, h->offset);
+            if (!putBytesBack(files[h->id]->file().handle(), bytes, h->offset))
+                fail(fileFailure(h->id, errno ? errno : EIO));
         }
     }
     for (int i = 0; ok && i < Files; ++i) {
@@ -1153,10 +1287,10 @@ int SetJournal::putBack(QString* reason)
             continue;
         struct stat st = {};
         const int handle = files[i]->file().handle();
-        ok = ::fstat(handle, &st) == 0
-            && (st.st_size == baseSize[i] || cutFile(handle, baseSize[i]) == 0);
+        if (::fstat(handle, &st) != 0
+            || (st.st_size != baseSize[i] && cutFile(handle, baseSize[i]) != 0))
+            fail(fileFailure(i, errno ? errno : EIO));
     }
-    QString why = ok ? QString() : reasonOf(errno ? errno : EIO);
     ok = ok && syncFiles(&why);
     for (int i = 0; i < Files; ++i) {
         if (files[i] && written[i])
@@ -1193,7 +1327,7 @@ int SetJournal::endChange()
         if (emptied)
             knownEmpty = true;
         else
-            lastFailure = reasonOf(errno);
+            lastFailure = failureAt(journalPath, errno ? errno : EIO);
     } else if (started && fd >= 0 && cutFile(fd, 0) == 0) {
         knownEmpty = true;
         emptied = true;
@@ -1202,11 +1336,11 @@ int SetJournal::endChange()
         const char zeros[HeaderBytes] = {};
         emptied = writeAll(fd, zeros, HeaderBytes, 0);
         if (!emptied)
-            lastFailure = reasonOf(errno);
+            lastFailure = failureAt(journalPath, errno ? errno : EIO);
     }
     QString why;
     if (started && fd >= 0 && emptied && !syncHandle(fd, &why))
-        lastFailure = why;
+        lastFailure = journalPath + QStringLiteral(": ") + why;
     if (started && fd >= 0 && (!emptied || !why.isEmpty())) {
         // The change is in the files, but the disk may still hold the journal of it.
         blocked = true;
@@ -1296,13 +1430,17 @@ int SetJournal::commitLater(QString* reason)
     rolledBack = false;
     implicitChange = false;
     std::vector<int> handles;
+    laterNames.clear();
     for (int i = 0; i < Files; ++i) {
         laterBase[i] = baseSize[i];
         laterWritten[i] = written[i];
         laterDropped[i] = dropped[i];
-        if (files[i] && written[i] && files[i]->isOpen())
+        if (files[i] && written[i] && files[i]->isOpen()) {
             handles.push_back(files[i]->file().handle());
+            laterNames << files[i]->fileName();
+        }
     }
+    laterNames << journalPath;
     laterHeld = std::move(heldOld);
     heldOld.clear();
     laterHeldUsed = heldUsed;
@@ -1327,8 +1465,13 @@ int SetJournal::commitLater(QString* reason)
 // The worker of commitLater: what commit does once the writes are made, system calls only.
 void SetJournal::finishLater(const std::vector<int>& handles, int journal)
 {
+    // The names were taken before the thread began, and stay untouched until it is joined.
+    const QString journalName = laterNames.constLast();
     QString why;
-    laterSynced = syncHandles(handles, &why);
+    size_t failedAt = 0;
+    laterSynced = syncHandles(handles, &why, &failedAt);
+    if (!laterSynced)
+        why = laterNames.value(int(failedAt)) + QStringLiteral(": ") + why;
     if (laterSynced) {
         if (cutFile(journal, 0) == 0) {
             laterCut = true;
@@ -1337,10 +1480,12 @@ void SetJournal::finishLater(const std::vector<int>& handles, int journal)
             const char zeros[HeaderBytes] = {};
             laterEmptied = writeAll(journal, zeros, HeaderBytes, 0);
             if (!laterEmptied)
-                why = reasonOf(errno);
+                why = failureAt(journalName, errno ? errno : EIO);
         }
-        if (laterEmptied && !syncHandle(journal, &why))
+        if (laterEmptied && !syncHandle(journal, &why)) {
             laterEmptied = false;
+            why = journalName + QStringLiteral(": ") + why;
+        }
     }
     laterWhy = why;
 }
@@ -1594,6 +1739,29 @@ SetIdentity SetJournal::namedSet(const QByteArray& journal)
         id.id.clear();
     id.changes = get64(journal.constData() + ChangesAt);
     return id;
+}
+
+QString SetJournal::journalNaming(const QString& folder, const QByteArray& setId)
+{
+    if (setId.size() != SetIdentity::IdBytes)
+        return QString();
+    QDir dir(folder);
+    const QStringList names = dir.entryList({ QStringLiteral(".*.journal*") },
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        const ReadJournal j
+            = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? readJournal(fd, false) : ReadJournal();
+        ::close(fd);
+        if (j.valid && !j.old && j.set.id == setId)
+            return path;
+    }
+    return QString();
 }
 
 bool SetJournal::pending(const QStringList& paths)

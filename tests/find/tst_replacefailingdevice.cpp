@@ -7,6 +7,8 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 // Replace on a device that fails from its n-th write on: the run's batch is put back, and
@@ -136,10 +138,17 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
                     << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            QVERIFY2(told.contains(QStringLiteral("%1 changed records could not be written to "
-                                                  "the disk (Input/output error): they are as "
-                                                  "they were before.")
-                                       .arg(ReplaceDevice::Records)),
+            // The reason names the file that refused the write: one of the run's own.
+            const QRegularExpression putBackText(
+                QStringLiteral("%1 changed records could not be written to the disk \\((.+): "
+                               "Input/output error\\): they are as they were before\\.")
+                    .arg(ReplaceDevice::Records));
+            const QRegularExpressionMatch said = putBackText.match(told);
+            QVERIFY2(said.hasMatch(), qPrintable(told));
+            const QString named = QFileInfo(said.captured(1)).fileName();
+            QVERIFY2(named.startsWith(QFileInfo(run).fileName() + QLatin1Char('.'))
+                    || named.startsWith(
+                        QLatin1Char('.') + QFileInfo(run).fileName() + QLatin1Char('.')),
                 qPrintable(told));
             QCOMPARE(asBefore, ReplaceDevice::Records);
         }

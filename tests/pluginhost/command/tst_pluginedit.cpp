@@ -302,9 +302,12 @@ void TestPluginEdit::refusedWriteLeavesRecord()
             = EditRun::run(&model, editPlugin(QStringLiteral("libsourcereformpages.so"), 3), path,
                 QString(), model.selectedRecords());
         const QString text = EditRun::reportText(report, QString());
-        const bool says = text.contains(
-            QStringLiteral("3 changed records could not be written to the disk (File too large): "
-                           "they are as they were before."));
+        // The reason names the file that refused the write, one of the set's.
+        const bool says = QRegularExpression(
+            QStringLiteral("3 changed records could not be written to the disk \\(.*/\\.?refs\\."
+                           "[a-z.]+: File too large\\): they are as they were before\\."))
+                              .match(text)
+                              .hasMatch();
         model.closeDatabase();
         return report.changed * 10 + int(report.refused.size()) + (says ? 100 : 0);
     });
