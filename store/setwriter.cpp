@@ -56,10 +56,17 @@ void writerPutText(char* at, int size, QString text)
     std::memcpy(at, bytes.constData(), size_t(bytes.size()));
 }
 
+// A text field up to its first zero; control characters (the block is read from a file that
+// anyone may have made) become blanks, so that a message shows it on one line.
 QByteArray writerGetField(const char* at, int size)
 {
     const void* end = std::memchr(at, '\0', size_t(size));
-    return QByteArray(at, end ? int(static_cast<const char*>(end) - at) : size);
+    QByteArray field(at, end ? int(static_cast<const char*>(end) - at) : size);
+    for (char& c : field) {
+        if (quint8(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    }
+    return field;
 }
 } // namespace SetWriterBytes
 
@@ -134,7 +141,9 @@ QString SetWriter::describe() const
                              .toString(Qt::ISODate)
                              .replace(QLatin1Char('T'), QLatin1Char(' '));
     const QString who = user.isEmpty() ? QStringLiteral("#%1").arg(uid) : user;
-    return QStringLiteral("%1 on %2 (process %3) since %4").arg(who, host).arg(pid).arg(when);
+    // One replacement: the user and host names come from the file.
+    return QStringLiteral("%1 on %2 (process %3) since %4")
+        .arg(who, host, QString::number(pid), when);
 }
 
 QByteArray SetWriter::block(const QByteArray& setId) const
