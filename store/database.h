@@ -291,7 +291,8 @@ public:
     static QString openMarkPath(const QString& refPath);
     // True when another store, in this process or another, holds the set of refPath for
     // writing: its lock, or where the file system keeps no locks, the mark of a writer
-    // that still runs on this host (or runs on another host).
+    // that still runs on this host (or runs on another host); and whatever the lock says, a
+    // writer the set itself names that took no lock and may still be writing.
     static bool heldForWriting(const QString& refPath);
     // Where the file system keeps no locks, the mark naming this process that holds the set
     // of refPath while a caller works on its files (a delete): true when written, else
