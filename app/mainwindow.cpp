@@ -8,11 +8,11 @@
 #include "listview.h"
 #include "messages.h"
 #include "notelabel.h"
+#include "opennotes.h"
 #include "recordview.h"
 #include "settings.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
-#include "storetally.h"
 #include "windowgeometry.h"
 
 #include <QAction>
@@ -33,7 +33,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cerrno>
 
 MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
     : QMainWindow(parent)
@@ -747,8 +746,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
         return -1;
     }
     if (rc < 0) {
-        Messages::information(this, tr("Opening data files"),
-            rc == -1 ? tr("Data File does not exist.") : tr("Overflow File does not exist."));
+        Messages::information(this, tr("Opening data files"), OpenNotes::openFailure(path, rc));
         return -1;
     }
 
@@ -770,265 +768,41 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
 // the user decides, knowing what writing it anyway costs.
 bool MainWindow::askWriteWithoutJournal(const QString& path)
 {
-    const QString journal = model->database()->missingJournal();
-    const QString stray = model->database()->strayJournal();
-    const QString journalName = QFileInfo(journal).fileName();
-    QString text = tr("%1 was being written when the program that had it open ended, and its "
-                      "journal of changes is not beside it:\n%2\n\n")
-                       .arg(QFileInfo(path).fileName(), journal);
-    if (!stray.isEmpty())
-        text += tr("A journal of this data file lies in its folder as\n%1\n(the data file was "
-                   "renamed or moved without it). Click No, rename that file to %2 and open the "
-                   "data file again: the change that was cut off is then put back.\n\n")
-                    .arg(stray, journalName);
-    else
-        text += tr("If the data file was renamed, moved or copied without its journal (a hidden "
-                   "file named after the data file's old name, ending in \".journal\"), click "
-                   "No, put that file beside it as %1 and open the data file again: the change "
-                   "that was cut off is then put back.\n\n")
-                    .arg(journalName);
-    text += tr("Open it for writing anyway? Its index is made again, but a change that was cut "
-               "off stays as it was cut: a record it was writing may hold part of its old text "
-               "and part of its new one, or read as damaged, and the data-file check cannot "
-               "tell the two versions apart nor put either back. With No it is opened read "
-               "only.");
-    return Messages::question(this, tr("Opening data files"), text) == QMessageBox::Ok;
-}
-
-namespace
-{
-// The other files of the set name, as a message lists them.
-QString besideSetFiles(const QString& name)
-{
-    const QString base = QFileInfo(name).completeBaseName();
-    return base + QStringLiteral(".ovf, ") + base + QStringLiteral(".idx");
-}
-} // namespace
-
-QString MainWindow::besideFileText(const QString& name, const BesideFile& file)
-{
-    if (file.kind != BesideFile::Untrusted)
-        return QString();
-    QString text = tr("\n\nThat file belongs to %1").arg(file.owner);
-    text += file.why.isEmpty() ? tr(".") : tr(", and it is not trusted: %1.").arg(file.why);
-    if (file.removable) {
-        text += tr("\nIf no change of this data file is left in it, remove it and open the "
-                   "data file again.");
-        return text;
-    }
-    text += tr("\nYou may not remove it. Ask %1, its owner, or %2, the owner of the folder %3, "
-               "to remove it; or move %4 with its other files (%5) to a folder of your own "
-               "and open it there.")
-                .arg(file.owner, file.folderOwner, file.folder, name, besideSetFiles(name));
-    return text;
+    return Messages::question(this, tr("Opening data files"),
+               OpenNotes::writeWithoutJournalQuestion(
+                   *model->database(), QFileInfo(path).fileName()))
+        == QMessageBox::Ok;
 }
 
 // The set names a writer that this host cannot see (another computer's program, or another
 // user's whose process it no longer shows): only the user knows whether it still writes.
 bool MainWindow::askTakeOverWriter(const QString& path)
 {
-    const SetWriter writer = model->database()->writerElsewhere();
     return Messages::question(this, tr("Opening data files"),
-               tr("%1 is open for writing by %2, as the data file says, and whether that "
-                  "program still writes it cannot be seen from here.\n\nTake it over? Do so "
-                  "only if that program no longer has the data file open (its computer was "
-                  "switched off, or it ended without closing the data file): a change it left "
-                  "cut off is then put back, the index is made again, and this window writes "
-                  "the data file. Were that program still writing, both would write at once "
-                  "and records would be damaged.\n\nWith No the data file is opened read "
-                  "only.")
-                   .arg(QFileInfo(path).fileName(), writer.describe()))
+               OpenNotes::takeOverQuestion(*model->database(), QFileInfo(path).fileName()))
         == QMessageBox::Ok;
 }
 
 void MainWindow::tellNotDataFile(const QString& path)
 {
-    Messages::warning(this, tr("Opening data files"),
-        tr("%1 is not a data file: it lacks the data-file signature.\nIt is not opened, "
-           "and nothing is written to it.")
-            .arg(path));
-}
-
-// What the opening that took back a cut-off change tells: the records that came back as
-// they were, and the records the change had added, which are gone. Each list names its
-// first IDs and counts the rest, so that a change of thousands of records is told in a
-// few lines.
-QString MainWindow::takenBackText(const QString& name, const DataBase& store)
-{
-    constexpr int FewIds = 20;
-    const auto idList = [](const QList<int>& records) {
-        QStringList ids;
-        for (int i = 0; i < records.size() && i < FewIds; ++i)
-            ids << QString::number(records.at(i));
-        const QString listed = ids.join(QStringLiteral(", "));
-        const int rest = int(records.size()) - FewIds;
-        return rest > 0 ? tr("%1 and %n more", nullptr, rest).arg(listed) : listed;
-    };
-    const QList<int> back = store.takenBackRecords();
-    const QList<int> removed = store.takenBackRemovedRecords();
-    QString text = back.isEmpty() && !removed.isEmpty()
-        ? tr("A change of %1 was cut off when the program ended. It has been taken back.").arg(name)
-        : tr("A change of %1 was cut off when the program ended. It has been taken back: "
-             "%2 are as they were before it.")
-              .arg(name,
-                  back.isEmpty() ? tr("the data file's headers and free records")
-                                 : tr("the records with ID %1").arg(idList(back)));
-    if (!removed.isEmpty()) {
-        text += QLatin1Char('\n');
-        text += tr(
-            "%n record(s) the change had added are removed (ID %1).", nullptr, int(removed.size()))
-                    .arg(idList(removed));
-    }
-    return text;
+    Messages::warning(
+        this, tr("Opening data files"), OpenNotes::openFailure(path, DataBase::OpenNotDataFile));
 }
 
 // What the opening found: another window writes the set, the records file is cut short,
-// the index was rebuilt after a session that did not close the set.
+// the index was rebuilt after a session that did not close the set; told in the words every
+// reader of a set uses.
 void MainWindow::tellOpenNotes(int notes)
 {
     const QString name = QFileInfo(dataFilePath).fileName();
-    const DataBase* store = model->database();
-    if ((notes & DataBase::OpenLockedElsewhere) && store->writerElsewhere().isValid()) {
-        Messages::information(this, tr("Opening data files"),
-            tr("%1 is open for writing by %2.\nIt is opened read only here.")
-                .arg(name, store->writerElsewhere().describe()));
-    } else if (notes & DataBase::OpenLockedElsewhere) {
-        QString text = tr("%1 is open in another window.\nIt is opened read only here.").arg(name);
-        if (!store->heldByMark().isEmpty())
-            text += tr("\nThe file %1 marks it as open for writing. If no program has it open "
-                       "any more, remove that file.")
-                        .arg(store->heldByMark());
-        Messages::information(this, tr("Opening data files"), text);
-    }
-    if (notes & DataBase::OpenWriterUnseen)
-        Messages::information(this, tr("Opening data files"),
-            tr("%1 is open for writing by %2, as the data file says, and whether that program "
-               "still writes it cannot be seen from here.\nIt is opened read only. Once that "
-               "program has surely ended, open the data file again to take it over.")
-                .arg(name, store->writerElsewhere().describe()));
-    if (notes & DataBase::OpenFileLinked) {
-        const QString link = store->refusedFileLink();
-        Messages::information(this, tr("Opening data files"),
-            tr("%1 is a symbolic link to %2, which is not a file of this data file.\n"
-               "The data file is opened read only, so that nothing is written there.")
-                .arg(link, QFileInfo(link).canonicalFilePath()));
-    }
-    if (notes & DataBase::OpenIndexLinked) {
-        const QString link = store->refusedIndexLink();
-        Messages::information(this, tr("Opening data files"),
-            tr("The index %1 is a symbolic link to %2, which is not this data file's own "
-               "index.\nIt is only read: records stored now are not indexed, and the index "
-               "cannot be rebuilt.")
-                .arg(link, QFileInfo(link).canonicalFilePath()));
-    }
-    if ((notes & DataBase::OpenMarkNotWritten) && !model->databaseWritable())
-        Messages::information(this, tr("Opening data files"),
-            tr("The mark that shows other windows that %1 is open for writing cannot be "
-               "written:\n%2\nIt is opened read only here.")
-                .arg(name, store->markFailure()));
-    else if ((notes & DataBase::OpenMarkNotWritten) && !store->markBesideSet().isEmpty())
-        Messages::information(this, tr("Opening data files"),
-            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-               "It is kept beside the data file as %3 instead.")
-                .arg(name, store->markFailure(), store->markBesideSet()));
-    else if (notes & DataBase::OpenMarkNotWritten)
-        Messages::warning(this, tr("Opening data files"),
-            tr("The mark that tells whether %1 was closed properly cannot be written:\n%2\n"
-               "If this program ends without closing the data file, that will not be "
-               "detected: rebuild the index (Tools menu) after such an end.")
-                .arg(name, store->markFailure()));
-    if (notes & DataBase::OpenFileCutShort)
-        Messages::warning(this, tr("Opening data files"),
-            tr("The data file %1 is damaged: it is shorter than its header says.\n"
-               "Every record it still holds is kept. \"Check the data file\" in the File menu "
-               "repairs it.")
-                .arg(name));
-    if (notes & DataBase::OpenChangeNotTakenBack) {
-        Messages::warning(this, tr("Opening data files"),
-            tr("A change of %1 was cut off when the program ended, and it could not be put "
-               "back:\n%2\nThe data file is opened read-only. The change is put back at the "
-               "next opening once the data files can be written.")
-                .arg(name, store->takeBackFailure()));
-    } else if (notes & DataBase::OpenChangeTakenBack) {
-        Messages::information(this, tr("Opening data files"), takenBackText(name, *store));
-    }
-    if ((notes & DataBase::OpenChangePending) && !(notes & DataBase::OpenChangeNotTakenBack))
-        Messages::warning(this, tr("Opening data files"),
-            tr("A change of %1 is under way in another window, or was cut off when a program "
-               "ended. The data file is opened read-only, and records the change touches may "
-               "read as damaged until the data file is opened for writing, which puts the "
-               "change back.")
-                .arg(name));
-    if (notes & DataBase::OpenJournalRefused)
-        Messages::warning(this, tr("Opening data files"),
-            tr("A journal of changes lies beside %1, but it is not this data file's own or "
-               "was written by a user who may not write it:\n%2\nIt is not played back, and "
-               "the data file is opened read only.")
-                    .arg(name, store->takeBackFailure())
-                + besideFileText(name, store->fileBeside()));
-    if (notes & DataBase::OpenSwitchLeft)
-        Messages::warning(this, tr("Opening data files"),
-            tr("A backup's switch of the copies of %1 was cut off, and it is not finished "
-               "here:\n%2\nThe data file is opened read only: its files may be partly the "
-               "earlier copies and partly the new ones. If it is one of your backups, open "
-               "the data file where its folder can be written, which finishes the switch.")
-                    .arg(name, store->takeBackFailure())
-                + besideFileText(name, store->fileBeside()));
-    if (notes & DataBase::OpenJournalMissing)
-        Messages::warning(this, tr("Opening data files"),
-            tr("%1 is opened read only: it was being written when the program that had it "
-               "open ended, and its journal of changes is not beside it:\n%2")
-                .arg(name, store->missingJournal()));
-    if ((notes & DataBase::OpenJournalUnshared)
-        && store->fileBeside().kind == BesideFile::FolderClosed) {
-        const BesideFile folder = store->fileBeside();
-        QString text = tr("%1 is opened read only: its folder takes no new file, and a change "
-                          "is written only with its journal of changes beside the data file:\n"
-                          "%2: %3")
-                           .arg(name, folder.path, folder.why);
-        if (folder.error == EROFS)
-            text += tr("\nThe folder lies on a file system that is mounted read only (a "
-                       "write-protected disk, say).");
+    DataBase* store = model->database();
+    for (const OpenNotes::Message& message : OpenNotes::messages(*store, notes, name)) {
+        if (message.warning)
+            Messages::warning(this, tr("Opening data files"), message.text);
         else
-            text += tr("\nYou may not make files in that folder (its owner is %1). To write "
-                       "the data file, copy %2 with its other files (%3) to a folder of your "
-                       "own and open it there.")
-                        .arg(folder.folderOwner, name, besideSetFiles(name));
-        Messages::warning(this, tr("Opening data files"), text);
-    } else if (notes & DataBase::OpenJournalUnshared) {
-        Messages::warning(this, tr("Opening data files"),
-            tr("A file stands where the journal of changes of %1 must lie, and it cannot be "
-               "used:\n%2\nThe data file is opened read only.")
-                    .arg(name, store->takeBackFailure())
-                + besideFileText(name, store->fileBeside()));
+            Messages::information(this, tr("Opening data files"), message.text);
     }
-    QString note;
-    if ((notes & DataBase::OpenIndexRebuildFailed) && !store->rebuildFailure().isEmpty())
-        Messages::warning(this, tr("Opening data files"),
-            tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")
-                .arg(name, store->rebuildFailure()));
-    if (notes & DataBase::OpenIndexRebuildFailed)
-        note = tr("The data file was not closed properly; rebuilding its index failed: "
-                  "rebuild the index (Tools menu).");
-    else if ((notes & DataBase::OpenIndexBehind) && !(notes & DataBase::OpenIndexFull))
-        note = tr("The index lacked the last records stored (the data file was not closed "
-                  "properly): it has been rebuilt.");
-    else if (notes & DataBase::OpenIndexFull)
-        note = tr("The data file was not closed properly: its index has been rebuilt as far "
-                  "as the index file holds (it is full).");
-    else if (notes & DataBase::OpenIndexRebuilt)
-        note = tr("The data file was not closed properly: its index has been rebuilt.");
-    else if (notes & DataBase::OpenIndexMayBeStale)
-        note = tr("The data file was not closed properly: its index may need a rebuild.");
-    else if (notes & DataBase::OpenIndexHasNoRoom)
-        note = StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
-    showOpenNote(note);
-    if (notes & DataBase::OpenIndexFull)
-        Messages::information(this, tr("Opening data files"),
-            tr("The index of %1 has been rebuilt, but it is full: the index file holds as many "
-               "pages as it can (30,000), and the last records have not all their index "
-               "entries.\n%2")
-                .arg(name, DataModel::indexFullConsequence()));
+    showOpenNote(OpenNotes::statusNote(*store, notes));
 }
 
 void MainWindow::tellMarkNotKept(const QString& reason)

@@ -3,6 +3,7 @@
 
 #include "dataitems.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QMainWindow>
 #include <QModelIndex>
@@ -12,7 +13,6 @@
 #include <QVector>
 
 class DataBase;
-struct BesideFile;
 struct RestoredRecords;
 class DataModel;
 class ListView;
@@ -27,6 +27,7 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolBar;
 class QUrl;
 class RecordView;
@@ -69,11 +70,6 @@ public:
     void tellNotDataFile(const QString& path);
     bool askWriteWithoutJournal(const QString& path);
     bool askTakeOverWriter(const QString& path);
-    // The message of an opening that took back a cut-off change.
-    static QString takenBackText(const QString& name, const DataBase& store);
-    // What a file beside a set that kept it read-only is, and a way out that works for this
-    // user: remove it where he may, else ask its owner or the folder's, or move the set.
-    static QString besideFileText(const QString& name, const BesideFile& file);
     // The store could not keep its open-for-writing mark: told at once.
     void tellMarkNotKept(const QString& reason);
     // A batch was neither written nor put back: the window says so until the next opening.
@@ -144,6 +140,10 @@ public:
     // changed since the list was read, and the note that says so (empty when none shows).
     bool listOutOfDate() const;
     QString outOfDateNote() const;
+    // What the last reading of the followed set found besides its records (the opening's
+    // notes, the records that left the finds and the selection), shown until the next
+    // reading; empty when nothing.
+    QString readerNote() const;
 
 signals:
     void fileStateChanged(bool wholeFileShown);
@@ -287,6 +287,7 @@ public slots:
     void reloadList();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -303,14 +304,33 @@ private:
     bool reloadMustWait() const;
     void reloadFollowedSet();
     void showOutOfDateNote(const QString& text);
+    void showReaderNote(const QString& text);
+    void makeFollowNotes();
+    void fitFollowNotes();
+    QString pendingNote() const;
+    bool writerAbsent() const;
+    void probeWriter();
     QString outOfDateOutputText() const;
     void bringListUpToDate();
     SetFollower* follower = nullptr;
     // An output runs over the list's rows (and handles events meanwhile): it is not read again.
     bool listHeld = false;
     QTimer* retryTimer = nullptr;
+    QToolBar* followBar = nullptr;
     QWidget* outOfDateBox = nullptr;
     QLabel* outOfDateLabel = nullptr;
+    QLabel* readerNoteLabel = nullptr;
+    QPushButton* reloadButton = nullptr;
+    // Asks now and then whether the set's writer still runs, while one may be writing.
+    QTimer* writerTimer = nullptr;
+    // No one writes the set although a change is pending or a writer's session is open.
+    bool writerSeenGone = false;
+    // The writer went without a change on the disk: the set is read again all the same.
+    bool writerLeft = false;
+    // Reload was asked while a change is not over: the note says it looked.
+    bool reloadAsked = false;
+    // The set's identity when its list was read: another set in its place drops the finds.
+    QByteArray followedSetId;
     // What putting restored records back did, for what follows the long part.
     struct RestoreOutcome {
         bool inserted = false;
@@ -374,12 +394,16 @@ private:
     int applyReceivedOrder(const QVector<short>& order);
     bool moveDroppedRecord(const QString& text, int target);
     int receiveDroppedRecord(QString& text, int target, bool onRow);
+    // Why the read-only data file takes no received records, told to the user.
+    void refuseReadOnlyReceive();
     int openDroppedFile(const QUrl& url);
     bool deletedRecordsExist();
     int deletedRecordCount();
     int storedFindCount();
     // Duplicate check and comparison (mainwindowduplicates.cpp).
-    int deleteDuplicates(const QVector<int>& physicalNumbers);
+    // Deletes the chosen records as the record commands do (in a partial list they leave the
+    // list only); the number deleted. Records the list does not hold go to notInList.
+    int deleteDuplicates(const QVector<int>& physicalNumbers, QVector<int>* notInList = nullptr);
     void compareDataFiles();
     // The index listing with the options chosen (mainwindowindex.cpp).
     void listIndex(const QVector<int>& options);

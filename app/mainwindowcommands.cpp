@@ -38,6 +38,7 @@
 #include "multifilefinddialog.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
+#include "opennotes.h"
 #include "plugin.h"
 #include "plugindialog.h"
 #include "printchooser.h"
@@ -1529,6 +1530,8 @@ void MainWindow::checkDuplication()
         return;
     QVector<int> chosen;
     int pairs = 0;
+    int outsidePairs = 0;
+    QVector<int> outside;
     {
         CheckDuplicationDialog dialog(model, this);
         if (dialog.prepareCheckDuplication()) {
@@ -1537,6 +1540,8 @@ void MainWindow::checkDuplication()
             DialogRunner::exec(dialog);
             chosen = dialog.result();
             pairs = dialog.duplication();
+            outsidePairs = dialog.pairsOutsideList();
+            outside = dialog.recordsOutsideList();
         }
     }
     const QString title = tr("Duplication of records has been examined.");
@@ -1545,7 +1550,23 @@ void MainWindow::checkDuplication()
     if (model->indexReady() && !model->database()->indexHasRoom())
         full = QLatin1Char('\n')
             + StoreTally::fullIndexNote(model->database()->recordsLackingKeys());
-    if (!chosen.isEmpty()) {
+    // Pairs of which a record lies outside the partial list are told, not passed over.
+    if (outsidePairs > 0)
+        full += QLatin1Char('\n')
+            + tr("%n pair(s) shown had a record that is not in the partial list (ID %1): such "
+                 "records are left as they are.",
+                nullptr, outsidePairs)
+                  .arg(OpenNotes::idsText(outside));
+    if (!chosen.isEmpty() && fileState == 2) {
+        // In a partial list a deletion takes records out of the list only, as every deletion
+        // of the window does there: they stay in the data file.
+        const int taken = deleteDuplicates(chosen);
+        Messages::information(this, title,
+            tr("%n record(s) have been taken out of the partial list. They are still in the "
+               "data file: \"Restore record\" in the Record menu puts them back in the list.",
+                nullptr, taken)
+                + full);
+    } else if (!chosen.isEmpty()) {
         Messages::information(
             this, title, tr("%1 records have been deleted.").arg(deleteDuplicates(chosen)) + full);
     } else if (pairs == 0) {

@@ -10,14 +10,20 @@
 
 #include <QSet>
 
-int MainWindow::deleteDuplicates(const QVector<int>& physicalNumbers)
+int MainWindow::deleteDuplicates(const QVector<int>& physicalNumbers, QVector<int>* notInList)
 {
-    // A record chosen in two pairs is deleted once.
+    // A record chosen in two pairs is deleted once; one the list does not hold (outside a
+    // partial list) is left as it is, and named.
     QVector<short> rows;
     QSet<int> seen;
     for (int p : physicalNumbers) {
         const int n = model->logicalNumber(p);
-        if (n < 1 || seen.contains(n))
+        if (n < 1) {
+            if (notInList != nullptr && !notInList->contains(p))
+                *notInList << p;
+            continue;
+        }
+        if (seen.contains(n))
             continue;
         seen.insert(n);
         rows << short(n);

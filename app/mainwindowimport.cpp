@@ -28,10 +28,13 @@ namespace
 // How the last run ended, for the report after it (and the restart question).
 struct ImportReport {
     int ending = ImportRun::Running;
+    int method = ImportRun::TestRead;
     bool duplicatesUnchecked = false;
     bool indexNeedsRebuild = false;
     QString indexFull; // what a full index left out, empty when nothing
     QString leftOut; // which record the end of the input left out and why; empty none
+    QString tail; // bytes at the input's end that hold no record; empty none
+    QString duplicates; // records left out as duplicates; empty none
 };
 
 ImportReport& lastImport()
@@ -64,6 +67,47 @@ QString duplicatesUncheckedText()
 {
     return QObject::tr("Duplicated records were checked by their DOI only: the index holds no "
                        "duplicate-check keys.");
+}
+
+QString rebuildText()
+{
+    return QObject::tr("The index could not be updated for every record: rebuild the index.");
+}
+
+// What a run that reached the end of its input did not do as asked: the records the index
+// could not take, records the end of the input left out, bytes at its end that are no
+// record, duplicates compared by their DOI only. Any of them withholds "successfully".
+bool cleanEnd(const ImportReport& report)
+{
+    return report.indexFull.isEmpty() && !report.indexNeedsRebuild && !report.duplicatesUnchecked
+        && report.leftOut.isEmpty() && report.tail.isEmpty();
+}
+
+// Every note of a run, each with its figures, in one order for every import path: the
+// index, the duplicates, and how the input ended.
+QStringList importNotes(const ImportReport& report)
+{
+    QStringList notes;
+    if (!report.indexFull.isEmpty())
+        notes << report.indexFull;
+    if (report.indexNeedsRebuild)
+        notes << rebuildText();
+    if (!report.duplicates.isEmpty())
+        notes << report.duplicates;
+    if (report.duplicatesUnchecked)
+        notes << duplicatesUncheckedText();
+    if (!report.leftOut.isEmpty())
+        notes << report.leftOut;
+    if (!report.tail.isEmpty())
+        notes << report.tail;
+    return notes;
+}
+
+QString withNotes(QString text, const ImportReport& report)
+{
+    for (const QString& note : importNotes(report))
+        text += QLatin1Char('\n') + note;
+    return text;
 }
 
 QString stopReason(int ending)
@@ -171,30 +215,26 @@ void MainWindow::importData()
     }
     if (result > 0)
         model->adjustData(result, before, before, 1);
-    if (lastImport().ending != ImportRun::InputEnded || result <= 0)
+    // A test read that was not run again writes nothing and tells nothing.
+    const bool readOnly = lastImport().method == ImportRun::TestRead;
+    if (lastImport().ending != ImportRun::InputEnded || result < 0 || readOnly)
         return;
-    // A run whose records did not all get their index entries is no success.
-    // A record left out at the end is no success either.
-    QString text = !lastImport().leftOut.isEmpty()
-        ? tr("Records have been imported.\nImported record number = %1").arg(result)
-        : lastImport().indexFull.isEmpty()
+    // A run that wrote nothing is no success, but what it left out is told.
+    if (result == 0 && importNotes(lastImport()).isEmpty())
+        return;
+    // A run whose records did not all get their index entries, or that left a record out,
+    // is no success; every note it has is told together.
+    const QString head = cleanEnd(lastImport()) && result > 0
         ? tr("Records have been imported successfully.\nImported record number = %1").arg(result)
-        : tr("The import reached the end of the input.\nImported record number = %1\n%2")
-              .arg(result)
-              .arg(lastImport().indexFull);
-    if (lastImport().duplicatesUnchecked)
-        text += QLatin1Char('\n') + duplicatesUncheckedText();
-    if (lastImport().indexNeedsRebuild)
-        text += tr("\nThe index could not be updated for every record: rebuild the index.");
-    if (!lastImport().leftOut.isEmpty())
-        text += QLatin1Char('\n') + lastImport().leftOut;
-    Messages::information(this, tr("Data import"), text);
+        : tr("The import reached the end of the input.\nImported record number = %1").arg(result);
+    Messages::information(this, tr("Data import"), withNotes(head, lastImport()));
 }
 
 int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int method,
     int interval, int characterCode, int duplicates, bool restart)
 {
     lastImport() = ImportReport();
+    lastImport().method = method;
     TextImportDialog dialog(model, file, plugin, fileType, restart, this);
     const int prepared = dialog.prepareTextImport(
         dataFilePath, settingsFolder, method, interval, characterCode, duplicates);
@@ -205,11 +245,11 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         return -1;
     }
     if (prepared == 2) {
-        QString text = tr("No effective record data found.");
-        const QString leftOut = dialog.run().leftOutReport();
-        if (!leftOut.isEmpty())
-            text += QLatin1Char('\n') + leftOut;
-        Messages::information(this, importTitle, text);
+        ImportReport report;
+        report.leftOut = dialog.run().leftOutReport();
+        report.tail = dialog.run().tailReport();
+        Messages::information(
+            this, importTitle, withNotes(tr("No effective record data found."), report));
         return -1;
     }
     if (prepared != 1) {
@@ -259,6 +299,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     lastImport().indexNeedsRebuild = run.indexNeedsRebuild();
     lastImport().indexFull = run.indexFullReport();
     lastImport().leftOut = run.leftOutReport();
+    lastImport().tail = run.tailReport();
+    lastImport().duplicates = run.duplicatesReport();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
@@ -273,10 +315,11 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         if (!why.isEmpty())
             text += QLatin1Char('\n') + tr("The system's reason: %1").arg(why);
         text += QLatin1Char('\n') + tr("Records written before it stopped: %1").arg(written);
-        if (!lastImport().indexFull.isEmpty())
-            text += QLatin1Char('\n') + lastImport().indexFull;
-        if (run.indexNeedsRebuild())
-            text += tr("\nThe index could not be updated for every record: rebuild the index.");
+        // The notes of the records read before the stop; the input's end was not reached.
+        ImportReport notes = lastImport();
+        notes.leftOut.clear();
+        notes.tail.clear();
+        text = withNotes(text, notes);
         // Neither written nor put back: the next opening plays the journal back.
         if (run.checkNeeded())
             text += tr("\nThe last records could not be written, nor put back as they were: "
@@ -337,30 +380,23 @@ void MainWindow::addinImport()
     }
     if (result > 0)
         model->adjustData(result, before, before, 1);
-    // A run that stopped has said why; its file stays for another try.
-    if (result <= 0 || lastImport().ending != ImportRun::InputEnded)
+    // A run that stopped has said why; its file stays for another try. A test read that was
+    // not run again tells nothing; a run that wrote nothing tells what it left out.
+    const bool readOnly = lastImport().method == ImportRun::TestRead;
+    if (result < 0 || lastImport().ending != ImportRun::InputEnded || readOnly
+        || (result == 0 && importNotes(lastImport()).isEmpty()))
         return;
-    // A run whose duplicates could not all be checked keeps its file for another try.
-    const bool unchecked = lastImport().duplicatesUnchecked;
-    QString text;
-    if (!lastImport().indexFull.isEmpty())
-        text = tr("The import reached the end of the input.\nImported record number = %1\n%2")
-                   .arg(result)
-                   .arg(lastImport().indexFull);
-    else if (unchecked || !lastImport().leftOut.isEmpty())
-        text = tr("%1 records have been imported.").arg(result);
-    else
-        text = tr("%1 records have been imported successfully.").arg(result);
-    if (unchecked) {
-        text += QLatin1Char('\n') + duplicatesUncheckedText();
-        if (deleteFile && !clipboard)
-            text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
-    }
-    // A cut file is no clean run: it stays for another download.
-    if (!lastImport().leftOut.isEmpty())
-        text += QLatin1Char('\n') + lastImport().leftOut;
+    // A run that is no clean success (duplicates not all checked, a full index, a record
+    // left out, a cut end) keeps its file for another try, and says so.
+    const bool clean = cleanEnd(lastImport());
+    QString text = withNotes(clean && result > 0
+            ? tr("%1 records have been imported successfully.").arg(result)
+            : tr("%1 records have been imported.").arg(result),
+        lastImport());
+    if (!clean && deleteFile && !clipboard)
+        text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
     Messages::information(this, tr("Data import"), text);
-    if (unchecked || !lastImport().leftOut.isEmpty())
+    if (!clean)
         return;
     if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
         Messages::information(

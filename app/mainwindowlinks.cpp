@@ -54,8 +54,8 @@ void MainWindow::enterLink(QString& path)
             tr("Receiving data failed (file writing is prohibited)."));
         return;
     }
-    registerLink(path, listView->currentIndex().row() + 1,
-        tr("Link has been registered as:\n\t[%1]."));
+    registerLink(
+        path, listView->currentIndex().row() + 1, tr("Link has been registered as:\n\t[%1]."));
 }
 
 void MainWindow::registerLink(const QString& path, int logical, const QString& message)
@@ -122,6 +122,12 @@ void MainWindow::showLink()
     QString base = LinkFolders::setName(dataFilePath);
     QString memo = model->data(memoIndex, Qt::EditRole).toString();
     ShowLinkDialog dialog(this);
+    // A window that only reads the set deletes no linked file.
+    dialog.setReadOnly(!model->databaseWritable());
+    const int physical = model->physicalNumber(row + 1);
+    dialog.setOtherUsers([this, physical](const QString& path) {
+        return EnterLinkDialog::memoNaming(model, dataFilePath, path, physical);
+    });
     if (!dialog.start(associated, base, model->physicalNumber(row + 1), memo)) {
         Messages::information(this, title, none);
         return;
@@ -134,7 +140,8 @@ void MainWindow::showLink()
 
 void MainWindow::linkOption()
 {
-    const QString folder = dataFilePath.isEmpty() ? QStringLiteral(".") : strippedPath(dataFilePath);
+    const QString folder
+        = dataFilePath.isEmpty() ? QStringLiteral(".") : strippedPath(dataFilePath);
     LinkOptionDialog dialog(folder + QLatin1Char('/') + LinkFolders::setName(dataFilePath), this);
     DialogRunner::exec(dialog);
     if (viewState == 2 && recordView != nullptr)

@@ -13,6 +13,12 @@ void MainWindow::pluginEdit(tagPlugin plugin)
 {
     if (LongCommand::running())
         return;
+    // Nothing is written, and no linked file moved, for a set this window only reads.
+    if (!model->databaseWritable()) {
+        Messages::information(this, tr("Data file is read only"),
+            tr("Receiving data failed (file writing is prohibited)."));
+        return;
+    }
     const QString title = tr("Plugin edit");
     if (Messages::question(
             this, title, tr("This procedure makes irreversible changes.\nDo you want to continue?"))

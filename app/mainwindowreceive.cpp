@@ -2,6 +2,7 @@
 // record dragged within the own list, and files dropped on the window.
 
 #include "characters.h"
+#include "database.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "folderbrowsing.h"
@@ -9,24 +10,42 @@
 #include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "opennotes.h"
 #include "receiverecorddialog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
-namespace
+// Says why the data file takes no records: what its opening found (another window writes
+// it, a change not over, ...), else the file that refuses writing and the system's reason,
+// else the user's choice to open it read only.
+void MainWindow::refuseReadOnlyReceive()
 {
-void refuseReadOnlyReceive(QWidget* window)
-{
-    Messages::information(window, MainWindow::tr("Data file is read only"),
-        MainWindow::tr("Receiving data failed (file writing is prohibited)."));
+    DataBase* store = model->database();
+    QString why = OpenNotes::readerText(*store, dataFilePath, QString(), nullptr);
+    if (why.isEmpty()) {
+        for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf") }) {
+            const QString path = makeFileName(dataFilePath, suffix);
+            if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+                why = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+        }
+    }
+    if (why.isEmpty())
+        why = tr("%1 was opened read only.").arg(QFileInfo(dataFilePath).fileName());
+    Messages::information(this, tr("Data file is read only"),
+        tr("Receiving data failed (file writing is prohibited).") + QStringLiteral("\n\n") + why);
 }
-} // namespace
 
 // The list takes the order given, and the shown partial file follows it at once.
 int MainWindow::applyReceivedOrder(const QVector<short>& order)
@@ -45,7 +64,7 @@ void MainWindow::receiveRecord()
     if (LongCommand::running())
         return;
     if (!model->databaseWritable()) {
-        refuseReadOnlyReceive(this);
+        refuseReadOnlyReceive();
         return;
     }
     if (!updateRecord())
@@ -119,7 +138,7 @@ void MainWindow::receiveDrop(QDropEvent* event, QObject* source)
         } else if (text.startsWith(transferFile(), Qt::CaseSensitive)) {
             accepted = true;
             if (!model->databaseWritable()) {
-                refuseReadOnlyReceive(this);
+                refuseReadOnlyReceive();
             } else {
                 target = receiveDroppedRecord(text, target, onRow);
             }
@@ -170,7 +189,7 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
     if (from < 1 || from > model->recordNumber())
         return false;
     if (!model->databaseWritable()) {
-        refuseReadOnlyReceive(this);
+        refuseReadOnlyReceive();
         return true;
     }
     if (!updateRecord())

@@ -17,12 +17,9 @@ MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
     QString programPath = QCoreApplication::applicationFilePath();
     QString settingsFolder = setProgramData(programPath);
     // Without a parent: the window may already be closing when the settings are written.
-    Settings::setSaveFailureHandler([](const QString& path) {
-        Messages::warning(nullptr, QCoreApplication::translate("Settings", "Settings"),
-            QCoreApplication::translate("Settings",
-                "The settings could not be saved to %1 (is the disk full?). The settings "
-                "saved before are kept.")
-                .arg(path));
+    Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
+        Messages::warning(
+            nullptr, QCoreApplication::translate("Settings", "Settings"), Settings::noteText(note));
     });
 
     const QString translation = getTranslationFile();

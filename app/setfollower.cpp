@@ -1,6 +1,7 @@
 #include "setfollower.h"
 
 #include "characters.h"
+#include "datafileutilities.h"
 #include "refheader.h"
 #include "setjournal.h"
 
@@ -31,6 +32,7 @@ void SetFollower::follow(const QString& path)
     refPath = path;
     filePaths = { path, makeFileName(path, QStringLiteral(".ovf")),
         makeFileName(path, QStringLiteral(".idx")) };
+    besidePaths = { SetJournal::journalPaths(path).value(0), backupSwitchPath(path) };
     watcher = new QFileSystemWatcher(this);
     connect(watcher, &QFileSystemWatcher::fileChanged, this, &SetFollower::noticed);
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SetFollower::noticed);
@@ -45,6 +47,7 @@ void SetFollower::stop()
     watcher = nullptr;
     refPath.clear();
     filePaths.clear();
+    besidePaths.clear();
     loaded = SetState();
 }
 
@@ -126,5 +129,10 @@ SetFollower::SetState SetFollower::readState() const
     QFile records(refPath);
     if (records.open(QIODevice::ReadOnly))
         state.header = records.read(RefHeaderLength);
+    for (const QString& path : besidePaths) {
+        struct stat info = {};
+        state.beside << (!path.isEmpty()
+            && ::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    }
     return state;
 }

@@ -54,7 +54,13 @@ private:
     struct SetState {
         QVector<FileState> files;
         QByteArray header;
-        bool operator==(const SetState& o) const { return files == o.files && header == o.header; }
+        // What lies beside the set and changes what an opening finds: its journal (gone
+        // while the set says a writer had it) and a backup's switch.
+        QVector<bool> beside;
+        bool operator==(const SetState& o) const
+        {
+            return files == o.files && header == o.header && beside == o.beside;
+        }
     };
     static FileState fileState(const QString& path);
     SetState readState() const;
@@ -64,6 +70,7 @@ private:
 
     QString refPath;
     QStringList filePaths;
+    QStringList besidePaths;
     SetState loaded;
     QFileSystemWatcher* watcher = nullptr;
     QTimer settleTimer;

@@ -4,22 +4,23 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
-#include "pluginsettings.h"
-#include "savefilecommit.h"
 #include "separatormatcher.h"
 #include "settings.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace
 {
 
 tagTaggedTextFormat defFmt;
 bool ready = false;
+// The format as the settings file held it when this process last read or stored it: a
+// save of another window since then shows as a difference.
+tagTaggedTextFormat storedFmt;
+bool storedKnown = false;
 
 const QString taggedFormatGroup = QStringLiteral("taggedTextFormat");
 
@@ -38,8 +39,21 @@ const TagKey tagKeys[] = { { 1, "auTag", "AU" }, { 2, "titleTag", "TI" }, { 3, "
 const char* const defaultTitle = "default format";
 const char* const defaultSeparator = "-|:";
 
+bool sameFormat(const tagTaggedTextFormat& a, const tagTaggedTextFormat& b)
+{
+    for (int i = 0; i < ItemCount; ++i) {
+        if (a.tag[i] != b.tag[i])
+            return false;
+    }
+    return a.formatTitle == b.formatTitle && a.dataSeparator == b.dataSeparator
+        && a.neglectSpace == b.neglectSpace && a.authorInOneLine == b.authorInOneLine
+        && a.removePunctuation == b.removePunctuation && a.changeAuthorName == b.changeAuthorName
+        && a.journalShorten == b.journalShorten && a.removeInUID == b.removeInUID
+        && a.dataExtraction == b.dataExtraction;
+}
+
 // Writes the 23 keys of the format to the ini file at path (the settings file when empty);
-// false when the file could not be written.
+// false when the file could not be written (a failure of the settings file is told).
 bool writeFormat(const QString& path)
 {
     Settings s(path);
@@ -54,26 +68,20 @@ bool writeFormat(const QString& path)
     s.write(taggedFormatGroup, QStringLiteral("removeInUID"), defFmt.removeInUID);
     s.write(taggedFormatGroup, QStringLiteral("dataExtraction"), defFmt.dataExtraction);
     s.write(taggedFormatGroup, QStringLiteral("neglectSpace"), defFmt.neglectSpace);
-    return syncSettingsFile(s);
+    return s.save();
 }
 
-// Writes the format into a scratch file beside target, then puts its bytes in place
-// through a save file committed only when every byte reached the disk, so that a failed
-// write leaves an existing file whole and holding nothing but the format.
-bool writeFormatFile(const QString& target)
+// Writes the format alone into the file target as one checked save: an existing file is
+// replaced only when the new one is whole, and otherwise stays as it was.
+bool writeFormatFile(const QString& target, QString* reason)
 {
-    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
-    if (!scratch.open())
-        return false;
-    scratch.close();
-    // The settings writer puts a new file in place of the scratch file: read it by name.
-    QFile written(scratch.fileName());
-    if (!writeFormat(written.fileName()) || !written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    QSaveFile file(target);
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly)
-        && file.write(bytes) == bytes.size() && commitSaveFile(file);
+    SettingsBatch batch(target);
+    {
+        Settings emptied(target);
+        emptied.remove(QString());
+    }
+    writeFormat(target);
+    return batch.commit(reason);
 }
 
 } // namespace
@@ -96,12 +104,13 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     connect(importButton, &QPushButton::clicked, this, &TaggedTextDialog::importFormat);
     connect(exportButton, &QPushButton::clicked, this, &TaggedTextDialog::exportFormat);
     openedLoaded = ready;
+    freshen();
     readSettings(QString());
     openedFormat = defFmt;
     {
         Settings s;
-        formatFolder
-            = s.read(taggedFormatGroup, QStringLiteral("formatFolder"), programDataFolder).toString();
+        formatFolder = s.read(taggedFormatGroup, QStringLiteral("formatFolder"), programDataFolder)
+                           .toString();
         programDataBox->setChecked(
             s.read(taggedFormatGroup, QStringLiteral("useProgramData"), true).toBool());
     }
@@ -178,6 +187,11 @@ void TaggedTextDialog::setFormat()
         return;
     defFmt = taken;
     ready = true;
+    // Another window's format was kept: it is shown here for the user to go on from.
+    if (!mayReplaceStored(this)) {
+        initializeFormat();
+        return;
+    }
     writeSettings(QString());
     accept();
 }
@@ -207,6 +221,14 @@ void TaggedTextDialog::importFormat()
             startFolder(), tr("Tagged text format files (*.tag)"));
     if (file.isEmpty())
         return;
+    // Only a regular file is read: a pipe or a device could keep the reading waiting.
+    QString reason;
+    if (!isReadableRegularFile(file, &reason)) {
+        Messages::warning(this, tr("Open format file to import tagged text"),
+            tr("The format file %1 cannot be read.").arg(QDir::toNativeSeparators(file))
+                + QLatin1Char('\n') + reason);
+        return;
+    }
     formatFolder = QFileInfo(file).absolutePath();
     readSettings(file);
     writeFolderSettings();
@@ -236,11 +258,13 @@ void TaggedTextDialog::exportFormat()
     const bool wasReady = ready;
     defFmt = taken;
     ready = true;
-    if (!writeFormatFile(path)) {
+    QString reason;
+    if (!writeFormatFile(path, &reason)) {
         defFmt = before;
         ready = wasReady;
         Messages::warning(this, windowTitle(),
-            tr("The format file could not be written:\n%1").arg(QDir::toNativeSeparators(path)));
+            tr("The format file could not be written:\n%1").arg(QDir::toNativeSeparators(path))
+                + QLatin1Char('\n') + reason);
         return;
     }
     writeSettings(QString());
@@ -273,20 +297,31 @@ tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
     return &defFmt;
 }
 
+void TaggedTextDialog::freshen()
+{
+    // Another window's stored format takes the place of one this window has not changed.
+    if (!ready || !storedKnown || !sameFormat(defFmt, storedFmt))
+        return;
+    ready = false;
+    readSettings(QString());
+}
+
 void TaggedTextDialog::readSettings(const QString& file)
 {
     if (ready && file.isEmpty())
         return;
     Settings s(file);
     auto text = [&](const char* key, const char* def) {
-        const QVariant value = s.read(taggedFormatGroup, QLatin1String(key), QString::fromLatin1(def));
+        const QVariant value
+            = s.read(taggedFormatGroup, QLatin1String(key), QString::fromLatin1(def));
         // An unquoted value with commas, as a hand-edited file may hold, reads as a list.
         if (value.userType() == QMetaType::QStringList)
             return value.toStringList().join(QLatin1Char(','));
         return value.toString();
     };
-    auto flag
-        = [&](const char* key) { return s.read(taggedFormatGroup, QLatin1String(key), false).toBool(); };
+    auto flag = [&](const char* key) {
+        return s.read(taggedFormatGroup, QLatin1String(key), false).toBool();
+    };
     tagTaggedTextFormat loaded;
     loaded.formatTitle = text("formatTitle", defaultTitle);
     for (const TagKey& t : tagKeys)
@@ -301,6 +336,10 @@ void TaggedTextDialog::readSettings(const QString& file)
     loaded.neglectSpace = s.read(taggedFormatGroup, QStringLiteral("neglectSpace"), 0).toInt();
     defFmt = loaded;
     ready = true;
+    if (file.isEmpty()) {
+        storedFmt = loaded;
+        storedKnown = true;
+    }
 }
 
 void TaggedTextDialog::writeSettings(const QString& file)
@@ -309,6 +348,38 @@ void TaggedTextDialog::writeSettings(const QString& file)
     if (!ready)
         readSettings(QString());
     writeFormat(file);
+    if (file.isEmpty()) {
+        storedFmt = defFmt;
+        storedKnown = true;
+    }
+}
+
+bool TaggedTextDialog::mayReplaceStored(QWidget* parent)
+{
+    if (!storedKnown)
+        return true;
+    const tagTaggedTextFormat taken = defFmt;
+    const tagTaggedTextFormat read = storedFmt;
+    const bool wasReady = ready;
+    ready = false;
+    readSettings(QString());
+    const tagTaggedTextFormat now = defFmt;
+    defFmt = taken;
+    ready = wasReady;
+    storedFmt = read;
+    if (sameFormat(now, read) || sameFormat(now, taken))
+        return true;
+    const QString text = tr("The format for tagged text was changed in another window after "
+                            "this window read it.\nStored now: \"%1\"\nThis window's: \"%2\"\n\n"
+                            "Replace the stored format with this window's?")
+                             .arg(now.formatTitle, taken.formatTitle);
+    if (Messages::question(parent, tr("Saving a format"), text) == QMessageBox::Ok)
+        return true;
+    defFmt = now;
+    storedFmt = now;
+    storedKnown = true;
+    ready = true;
+    return false;
 }
 
 void TaggedTextDialog::setDefaultFormat()
@@ -326,4 +397,6 @@ void TaggedTextDialog::resetFormat()
 {
     defFmt = tagTaggedTextFormat();
     ready = false;
+    storedFmt = tagTaggedTextFormat();
+    storedKnown = false;
 }

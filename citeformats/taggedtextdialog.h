@@ -26,8 +26,9 @@ public:
     // The format, loaded on first use from the settings file (empty name) or the named
     // format file; later calls return it as it is and look at no file.
     static tagTaggedTextFormat* format(const QString& file);
-    // Loads the format; the settings file is read at most once per process, a format file
-    // on every call. A missing key takes its default.
+    // Loads the format; the settings file is read at most once per process (the editor's
+    // start reads it again when another window stored it since, unless this window changed
+    // it), a format file on every call. A missing key takes its default.
     static void readSettings(const QString& file);
     // Writes the 23 keys to the settings file (empty name) or the named format file.
     static void writeSettings(const QString& file);
@@ -58,6 +59,13 @@ private:
 
     QString formatFolder;
     QString programDataFolder;
+    // Before OK stores the format over one another window stored since this window read it,
+    // the user chooses; false when the other window's format is to stay (it becomes the
+    // format).
+    static bool mayReplaceStored(QWidget* parent);
+    // Reads the format again when another window stored it and this window did not change it.
+    static void freshen();
+
     tagTaggedTextFormat openedFormat;
     bool openedLoaded = false;
 };

@@ -24,10 +24,8 @@ set(layers
   manuscripts 4 editor 4
   app 5)
 set(plugin_uses plugins pluginhost/interfaces store/strings)
-# The CSV export compiles its own copy of the drag-and-drop list widget of recordui/; the
-# link update compiles its own copy of the store's sync and read-back of a copied file.
-set(allowed "plugins/exchange/csvexport/optiondialog.cpp:customlistwidget.h"
-  "plugins/editaddin/linkrefresh/linkupdate.cpp:savefilecommit.h")
+# The CSV export compiles its own copy of the drag-and-drop list widget of recordui/.
+set(allowed "plugins/exchange/csvexport/optiondialog.cpp:customlistwidget.h")
 
 # The folder of a path relative to the source folder, as named in the lists above.
 function(layer_folder path out)

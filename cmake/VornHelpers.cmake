@@ -55,6 +55,10 @@ endfunction()
 
 # Where `cmake --install` puts the bundle-shaped tree, below the prefix.
 set(VORN_INSTALL_DIR lib/vorn)
+# Folders the install makes are 755 whatever the installing user's mask (files get 644 and
+# programs 755 from their rules): an install under umask 027 still serves every user.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # vorn_add_library(name folder [WIDGETS] LIBS ...): one static library made of the
 # folder's own *.cpp/*.h/*.ui files (not its sub-folders).
@@ -111,6 +115,12 @@ function(vorn_add_tests dir)
   target_compile_options(${program} PRIVATE -O0)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     AUTOMOC OFF)
+  # Tests start fresh copies of their own program as children (tests/support). Built with
+  # the sanitizers, a position-independent program spends most of its start relocating the
+  # sanitizer's records of its globals; linked at a fixed address it starts in half the time.
+  if(VORN_SANITIZE)
+    target_link_options(${program} PRIVATE -no-pie)
+  endif()
   foreach(src ${tests})
     get_filename_component(t ${src} NAME_WE)
     add_test(NAME ${t}
@@ -152,7 +162,8 @@ endfunction()
 # Every test of the calling folder gets a time limit, so that a test that hangs fails within
 # minutes and names itself instead of running into CI's own limit. A test's limit is ten
 # times its cost (roughly its seconds in the sanitizer build, see tests/CMakeLists.txt),
-# and at least ten minutes: far above its time on two busy cores.
+# and at least ten minutes; three times that in the sanitizer tree, whose store tests ran
+# up to fifteen minutes on two cores shared with other builds: far above their time there.
 function(vorn_limit_test_times)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t ${tests})
@@ -167,6 +178,9 @@ function(vorn_limit_test_times)
       if(scaled GREATER limit)
         set(limit ${scaled})
       endif()
+    endif()
+    if(VORN_SANITIZE)
+      math(EXPR limit "${limit} * 3")
     endif()
     set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
   endforeach()

@@ -4,13 +4,29 @@
 
 set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
 
+# Files the install writes by its own code are added to the install manifest, so that
+# removing what the manifest lists removes Vorn (scripts/uninstall.sh); folders it makes
+# get mode 755 whatever the mask.
+install(CODE "
+  function(vorn_make_folder folder)
+    if(NOT IS_DIRECTORY \"\${folder}\")
+      get_filename_component(parent \"\${folder}\" DIRECTORY)
+      vorn_make_folder(\"\${parent}\")
+      file(MAKE_DIRECTORY \"\${folder}\")
+      file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  endfunction()
+")
+
 # A relative link keeps the installed tree movable; the program finds its bundle through
 # the resolved executable path, not through the link.
 install(CODE "
   set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vorn\")
-  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  vorn_make_folder(\"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(REMOVE \"\${link}\")
   file(CREATE_LINK ../${VORN_INSTALL_DIR}/bin/vorn \"\${link}\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
   message(STATUS \"Installing: \${link}\")
 ")
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -94,8 +95,15 @@ void Ui_CheckDuplicationDialog::setupUi(QDialog* dialog)
     buttons->addWidget(helpButton);
     buttons->addStretch();
 
+    outsideLabel = new QLabel(dialog);
+    outsideLabel->setObjectName(QStringLiteral("outsideLabel"));
+    outsideLabel->setWordWrap(true);
+    outsideLabel->setMaximumWidth(800);
+    outsideLabel->hide();
+
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(label_3);
+    layout->addWidget(outsideLabel);
     layout->addLayout(numbers);
     layout->addLayout(panes);
     layout->addLayout(buttons);
@@ -150,6 +158,8 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
         return false;
     }
     pairs = 0;
+    outsidePairs = 0;
+    outsideRecords.clear();
     currentKey = QStringLiteral("!");
     model->clearIndexKey(currentKey);
     const int first = model->nextKey();
@@ -158,8 +168,12 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     previousKey = currentKey;
     currentKey = model->foundKey();
     oldPosition = first;
-    model->clearItems(&oldRecord, 0);
-    model->clearItems(&newRecord, 0);
+    // A pair of which a record lies outside a partial list is read and shown too (and
+    // told); only deleted records, which a stale index may still name, are passed over.
+    model->clearItems(&oldRecord, RawAccess);
+    model->clearItems(&newRecord, RawAccess);
+    const QVector<short> chain = model->deletedChain();
+    freeRecords = QSet<int>(chain.cbegin(), chain.cend());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool found = walk();
     QApplication::restoreOverrideCursor();
@@ -190,6 +204,8 @@ bool CheckDuplicationDialog::walk()
 
 bool CheckDuplicationDialog::verifyData()
 {
+    if (freeRecords.contains(oldPosition) || freeRecords.contains(newPosition))
+        return false;
     if (model->getRawRecord(oldPosition, &oldRecord) != 0)
         return false;
     if (model->getRawRecord(newPosition, &newRecord) != 0)
@@ -211,10 +227,33 @@ QString CheckDuplicationDialog::shortText(const tagDataItems& record)
 void CheckDuplicationDialog::showDuplication()
 {
     ++pairs;
-    numberOldEdit->setText(QString::number(model->logicalNumber(oldPosition)));
+    const int oldRow = model->logicalNumber(oldPosition);
+    const int newRow = model->logicalNumber(newPosition);
+    numberOldEdit->setText(QString::number(oldRow));
     oldEdit->setText(shortText(oldRecord));
-    numberNewEdit->setText(QString::number(model->logicalNumber(newPosition)));
+    numberNewEdit->setText(QString::number(newRow));
     newEdit->setText(shortText(newRecord));
+    // A record the list does not hold (a partial list shows some of the data file) cannot
+    // be taken out of it: the pair is told as such, and that record is not offered.
+    deleteOldButton->setEnabled(oldRow > 0);
+    deleteNewButton->setEnabled(newRow > 0);
+    QStringList outside;
+    if (oldRow <= 0)
+        outside << tr("The record on the left (ID %1) is not in the partial list shown in the "
+                      "window.")
+                       .arg(oldPosition);
+    if (newRow <= 0)
+        outside << tr("The record on the right (ID %1) is not in the partial list shown in the "
+                      "window.")
+                       .arg(newPosition);
+    for (int p : { oldRow <= 0 ? oldPosition : 0, newRow <= 0 ? newPosition : 0 }) {
+        if (p > 0 && !outsideRecords.contains(p))
+            outsideRecords << p;
+    }
+    if (!outside.isEmpty())
+        ++outsidePairs;
+    outsideLabel->setText(outside.join(QLatin1Char(' ')));
+    outsideLabel->setVisible(!outside.isEmpty());
 }
 
 void CheckDuplicationDialog::checkDuplication()

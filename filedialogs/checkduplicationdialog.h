@@ -4,6 +4,7 @@
 #include "dataitems.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -28,6 +29,8 @@ public:
     QPushButton* okButton;
     QPushButton* cancelButton;
     QPushButton* helpButton;
+    // Says which record of the pair the list does not hold (a partial list); hidden else.
+    QLabel* outsideLabel;
 
     void setupUi(QDialog* dialog);
     void retranslateUi(QDialog* dialog);
@@ -58,6 +61,10 @@ public:
     // Physical numbers chosen for deletion, in the order chosen; may hold one twice.
     QVector<int> result() const { return positions; }
     int duplication() const { return pairs; }
+    // Pairs shown of which a record is not in the list the window shows (a partial list),
+    // and the IDs of those records, each once, in the order met.
+    int pairsOutsideList() const { return outsidePairs; }
+    QVector<int> recordsOutsideList() const { return outsideRecords; }
 
     // The record short text of the panes: authors, title, then "source,year".
     static QString shortText(const tagDataItems& record);
@@ -85,6 +92,10 @@ private:
     QString currentKey;
     QVector<int> positions;
     int pairs = 0;
+    int outsidePairs = 0;
+    QVector<int> outsideRecords;
+    // The deleted records when the walk began.
+    QSet<int> freeRecords;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "indexentries.h"
 #include "messages.h"
 #include "names.h"
+#include "opennotes.h"
 #include "storetally.h"
 #include "verify.h"
 
@@ -28,7 +29,7 @@
 namespace
 {
 
-enum { ReadOnlyAccess = 0, NoOverflowFile = -2 };
+enum { ReadOnlyAccess = 0 };
 
 // A damaged index could lead its walk in circles; no sound one holds more entries
 // before its duplicate-check keys end.
@@ -312,9 +313,16 @@ DataModel* FileDifferenceDialog::prepareModel(const QString& path)
     // Only read: the other file is never written, and read-only media serve as well.
     const int opened = target->openDatabase(QIODevice::ReadOnly);
     if (opened < 0) {
-        Messages::information(parentWindow, tr("Opening data files"),
-            opened == NoOverflowFile ? tr("Overflow File does not exist.")
-                                     : tr("Data File does not exist."));
+        Messages::information(
+            parentWindow, tr("Opening data files"), OpenNotes::openFailure(path, opened));
+        delete target;
+        return nullptr;
+    }
+    // What the opening found is told before any count; a set whose change is not over
+    // would be counted half written.
+    if (!OpenNotes::tellReader(parentWindow, tr("Opening data files"), *target->database(), path,
+            tr("The comparison is not made: its counts would be wrong."))) {
+        target->closeDatabase();
         delete target;
         return nullptr;
     }

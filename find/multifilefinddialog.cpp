@@ -7,6 +7,7 @@
 #include "lineedit.h"
 #include "messages.h"
 #include "multifiledialog.h"
+#include "opennotes.h"
 #include "search.h"
 #include "vocabulary.h"
 
@@ -416,8 +417,16 @@ void MultifileFindDialog::executeFind(QString& command)
     for (int row = 0; row < targetPaths.size(); ++row) {
         QString path = targetPaths.at(row);
         DataModel* target = prepareModel(path);
-        if (target == nullptr)
+        if (target == nullptr) {
+            // A file whose change is not over is not counted: its cell says why.
+            if (!lastNotSearched.isEmpty()) {
+                QTableWidgetItem* cell = tableWidget->item(row, 2);
+                cell->setText(tr("not searched"));
+                cell->setForeground(darkRed);
+                cell->setToolTip(lastNotSearched);
+            }
             continue;
+        }
         const int count = find(target, command);
         QTableWidgetItem* cell = tableWidget->item(row, 2);
         cell->setText(QString::number(count));
@@ -442,10 +451,22 @@ DataModel* MultifileFindDialog::prepareModel(QString& path)
     auto* target = new DataModel(parentWidget);
     target->setDatabaseFileNames(path);
     // Only read: a file searched from here is never written.
+    lastNotSearched.clear();
     const int opened = target->openDatabase(QIODevice::ReadOnly);
     if (opened != 0) {
-        Messages::information(parentWidget, tr("Opening data files"),
-            opened == -2 ? tr("Overflow file does not exist.") : tr("Data file does not exist."));
+        Messages::information(
+            parentWidget, tr("Opening data files"), OpenNotes::openFailure(path, opened, false));
+        delete target;
+        return nullptr;
+    }
+    // What the opening found is told before the count; a file whose change is not over
+    // would be searched half written.
+    const QString notDone
+        = tr("%1 is not searched: its count would be wrong.").arg(QFileInfo(path).fileName());
+    if (!OpenNotes::tellReader(
+            parentWidget, tr("Opening data files"), *target->database(), path, notDone)) {
+        lastNotSearched = notDone;
+        target->closeDatabase();
         delete target;
         return nullptr;
     }

@@ -110,6 +110,9 @@ private:
     int phaseValue = 0;
     // Records of the last file searched that a pattern could not search to the end.
     int lastUnfinished = 0;
+    // Why the last file prepareModel opened was not searched (a change not over); empty
+    // when it was or could not be opened at all.
+    QString lastNotSearched;
     QStringList operatorHeadings;
     int connector = 0;
     DataModel* model = nullptr;

@@ -80,15 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             fail("a question without another code");
         if (question && (check.reading.isNull() || check.lettersReading.isNull()))
             fail("a question without both readings");
+        // Mixed: ISO 8859-1 reads the file, UTF-8 does not; both readings are shown and the
+        // first byte UTF-8 does not read is named.
+        if (check.verdict == C::Mixed) {
+            if (code != CodeAscii || !check.chosenReads || check.lettersCode != -1)
+                fail("a mixed question outside ISO 8859-1");
+            if (check.reading.isNull() || check.lettersReading.isNull())
+                fail("a mixed question without both readings");
+            if (check.offset < 0 || check.offset >= bytes.size() || check.mixedBad < 1
+                || check.line != lineOf(bytes, check.offset))
+                fail("a mixed question without the byte UTF-8 does not read");
+        }
         if (check.verdict == C::Clean && check.offset != -1)
             fail("a clean file with a bad byte");
+        // A cut character alone on the last line is told as such only for a cut file.
+        if (LineReader::cutStandsAlone(&buffer, check) && !check.cut)
+            fail("a cut character alone in a file that is not cut");
+        if (buffer.pos() != 0)
+            fail("the device was not put back after the look at a cut end");
         if (refused || (check.verdict == C::OtherReading && !check.chosenReads)) {
             if (check.offset < 0 || check.offset >= bytes.size() || check.line < 1)
                 fail("a refused file without its byte and line");
             if (!isUtf16(check.code) && check.line != lineOf(bytes, check.offset))
                 fail("a refused byte on another line than the one named");
         }
-        if (check.verdict == C::Clean || (question && check.chosenReads))
+        if (check.verdict == C::Clean || check.verdict == C::Mixed
+            || (question && check.chosenReads))
             readAs(buffer, bytes, check.code, check.textEnd);
         // A code offered or advised is checked: it reads every byte of the file.
         if (check.lettersCode >= 0) {

@@ -17,6 +17,14 @@ void fail(const char* what)
     std::abort();
 }
 
+// The bytes may hold U+FFFD itself: in UTF-8, or as a unit of UTF-16 or UTF-32 either way
+// round (an answer read by its byte-order mark).
+bool holdsReplacement(const QByteArray& bytes)
+{
+    return bytes.contains("\xEF\xBF\xBD") || bytes.contains("\xFD\xFF")
+        || bytes.contains("\xFF\xFD");
+}
+
 void checkTerm(const QByteArray& term)
 {
     for (char c : term) {
@@ -37,20 +45,39 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
              "text/plain; charset=\"EUC-JP\"", "text/plain; charset=x-none",
              "text/plain; charset=US-ASCII", "text/plain; charset=Shift_JIS",
              "text/plain; charset=UTF-16", "text/plain; charset=UTF-16LE",
-             "text/plain; charset=utf-16be" }) {
+             "text/plain; charset=utf-16be", "text/plain; charset=UTF-32",
+             "text/plain; charset=utf-32le", "text/plain; charset=UTF-32BE",
+             "text/plain; charset=windows-1252", "text/plain" }) {
         QString why;
-        const QString declared = Eutils::decodeAnswer(bytes, QByteArray(type), &why);
+        QString note;
+        const QString declared = Eutils::decodeAnswer(bytes, QByteArray(type), &why, &note);
         if (declared.isNull() == why.isEmpty())
             fail("an answer neither read nor refused with a reason");
+        if (!note.isEmpty() && declared.isNull())
+            fail("a note on an answer that was not read");
+        // Read otherwise than labelled only by what is sure: a mark, or UTF-8 read whole.
+        if (!note.isEmpty() && !declared.isNull() && !note.contains(QStringLiteral("mark"))
+            && QString::fromUtf8(QByteArray(bytes).replace('\0', QByteArray())) != declared
+            && QString::fromUtf8(QByteArray(bytes).replace('\0', QByteArray())).mid(1) != declared)
+            fail("a note on an answer not read as UTF-8 nor by its mark");
+        // A reading stopped at once gives nothing and says why.
+        if (bytes.size() > (1 << 18)) {
+            QString stopped;
+            const QString none = Eutils::decodeAnswer(
+                bytes, QByteArray(type), &stopped, nullptr, [](qint64, qint64) { return false; });
+            if (!none.isNull() || stopped.isEmpty())
+                fail("a stopped reading gave a text or no reason");
+        }
         if (declared.contains(QChar(0)))
             fail("a zero byte survived the decoding in a declared code");
         // A byte that is no character is found, never read as a replacement character.
         const QByteArray name(type);
-        if ((name.contains("ASCII") || name.contains("JIS") || name.contains("EUC"))
-            && declared.contains(QChar(QChar::ReplacementCharacter)))
+        if ((name.contains("ASCII") || name.contains("JIS") || name.contains("EUC")
+                || name.contains("UTF-32") || name.contains("utf-32"))
+            && declared.contains(QChar(QChar::ReplacementCharacter)) && !holdsReplacement(bytes))
             fail("an undecodable byte read as a replacement character");
         if (name.contains("UTF-8") && declared.contains(QChar(QChar::ReplacementCharacter))
-            && !bytes.contains("\xEF\xBF\xBD"))
+            && !holdsReplacement(bytes))
             fail("an undecodable UTF-8 byte read as a replacement character");
     }
     // A packed answer is taken only whole: unpacked within the cap, or refused with a reason.

@@ -53,11 +53,13 @@ void check(const QString& text)
     if (files.isEmpty() || files.at(0) != QLatin1String("Papers"))
         fail("entry 0 of the data-file list changed");
     const QVector<bool> commented = commentedPositions(text);
-    // Only an argument read as written holds a "%" that opens no comment.
+    // Only an argument read as written holds a "%" that opens no comment (also that of a
+    // command the text declares with \newmint or \newmintinline).
     auto verbatimBefore = [&text](int pos) {
         const QStringView before = QStringView(text).left(pos);
-        for (const char* command : { "\\verb", "\\url", "\\href", "\\path", "\\nolinkurl",
-                 "\\lstinline", "\\Verb", "\\mintinline", "ShortVerb", "ShortInline" }) {
+        for (const char* command :
+            { "\\verb", "\\url", "\\href", "\\path", "\\nolinkurl", "\\lstinline", "\\Verb",
+                "\\mintinline", "ShortVerb", "ShortInline", "\\newmint" }) {
             if (before.contains(QLatin1String(command)))
                 return true;
         }

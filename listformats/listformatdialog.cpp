@@ -380,7 +380,11 @@ void ListFormatDialog::help()
 void ListFormatDialog::setFormat()
 {
     readFormat();
-    writeSettings(QString(), QString());
+    // Another window's format was kept: it is shown here for the user to go on from.
+    if (!writeSettings(QString(), QString())) {
+        initializeFormat();
+        return;
+    }
     accept();
 }
 

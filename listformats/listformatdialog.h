@@ -33,10 +33,15 @@ public:
     int previewNumber() const { return previewRecord; }
     int exceptionNumber() const { return exceptionRecord; }
 
-    // Loads the active format from the settings file (empty file) or a format file.
+    // Loads the active format from the settings file (empty file) or a format file. A
+    // format loaded from the settings file is read again when another window stored it
+    // since, unless this window changed it.
     static void readSettings(const QString& file, const QString& category);
-    // Stores the active format while it is loaded; other keys in the file stay.
-    static void writeSettings(const QString& file, const QString& category);
+    // Stores the active format while it is loaded; other keys in the file stay. Over a
+    // format another window stored in the settings file since this window read it, the
+    // user is asked first: false when the other window's format is to stay (it becomes the
+    // active format, and nothing is written).
+    static bool writeSettings(const QString& file, const QString& category);
     // "listFormat" selects the reference-list format, anything else the export format;
     // the text becomes the key prefix of later reads and writes.
     static void setCategory(const QString& category);

@@ -4,29 +4,27 @@
 #include "filechooser.h"
 #include "listformatdialog.h"
 #include "messages.h"
-#include "savefilecommit.h"
 #include "settings.h"
+#include "settingsfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QSettings>
-#include <QTemporaryFile>
 
 namespace
 {
 const QString outputGroup = QStringLiteral("outputFormat");
 
-// True when path is a file the settings reader can take in whole.
-bool readableFormatFile(const QString& path)
+// True when path is a regular file the settings reader can take in whole (a pipe or a
+// device could keep the reading waiting); otherwise reason says why.
+bool readableFormatFile(const QString& path, QString* reason)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!isReadableRegularFile(path, reason))
         return false;
-    file.close();
-    QSettings probe(path, QSettings::IniFormat);
-    return probe.status() == QSettings::NoError;
+    if (Settings(path).status() == QSettings::NoError)
+        return true;
+    *reason = QCoreApplication::translate(
+        "ListFormatDialog", "It holds lines that do not read as a format.");
+    return false;
 }
 } // namespace
 
@@ -48,8 +46,10 @@ void ListFormatDialog::loadFormatFile(
     const QString file = FileChooser::getOpenFileName(this, caption, chooserFolder(), filter);
     if (file.isEmpty())
         return;
-    if (!readableFormatFile(file)) {
-        Messages::warning(this, caption, tr("The format file %1 cannot be read.").arg(file));
+    QString reason;
+    if (!readableFormatFile(file, &reason)) {
+        Messages::warning(this, caption,
+            tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;
     }
     formatFolder = QFileInfo(file).absolutePath();
@@ -88,29 +88,26 @@ void ListFormatDialog::exportFormat()
         return;
 
     readFormat();
-    // The format goes into a new file first, so an old one is replaced only when whole.
-    QTemporaryFile temporary(folder + QStringLiteral("/.exportformat-XXXXXX"));
-    bool written = temporary.open();
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-    if (written) {
-        writeSettings(temporaryPath, QString());
-        QSettings check(temporaryPath, QSettings::IniFormat);
-        written = check.status() == QSettings::NoError
-            && check.contains(outputGroup + QStringLiteral("/standard/listTitle"));
-    }
-    if (written) {
-        QFile source(temporaryPath);
-        QSaveFile file(target);
-        written = source.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly);
-        if (written) {
-            const QByteArray bytes = source.readAll();
-            written = file.write(bytes) == bytes.size() && commitSaveFile(file);
+    // The file holds the format alone, written as one checked save: an old file is
+    // replaced only when the new one is whole.
+    QString reason;
+    bool written = false;
+    {
+        SettingsBatch batch(target);
+        {
+            Settings emptied(target);
+            emptied.remove(QString());
+        }
+        const tagListFormat* f = activeFormat();
+        if (f && f->loaded) {
+            writeSettings(target, QString());
+            written = batch.commit(&reason);
         }
     }
     if (!written) {
-        Messages::warning(
-            this, caption, tr("The format file %1 could not be written.").arg(target));
+        Messages::warning(this, caption,
+            tr("The format file %1 could not be written.").arg(target) + QLatin1Char('\n')
+                + reason);
         return;
     }
     formatFolder = folder;

@@ -1,14 +1,27 @@
 #include "listformatdialog.h"
-
+#include "messages.h"
 #include "settings.h"
 
-namespace {
+#include <QApplication>
+
+namespace
+{
 
 tagListFormat listFmt;
 tagListFormat outputFmt;
 tagListFormat* format = nullptr;
 QString currentCategory;
 bool ready = false;
+
+// Each record as the settings file held it when this process last read or stored it, under
+// which category: a save of another window since then shows as a difference.
+struct StoredCopy {
+    bool known = false;
+    QString category;
+    tagListFormat copy;
+};
+StoredCopy storedList;
+StoredCopy storedOutput;
 
 const QString standardGroup = QStringLiteral("standard");
 const QString exceptionGroup = QStringLiteral("exception");
@@ -128,6 +141,92 @@ void writeRecord(const tagListFormat* f, const QString& file, const QString& cat
     put(optionGroup, "idOutput", f->idOutput);
 }
 
+bool sameFormat(const tagListFormat& a, const tagListFormat& b)
+{
+    return a.listTitle == b.listTitle && a.numberFormat == b.numberFormat
+        && a.startNumber == b.startNumber && a.formatCommand == b.formatCommand
+        && a.jFormatCommand == b.jFormatCommand && a.alphabetical == b.alphabetical
+        && a.maxAuthor == b.maxAuthor && a.leadingNumber == b.leadingNumber && a.etal == b.etal
+        && a.jetal == b.jetal && a.separator == b.separator && a.jseparator == b.jseparator
+        && a.auSeparator == b.auSeparator && a.addCommaBefore == b.addCommaBefore
+        && a.auPunctuation == b.auPunctuation && a.authorUpper == b.authorUpper
+        && a.abbreviateAuthor == b.abbreviateAuthor && a.addSpaces == b.addSpaces
+        && a.familyOnly == b.familyOnly && a.exchangeNames == b.exchangeNames
+        && a.howToExchangeNames == b.howToExchangeNames && a.noSpaceInName == b.noSpaceInName
+        && a.soPunctuation == b.soPunctuation && a.pageAbbreviate == b.pageAbbreviate
+        && a.useStartPageOnly == b.useStartPageOnly && a.titleUpper == b.titleUpper
+        && a.sourceUpper == b.sourceUpper && a.listUpper == b.listUpper && a.lineFeed == b.lineFeed
+        && a.columnWidht == b.columnWidht && a.indentWidth == b.indentWidth
+        && a.idOutput == b.idOutput;
+}
+
+StoredCopy& storedFor(const tagListFormat* f)
+{
+    return f == &listFmt ? storedList : storedOutput;
+}
+
+void keepStored(const tagListFormat* f, const QString& cat)
+{
+    StoredCopy& stored = storedFor(f);
+    stored.known = true;
+    stored.category = cat;
+    stored.copy = *f;
+}
+
+// The record as the settings file holds it now.
+tagListFormat storedNow(const QString& cat)
+{
+    tagListFormat now;
+    readRecord(&now, QString(), cat);
+    return now;
+}
+
+// Reads a record again that another window stored since this one read it. Only a record
+// that holds no change of this window's own is replaced.
+void freshen(tagListFormat* f, const QString& cat)
+{
+    StoredCopy& stored = storedFor(f);
+    if (!stored.known || stored.category != cat || !sameFormat(*f, stored.copy))
+        return;
+    const tagListFormat now = storedNow(cat);
+    if (sameFormat(now, stored.copy))
+        return;
+    *f = now;
+    keepStored(f, cat);
+}
+
+QString formatName(const QString& cat)
+{
+    if (cat == QLatin1String("listFormat"))
+        return QCoreApplication::translate("ListFormatDialog", "reference-list format");
+    if (cat == QLatin1String("printFormat"))
+        return QCoreApplication::translate("ListFormatDialog", "print format");
+    return QCoreApplication::translate("ListFormatDialog", "format for text export");
+}
+
+// Before f goes over the stored record: when another window stored one since this one read
+// it, the user chooses. False when the other window's record is to stay (it becomes f).
+bool mayReplaceStored(tagListFormat* f, const QString& cat)
+{
+    StoredCopy& stored = storedFor(f);
+    if (!stored.known || stored.category != cat)
+        return true;
+    const tagListFormat now = storedNow(cat);
+    if (sameFormat(now, stored.copy) || sameFormat(now, *f))
+        return true;
+    const QString title = QCoreApplication::translate("ListFormatDialog", "Saving a format");
+    QString text = QCoreApplication::translate("ListFormatDialog",
+        "The %1 was changed in another window after this window read it.\n"
+        "Stored now: \"%2\"\nThis window's: \"%3\"\n\n"
+        "Replace the stored format with this window's?");
+    text = text.arg(formatName(cat), now.listTitle, f->listTitle);
+    if (Messages::question(QApplication::activeWindow(), title, text) == QMessageBox::Ok)
+        return true;
+    *f = now;
+    keepStored(f, cat);
+    return false;
+}
+
 tagListFormat* selectAndLoad(tagListFormat* record, const QString& category)
 {
     format = record;
@@ -161,18 +260,27 @@ void ListFormatDialog::readSettings(const QString& file, const QString& category
         ready = true;
     }
     tagListFormat* f = formatFor(cat);
-    if (f->loaded && file.isEmpty())
+    if (f->loaded && file.isEmpty()) {
+        freshen(f, cat);
         return;
+    }
     readRecord(f, file, cat);
+    if (file.isEmpty())
+        keepStored(f, cat);
 }
 
-void ListFormatDialog::writeSettings(const QString& file, const QString& category)
+bool ListFormatDialog::writeSettings(const QString& file, const QString& category)
 {
     const QString cat = categoryOrCurrent(category);
     tagListFormat* f = formatFor(cat);
     if (!f->loaded)
-        return;
+        return true;
+    if (file.isEmpty() && !mayReplaceStored(f, cat))
+        return false;
     writeRecord(f, file, cat);
+    if (file.isEmpty())
+        keepStored(f, cat);
+    return true;
 }
 
 void ListFormatDialog::setCategory(const QString& category)
@@ -221,6 +329,8 @@ void ListFormatDialog::resetFormats()
     format = nullptr;
     currentCategory.clear();
     ready = false;
+    storedList = StoredCopy();
+    storedOutput = StoredCopy();
 }
 
 tagListFormat* ListFormatDialog::activeFormat()

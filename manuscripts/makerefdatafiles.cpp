@@ -1,8 +1,9 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "makerefrun.h"
-#include "messages.h"
 #include "makereftext.h"
+#include "messages.h"
+#include "opennotes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,10 +105,21 @@ DataModel* MakeRefRun::prepareModel(const QString& name)
     opened->setDatabaseFileNames(path);
     // Only read: a cited data file is never written.
     const int result = opened->openDatabase(QIODevice::ReadOnly);
-    if (result == -1 || result == -2) {
+    if (result != 0) {
+        // Which file and why: gone since it was found, not readable, no data file.
+        const bool gone = result == -1 && !QFileInfo::exists(path);
         Messages::information(parentWidget, title,
-            result == -1 ? filled(tr("Data file [%1] does not exist."), path)
-                         : tr("Overflow file does not exist."));
+            gone ? filled(tr("Data file [%1] does not exist."), path)
+                 : OpenNotes::openFailure(path, result, false));
+        delete opened;
+        return nullptr;
+    }
+    // What the opening found is told before any citation is resolved; a file whose change
+    // is not over would be cited half written.
+    if (!OpenNotes::tellReader(parentWidget, title, *opened->database(), path,
+            filled(tr("The reference list is not made: citations of %1 would be wrong."),
+                QFileInfo(path).fileName()))) {
+        opened->closeDatabase();
         delete opened;
         return nullptr;
     }

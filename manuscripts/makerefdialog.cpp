@@ -8,15 +8,11 @@
 #include "listformatdialog.h"
 #include "messages.h"
 #include "numberformatdialog.h"
-#include "savefilecommit.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "sortdialog.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QSettings>
-#include <QTemporaryFile>
 
 namespace
 {
@@ -27,15 +23,17 @@ const QString formatGroup = QStringLiteral("format");
 const QString dialogGroup = QStringLiteral("makerefFormat");
 const QString listCategory = QStringLiteral("listFormat");
 
-// True when path is a file the settings reader can take in whole.
-bool readableMakeRefFile(const QString& path)
+// True when path is a regular file the settings reader can take in whole (a pipe or a
+// device could keep the reading waiting); otherwise reason says why.
+bool readableMakeRefFile(const QString& path, QString* reason)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!isReadableRegularFile(path, reason))
         return false;
-    file.close();
-    QSettings probe(path, QSettings::IniFormat);
-    return probe.status() == QSettings::NoError;
+    if (Settings(path).status() == QSettings::NoError)
+        return true;
+    *reason = QCoreApplication::translate(
+        "MakeRefDialog", "It holds lines that do not read as a format.");
+    return false;
 }
 } // namespace
 
@@ -281,8 +279,10 @@ void MakeRefDialog::importFormat()
         = FileChooser::getOpenFileName(this, caption, chooserFolder(), tr("Format files (*.fmt)"));
     if (file.isEmpty())
         return;
-    if (!readableMakeRefFile(file)) {
-        Messages::warning(this, caption, tr("The format file %1 cannot be read.").arg(file));
+    QString reason;
+    if (!readableMakeRefFile(file, &reason)) {
+        Messages::warning(this, caption,
+            tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;
     }
     storeFolderSettings(file);
@@ -296,8 +296,10 @@ void MakeRefDialog::copyFormat()
         this, caption, chooserFolder(), tr("Format files for text export (*.exp)"));
     if (file.isEmpty())
         return;
-    if (!readableMakeRefFile(file)) {
-        Messages::warning(this, caption, tr("The format file %1 cannot be read.").arg(file));
+    QString reason;
+    if (!readableMakeRefFile(file, &reason)) {
+        Messages::warning(this, caption,
+            tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;
     }
     storeFolderSettings(file);
@@ -320,56 +322,29 @@ void MakeRefDialog::exportFormat()
                tr("The file %1 already exists.\nDo you want to replace it?").arg(target))
             != QMessageBox::Ok)
         return;
-    if (!writeFormatFile(target)) {
-        Messages::warning(
-            this, caption, tr("The format file %1 could not be written.").arg(target));
+    QString reason;
+    if (!writeFormatFile(target, &reason)) {
+        Messages::warning(this, caption,
+            tr("The format file %1 could not be written.").arg(target) + QLatin1Char('\n')
+                + reason);
         return;
     }
     storeFolderSettings(target);
 }
 
-// The set goes into a copy of the file first (keys of other groups stay), and the file is
-// replaced only when the copy is whole.
-bool MakeRefDialog::writeFormatFile(const QString& target)
+// The whole set goes into the file as one checked save (keys of other groups stay): the file
+// is replaced only when every part of the new one was written, and otherwise stays as it was.
+bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 {
-    const QFileInfo targetInfo(target);
-    if (targetInfo.exists() && !targetInfo.isFile())
-        return false;
-    QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.makerefformat-XXXXXX"));
-    if (!temporary.open())
-        return false;
-    if (targetInfo.exists()) {
-        QFile old(target);
-        if (!old.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = old.readAll();
-        if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-            return false;
-    }
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-
-    setFormat(temporaryPath);
+    SettingsBatch batch(target);
+    setFormat(target);
     SortDialog::listFormat();
-    bool written = SortDialog::writeSettings(temporaryPath);
-    NumberFormatDialog::writeSettings(temporaryPath);
-    AuthorFormatDialog::writeSettings(temporaryPath);
+    SortDialog::writeSettings(target);
+    NumberFormatDialog::writeSettings(target);
+    AuthorFormatDialog::writeSettings(target);
     ListFormatDialog::listFormat();
-    ListFormatDialog::writeSettings(temporaryPath, QString());
-    {
-        QSettings check(temporaryPath, QSettings::IniFormat);
-        written = written && check.status() == QSettings::NoError
-            && check.contains(formatGroup + QStringLiteral("/title"))
-            && check.contains(listCategory + QStringLiteral("/standard/listTitle"));
-    }
-    if (!written)
-        return false;
-    QFile source(temporaryPath);
-    QSaveFile file(target);
-    if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    return file.write(bytes) == bytes.size() && commitSaveFile(file);
+    ListFormatDialog::writeSettings(target, QString());
+    return batch.commit(reason);
 }
 
 void MakeRefDialog::setMakeRef()

@@ -55,7 +55,7 @@ public slots:
 private:
     QString chooserFolder() const;
     void storeFolderSettings(const QString& chosenFile);
-    bool writeFormatFile(const QString& target);
+    bool writeFormatFile(const QString& target, QString* reason);
     void keepOpeningState();
 
     DataModel* model = nullptr;

@@ -78,6 +78,8 @@ QString placeName(const QString& place)
         return tr("part switched off by \\iffalse");
     if (place.startsWith(QLatin1String("conditional:")))
         return tr("part switched off by %1").replace(QLatin1String("%1"), place.mid(12));
+    if (place.startsWith(QLatin1String("doubt:")))
+        return tr("part that %1 may switch off").replace(QLatin1String("%1"), place.mid(6));
     return tr("text box");
 }
 
@@ -91,6 +93,11 @@ QString leftMarkText(const QString& markText, const QString& place)
         return tr("The citation mark %1 after \\end{document} was left as written: TeX reads "
                   "nothing there.")
             .replace(QLatin1String("%1"), markText);
+    if (place.startsWith(QLatin1String("doubt:")))
+        return tr("The citation mark %1 was left as written: whether TeX typesets it cannot be "
+                  "told, since %2, which nothing in the manuscript declares, may be a switch or "
+                  "a command that takes arguments. Cite it by hand if it is printed.")
+            .arg(markText, place.mid(6));
     return tr("The citation mark %1 in a %2 was left as written: marks there are not cited.")
         .arg(markText, placeName(place));
 }

@@ -58,6 +58,42 @@ bool primitiveConditional(const QString& name)
     return names.contains(name);
 }
 
+// Macros of the common packages whose names begin with "if" but that take arguments (etoolbox,
+// ifthen, xifthen, tcolorbox's skins) or are no test at all (\iff): TeX's skipping counts none
+// of them.
+bool argumentMacro(const QString& name)
+{
+    static const QSet<QString> names { "iff", "ifthenelse", "iftoggle", "ifbool", "ifboolexpr",
+        "ifboolexpe", "ifstrequal", "ifstrempty", "ifblank", "ifnotblank", "ifnumcomp",
+        "ifnumequal", "ifnumgreater", "ifnumless", "ifnumodd", "ifdimcomp", "ifdimequal",
+        "ifdimgreater", "ifdimless", "ifdef", "ifundef", "ifcsdef", "ifcsundef", "ifdefmacro",
+        "ifcsmacro", "ifdefparam", "ifcsparam", "ifdefprefix", "ifcsprefix", "ifdefprotected",
+        "ifcsprotected", "ifdefltxprotect", "ifcsltxprotect", "ifdefempty", "ifcsempty",
+        "ifdefvoid", "ifcsvoid", "ifdefequal", "ifcsequal", "ifdefstring", "ifcsstring",
+        "ifdefstrequal", "ifcsstrequal", "ifdefcounter", "ifcscounter", "ifltxcounter",
+        "ifdeflength", "ifcslength", "ifdefdimen", "ifcsdimen", "ifinlist", "ifinlistcs",
+        "ifpatchable", "ifrmnum", "ifltxprotect", "ifstrmatch", "ifmtarg", "ifnotmtarg", "ifempty",
+        "ifvalueT", "ifvalueF", "ifvalueTF", "ifbooleanT", "ifbooleanF", "ifbooleanTF",
+        "ifsamestring", "iflanguage", "iflanguageloaded", "ifbabelshorthand" };
+    return names.contains(name);
+}
+
+// Commands that define the control word after them: that word is defined there, not tested.
+bool definingCommand(const QString& name)
+{
+    static const QSet<QString> names { "newif", "let", "def", "gdef", "edef", "xdef", "newcommand",
+        "renewcommand", "providecommand", "DeclareRobustCommand", "futurelet", "NewDocumentCommand",
+        "RenewDocumentCommand", "ProvideDocumentCommand", "DeclareDocumentCommand", "newrobustcmd",
+        "renewrobustcmd", "providerobustcmd" };
+    return names.contains(name);
+}
+
+// A place of a part whose reading depends on a word that may be a switch or a command.
+QString doubtPlace(const QString& word)
+{
+    return QStringLiteral("doubt:\\") + word;
+}
+
 // Reads the stretches of a TeX text that are no typeset text, the way TeX itself reads
 // them: a "%" that no backslash escapes opens a comment to the end of its line, the
 // commands that take their argument verbatim take it whole, whatever "%" it holds, and
@@ -112,9 +148,18 @@ public:
 
 private:
     enum Value { True, False, Unknown };
+    // How an environment's body is read.
+    enum Reading { Typeset, Verbatim, Comment, InlineVerbatim };
+    struct Skip {
+        int end = -1;
+        int doubtEnd = -1;
+        QString doubtWord;
+    };
     struct Open {
         Value value;
         QString word;
+        // Opened by a word that may be a command taking arguments instead of a switch.
+        bool doubt = false;
     };
 
     // Acts on the control word at pos; false when the rest of the text is hidden.
@@ -128,6 +173,45 @@ private:
             end = inlineEnd(after, false);
         } else if (name == QLatin1String("mintinline")) {
             end = inlineEnd(after, true);
+        } else if (verbCommands.contains(name)) {
+            end = inlineEnd(after, false);
+        } else if (name == QLatin1String("lstnewenvironment")) {
+            // "\lstnewenvironment{name}[n][default]{before}{after}"
+            i = declaration(after, QStringLiteral("{[[{{"), 0, -1, QString(), Verbatim);
+            return true;
+        } else if (name == QLatin1String("DefineVerbatimEnvironment")
+            || name == QLatin1String("RecustomVerbatimEnvironment")) {
+            // "\DefineVerbatimEnvironment{name}{Verbatim}{options}"
+            i = declaration(after, QStringLiteral("{{{"), 0, -1, QString(), Verbatim);
+            return true;
+        } else if (name == QLatin1String("newminted")) {
+            // "\newminted[name]{language}{options}": the environment "languagecode" unless named.
+            i = declaration(after, QStringLiteral("[{{"), 1, 0, QStringLiteral("code"), Verbatim);
+            return true;
+        } else if (name == QLatin1String("newmint") || name == QLatin1String("newmintinline")) {
+            // "\newmint[name]{language}{options}" makes "\language|...|", the inline one
+            // "\languageinline|...|".
+            i = declaration(after, QStringLiteral("[{{"), 1, 0,
+                name == QLatin1String("newmint") ? QString() : QStringLiteral("inline"),
+                InlineVerbatim);
+            return true;
+        } else if (name == QLatin1String("newtcblisting")
+            || name == QLatin1String("renewtcblisting")) {
+            // "\newtcblisting[init]{name}[n][default]{options}"
+            i = declaration(after, QStringLiteral("[{[[{"), 1, -1, QString(), Verbatim);
+            return true;
+        } else if (name == QLatin1String("DeclareTCBListing")
+            || name == QLatin1String("NewTCBListing") || name == QLatin1String("RenewTCBListing")
+            || name == QLatin1String("ProvideTCBListing")) {
+            // "\DeclareTCBListing[init]{name}{arguments}{options}"
+            i = declaration(after, QStringLiteral("[{{{"), 1, -1, QString(), Verbatim);
+            return true;
+        } else if (name == QLatin1String("excludecomment")) {
+            i = declaration(after, QStringLiteral("{"), 0, -1, QString(), Comment);
+            return true;
+        } else if (name == QLatin1String("includecomment")) {
+            i = declaration(after, QStringLiteral("{"), 0, -1, QString(), Typeset);
+            return true;
         } else if (name == QLatin1String("url") || name == QLatin1String("href")
             || name == QLatin1String("nolinkurl") || name == QLatin1String("path")) {
             end = urlEnd(after);
@@ -150,6 +234,7 @@ private:
             if (word.startsWith(QLatin1String("if"))) {
                 switches.insert(word);
                 aliases.remove(word);
+                macros.remove(word);
                 i = next;
             } else {
                 i = after;
@@ -157,6 +242,25 @@ private:
             return true;
         } else if (definitionCommand(name)) {
             i = definitionEnd(name, after);
+            return true;
+        } else if (name == QLatin1String("NewDocumentCommand")
+            || name == QLatin1String("RenewDocumentCommand")
+            || name == QLatin1String("ProvideDocumentCommand")
+            || name == QLatin1String("DeclareDocumentCommand")) {
+            // "\NewDocumentCommand\name{arguments}{body}": the body is a definition.
+            const int named = definedWordEnd(after);
+            i = named == after
+                ? after
+                : declaration(named, QStringLiteral("{{"), -1, -1, QString(), Typeset);
+            return true;
+        } else if (name == QLatin1String("NewDocumentEnvironment")
+            || name == QLatin1String("RenewDocumentEnvironment")
+            || name == QLatin1String("ProvideDocumentEnvironment")
+            || name == QLatin1String("DeclareDocumentEnvironment")) {
+            i = declaration(after, QStringLiteral("{{{{"), -1, -1, QString(), Typeset);
+            return true;
+        } else if (definingCommand(name)) {
+            i = definedWordEnd(after);
             return true;
         } else if (name == QLatin1String("unless")) {
             unless = true;
@@ -166,7 +270,9 @@ private:
             // "\csname iffalse\endcsname" is the conditional itself.
             int end = 0;
             const QString made = csnameOf(i, &end);
-            if (!made.isEmpty() && conditional(made))
+            // An undeclared name made this way is \relax, as in the common
+            // "\expandafter\ifx\csname ifdraft\endcsname\relax" test.
+            if (!made.isEmpty() && known(made))
                 return openConditional(made, i, end, negated);
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
@@ -181,10 +287,14 @@ private:
             static const QStringList verbatim { "verbatim", "verbatim*", "lstlisting", "Verbatim",
                 "Verbatim*", "BVerbatim", "LVerbatim", "minted", "filecontents", "filecontents*",
                 "comment" };
-            if (verbatim.contains(environment)) {
+            const auto declared = environments.constFind(environment);
+            const Reading reading = declared != environments.constEnd() ? declared.value()
+                : verbatim.contains(environment)                        ? Verbatim
+                                                                        : Typeset;
+            if (reading != Typeset) {
                 const QString finish = QStringLiteral("\\end{") + environment + QLatin1Char('}');
                 const int at = int(text.indexOf(finish, close));
-                if (environment == QLatin1String("comment"))
+                if (environment == QLatin1String("comment") || reading == Comment)
                     place = QStringLiteral("comment");
                 if (at < 0) {
                     parts.append({ i, length, place, true });
@@ -209,9 +319,32 @@ private:
         return true;
     }
 
+    // Whether TeX's skipping takes the word for a conditional: its own, the switches and
+    // aliases the document makes, and every other "\if..." word, which a class or a package
+    // declares with \newif; not the macros the document defines nor the known macros of the
+    // common packages that merely begin with "if".
     bool conditional(const QString& name) const
     {
+        if (known(name))
+            return true;
+        if (macros.contains(name) || argumentMacro(name))
+            return false;
+        return name.size() > 2 && name.startsWith(QLatin1String("if"));
+    }
+
+    bool known(const QString& name) const
+    {
         return primitiveConditional(name) || switches.contains(name) || aliases.contains(name);
+    }
+
+    // A word taken for a conditional that nothing in the text declares and that a braced
+    // group follows: it may as well be a command of a package taking that group.
+    bool doubtful(const QString& name, int after) const
+    {
+        if (known(name))
+            return false;
+        const int next = skipBlanks(after);
+        return next < length && text.at(next) == QLatin1Char('{');
     }
 
     Value valueOf(const QString& name) const
@@ -238,27 +371,61 @@ private:
         if (negated && value != Unknown)
             value = value == True ? False : True;
         if (value != False) {
-            conditions.append({ value, name });
+            conditions.append({ value, name, doubtful(name, after) });
             i = after;
             return true;
         }
         // TeX skips to the \else or \fi of the same level; an \else part is typeset.
         bool atElse = false;
-        const int end = skippedEnd(after, true, &atElse);
+        Skip skip = skippedEnd(after, true, &atElse);
         const QString place = conditionPlace(negated ? QStringLiteral("unless\\") + name : name);
-        if (end < 0) {
-            parts.append({ i, length, place, true });
+        if (!hideSkipped(i, skip, place))
             return false;
-        }
-        parts.append({ i, end, place });
         if (atElse)
             conditions.append({ Unknown, name });
-        i = end;
+        i = skip.end;
+        return true;
+    }
+
+    // Hides a skipped part from start. Where a doubtful word decides how far it runs, the part
+    // up to where it would end without that word is switched off for sure; the rest is named
+    // for the doubt. False when the part runs to the end of the text.
+    bool hideSkipped(int start, const Skip& skip, const QString& place)
+    {
+        const int sure = skip.doubtEnd >= 0 ? skip.doubtEnd : skip.end;
+        if (sure < 0) {
+            parts.append({ start, length, place, true });
+            return false;
+        }
+        parts.append({ start, sure, place });
+        if (skip.doubtEnd < 0)
+            return true;
+        if (skip.end < 0) {
+            parts.append({ sure, length, doubtPlace(skip.doubtWord), true });
+            return false;
+        }
+        if (skip.end > sure)
+            parts.append({ sure, skip.end, doubtPlace(skip.doubtWord) });
         return true;
     }
 
     bool elsePart(int& i, int after)
     {
+        const int count = int(conditions.size());
+        if (count >= 2 && conditions.last().doubt && conditions.at(count - 2).value == True) {
+            // Read as a switch, the word owns this \else and its part is typeset; read as a
+            // command, the \else is the true conditional's and its part is switched off.
+            // Neither is sure: the part up to the word's \fi is named for the doubt.
+            const QString word = conditions.takeLast().word;
+            const Skip skip = skippedEnd(after, false, nullptr);
+            if (skip.end < 0) {
+                parts.append({ i, length, doubtPlace(word), true });
+                return false;
+            }
+            parts.append({ i, skip.end, doubtPlace(word) });
+            i = skip.end;
+            return true;
+        }
         if (conditions.isEmpty() || conditions.last().value != True) {
             i = after;
             return true;
@@ -266,22 +433,27 @@ private:
         // The \else part of a true conditional is skipped up to its \fi.
         const QString word = conditions.takeLast().word;
         const QString place = QStringLiteral("conditional:\\else of \\") + word;
-        const int end = skippedEnd(after, false, nullptr);
-        if (end < 0) {
-            parts.append({ i, length, place, true });
+        const Skip skip = skippedEnd(after, false, nullptr);
+        if (!hideSkipped(i, skip, place))
             return false;
-        }
-        parts.append({ i, end, place });
-        i = end;
+        i = skip.end;
         return true;
     }
 
     // TeX's skipping of a conditional's part from from: every conditional met counts, also in
-    // definitions, and comments hold none. The end of the "\fi" (or, with toElse, of an
-    // "\else" or "\or") of the same level; -1 when there is none.
-    int skippedEnd(int from, bool toElse, bool* atElse) const
+    // definitions, and comments hold none; a word a definition defines is none. end: past the
+    // "\fi" (or, with toElse, the "\else" or "\or") of the same level, -1 when there is none.
+    // Where a doubtful word was counted and the part would end elsewhere without it, doubtEnd
+    // is that end (-1 when the text has none) and doubtWord the first such word.
+    Skip skippedEnd(int from, bool toElse, bool* atElse) const
     {
+        Skip skip;
         int depth = 0;
+        // The same count without the doubtful words; below 0 once that reading has ended.
+        int sureDepth = 0;
+        int sureEnd = -1;
+        bool sureAtElse = false;
+        bool defining = false;
         for (int i = from; i < length;) {
             const QChar c = text.at(i);
             if (c == QLatin1Char('%')) {
@@ -296,21 +468,60 @@ private:
             const QString name = controlWord(i, &after);
             if (name.isEmpty()) {
                 i = qMin(i + 2, length);
+                defining = false;
                 continue;
             }
-            if (conditional(name)) {
+            const bool defined = defining;
+            defining = definingCommand(name);
+            const bool closing = name == QLatin1String("fi");
+            const bool branching
+                = toElse && (name == QLatin1String("else") || name == QLatin1String("or"));
+            if (!defined && conditional(name)) {
                 ++depth;
-            } else if (name == QLatin1String("fi")) {
-                if (depth-- == 0)
-                    return after;
-            } else if (toElse && depth == 0
-                && (name == QLatin1String("else") || name == QLatin1String("or"))) {
-                *atElse = true;
-                return after;
+                if (!doubtful(name, after)) {
+                    if (sureDepth >= 0)
+                        ++sureDepth;
+                } else if (skip.doubtWord.isEmpty() && sureDepth >= 0) {
+                    skip.doubtWord = name;
+                }
+            } else if (closing || branching) {
+                if (sureDepth == 0 && sureEnd < 0) {
+                    sureEnd = after;
+                    sureAtElse = branching;
+                }
+                if (closing && sureDepth > 0)
+                    --sureDepth;
+                else if (sureDepth == 0)
+                    sureDepth = -1;
+                if (depth == 0) {
+                    if (branching)
+                        *atElse = true;
+                    skip.end = after;
+                    break;
+                }
+                if (closing)
+                    --depth;
+            } else if (sureDepth < 0 && name == QLatin1String("end")) {
+                // Counting the doubtful word would skip the document's end, which TeX must
+                // reach: the word was a command.
+                int close = 0;
+                if (braced(after, &close) == QLatin1String("document"))
+                    break;
             }
             i = after;
         }
-        return -1;
+        if (sureEnd >= 0 && skip.end < 0) {
+            // The doubtful word's reading never ends before the document does: the sure one
+            // holds.
+            skip.end = sureEnd;
+            skip.doubtWord.clear();
+            if (sureAtElse && atElse)
+                *atElse = true;
+            return skip;
+        }
+        if (!skip.doubtWord.isEmpty() && sureEnd != skip.end)
+            skip.doubtEnd = sureEnd;
+        return skip;
     }
 
     // The name "\csname name\endcsname" at pos makes, when it is letters only; after: past
@@ -351,6 +562,9 @@ private:
         }
         if (source >= length)
             return length;
+        // A comment before the meaning is read as a comment.
+        if (text.at(source) == QLatin1Char('%'))
+            return source;
         if (text.at(source) != QLatin1Char('\\'))
             return source + 1;
         int end = 0;
@@ -360,7 +574,9 @@ private:
         if (!target.isEmpty()) {
             if (conditional(word)) {
                 aliases.insert(target, valueOf(word));
+                macros.remove(target);
             } else {
+                noteMacro(target);
                 aliases.remove(target);
                 switches.remove(target);
             }
@@ -372,7 +588,7 @@ private:
     {
         static const QSet<QString> names { "def", "gdef", "edef", "xdef", "newcommand",
             "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment",
-            "renewenvironment" };
+            "renewenvironment", "newrobustcmd", "renewrobustcmd", "providerobustcmd" };
         return names.contains(name);
     }
 
@@ -389,13 +605,22 @@ private:
         if (at >= length)
             return from;
         // The name: a control sequence or a braced group.
+        QString environment;
         if (text.at(at) == QLatin1Char('\\')) {
             int next = 0;
-            at = controlWord(at, &next).isEmpty() ? at + 2 : next;
+            const QString word = controlWord(at, &next);
+            at = word.isEmpty() ? at + 2 : next;
+            noteMacro(word);
         } else if (text.at(at) == QLatin1Char('{') && !tex) {
             const int close = groupEnd(at);
             if (close < 0)
                 return from;
+            if (at + 1 < length && text.at(at + 1) == QLatin1Char('\\')) {
+                int next = 0;
+                noteMacro(controlWord(at + 1, &next));
+            } else if (close - at - 2 <= MaxNameLength) {
+                environment = text.mid(at + 1, close - at - 2).trimmed();
+            }
             at = close;
         } else if (tex) {
             ++at; // an active character
@@ -431,7 +656,117 @@ private:
             if (close < 0)
                 return k == 0 ? from : at;
             commentsIn(open, close);
+            // An environment that begins as a verbatim one reads its body verbatim too.
+            if (k == 0 && bodies == 2 && !environment.isEmpty()
+                && verbatimBody(open + 1, close - 1))
+                environments.insert(environment, Verbatim);
             at = close;
+        }
+        return at;
+    }
+
+    // Whether an environment's opening code makes it verbatim: fancyvrb's
+    // "\VerbatimEnvironment" anywhere, or the verbatim package's "\verbatim" first.
+    bool verbatimBody(int from, int to) const
+    {
+        const QStringView body = QStringView(text).mid(from, to - from);
+        if (body.contains(QLatin1String("\\VerbatimEnvironment")))
+            return true;
+        const int at = skipSpace(from);
+        if (at >= to || text.at(at) != QLatin1Char('\\'))
+            return false;
+        int next = 0;
+        return controlWord(at, &next) == QLatin1String("verbatim");
+    }
+
+    // A word defined as a macro: no conditional from here on.
+    void noteMacro(const QString& word)
+    {
+        if (!word.startsWith(QLatin1String("if")))
+            return;
+        macros.insert(word);
+        switches.remove(word);
+        aliases.remove(word);
+    }
+
+    // Past the word a defining command defines ("\NewDocumentCommand\ifx", "{\ifx}"), which
+    // is noted as a macro; from when none follows.
+    int definedWordEnd(int from)
+    {
+        int at = skipSpace(from);
+        if (at < length && text.at(at) == QLatin1Char('*'))
+            at = skipSpace(at + 1);
+        const bool braced = at < length && text.at(at) == QLatin1Char('{');
+        if (braced)
+            ++at;
+        if (at >= length || text.at(at) != QLatin1Char('\\'))
+            return from;
+        int next = 0;
+        const QString word = controlWord(at, &next);
+        if (word.isEmpty())
+            return from;
+        noteMacro(word);
+        if (braced) {
+            const int close = skipSpace(next);
+            return close < length && text.at(close) == QLatin1Char('}') ? close + 1 : next;
+        }
+        return next;
+    }
+
+    // A declaration's arguments from from, spec naming each: "{" a required group, "[" an
+    // optional one. The declared name is the argument at nameArg (with suffix), or the one at
+    // optionalName when that optional argument is given; none when nameArg is -1. Past the
+    // arguments; from when one is missing. Bodies are definitions: comments in them stay comments,
+    // nothing else acts.
+    int declaration(int from, const QString& spec, int nameArg, int optionalName,
+        const QString& suffix, Reading reading)
+    {
+        QVector<QPair<int, int>> arguments;
+        int at = from;
+        for (const QChar kind : spec) {
+            const int open = skipSpace(at);
+            if (kind == QLatin1Char('[')) {
+                if (open < length && text.at(open) == QLatin1Char('[')) {
+                    const int close = bracketEnd(open);
+                    if (close < 0)
+                        return from;
+                    arguments.append({ open + 1, close - 1 });
+                    at = close;
+                } else {
+                    arguments.append({ -1, -1 });
+                }
+                continue;
+            }
+            if (open >= length || text.at(open) != QLatin1Char('{'))
+                return from;
+            const int close = groupEnd(open);
+            if (close < 0)
+                return from;
+            arguments.append({ open + 1, close - 1 });
+            at = close;
+        }
+        // Only a whole declaration is passed over: otherwise its text is read again.
+        for (int k = 0; k < arguments.size(); ++k) {
+            if (spec.at(k) == QLatin1Char('{'))
+                commentsIn(arguments.at(k).first - 1, arguments.at(k).second + 1);
+        }
+        if (nameArg < 0)
+            return at;
+        const bool named = optionalName >= 0 && arguments.at(optionalName).first >= 0;
+        const QPair<int, int> argument = arguments.at(named ? optionalName : nameArg);
+        const QString name = (text.mid(argument.first, argument.second - argument.first)
+            + (named ? QString() : suffix))
+                                 .trimmed();
+        if (name.isEmpty() || name.size() > MaxNameLength || name.contains(QLatin1Char('{'))
+            || name.contains(QLatin1Char('}')) || name.contains(QLatin1Char('\\')))
+            return at;
+        if (reading == InlineVerbatim) {
+            verbCommands.insert(name);
+        } else {
+            environments.insert(name, reading);
+            // minted's environments have a starred form that takes options.
+            if (suffix == QLatin1String("code"))
+                environments.insert(name + QLatin1Char('*'), reading);
         }
         return at;
     }
@@ -692,6 +1027,12 @@ private:
     QHash<QString, Value> aliases;
     QSet<QString> switches;
     QSet<QChar> shortVerbs;
+    // Environments the document declares, with how their bodies read.
+    QHash<QString, Reading> environments;
+    // Inline verbatim commands the document declares, by name.
+    QSet<QString> verbCommands;
+    // "\if..." words the document defines as macros: no conditionals.
+    QSet<QString> macros;
     QVector<int> closeOf;
     bool unless = false;
     mutable int lineFrom = -1;
@@ -772,7 +1113,7 @@ int TeXTextParse::parse()
             // Named, not cited: the reader never sees it as a citation.
             const Hidden& where = hidden.at(part);
             if (c >= 0 && c < where.end)
-                left.append({ text.mid(m, c - m + 1), where.place });
+                left.append({ shownCommand(m, c), where.place });
             continue;
         }
         // No "}" follows: no later marker has one either.
@@ -781,7 +1122,7 @@ int TeXTextParse::parse()
         // Keys that run into a comment or other text TeX does not read are left as written,
         // and named: what TeX takes for the keys is not what stands there.
         if (part < hidden.size() && hidden.at(part).start < c) {
-            left.append({ text.mid(m, c - m + 1), hidden.at(part).place });
+            left.append({ shownCommand(m, c), hidden.at(part).place });
             continue;
         }
         // Keys hold no group and no command: a "}" after one closes something else. Looked
@@ -832,7 +1173,7 @@ int TeXTextParse::parse()
         }
         // A command is replaced whole or not at all, so no key of it is left dangling.
         if (!resolved) {
-            unresolved << text.mid(m, c - m + 1);
+            unresolved << shownCommand(m, c);
             continue;
         }
         for (const TeXKey& key : qAsConst(keys)) {
@@ -847,6 +1188,14 @@ int TeXTextParse::parse()
         recposClear();
     }
     return 0;
+}
+
+QString TeXTextParse::shownCommand(int from, int to) const
+{
+    // A "}" far off would otherwise copy the text up to it once for every marker before it.
+    const int shown = 120;
+    const int length = to - from + 1;
+    return length <= shown ? text.mid(from, length) : text.mid(from, shown) + QChar(0x2026);
 }
 
 int TeXTextParse::getPos(QString& key)

@@ -39,11 +39,13 @@ public:
 
     // A stretch of the text that typesetting never shows as text, from start up to end
     // (exclusive): a comment, the argument of \verb, \lstinline, \Verb, \mintinline, a short
-    // verb declared in the text, \url or \href, a verbatim, listing or comment environment, a
-    // part a conditional switches off ("conditional": \iffalse; "conditional:<what>" for
-    // \else parts of \iftrue and switches \let to \iffalse), or what follows the document's
-    // end. Ascending and apart. unclosed: the part has no end of its own and runs to the end
-    // of the text.
+    // verb or inline verbatim command declared in the text, \url or \href, a verbatim,
+    // listing or comment environment (also one the text declares), a part a conditional
+    // switches off ("conditional": \iffalse; "conditional:<what>" for \else parts of \iftrue
+    // and switches \let to \iffalse), a part that may or may not be typeset because a word
+    // nothing declares may be a switch or a command ("doubt:<word>"), or what follows the
+    // document's end. Ascending and apart. unclosed: the part has no end of its own and runs
+    // to the end of the text.
     struct Hidden {
         int start;
         int end;
@@ -61,6 +63,9 @@ private:
     int setFileName(QString name);
     void recposClear();
     bool readKey(const QString& key, int start, int end);
+    // The command from from to to (inclusive) as named in messages and the log, cut short
+    // when long.
+    QString shownCommand(int from, int to) const;
 
     DataModel* model = nullptr;
     QStringList dataFiles;

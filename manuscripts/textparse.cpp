@@ -23,6 +23,13 @@ TextParse::TextParse(const QString& dataFileName, const QString& text, bool html
 
 namespace
 {
+// White space as HTML knows it: a no-break space is none.
+bool htmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
 // Whether the markup at pos is a tag of text formatting, which a word processor may put
 // right after a mark's "[", where any other "<" opens a data-file name.
 bool formattingTag(const QString& text, int pos)
@@ -72,21 +79,6 @@ QString tagName(const QString& text, int pos)
     return text.mid(pos + 1, end - pos - 1).toLower();
 }
 
-// The value of an attribute of the tag at pos, in lower case; empty when it has none.
-QString attributeValue(const QString& text, int pos, int length, const QString& attribute)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("\\s([a-z:-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    auto match = pattern.globalMatch(text.mid(pos, length));
-    while (match.hasNext()) {
-        const QRegularExpressionMatch m = match.next();
-        if (m.captured(1).compare(attribute, Qt::CaseInsensitive) == 0)
-            return (m.captured(2) + m.captured(3) + m.captured(4)).trimmed().toLower();
-    }
-    return QString();
-}
-
 // The attributes of the tag of the given length at pos, names in lower case, values as
 // written; an attribute without a value ("hidden") has an empty one. The first of a name
 // counts, as in a browser.
@@ -96,7 +88,7 @@ QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
     const int end = pos + length;
     auto stop = [&text](int i) {
         const QChar c = text.at(i);
-        return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('/')
+        return htmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('/')
             || c == QLatin1Char('=');
     };
     int i = pos + 1;
@@ -104,7 +96,7 @@ QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
         ++i;
     while (i < end) {
         const QChar c = text.at(i);
-        if (c.isSpace() || c == QLatin1Char('/')) {
+        if (htmlSpace(c) || c == QLatin1Char('/')) {
             ++i;
             continue;
         }
@@ -115,12 +107,12 @@ QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
             ++i;
         const QString name = text.mid(nameStart, i - nameStart).toLower();
         int j = i;
-        while (j < end && text.at(j).isSpace())
+        while (j < end && htmlSpace(text.at(j)))
             ++j;
         QString value;
         if (j < end && text.at(j) == QLatin1Char('=')) {
             ++j;
-            while (j < end && text.at(j).isSpace())
+            while (j < end && htmlSpace(text.at(j)))
                 ++j;
             if (j < end && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
                 int close = int(text.indexOf(text.at(j), j + 1));
@@ -130,7 +122,7 @@ QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
                 i = close + 1;
             } else {
                 const int valueStart = j;
-                while (j < end && !text.at(j).isSpace() && text.at(j) != QLatin1Char('>'))
+                while (j < end && !htmlSpace(text.at(j)) && text.at(j) != QLatin1Char('>'))
                     ++j;
                 value = text.mid(valueStart, j - valueStart);
                 i = j;
@@ -141,6 +133,12 @@ QHash<QString, QString> tagAttributes(const QString& text, int pos, int length)
         i = qMax(i, nameStart + 1);
     }
     return result;
+}
+
+// The value of an attribute of the tag at pos, in lower case; empty when it has none.
+QString attributeValue(const QString& text, int pos, int length, const QString& attribute)
+{
+    return tagAttributes(text, pos, length).value(attribute.toLower()).trimmed().toLower();
 }
 
 // The display a list of declarations ("color: red; display: none") sets, in lower case;
@@ -203,17 +201,67 @@ bool noteAnchor(const QString& text, int pos, int length)
 
 int TextParse::tagLength(const QString& text, int pos)
 {
+    // Read as a browser's tokenizer reads a tag: a quote opens a value only where a value
+    // begins, right after "=" and blanks; an unquoted value ends at white space or ">"; a
+    // declaration, processing instruction or other bogus comment ends at its first ">".
     const int length = int(text.size());
     int end = pos + 1;
-    QChar quote;
+    const bool closing = end < length && text.at(end) == QLatin1Char('/');
+    const bool bogus = end < length
+        && (text.at(end) == QLatin1Char('!') || text.at(end) == QLatin1Char('?')
+            || (closing && (end + 1 >= length || !text.at(end + 1).isLetter())));
+    if (bogus) {
+        const int close = int(text.indexOf(QLatin1Char('>'), end));
+        return (close < 0 ? length : close + 1) - pos;
+    }
+    enum State { TagName, BeforeName, Name, AfterName, BeforeValue, Unquoted };
+    State state = TagName;
+    if (closing)
+        ++end;
     for (; end < length; ++end) {
         const QChar c = text.at(end);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
+        if (c == QLatin1Char('>'))
+            break;
+        const bool space = htmlSpace(c);
+        switch (state) {
+        case TagName:
+            if (space || c == QLatin1Char('/'))
+                state = BeforeName;
+            break;
+        case BeforeName:
+            if (!space && c != QLatin1Char('/'))
+                state = Name; // an "=" here begins a name
+            break;
+        case Name:
+            if (space)
+                state = AfterName;
+            else if (c == QLatin1Char('/'))
+                state = BeforeName;
+            else if (c == QLatin1Char('='))
+                state = BeforeValue;
+            break;
+        case AfterName:
+            if (c == QLatin1Char('/'))
+                state = BeforeName;
+            else if (c == QLatin1Char('='))
+                state = BeforeValue;
+            else if (!space)
+                state = Name;
+            break;
+        case BeforeValue:
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                const int close = int(text.indexOf(c, end + 1));
+                if (close < 0)
+                    return length - pos;
+                end = close;
+                state = BeforeName;
+            } else if (!space) {
+                state = Unquoted;
+            }
+            break;
+        case Unquoted:
+            if (space)
+                state = BeforeName;
             break;
         }
     }

@@ -279,7 +279,7 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
         const bool final = end >= last;
         QString html = next == 1 ? pages.value(0) : QString();
         for (int i = next; i < end; ++i)
-            html += pages.at(i);
+            html += entryAsOneBlock(pages.at(i));
         if (final && pages.size() > 1)
             html += pages.last();
         QTextDocument document;
@@ -380,6 +380,27 @@ QVector<QPair<qreal, qreal>> pageParts(QTextDocument& document, qreal pageHeight
         i = next;
     }
     return parts;
+}
+
+QString entryAsOneBlock(const QString& entry)
+{
+    const auto splits = [](QChar c) {
+        return c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator)
+            || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    };
+    if (std::none_of(entry.cbegin(), entry.cend(), splits))
+        return entry;
+    QString result;
+    result.reserve(entry.size() + 16);
+    for (const QChar c : entry) {
+        if (c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator))
+            result += QLatin1String("<br>");
+        else if (splits(c))
+            result += QChar(QChar::ReplacementCharacter);
+        else
+            result += c;
+    }
+    return result;
 }
 
 void setPrintProgressDelay(int milliseconds)

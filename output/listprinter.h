@@ -33,6 +33,11 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
 // than a page is cut).
 QVector<QPair<qreal, qreal>> pageParts(QTextDocument& document, qreal pageHeight, qreal limit);
 
+// An entry's HTML as one block of the layout, whose blocks the printer counts as entries: a
+// line or paragraph separator breaks its line instead, and the layout's own frame marks
+// (U+FDD0, U+FDD1, no characters) become replacement characters.
+QString entryAsOneBlock(const QString& entry);
+
 // How long a print run goes before its progress window shows (1000 ms); tests shorten it.
 void setPrintProgressDelay(int milliseconds);
 

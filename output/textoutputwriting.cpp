@@ -1,6 +1,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "listprinter.h"
 #include "opensets.h"
 #include "savefilecommit.h"
 #include "textoutput.h"
@@ -248,8 +249,10 @@ QStringList TextOutput::print(QVector<short> rows, QFont font)
                                        "line-height: 1.5; margin-top: 0px; margin-bottom: 0px;\">")
                             .arg(indent)
                             .arg(w);
+        // A line or paragraph separator in a field breaks the line within the entry: as a
+        // paragraph of its own it would split the entry in two.
         block += htmlEscaped(number) + QLatin1Char(' ')
-            + setHtmlString(&record, row) + QStringLiteral("\n</div>");
+            + entryAsOneBlock(setHtmlString(&record, row)) + QStringLiteral("\n</div>");
         pages << block;
     }
     if (progress.wasCanceled())

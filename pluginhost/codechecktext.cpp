@@ -49,6 +49,22 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
     const QString chosen = codeName(check.code);
     const QString other = codeName(check.lettersCode);
     QString text;
+    if (check.verdict == LineReader::CodeCheck::Mixed) {
+        const QString utf8 = codeName(CodeUtf8);
+        text = fill(tr("%1 reads as %2, the code chosen, but most of its accented letters are "
+                       "written in %3, and read as %2 each of them turns into two characters.\n"
+                       "Line %4 reads\nas %2: \"%5\"\nas %3: \"%6\"\n"),
+            { path, chosen, utf8, QString::number(check.differLine), check.reading,
+                check.lettersReading });
+        text += fill(tr("Read as %1, the file does not read whole: %2 of its bytes are no "
+                        "character of it, the first byte %3 (line %4).\n"),
+            { utf8, QString::number(check.mixedBad), QString::number(check.offset + 1),
+                QString::number(check.line) });
+        return text
+            + fill(tr("Import the file as %1 all the same? (Cancel imports nothing: repair the "
+                      "file, or export it again in %2.)"),
+                { chosen, utf8 });
+    }
     if (check.verdict == LineReader::CodeCheck::Garbled) {
         text = fill(tr("%1 reads as %2, the code chosen, but read so, Latin words on line %3 "
                        "seem to hold ideographs or half-width katakana (\"%4\").\nRead as %5, "
@@ -77,6 +93,8 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
 
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check)
 {
+    if (check.verdict == LineReader::CodeCheck::Mixed)
+        return QMessageBox::Ok | QMessageBox::Cancel;
     return check.chosenReads ? QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel
                              : QMessageBox::Ok | QMessageBox::No;
 }
@@ -134,12 +152,21 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
     if (!key.isEmpty() && key == last.key) {
         answer = last.answer;
     } else {
+        const bool mixed = check->verdict == LineReader::CodeCheck::Mixed;
         answer = Messages::question(parent, tr("Data import"), question(file, *check),
-            questionButtons(*check), check->chosenReads ? QMessageBox::Cancel : QMessageBox::No);
+            questionButtons(*check),
+            check->chosenReads || mixed ? QMessageBox::Cancel : QMessageBox::No);
         // Only an answer that reads the file stands for the next run; a cancel asks again.
         const bool reads
             = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
         last = { reads ? key : QString(), answer };
+    }
+    // Mixed offers no other code: OK reads the file as chosen.
+    if (answer == QMessageBox::Ok && check->verdict == LineReader::CodeCheck::Mixed) {
+        check->verdict = LineReader::CodeCheck::Clean;
+        check->offset = -1;
+        check->line = 0;
+        return true;
     }
     if (answer == QMessageBox::Ok) {
         check->takeLetters();

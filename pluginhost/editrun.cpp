@@ -60,6 +60,8 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     }
     report.loaded = true;
     QObject* root = loader.instance();
+    // A plug-in that moves files is told when each record is on the disk.
+    root->setProperty(EditTellsWrittenProperty, true);
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
     StoreTally tally(model);
@@ -84,24 +86,41 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
         const tagDataItems asRead = buffer;
         root->setProperty(EditKeptProperty, QString());
         root->setProperty(EditNotPlacedProperty, QStringList());
+        root->setProperty(EditWaitsProperty, false);
         const QString text = editor->edit(&buffer);
         const QString kept = root->property(EditKeptProperty).toString();
         const QStringList notPlaced = root->property(EditNotPlacedProperty).toStringList();
         for (const QString& file : notPlaced)
             report.notPlaced << qMakePair(n, file);
+        // What the plug-in began for this record (files copied whose originals go once the
+        // record no longer names them) is finished or taken back as the store went.
+        const bool waits = root->property(EditWaitsProperty).toBool();
+        const auto settle = [&](int outcome) {
+            if (!waits)
+                return;
+            QStringList where;
+            if (!QMetaObject::invokeMethod(root, EditWrittenMethod, Qt::DirectConnection,
+                    Q_RETURN_ARG(QStringList, where), Q_ARG(int, outcome)))
+                return;
+            for (const QString& line : where)
+                report.filesWhere << qMakePair(n, line);
+        };
         if (!kept.isEmpty()) {
             report.kept << qMakePair(n, kept);
+            settle(0);
             continue;
         }
         if (text == asRead.item[item]) {
             // A record whose files could not be placed did need a change.
             if (notPlaced.isEmpty())
                 ++report.unchanged;
+            settle(0);
             continue;
         }
         if (text.size() > limit) {
             report.kept << qMakePair(
                 n, tr("the new text would not fit (at most %1 characters)").arg(limit));
+            settle(0);
             continue;
         }
         // Written from the record as read: whatever else the plug-in touched in its
@@ -109,13 +128,24 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
         tagDataItems changed = asRead;
         changed.item[item] = text;
         changed.modifiedItems |= 1 << item;
+        const int takenBefore = tally.takenBackCount();
+        const int unsureBefore = tally.notPutBackCount();
         const int result = model->putRecord(n, &changed);
         tally.note(result, n, changed);
         if (!DataBase::isStored(result)) {
             report.refused << qMakePair(n, tally.lastRefusal());
+            settle(0);
             continue;
         }
         ++report.changed;
+        if (waits) {
+            // The record goes to the disk now, on its own, before its files are moved.
+            const bool onDisk = tally.commitNow();
+            settle(tally.notPutBackCount() > unsureBefore  ? -1
+                    : tally.takenBackCount() > takenBefore ? 0
+                    : onDisk                               ? 1
+                                                           : -1);
+        }
     }
     report.indexFailed = tally.indexFailed();
     report.indexFull = tally.indexFullCount();
@@ -156,5 +186,8 @@ QString EditRun::reportText(const EditRunReport& report, const QString& pluginPa
             + reasonList(report.notPlaced);
     if (!report.storeTrouble.isEmpty())
         text += QLatin1Char('\n') + report.storeTrouble;
+    if (!report.filesWhere.isEmpty())
+        text += tr("\nFiles not moved as their records say: %1").arg(report.filesWhere.size())
+            + reasonList(report.filesWhere);
     return text;
 }

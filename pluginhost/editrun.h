@@ -24,6 +24,9 @@ struct EditRunReport {
     QList<QPair<int, QString>> refused;
     // Files the plug-in found but could not place, with the record and the reason.
     QList<QPair<int, QString>> notPlaced;
+    // Where files are that the plug-in began to move for a record whose store failed, or
+    // whose move could not be finished, with the record.
+    QList<QPair<int, QString>> filesWhere;
     bool indexFailed = false; // an index update failed for another reason than a full index
     int indexFull = 0; // records written without all their index entries: the index is full
     // What the user is told of the index and the data file's room (StoreTally::report).

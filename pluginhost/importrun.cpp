@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 
 namespace
 {
@@ -49,6 +50,9 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     duplicates = duplicateHandling;
     finishWrites();
     reads = 0;
+    excluded = 0;
+    neglected = 0;
+    cutRecordLeft = false;
     writeFailure.clear();
     written = 0;
     unflushed = 0;
@@ -89,13 +93,17 @@ int ImportRun::take(int answer)
         end = InputFailed;
         return answer;
     }
-    // A file that ends inside a character was cut short: the record it ends in is cut too,
-    // whether the source left it out itself or handed it over.
-    if ((answer & ImportEnd) && source && source->inputCut()) {
-        cutRecordLeft = true;
+    // A file that ends inside a character was cut short. Where the cut line holds record
+    // text, the record it ends in is cut too, whether the source left it out itself or
+    // handed it over; a cut character alone on its line (after blank lines, or right after
+    // a line end) cut no record, and the record before it is whole.
+    if ((answer & ImportEnd) && source && source->inputCut() && !source->cutStandsAlone()) {
         if (answer & ImportRecord) {
+            cutRecordLeft = true;
             clearPending();
             answer = ImportEnd;
+        } else if (!source->leftOutAtEnd().isEmpty()) {
+            cutRecordLeft = true;
         }
     }
     if (answer & ImportRecord)
@@ -204,6 +212,7 @@ ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumb
         return Similar;
     }
     dropPending();
+    ++excluded;
     return Excluded;
 }
 
@@ -342,6 +351,45 @@ bool ImportRun::inputCut() const
     return source && source->inputCut();
 }
 
+QString ImportRun::tailReport() const
+{
+    if (!endOfInput || !source || cutRecordLeft)
+        return QString();
+    const qint64 bytes = source->tailBytes();
+    if (bytes <= 0)
+        return QString();
+    const QString what = source->inputCut()
+        ? QCoreApplication::translate("ImportRun",
+            "a character cut short by the file's end (a download that did not finish?)")
+        : QCoreApplication::translate("ImportRun", "zero bytes after its text");
+    QString text = bytes == 1 ? QCoreApplication::translate(
+                       "ImportRun", "The file ends with 1 byte that is no record: %1.")
+                              : QCoreApplication::translate("ImportRun",
+                                  "The file ends with %2 bytes that are no record: %1.")
+                                    .replace(QLatin1String("%2"), QString::number(bytes));
+    return text.replace(QLatin1String("%1"), what);
+}
+
+QString ImportRun::duplicatesReport() const
+{
+    QStringList parts;
+    if (excluded == 1)
+        parts << QCoreApplication::translate(
+            "ImportRun", "1 record was left out as a duplicate of a record in the data file.");
+    else if (excluded > 1)
+        parts << QCoreApplication::translate(
+            "ImportRun", "%1 records were left out as duplicates of records in the data file.")
+                     .arg(excluded);
+    if (neglected == 1)
+        parts << QCoreApplication::translate(
+            "ImportRun", "1 record was left out as a duplicate at your choice (Neglect).");
+    else if (neglected > 1)
+        parts << QCoreApplication::translate(
+            "ImportRun", "%1 records were left out as duplicates at your choice (Neglect).")
+                     .arg(neglected);
+    return parts.join(QLatin1Char('\n'));
+}
+
 QString ImportRun::indexFullReport() const
 {
     if (indexFullCount() == 0)
@@ -367,6 +415,13 @@ bool ImportRun::finishWrites()
 
 void ImportRun::dropPending()
 {
+    clearPending();
+}
+
+void ImportRun::neglectSimilar()
+{
+    if (hasPending())
+        ++neglected;
     clearPending();
 }
 

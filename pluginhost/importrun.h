@@ -50,6 +50,9 @@ public:
     // Writes the pending record without a check; false when the write failed.
     bool writePending();
     void dropPending();
+    // The user neglected the pending record, shown beside a similar one: it is left out as
+    // a duplicate.
+    void neglectSimilar();
     void abort();
     // A continuous run writes its records in batches: a record counts as written once its
     // batch is in the file. Ends the batching; false when the last batch failed.
@@ -91,9 +94,19 @@ public:
     QString overflowFullReport() const { return overflowFull; }
     // The input file ended inside a character, and the record it ended in was left out.
     bool cutRecordLeftOut() const { return cutRecordLeft; }
-    // Which record of the input the end left out and why (a file cut inside a character,
+    // Which record of the input the end left out and why (a file cut inside a record's text,
     // a last record without its end line); empty when none was.
     QString leftOutReport() const;
+    // Bytes at the input's end that hold no record (a character cut alone, NUL padding),
+    // told as what they are; empty when the input ends with its text, or when they cut a
+    // record (leftOutReport names it).
+    QString tailReport() const;
+    // Records left out as duplicates of records in the data file: excluded by the run, and
+    // neglected by the user beside the similar record.
+    int excludedCount() const { return excluded; }
+    int neglectedCount() const { return neglected; }
+    // Those counts in the user's words; empty when none was left out.
+    QString duplicatesReport() const;
     // Why the store refused the write that stopped the run, in the system's words (no
     // space, quota, I/O error), when it says; empty otherwise.
     QString writeFailureReason() const { return writeFailure; }
@@ -124,6 +137,8 @@ private:
     int duplicates = JustImport;
     int reads = 0;
     int written = 0;
+    int excluded = 0;
+    int neglected = 0;
     bool endOfInput = false;
     bool noDuplicateKeys = false;
     bool indexFailed = false;

@@ -68,8 +68,17 @@ public:
     // All that the look through the file found: why it was refused, or that it is read
     // only up to NUL padding or a cut last character.
     const LineReader::CodeCheck& codeCheck() const { return checked; }
-    // The file ends inside a character: it was cut short, and its last record with it.
+    // The file ends inside a character: it was cut short.
     bool inputCut() const { return checked.cut; }
+    // The cut character stands alone on the file's last line (blanks before it at most):
+    // the cut took no record text, and the record before it is whole.
+    bool cutStandsAlone() const { return cutAlone; }
+    // Bytes at the file's end that hold no text (a cut character, NUL padding); 0 none.
+    qint64 tailBytes() const
+    {
+        return checked.textEnd >= 0 && inputSize > checked.textEnd ? inputSize - checked.textEnd
+                                                                   : 0;
+    }
     // Why the end of the input left out a record the source was collecting (it lacks the
     // line that ends it); empty when it left out none.
     virtual QString leftOutAtEnd() const { return QString(); }
@@ -84,7 +93,8 @@ protected:
         declined = false;
         checked = LineReader::checkCode(device, codecIndex);
         if (checked.verdict == LineReader::CodeCheck::OtherReading
-            || checked.verdict == LineReader::CodeCheck::Garbled) {
+            || checked.verdict == LineReader::CodeCheck::Garbled
+            || checked.verdict == LineReader::CodeCheck::Mixed) {
             const auto* file = qobject_cast<const QFile*>(device);
             if (!CodeCheckText::ask(nullptr, file ? file->fileName() : QString(), &checked)) {
                 declined = true;
@@ -94,6 +104,9 @@ protected:
         }
         const bool clean = checked.verdict == LineReader::CodeCheck::Clean;
         undecodedInput = clean ? Undecoded() : Undecoded { checked.offset, checked.code };
+        // Whether the cut took record text is read in the code the file is read in.
+        inputSize = device->size();
+        cutAlone = clean && LineReader::cutStandsAlone(device, checked);
         return clean;
     }
     // Why checkCode said false: the user declined (no message follows) or it was refused.
@@ -110,6 +123,8 @@ protected:
     Undecoded undecodedInput;
     LineReader::CodeCheck checked;
     bool declined = false;
+    bool cutAlone = false;
+    qint64 inputSize = 0;
 };
 
 #endif

@@ -417,8 +417,12 @@ void TextImportDialog::rejectData()
 {
     if (finished)
         return;
+    // Neglected beside its similar record, it is left out as a duplicate.
+    if (similarShown)
+        importRun->neglectSimilar();
+    else
+        importRun->dropPending();
     shrink();
-    importRun->dropPending();
     nextRecord();
 }
 

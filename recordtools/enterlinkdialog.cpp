@@ -1,6 +1,7 @@
 #include "enterlinkdialog.h"
 
 #include "buttonrow.h"
+#include "database.h"
 #include "datafileutilities.h"
 #include "datamodel.h"
 #include "fadingdialog.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,101 @@ bool refusedThroughLink(QWidget* parent, const QString& dataFile, const QString&
     Messages::information(
         parent, registeringTitle(), LinkFolders::symbolicLinkRefusal(folder, link));
     return true;
+}
+
+// The entry a path names, for comparing: its folder's real path and its own name, so that
+// a symbolic link counts as itself and a folder reached by two paths as one.
+QString entryKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/')
+        + info.fileName();
+}
+
+} // namespace
+
+QString EnterLinkDialog::memoNaming(
+    DataModel* model, const QString& dataFile, const QString& path, int skipPhysical)
+{
+    DataBase* store = model->database();
+    if (store == nullptr)
+        return QString();
+    const QString name = QFileInfo(path).fileName();
+    const QString key = entryKey(path);
+    QStringList folders { LinkFolders::linkFolder(dataFile),
+        LinkFolders::associatedFolder(dataFile), QFileInfo(dataFile).absolutePath() };
+    folders << LinkFolders::linkPathFolders(LinkOptionDialog::linkPath());
+    const int total = store->totalPhysicalRecordNumber();
+    // Deleted records name nothing; with a damaged free chain every record counts.
+    const QVector<short> chain = store->deletedChain();
+    const bool chainSound = !chain.isEmpty() || store->deletedNumber() == 0;
+    std::vector<bool> deleted(size_t(qMax(0, total)) + 1, false);
+    if (chainSound) {
+        for (short p : chain) {
+            if (p >= 1 && p <= total)
+                deleted[size_t(p)] = true;
+        }
+    }
+    static const QRegularExpression breaks(
+        QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
+    const auto which = [](const tagDataItems& record, int p) {
+        return record.logicalNumber > 0 ? EnterLinkDialog::tr("record %1").arg(record.logicalNumber)
+                                        : EnterLinkDialog::tr("the record with ID %1").arg(p);
+    };
+    QString unreadable;
+    tagDataItems record;
+    model->clearItems(&record, RawAccess);
+    for (int p = 1; p <= total; ++p) {
+        if (deleted[size_t(p)] || p == skipPhysical)
+            continue;
+        if (store->getRawData(p, &record, 1u << 10) != 0) {
+            if (unreadable.isEmpty())
+                unreadable = EnterLinkDialog::tr("the record with ID %1 cannot be read, so "
+                                                 "whether its Memo names the file is not known")
+                                 .arg(p);
+            continue;
+        }
+        for (QString line : record.item[10].split(breaks, Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
+                continue;
+            const QString file = line.mid(5).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (file.isEmpty() || LinkFolders::isWebAddress(file)
+                || QFileInfo(file).fileName() != name)
+                continue;
+            QStringList candidates;
+            if (QDir::isAbsolutePath(file)) {
+                candidates << file;
+            } else {
+                for (const QString& folder : folders)
+                    candidates << folder + QLatin1Char('/') + file;
+            }
+            for (const QString& candidate : candidates) {
+                if (entryKey(candidate) == key)
+                    return EnterLinkDialog::tr("%1 names it in its Memo (%2)")
+                        .arg(which(record, p), line.trimmed());
+            }
+        }
+    }
+    return unreadable;
+}
+
+namespace
+{
+
+// Why the original at path may not be removed once registered for the record with
+// physical number physical: the refusal the link viewer and Link update give (a data
+// file's own files, another record's folder, another set's folder, backups, settings), or
+// a record's "Link:" line that names it and would then name nothing. Empty when it may.
+QString originalRefusal(
+    DataModel* model, const QString& dataFile, const QString& path, int physical)
+{
+    const QString why
+        = LinkFolders::takeRefusal(path, dataFile, physical, Settings::programDataDir(),
+            Settings()
+                .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
+                .toString());
+    return why.isEmpty() ? EnterLinkDialog::memoNaming(model, dataFile, path) : why;
 }
 
 void showCopyFailure(
@@ -154,8 +251,8 @@ EnterLinkDialog::EnterLinkDialog(QWidget* parent)
     setupUi(this);
     Settings settings;
     const QString group = QStringLiteral("link");
-    const bool standard = settings.read(group, QStringLiteral("defaultRegistration"), true)
-                              .toBool();
+    const bool standard
+        = settings.read(group, QStringLiteral("defaultRegistration"), true).toBool();
     const int deleteFile = settings.read(group, QStringLiteral("deleteFile"), 0).toInt();
     const bool uniqueName = settings.read(group, QStringLiteral("uniqueName"), true).toBool();
     preserveButton->setChecked(deleteFile <= 0);
@@ -178,8 +275,7 @@ void EnterLinkDialog::startEnterLink(const QString& folder)
 void EnterLinkDialog::getFileName()
 {
     fileEdit->setText(FileChooser::getOpenFileName(this,
-        tr("Select a file to link to the current record"), startFolder,
-        tr("File to link (*.*)")));
+        tr("Select a file to link to the current record"), startFolder, tr("File to link (*.*)")));
 }
 
 void EnterLinkDialog::enterLink()
@@ -188,7 +284,9 @@ void EnterLinkDialog::enterLink()
     Settings settings;
     const QString group = QStringLiteral("link");
     settings.write(group, QStringLiteral("deleteFile"),
-        deleteButton->isChecked() ? 1 : confirmButton->isChecked() ? 2 : 0);
+        deleteButton->isChecked()        ? 1
+            : confirmButton->isChecked() ? 2
+                                         : 0);
     settings.write(group, QStringLiteral("uniqueName"), uniqueNameButton->isChecked());
     accept();
 }
@@ -212,35 +310,50 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
             parent, registeringTitle(), tr("Save the new record before linking files to it."));
         return QString();
     }
-    const QString number = QString::number(model->physicalNumber(logicalNumber));
+    const int physical = model->physicalNumber(logicalNumber);
+    const QString number = QString::number(physical);
+    const QFileInfo source(path);
+    const int stored = LinkOptionDialog::deleteLinkedFile();
+    const int option = stored < 0 ? 0 : stored > 2 ? 1 : stored;
+    // Whether the original may go is settled before anything is copied; a source folder
+    // always stays, and so does a source that is not there to copy.
+    bool mayRemove = option != 0 && !source.isDir() && source.exists();
+    if (mayRemove) {
+        const QString original = source.absoluteFilePath();
+        // An original reached through a symbolic link in the data file's folders stays
+        // where the link leads.
+        const QString top = QFileInfo(dataFile).absolutePath();
+        const QString link = LinkFolders::isBelow(top, original)
+            ? LinkFolders::symbolicLinkBelow(top, original, false)
+            : QString();
+        QString refused;
+        if (!link.isEmpty()) {
+            refused = LinkFolders::symbolicLinkRefusal(original, link);
+        } else {
+            const QString why = originalRefusal(model, dataFile, original, physical);
+            if (!why.isEmpty())
+                refused = tr("The original file [%1] will not be deleted: %2.").arg(original, why);
+        }
+        if (!refused.isEmpty()) {
+            mayRemove = false;
+            if (Messages::question(parent, registeringTitle(),
+                    refused + QLatin1Char('\n')
+                        + tr("Register a copy of it and keep the original?"))
+                != QMessageBox::Ok)
+                return QString();
+        }
+    }
     bool made = false;
     const QString text = LinkOptionDialog::compatibleMode()
         ? setCompatibleLink(parent, dataFile, path, number, &made)
         : setStandardLink(parent, dataFile, path, number, &made);
-    // The source goes only when its copy was made, and a source folder always stays.
-    const QFileInfo source(path);
-    if (!made || source.isDir())
+    // The original goes only once its copy was made whole.
+    if (!made || !mayRemove)
         return text;
-    const int stored = LinkOptionDialog::deleteLinkedFile();
-    const int option = stored < 0 ? 0 : stored > 2 ? 1 : stored;
-    if (option == 0)
-        return text;
-    // An original reached through a symbolic link in the data file's folders stays where
-    // the link leads.
-    const QString top = QFileInfo(dataFile).absolutePath();
-    const QString original = source.absoluteFilePath();
-    const QString link = LinkFolders::isBelow(top, original)
-        ? LinkFolders::symbolicLinkBelow(top, original, false)
-        : QString();
-    if (!link.isEmpty()) {
-        Messages::information(
-            parent, registeringTitle(), LinkFolders::symbolicLinkRefusal(original, link));
-        return text;
-    }
     bool remove = option == 1;
     if (option == 2)
-        remove = Messages::question(parent, registeringTitle(),
-                     tr("Delete the original file to link?"))
+        remove = Messages::question(
+                     parent, registeringTitle(), tr("Delete the original file to link?"))
             == QMessageBox::Ok;
     QFile file(path);
     if (remove && !file.remove())
@@ -320,8 +433,8 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
     if (!canonicalTarget.isEmpty() && canonicalTarget == canonicalSource)
         return false;
     if (linkPresent(target)
-        && Messages::question(parent, registeringTitle(),
-               tr("The same directory/file exists.  Overwrite?"))
+        && Messages::question(
+               parent, registeringTitle(), tr("The same directory/file exists.  Overwrite?"))
             != QMessageBox::Ok)
         return false;
     if (from.isDir()) {

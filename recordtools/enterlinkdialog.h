@@ -59,9 +59,16 @@ public:
     // made (when given) tells whether the copy was made.
     static QString setStandardLink(QWidget* parent, const QString& dataFile, const QString& path,
         const QString& number, bool* made = nullptr);
-    static QString setCompatibleLink(QWidget* parent, const QString& dataFile,
-        const QString& path, const QString& number, bool* made = nullptr);
+    static QString setCompatibleLink(QWidget* parent, const QString& dataFile, const QString& path,
+        const QString& number, bool* made = nullptr);
     static bool copyLinks(QWidget* parent, const QString& source, const QString& target);
+    // The record (other than the one with physical number skipPhysical) whose Memo names
+    // the file at path by a "Link:" line, looked for where the link viewer and Link update
+    // look (the link folder, the set's folder, the data file's folder, the outside link
+    // path), told as part of a sentence; empty when none does. A record that cannot be
+    // read might name it: that is told too.
+    static QString memoNaming(
+        DataModel* model, const QString& dataFile, const QString& path, int skipPhysical = 0);
     static QString nextName(const QString& name);
 
 public slots:

@@ -101,7 +101,8 @@ ShowLinkDialog::ShowLinkDialog(QWidget* parent)
                                    .toStringList();
     const int defaults[2] = { 200, 100 };
     for (int column = 0; column < 2; ++column) {
-        const int width = column < widths.size() ? qMax(0, widths.at(column).toInt()) : defaults[column];
+        const int width
+            = column < widths.size() ? qMax(0, widths.at(column).toInt()) : defaults[column];
         fileTreeWidget->setColumnWidth(column, qMin(width, 10000));
     }
     fileTreeWidget->installEventFilter(this);
@@ -128,12 +129,13 @@ bool ShowLinkDialog::start(
     if (!memo.isEmpty()) {
         // Each list entry keeps its Memo line as it stood, so that deleting it removes
         // exactly that line.
-        const QStringList lines = memo.split(
-            QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n|<br>"),
-                QRegularExpression::CaseInsensitiveOption),
-            Qt::SkipEmptyParts);
+        const QStringList lines
+            = memo.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n|<br>"),
+                             QRegularExpression::CaseInsensitiveOption),
+                Qt::SkipEmptyParts);
         for (const QString& line : lines) {
-            const QString text = toFileOrUrl(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            const QString text
+                = toFileOrUrl(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
             if (text.isEmpty())
                 continue;
             auto* item = new QListWidgetItem(text, linkedFileWidget);
@@ -354,12 +356,59 @@ void ShowLinkDialog::linkSelected()
         fileTreeSelected();
 }
 
+void ShowLinkDialog::setReadOnly(bool on)
+{
+    onlyReading = on;
+}
+
+void ShowLinkDialog::setOtherUsers(std::function<QString(const QString&)> check)
+{
+    otherUsers = std::move(check);
+}
+
 void ShowLinkDialog::removeItem()
 {
+    if (onlyReading) {
+        Messages::information(this, tr("Data file is read only"),
+            tr("Deleting links failed (file writing is prohibited)."));
+        return;
+    }
     if (focused == 1)
         removeMemoLink();
     else
         removeTreeEntry();
+}
+
+void ShowLinkDialog::dropMemoItem(QListWidgetItem* item)
+{
+    deletedLinks << item->data(Qt::UserRole).toString();
+    delete item;
+}
+
+bool ShowLinkDialog::discard(const QString& path)
+{
+    QString reason;
+    if (Desktop::moveToTrash(path, &reason))
+        return true;
+    const QString question = tr("[%1] cannot be moved to the trash (%2).\nDelete it for good? "
+                                "It cannot be restored.")
+                                 .arg(path, reason);
+    if (Messages::question(this, tr("Vorn data file"), question) != QMessageBox::Ok)
+        return false;
+    const QFileInfo info(path);
+    bool gone = false;
+    if (info.isDir() && !info.isSymLink()) {
+        eraseDir(path);
+        gone = !QFileInfo::exists(path);
+    } else {
+        QFile file(path);
+        gone = file.remove();
+        reason = file.errorString();
+    }
+    if (!gone)
+        Messages::warning(this, showingTitle(),
+            tr("[%1] could not be deleted (%2); the link stays.").arg(path, reason));
+    return gone;
 }
 
 void ShowLinkDialog::removeMemoLink()
@@ -371,27 +420,33 @@ void ShowLinkDialog::removeMemoLink()
     if (Messages::question(this, tr("Vorn data file"), fillIn(tr("Delete the link [%1]?"), text))
         != QMessageBox::Ok)
         return;
-    const QString line = item->data(Qt::UserRole).toString();
-    delete item;
-    deletedLinks << line;
-    if (LinkFolders::isWebAddress(text))
+    if (LinkFolders::isWebAddress(text)) {
+        dropMemoItem(item);
         return;
+    }
     const Located found = locate(text);
-    if (found.path.isEmpty())
+    if (found.path.isEmpty()) {
+        dropMemoItem(item);
         return;
+    }
     if (!found.throughLink.isEmpty()) {
+        dropMemoItem(item);
         refuseLinked(found.path, found.throughLink);
         return;
     }
     const QFileInfo info(found.path);
     // Only a file (or a link, as a link) inside the link folder is deleted, and never one
     // of another record's folder.
-    const QString refused = LinkFolders::takeRefusal(found.path,
-        associated + QStringLiteral(".ref"), recordNumber, Settings::programDataDir(),
+    QString refused = LinkFolders::takeRefusal(found.path, associated + QStringLiteral(".ref"),
+        recordNumber, Settings::programDataDir(),
         Settings()
             .read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
             .toString());
+    // A file another record's Memo also names stays for that record.
+    if (refused.isEmpty() && otherUsers)
+        refused = otherUsers(found.path);
     if (!refused.isEmpty()) {
+        dropMemoItem(item);
         Messages::information(this, showingTitle(),
             tr("The link has been deleted from the Memo field; the file [%1] has not been "
                "deleted: %2.")
@@ -399,9 +454,12 @@ void ShowLinkDialog::removeMemoLink()
         return;
     }
     if (!(info.isDir() && !info.isSymLink()) && removableInside(found.path, linkFolder)) {
-        QFile::remove(found.path);
+        // Line and file go together: a file that stays keeps its line.
+        if (discard(found.path))
+            dropMemoItem(item);
         return;
     }
+    dropMemoItem(item);
     Messages::information(this, showingTitle(),
         fillIn(tr("The link has been deleted from the Memo field; the file [%1] is not in the "
                   "link folder and has not been deleted."),
@@ -431,12 +489,8 @@ void ShowLinkDialog::removeTreeEntry()
     }
     if (!removableInside(path, uniqueFolder()) || !removableInside(path, linkFolder))
         return;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        eraseDir(path);
-    else
-        QFile::remove(path);
-    delete item;
+    if (discard(path))
+        delete item;
 }
 
 void ShowLinkDialog::showUniqueFolder()
@@ -452,9 +506,7 @@ void ShowLinkDialog::showUniqueFolder()
     Desktop::openUrl(QUrl::fromLocalFile(unique));
 }
 
-void ShowLinkDialog::finish(int, QProcess::ExitStatus)
-{
-}
+void ShowLinkDialog::finish(int, QProcess::ExitStatus) { }
 
 void ShowLinkDialog::help()
 {
@@ -486,6 +538,7 @@ void ShowLinkDialog::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* remove = menu.addAction(tr("Delete current link"));
     remove->setStatusTip(tr("Delete current link"));
+    remove->setEnabled(!onlyReading);
     connect(remove, &QAction::triggered, this, &ShowLinkDialog::removeItem);
     if (fileCount > 0) {
         QAction* show = menu.addAction(tr("Show the unique folder"));

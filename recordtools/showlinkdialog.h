@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class FileWidget;
 class QLabel;
@@ -46,6 +47,12 @@ public:
     explicit ShowLinkDialog(QWidget* parent = nullptr);
 
     bool start(QString& associatedFolder, QString& baseName, int physicalNumber, QString& memo);
+    // A window that may not write its data file changes no file: Delete is refused.
+    void setReadOnly(bool on);
+    // Tells why a file another record also links to may not be deleted (empty when none
+    // does); without it only the folders decide.
+    void setOtherUsers(std::function<QString(const QString& path)> check);
+    bool readOnly() const { return onlyReading; }
     // The Memo lines of the links deleted in this run, as they stood in the Memo.
     QStringList getDeletedLinks() const { return deletedLinks; }
 
@@ -83,6 +90,10 @@ private:
     void refuseLinked(const QString& path, const QString& link);
     void removeMemoLink();
     void removeTreeEntry();
+    // Takes the entry at path away: to the desktop's trash, or, when there is none for it
+    // and the user agrees, for good. False when it is still there.
+    bool discard(const QString& path);
+    void dropMemoItem(QListWidgetItem* item);
 
     int fileCount = 0;
     int focused = 0;
@@ -92,6 +103,8 @@ private:
     int recordNumber = 0;
     QString linkFolder;
     QStringList deletedLinks;
+    bool onlyReading = false;
+    std::function<QString(const QString&)> otherUsers;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "storetally.h"
 
+#include "characters.h"
 #include "database.h"
 #include "datafilecheck.h"
 #include "dataitems.h"
@@ -30,6 +31,25 @@ QString recordWords(const tagDataItems& record)
     return words.join(QStringLiteral(", "));
 }
 } // namespace
+
+// Which file refused the write and the system's reason. A reason that names its file (the
+// records file's state block at a session's first change, the journal) says which; else
+// the file the store was writing (suffix) is named.
+QString StoreTally::writeRefusal(DataBase* store, const QString& suffix)
+{
+    const QString reason = store ? store->lastWriteFailure() : QString();
+    if (reason.startsWith(QLatin1Char('/')))
+        return tr("the data file could not be written (%1)").arg(reason);
+    // Nothing was written (a set only read): no file refused anything.
+    if (reason.isEmpty())
+        return suffix == QLatin1String(".ovf") ? tr("the overflow file could not be written")
+                                               : tr("the data file could not be written");
+    const QString file = store ? makeFileName(store->databaseFileName(), suffix) : QString();
+    return (suffix == QLatin1String(".ovf")
+                   ? tr("the overflow file %1 could not be written").arg(file)
+                   : tr("the records file %1 could not be written").arg(file))
+        + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
 
 StoreTally::StoreTally(DataModel* recordModel)
     : model(recordModel)
@@ -103,14 +123,39 @@ void StoreTally::note(int result, int row, const tagDataItems& record)
                          "record's long items");
             return;
         }
-        refusal = tr("the overflow file could not be written");
+        refusal = writeRefusal(store, QStringLiteral(".ovf"));
         return;
     default:
-        refusal = tr("the data file could not be written");
-        if (store && !store->lastWriteFailure().isEmpty())
-            refusal += QStringLiteral(" (") + store->lastWriteFailure() + QLatin1Char(')');
+        refusal = writeRefusal(store, QStringLiteral(".ref"));
         return;
     }
+}
+
+bool StoreTally::commitNow()
+{
+    DataBase* store = model ? model->database() : nullptr;
+    if (store == nullptr)
+        return false;
+    if (batching) {
+        if (uncommitted == 0)
+            return true;
+        const int before = takenBack;
+        commitBatch();
+        return takenBack == before;
+    }
+    // Stores into a batch that someone else commits are not on the disk yet.
+    if (store->batching())
+        return false;
+    // Outside a batch every store went to the files at once: a sync puts them on the disk.
+    if (!unsynced)
+        return true;
+    QString reason;
+    if (store->syncDataBase(&reason) != 0) {
+        syncFailure = reason;
+        return false;
+    }
+    unsynced = false;
+    return true;
 }
 
 void StoreTally::finish()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+class DataBase;
 class DataModel;
 struct tagDataItems;
 
@@ -33,6 +34,10 @@ public:
 
     // After model->putRecord(row, &record) answered result.
     void note(int result, int row, const tagDataItems& record);
+    // Puts the stores noted so far on the disk now, as one change (a batch goes on after
+    // it): true once they are there; false when that is not known to have happened
+    // (takenBackCount and notPutBackCount then tell whether they were taken back).
+    bool commitNow();
 
     int indexFullCount() const { return indexFullRecords; }
     int firstIndexFullRow() const { return firstIndexFull; }
@@ -61,6 +66,7 @@ public:
 
 private:
     static QString overflowText(int row, const QString& words);
+    static QString writeRefusal(DataBase* store, const QString& suffix);
 
     DataModel* model;
     int indexFullRecords = 0;

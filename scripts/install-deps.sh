@@ -3,7 +3,7 @@
 set -e
 packages="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qtkeychain-qt6-dev libgl-dev zlib1g-dev
-  desktop-file-utils libxml2-utils shared-mime-info poppler-utils python3-html5lib
+  desktop-file-utils libxml2-utils shared-mime-info poppler-utils python3 python3-html5lib
   fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
 missing=""
 for p in $packages; do

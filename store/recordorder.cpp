@@ -661,6 +661,19 @@ int RecordOrder::combineFind(int a, int b, int mode)
     return findCountValue;
 }
 
+void RecordOrder::forgetFinds(const QVector<short>& records)
+{
+    for (short p : records) {
+        if (p < 0 || p >= vfind.size() || vfind.at(p) == 0)
+            continue;
+        for (int k = 1; k <= findTurnValue; ++k) {
+            if (findBit(p, k) != 0 && finds[k].hits > 0)
+                --finds[k].hits;
+        }
+        vfind[p] = 0;
+    }
+}
+
 int RecordOrder::getvfind(int i, int k) const
 {
     if (i < 1 || i > logicalCount)

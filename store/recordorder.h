@@ -92,6 +92,11 @@ public:
     void clearFind();
     int combineFind(int a, int b, int mode);
     int getvfind(int i, int k) const;
+    // Whether record p (a physical number) is marked in find k.
+    bool isFoundRecord(int p, int k) const { return findBit(p, k) != 0; }
+    // Records that left the list, or slots new to the file that an earlier record held: no
+    // find marks them any more, and each find counts those it had marked no more.
+    void forgetFinds(const QVector<short>& records);
     int getFindTurn() const { return findTurnValue; }
     int getFindNumber() const { return findNumberValue; }
     int getFindCount() const { return findCountValue; }

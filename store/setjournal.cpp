@@ -609,6 +609,16 @@ void SetJournal::setPermissionWatch(PermissionWatch watch)
     permissionWatch = watch;
 }
 
+namespace
+{
+SetJournal::NonceSource nonceSource = nullptr;
+} // namespace
+
+void SetJournal::setNonceSource(NonceSource source)
+{
+    nonceSource = source;
+}
+
 SetJournal::Identity SetJournal::identityOf(const QString& refPath)
 {
     struct stat st = {};
@@ -867,7 +877,7 @@ bool SetJournal::startChange()
         return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);
-    nonce = QRandomGenerator::global()->generate64();
+    nonce = nonceSource ? nonceSource() : QRandomGenerator::global()->generate64();
     put64(head + 12, nonce);
     for (int i = 0; i < Files; ++i) {
         // The size the file object keeps from its own writes: no system call a change.
@@ -1201,8 +1211,9 @@ void SetJournal::setHeldLimit(qint64 bytes)
 void SetJournal::afterWrite(bool ok, int id)
 {
     if (!ok) {
+        const int error = errno ? errno : EIO;
         if (!failed || lastFailure.isEmpty())
-            lastFailure = fileFailure(id, errno ? errno : EIO);
+            lastFailure = fileFailure(id, error);
         failed = true;
     }
     if (implicitChange && depth == 1) {

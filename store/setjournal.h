@@ -115,7 +115,8 @@ public:
 
     // The write layer's calls: before bytes [offset, offset + length) of file id are
     // written, and before the file is cut to size; false when the journal cannot take
-    // the old bytes (the write must not happen). afterWrite tells whether it succeeded.
+    // the old bytes (the write must not happen). afterWrite tells whether it succeeded (and
+    // which file failed, for the reason).
     bool beforeWrite(int id, qint64 offset, qint64 length);
     bool beforeCut(int id, qint64 size);
     void afterWrite(bool ok, int id = -1);
@@ -179,6 +180,10 @@ public:
     // each change of its owner or mode.
     using PermissionWatch = void (*)(int fd);
     static void setPermissionWatch(PermissionWatch watch);
+    // Test seam: where a change's random number comes from (null: the global generator),
+    // so that test processes doing the same changes write the same bytes.
+    using NonceSource = quint64 (*)();
+    static void setNonceSource(NonceSource source);
 
 private:
     bool openJournalFile();

@@ -3,9 +3,12 @@
 #include "names.h"
 #include "pluginsettings.h"
 #include "secretstore.h"
+#include "settingsfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString Settings::programData;
 QString Settings::initialDirectory;
@@ -108,79 +111,224 @@ QStringList numberedGroups(const QStringList& names)
     return result;
 }
 
-struct SaveFailure {
-    Settings::SaveFailureHandler handler;
-    QString waiting;
-    bool told = false;
+struct SaveNotes {
+    Settings::SaveNoteHandler handler;
+    QList<Settings::SaveNote> waiting;
+    // The failure told last, while no good save has followed it.
+    bool failing = false;
+    QString failedPath;
+    QString failedReason;
 };
 
-SaveFailure& saveFailure()
+SaveNotes& saveNotes()
 {
-    static SaveFailure failure;
-    return failure;
+    static SaveNotes notes;
+    return notes;
 }
 
-// One message is enough: every later write meets the same full disk.
-void reportSaveFailure(const QString& path)
+void tell(const Settings::SaveNote& note)
 {
-    SaveFailure& failure = saveFailure();
-    if (failure.told)
-        return;
-    if (!failure.handler) {
-        failure.waiting = path;
+    SaveNotes& notes = saveNotes();
+    if (!notes.handler) {
+        // A failure that keeps failing waits once.
+        if (notes.waiting.size() < 20)
+            notes.waiting.append(note);
         return;
     }
-    failure.told = true;
-    failure.handler(path);
+    notes.handler(note);
+}
+
+void noteFailure(const QString& path, const QString& reason)
+{
+    SaveNotes& notes = saveNotes();
+    // A save that fails as the one before it did, with no good save between, adds nothing
+    // the user has not been told: the same disk refuses the same file.
+    if (notes.failing && notes.failedPath == path && notes.failedReason == reason)
+        return;
+    notes.failing = true;
+    notes.failedPath = path;
+    notes.failedReason = reason;
+    Settings::SaveNote note;
+    note.kind = Settings::SaveNote::Failed;
+    note.path = path;
+    note.reason = reason;
+    tell(note);
+}
+
+void noteSaved()
+{
+    saveNotes().failing = false;
 }
 
 } // namespace
 
 Settings::Settings()
-    : QSettings(prepareProgramFile(), QSettings::IniFormat)
+    : file(SettingsFile::open(prepareProgramFile()))
     , programFile(true)
 {
 }
 
 Settings::Settings(const QString& path)
-    : QSettings(programFileOr(path), QSettings::IniFormat)
+    : file(SettingsFile::open(programFileOr(path)))
     , programFile(path.isEmpty())
 {
 }
 
 Settings::~Settings()
 {
-    save();
+    if (!file->held())
+        save();
 }
 
 bool Settings::save()
 {
-    const bool saved = syncSettingsFile(*this);
+    if (file->held())
+        return true;
+    const SettingsFile::Outcome outcome = file->save(programFile);
+    // An existing file is kept private; a missing one is not made by a save of nothing.
+    if (programFile && QFileInfo::exists(file->path()))
+        preparePrivateFile(file->path());
+    if (!outcome.keptAside.isEmpty()) {
+        SaveNote note;
+        note.kind = SaveNote::KeptAside;
+        note.path = file->path();
+        note.keptAside = outcome.keptAside;
+        note.unreadLines = outcome.unreadLines;
+        tell(note);
+    }
     if (!programFile)
-        return saved;
-    if (QFile::exists(fileName()))
-        preparePrivateFile(fileName());
-    if (!saved)
-        reportSaveFailure(fileName());
-    return saved;
+        return outcome.saved;
+    if (!outcome.saved)
+        noteFailure(file->path(), outcome.reason);
+    else if (outcome.wrote)
+        noteSaved();
+    return outcome.saved;
+}
+
+void Settings::setSaveNoteHandler(SaveNoteHandler handler)
+{
+    SaveNotes& notes = saveNotes();
+    notes.handler = std::move(handler);
+    notes.failing = false;
+    if (!notes.handler)
+        return;
+    const QList<SaveNote> waiting = notes.waiting;
+    notes.waiting.clear();
+    for (const SaveNote& note : waiting)
+        notes.handler(note);
 }
 
 void Settings::setSaveFailureHandler(SaveFailureHandler handler)
 {
-    SaveFailure& failure = saveFailure();
-    failure.handler = std::move(handler);
-    failure.told = false;
-    if (failure.handler && !failure.waiting.isEmpty()) {
-        failure.told = true;
-        failure.handler(failure.waiting);
+    if (!handler) {
+        setSaveNoteHandler(nullptr);
+        return;
     }
+    setSaveNoteHandler([handler](const SaveNote& note) {
+        if (note.kind == SaveNote::Failed)
+            handler(note.path);
+    });
+}
+
+QString Settings::noteText(const SaveNote& note)
+{
+    const QString path = QDir::toNativeSeparators(note.path);
+    if (note.kind == SaveNote::KeptAside) {
+        QString text = QCoreApplication::translate("Settings",
+            "%1 held lines that could not be read as settings. The file as it was is kept as "
+            "%2, and the settings were saved to a new %1.")
+                           .arg(path, QDir::toNativeSeparators(note.keptAside));
+        if (!note.unreadLines.isEmpty()) {
+            const QStringList shown = note.unreadLines.mid(0, 5);
+            text += QLatin1Char('\n') + QCoreApplication::translate("Settings", "Lines not read:")
+                + QLatin1Char('\n') + shown.join(QLatin1Char('\n'));
+            if (note.unreadLines.size() > shown.size())
+                text += QStringLiteral("\n...");
+        }
+        return text;
+    }
+    return QCoreApplication::translate("Settings",
+        "The settings could not be saved to %1:\n%2\nThe settings saved before are kept.")
+        .arg(path, note.reason);
+}
+
+QVariant Settings::value(const QString& key, const QVariant& defaultValue) const
+{
+    return file->value(key, defaultValue);
+}
+
+void Settings::setValue(const QString& key, const QVariant& value)
+{
+    file->setValue(key, value);
+}
+
+bool Settings::contains(const QString& key) const
+{
+    return file->contains(key);
+}
+
+void Settings::remove(const QString& key)
+{
+    file->remove(key);
+}
+
+QStringList Settings::allKeys() const
+{
+    return file->allKeys();
+}
+
+QString Settings::fileName() const
+{
+    return file->path();
+}
+
+QSettings::Status Settings::status() const
+{
+    switch (file->status()) {
+    case 1:
+        return QSettings::AccessError;
+    case 2:
+        return QSettings::FormatError;
+    default:
+        return QSettings::NoError;
+    }
+}
+
+SettingsBatch::SettingsBatch(const QString& path)
+    : file(SettingsFile::open(path.isEmpty() ? Settings::programFilePath() : path))
+{
+    file->hold();
+}
+
+SettingsBatch::~SettingsBatch()
+{
+    file->release();
+    if (!done)
+        file->dropChanges();
+}
+
+bool SettingsBatch::commit(QString* reason)
+{
+    done = true;
+    const SettingsFile::Outcome outcome = file->save(false);
+    if (!outcome.keptAside.isEmpty()) {
+        Settings::SaveNote note;
+        note.kind = Settings::SaveNote::KeptAside;
+        note.path = file->path();
+        note.keptAside = outcome.keptAside;
+        note.unreadLines = outcome.unreadLines;
+        tell(note);
+    }
+    if (!outcome.saved && reason)
+        *reason = outcome.reason;
+    return outcome.saved;
 }
 
 QVariant Settings::read(const QString& group, const QString& key, const QVariant& defaultValue)
 {
     if (isPasswordKey(group, key))
         return proxyPassword(defaultValue);
-    return convertSetting(value(group + QLatin1Char('/') + key, defaultValue), defaultValue);
+    return convertSetting(file->value(group + QLatin1Char('/') + key, defaultValue), defaultValue);
 }
 
 void Settings::write(const QString& group, const QString& key, const QVariant& value)
@@ -189,7 +337,7 @@ void Settings::write(const QString& group, const QString& key, const QVariant& v
         setProxyPassword(value.toString());
         return;
     }
-    setValue(group + QLatin1Char('/') + key, value);
+    file->setValue(group + QLatin1Char('/') + key, value);
 }
 
 QVariant Settings::receive(

@@ -7,15 +7,22 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+class SettingsFile;
 
 // The program's settings file "vorn.ini" in the settings folder, and format files of the
-// same ini form. Created on the stack where a value is needed and dropped at the end of
-// that scope, which writes its changes to the file. Also holds process-wide values that
-// are not kept in the file: the list colours, the alternate-line flag and the folders.
+// same ini form (the form QSettings reads and writes). Created on the stack where a value
+// is needed and dropped at the end of that scope, which saves its changes to the file.
+// Every save goes through one checked commit: the file is read again and the changes laid
+// on what it holds, the new file is written beside it, synced, and put in place only when
+// every write and the sync succeeded; otherwise the old file stays whole. Also holds
+// process-wide values that are not kept in the file: the list colours, the alternate-line
+// flag and the folders.
 //
 // The proxy password ("network"/"password") never goes into the file: it is kept in the
 // desktop's secret store, or only for the running process when no store answers.
-class Settings : public QSettings
+class Settings
 {
 public:
     // The program's settings file; created empty (owner-only) when missing, in a settings
@@ -24,7 +31,9 @@ public:
     // The ini file at path, or the program's settings file when path is empty. A missing
     // file is created only when something is written.
     explicit Settings(const QString& path);
-    ~Settings() override;
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
 
     QVariant read(
         const QString& group, const QString& key, const QVariant& defaultValue = QVariant());
@@ -35,10 +44,23 @@ public:
     void send(
         const QString& category, const QString& group, const QString& key, const QVariant& value);
 
-    // Writes the changes now, through the checked save that keeps the old file whole when
-    // the new one cannot be written; a failure of the program's settings file is told as
-    // at destruction. False when the changes could not be saved.
+    // The value stored under a whole key, as stored, or defaultValue.
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
+    void setValue(const QString& key, const QVariant& value);
+    bool contains(const QString& key) const;
+    // Removes key and every key below it.
+    void remove(const QString& key);
+    QStringList allKeys() const;
+    QString fileName() const;
+    // NoError; AccessError when the file could not be read; FormatError when it held lines
+    // that do not read as settings (they are kept aside at the next save).
+    QSettings::Status status() const;
+
+    // Saves the changes now, as at destruction; a failure of the program's settings file is
+    // told to the save-note handler. False when the changes could not be saved (the old file
+    // then stays whole).
     bool save();
+    bool sync() { return save(); }
 
     // Prepares the file at start-up: the platform marker (clearing the paths of a file
     // written on another platform), the user-defined group names, the field separators.
@@ -48,11 +70,28 @@ public:
     // process; the proxy dialog says so.
     static bool passwordIsSessionOnly();
 
-    // Told the path of the settings file the first time changes to it could not be saved
-    // (the old file then stays whole), once for each handler set; the window shows it.
-    // Until a handler is set, the failure waits and is handed to the next handler set.
+    // What a save tells the user: a save that failed (the old file stays whole), with the
+    // file and the system's reason; or a file that held lines the new one could not keep,
+    // which was kept aside under another name.
+    struct SaveNote {
+        enum Kind { Failed, KeptAside };
+        Kind kind = Failed;
+        QString path;
+        QString reason;
+        QString keptAside;
+        QStringList unreadLines;
+    };
+    // The window's handler; notes made before one is set wait for it. A failed save of the
+    // program's settings file is told unless the save before it failed alike (the same file
+    // and reason, with no good save between): a failure after a good save is told again.
+    // A file kept aside is told every time, whichever file it was.
+    using SaveNoteHandler = std::function<void(const SaveNote& note)>;
+    static void setSaveNoteHandler(SaveNoteHandler handler);
+    // The same, told only the path of a failed save.
     using SaveFailureHandler = std::function<void(const QString& path)>;
     static void setSaveFailureHandler(SaveFailureHandler handler);
+    // The message for a note, with the file's name and the reason.
+    static QString noteText(const SaveNote& note);
 
     // The settings folder and the default data folder; set once at start-up.
     static void setInitialDir(const QString& settingsFolder, const QString& dataFolder);
@@ -85,6 +124,7 @@ private:
     void setProxyPassword(const QString& password);
     void movePasswordOutOfFile();
 
+    std::shared_ptr<SettingsFile> file;
     bool programFile;
 
     static QString programData;
@@ -96,6 +136,24 @@ private:
     static QColor colorForSelection;
     static QColor colorForBackground;
     static bool alternativeLinePainting;
+};
+
+// Gathers into one save the writes that every Settings object opened on path makes while
+// it lives (they do not save when they end): commit() writes them all, checked, or none.
+// Dropped without commit(), it drops them.
+class SettingsBatch
+{
+public:
+    explicit SettingsBatch(const QString& path);
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // False with the system's reason when the file could not be saved; it is then as before.
+    bool commit(QString* reason = nullptr);
+
+private:
+    std::shared_ptr<SettingsFile> file;
+    bool done = false;
 };
 
 #endif

@@ -44,6 +44,24 @@ constexpr const char* EditKeptProperty = "editKept";
 // whatever text the call returned, the host lists them when the run ends.
 constexpr const char* EditNotPlacedProperty = "editNotPlaced";
 
+// Dynamic property the host sets (true) on an edit plug-in's object before a run when,
+// after every edit call that set EditWaitsProperty, it stores the record at once and then
+// calls the plug-in's method EditWrittenMethod. A plug-in that moves files then removes an
+// original only in that call, once the record no longer names it is on the disk; without
+// the property it does so before edit returns.
+constexpr const char* EditTellsWrittenProperty = "editTellsWritten";
+
+// Dynamic property an edit plug-in sets (true) in an edit call whose result waits for the
+// record's store: files copied whose originals go only once the new text is on the disk.
+constexpr const char* EditWaitsProperty = "editWaits";
+
+// The edit plug-in's invokable "QStringList recordWritten(int outcome)", called after the
+// store of a record whose edit call waits: outcome 1 when the new text is on the disk, 0
+// when the record is as it was (not written, or taken back), -1 when that is not known. It
+// finishes or takes back what the edit call began and answers, one line per file, what
+// the user must be told of where the files are.
+constexpr const char* EditWrittenMethod = "recordWritten";
+
 class PluginInterface
 {
 public:

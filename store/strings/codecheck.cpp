@@ -132,6 +132,21 @@ const CodeTable& eucJpTable()
     return table;
 }
 
+// A whole UTF-8 character at p that is a letter of the Latin alphabets beyond ASCII
+// (U+00C0 to U+024F but the signs × and ÷, U+1E00 to U+1EFF): what an accented Latin letter
+// of a UTF-8 export is.
+bool isUtf8LatinLetter(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    if (c == 0xC3)
+        return p[1] != 0x97 && p[1] != 0xB7;
+    if (c >= 0xC4 && c <= 0xC8)
+        return true;
+    if (c == 0xC9)
+        return p[1] <= 0x8F;
+    return c == 0xE1 && p[1] >= 0xB8 && p[1] <= 0xBB;
+}
+
 // The length of the whole, valid UTF-8 character at p (lead byte 0x80 or above), or 0 where
 // it is not one or the bytes end inside it.
 int utf8Length(const unsigned char* p, qint64 size)
@@ -262,6 +277,8 @@ public:
                     if (length == 0)
                         break;
                     ++nonAscii;
+                    if (countLetters && isUtf8LatinLetter(p + j))
+                        letter(base + j, line + lines);
                     lastLead = p[j];
                     if (firstHigh < 0) {
                         firstHigh = base + j;
@@ -329,9 +346,23 @@ public:
     qint64 kanaSingles = 0; // Shift-JIS: single bytes read as half-width katakana
     qint64 firstHigh = -1; // the first byte (unit) that is not ASCII, and its line
     qint64 firstHighLine = 0;
+    // UTF-8, where ISO 8859-1 is chosen: whole characters that are accented Latin letters,
+    // the first one and its line (no other reading needs them).
+    bool countLetters = false;
+    qint64 latinLetters = 0;
+    qint64 firstLetter = -1;
+    qint64 firstLetterLine = 0;
     qint64 lines() const { return line; }
 
 private:
+    void letter(qint64 at, qint64 atLine)
+    {
+        if (latinLetters++ == 0) {
+            firstLetter = at;
+            firstLetterLine = atLine;
+        }
+    }
+
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
     {
         ++badSpots;
@@ -422,6 +453,8 @@ private:
             prevLetter = false;
             return;
         }
+        if (countLetters && isUtf8LatinLetter(seq))
+            letter(seqStart, line);
         complete(cls, seqStart, false, seq[0], seq[have - 1]);
     }
 
@@ -709,6 +742,13 @@ bool mostlyUtf8(const ByteScan& utf8)
     return utf8.nonAscii > 0 && utf8.nonAscii >= utf8.badSpots;
 }
 
+// Accented Latin letters in UTF-8 outnumber the places UTF-8 does not read: a Latin export
+// in UTF-8 with a few broken bytes, not a Latin-1 file (whose letters seldom make UTF-8).
+bool mostlyUtf8Letters(const ByteScan& utf8)
+{
+    return utf8.latinLetters > utf8.badSpots;
+}
+
 // Where a line begins and ends around offset in bytes (lines end at LF, CRLF and CR).
 void lineBounds(const QByteArray& bytes, qsizetype at, qsizetype* begin, qsizetype* end)
 {
@@ -918,6 +958,7 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         std::vector<ByteScan*> scans { r.chosen.get() };
         if (mark == 0 && chosenFamily != Utf8Bytes) {
             r.utf8 = std::make_unique<ByteScan>(Utf8Bytes);
+            r.utf8->countLetters = chosenFamily == Latin1Bytes;
             scans.push_back(r.utf8.get());
         }
         scanDevice(device, from, scans);
@@ -987,6 +1028,21 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
                                                    : 1;
         check.reading = lineReading(device, start, at, code, head);
         check.lettersReading = lineReading(device, start, at, otherCode, head);
+        device->seek(start);
+        return check;
+    }
+    // ISO 8859-1 reads every byte, so no refusal tells a UTF-8 export with a few broken
+    // bytes: where its accented letters are mostly UTF-8, each would turn into two, and the
+    // user is asked, with both readings of the line of the first letter.
+    if (chosenFamily == Latin1Bytes && check.chosenReads && r.utf8 && !readsWhole(*r.utf8)
+        && mostlyUtf8Letters(*r.utf8)) {
+        check.verdict = CodeCheck::Mixed;
+        check.offset = r.utf8->firstBad;
+        check.line = r.utf8->firstBadLine;
+        check.mixedBad = r.utf8->badSpots;
+        check.differLine = r.utf8->firstLetterLine;
+        check.reading = lineReading(device, start, r.utf8->firstLetter, code, head);
+        check.lettersReading = lineReading(device, start, r.utf8->firstLetter, CodeUtf8, head);
         device->seek(start);
         return check;
     }
@@ -1065,6 +1121,59 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         : CodeCheck::WrongCode;
     device->seek(start);
     return check;
+}
+
+bool LineReader::cutStandsAlone(QIODevice* device, const CodeCheck& check)
+{
+    if (!check.cut || check.textEnd < 0 || !device || device->isSequential())
+        return false;
+    const qint64 resume = device->pos();
+    device->seek(0);
+    const QByteArray head = device->read(4);
+    const bool utf16 = isUtf16Code(check.code);
+    const bool bigEndian = utf16 && head.startsWith("\xFE\xFF");
+    int mark = 0;
+    codecForMark(head, &mark);
+    // The text begins after a mark of its own code's family.
+    const bool utf8Code = check.code == CodeUtf8 || check.code == CodeUtf8Bom;
+    const qint64 first = (mark == 3 && utf8Code) || (mark == 2 && utf16) ? mark : 0;
+    const int unit = utf16 ? 2 : 1;
+    // Backwards from the cut character over blanks: a line end or the text's start means it
+    // stands alone. Any other byte is text (in Shift-JIS a trail byte may be ASCII, but never
+    // a blank or a line end).
+    bool alone = false;
+    qint64 at = check.textEnd;
+    for (;;) {
+        if (at <= first) {
+            alone = true;
+            break;
+        }
+        const qint64 from = at - (qMin<qint64>(at - first, 4096) / unit) * unit;
+        if (from >= at || !device->seek(from))
+            break;
+        const QByteArray block = device->read(at - from);
+        if (block.size() != at - from)
+            break;
+        qsizetype i = block.size();
+        bool decided = false;
+        while (i >= unit) {
+            const auto a = static_cast<unsigned char>(block.at(i - unit));
+            const auto b = static_cast<unsigned char>(block.at(i - 1));
+            const ushort u = !utf16 ? a : bigEndian ? ushort(a << 8 | b) : ushort(b << 8 | a);
+            if (u == ' ' || u == '\t') {
+                i -= unit;
+                continue;
+            }
+            alone = u == '\n' || u == '\r';
+            decided = true;
+            break;
+        }
+        if (decided)
+            break;
+        at = from;
+    }
+    device->seek(resume);
+    return alone;
 }
 
 qint64 LineReader::undecodedByte(QIODevice* device, int code, int* usedCode)

@@ -59,8 +59,11 @@ public:
                      // reads
             Garbled, // a question: it reads, but accented letters of Latin words seem to turn
                      // into ideographs or half-width katakana; lettersCode reads it whole
-            OtherReading // a question: a byte-order mark of another code, or a whole-file
-                         // UTF-8 reading, says lettersCode (chosenReads: the chosen one reads too)
+            OtherReading, // a question: a byte-order mark of another code, or a whole-file
+                          // UTF-8 reading, says lettersCode (chosenReads: the chosen one reads too)
+            Mixed // a question: ISO 8859-1 (code 0) reads it, but most of its accented letters
+                  // are UTF-8, which that code turns into two characters each; UTF-8 does not
+                  // read it whole (mixedBad places, the first at offset), so none is offered
         };
         Verdict verdict = Clean;
         int code = 0; // the code it is read in: the chosen one
@@ -81,10 +84,16 @@ public:
         QString reading;
         QString lettersReading;
         qint64 differLine = 0;
+        // Mixed: the places UTF-8 does not read (offset and line name the first).
+        qint64 mixedBad = 0;
         // The user took the offered code: the file reads as a clean check in it.
         void takeLetters();
     };
     static CodeCheck checkCode(QIODevice* device, int code);
+    // For a file the check found cut (a device open at its start): true when the cut
+    // character stands alone on the file's last line, after a line end and blanks at most,
+    // so that the cut took no text of a record. The device is left where it was.
+    static bool cutStandsAlone(QIODevice* device, const CodeCheck& check);
 
     // Reads the device only up to end (an offset from its start; -1 the whole device):
     // NUL padding and a cut last character are left out.

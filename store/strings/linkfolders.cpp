@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace LinkFolders
 {
@@ -52,8 +53,8 @@ bool isPlainRelative(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(path))
         return false;
-    const QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                  .split(QLatin1Char('/'));
+    const QStringList parts
+        = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     return !parts.contains(QStringLiteral(".."));
 }
 
@@ -109,13 +110,42 @@ namespace
     }
 } // namespace
 
+QString setFileOwner(const QString& path)
+{
+    const QFileInfo entry(path);
+    QString name = entry.fileName();
+    // Files kept beside a set are hidden ones named after it (".refs.ref.journal").
+    if (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    static const QRegularExpression setFile(QStringLiteral("^(.+)\\.(ref|ovf|idx|prt)(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = setFile.match(name);
+    if (!match.hasMatch())
+        return QString();
+    const QString folder = entry.absolutePath() + QLatin1Char('/');
+    const QString dataFile = folder + match.captured(1) + QStringLiteral(".ref");
+    // A name with more after the set's extension ("notes.ref.pdf") is a set's only when
+    // that set is there.
+    if (match.captured(3).isEmpty() || QFileInfo(dataFile).isFile())
+        return QFileInfo(dataFile).absoluteFilePath();
+    return QString();
+}
+
 QString takeRefusal(const QString& path, const QString& dataFile, int physicalNumber,
     const QString& settingsFolder, const QString& backupFolder)
 {
     const QFileInfo entry(path);
     const QString folder = QFileInfo(entry.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || entry.fileName().isEmpty())
         return QString();
+    // A data file's own files (this set's or another's) are never anyone's links.
+    if (!entry.isDir() || entry.isSymLink()) {
+        const QString owner = setFileOwner(path);
+        if (!owner.isEmpty())
+            return refusal(
+                QT_TRANSLATE_NOOP("LinkFolders", "it is one of the files of the data file %1"),
+                owner);
+    }
     const QString set = setName(dataFile);
     const QString own = QFileInfo(associatedFolder(dataFile)).canonicalFilePath();
     if (!set.isEmpty() && within(folder, own)) {

@@ -48,10 +48,16 @@ QString symbolicLinkBelow(const QString& top, const QString& path, bool withLast
 // True when path lies below top (or is top) by its text, both made absolute and clean.
 bool isBelow(const QString& top, const QString& path);
 
+// The data file whose set the file at path belongs to by its name: "<set>.ref", ".ovf",
+// ".idx" or ".prt" (any case), or a file kept beside an existing set under such a name
+// (".<set>.ref.journal"); empty for any other name.
+QString setFileOwner(const QString& path);
+
 // Why the entry at path may not be taken away (moved or deleted) on behalf of record
-// physicalNumber of dataFile: it lies in another record's folder of this set, in the folder
-// of another data file, in a folder "deleted" beside data files, in the backup folder or in
-// the settings folder. Empty when it may: it lies in this set's own folder (and not in
+// physicalNumber of dataFile: it is a file of a data-file set (setFileOwner), it lies in
+// another record's folder of this set, in the folder of another data file, in a folder
+// "deleted" beside data files, in the backup folder or in the settings folder. Empty when
+// it may: it lies in this set's own folder (and not in
 // another record's), or outside all of those. The entry is judged by the real folder that
 // holds it, so a symbolic link counts where it stands, not where it leads.
 QString takeRefusal(const QString& path, const QString& dataFile, int physicalNumber,

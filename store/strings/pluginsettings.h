@@ -1,14 +1,16 @@
 #ifndef PLUGINSETTINGS_H
 #define PLUGINSETTINGS_H
 
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <memory>
 
+class SettingsFile;
+
 // The settings file "vorn.ini" as a plug-in opens it: from the settings folder that the
 // host passes. The file is created (owner-only) when it is missing. Opened where a value
-// is needed and dropped at once; changes reach the file when the object is destroyed.
+// is needed and dropped at once; changes reach the file when the object is destroyed,
+// through the same checked save as the program's (a failure keeps the old file whole).
 class PluginSettings
 {
 public:
@@ -26,7 +28,7 @@ public:
     QString fileName() const;
 
 private:
-    std::unique_ptr<QSettings> settings;
+    std::shared_ptr<SettingsFile> settings;
 };
 
 // The name of the settings file inside the settings folder.
@@ -40,20 +42,15 @@ QVariant convertSetting(const QVariant& stored, const QVariant& defaultValue);
 // Creates the settings folder (owner-only) when it is missing; true when it exists after.
 bool ensureSettingsFolder(const QString& folder);
 // Creates the settings file empty when it is missing and keeps it readable and writable
-// by its owner only; true when the file exists after.
+// by its owner only; true when a regular file is there after. Anything else at the path
+// (a folder, a pipe) is left as it is.
 bool preparePrivateFile(const QString& path);
 
-// Writes the changes of settings to its ini file so that a failed or short write (a full
-// disk) leaves the previous file whole: the old file is kept under a second name while
-// Qt writes the new one, which is read back and must hold every key and value; otherwise
-// the old file is put back. Returns false when the changes could not be saved.
-bool syncSettingsFile(QSettings& settings);
-
-// Told after a save put a new settings file in place, and its folder was synced: the file's
-// path and the bytes it now holds. Qt's own save writes them to a new file, syncs it and
-// renames it over the old one, unseen by the store's disk trace, which learns it from here.
-// Null for none.
+// Told after a save put a new settings or format file in place, and its folder was synced:
+// the file's path and the bytes it now holds, for the store's disk trace, which builds from
+// them the new file written beside it, synced and renamed over the old one. Null for none.
 using SettingsFileReplaced = void (*)(const QString& path, const QByteArray& bytes);
 void setSettingsFileReplaced(SettingsFileReplaced told);
+void notifySettingsFileReplaced(const QString& path, const QByteArray& bytes);
 
 #endif

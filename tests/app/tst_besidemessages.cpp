@@ -4,6 +4,7 @@
 #include "filelocks.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "opennotes.h"
 #include "setidentity.h"
 #include "setjournal.h"
 #include "setwriter.h"
@@ -104,7 +105,7 @@ void tst_BesideMessages::wayOutWorksForTheUser()
     file.folder = QStringLiteral("/shared");
     file.folderOwner = QStringLiteral("root");
     file.removable = removable;
-    const QString text = MainWindow::besideFileText(QStringLiteral("refs.ref"), file);
+    const QString text = OpenNotes::besideFileText(QStringLiteral("refs.ref"), file);
     QVERIFY(text.contains(QStringLiteral("belongs to mallory")));
     QVERIFY(text.contains(file.why));
     QCOMPARE(text.contains(QStringLiteral("remove it and open")), removable);
@@ -117,7 +118,7 @@ void tst_BesideMessages::wayOutWorksForTheUser()
     }
     // A folder that takes no file has its own text; nothing is added here.
     file.kind = BesideFile::FolderClosed;
-    QCOMPARE(MainWindow::besideFileText(QStringLiteral("refs.ref"), file), QString());
+    QCOMPARE(OpenNotes::besideFileText(QStringLiteral("refs.ref"), file), QString());
 }
 
 // A pipe where the journal must lie: opened read only at once, the pipe named, and no word

@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 // Menus, toolbars, status bar and command enabling of the main window in its start form
@@ -358,7 +360,10 @@ void tst_MainWindow::missingFileKeepsWindow()
     QCOMPARE(window.openDataFiles(path, true, 0), -1);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, QStringLiteral("Opening data files"));
-    QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+    // Named, with the system's reason.
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Data File does not exist.\n%1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(ENOENT))));
     QCOMPARE(window.currentViewState(), 0);
     QCOMPARE(window.menuBar()->actions().size(), 2);
     QCOMPARE(window.windowTitle(), QStringLiteral("Vorn"));
@@ -370,7 +375,10 @@ void tst_MainWindow::missingFileKeepsWindow()
     asked.clear();
     QCOMPARE(window.openDataFiles(broken, true, 0), -1);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).text, QStringLiteral("Overflow File does not exist."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Overflow File does not exist.\n%1: %2")
+            .arg(folder->filePath(QStringLiteral("broken.ovf")),
+                QString::fromLocal8Bit(std::strerror(ENOENT))));
     QCOMPARE(window.currentViewState(), 0);
 }
 

@@ -95,6 +95,74 @@ bool storeNewRecord(DataModel* model, const QString& title)
 }
 } // namespace
 
+// The set at path opened for writing by a store of its own, as another program opens it;
+// ends the child when it cannot be.
+static void openWriter(DataBase& db, const QString& path)
+{
+    // Nothing here cuts the power: the store's syncs need not wait for the disk.
+    setSyncOverride([](int) { return true; });
+    db.setDatabaseFileNames(path);
+    if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+        TestSupport::endChild(2);
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    db.setxloc();
+}
+
+// A batch of 2,000 records whose commit is killed at its third write. Argument: the set's
+// records file.
+VORN_TEST_CHILD(readonlyfollow_killedbatch)
+{
+    DataBase db;
+    openWriter(db, arguments.at(0));
+    db.beginBatch();
+    for (int i = 0; i < 2000; ++i) {
+        tagDataItems record;
+        db.clearItems(&record, PlainAccess);
+        const int n = db.recordNumber() + 1;
+        if (db.getData(n, &record) != 0)
+            TestSupport::endChild(3);
+        record.item[1] = QStringLiteral("Killed K");
+        record.item[2] = QStringLiteral("Never whole %1").arg(i);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        db.putData(n, &record);
+    }
+    writesBeforeKill = 3;
+    DataFile::setBeforeWrite(killAtWrite);
+    db.commitBatch();
+    TestSupport::endChild(0);
+}
+
+// Fifteen batches of 100 records, a moment apart. Argument: the set's records file.
+VORN_TEST_CHILD(readonlyfollow_writer)
+{
+    DataBase db;
+    openWriter(db, arguments.at(0));
+    for (int batch = 0; batch < 15; ++batch) {
+        db.beginBatch();
+        for (int i = 0; i < 100; ++i) {
+            tagDataItems record;
+            db.clearItems(&record, PlainAccess);
+            const int n = db.recordNumber() + 1;
+            if (db.getData(n, &record) != 0)
+                TestSupport::endChild(3);
+            record.item[1] = QStringLiteral("Other P");
+            record.item[2] = QStringLiteral("Batch %1 record %2").arg(batch).arg(i);
+            record.item[10] = QString(i % 7 == 0 ? 1500 : 20, QLatin1Char('o'));
+            record.item[8] = QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            if (!DataBase::isStored(db.putData(n, &record)))
+                TestSupport::endChild(4);
+        }
+        if (db.endBatch() != 0)
+            TestSupport::endChild(5);
+        ::usleep(30000);
+    }
+    db.closeDataBase();
+    TestSupport::endChild(0);
+}
+
 // A window that opened a data file read only, because another window writes it, follows
 // that window's changes: its list is read again (or a note says it is out of date), and it
 // never lists a deleted record as a live one.
@@ -297,37 +365,9 @@ void tst_ReadOnlyFollow::killedBatchIsToldThenFollowed()
     const QList<Row> before = setRows(file);
     // The writing window lets the set go; a writer of its own takes it.
     writer.reset();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        DataBase db;
-        db.setDatabaseFileNames(file);
-        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
-            _exit(2);
-        db.adjustRecordNumber(db.expandVectors(0));
-        db.initializeloc();
-        db.setxloc();
-        db.beginBatch();
-        for (int i = 0; i < 2000; ++i) {
-            tagDataItems record;
-            db.clearItems(&record, PlainAccess);
-            const int n = db.recordNumber() + 1;
-            if (db.getData(n, &record) != 0)
-                _exit(3);
-            record.item[1] = QStringLiteral("Killed K");
-            record.item[2] = QStringLiteral("Never whole %1").arg(i);
-            record.item[8] = QStringLiteral("EJ");
-            record.modifiedItems = StoredItemMask;
-            db.putData(n, &record);
-        }
-        writesBeforeKill = 3;
-        DataFile::setBeforeWrite(killAtWrite);
-        db.commitBatch();
-        _exit(0);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    const int status
+        = TestSupport::waitChild(TestSupport::startChild("readonlyfollow_killedbatch", { file }));
+    QVERIFY(status != -1);
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QVERIFY(SetJournal::pending(SetJournal::journalPaths(file)));
 
@@ -409,42 +449,10 @@ void tst_ReadOnlyFollow::writerInAnotherProcess()
 {
     QVERIFY(openPair(10));
     writer.reset();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        DataBase db;
-        db.setDatabaseFileNames(file);
-        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
-            _exit(2);
-        db.adjustRecordNumber(db.expandVectors(0));
-        db.initializeloc();
-        db.setxloc();
-        for (int batch = 0; batch < 15; ++batch) {
-            db.beginBatch();
-            for (int i = 0; i < 100; ++i) {
-                tagDataItems record;
-                db.clearItems(&record, PlainAccess);
-                const int n = db.recordNumber() + 1;
-                if (db.getData(n, &record) != 0)
-                    _exit(3);
-                record.item[1] = QStringLiteral("Other P");
-                record.item[2] = QStringLiteral("Batch %1 record %2").arg(batch).arg(i);
-                record.item[10] = QString(i % 7 == 0 ? 1500 : 20, QLatin1Char('o'));
-                record.item[8] = QStringLiteral("EJ");
-                record.modifiedItems = StoredItemMask;
-                if (!DataBase::isStored(db.putData(n, &record)))
-                    _exit(4);
-            }
-            if (db.endBatch() != 0)
-                _exit(5);
-            ::usleep(30000);
-        }
-        db.closeDataBase();
-        _exit(0);
-    }
+    const qint64 child = TestSupport::startChild("readonlyfollow_writer", { file });
+    QVERIFY(child > 0);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    while (waitpid(pid_t(child), &status, WNOHANG) == 0) {
         QTest::qWait(20);
         if (!reader->outOfDateNote().isEmpty())
             continue;

@@ -13,6 +13,7 @@
 #include "openfiledialog.h"
 #include "programstart.h"
 #include "settings.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -23,12 +24,13 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
-#include "testsupport.h"
 
 // The program's start as main() runs it: options, folders, the window with its settings,
 // the data file of the command line, file-open requests, second windows and the close.
@@ -279,7 +281,9 @@ void tst_Startup::startsWithStartupFile()
     std::unique_ptr<MainWindow> window(build({ folder->filePath("missing.ref") }));
     QCOMPARE(window->currentViewState(), 0);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Data File does not exist.\n%1: %2")
+            .arg(folder->filePath("missing.ref"), QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
 static QList<QAction*> recentEntries(MainWindow* window)

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +41,6 @@ void countWrite()
         ::raise(SIGKILL);
 }
 
-// A change of the set at path: records stored or deleted in one batch.
-using Change = std::function<bool(DataBase*)>;
-
 bool storeMany(DataBase* db, int count)
 {
     db->beginBatch();
@@ -76,48 +72,46 @@ bool deleteFirst(DataBase* db, int count)
     return batch.end() == 0;
 }
 
-// Runs change over the set at path in a child, killed before its kill-th write (0: not
-// killed); the writes it made, or -1 when it was not killed as asked.
-int runChild(const QString& path, const Change& change, int kill)
+// Runs the change (added records stored, or else deleted records deleted) over the set at
+// path in a child, killed before its kill-th write (0: not killed); the writes it made, or
+// -1 when it was not killed as asked.
+int runChild(const QString& path, int added, int deleted, int kill)
 {
-    std::fflush(nullptr);
-    int pipe[2];
-    if (::pipe(pipe) != 0)
+    QByteArray report;
+    const int status = TestSupport::runChildReporting("takenbackmessage_change",
+        { path, QString::number(added), QString::number(deleted), QString::number(kill) }, &report);
+    if (status == -1)
         return -1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::close(pipe[0]);
-        DataBase db;
-        db.setDatabaseFileNames(path);
-        if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
-            _exit(2);
-        db.adjustRecordNumber(db.expandVectors(0));
-        db.initializeloc();
-        db.setxloc();
-        writesLeft = kill;
-        writesSeen = 0;
-        DataFile::setBeforeWrite(countWrite);
-        const bool done = change(&db);
-        DataFile::setBeforeWrite(nullptr);
-        const int seen = writesSeen;
-        (void)!::write(pipe[1], &seen, sizeof seen);
-        _exit(done ? 0 : 3);
-    }
-    ::close(pipe[1]);
-    int seen = -1;
-    const bool told = ::read(pipe[0], &seen, sizeof seen) == sizeof seen;
-    ::close(pipe[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return -1;
+    bool told = false;
+    const int seen = report.toInt(&told);
     if (kill == 0)
         return told && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seen : -1;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kill : -1;
 }
 
 } // namespace
+
+// Arguments: the set's records file, the records to add, else those to delete, and the
+// write that kills (0: none). Reports the writes it made.
+VORN_TEST_CHILD(takenbackmessage_change)
+{
+    const int added = arguments.at(1).toInt();
+    const int deleted = arguments.at(2).toInt();
+    DataBase db;
+    db.setDatabaseFileNames(arguments.at(0));
+    if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable())
+        TestSupport::endChild(2);
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    db.setxloc();
+    writesLeft = arguments.at(3).toInt();
+    writesSeen = 0;
+    DataFile::setBeforeWrite(countWrite);
+    const bool done = added > 0 ? storeMany(&db, added) : deleteFirst(&db, deleted);
+    DataFile::setBeforeWrite(nullptr);
+    TestSupport::reportToParent(QByteArray::number(writesSeen));
+    TestSupport::endChild(done ? 0 : 3);
+}
 
 void tst_TakenBackMessage::initTestCase()
 {
@@ -172,12 +166,9 @@ void tst_TakenBackMessage::listsAreCut()
     for (const char* suffix : { ".ref", ".ovf", ".idx" })
         QVERIFY(QFile::copy(
             makeFileName(path, QLatin1String(suffix)), makeFileName(dry, QLatin1String(suffix))));
-    const Change change = [added, deleted](DataBase* db) {
-        return added > 0 ? storeMany(db, added) : deleteFirst(db, deleted);
-    };
-    const int writes = runChild(dry, change, 0);
+    const int writes = runChild(dry, added, deleted, 0);
     QVERIFY(writes > 0);
-    QCOMPARE(runChild(path, change, writes), writes);
+    QCOMPARE(runChild(path, added, deleted, writes), writes);
 
     told.clear();
     MainWindow window(0, false, true);

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -485,7 +487,11 @@ void tst_DuplicateDialogs::missingTarget()
         dialog.getDifference();
         QCOMPARE(dialog.QDialog::result(), int(QDialog::Rejected));
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.at(0).text, QStringLiteral("Data File does not exist."));
+        // The file and the cause are named.
+        QCOMPARE(asked.at(0).text,
+            target.isEmpty() ? QStringLiteral("Data File does not exist.\nno file is named.")
+                             : QStringLiteral("Data File does not exist.\n%1: %2")
+                                   .arg(target, QString::fromLocal8Bit(std::strerror(ENOENT))));
     }
     {
         DataModel other;
@@ -498,7 +504,9 @@ void tst_DuplicateDialogs::missingTarget()
     dialog.fileNameEdit->setText(path("b.ref"));
     dialog.getDifference();
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).text, QStringLiteral("Overflow File does not exist."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Overflow File does not exist.\n%1: %2")
+            .arg(path("b.ovf"), QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
 void tst_DuplicateDialogs::unreadableRecordIsUnique()

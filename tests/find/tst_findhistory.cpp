@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 // Stored find results combined and chosen again, and the count of one find over several
 // data files, worked through the dialogs' slots with the message seam answering.
@@ -434,7 +436,9 @@ void tst_FindHistory::multifileCountsEachFile()
     QCOMPARE(dialog.tableWidget->item(1, 2)->foreground().color(), QColor(128, 0, 0));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, QStringLiteral("Opening data files"));
-    QCOMPARE(asked.at(0).text, QStringLiteral("Overflow file does not exist."));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Overflow file does not exist.\n%1: %2")
+            .arg(path("broken.ovf"), QString::fromLocal8Bit(std::strerror(ENOENT))));
     QCOMPARE(dialog.progressBar->value(), 100);
     // No model of another file is left behind.
     QVERIFY(window.findChildren<DataModel*>().isEmpty());

@@ -4,10 +4,10 @@
 #include "findfixture.h"
 #include "messages.h"
 #include "replacedialog.h"
+#include "setjournal.h"
 #include "testsupport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -138,17 +138,18 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
                     << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            // The reason names the file that refused the write: one of the run's own.
-            const QRegularExpression putBackText(
-                QStringLiteral("%1 changed records could not be written to the disk \\((.+): "
-                               "Input/output error\\): they are as they were before\\.")
-                    .arg(ReplaceDevice::Records));
-            const QRegularExpressionMatch said = putBackText.match(told);
-            QVERIFY2(said.hasMatch(), qPrintable(told));
-            const QString named = QFileInfo(said.captured(1)).fileName();
-            QVERIFY2(named.startsWith(QFileInfo(run).fileName() + QLatin1Char('.'))
-                    || named.startsWith(
-                        QLatin1Char('.') + QFileInfo(run).fileName() + QLatin1Char('.')),
+            // The file that refused the write, one of the run's own, is named with the
+            // system's reason.
+            static const QRegularExpression said(QStringLiteral(
+                "(\\d+) changed records could not be written to the disk \\(((.*): )?"
+                "Input/output error\\): they are as they were before\\."));
+            const QRegularExpressionMatch match = said.match(told);
+            QVERIFY2(match.hasMatch(), qPrintable(told));
+            QCOMPARE(match.captured(1).toInt(), ReplaceDevice::Records);
+            const QString named = match.captured(3);
+            QVERIFY2(named == run + QStringLiteral(".ref") || named == run + QStringLiteral(".ovf")
+                    || named == run + QStringLiteral(".idx")
+                    || named == SetJournal::journalPaths(run + QStringLiteral(".ref")).first(),
                 qPrintable(told));
             QCOMPARE(asBefore, ReplaceDevice::Records);
         }

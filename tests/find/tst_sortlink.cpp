@@ -199,6 +199,66 @@ void setOrder(DataModel& model, const QList<int>& physicals)
 
 } // namespace
 
+// The state of a test here (see init), in a child: arguments the set's records file, the
+// test's folder and the write that kills. The set's own order is that of the set.
+static void childSetUp(const QStringList& arguments)
+{
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    Today::set(QDate(2024, 5, 10));
+    ListSettingDialog::initailizeListSetting(7, 50);
+    Settings::setInitialDir(
+        QDir(arguments.at(1)).filePath(QStringLiteral(".vorn")), arguments.at(1));
+    SortDialog::resetOptions();
+    seam = KillAt;
+    chosenWrite = arguments.at(2).toInt();
+}
+
+static QList<int> listOrder(DataModel& model)
+{
+    QList<int> list;
+    for (int row = 1; row <= model.recordNumber(); ++row)
+        list << model.physicalNumber(row);
+    return list;
+}
+
+// A save of the order that moves record 3 to the first row, killed at the chosen write.
+VORN_TEST_WIDGETS_CHILD(sortlink_killedsave)
+{
+    childSetUp(arguments);
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        TestSupport::endChild(3);
+    model.initializeDatabase();
+    if (!SortInformationDialog::restoreSortLink(&model, nullptr, nullptr)
+        || listOrder(model) != oldOrder)
+        TestSupport::endChild(3);
+    setOrder(model, newOrder);
+    writeCount = 0;
+    DataFile::setBeforeWrite(countWrite);
+    DataFile::setWriteFailure(failWrite, 0);
+    TestSupport::endChild(SortInformationDialog::saveSortLink(&model, nullptr, nullptr) ? 0 : 2);
+}
+
+// A window that moves record 3 to the top and quits, killed at the chosen write.
+VORN_TEST_WIDGETS_CHILD(sortlink_killedquit)
+{
+    childSetUp(arguments);
+    MainWindow window(0, false, true);
+    QString file = arguments.at(0);
+    if (window.openDataFiles(file, true, 0) != 0)
+        TestSupport::endChild(3);
+    DataModel* model = window.recordModel();
+    if (listOrder(*model) != oldOrder)
+        TestSupport::endChild(3);
+    setOrder(*model, newOrder);
+    writeCount = 0;
+    DataFile::setBeforeWrite(countWrite);
+    DataFile::setWriteFailure(failWrite);
+    window.close();
+    TestSupport::endChild(0);
+}
+
 void tst_SortLink::initTestCase()
 {
     Messages::setHandler([this](const Messages::Request& request) {
@@ -500,17 +560,9 @@ void tst_SortLink::saveIsOneChange()
         seam = Seam(kind);
         bool saved = false;
         if (seam == KillAt) {
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            QVERIFY(pid >= 0);
-            if (pid == 0) {
-                DataModel model;
-                if (!startSave(model))
-                    _exit(3);
-                _exit(SortInformationDialog::saveSortLink(&model, nullptr, nullptr) ? 0 : 2);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::waitChild(TestSupport::startChild(
+                "sortlink_killedsave", { path, folder->path(), QString::number(chosenWrite) }));
+            QVERIFY(status != -1);
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), at);
             saved = !killed;
@@ -817,18 +869,9 @@ void tst_SortLink::quitStoresOrderAsOneChange()
         seam = Seam(kind);
         bool toldFailure = false;
         if (seam == KillAt) {
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            QVERIFY(pid >= 0);
-            if (pid == 0) {
-                MainWindow window(0, false, true);
-                if (!openWindow(window))
-                    _exit(3);
-                window.close();
-                _exit(0);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::waitChild(TestSupport::startChild(
+                "sortlink_killedquit", { path, folder->path(), QString::number(chosenWrite) }));
+            QVERIFY(status != -1);
             QVERIFY2((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
                     || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
                 at);

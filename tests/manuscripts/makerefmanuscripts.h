@@ -307,6 +307,16 @@ inline QVector<TeXConstruct> texConstructs()
             "\\csname iffalse\\endcsname Draft~\\cite{Papers: 16}\\fi Shown~\\cite{Papers: 3}.\n"
             "See~\\cite{Papers: 4}.",
             2, "~\\cite{Papers: 16}", "part switched off by \\iffalse" },
+        { "declared listings environment",
+            "\\lstnewenvironment{latexcode}[1][]{\\lstset{language=[LaTeX]TeX,#1}}{}",
+            "Shown~\\cite{Papers: 3}.\n\\begin{latexcode}\n\\iffalse draft only\n"
+            "See~\\cite{Papers: 16}.\n\\end{document}\n\\end{latexcode}\nAfter~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "verbatim passage" },
+        { "declared fancyvrb environment",
+            "\\DefineVerbatimEnvironment{texsample}{Verbatim}{frame=single}",
+            "Shown~\\cite{Papers: 3}.\n\\begin{texsample}\n\\iffalse draft only\n"
+            "See~\\cite{Papers: 16}.\n\\end{document}\n\\end{texsample}\nAfter~\\cite{Papers: 4}.",
+            2, "~\\cite{Papers: 16}", "verbatim passage" },
         { "let to a name made by csname",
             "\\expandafter\\let\\csname ifanswers\\endcsname\\iffalse",
             "Asked~\\cite{Papers: 3}.\n\\ifanswers Answer~\\cite{Papers: 16}.\\fi "
@@ -320,6 +330,58 @@ inline QByteArray texConstructDocument(const TeXConstruct& construct)
     return QByteArray("\\documentclass{article}\n\\usepackage{listings}\n\\usepackage{fancyvrb}\n"
                       "\\usepackage{etoolbox}\n")
         + construct.preamble + "\n\\begin{document}\n" + construct.body + "\n\\end{document}\n";
+}
+
+// A thesis on a class of its own whose switch, and a package's, stand in a switched-off
+// part and in the chosen part of \iftrue, with LaTeX shown in declared listings.
+inline QByteArray texThesis()
+{
+    return "\\documentclass[12pt]{rthesis}\n\\usepackage{rswitch}\n\\usepackage{listings}\n"
+           "\\usepackage{fancyvrb}\n\\ifdefined\\hypersetup\\hypersetup{hidelinks}\\fi\n"
+           "\\makeatletter\n\\if@twoside\\relax\\else\\relax\\fi\n\\makeatother\n"
+           "\\lstnewenvironment{latexcode}[1][]{\\lstset{language=[LaTeX]TeX,#1}}{}\n"
+           "\\DefineVerbatimEnvironment{texsample}{Verbatim}{frame=single}\n"
+           "\\begin{document}\n\\chapter{Introduction}\nCited first~\\cite{Papers: 3}.\n"
+           "\\iffalse\n\\ifphd this thesis \\else this report \\fi follows~\\cite{Papers: 21}\n"
+           "and~\\cite{Papers: 22}.\n\\ifanswers with answers\\else without\\fi~\\cite{Papers: "
+           "16}.\n\\ifCLASSOPTIONcompsoc compsoc\\fi\n\\fi\n"
+           "\\iftrue\n\\ifphd This thesis \\else This report \\fi is read~\\cite{Papers: 4}.\n"
+           "\\ifanswers Answers\\else No answers\\fi\\ given~\\cite{Papers: 9}.\n\\else\n"
+           "The old wording~\\cite{Papers: 26}.\n\\fi\nThe examiner~\\cite{Papers: 27} reads it.\n"
+           "\\section{Code}\nA listing:\n\\begin{latexcode}\n\\documentclass{article}\n"
+           "\\begin{document}\n\\iffalse draft only\nSee~\\cite{Papers: 17}.\n\\end{document}\n"
+           "\\end{latexcode}\nAnd a sample:\n\\begin{texsample}\n\\iffalse draft only\n"
+           "See~\\cite{Papers: 17} again.\n\\end{document}\n\\end{texsample}\n"
+           "After the code~\\cite{Papers: 6}.\\footnote{A note~\\cite{Papers: 7}.}\n"
+           "\\begin{table}[h]\\caption{A table~\\cite{Papers: 8}}\n\\begin{tabular}{l}x\\\\\n"
+           "\\end{tabular}\n\\end{table}\n\\clearpage\n\\end{document}\n";
+}
+
+// The class and the package the thesis uses, by file name.
+inline QList<QPair<QString, QByteArray>> texThesisFiles()
+{
+    return { { QStringLiteral("rthesis.cls"),
+                 "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesClass{rthesis}\n\\newif\\ifphd\n\\phdtrue\n"
+                 "\\DeclareOption{report}{\\phdfalse}\n"
+                 "\\DeclareOption*{\\PassOptionsToClass{\\CurrentOption}{report}}\n"
+                 "\\ProcessOptions\\relax\n"
+                 "\\LoadClass{report}\n" },
+        { QStringLiteral("rswitch.sty"),
+            "\\ProvidesPackage{rswitch}\n\\newif\\ifanswers\n\\newif\\ifCLASSOPTIONcompsoc\n" } };
+}
+
+// The cites of the thesis that TeX skips or shows as code, in order.
+inline QStringList texThesisLeft()
+{
+    return { QStringLiteral("~\\cite{Papers: 21}"), QStringLiteral("~\\cite{Papers: 22}"),
+        QStringLiteral("~\\cite{Papers: 16}"), QStringLiteral("~\\cite{Papers: 26}"),
+        QStringLiteral("~\\cite{Papers: 17}"), QStringLiteral("~\\cite{Papers: 17}") };
+}
+
+// The list entries of the thesis: the records it cites where TeX typesets it.
+inline int texThesisItems()
+{
+    return 7;
 }
 
 // A small manuscript in the shape a word processor writes, and its result up to the list.

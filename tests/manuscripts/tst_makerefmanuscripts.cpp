@@ -278,6 +278,24 @@ void tst_MakeRefManuscripts::textCases_data()
     QTest::newRow("escaped sign by reference")
         << html << QByteArray("<p>Item &#35;#7 and [#1].</p>\n")
         << QByteArray("<p>Item #7 and [1].</p>\n") << QString();
+    QTest::newRow("apostrophe in an unquoted value")
+        << html
+        << QByteArray("<p><img src=fig1.png alt=Smith's>Figure one after [#21] and [#22].</p>\n"
+                      "<p>It isn't [#23].</p>\n")
+        << QByteArray("<p><img src=fig1.png alt=Smith's>Figure one after [1] and [2].</p>\n"
+                      "<p>It isn't [3].</p>\n")
+        << QString();
+    QTest::newRow("double quote in an unquoted value")
+        << html << QByteArray("<p><a href=x.html title=say\"hi>Link</a> [#5] and \"[#6]\".</p>\n")
+        << QByteArray("<p><a href=x.html title=say\"hi>Link</a> [1] and \"[2]\".</p>\n")
+        << QString();
+    QTest::newRow("quotes in attribute names and after values")
+        << html
+        << QByteArray("<p><span class=note o'clock data-a='x'y' z=\"1\">At [#7]</span> and "
+                      "'quoted' [#8].</p>\n")
+        << QByteArray("<p><span class=note o'clock data-a='x'y' z=\"1\">At [1]</span> and "
+                      "'quoted' [2].</p>\n")
+        << QString();
     QTest::newRow("greater-than in a comment")
         << plain << QByteArray("See [#11 see <Table 2>] and more.\n\nNext [#12].\n")
         << QByteArray("See [1] and more.\n\nNext [2].\n") << QString();

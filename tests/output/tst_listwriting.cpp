@@ -70,6 +70,19 @@ QVector<short> firstRows(int count)
     return rows;
 }
 
+// Records whose every seventh title holds a paragraph separator (as RIS imports keep it),
+// and one of whose sources holds a line separator.
+void fillSeparated(int k, tagDataItems& r)
+{
+    r.item[1] = QStringLiteral("Smith J, Brown A");
+    r.item[2] = k % 7 == 0 ? QStringLiteral("Title %1 begins\u2029and goes on").arg(k)
+                           : QStringLiteral("Title %1 plain").arg(k);
+    r.item[3] = k == 14 ? QStringLiteral("J Test\u2028line %1").arg(k)
+                        : QStringLiteral("J Test 1:%1").arg(k);
+    r.item[4] = QStringLiteral("2001");
+    r.item[8] = QStringLiteral("EJ");
+}
+
 // A long list: count rows going round the twelve records.
 QVector<short> cycledRows(int count)
 {
@@ -183,6 +196,7 @@ private:
 
     QTemporaryDir folder;
     DataModel* model = nullptr;
+    DataModel* separatedModel = nullptr;
 };
 
 void tst_ListWriting::initTestCase()
@@ -195,6 +209,11 @@ void tst_ListWriting::initTestCase()
     QVERIFY(!ModelFixture::createFile(*model, folder.filePath(QStringLiteral("refs.ref")),
         QVector<bool>(8, false), 12, fillRecord)
                  .isEmpty());
+    separatedModel = new DataModel(this);
+    QVERIFY(
+        !ModelFixture::createFile(*separatedModel, folder.filePath(QStringLiteral("separated.ref")),
+            QVector<bool>(8, false), 14, fillSeparated)
+             .isEmpty());
 }
 
 QString tst_ListWriting::readBack(const QString& path, int code) const
@@ -1098,18 +1117,25 @@ void tst_ListWriting::printedPagesAllHoldEntries_data()
     QTest::addColumn<bool>("headAndFoot");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("command");
+    // Every seventh title holds a paragraph separator: the entries of one layout are more
+    // blocks of text than entries.
+    QTest::addColumn<bool>("separated");
     const QString lines = QStringLiteral("A: T<br>S");
     const QString breakAtEnd = QStringLiteral("A: T<br>S<br>");
-    QTest::newRow("1.5, 11 pt, head and foot") << 1 << 11 << true << 400 << lines;
-    QTest::newRow("1.5, 11 pt, break at the end") << 1 << 11 << true << 400 << breakAtEnd;
-    QTest::newRow("1.5, 9 pt") << 1 << 9 << false << 400 << lines;
-    QTest::newRow("1.5, 11 pt, 1000 entries") << 1 << 11 << true << 1000 << lines;
-    QTest::newRow("1.5, 14 pt, head and foot") << 1 << 14 << true << 600 << breakAtEnd;
-    QTest::newRow("double, 9 pt, head and foot") << 2 << 9 << true << 600 << lines;
-    QTest::newRow("double, 6 pt, head and foot") << 2 << 6 << true << 1000 << lines;
-    QTest::newRow("double, 11 pt, head and foot") << 2 << 11 << true << 400 << breakAtEnd;
-    QTest::newRow("double, 20 pt") << 2 << 20 << false << 200 << lines;
-    QTest::newRow("single, 28 pt, head and foot") << 0 << 28 << true << 200 << lines;
+    QTest::newRow("1.5, 11 pt, head and foot") << 1 << 11 << true << 400 << lines << false;
+    QTest::newRow("1.5, 11 pt, break at the end") << 1 << 11 << true << 400 << breakAtEnd << false;
+    QTest::newRow("1.5, 9 pt") << 1 << 9 << false << 400 << lines << false;
+    QTest::newRow("1.5, 11 pt, 1000 entries") << 1 << 11 << true << 1000 << lines << false;
+    QTest::newRow("1.5, 14 pt, head and foot") << 1 << 14 << true << 600 << breakAtEnd << false;
+    QTest::newRow("double, 9 pt, head and foot") << 2 << 9 << true << 600 << lines << false;
+    QTest::newRow("double, 6 pt, head and foot") << 2 << 6 << true << 1000 << lines << false;
+    QTest::newRow("double, 11 pt, head and foot") << 2 << 11 << true << 400 << breakAtEnd << false;
+    QTest::newRow("double, 20 pt") << 2 << 20 << false << 200 << lines << false;
+    QTest::newRow("single, 28 pt, head and foot") << 0 << 28 << true << 200 << lines << false;
+    QTest::newRow("1.5, 11 pt, paragraph separators") << 1 << 11 << true << 200 << lines << true;
+    QTest::newRow("double, 9 pt, paragraph separators")
+        << 2 << 9 << false << 200 << breakAtEnd << true;
+    QTest::newRow("single, 14 pt, paragraph separators") << 0 << 14 << true << 400 << lines << true;
 }
 
 // Lists many layouts long, in every spacing: every page holds an entry besides the data
@@ -1121,52 +1147,91 @@ void tst_ListWriting::printedPagesAllHoldEntries()
     QFETCH(bool, headAndFoot);
     QFETCH(int, count);
     QFETCH(QString, command);
+    QFETCH(bool, separated);
     tagListFormat f = defaultFormat();
     f.formatCommand[0] = command;
     f.jFormatCommand[0] = command;
-    TextOutput out(model, CodeUtf16, nullptr);
+    TextOutput out(separated ? separatedModel : model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
     const QFont font(QStringLiteral("Liberation Serif"), points);
-    const QStringList pages = out.print(cycledRows(count), font);
+    QVector<short> rows = cycledRows(count);
+    if (separated) {
+        for (int i = 0; i < count; ++i)
+            rows[i] = short(i % 14 + 1);
+    }
+    const QStringList pages = out.print(rows, font);
     QCOMPARE(pages.size(), count + 2);
+    QList<QStringList> runs { pages };
+    if (separated) {
+        // The list keeps each entry one block; pages that still hold the separators (or the
+        // layout's own frame marks) are made one block each by the printer itself.
+        QVERIFY(!pages.join(QString()).contains(QChar(QChar::ParagraphSeparator)));
+        QStringList raw = pages;
+        for (QString& page : raw) {
+            page.replace(QStringLiteral("begins<br>and"), QStringLiteral("begins\u2029and"))
+                .replace(QStringLiteral("J Test<br>line"), QStringLiteral("J Test\u2028line"))
+                .replace(QStringLiteral(" plain"), QStringLiteral(" \uFDD0plain"));
+        }
+        QVERIFY(raw.join(QString()).contains(QChar(QChar::ParagraphSeparator)));
+        runs << raw;
+    }
     tagPageFormat setup;
     setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
     setup.lineHeight = lineHeight;
     setup.printDataFile = headAndFoot;
     setup.pageNumberPattern = headAndFoot ? QStringLiteral("-%1-") : QString();
-    const QString pdf = folder.filePath(QStringLiteral("full.pdf"));
-    {
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        QVERIFY(printList(&printer, pages, font, setup, QStringLiteral("refs.ref")));
-    }
-    if (TestSupport::pdftotext().isEmpty())
-        QSKIP("poppler-utils is not installed");
-    QString text;
-    QVERIFY(TestSupport::pdfText(pdf, &text));
-    QStringList printed = text.split(QLatin1Char('\f'));
-    // pdftotext ends the last page with a form feed too.
-    QCOMPARE(printed.takeLast().trimmed(), QString());
-    QVERIFY2(printed.size() > 2, qPrintable(text.left(2000)));
-    static const QRegularExpression entryNumber(QStringLiteral("(^|\\n)\\s*(\\d+)\\.\\s"));
-    QSet<int> numbers;
-    for (int n = 0; n < printed.size(); ++n) {
-        QString body = printed.at(n);
-        if (headAndFoot) {
-            const QString number = QStringLiteral("-%1-").arg(n + 1);
-            QVERIFY2(body.contains(number), qPrintable(number + QStringLiteral(": ") + body));
-            body.remove(number);
-            QVERIFY2(body.contains(QStringLiteral("refs.ref")), qPrintable(body));
-            body.remove(QStringLiteral("refs.ref"));
+    for (const QStringList& run : qAsConst(runs)) {
+        const QString pdf = folder.filePath(QStringLiteral("full.pdf"));
+        {
+            QPrinter printer(QPrinter::ScreenResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            QVERIFY(printList(&printer, run, font, setup, QStringLiteral("refs.ref")));
         }
-        QVERIFY2(!body.simplified().isEmpty(),
-            qPrintable(
-                QStringLiteral("page %1 of %2 holds no entry").arg(n + 1).arg(printed.size())));
-        for (auto it = entryNumber.globalMatch(body); it.hasNext();)
-            numbers.insert(it.next().captured(2).toInt());
+        if (TestSupport::pdftotext().isEmpty())
+            QSKIP("poppler-utils is not installed");
+        QString text;
+        QVERIFY(TestSupport::pdfText(pdf, &text));
+        QStringList printed = text.split(QLatin1Char('\f'));
+        // pdftotext ends the last page with a form feed too.
+        QCOMPARE(printed.takeLast().trimmed(), QString());
+        QVERIFY2(printed.size() > 2, qPrintable(text.left(2000)));
+        static const QRegularExpression entryNumber(QStringLiteral("(^|\\n)\\s*(\\d+)\\.\\s"));
+        QSet<int> numbers;
+        QVector<int> order;
+        for (int n = 0; n < printed.size(); ++n) {
+            QString body = printed.at(n);
+            if (headAndFoot) {
+                const QString number = QStringLiteral("-%1-").arg(n + 1);
+                QVERIFY2(body.contains(number), qPrintable(number + QStringLiteral(": ") + body));
+                body.remove(number);
+                QVERIFY2(body.contains(QStringLiteral("refs.ref")), qPrintable(body));
+                body.remove(QStringLiteral("refs.ref"));
+            }
+            QVERIFY2(!body.simplified().isEmpty(),
+                qPrintable(
+                    QStringLiteral("page %1 of %2 holds no entry").arg(n + 1).arg(printed.size())));
+            for (auto it = entryNumber.globalMatch(body); it.hasNext();) {
+                const int number = it.next().captured(2).toInt();
+                numbers.insert(number);
+                order << number;
+            }
+        }
+        QCOMPARE(numbers.size(), count);
+        // Every entry once, in order: none printed again at the head of a later layout.
+        QCOMPARE(order.size(), count);
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(order.at(i) == i + 1,
+                qPrintable(QStringLiteral("entry %1 printed where %2 belongs")
+                               .arg(order.at(i))
+                               .arg(i + 1)));
+        if (separated) {
+            // The separators broke lines inside their entries.
+            QVERIFY2(text.contains(QStringLiteral("Title 7 begins\nand goes on")),
+                qPrintable(text.left(3000)));
+            QVERIFY2(text.contains(QStringLiteral("J Test\nline 14")), qPrintable(text.left(3000)));
+        }
     }
-    QCOMPARE(numbers.size(), count);
 }
 
 // The cutting rule itself: a page ends where the first line that does not fit begins,

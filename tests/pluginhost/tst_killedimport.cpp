@@ -123,9 +123,11 @@ QString TestKilledImport::freshSet(const QString& name)
     return path;
 }
 
-int TestKilledImport::import(DataModel& model, int logFd, qint64 batchBytes)
+// The import of input into the open model through the plug-in; see TestKilledImport::import.
+static int importInto(DataModel& model, tagPlugin* plugin, const QString& input,
+    const QString& settingsFolder, int logFd, qint64 batchBytes = 0)
 {
-    PluginImport source(&model, &plugin, nullptr);
+    PluginImport source(&model, plugin, nullptr);
     if (!source.isReady())
         return -1;
     ImportRun run(&model, &source);
@@ -137,9 +139,9 @@ int TestKilledImport::import(DataModel& model, int logFd, qint64 batchBytes)
     }
     QString file = input;
     QString dataFile = model.databaseFileName();
-    QString settingsFolder = folder.path();
+    QString settings = settingsFolder;
     int answer = run.start(
-        file, dataFile, settingsFolder, ImportRun::Continuous, CodeUtf8, ImportRun::JustImport);
+        file, dataFile, settings, ImportRun::Continuous, CodeUtf8, ImportRun::JustImport);
     // A record is logged once the run counts it written: its batch is in the file.
     QStringList unlogged;
     int logged = 0;
@@ -169,6 +171,33 @@ int TestKilledImport::import(DataModel& model, int logFd, qint64 batchBytes)
     return run.ending() == ImportRun::Running || run.ending() == ImportRun::InputEnded
         ? run.writtenCount()
         : -int(run.ending());
+}
+
+int TestKilledImport::import(DataModel& model, int logFd, qint64 batchBytes)
+{
+    return importInto(model, &plugin, input, folder.path(), logFd, batchBytes);
+}
+
+// An import that runs until it is killed, logging each stored record's identifier to file
+// descriptor 3: arguments the set's records file, the input and the settings folder.
+VORN_TEST_WIDGETS_CHILD(killedimport_import)
+{
+    BundlePaths::setExecutableFolder(QString());
+    Today::set(QDate(2024, 5, 10));
+    setFieldSeparators({});
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    tagPlugin plugin;
+    plugin.path
+        = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libpubmed.so");
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        TestSupport::endChild(2);
+    model.initializeDatabase();
+    importInto(model, &plugin, arguments.at(1), arguments.at(2), 3);
+    // Waits for the kill: the run must be cut, never end on its own.
+    for (;;)
+        ::pause();
 }
 
 // The records of the set at path by row, as the window lists them after opening it.
@@ -221,33 +250,24 @@ void TestKilledImport::killOnce(quint32 seed, int attempt, bool* cutInside)
     const QString path = freshSet(QStringLiteral("killed%1-%2").arg(seed).arg(attempt));
     QVERIFY(!path.isEmpty());
     const QString log = folder.filePath(QStringLiteral("killed%1-%2.log").arg(seed).arg(attempt));
-    const int logFd
-        = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int logFd = ::open(
+        QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     QVERIFY(logFd >= 0);
 
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        DataModel model;
-        model.setDatabaseFileNames(path);
-        if (model.openDatabase(QIODevice::ReadWrite) != 0)
-            _exit(2);
-        model.initializeDatabase();
-        import(model, logFd);
-        // Waits for the kill: the run must be cut, never end on its own.
-        for (;;)
-            ::pause();
-    }
+    TestSupport::ChildOptions logging;
+    logging.passFd = logFd;
+    const qint64 child
+        = TestSupport::startChild("killedimport_import", { path, input, folder.path() }, logging);
     ::close(logFd);
+    QVERIFY(child > 0);
     QElapsedTimer clock;
     clock.start();
     while (loggedIdentifiers(log).size() < waitFor && clock.elapsed() < 20000)
         QThread::usleep(200);
     QThread::usleep(pause);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    ::kill(pid_t(child), SIGKILL);
+    const int status = TestSupport::waitChild(child);
+    QVERIFY(status != -1);
     QVERIFY2(WIFSIGNALED(status), qPrintable(tag));
 
     const QStringList logged = loggedIdentifiers(log);

@@ -77,6 +77,38 @@ QString TestLinkUpdate::run(const QString& memo, int number)
     return plugin->edit(&record);
 }
 
+// The plug-in edits a memo while files cannot grow past 64 KiB, as on a full disk, and
+// reports the new memo and the files it did not place: arguments the plug-in, the test's
+// root folder and the settings folder.
+VORN_TEST_CHILD(linkupdate_fulldisk)
+{
+    BundlePaths::setExecutableFolder(QString());
+    QPluginLoader loader(arguments.at(0));
+    auto* plugin = qobject_cast<EditInterface*>(loader.instance());
+    if (!plugin)
+        TestSupport::endChild(2);
+    // As initTestCase meets it.
+    QString name;
+    QString function;
+    plugin->pluginInformation(name, function, PluginVersion);
+    plugin->pluginOption(false, 0, nullptr);
+    QString empty;
+    plugin->pluginSetting(empty, empty);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = { 64 * 1024, 64 * 1024 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    QString dataFile = arguments.at(1) + QStringLiteral("/d/refs.ref");
+    QString folder = arguments.at(2);
+    plugin->pluginSetting(dataFile, folder);
+    tagDataItems record;
+    record.physicalNumber = 42;
+    record.item[10] = QStringLiteral("Link:big.pdf<br>Link:small.txt<br>Note");
+    const QString result = plugin->edit(&record);
+    const QStringList notPlaced = loader.instance()->property(EditNotPlacedProperty).toStringList();
+    TestSupport::reportToParent((result + QLatin1Char('\n') + notPlaced.join('\n')).toUtf8());
+    TestSupport::endChild(0);
+}
+
 void TestLinkUpdate::initTestCase()
 {
     BundlePaths::setExecutableFolder(QString());
@@ -343,31 +375,10 @@ void TestLinkUpdate::fullDiskTellsWhatWasNotPlaced()
     const QByteArray big(256 * 1024, 'b');
     QVERIFY(makeFile(root + "/d/refs/link/big.pdf", big));
     QVERIFY(makeFile(root + "/d/small.txt", "small"));
-    int channel[2];
-    QVERIFY(::pipe(channel) == 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = { 64 * 1024, 64 * 1024 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const QString result = run(QStringLiteral("Link:big.pdf<br>Link:small.txt<br>Note"));
-        const QStringList notPlaced
-            = loader->instance()->property(EditNotPlacedProperty).toStringList();
-        const QByteArray answer = (result + QLatin1Char('\n') + notPlaced.join('\n')).toUtf8();
-        (void)!::write(channel[1], answer.constData(), size_t(answer.size()));
-        _exit(0);
-    }
-    ::close(channel[1]);
     QByteArray answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, int(n));
-    ::close(channel[0]);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(TestSupport::runChildReporting(
+                "linkupdate_fulldisk", { loader->fileName(), root, settingsFolder }, &answer)
+        != -1);
     const QStringList lines = QString::fromUtf8(answer).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), QStringLiteral("Link:big.pdf<br>Note"));

@@ -61,6 +61,27 @@ static QByteArray withoutBlocks(QByteArray bytes)
     return bytes;
 }
 
+// Deletes record 2 of the set, killed before the header's old bytes go to the journal:
+// arguments the set's records file and the test's folder (its settings in ".vorn").
+VORN_TEST_WIDGETS_CHILD(datamodelcheck_killeddelete)
+{
+    ModelFixture::setUpProgram();
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    Settings::setInitialDir(
+        QDir(arguments.at(1)).filePath(QStringLiteral(".vorn")), arguments.at(1));
+    DataModel child;
+    child.setDatabaseFileNames(arguments.at(0));
+    if (child.openDatabase(QIODevice::ReadWrite) != 0)
+        TestSupport::endChild(2);
+    child.initializeDatabase();
+    // The journal's header, the note of the record, the link word's old bytes, the link
+    // word: killed before the header's old bytes go to the journal.
+    writesBeforeKill = 7;
+    DataFile::setBeforeWrite(killAtWrite);
+    child.deleteRecords({ 2 }, false, false);
+    TestSupport::endChild(3);
+}
+
 class tst_DataModelCheck : public QObject
 {
     Q_OBJECT
@@ -429,24 +450,9 @@ void tst_DataModelCheck::deletionCutOffIsToldUntilChecked()
     QVERIFY(!path.isEmpty());
     model.closeDatabase();
     const QByteArray whole = TestSupport::readAll(path);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        DataModel child;
-        child.setDatabaseFileNames(path);
-        if (child.openDatabase(QIODevice::ReadWrite) != 0)
-            _exit(2);
-        child.initializeDatabase();
-        // The journal's header, the note of the record, the link word's old bytes, the link
-        // word: killed before the header's old bytes go to the journal.
-        writesBeforeKill = 7;
-        DataFile::setBeforeWrite(killAtWrite);
-        child.deleteRecords({ 2 }, false, false);
-        _exit(3);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, 0), pid);
+    const int status = TestSupport::waitChild(
+        TestSupport::startChild("datamodelcheck_killeddelete", { path, folder->path() }));
+    QVERIFY(status != -1);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     const QByteArray cutOff = TestSupport::readAll(path);
     QVERIFY(cutOff != whole);

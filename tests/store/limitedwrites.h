@@ -5,33 +5,37 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
-// Runs body in a child process in which no file can be written beyond limit bytes, as
-// on a full disk (the signal such a write raises is ignored, so the write just fails).
-// Returns what body returned (0 to 255), or -1 when the child did not end normally.
+// Runs body in this process while no file can be written beyond limit bytes, as on a full
+// disk (the signal such a write raises is ignored, so the write just fails with EFBIG);
+// the limit and the signal's handling are put back afterwards. No child process: a forked
+// copy of a threaded test program could wait for ever on a thread it does not have.
+// Returns what body returned (0 to 255), or -1 when the limit could not be set.
 template <typename Body>
 int runWithFileLimit(qint64 limit, Body body)
 {
     std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
+    rlimit before;
+    if (getrlimit(RLIMIT_FSIZE, &before) != 0)
         return -1;
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl;
-        rl.rlim_cur = rl.rlim_max = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &rl);
-        _exit(body() & 0xff);
+    rlimit limited = before;
+    // Only the soft limit: the hard one stays, so that the old limit can be put back.
+    limited.rlim_cur = rlim_t(limit);
+    if (before.rlim_max != RLIM_INFINITY && limited.rlim_cur > before.rlim_max)
+        limited.rlim_cur = before.rlim_max;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        std::signal(SIGXFSZ, handler);
+        return -1;
     }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    const int result = int(body()) & 0xff;
+    std::fflush(nullptr);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    return result;
 }
 
 } // namespace

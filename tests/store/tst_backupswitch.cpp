@@ -12,11 +12,8 @@
 #include <QtTest>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // Backup's switch is carried out only when the set's own writers made it and it names only
@@ -63,20 +60,13 @@ QByteArray recordsBytes(const SetIdentity& id, quint32 flags, char fill)
     return TestSupport::readAll(file.fileName());
 }
 
-// The running process as another user, which reports by its exit status.
-int asUser(uid_t uid, gid_t gid, const std::function<int()>& body)
+// Runs the named child as another user, which reports by its exit status.
+int asUser(uid_t uid, gid_t gid, const char* child, const QStringList& arguments)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            _exit(90);
-        _exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    TestSupport::ChildOptions options;
+    options.uid = int(uid);
+    options.gid = int(gid);
+    return TestSupport::runChild(child, arguments, options);
 }
 
 QByteArray line(
@@ -191,6 +181,39 @@ struct stat statOf(uid_t uid, gid_t gid, mode_t mode)
 } // namespace Switch
 
 using namespace Switch;
+
+// The victim's opening meets a cut switch: arguments the records file and the file that
+// takes what the opening said.
+VORN_TEST_CHILD(backupswitch_finish)
+{
+    const QString left = finishBackupSwitch(arguments.at(0));
+    TestSupport::writeAll(arguments.at(1), left.toUtf8());
+    return 0;
+}
+
+// The victim backs a set up into a shared folder, then opens the set of another name there:
+// arguments the set's records file, the shared folder and the file that takes what the
+// opening said. 0 when the backup was made.
+VORN_TEST_CHILD(backupswitch_backupthenfinish)
+{
+    QString why;
+    const QString stop = backup(arguments.at(0), arguments.at(1), ReplaceQuestion(), &why);
+    const QString left = finishBackupSwitch(arguments.at(1) + QStringLiteral("/refs.ref"));
+    TestSupport::writeAll(arguments.at(2), left.toUtf8());
+    return stop.isEmpty() ? 0 : 1;
+}
+
+// The opening, Backup and Delete data files by the victim: arguments the records file of
+// the cut switch, the set's records file, the backup folder and the file that takes their
+// three answers, a line each.
+VORN_TEST_CHILD(backupswitch_finishbackupdelete)
+{
+    const QString opened = finishBackupSwitch(arguments.at(0));
+    const QString backedUp = backup(arguments.at(1), arguments.at(2));
+    const QString deleted = deleteAll(arguments.at(1));
+    TestSupport::writeAll(arguments.at(3), (opened + '\n' + backedUp + '\n' + deleted).toUtf8());
+    return 0;
+}
 
 class TestBackupSwitch : public QObject
 {
@@ -467,11 +490,7 @@ void TestBackupSwitch::cutSwitch()
     QTemporaryFile said;
     QVERIFY(said.open());
     QVERIFY(ownAs(said.fileName(), victim, victims, 0600));
-    const int status = asUser(victim, victims, [&]() {
-        const QString left = finishBackupSwitch(records);
-        TestSupport::writeAll(said.fileName(), left.toUtf8());
-        return 0;
-    });
+    const int status = asUser(victim, victims, "backupswitch_finish", { records, said.fileName() });
     QCOMPARE(status, 0);
     answer = QString::fromUtf8(TestSupport::readAll(said.fileName()));
     if (carried) {
@@ -517,15 +536,8 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
     QTemporaryFile said;
     QVERIFY(said.open());
     QVERIFY(ownAs(said.fileName(), victim, victims, 0600));
-    QCOMPARE(asUser(victim, victims,
-                 [&]() {
-                     QString why;
-                     const QString stop = backup(
-                         set + QStringLiteral("/notes.ref"), shared, ReplaceQuestion(), &why);
-                     const QString left = finishBackupSwitch(shared + QStringLiteral("/refs.ref"));
-                     TestSupport::writeAll(said.fileName(), left.toUtf8());
-                     return stop.isEmpty() ? 0 : 1;
-                 }),
+    QCOMPARE(asUser(victim, victims, "backupswitch_backupthenfinish",
+                 { set + QStringLiteral("/notes.ref"), shared, said.fileName() }),
         0);
     QMap<QString, QByteArray> after = TestSupport::treeSnapshot(shared);
     // The set's own folder, missing beside it, is backed up as an empty one.
@@ -625,15 +637,9 @@ void TestBackupSwitch::switchThatCannotBeFinishedIsTold()
     QTemporaryFile said;
     QVERIFY(said.open());
     QVERIFY(ownAs(said.fileName(), victim, victims, 0600));
-    QCOMPARE(asUser(victim, victims,
-                 [&]() {
-                     const QString opened = finishBackupSwitch(s.path(QStringLiteral("refs.ref")));
-                     const QString backedUp = backup(set + QStringLiteral("/refs.ref"), folder);
-                     const QString deleted = deleteAll(set + QStringLiteral("/refs.ref"));
-                     TestSupport::writeAll(
-                         said.fileName(), (opened + '\n' + backedUp + '\n' + deleted).toUtf8());
-                     return 0;
-                 }),
+    QCOMPARE(asUser(victim, victims, "backupswitch_finishbackupdelete",
+                 { s.path(QStringLiteral("refs.ref")), set + QStringLiteral("/refs.ref"), folder,
+                     said.fileName() }),
         0);
     const QStringList answers
         = QString::fromUtf8(TestSupport::readAll(said.fileName())).split(u'\n');

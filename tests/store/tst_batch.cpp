@@ -405,6 +405,32 @@ void TestBatch::closingCommits()
     QCOMPARE(db->findKey(QStringLiteral("Author4 B")), 5);
 }
 
+// Records 1 and 6 carry overflow chains: 1 gives its chain up, 6 gets a longer one, and
+// new records with long memos follow.
+static void commitWork(DataBase* db)
+{
+    db->beginBatch();
+    editBatchRecord(db, 1, 0);
+    editBatchRecord(db, 6, 1);
+    for (int i = 12; i < 16; ++i)
+        storeBatchRecord(db, i * 5);
+    db->commitBatch();
+    db->endBatch();
+}
+
+// The work above killed at the given write: arguments the set's records file, the write.
+VORN_TEST_CHILD(batch_killedcommit)
+{
+    setFieldSeparators({});
+    Today::set(QDate(2024, 5, 10));
+    auto db = openBatchSet(arguments.at(0), false);
+    if (!db)
+        return 2;
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    commitWork(db.get());
+    TestSupport::endChild(0);
+}
+
 // A commit cut off by a kill after any of its writes leaves every record stored before it
 // as it was, or (a record the batch edited) as the batch left it; overflow records one
 // store of the batch gave up are not reused by a later one while the file still names them.
@@ -424,17 +450,6 @@ void TestBatch::killedCommitKeepsCommittedRecords()
             QCOMPARE(result, 0);
         }
     }
-    // Records 1 and 6 carry overflow chains: 1 gives its chain up, 6 gets a longer one, and
-    // new records with long memos follow.
-    auto work = [](DataBase* db) {
-        db->beginBatch();
-        editBatchRecord(db, 1, 0);
-        editBatchRecord(db, 6, 1);
-        for (int i = 12; i < 16; ++i)
-            storeBatchRecord(db, i * 5);
-        db->commitBatch();
-        db->endBatch();
-    };
     QStringList after;
     {
         QFile::copy(seed + QStringLiteral(".ref"), dir.filePath(QStringLiteral("whole.ref")));
@@ -442,7 +457,7 @@ void TestBatch::killedCommitKeepsCommittedRecords()
         QFile::copy(seed + QStringLiteral(".idx"), dir.filePath(QStringLiteral("whole.idx")));
         auto db = openBatchSet(dir.filePath(QStringLiteral("whole.ref")), false);
         QVERIFY(db);
-        work(db.get());
+        commitWork(db.get());
         for (int n = 1; n <= 12; ++n) {
             int result = 0;
             after << memoOf(db.get(), n, &result);
@@ -458,19 +473,9 @@ void TestBatch::killedCommitKeepsCommittedRecords()
         const QString base = dir.filePath(QStringLiteral("killed%1").arg(kill));
         for (const QString& ext : batchSetFiles)
             QVERIFY(QFile::copy(seed + ext, base + ext));
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            auto db = openBatchSet(base + QStringLiteral(".ref"), false);
-            if (!db)
-                _exit(2);
-            StoreFixture::killAtWriteNumber(kill);
-            work(db.get());
-            _exit(0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        const int status = TestSupport::waitChild(TestSupport::startChild(
+            "batch_killedcommit", { base + QStringLiteral(".ref"), QString::number(kill) }));
+        QVERIFY(status != -1);
         if (!WIFSIGNALED(status))
             break; // the commit needs fewer writes than this
         ++cut;

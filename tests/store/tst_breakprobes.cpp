@@ -264,22 +264,35 @@ void TestBreakProbes::fullDiskAtJournal()
     QVERIFY(reopened == before);
 }
 
+// A batch over the set killed at its given write: arguments the set's records file, the
+// write.
+VORN_TEST_CHILD(breakprobes_killedbatch)
+{
+    Today::set(QDate(2024, 5, 10));
+    auto db = Refused::openSet(arguments.at(0), false);
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    Probe::bigBatch(db.get());
+    TestSupport::endChild(0);
+}
+
+// An opening of the set killed at its given write: arguments the set's records file, the
+// write.
+VORN_TEST_CHILD(breakprobes_killedopening)
+{
+    Today::set(QDate(2024, 5, 10));
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    auto db = Refused::openSet(arguments.at(0), false);
+    TestSupport::endChild(db ? 0 : 1);
+}
+
 namespace
 {
 // A pending journal: a batch killed at its k-th write (after the journal is on the disk).
 bool killedBatch(const QString& path, int k)
 {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        auto db = Refused::openSet(path, false);
-        StoreFixture::killAtWriteNumber(k);
-        Probe::bigBatch(db.get());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFSIGNALED(status);
+    const int status = TestSupport::waitChild(
+        TestSupport::startChild("breakprobes_killedbatch", { path, QString::number(k) }));
+    return status != -1 && WIFSIGNALED(status);
 }
 } // namespace
 
@@ -295,15 +308,8 @@ void TestBreakProbes::killDuringPlayBack()
             // A batch of fewer writes ends before the kill.
             if (!killedBatch(path, k) || !SetJournal::pending(SetJournal::journalPaths(path)))
                 continue;
-            std::fflush(nullptr);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                StoreFixture::killAtWriteNumber(j);
-                auto db = Refused::openSet(path, false);
-                _exit(db ? 0 : 1);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
+            TestSupport::waitChild(
+                TestSupport::startChild("breakprobes_killedopening", { path, QString::number(j) }));
             ++played;
             const QList<QStringList> reopened = Refused::readAllRecords(path);
             QVERIFY2(reopened == before,
@@ -371,6 +377,21 @@ void TestBreakProbes::twoStoresOneSet()
     QVERIFY(!(a->databaseWritable() && b->databaseWritable()));
 }
 
+// A backup killed at its given disk operation: arguments the set's records file, the backup
+// folder, the operation.
+VORN_TEST_CHILD(breakprobes_killedbackup)
+{
+    Today::set(QDate(2024, 5, 10));
+    const int op = arguments.at(2).toInt();
+    int seen = 0;
+    DiskTrace::setListener([&seen, op](const DiskTrace::Op&) {
+        if (++seen == op)
+            ::kill(::getpid(), SIGKILL);
+    });
+    backup(arguments.at(0), arguments.at(1));
+    TestSupport::endChild(0);
+}
+
 namespace
 {
 // A set, an earlier backup of it, and the set changed since: the next backup replaces
@@ -435,20 +456,9 @@ QString named(const QString& path)
 // others. True when it was killed.
 bool killedBackupAt(const BackupOver& b, int op)
 {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int seen = 0;
-        DiskTrace::setListener([&seen, op](const DiskTrace::Op&) {
-            if (++seen == op)
-                ::kill(::getpid(), SIGKILL);
-        });
-        backup(b.path, b.folder);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFSIGNALED(status);
+    const int status = TestSupport::waitChild(TestSupport::startChild(
+        "breakprobes_killedbackup", { b.path, b.folder, QString::number(op) }));
+    return status != -1 && WIFSIGNALED(status);
 }
 
 QStringList intentsIn(const QString& folder)
@@ -529,6 +539,42 @@ void TestBreakProbes::killedBackup()
     QVERIFY(Refused::checkSet(copy, dir.path()) == QVector<bool>(4, true));
 }
 
+namespace
+{
+tagDataItems keyed(int i, QChar letter)
+{
+    tagDataItems items = Refused::itemsWithPieces(i % 3, 1500, letter);
+    items.item[1] = QStringLiteral("Author%1 A, Common C").arg(i);
+    items.item[5] = QStringLiteral("kw%1%2, shared%1").arg(letter).arg(i);
+    return items;
+}
+} // namespace
+
+// A set made without locks and without a settings folder for the open-for-writing mark,
+// then a batch over it killed at its given write: arguments the set's records file, the
+// folder, the write.
+VORN_TEST_CHILD(breakprobes_locklessbatch)
+{
+    Today::set(QDate(2024, 5, 10));
+    const QString path = arguments.at(0);
+    FileLocks::setLockFailure(ENOLCK);
+    Settings::setInitialDir(QStringLiteral("/dev/null/none"), arguments.at(1));
+    auto db = Refused::openSet(path, true);
+    bool stored = bool(db);
+    for (int i = 1; stored && i <= 12; ++i)
+        stored = Refused::storeNew(db.get(), keyed(i, u'a')) == DataBase::PutNew;
+    if (!stored)
+        TestSupport::endChild(3);
+    StoreFixture::killAtWriteNumber(arguments.at(2).toInt());
+    db->beginBatch();
+    for (int n = 1; n <= 3; ++n)
+        Refused::change(db.get(), n, keyed(n, u'b'));
+    Refused::storeNew(db.get(), keyed(20, u'b'));
+    db->endBatch();
+    db.reset();
+    return 0;
+}
+
 // A set made where files take no locks and the settings folder takes no open-for-writing
 // mark: nothing tells the next opening to make the index again, so the index's old bytes
 // must be journaled like the records'. A batch killed at each of its writes leaves records
@@ -538,36 +584,12 @@ void TestBreakProbes::locklessSetWithoutMarkKilledInBatch()
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("settings"));
     QVERIFY(QDir().mkpath(settings));
-    const auto keyed = [](int i, QChar letter) {
-        tagDataItems items = Refused::itemsWithPieces(i % 3, 1500, letter);
-        items.item[1] = QStringLiteral("Author%1 A, Common C").arg(i);
-        items.item[5] = QStringLiteral("kw%1%2, shared%1").arg(letter).arg(i);
-        return items;
-    };
     int killed = 0;
     for (int kill = 1; kill < 200; ++kill) {
         const QString path = dir.filePath(QStringLiteral("k%1.ref").arg(kill));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            FileLocks::setLockFailure(ENOLCK);
-            Settings::setInitialDir(QStringLiteral("/dev/null/none"), dir.path());
-            auto db = Refused::openSet(path, true);
-            bool stored = bool(db);
-            for (int i = 1; stored && i <= 12; ++i)
-                stored = Refused::storeNew(db.get(), keyed(i, u'a')) == DataBase::PutNew;
-            if (!stored)
-                ::_exit(3);
-            StoreFixture::killAtWriteNumber(kill);
-            db->beginBatch();
-            for (int n = 1; n <= 3; ++n)
-                Refused::change(db.get(), n, keyed(n, u'b'));
-            Refused::storeNew(db.get(), keyed(20, u'b'));
-            db->endBatch();
-            db.reset();
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::waitChild(TestSupport::startChild(
+            "breakprobes_locklessbatch", { path, dir.path(), QString::number(kill) }));
+        QVERIFY(status != -1);
         Settings::setInitialDir(settings, dir.path());
         QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
         {

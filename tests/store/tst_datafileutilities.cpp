@@ -508,21 +508,22 @@ void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
     QVERIFY(S_ISFIFO(st.st_mode));
 }
 
+// A backup: arguments the set's records file, the backup folder and where it must stop.
+VORN_TEST_CHILD(datafileutilities_backup)
+{
+    return backup(arguments.at(0), arguments.at(1)) == arguments.at(2) ? 0 : 1;
+}
+
 void TestDataFileUtilities::failedCopyKeepsOlderCopy()
 {
     const QString ref = put(QStringLiteral("d/paper.ref"), QByteArray(256 * 1024, 'r'));
     const QString old = put(QStringLiteral("b/paper.ref"), "older copy");
     // A child process whose files cannot grow past 4 KiB stands for a full disk.
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 4096, 4096 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(backup(ref, at(QStringLiteral("b"))) == old ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
+    TestSupport::ChildOptions fullDisk;
+    fullDisk.fileLimit = 4096;
+    const int status = TestSupport::waitChild(TestSupport::startChild(
+        "datafileutilities_backup", { ref, at(QStringLiteral("b")), old }, fullDisk));
+    QVERIFY(status != -1);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(TestSupport::readAll(old), QByteArray("older copy"));

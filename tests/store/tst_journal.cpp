@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "today.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -120,39 +121,25 @@ bool syncFails(int)
 
 enum Seam { KillAt, FailFrom, SyncFails, FailOnce };
 
-// Runs op on the set at path in a child process with the seam set at write number n.
-// 1: the child was killed; 0: op reported success; 2: op reported a failure; -1 otherwise.
-int runChild(const QString& path, Seam seam, int n, const Operation& op)
+// The children of one test draw the same random numbers for their changes (a change's
+// number goes into the set's identity block): a child that is killed after its change is
+// whole leaves the same bytes as one that ends by itself.
+quint32 childSeed = 1;
+QRandomGenerator64 childNonces;
+
+quint64 childNonce()
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        auto db = Refused::openSet(path, false);
-        if (!db)
-            _exit(3);
-        if (seam == KillAt && n > 0)
-            StoreFixture::killAtWriteNumber(n);
-        if (seam == FailFrom) {
-            writesToFail = n;
-            DataFile::setWriteFailure(failFromNow);
-        }
-        if (seam == FailOnce) {
-            writesToFail = n;
-            DataFile::setWriteFailure(failOnce);
-        }
-        if (seam == SyncFails)
-            setSyncOverride(syncFails);
-        const bool done = op(db.get());
-        // The device works again for the closing, as after a reconnected disk.
-        DataFile::setWriteFailure(nullptr);
-        setSyncOverride(syncAtOnce);
-        db.reset();
-        _exit(done ? 0 : 2);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
+    return childNonces.generate64();
+}
+
+// Runs op (an operation's words, see words) on the set at path in a child process with the
+// seam set at write number n. 1: the child was killed; 0: op reported success; 2: op
+// reported a failure; -1 otherwise.
+int runChild(const QString& path, Seam seam, int n, const QString& op)
+{
+    const int status = TestSupport::waitChild(TestSupport::startChild("journal_run",
+        { path, QString::number(int(seam)), QString::number(n), op, QString::number(childSeed) }));
+    if (status == -1)
         return -1;
     if (WIFSIGNALED(status))
         return WTERMSIG(status) == SIGKILL ? 1 : -1;
@@ -254,6 +241,50 @@ Operation operation(const QString& name, int oldPieces, int newPieces, int short
     return [](DataBase* db) { return Refused::storeNew(db, withKeywords(60)) == DataBase::PutNew; };
 }
 
+// The words that name an operation for a child: its name (see operation), the new
+// record's pieces and how much shorter its text is. "saved change" is the change saved
+// as the editor saves it; "next" a store and a change that follow; "session" before an
+// operation's words, that operation followed by next once the device works again.
+QString words(const QString& name, int newPieces = 0, int shorter = 0)
+{
+    return QStringLiteral("%1|%2|%3").arg(name).arg(newPieces).arg(shorter);
+}
+
+Operation operationOf(const QString& words)
+{
+    const QStringList parts = words.split(u'|');
+    const QString name = parts.at(0);
+    if (name == QLatin1String("next")) {
+        return [](DataBase* db) {
+            return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'x')) == DataBase::PutNew
+                && Refused::change(db, 2, Refused::itemsWithPieces(1, 0, u'y'))
+                == DataBase::PutExisting;
+        };
+    }
+    if (name == QLatin1String("session")) {
+        const Operation op = operationOf(words.section(u'|', 1));
+        const Operation next = operationOf(QStringLiteral("next"));
+        // Says whether op succeeded; next must, once the device works again.
+        return [op, next](DataBase* db) {
+            const bool done = op(db);
+            DataFile::setWriteFailure(nullptr);
+            if (!next(db))
+                TestSupport::endChild(4);
+            return done;
+        };
+    }
+    const int newPieces = parts.value(1).toInt();
+    if (name == QLatin1String("saved change")) {
+        return [=](DataBase* db) {
+            db->setSyncEachStore(true);
+            return Refused::change(
+                       db, Refused::ChangedRecord, Refused::itemsWithPieces(newPieces, 0, u'z'))
+                == DataBase::PutExisting;
+        };
+    }
+    return operation(name, 0, newPieces, parts.value(2).toInt());
+}
+
 void buildStart(const QString& name, const QString& path, int oldPieces)
 {
     QList<QStringList> records;
@@ -268,6 +299,40 @@ void buildStart(const QString& name, const QString& path, int oldPieces)
 
 } // namespace Journaled
 
+// Arguments: the set's records file, the seam (Journaled::Seam), its write number, the
+// operation's words (see Journaled::words), the seed of the changes' random numbers.
+VORN_TEST_CHILD(journal_run)
+{
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride(Journaled::syncAtOnce);
+    Journaled::childNonces.seed(arguments.at(4).toUInt());
+    SetJournal::setNonceSource(Journaled::childNonce);
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        TestSupport::endChild(3);
+    const Journaled::Seam seam = Journaled::Seam(arguments.at(1).toInt());
+    const int n = arguments.at(2).toInt();
+    const Journaled::Operation op = Journaled::operationOf(arguments.at(3));
+    if (seam == Journaled::KillAt && n > 0)
+        StoreFixture::killAtWriteNumber(n);
+    if (seam == Journaled::FailFrom) {
+        Journaled::writesToFail = n;
+        DataFile::setWriteFailure(Journaled::failFromNow);
+    }
+    if (seam == Journaled::FailOnce) {
+        Journaled::writesToFail = n;
+        DataFile::setWriteFailure(Journaled::failOnce);
+    }
+    if (seam == Journaled::SyncFails)
+        setSyncOverride(Journaled::syncFails);
+    const bool done = op(db.get());
+    // The device works again for the closing, as after a reconnected disk.
+    DataFile::setWriteFailure(nullptr);
+    setSyncOverride(Journaled::syncAtOnce);
+    db.reset();
+    return done ? 0 : 2;
+}
+
 class TestJournal : public QObject
 {
     Q_OBJECT
@@ -277,6 +342,7 @@ private slots:
     {
         Today::set(QDate(2024, 5, 10));
         setSyncOverride(Journaled::syncAtOnce);
+        Journaled::childSeed = QRandomGenerator::global()->generate();
     }
     void cleanup()
     {
@@ -346,7 +412,7 @@ void TestJournal::killAtEveryWrite()
     Journaled::buildStart(operation, seed, oldPieces);
     if (QTest::currentTestFailed())
         return;
-    const Journaled::Operation op = Journaled::operation(operation, oldPieces, newPieces, shorter);
+    const QString op = Journaled::words(operation, newPieces, shorter);
     const QByteArrayList before = Refused::snapshot(seed);
     const QString done = dir.filePath(QStringLiteral("done.ref"));
     Journaled::copySet(seed, done);
@@ -432,15 +498,7 @@ void TestJournal::failingDevice()
     Journaled::buildStart(saved ? QStringLiteral("change") : operation, seed, oldPieces);
     if (QTest::currentTestFailed())
         return;
-    Journaled::Operation op = Journaled::operation(operation, oldPieces, newPieces, 0);
-    if (saved) {
-        op = [=](DataBase* db) {
-            db->setSyncEachStore(true);
-            return Refused::change(
-                       db, Refused::ChangedRecord, Refused::itemsWithPieces(newPieces, 0, u'z'))
-                == DataBase::PutExisting;
-        };
-    }
+    const QString op = Journaled::words(operation, newPieces);
     const QByteArrayList before = Refused::snapshot(seed);
     const QString done = dir.filePath(QStringLiteral("done.ref"));
     Journaled::copySet(seed, done);
@@ -500,7 +558,7 @@ void TestJournal::openingTellsWhatCameBack()
         return bytes;
     };
     const QByteArray old = recordBytes(seed);
-    const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+    const QString op = Journaled::words(QStringLiteral("change"), 13);
     int named = 0;
     int unnamed = 0;
     for (int n = 1; n < 60; ++n) {
@@ -624,7 +682,7 @@ void TestJournal::changeOfLongFileIsPutBack()
         QVERIFY(ovf.resize(qint64(33000) * OvfRecordLength));
     }
     const QByteArrayList before = Refused::snapshot(path);
-    const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+    const QString op = Journaled::words(QStringLiteral("change"), 13);
     // Killed in the middle of the new chain's writes.
     QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
     QCOMPARE(Journaled::playBack(path), 1);
@@ -653,20 +711,9 @@ void TestJournal::sessionGoesOnAfterAFailedWrite()
     Journaled::buildStart(operation, seed, oldPieces);
     if (QTest::currentTestFailed())
         return;
-    const Journaled::Operation op = Journaled::operation(operation, oldPieces, 13, 0);
-    const Journaled::Operation next = [](DataBase* db) {
-        return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'x')) == DataBase::PutNew
-            && Refused::change(db, 2, Refused::itemsWithPieces(1, 0, u'y'))
-            == DataBase::PutExisting;
-    };
     // Says whether op succeeded; next must, once the device works again.
-    const Journaled::Operation session = [&](DataBase* db) {
-        const bool done = op(db);
-        DataFile::setWriteFailure(nullptr);
-        if (!next(db))
-            _exit(4);
-        return done;
-    };
+    const QString session = QStringLiteral("session|") + Journaled::words(operation, 13);
+    const QString next = QStringLiteral("next");
     const QString withOp = dir.filePath(QStringLiteral("with.ref"));
     Journaled::copySet(seed, withOp);
     QCOMPARE(Journaled::runChild(withOp, Journaled::KillAt, 0, session), 0);
@@ -701,7 +748,7 @@ void TestJournal::journalOfAnEarlierSetIsDropped()
         Refused::buildSet(path, 3, &records);
         if (QTest::currentTestFailed())
             return;
-        const Journaled::Operation op = Journaled::operation(QStringLiteral("change"), 3, 13, 0);
+        const QString op = Journaled::words(QStringLiteral("change"), 13);
         QCOMPARE(Journaled::runChild(path, Journaled::KillAt, 8, op), 1);
         QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
         if (deleted) {

@@ -109,6 +109,29 @@ bool failSync(int)
 
 } // namespace JournalNames
 
+// A writer of the set, without locks, then an opening of it by the folder's second path
+// while the writer holds it: arguments the folder, the second path and the set's records
+// file. 0 when the second opening is kept to reading; 77 when no folder can be mounted twice.
+VORN_TEST_CHILD(journalnames_secondpath)
+{
+    Today::set(QDate(2024, 5, 10));
+    const QString second = arguments.at(1);
+    if (!JournalNames::mountTwice(arguments.at(0), second))
+        return 77;
+    FileLocks::setLockFailure(ENOLCK);
+    auto writer = Refused::openSet(arguments.at(2), false);
+    if (!writer || !writer->databaseWritable()
+        || Refused::change(writer.get(), 2, Refused::itemsWithPieces(0, 1400, u'q'))
+            != DataBase::PutExisting)
+        TestSupport::endChild(2);
+    auto other = Refused::openSet(QDir(second).filePath(QStringLiteral("a.ref")), false);
+    if (!other)
+        TestSupport::endChild(3);
+    const bool kept
+        = !other->databaseWritable() && (other->openNotes() & DataBase::OpenLockedElsewhere);
+    TestSupport::endChild(kept ? 0 : 1);
+}
+
 class TestJournalNames : public QObject
 {
     Q_OBJECT
@@ -184,27 +207,9 @@ void TestJournalNames::secondPathWithoutLocks()
     Refused::buildSet(path, 1, &records);
     if (QTest::currentTestFailed())
         return;
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        if (!JournalNames::mountTwice(dir.path(), second.path()))
-            _exit(77);
-        FileLocks::setLockFailure(ENOLCK);
-        auto writer = Refused::openSet(path, false);
-        if (!writer || !writer->databaseWritable()
-            || Refused::change(writer.get(), 2, Refused::itemsWithPieces(0, 1400, u'q'))
-                != DataBase::PutExisting)
-            _exit(2);
-        auto other = Refused::openSet(QDir(second.path()).filePath(QStringLiteral("a.ref")), false);
-        if (!other)
-            _exit(3);
-        const bool kept
-            = !other->databaseWritable() && (other->openNotes() & DataBase::OpenLockedElsewhere);
-        _exit(kept ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    const int status = TestSupport::waitChild(
+        TestSupport::startChild("journalnames_secondpath", { dir.path(), second.path(), path }));
+    QVERIFY(status != -1);
     QVERIFY(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         QSKIP("no folder can be mounted twice here");

@@ -36,44 +36,61 @@ QString journalOf(const QString& path)
     return SetJournal::journalPaths(path).first();
 }
 
-// Runs op in a child process killed at its n-th write (n = 0: not killed), as the user
-// uid of group gid when uid is not -1 (the parent is root then), with HOME at home.
-// 1: killed; 0: op succeeded; 2: op failed; -1 otherwise.
-int runChild(const QString& path, int n, const std::function<bool(DataBase*)>& op,
-    uid_t uid = uid_t(-1), gid_t gid = gid_t(-1), const QString& home = QString())
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (uid != uid_t(-1)) {
-            if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-                _exit(5);
-            ::umask(002);
-            qputenv("HOME", QFile::encodeName(home));
-        }
-        auto db = Refused::openSet(path, false);
-        if (!db)
-            _exit(3);
-        if (n > 0)
-            StoreFixture::killAtWriteNumber(n);
-        const bool done = op(db.get());
-        db.reset();
-        _exit(done ? 0 : 2);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGKILL ? 1 : -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 2 ? WEXITSTATUS(status) : -1;
-}
-
 bool changeTitle(DataBase* db, int n, QChar letter, int pieces = 13)
 {
     return Refused::change(db, n, Refused::itemsWithPieces(pieces, 0, letter))
         == DataBase::PutExisting;
+}
+
+// The operations the children run, by name.
+bool runOperation(const QString& op, DataBase* db)
+{
+    if (op == QLatin1String("change title"))
+        return changeTitle(db, Refused::ChangedRecord, u'z');
+    if (op == QLatin1String("batch")) {
+        // Five records added and one changed in one batch.
+        db->beginBatch();
+        for (int i = 0; i < 5; ++i)
+            Refused::storeNew(db, Refused::itemsWithPieces(0, 1500, QChar(u'A' + i)));
+        Refused::change(db, 3, Refused::itemsWithPieces(0, 1400, u'y'));
+        return db->endBatch() == 0;
+    }
+    if (op == QLatin1String("store three")) {
+        if (!db->databaseWritable())
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            if (Refused::storeNew(db, Refused::itemsWithPieces(1, 0, QChar(u'K' + i)))
+                != DataBase::PutNew)
+                return false;
+        }
+        return true;
+    }
+    if (op == QLatin1String("eleven records"))
+        return db->recordNumber() == 11;
+    if (op == QLatin1String("journal refused"))
+        return !db->databaseWritable() && (db->openNotes() & DataBase::OpenJournalUnshared)
+            && !db->takeBackFailure().isEmpty();
+    return false;
+}
+
+// Runs the operation op (see runOperation) in a child process killed at its n-th write
+// (n = 0: not killed), as the user uid of group gid when uid is not -1 (the parent is root
+// then), with HOME at home. 1: killed; 0: op succeeded; 2: op failed; -1 otherwise.
+int runChild(const QString& path, int n, const QString& op, uid_t uid = uid_t(-1),
+    gid_t gid = gid_t(-1), const QString& home = QString())
+{
+    TestSupport::ChildOptions options;
+    if (uid != uid_t(-1)) {
+        options.uid = int(uid);
+        options.gid = int(gid);
+    }
+    const int status = TestSupport::waitChild(TestSupport::startChild("journalowners_run",
+        { path, QString::number(n), op, uid != uid_t(-1) ? home : QString() }, options));
+    if (status == -1)
+        return -1;
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGKILL ? 1 : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 2 ? WEXITSTATUS(status) : -1;
 }
 
 // The journal of a change of record ChangedRecord of the set at path, taken while the
@@ -114,6 +131,27 @@ bool twoUsers(Users* users)
 }
 
 } // namespace Owners
+
+// Arguments: the set's records file, the write that kills (0: none), the operation (see
+// Owners::runOperation), and the home folder of the other user it runs as (empty: the
+// parent's user).
+VORN_TEST_CHILD(journalowners_run)
+{
+    Today::set(QDate(2024, 5, 10));
+    if (!arguments.at(3).isEmpty()) {
+        ::umask(002);
+        qputenv("HOME", QFile::encodeName(arguments.at(3)));
+    }
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        return 3;
+    const int n = arguments.at(1).toInt();
+    if (n > 0)
+        StoreFixture::killAtWriteNumber(n);
+    const bool done = Owners::runOperation(arguments.at(2), db.get());
+    db.reset();
+    return done ? 0 : 2;
+}
 
 class TestJournalOwners : public QObject
 {
@@ -193,9 +231,7 @@ void TestJournalOwners::copiedSetPlaysItsJournal()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(Owners::runChild(path, 8,
-                 [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
-        1);
+    QCOMPARE(Owners::runChild(path, 8, QStringLiteral("change title")), 1);
     QVERIFY(SetJournal::pending({ Owners::journalOf(path) }));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("copy")));
     const QString copy = dir.filePath(QStringLiteral("copy/set.ref"));
@@ -228,11 +264,7 @@ void TestJournalOwners::renamedOrLinkedSetFindsItsJournal()
         Refused::buildSet(path, 3, &records);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(Owners::runChild(path, 8,
-                     [](DataBase* db) {
-                         return Owners::changeTitle(db, Refused::ChangedRecord, u'z');
-                     }),
-            1);
+        QCOMPARE(Owners::runChild(path, 8, QStringLiteral("change title")), 1);
         QVERIFY(SetJournal::pending({ Owners::journalOf(path) }));
         QString other;
         if (linked) {
@@ -360,13 +392,6 @@ void TestJournalOwners::openingTellsRecordsTheCutChangeAdded()
     Refused::buildSet(path, 1, &records);
     if (QTest::currentTestFailed())
         return;
-    const auto batch = [](DataBase* db) {
-        db->beginBatch();
-        for (int i = 0; i < 5; ++i)
-            Refused::storeNew(db, Refused::itemsWithPieces(0, 1500, QChar(u'A' + i)));
-        Refused::change(db, 3, Refused::itemsWithPieces(0, 1400, u'y'));
-        return db->endBatch() == 0;
-    };
     // The first kill that falls after the batch made the records file longer.
     const qint64 size = QFileInfo(path).size();
     QString again;
@@ -374,7 +399,7 @@ void TestJournalOwners::openingTellsRecordsTheCutChangeAdded()
         const QString trial = dir.filePath(QStringLiteral("kill%1.ref").arg(n));
         for (const QString& suffix : Refused::suffixes)
             QVERIFY(QFile::copy(makeFileName(path, suffix), makeFileName(trial, suffix)));
-        const int child = Owners::runChild(trial, n, batch);
+        const int child = Owners::runChild(trial, n, QStringLiteral("batch"));
         QVERIFY(child == 1);
         if (QFileInfo(trial).size() > size)
             again = trial;
@@ -425,11 +450,8 @@ void TestJournalOwners::unremovablePlayedJournalIsEmptied()
             QCOMPARE(::chown(QFile::encodeName(file).constData(), users.first, users.group), 0);
             QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
         }
-        QCOMPARE(Owners::runChild(path, 8,
-                     [](DataBase* db) {
-                         return Owners::changeTitle(db, Refused::ChangedRecord, u'z');
-                     },
-                     users.first, users.group, homes[0]),
+        QCOMPARE(Owners::runChild(
+                     path, 8, QStringLiteral("change title"), users.first, users.group, homes[0]),
             1);
         const QByteArray journalName = QFile::encodeName(Owners::journalOf(path));
         struct stat journal = {};
@@ -437,26 +459,15 @@ void TestJournalOwners::unremovablePlayedJournalIsEmptied()
         QCOMPARE(journal.st_uid, users.first);
         QCOMPARE(int(journal.st_mode & 0777), 0664);
         QCOMPARE(::chmod(journalName.constData(), mode_t(journalMode)), 0);
-        const auto storeThree = [](DataBase* db) {
-            if (!db->databaseWritable())
-                return false;
-            for (int i = 0; i < 3; ++i) {
-                if (Refused::storeNew(db, Refused::itemsWithPieces(1, 0, QChar(u'K' + i)))
-                    != DataBase::PutNew)
-                    return false;
-            }
-            return true;
-        };
         const int second = Owners::runChild(
-            path, 0, storeThree, users.second, users.group, homes[1]);
+            path, 0, QStringLiteral("store three"), users.second, users.group, homes[1]);
         if (journalMode == 0664) {
             QCOMPARE(second, 0);
             QVERIFY(!SetJournal::pending({ Owners::journalOf(path) }));
             QCOMPARE(Refused::readAllRecords(path).mid(0, records.size()), records);
             // Both users' next openings keep the three records.
             for (int i = 0; i < 2; ++i) {
-                QCOMPARE(Owners::runChild(path, 0,
-                             [](DataBase* db) { return db->recordNumber() == 11; }, uids[i],
+                QCOMPARE(Owners::runChild(path, 0, QStringLiteral("eleven records"), uids[i],
                              users.group, homes[i]),
                     0);
             }
@@ -495,13 +506,8 @@ void TestJournalOwners::secondWriterOfAFolderWithoutRoom()
         QCOMPARE(::chown(QFile::encodeName(file).constData(), users.first, users.group), 0);
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0664), 0);
     }
-    const int child = Owners::runChild(path, 0,
-        [](DataBase* db) {
-            return !db->databaseWritable()
-                && (db->openNotes() & DataBase::OpenJournalUnshared)
-                && !db->takeBackFailure().isEmpty();
-        },
-        users.second, users.group, home);
+    const int child = Owners::runChild(
+        path, 0, QStringLiteral("journal refused"), users.second, users.group, home);
     QCOMPARE(child, 0);
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorn/open")) || QDir(home + QStringLiteral("/.vorn/open")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".journal")).isEmpty());
 }
@@ -521,9 +527,7 @@ void TestJournalOwners::nothingCopiesOrDeletesPastAJournal()
     QVERIFY(QDir().mkdir(backups));
     QCOMPARE(backup(path, backups), QString());
     const QByteArrayList earlier = Refused::snapshot(backups + QStringLiteral("/set.ref"));
-    QCOMPARE(Owners::runChild(path, 8,
-                 [](DataBase* db) { return Owners::changeTitle(db, Refused::ChangedRecord, u'z'); }),
-        1);
+    QCOMPARE(Owners::runChild(path, 8, QStringLiteral("change title")), 1);
     const QByteArrayList torn = Refused::snapshot(path);
     QString why;
     QCOMPARE(backup(path, backups, ReplaceQuestion(), &why), path);

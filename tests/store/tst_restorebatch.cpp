@@ -15,7 +15,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/wait.h>
-#include <unistd.h>
 
 // Deleted records brought back: the free chain, the records and their index keys are one
 // change, synced as one batch; keys that could not be written have the index made again.
@@ -44,6 +43,23 @@ private:
     static std::unique_ptr<DataBase> buildSet(const QString& path, int count);
     static int deleteRecords(DataBase* db, const QVector<short>& physical);
 };
+
+// Brings back the deleted records (physical numbers, separated by commas) of the set,
+// killed at its given write: arguments the set's records file, the write, the records.
+VORN_TEST_CHILD(restorebatch_killed)
+{
+    Today::set(QDate(2024, 5, 10));
+    QVector<short> chosen;
+    for (const QString& p : arguments.at(2).split(u','))
+        chosen << short(p.toInt());
+    auto db = StoreFixture::openSet(
+        arguments.at(0), false, { true, true, true, false, false, false }, QString());
+    if (!db)
+        return 3;
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    const RestoredRecords restored = db->restoreDeleted(chosen);
+    TestSupport::endChild(restored.commit == 0 ? 0 : 2);
+}
 
 std::unique_ptr<DataBase> TestRestoreBatch::buildSet(const QString& path, int count)
 {
@@ -337,19 +353,12 @@ void TestRestoreBatch::restoreCutAtEveryWrite()
         bool restoredAll = false;
         bool putBack = false;
         if (kind == 0) {
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            QVERIFY(pid >= 0);
-            if (pid == 0) {
-                auto db = StoreFixture::openSet(path, false, kinds, QString());
-                if (!db)
-                    _exit(3);
-                StoreFixture::killAtWriteNumber(k);
-                const RestoredRecords restored = db->restoreDeleted(chosen);
-                _exit(restored.commit == 0 ? 0 : 2);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QStringList records;
+            for (short p : chosen)
+                records << QString::number(p);
+            const int status = TestSupport::waitChild(TestSupport::startChild(
+                "restorebatch_killed", { path, QString::number(k), records.join(u',') }));
+            QVERIFY(status != -1);
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), at);
         } else {

@@ -282,6 +282,15 @@ void TestSaveSyncs::openingWithoutLocks()
     QCOMPARE(Refused::readAllRecords(path), records);
 }
 
+// Whether the set is held for writing, without locks, the settings in the shared folder:
+// arguments the set's records file, the settings folder. 1 when it is held.
+VORN_TEST_CHILD(savesyncs_held)
+{
+    Settings::setInitialDir(arguments.at(1), QString());
+    FileLocks::setLockFailure(ENOLCK);
+    return DataBase::heldForWriting(arguments.at(0)) ? 1 : 0;
+}
+
 // Without locks the mark alone tells another user who shares the settings folder that the
 // set is held: it has the mode the writer's umask gives, as the files of the set have, and
 // such a user's opening finds it held.
@@ -309,15 +318,12 @@ void TestSaveSyncs::markReadByOtherUsers()
     int seenHeld = -1;
     if (made && ::geteuid() == 0) {
         // Another user, without the superuser's right to read any file.
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                _exit(3);
-            _exit(DataBase::heldForWriting(path) ? 1 : 0);
-        }
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        TestSupport::ChildOptions nobody;
+        nobody.uid = 65534;
+        nobody.gid = 65534;
+        const int status = TestSupport::waitChild(
+            TestSupport::startChild("savesyncs_held", { path, shared }, nobody));
+        if (status != -1 && WIFEXITED(status))
             seenHeld = WEXITSTATUS(status);
     }
     db.reset();

@@ -1,7 +1,6 @@
 #include "changefixture.h"
 #include "characters.h"
 #include "database.h"
-#include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "datafileutilities.h"
@@ -10,6 +9,7 @@
 #include "indexfile.h"
 #include "names.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -149,6 +150,8 @@ struct OtherProcess {
         if (::pipe(channel) != 0)
             return;
         std::fflush(nullptr);
+        // The child makes nothing but system calls (a close, a read) before it exits: no
+        // Qt code runs in the forked copy, so nothing waits on a thread it lacks.
         pid = fork();
         if (pid == 0) {
             ::close(channel[1]);
@@ -252,45 +255,19 @@ QString leaveOpenMark(const QString& path)
 
 const QVector<bool> allSound(4, true);
 
-// Runs body in a child process that is killed at its kill-th write to a data file; the
-// child writes a byte to the returned count for each step body reports. Returns the
-// steps reported, or -1 when the child could not run.
-template <typename Body> int runKilled(int kill, Body body, bool* killed)
+// Runs the work named op on the set at path in a child process that is killed at its
+// kill-th write to a data file: "stores N" stores the numbered records 1 to N, reporting
+// each stored one as a step; "rebuild" rebuilds the index. Returns the steps reported, or
+// -1 when the child could not run.
+int runKilled(int kill, const QString& path, const QString& op, bool* killed)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return -1;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        StoreFixture::killAtWriteNumber(kill);
-        const int out = pipeEnds[1];
-        body([out]() {
-            const char step = 1;
-            return ::write(out, &step, 1) == 1;
-        });
-        _exit(0);
-    }
-    ::close(pipeEnds[1]);
-    int steps = 0;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        steps += int(n);
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    QByteArray steps;
+    const int status = TestSupport::runChildReporting(
+        "setguard_killed", { QString::number(kill), path, op }, &steps);
+    if (status == -1)
         return -1;
     *killed = WIFSIGNALED(status);
-    return steps;
+    return int(steps.size());
 }
 
 // The folder of the open-for-writing marks made unusable while this lives: a file stands
@@ -316,6 +293,89 @@ struct BlockedMarkFolder {
 };
 
 } // namespace
+
+// The state every test of this class starts with (see init), in a child.
+static void childSetUp()
+{
+    setFieldSeparators({});
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride([](int) { return true; });
+}
+
+// Arguments: the write that kills, the set's records file, the work (see runKilled). The
+// set is closed at the end of the work, as the window would close it.
+VORN_TEST_CHILD(setguard_killed)
+{
+    childSetUp();
+    StoreFixture::killAtWriteNumber(arguments.at(0).toInt());
+    const QString path = arguments.at(1);
+    const QString op = arguments.at(2);
+    auto db = openSet(path, false);
+    if (op == QLatin1String("rebuild")) {
+        if (db)
+            db->rebuildIndex(db->indexSettings());
+        return 0;
+    }
+    if (!db || (op.endsWith(QLatin1String(" if writable")) && !db->databaseWritable()))
+        return 0;
+    const int count = op.section(u' ', 1, 1).toInt();
+    for (int i = 1; i <= count; ++i) {
+        if (!DataBase::isStored(storeNew(db.get(), numbered(i)))
+            || !TestSupport::reportToParent(QByteArray(1, '\1')))
+            break;
+    }
+    return 0;
+}
+
+// Opens the set for writing and stores a record, says so on the channel (fd 3) and holds
+// the set until the parent's word: arguments the set's records file, "no locks" or empty.
+VORN_TEST_CHILD(setguard_holder)
+{
+    childSetUp();
+    NoLocks noLocks(arguments.at(1) == QLatin1String("no locks"));
+    auto db = openSet(arguments.at(0), false);
+    char c = db && db->databaseWritable() ? 1 : 0;
+    if (c != 0 && storeNew(db.get(), numbered(2)) != DataBase::PutNew)
+        c = 0;
+    (void)!::write(3, &c, 1);
+    (void)!::read(3, &c, 1);
+    TestSupport::endChild(0);
+}
+
+// Without locks, on a full disk: reports 1 when the set is only read and says why, and
+// Delete data files names the mark. Arguments: the set's records file, its mark.
+VORN_TEST_CHILD(setguard_marknotwritten)
+{
+    childSetUp();
+    NoLocks noLocks;
+    const QString path = arguments.at(0);
+    const QString mark = arguments.at(1);
+    auto db = openSet(path, false);
+    char c = 0;
+    if (db && !db->databaseWritable() && (db->openNotes() & DataBase::OpenMarkNotWritten)
+        && db->markFailure().startsWith(mark + QStringLiteral(": "))
+        && storeNew(db.get(), numbered(6)) == DataBase::PutWriteFailed)
+        c = 1;
+    if (c == 1 && deleteAll(path) != mark)
+        c = 2;
+    TestSupport::reportToParent(QByteArray(1, c));
+    TestSupport::endChild(0);
+}
+
+// Another member of the group rebuilds the index in a sticky folder: 0 when the rebuild
+// is refused and says why. Argument: the set's records file.
+VORN_TEST_CHILD(setguard_sticky)
+{
+    childSetUp();
+    auto db = openSet(arguments.at(0), false);
+    if (!db || !db->databaseWritable())
+        TestSupport::endChild(3);
+    if (db->rebuildIndex(db->indexSettings()) != -1)
+        TestSupport::endChild(4);
+    const QString why = db->rebuildFailure();
+    TestSupport::endChild(
+        why.contains(QStringLiteral("sticky bit")) && why.contains(QStringLiteral("4242")) ? 0 : 5);
+}
 
 class TestSetGuard : public QObject
 {
@@ -428,23 +488,17 @@ void TestSetGuard::secondProcessOpensReadOnly()
     const QString path = dir.filePath(QStringLiteral("shared.ref"));
     QCOMPARE(createNumbered(path, 1), QString());
     NoLocks noLocks(withoutLocks);
-    int ready[2];
-    int done[2];
-    QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        auto db = openSet(path, false);
-        char c = db && db->databaseWritable() ? 1 : 0;
-        if (c != 0 && storeNew(db.get(), numbered(2)) != DataBase::PutNew)
-            c = 0;
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(done[0], &c, 1);
-        _exit(0);
-    }
+    // One channel both ways: the child says it holds the set, then waits for the word.
+    int channel[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) == 0);
+    TestSupport::ChildOptions options;
+    options.passFd = channel[1];
+    const qint64 child = TestSupport::startChild("setguard_holder",
+        { path, withoutLocks ? QStringLiteral("no locks") : QString() }, options);
+    ::close(channel[1]);
+    QVERIFY(child > 0);
     char c = 0;
-    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    QCOMPARE(::read(channel[0], &c, 1), ssize_t(1));
     QCOMPARE(c, char(1));
     {
         auto db = openSet(path, false);
@@ -453,11 +507,9 @@ void TestSetGuard::secondProcessOpensReadOnly()
         QVERIFY(db->openNotes() & DataBase::OpenLockedElsewhere);
         QCOMPARE(db->recordNumber(), 2);
     }
-    QCOMPARE(::write(done[1], &c, 1), ssize_t(1));
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    for (int fd : { ready[0], ready[1], done[0], done[1] })
-        ::close(fd);
+    QCOMPARE(::write(channel[0], &c, 1), ssize_t(1));
+    QVERIFY(TestSupport::waitChild(child) != -1);
+    ::close(channel[0]);
     // The lock ended with the process.
     auto db = openSet(path, false);
     QVERIFY(db);
@@ -722,18 +774,7 @@ void TestSetGuard::killedStoresLeaveFindableRecords()
         }
         const int kill = kills.at(run);
         bool killed = false;
-        const int stored = runKilled(
-            kill,
-            [&](auto reportStep) {
-                auto db = openSet(path, false);
-                if (!db)
-                    return;
-                for (int i = 1; i <= 200; ++i) {
-                    if (!DataBase::isStored(storeNew(db.get(), numbered(i))) || !reportStep())
-                        return;
-                }
-            },
-            &killed);
+        const int stored = runKilled(kill, path, QStringLiteral("stores 200"), &killed);
         QVERIFY(stored >= 0);
         killedRuns += killed ? 1 : 0;
         const QString tag
@@ -764,14 +805,7 @@ void TestSetGuard::killedRebuildLeavesOldIndex()
             QVERIFY(QFile::copy(makeFileName(seed, ext), makeFileName(path, ext)));
         const int kill = 1 + int(random.bounded(run < 3 ? 8 : 60));
         bool killed = false;
-        runKilled(
-            kill,
-            [&](auto) {
-                auto db = openSet(path, false);
-                if (db)
-                    db->rebuildIndex(db->indexSettings());
-            },
-            &killed);
+        runKilled(kill, path, QStringLiteral("rebuild"), &killed);
         if (!killed)
             continue;
         ++killedRuns;
@@ -839,6 +873,7 @@ void TestSetGuard::withoutLocksMarkOfGoneWriter()
     const QString path = dir.filePath(QStringLiteral("nfs.ref"));
     QCOMPARE(createNumbered(path, 12), QString());
     std::fflush(nullptr);
+    // The child makes no call but its exit: no Qt code runs in the forked copy.
     const pid_t gone = fork();
     QVERIFY(gone >= 0);
     if (gone == 0)
@@ -1143,34 +1178,14 @@ void TestSetGuard::markNotWritableWithoutLocks()
     const QString mark = DataBase::openMarkPath(path);
     if (fullDisk) {
         // In a child whose files cannot grow past a few bytes.
-        int report[2];
-        QVERIFY(::pipe(report) == 0);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(report[0]);
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = { 16, 16 };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            auto db = openSet(path, false);
-            char c = 0;
-            if (db && !db->databaseWritable() && (db->openNotes() & DataBase::OpenMarkNotWritten)
-                && db->markFailure().startsWith(mark + QStringLiteral(": "))
-                && storeNew(db.get(), numbered(6)) == DataBase::PutWriteFailed)
-                c = 1;
-            if (c == 1 && deleteAll(path) != mark)
-                c = 2;
-            (void)!::write(report[1], &c, 1);
-            _exit(0);
-        }
-        ::close(report[1]);
-        char c = 9;
-        QCOMPARE(::read(report[0], &c, 1), ssize_t(1));
-        ::close(report[0]);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QCOMPARE(int(c), 1);
+        TestSupport::ChildOptions fullDisk;
+        fullDisk.fileLimit = 16;
+        QByteArray report;
+        QVERIFY(TestSupport::runChildReporting(
+                    "setguard_marknotwritten", { path, mark }, &report, fullDisk)
+            != -1);
+        QCOMPARE(report.size(), 1);
+        QCOMPARE(int(report.at(0)), 1);
     } else {
         BlockedMarkFolder blocked;
         QVERIFY(blocked.blocked);
@@ -1237,18 +1252,7 @@ void TestSetGuard::killedStoresWithoutMarkFolder()
         {
             BlockedMarkFolder blocked;
             QVERIFY(blocked.blocked);
-            stored = runKilled(
-                kill,
-                [&](auto reportStep) {
-                    auto db = openSet(path, false);
-                    if (!db || !db->databaseWritable())
-                        return;
-                    for (int i = 1; i <= 150; ++i) {
-                        if (!DataBase::isStored(storeNew(db.get(), numbered(i))) || !reportStep())
-                            return;
-                    }
-                },
-                &killed);
+            stored = runKilled(kill, path, QStringLiteral("stores 150 if writable"), &killed);
             QVERIFY(stored >= 0);
             killedRuns += killed ? 1 : 0;
             if (run % 2 == 0 && killed) {
@@ -1677,24 +1681,12 @@ void TestSetGuard::stickyFolderRefusalIsTold()
         QCOMPARE(::chmod(file.constData(), 0666), 0);
     }
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::setgid(group) != 0 || ::setuid(member) != 0)
-            _exit(2);
-        auto db = openSet(path, false);
-        if (!db || !db->databaseWritable())
-            _exit(3);
-        if (db->rebuildIndex(db->indexSettings()) != -1)
-            _exit(4);
-        const QString why = db->rebuildFailure();
-        _exit(why.contains(QStringLiteral("sticky bit")) && why.contains(QStringLiteral("4242"))
-                ? 0
-                : 5);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
+    TestSupport::ChildOptions asMember;
+    asMember.uid = int(member);
+    asMember.gid = int(group);
+    const int status
+        = TestSupport::waitChild(TestSupport::startChild("setguard_sticky", { path }, asMember));
+    QVERIFY(status != -1);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     struct stat after = {};

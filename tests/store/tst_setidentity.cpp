@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,34 +38,32 @@ QStringList setFiles(const QString& path)
     return files;
 }
 
-// Runs op on the set at path in a child killed at its n-th write: 1 killed, 0 done.
-int runKilled(const QString& path, int n, const std::function<bool(DataBase*)>& op)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        auto db = Refused::openSet(path, false);
-        if (!db)
-            _exit(3);
-        StoreFixture::killAtWriteNumber(n);
-        const bool done = op(db.get());
-        db.reset();
-        _exit(done ? 0 : 2);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGKILL ? 1 : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool growRecord(DataBase* db)
 {
     return Refused::change(db, Refused::ChangedRecord, Refused::itemsWithPieces(13, 0, u'z'))
         == DataBase::PutExisting;
+}
+
+// The record grown, then the process killed before the set is closed.
+bool growRecordThenDie(DataBase* db)
+{
+    if (!growRecord(db))
+        return false;
+    ::kill(::getpid(), SIGKILL);
+    return true;
+}
+
+// Runs the operation named op ("grow", "grow then die") on the set at path in a child
+// killed at its n-th write: 1 killed, 0 done.
+int runKilled(const QString& path, int n, const QString& op)
+{
+    const int status = TestSupport::waitChild(
+        TestSupport::startChild("setidentity_killed", { path, QString::number(n), op }));
+    if (status == -1)
+        return -1;
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGKILL ? 1 : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The set at path as a kill inside a change leaves it: the change's journal beside it and
@@ -77,7 +74,7 @@ bool tornByAKill(const QString& path, const QByteArrayList& before)
     for (int n = 2; n < 80; ++n) {
         Refused::restore(path, seed);
         QFile::remove(journalOf(path));
-        if (runKilled(path, n, growRecord) != 1)
+        if (runKilled(path, n, QStringLiteral("grow")) != 1)
             return false;
         const QByteArrayList now = Refused::withoutState(Refused::snapshot(path));
         if (SetJournal::pending({ journalOf(path) }) && now.at(0) == Refused::withoutState(before).at(0)
@@ -140,6 +137,21 @@ quint64 changesOf(const QString& path)
 }
 
 } // namespace Identity
+
+// Arguments: the set's records file, the write that kills, the operation (see runKilled).
+VORN_TEST_CHILD(setidentity_killed)
+{
+    Today::set(QDate(2024, 5, 10));
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        return 3;
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    const bool done = arguments.at(2) == QLatin1String("grow then die")
+        ? Identity::growRecordThenDie(db.get())
+        : Identity::growRecord(db.get());
+    db.reset();
+    return done ? 0 : 2;
+}
 
 class TestSetIdentity : public QObject
 {
@@ -643,14 +655,7 @@ void TestSetIdentity::writerStateTravelsWithTheSet()
     if (QTest::currentTestFailed())
         return;
     // Killed once the change is whole, before the close.
-    QCOMPARE(Identity::runKilled(path, 1000,
-                 [](DataBase* db) {
-                     if (!Identity::growRecord(db))
-                         return false;
-                     ::kill(::getpid(), SIGKILL);
-                     return true;
-                 }),
-        1);
+    QCOMPARE(Identity::runKilled(path, 1000, QStringLiteral("grow then die")), 1);
     QVERIFY(Identity::stateOf(path) & SetIdentity::WriterSession);
     QVERIFY(!QFileInfo::exists(DataBase::openMarkPath(path)));
     QVERIFY(QDir(dir.path()).rename(QStringLiteral("one"), QStringLiteral("two")));

@@ -276,32 +276,30 @@ Steps countSteps(const QString& path, const Op& op, int steps)
 
 enum KillAt { AtWrite, AtSync };
 
-// Runs op over the set at path in a child process killed at its n-th write or sync
-// (counted from the start of op) or, with stopAfter, ended after that many steps as if
-// killed. 1: killed; 0: op ended; 2: op failed; -1 otherwise.
-int runChild(const QString& path, const Op& op, KillAt at, int n, int stopAfter = 0)
+// The change named by spec: "import COUNT BATCH", "delete COUNT", "rechain", "saves" or
+// "restore".
+Op opNamed(const QString& spec)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        auto db = Refused::openSet(path, false);
-        if (!db)
-            _exit(3);
-        syncsBeforeKill = at == AtSync ? n : 0;
-        setSyncOverride(quickSync);
-        if (at == AtWrite && n > 0)
-            StoreFixture::killAtWriteNumber(n);
-        int steps = 0;
-        const bool done = op(db.get(), [&]() {
-            if (stopAfter > 0 && ++steps == stopAfter)
-                ::raise(SIGKILL);
-        });
-        _exit(done ? 0 : 2);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
+    const QStringList words = spec.split(u' ');
+    if (words.first() == QLatin1String("import"))
+        return importInBatches(words.value(1).toInt(), words.value(2).toInt());
+    if (words.first() == QLatin1String("delete"))
+        return deleteFirst(words.value(1).toInt());
+    if (words.first() == QLatin1String("rechain"))
+        return rechain();
+    if (words.first() == QLatin1String("saves"))
+        return editorSaves();
+    return deleteThenRestore();
+}
+
+// Runs the change op (see opNamed) over the set at path in a child process killed at its
+// n-th write or sync (counted from the start of op) or, with stopAfter, ended after that
+// many steps as if killed. 1: killed; 0: op ended; 2: op failed; -1 otherwise.
+int runChild(const QString& path, const QString& op, KillAt at, int n, int stopAfter = 0)
+{
+    const int status = TestSupport::waitChild(TestSupport::startChild("takenbacknames_change",
+        { path, op, QString::number(int(at)), QString::number(n), QString::number(stopAfter) }));
+    if (status == -1)
         return -1;
     if (WIFSIGNALED(status))
         return WTERMSIG(status) == SIGKILL ? 1 : -1;
@@ -333,12 +331,57 @@ QByteArray withoutNotes(const QByteArray& journal)
 // them, and the writes and syncs of its steps.
 struct Case {
     QString base;
-    Op op;
+    QString op; // see opNamed
     QList<QString> afterStep; // afterStep[i]: the set once i steps were on the disk
     Steps counted;
 };
 
 } // namespace Cut
+
+// The state the tests of this class start with (see init), in a child.
+static void childSetUp()
+{
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride(Cut::syncAtOnce);
+}
+
+// Arguments: the set's records file, the change (see Cut::opNamed), where the kill falls
+// (Cut::KillAt), its write or sync, and the steps after which the child ends (0: none).
+VORN_TEST_CHILD(takenbacknames_change)
+{
+    childSetUp();
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        TestSupport::endChild(3);
+    const Cut::KillAt at = Cut::KillAt(arguments.at(2).toInt());
+    const int n = arguments.at(3).toInt();
+    const int stopAfter = arguments.at(4).toInt();
+    Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
+    setSyncOverride(Cut::quickSync);
+    if (at == Cut::AtWrite && n > 0)
+        StoreFixture::killAtWriteNumber(n);
+    int steps = 0;
+    const bool done = Cut::opNamed(arguments.at(1))(db.get(), [&]() {
+        if (stopAfter > 0 && ++steps == stopAfter)
+            ::raise(SIGKILL);
+    });
+    TestSupport::endChild(done ? 0 : 2);
+}
+
+// The opening alone, killed at its n-th sync or write: arguments the set's records file,
+// where the kill falls (Cut::KillAt) and n.
+VORN_TEST_CHILD(takenbacknames_opening)
+{
+    childSetUp();
+    const Cut::KillAt at = Cut::KillAt(arguments.at(1).toInt());
+    const int n = arguments.at(2).toInt();
+    Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
+    setSyncOverride(Cut::quickSync);
+    if (at == Cut::AtWrite)
+        StoreFixture::killAtWriteNumber(n);
+    auto db = Refused::openSet(arguments.at(0), false);
+    TestSupport::endChild(db ? 0 : 3);
+}
 
 class TestTakenBackNames : public QObject
 {
@@ -374,7 +417,7 @@ private:
     // Builds (once) the case named name: its set made by build, then op's first steps
     // counted and their sets kept.
     Cut::Case* prepare(const QString& name, const std::function<bool(const QString&)>& build,
-        const Cut::Op& op, int steps);
+        const QString& op, int steps);
     void killAndCheck(const QString& name, Cut::KillAt at, int n, bool withoutNotes = false);
 
     QTemporaryDir dir;
@@ -382,7 +425,7 @@ private:
 };
 
 Cut::Case* TestTakenBackNames::prepare(const QString& name,
-    const std::function<bool(const QString&)>& build, const Cut::Op& op, int steps)
+    const std::function<bool(const QString&)>& build, const QString& op, int steps)
 {
     auto found = cases.find(name);
     if (found != cases.end())
@@ -403,7 +446,7 @@ Cut::Case* TestTakenBackNames::prepare(const QString& name,
     const QString counting = dir.filePath(name + QStringLiteral("-count.ref"));
     if (!Cut::copySet(made.base, counting))
         return nullptr;
-    made.counted = Cut::countSteps(counting, op, steps);
+    made.counted = Cut::countSteps(counting, Cut::opNamed(op), steps);
     Today::set(QDate());
     if (made.counted.writes.size() != steps)
         return nullptr;
@@ -528,7 +571,7 @@ void TestTakenBackNames::killedImport_data()
         const QString name = QStringLiteral("import%1").arg(batch);
         const Cut::Case* made = prepare(
             name, [](const QString& path) { return buildShortSet(path, 300); },
-            Cut::importInBatches(2 * batch, batch), 2);
+            QStringLiteral("import %1 %2").arg(2 * batch).arg(batch), 2);
         QVERIFY(made);
         for (int n = 1; n <= made->counted.writes.last(); ++n)
             QTest::addRow("batches of %d, write %d", batch, n) << name << n;
@@ -549,8 +592,8 @@ void TestTakenBackNames::killedDelete_data()
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("delete");
     const Cut::Case* made = prepare(
-        name, [](const QString& path) { return buildShortSet(path, 2600); }, Cut::deleteFirst(2500),
-        1);
+        name, [](const QString& path) { return buildShortSet(path, 2600); },
+        QStringLiteral("delete 2500"), 1);
     QVERIFY(made);
     // Every sync of the delete (the journal's, the files', the emptying's), and every write.
     for (int n = 1; n <= made->counted.syncs.last(); ++n)
@@ -574,7 +617,7 @@ void TestTakenBackNames::killedRechain_data()
     QTest::addColumn<int>("write");
     QTest::addColumn<bool>("withoutNotes");
     const QString name = QStringLiteral("rechain");
-    const Cut::Case* made = prepare(name, buildChainedSet, Cut::rechain(), 1);
+    const Cut::Case* made = prepare(name, buildChainedSet, QStringLiteral("rechain"), 1);
     QVERIFY(made);
     for (int n = 1; n <= made->counted.writes.last(); ++n) {
         QTest::addRow("write %d", n) << name << n << false;
@@ -609,7 +652,7 @@ void TestTakenBackNames::killedSave_data()
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("saves");
-    addKillRows(name, prepare(name, buildChainedSet, Cut::editorSaves(), 6));
+    addKillRows(name, prepare(name, buildChainedSet, QStringLiteral("saves"), 6));
 }
 
 // Editor saves of every chain shape killed at each write and sync: the opening names the
@@ -628,7 +671,7 @@ void TestTakenBackNames::killedRestore_data()
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("n");
     const QString name = QStringLiteral("restore");
-    addKillRows(name, prepare(name, buildChainedSet, Cut::deleteThenRestore(), 2));
+    addKillRows(name, prepare(name, buildChainedSet, QStringLiteral("restore"), 2));
 }
 
 // A delete and the restore of the same records killed at each write and sync.
@@ -647,7 +690,7 @@ void TestTakenBackNames::killedPlayBack_data()
     QTest::addColumn<int>("n");
     const Cut::Case* made = prepare(
         QStringLiteral("import1000"), [](const QString& path) { return buildShortSet(path, 300); },
-        Cut::importInBatches(2000, 1000), 2);
+        QStringLiteral("import 2000 1000"), 2);
     QVERIFY(made);
     for (int write : { 2, made->counted.writes.first() + 3, made->counted.writes.last() - 2 }) {
         for (int sync = 1; sync <= 4; ++sync)
@@ -677,19 +720,9 @@ void TestTakenBackNames::killedPlayBack()
     Today::set(QDate(2024, 5, 10));
     QCOMPARE(Cut::runChild(trial, made.op, Cut::AtWrite, write), 1);
     // The opening alone, killed at its n-th sync or write.
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
-        setSyncOverride(Cut::quickSync);
-        if (at == Cut::AtWrite)
-            StoreFixture::killAtWriteNumber(n);
-        auto db = Refused::openSet(trial, false);
-        _exit(db ? 0 : 3);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(TestSupport::waitChild(TestSupport::startChild(
+                "takenbacknames_opening", { trial, QString::number(at), QString::number(n) }))
+        != -1);
     auto db = Refused::openSet(trial, false);
     QVERIFY(db);
     const QList<int> back = db->takenBackRecords();

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // No-replace moves, with and without the no-replace rename and hard links.
@@ -80,6 +79,17 @@ void TestFileLinks::moveNoReplace()
     }
 }
 
+// A move whose files cannot grow past 4 KiB, the write past it ending the program by its
+// signal: arguments the file, its new name and the error hard links fail with (0: none).
+VORN_TEST_CHILD(filelinks_cutoffmove)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    FileLinks::setLinkFailure(arguments.at(2).toInt());
+    const rlimit limit { 4096, 4096 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TestSupport::endChild(FileLinks::moveNoReplace(arguments.at(0), arguments.at(1)) == 1 ? 0 : 1);
+}
+
 void TestFileLinks::cutOffMoveLeavesNoPart_data()
 {
     QTest::addColumn<int>("linkFailure");
@@ -99,18 +109,9 @@ void TestFileLinks::cutOffMoveLeavesNoPart()
     for (int i = 0; i < 20000; ++i)
         bytes += QByteArray::number(i) + ' ';
     QVERIFY(TestSupport::writeAll(from, bytes));
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        FileLinks::setLinkFailure(linkFailure);
-        const rlimit limit { 4096, 4096 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(FileLinks::moveNoReplace(from, to) == 1 ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(TestSupport::waitChild(TestSupport::startChild(
+                "filelinks_cutoffmove", { from, to, QString::number(linkFailure) }))
+        != -1);
     // Whether or not it was moved, the bytes are whole under one of the names.
     if (QFileInfo::exists(to))
         QCOMPARE(TestSupport::readAll(to), bytes);

@@ -28,8 +28,8 @@ private slots:
     void takeRefusal();
 
 private:
-    static bool touch(const QString& path, QFile::Permissions permissions = QFile::ReadOwner
-            | QFile::WriteOwner);
+    static bool touch(
+        const QString& path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner);
     QTemporaryDir dir;
     QString root;
 };
@@ -54,8 +54,8 @@ void TestLinkFolders::initTestCase()
     QVERIFY(touch(root + "/papers/link/a.pdf"));
     QVERIFY(touch(root + "/papers/link/sub/b.pdf"));
     QVERIFY(touch(root + "/outside/secret.txt"));
-    QVERIFY(touch(root + "/papers/link/run.sh",
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(touch(
+        root + "/papers/link/run.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(touch(root + "/papers/link/x.desktop"));
     QVERIFY(touch(root + "/papers/link/name with ; and $(x)"));
     QVERIFY(QFile::link(root + "/outside", root + "/papers/link/out"));
@@ -74,8 +74,8 @@ void TestLinkFolders::names_data()
         << "/d/my.refs.ref" << 123 << "/d/my.refs/link/my.refs00123";
     QTest::newRow("seven") << "/d/papers.ref" << 7 << "/d/papers/link/papers00007";
     QTest::newRow("largest") << "/d/papers.ref" << 30000 << "/d/papers/link/papers30000";
-    QTest::newRow("blank and dash") << "/d/my papers-1.ref" << 42
-                                    << "/d/my papers-1/link/my papers-100042";
+    QTest::newRow("blank and dash")
+        << "/d/my papers-1.ref" << 42 << "/d/my papers-1/link/my papers-100042";
 }
 
 void TestLinkFolders::names()
@@ -114,16 +114,26 @@ void TestLinkFolders::confined_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("expected"); // below root, or empty
-    QTest::newRow("file") << "a.pdf" << "/papers/link/a.pdf";
-    QTest::newRow("sub-folder") << "sub/b.pdf" << "/papers/link/sub/b.pdf";
-    QTest::newRow("odd name") << "name with ; and $(x)" << "/papers/link/name with ; and $(x)";
-    QTest::newRow("link inside") << "back.pdf" << "/papers/link/a.pdf";
-    QTest::newRow("loop stays inside") << "sub/loop/a.pdf" << "/papers/link/a.pdf";
-    QTest::newRow("dot dot") << "../../outside/secret.txt" << "";
-    QTest::newRow("folder link out") << "out/secret.txt" << "";
-    QTest::newRow("file link out") << "secret.txt" << "";
-    QTest::newRow("missing") << "none.pdf" << "";
-    QTest::newRow("the folder itself") << "." << "";
+    QTest::newRow("file") << "a.pdf"
+                          << "/papers/link/a.pdf";
+    QTest::newRow("sub-folder") << "sub/b.pdf"
+                                << "/papers/link/sub/b.pdf";
+    QTest::newRow("odd name") << "name with ; and $(x)"
+                              << "/papers/link/name with ; and $(x)";
+    QTest::newRow("link inside") << "back.pdf"
+                                 << "/papers/link/a.pdf";
+    QTest::newRow("loop stays inside") << "sub/loop/a.pdf"
+                                       << "/papers/link/a.pdf";
+    QTest::newRow("dot dot") << "../../outside/secret.txt"
+                             << "";
+    QTest::newRow("folder link out") << "out/secret.txt"
+                                     << "";
+    QTest::newRow("file link out") << "secret.txt"
+                                   << "";
+    QTest::newRow("missing") << "none.pdf"
+                             << "";
+    QTest::newRow("the folder itself") << "."
+                                       << "";
 }
 
 void TestLinkFolders::confined()
@@ -157,8 +167,7 @@ void TestLinkFolders::openable()
 
 void TestLinkFolders::linkPath()
 {
-    QCOMPARE(LinkFolders::linkPathFolders(QStringLiteral("/a::/b")),
-        QStringList({ "/a", "/b" }));
+    QCOMPARE(LinkFolders::linkPathFolders(QStringLiteral("/a::/b")), QStringList({ "/a", "/b" }));
     QCOMPARE(LinkFolders::linkPathFolders(QStringLiteral("C\\x")), QStringList({ "C/x" }));
     QVERIFY(LinkFolders::linkPathFolders(QString()).isEmpty());
     QVERIFY(LinkFolders::isWebAddress(QStringLiteral("https://example.org")));
@@ -222,19 +231,35 @@ void TestLinkFolders::takeRefusal_data()
         << "%root/papers/link/secret.txt" << own << QString();
     QTest::newRow("through a folder link out of the own folder")
         << "%root/papers/link/out/secret.txt" << own << QString();
-    QTest::newRow("this record's folder") << "%root/papers/link/papers00007/p.pdf" << own << QString();
+    QTest::newRow("this record's folder")
+        << "%root/papers/link/papers00007/p.pdf" << own << QString();
     QTest::newRow("another record's folder")
         << "%root/papers/link/papers00008/p.pdf" << own
         << "it lies in the folder of another record (%root/papers/link/papers00008)";
-    QTest::newRow("another set") << "%root/papers/link/a.pdf" << "%root/other.ref"
+    QTest::newRow("another set") << "%root/papers/link/a.pdf"
+                                 << "%root/other.ref"
                                  << "it lies in the folder of another data file (%root/papers.ref)";
     QTest::newRow("missing file") << "%root/nowhere/x.pdf" << own << QString();
     QTest::newRow("empty path") << QString() << own << QString();
     QTest::newRow("the root folder") << "/" << own << QString();
-    QTest::newRow("no data file") << "%root/papers/link/a.pdf" << QString()
-                                  << "it lies in the folder of another data file (%root/papers.ref)";
-    QTest::newRow("settings folder") << "%root/.vorn/vorn.ini" << own
-                                     << "it lies in the settings folder (%root/.vorn)";
+    QTest::newRow("no data file")
+        << "%root/papers/link/a.pdf" << QString()
+        << "it lies in the folder of another data file (%root/papers.ref)";
+    QTest::newRow("settings folder")
+        << "%root/.vorn/vorn.ini" << own << "it lies in the settings folder (%root/.vorn)";
+    const QString ownFiles
+        = QStringLiteral("it is one of the files of the data file %root/papers.ref");
+    QTest::newRow("the data file") << "%root/papers.ref" << own << ownFiles;
+    QTest::newRow("its overflow file, in capitals") << "%root/papers.OVF" << own << ownFiles;
+    QTest::newRow("its journal") << "%root/.papers.ref.journal" << own << ownFiles;
+    QTest::newRow("a partial file in its folder")
+        << "%root/papers/papers.prt" << own
+        << "it is one of the files of the data file %root/papers/papers.ref";
+    QTest::newRow("another set's index in the link folder")
+        << "%root/papers/link/x.idx" << own
+        << "it is one of the files of the data file %root/papers/link/x.ref";
+    QTest::newRow("named like a set's file, no set there")
+        << "%root/papers/link/notes.ref.pdf" << own << QString();
 }
 
 // What a Memo line may take away: this set's own folders, not another record's, another

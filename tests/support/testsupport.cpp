@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -180,16 +182,26 @@ QMap<QString, TestRunner> registeredTests()
 
 namespace
 {
-    QMap<QString, ChildBody>& children()
+    struct Child {
+        ChildBody body = nullptr;
+        bool widgets = false;
+    };
+    QMap<QString, Child>& children()
     {
-        static QMap<QString, ChildBody> bodies;
+        static QMap<QString, Child> bodies;
         return bodies;
     }
 } // namespace
 
-bool registerChild(const char* name, ChildBody body)
+bool registerChild(const char* name, ChildBody body, bool widgets)
 {
-    children().insert(QString::fromLatin1(name), body);
+    // The test files of a folder share one program: a second body of the same name would
+    // silently take the first one's place.
+    if (children().contains(QString::fromLatin1(name))) {
+        std::fprintf(stderr, "Two test children are named %s.\n", name);
+        std::abort();
+    }
+    children().insert(QString::fromLatin1(name), Child { body, widgets });
     return true;
 }
 
@@ -197,8 +209,8 @@ int runChildFromArguments(int argc, char** argv)
 {
     if (argc < 3 || std::strcmp(argv[1], "-child") != 0)
         return -1;
-    const auto body = children().value(QString::fromLocal8Bit(argv[2]));
-    if (!body) {
+    const Child child = children().value(QString::fromLocal8Bit(argv[2]));
+    if (!child.body) {
         std::fprintf(stderr, "No test child %s here.\n", argv[2]);
         return 125;
     }
@@ -222,11 +234,12 @@ int runChildFromArguments(int argc, char** argv)
     ::unsetenv("VORN_TEST_CHILD_FILE_LIMIT");
     ::unsetenv("VORN_TEST_CHILD_GID");
     ::unsetenv("VORN_TEST_CHILD_UID");
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app(
+        child.widgets ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
     QStringList arguments;
     for (int i = 3; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    return body(arguments) & 0xff;
+    return child.body(arguments) & 0xff;
 }
 
 qint64 startChild(const char* name, const QStringList& arguments, const ChildOptions& options)
@@ -260,14 +273,21 @@ qint64 startChild(const char* name, const QStringList& arguments, const ChildOpt
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    // A descriptor already numbered 3 is moved first: a copy onto itself would keep its
+    // close-on-exec flag.
+    int passed = options.passFd;
+    if (passed == 3)
+        passed = ::fcntl(3, F_DUPFD_CLOEXEC, 10);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options.passFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, options.passFd, 3);
+    if (passed >= 0)
+        posix_spawn_file_actions_adddup2(&actions, passed, 3);
     std::fflush(nullptr);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (passed != options.passFd && passed >= 0)
+        ::close(passed);
     return failed ? -1 : qint64(pid);
 }
 
@@ -287,6 +307,50 @@ int runChild(const char* name, const QStringList& arguments, const ChildOptions&
 {
     const int status = waitChild(startChild(name, arguments, options));
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runChildReporting(
+    const char* name, const QStringList& arguments, QByteArray* report, ChildOptions options)
+{
+    report->clear();
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return -1;
+    options.passFd = channel[1];
+    const qint64 pid = startChild(name, arguments, options);
+    ::close(channel[1]);
+    // Read to the end: the child's end closes when it ends.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        report->append(buffer, int(n));
+    }
+    ::close(channel[0]);
+    return waitChild(pid);
+}
+
+void endChild(int code)
+{
+    std::fflush(nullptr);
+    ::_exit(code & 0xff);
+}
+
+bool reportToParent(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(3, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace TestSupport

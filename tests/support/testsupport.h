@@ -59,7 +59,8 @@ namespace TestSupport
 {
 // A child body gets the arguments it was started with; what it returns is its exit code.
 using ChildBody = int (*)(const QStringList& arguments);
-bool registerChild(const char* name, ChildBody body);
+// A body with widgets runs under a QApplication, any other under a QCoreApplication.
+bool registerChild(const char* name, ChildBody body, bool widgets = false);
 // Runs the registered child named by "program -child NAME ARGS..." and returns its exit
 // code; -1 when the arguments name no child.
 int runChildFromArguments(int argc, char** argv);
@@ -78,6 +79,16 @@ qint64 startChild(const char* name, const QStringList& arguments, const ChildOpt
 int waitChild(qint64 pid);
 // Starts, waits and returns the child's exit code, or -1 when it did not end by itself.
 int runChild(const char* name, const QStringList& arguments, const ChildOptions& options = {});
+// Starts the named child with a pipe for its file descriptor 3 and takes what the child
+// writes there (see reportToParent) until it ends: its wait status, or -1.
+int runChildReporting(
+    const char* name, const QStringList& arguments, QByteArray* report, ChildOptions options = {});
+// In a child started by runChildReporting: hands bytes to the parent; false when they
+// did not all go.
+bool reportToParent(const QByteArray& bytes);
+// Ends a child at once with this exit code, as a program that stops dead would: nothing it
+// holds open is closed (a data file is left as the last write left it).
+[[noreturn]] void endChild(int code);
 } // namespace TestSupport
 
 // Defines a child body: VORN_TEST_CHILD(name) { use arguments; return code; }
@@ -85,6 +96,12 @@ int runChild(const char* name, const QStringList& arguments, const ChildOptions&
     static int vornChild_##name(const QStringList& arguments);                                     \
     static const bool vornChildRegistered_##name                                                   \
         = TestSupport::registerChild(#name, vornChild_##name);                                     \
+    static int vornChild_##name(const QStringList& arguments)
+// The same for a body that needs widgets (a main window, say).
+#define VORN_TEST_WIDGETS_CHILD(name)                                                              \
+    static int vornChild_##name(const QStringList& arguments);                                     \
+    static const bool vornChildRegistered_##name                                                   \
+        = TestSupport::registerChild(#name, vornChild_##name, true);                               \
     static int vornChild_##name(const QStringList& arguments)
 
 // Each test file ends with one of these instead of Qt Test's own main macros: the test

@@ -166,36 +166,84 @@ void DownloadDialog::setResult()
                 : Eutils::replyErrorText(reply, code));
         return;
     }
+    const QByteArray packing = reply->rawHeader("Content-Encoding");
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    // The transfer is over: what follows reads what came, the window kept alive meanwhile.
+    // The reply goes only after that (it is still sending the signal that brought us here).
+    deadline->stop();
+    reply->disconnect(this);
+    reading = true;
+    cancelled = false;
     QString problem;
-    const QByteArray unpacked
-        = Eutils::unpackAnswer(bytes, reply->rawHeader("Content-Encoding"), &problem);
-    if (!problem.isEmpty()) {
-        fail(problem);
+    const QString unpacking = QDialog::tr("Unpacking the answer...");
+    const QByteArray unpacked = Eutils::unpackAnswer(
+        bytes, packing, &problem, [this, &unpacking](qint64 done, qint64 total) {
+            return keepAlive(unpacking, done, total);
+        });
+    bytes.clear();
+    QString note;
+    QString decoded;
+    if (problem.isEmpty()) {
+        const QString decoding = QDialog::tr("Reading the answer...");
+        decoded = Eutils::decodeAnswer(
+            unpacked, type, &problem, &note, [this, &decoding](qint64 done, qint64 total) {
+                return keepAlive(decoding, done, total);
+            });
+    }
+    reading = false;
+    if (cancelled) {
+        reject();
         return;
     }
-    const QString decoded = Eutils::decodeAnswer(
-        unpacked, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
     if (!problem.isEmpty()) {
         fail(problem);
         return;
     }
     endReply();
-    text = decoded + QLatin1Char('\n');
-    bytes.clear();
     restoreCursor();
+    // Read otherwise than its label says: the user is told how.
+    if (!note.isEmpty()) {
+        const QString title = QDialog::tr("Character code of the answer");
+        if (messages)
+            messages(title, note);
+        else
+            Eutils::showBox(parentWidget ? parentWidget : this, title, note);
+    }
+    text = decoded + QLatin1Char('\n');
     accept();
+}
+
+bool DownloadDialog::keepAlive(const QString& stage, qint64 done, qint64 total)
+{
+    if (update_label->text() != stage)
+        update_label->setText(stage);
+    progressBar->setRange(0, 1000);
+    progressBar->setValue(
+        int(qBound(qint64(0), total > 0 ? done * 1000 / total : qint64(0), qint64(1000))));
+    QCoreApplication::processEvents();
+    return !cancelled;
 }
 
 void DownloadDialog::showProgress(qint64 received, qint64 total)
 {
     this->received = received;
     announced = total;
-    if (total > 0)
+    // An answer of unknown length shows that it is coming, not how far.
+    if (total > 0) {
+        progressBar->setRange(0, 100);
         progressBar->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
+    } else if (received > 0) {
+        progressBar->setRange(0, 0);
+    }
 }
 
 void DownloadDialog::reject()
 {
+    // While the answer is read, Cancel stops the reading at its next step, which ends here.
+    if (reading) {
+        cancelled = true;
+        return;
+    }
     endReply();
     restoreCursor();
     text.clear();

@@ -59,6 +59,9 @@ private:
     void fail(const QString& message);
     void endReply();
     void restoreCursor();
+    // Between the steps of unpacking and decoding a long answer: shows how far it is, lets
+    // the window draw and answer Cancel; false once the user cancelled.
+    bool keepAlive(const QString& stage, qint64 done, qint64 total);
 
     QNetworkAccessManager* manager;
     QStringList searchResult;
@@ -70,6 +73,9 @@ private:
     EutilsConfig config;
     PluginFrame::MessageHandler messages;
     bool cursorShown = false;
+    // The answer has come and is being unpacked and decoded; Cancel meanwhile stops it.
+    bool reading = false;
+    bool cancelled = false;
     qint64 received = 0;
     qint64 announced = -1;
 };

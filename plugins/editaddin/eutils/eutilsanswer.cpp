@@ -13,6 +13,44 @@
 namespace Eutils
 {
 
+namespace
+{
+    // Hands the caller's progress how far a long step is, a quarter of a megabyte of work
+    // apart at most; once the caller answers false the step stops.
+    class Pace
+    {
+    public:
+        explicit Pace(const Progress& progress)
+            : progress(progress)
+        {
+        }
+        // work: how much has been done, by which the calls are spaced (bytes made, say);
+        // done and total: how far that is, as the caller is told.
+        bool step(qint64 work, qint64 done, qint64 total)
+        {
+            if (stopped)
+                return false;
+            if (!progress || work - last < (1 << 18))
+                return true;
+            last = work;
+            stopped = !progress(done, total);
+            return !stopped;
+        }
+        bool step(qint64 done, qint64 total) { return step(done, done, total); }
+        bool stopped = false;
+
+    private:
+        const Progress& progress;
+        qint64 last = 0;
+    };
+
+    QString stoppedText()
+    {
+        return QCoreApplication::translate(
+            "Query", "The reading of the server's answer was cancelled. Nothing was changed.");
+    }
+} // namespace
+
 QString decodeAnswer(QByteArray bytes)
 {
     bytes.replace('\0', QByteArray());
@@ -21,11 +59,11 @@ QString decodeAnswer(QByteArray bytes)
 
 namespace
 {
-    enum Unpacked { Whole, Cut, Broken, TooLarge };
+    enum Unpacked { Whole, Cut, Broken, TooLarge, Stopped };
 
     // Inflates one stream (zlib, gzip or raw deflate by windowBits) from body; gzip goes
     // on through further members. Whole only when the stream ends and every byte is used.
-    Unpacked inflateAll(const QByteArray& body, int windowBits, QByteArray* out)
+    Unpacked inflateAll(const QByteArray& body, int windowBits, QByteArray* out, Pace* pace)
     {
         z_stream z {};
         if (inflateInit2(&z, windowBits) != Z_OK)
@@ -41,6 +79,10 @@ namespace
             out->append(chunk, qsizetype(sizeof(chunk) - z.avail_out));
             if (out->size() > MaxAnswerBytes) {
                 result = TooLarge;
+                break;
+            }
+            if (!pace->step(out->size(), qint64(z.total_in), body.size())) {
+                result = Stopped;
                 break;
             }
             if (r == Z_STREAM_END) {
@@ -66,21 +108,23 @@ namespace
     }
 } // namespace
 
-QByteArray unpackAnswer(const QByteArray& body, const QByteArray& contentEncoding, QString* problem)
+QByteArray unpackAnswer(const QByteArray& body, const QByteArray& contentEncoding, QString* problem,
+    const Progress& progress)
 {
+    Pace pace(progress);
     const QByteArray packing = contentEncoding.trimmed().toLower();
     if (packing.isEmpty() || packing == "identity")
         return body.isNull() ? QByteArray("") : body;
     QByteArray out;
     Unpacked result = Broken;
     if (packing == "gzip" || packing == "x-gzip") {
-        result = inflateAll(body, 16 + MAX_WBITS, &out);
+        result = inflateAll(body, 16 + MAX_WBITS, &out, &pace);
     } else if (packing == "deflate") {
         // The zlib stream HTTP names "deflate"; some servers send it raw.
-        result = inflateAll(body, MAX_WBITS, &out);
+        result = inflateAll(body, MAX_WBITS, &out, &pace);
         if (result == Broken) {
             out.clear();
-            result = inflateAll(body, -MAX_WBITS, &out);
+            result = inflateAll(body, -MAX_WBITS, &out, &pace);
         }
     } else {
         if (problem)
@@ -92,6 +136,10 @@ QByteArray unpackAnswer(const QByteArray& body, const QByteArray& contentEncodin
     }
     if (result == Whole)
         return out.isNull() ? QByteArray("") : out;
+    if (problem && result == Stopped) {
+        *problem = stoppedText();
+        return QByteArray();
+    }
     if (problem) {
         const QString name = QString::fromLatin1(packing);
         *problem = result == Cut
@@ -136,12 +184,14 @@ namespace
 
     // The first byte of a UTF-8 text that is no part of a whole, shortest-form character;
     // -1 when every byte is.
-    qsizetype badUtf8(const QByteArray& bytes)
+    qsizetype badUtf8(const QByteArray& bytes, Pace* pace = nullptr)
     {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
         const qsizetype size = bytes.size();
         qsizetype i = 0;
         while (i < size) {
+            if ((i & 0xFFFF) == 0 && pace && !pace->step(i, size))
+                return -1;
             const unsigned char c = p[i];
             if (c < 0x80) {
                 ++i;
@@ -167,7 +217,8 @@ namespace
 
     // UTF-16 in the byte order given (a mark at the start decides for "utf-16"): the text,
     // or the first byte of a unit that is half a character.
-    QString decodeUtf16(const QByteArray& bytes, bool bigEndian, bool markDecides, qsizetype* bad)
+    QString decodeUtf16(const QByteArray& bytes, bool bigEndian, bool markDecides, qsizetype* bad,
+        Pace* pace = nullptr)
     {
         qsizetype from = 0;
         if (bytes.size() >= 2) {
@@ -186,6 +237,8 @@ namespace
         *bad = -1;
         qsizetype i = from;
         for (; i + 1 < bytes.size(); i += 2) {
+            if ((i & 0xFFFF) == 0 && pace && !pace->step(i, bytes.size()))
+                return QString();
             const auto a = (unsigned char)bytes.at(i);
             const auto b = (unsigned char)bytes.at(i + 1);
             const char16_t unit = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
@@ -232,99 +285,404 @@ namespace
             return CodeEucJp;
         return -1;
     }
+
+    bool isUtf16Name(const QByteArray& charset)
+    {
+        return charset == "utf-16" || charset == "utf-16le" || charset == "utf-16be"
+            || charset == "ucs-2";
+    }
+
+    bool isUtf32Name(const QByteArray& charset)
+    {
+        return charset == "utf-32" || charset == "utf-32le" || charset == "utf-32be"
+            || charset == "ucs-4" || charset == "utf32";
+    }
+
+    bool isUtf8Name(const QByteArray& charset)
+    {
+        return charset == "utf-8" || charset == "utf8";
+    }
+
+    // The 8-bit Latin codes, read by the code check as ISO 8859-1 (which reads every byte).
+    bool isLatinName(const QByteArray& charset)
+    {
+        return charset == "iso-8859-1" || charset == "iso8859-1" || charset == "latin1"
+            || charset == "l1" || charset == "iso_8859-1" || charset == "windows-1252"
+            || charset == "cp1252" || charset == "x-cp1252";
+    }
+
+    // UTF-32 in the byte order given from from on: every unit a character (up to U+10FFFF,
+    // no surrogate); NUL characters are dropped, not the text after them, and no byte is
+    // dropped before decoding. The text, or a null one with bad at the first unit that is no
+    // character (or the bytes that make no whole unit).
+    QString decodeUtf32(const QByteArray& bytes, qsizetype from, bool bigEndian, qsizetype* bad,
+        Pace* pace = nullptr)
+    {
+        *bad = -1;
+        QString text;
+        text.reserve((bytes.size() - from) / 4);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        qsizetype i = from;
+        for (; i + 3 < bytes.size(); i += 4) {
+            if ((i & 0xFFFF) == 0 && pace && !pace->step(i, bytes.size()))
+                return QString();
+            const char32_t u = bigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16
+                    | char32_t(p[i + 2]) << 8 | p[i + 3]
+                                         : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16
+                    | char32_t(p[i + 1]) << 8 | p[i];
+            if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+                *bad = i;
+                return QString();
+            }
+            if (u == 0)
+                continue;
+            if (u > 0xFFFF) {
+                text += QChar(QChar::highSurrogate(u));
+                text += QChar(QChar::lowSurrogate(u));
+            } else {
+                text += QChar(char16_t(u));
+            }
+        }
+        if (i < bytes.size()) {
+            *bad = i;
+            return QString();
+        }
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+
+    // A byte-order mark at the start of an answer.
+    enum Mark { NoMark, Utf8Mark, Utf16LeMark, Utf16BeMark, Utf32LeMark, Utf32BeMark };
+
+    Mark markOf(const QByteArray& bytes)
+    {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return Utf8Mark;
+        if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)))
+            return Utf32LeMark;
+        if (bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+            return Utf32BeMark;
+        if (bytes.startsWith("\xFF\xFE"))
+            return Utf16LeMark;
+        if (bytes.startsWith("\xFE\xFF"))
+            return Utf16BeMark;
+        return NoMark;
+    }
+
+    QString markName(Mark mark)
+    {
+        switch (mark) {
+        case Utf8Mark:
+            return QStringLiteral("UTF-8");
+        case Utf16LeMark:
+            return QStringLiteral("UTF-16 (little-endian)");
+        case Utf16BeMark:
+            return QStringLiteral("UTF-16 (big-endian)");
+        case Utf32LeMark:
+            return QStringLiteral("UTF-32 (little-endian)");
+        case Utf32BeMark:
+            return QStringLiteral("UTF-32 (big-endian)");
+        default:
+            return QString();
+        }
+    }
+
+    // The answer read by its mark: the text, or a null one with bad at the first byte that is
+    // no character of the mark's code. A UTF-32 little-endian mark that does not begin a
+    // UTF-32 text is a UTF-16 one followed by a NUL character.
+    QString readByMark(const QByteArray& bytes, Mark* mark, qsizetype* bad, Pace* pace)
+    {
+        *bad = -1;
+        if (*mark == Utf32LeMark || *mark == Utf32BeMark) {
+            const QString text = decodeUtf32(bytes, 4, *mark == Utf32BeMark, bad, pace);
+            if (*bad < 0 || *mark == Utf32BeMark)
+                return text;
+            *mark = Utf16LeMark;
+        }
+        if (*mark == Utf16LeMark || *mark == Utf16BeMark) {
+            const QString text = decodeUtf16(bytes, *mark == Utf16BeMark, true, bad, pace);
+            return *bad >= 0 ? QString() : text.isNull() ? QStringLiteral("") : text;
+        }
+        QByteArray checked = bytes;
+        checked.replace('\0', ' ');
+        *bad = badUtf8(checked, pace);
+        if (*bad >= 0)
+            return QString();
+        QByteArray text = bytes.mid(3);
+        text.replace('\0', QByteArray());
+        return QString::fromUtf8(text.isNull() ? QByteArray("") : text);
+    }
+
+    // Bytes that hold as many NUL bytes as UTF-16 or UTF-32 text of Latin letters does, and
+    // read whole in one of them: 16 or 32, 0 for neither. Without a mark that is no proof.
+    int wideWithoutMark(const QByteArray& bytes)
+    {
+        const qsizetype zeros = bytes.count('\0');
+        if (bytes.size() < 4 || zeros * 3 < bytes.size())
+            return 0;
+        qsizetype bad = -1;
+        if (bytes.size() % 4 == 0) {
+            for (bool big : { false, true }) {
+                decodeUtf32(bytes, 0, big, &bad);
+                if (bad < 0)
+                    return 32;
+            }
+        }
+        qsizetype even = 0;
+        for (qsizetype i = 0; i < bytes.size(); i += 2)
+            even += bytes.at(i) == '\0';
+        const qsizetype most = qMax(even, zeros - even);
+        return bytes.size() % 2 == 0 && most * 10 >= zeros * 9 ? 16 : 0;
+    }
+
+    bool holdsMultiByte(const QByteArray& bytes)
+    {
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return true;
+        }
+        return false;
+    }
+
+    QString nothingChanged()
+    {
+        return QCoreApplication::translate("Query", "It was not used. Nothing was changed.");
+    }
+} // namespace
+
+namespace
+{
+    QString decodeWith(QByteArray bytes, const QByteArray& contentType, QString* problem,
+        QString* note, Pace* pace)
+    {
+        QByteArray charset = declaredCharset(contentType);
+        const bool named = !charset.isEmpty();
+        if (!named)
+            charset = "utf-8";
+        const QString label = QString::fromLatin1(charset);
+        const auto refuse = [&](qsizetype at) {
+            if (problem)
+                *problem = notTextOf(charset, at);
+            return QString();
+        };
+        const auto refuseWith = [&](const QString& why) {
+            if (problem)
+                *problem = why;
+            return QString();
+        };
+        // Read otherwise than the label says: told, so that nothing is read in silence.
+        const auto told = [&](const QString& text, const QString& what) {
+            if (note && named)
+                *note = what;
+            return text;
+        };
+        Mark mark = markOf(bytes);
+        // A UTF-32 mark under a UTF-16 label, or a UTF-16 mark under a UTF-32 label, names the
+        // other width: read by it where it reads the whole answer.
+        const bool utf32Mark = mark == Utf32LeMark || mark == Utf32BeMark;
+        const bool utf16Mark = mark == Utf16LeMark || mark == Utf16BeMark;
+        if ((isUtf16Name(charset) && utf32Mark) || (isUtf32Name(charset) && utf16Mark)) {
+            Mark read = mark;
+            qsizetype bad = -1;
+            const QString text = readByMark(bytes, &read, &bad, pace);
+            if (bad < 0 && read == mark)
+                return told(text,
+                    QCoreApplication::translate("Query",
+                        "The server's answer names the character code %1, but it begins with a "
+                        "byte-order mark of %2: it was read as %2.")
+                        .arg(label, markName(mark)));
+        }
+        // UTF-16 is decoded by its units, zero bytes and all.
+        if (isUtf16Name(charset)) {
+            qsizetype bad = -1;
+            const QString text = decodeUtf16(bytes, charset != "utf-16le",
+                charset == "utf-16" || charset == "ucs-2", &bad, pace);
+            return bad >= 0 ? refuse(bad) : text.isNull() ? QStringLiteral("") : text;
+        }
+        // UTF-32 likewise: "UTF-32" by its mark, or else in the order that reads it (big-endian
+        // first); a named order with the other order's mark is no text of it.
+        if (isUtf32Name(charset)) {
+            qsizetype bad = -1;
+            if (charset == "utf-32le" || charset == "utf-32be") {
+                const bool big = charset == "utf-32be";
+                const bool own = mark == (big ? Utf32BeMark : Utf32LeMark);
+                const QString text = decodeUtf32(bytes, own ? 4 : 0, big, &bad, pace);
+                return bad >= 0 ? refuse(bad) : text;
+            }
+            if (mark == Utf32LeMark || mark == Utf32BeMark) {
+                const QString text = decodeUtf32(bytes, 4, mark == Utf32BeMark, &bad, pace);
+                return bad >= 0 ? refuse(bad) : text;
+            }
+            QString text = decodeUtf32(bytes, 0, true, &bad, pace);
+            if (bad < 0)
+                return text;
+            const qsizetype bigBad = bad;
+            text = decodeUtf32(bytes, 0, false, &bad, pace);
+            return bad >= 0 ? refuse(bigBad) : text;
+        }
+        // A byte-order mark of a UTF code is sure: the answer is read by it, and where the label
+        // names another code that is said. An answer that the mark's code does not read is not
+        // used.
+        if (mark != NoMark && !(mark == Utf8Mark && isUtf8Name(charset))) {
+            qsizetype bad = -1;
+            const QString text = readByMark(bytes, &mark, &bad, pace);
+            if (bad >= 0)
+                return refuseWith(QCoreApplication::translate("Query",
+                    "The server's answer begins with a byte-order mark of %1, but byte %2 is no "
+                    "character of it. Nothing was changed.")
+                                      .arg(markName(mark), QString::number(bad + 1)));
+            return told(text,
+                QCoreApplication::translate("Query",
+                    "The server's answer names the character code %1, but it begins with a "
+                    "byte-order mark of %2: it was read as %2.")
+                    .arg(label, markName(mark)));
+        }
+        // Without a mark, zero bytes as UTF-16 or UTF-32 has them prove nothing: not used, and
+        // none of them dropped.
+        if (const int wide = wideWithoutMark(bytes)) {
+            return refuseWith(
+                QCoreApplication::translate("Query",
+                    "The server's answer names the character code %1, but its bytes seem to be "
+                    "UTF-%2 without a byte-order mark (every %3 byte is a zero byte). %4")
+                    .arg(named ? label : QStringLiteral("UTF-8"), QString::number(wide),
+                        wide == 32 ? QStringLiteral("fourth") : QStringLiteral("second"),
+                        nothingChanged()));
+        }
+        // Zero bytes are dropped, not the text after them; but they are checked as blanks where
+        // they were sent, so that dropping one never joins two bytes into a character and the
+        // byte named is the byte of the answer.
+        QByteArray checked = bytes;
+        checked.replace('\0', ' ');
+        bytes.replace('\0', QByteArray());
+        const auto utf8Text = [&bytes]() {
+            QString text = QString::fromUtf8(bytes);
+            if (text.startsWith(QChar(0xFEFF)))
+                text.remove(0, 1);
+            return text.isNull() ? QStringLiteral("") : text;
+        };
+        if (isUtf8Name(charset)) {
+            const qsizetype bad = badUtf8(checked, pace);
+            if (bad >= 0)
+                return refuse(bad);
+            return utf8Text();
+        }
+        // Bytes that read whole as UTF-8 and hold characters beyond ASCII are UTF-8 whatever the
+        // label says (another code would read each such character as others): read so, and said.
+        const bool wholeUtf8 = badUtf8(checked, pace) < 0;
+        QTextCodec* codec = QTextCodec::codecForName(charset);
+        if (wholeUtf8 && (holdsMultiByte(checked) || !codec)) {
+            return told(utf8Text(),
+                codec ? QCoreApplication::translate("Query",
+                    "The server's answer names the character code %1, but every byte of it reads "
+                    "as UTF-8, which holds characters %1 would read as others: it was read as "
+                    "UTF-8.")
+                            .arg(label)
+                      : QCoreApplication::translate("Query",
+                          "The server's answer names a character code that is not known (%1), but "
+                          "every byte of it reads as UTF-8: it was read as UTF-8.")
+                            .arg(label));
+        }
+        if (charset == "us-ascii" || charset == "ascii" || charset == "ansi_x3.4-1968") {
+            for (qsizetype i = 0; i < checked.size(); ++i) {
+                if ((unsigned char)checked.at(i) >= 0x80)
+                    return refuse(i);
+            }
+            return QString::fromLatin1(bytes);
+        }
+        const int japanese = japaneseCode(charset);
+        const int looked = japanese >= 0 ? japanese : isLatinName(charset) ? int(CodeAscii) : -1;
+        LineReader::CodeCheck check;
+        if (looked >= 0) {
+            // The one-pass look the imports use: every byte that is no character, a character
+            // cut by the end, Latin words a Japanese code garbles, UTF-8 letters a Latin code
+            // would make two characters each.
+            QBuffer buffer(&checked);
+            buffer.open(QIODevice::ReadOnly);
+            check = LineReader::checkCode(&buffer, looked);
+        }
+        if (looked >= 0 && check.verdict == LineReader::CodeCheck::Mixed) {
+            return refuseWith(QCoreApplication::translate("Query",
+                "The server's answer names the character code %1, but most of its accented "
+                "letters are UTF-8, which %1 reads as two characters each; and read as UTF-8, "
+                "byte %2 is no character. %3")
+                                  .arg(label, QString::number(check.offset + 1), nothingChanged()));
+        }
+        if (japanese >= 0) {
+            // A byte-order mark of another code that the look would follow is no text of this one.
+            if (check.code != japanese)
+                return refuse(qMax<qint64>(0, check.offset));
+            if (!check.chosenReads)
+                return refuse(check.offset);
+            if (check.cut)
+                return refuse(check.textEnd);
+            if (check.verdict == LineReader::CodeCheck::Garbled) {
+                return refuseWith(QCoreApplication::translate("Query",
+                    "The server's answer names the character code %1, but read so, Latin words on "
+                    "line %2 seem to hold ideographs or half-width katakana (\"%3\"); read as %4, "
+                    "the whole answer reads. %5")
+                                      .arg(label, QString::number(check.line), check.reading,
+                                          check.lettersCode == CodeAscii
+                                              ? QStringLiteral("ISO 8859-1")
+                                              : getCodecNames().value(check.lettersCode),
+                                          nothingChanged()));
+            }
+            const QString text = codecForCode(japanese)->toUnicode(bytes);
+            return text.isNull() ? QStringLiteral("") : text;
+        }
+        if (!codec) {
+            if (problem)
+                *problem = QCoreApplication::translate("Query",
+                    "The server's answer is in a character code that is not known (%1): it was "
+                    "not used.")
+                               .arg(label);
+            return QString();
+        }
+        // Any other code: decoded one byte at a time as well as whole, so that a byte its
+        // decoder replaces is found whether or not the decoder counts it.
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString whole = codec->toUnicode(checked.constData(), int(checked.size()), &state);
+        const bool replaced = whole.contains(QChar(QChar::ReplacementCharacter));
+        if (state.invalidChars == 0 && state.remainingChars == 0 && !replaced) {
+            const QString text = codec->toUnicode(bytes);
+            return text.isNull() ? QStringLiteral("") : text;
+        }
+        bytes = checked;
+        QTextCodec::ConverterState one(QTextCodec::IgnoreHeader);
+        qsizetype start = 0;
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if ((i & 0xFFFF) == 0 && !pace->step(i, bytes.size()))
+                return QString();
+            if (one.remainingChars == 0)
+                start = i;
+            const int before = one.invalidChars;
+            const QString piece = codec->toUnicode(bytes.constData() + i, 1, &one);
+            if (one.invalidChars > before || piece.contains(QChar(QChar::ReplacementCharacter))) {
+                at = start;
+                break;
+            }
+            at = start;
+        }
+        return refuse(at);
+    }
+
 } // namespace
 
 QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* problem)
 {
-    QByteArray charset = declaredCharset(contentType);
-    if (charset.isEmpty())
-        charset = "utf-8";
-    const auto refuse = [&](qsizetype at) {
+    return decodeAnswer(std::move(bytes), contentType, problem, nullptr);
+}
+
+QString decodeAnswer(QByteArray bytes, const QByteArray& contentType, QString* problem,
+    QString* note, const Progress& progress)
+{
+    Pace pace(progress);
+    const QString text = decodeWith(std::move(bytes), contentType, problem, note, &pace);
+    if (pace.stopped) {
         if (problem)
-            *problem = notTextOf(charset, at);
-        return QString();
-    };
-    // UTF-16 is decoded by its units, zero bytes and all.
-    if (charset == "utf-16" || charset == "utf-16le" || charset == "utf-16be"
-        || charset == "ucs-2") {
-        qsizetype bad = -1;
-        const QString text = decodeUtf16(
-            bytes, charset != "utf-16le", charset == "utf-16" || charset == "ucs-2", &bad);
-        return bad >= 0 ? refuse(bad) : text.isNull() ? QStringLiteral("") : text;
-    }
-    // Zero bytes are dropped, not the text after them; but they are checked as blanks where
-    // they were sent, so that dropping one never joins two bytes into a character and the
-    // byte named is the byte of the answer.
-    QByteArray checked = bytes;
-    checked.replace('\0', ' ');
-    bytes.replace('\0', QByteArray());
-    if (charset == "us-ascii" || charset == "ascii" || charset == "ansi_x3.4-1968") {
-        for (qsizetype i = 0; i < checked.size(); ++i) {
-            if ((unsigned char)checked.at(i) >= 0x80)
-                return refuse(i);
-        }
-        return QString::fromLatin1(bytes);
-    }
-    if (charset == "utf-8" || charset == "utf8") {
-        const qsizetype bad = badUtf8(checked);
-        if (bad >= 0)
-            return refuse(bad);
-        QString text = QString::fromUtf8(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text.isNull() ? QStringLiteral("") : text;
-    }
-    const int japanese = japaneseCode(charset);
-    if (japanese >= 0) {
-        // The one-pass look the imports use: every byte that is no character, and a
-        // character cut by the end.
-        QBuffer buffer(&checked);
-        buffer.open(QIODevice::ReadOnly);
-        const LineReader::CodeCheck check = LineReader::checkCode(&buffer, japanese);
-        // A byte-order mark of another code that the look would follow is no text of this one.
-        if (check.code != japanese)
-            return refuse(qMax<qint64>(0, check.offset));
-        if (!check.chosenReads)
-            return refuse(check.offset);
-        if (check.cut)
-            return refuse(check.textEnd);
-        const QString text = codecForCode(japanese)->toUnicode(bytes);
-        return text.isNull() ? QStringLiteral("") : text;
-    }
-    QTextCodec* codec = QTextCodec::codecForName(charset);
-    if (!codec) {
-        if (problem)
-            *problem = QCoreApplication::translate("Query",
-                "The server's answer is in a character code that is not known (%1): it was "
-                "not used.")
-                           .arg(QString::fromLatin1(charset));
+            *problem = stoppedText();
         return QString();
     }
-    // Any other code: decoded one byte at a time as well as whole, so that a byte its
-    // decoder replaces is found whether or not the decoder counts it.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString whole = codec->toUnicode(checked.constData(), int(checked.size()), &state);
-    const bool replaced = whole.contains(QChar(QChar::ReplacementCharacter));
-    if (state.invalidChars == 0 && state.remainingChars == 0 && !replaced) {
-        const QString text = codec->toUnicode(bytes);
-        return text.isNull() ? QStringLiteral("") : text;
-    }
-    bytes = checked;
-    QTextCodec::ConverterState one(QTextCodec::IgnoreHeader);
-    qsizetype start = 0;
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (one.remainingChars == 0)
-            start = i;
-        const int before = one.invalidChars;
-        const QString piece = codec->toUnicode(bytes.constData() + i, 1, &one);
-        if (one.invalidChars > before || piece.contains(QChar(QChar::ReplacementCharacter))) {
-            at = start;
-            break;
-        }
-        at = start;
-    }
-    return refuse(at);
+    return text;
 }
 
 namespace

@@ -192,6 +192,11 @@ void Query::showProgress()
 
 void Query::cancel()
 {
+    // While the answer is read, Cancel stops the reading at its next step, which ends here.
+    if (reading) {
+        cancelled = true;
+        return;
+    }
     if (!reply)
         return;
     endReply();
@@ -219,15 +224,31 @@ void Query::setQuery()
         slotError(code);
         return;
     }
+    const QByteArray packing = reply->rawHeader("Content-Encoding");
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    // The transfer is over: what follows reads what came, the windows kept alive meanwhile.
+    // The reply goes only after that (it is still sending the signal that brought us here).
+    deadline->stop();
+    reply->disconnect(this);
+    reading = true;
+    cancelled = false;
+    const auto pace = [this](qint64 done, qint64 total) { return keepAlive(done, total); };
     QString problem;
-    const QByteArray unpacked
-        = Eutils::unpackAnswer(answer, reply->rawHeader("Content-Encoding"), &problem);
-    if (!problem.isEmpty()) {
-        fail(problem);
+    const QByteArray unpacked = Eutils::unpackAnswer(answer, packing, &problem, pace);
+    answer.clear();
+    // Only the search result's numbers are read from the answer: a note on its code would
+    // tell nothing the record could show.
+    QString note;
+    const QString text = problem.isEmpty()
+        ? Eutils::decodeAnswer(unpacked, type, &problem, &note, pace)
+        : QString();
+    reading = false;
+    if (cancelled) {
+        endReply();
+        restoreCursor();
+        exit(1);
         return;
     }
-    const QString text = Eutils::decodeAnswer(
-        unpacked, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &problem);
     if (!problem.isEmpty()) {
         fail(problem);
         return;
@@ -242,6 +263,25 @@ void Query::setQuery()
     endReply();
     restoreCursor();
     exit(0);
+}
+
+bool Query::keepAlive(qint64 done, qint64 total)
+{
+    if (progress) {
+        // The events go to the progress dialog alone, so that only its Cancel is answered.
+        if (progress->windowModality() != Qt::ApplicationModal) {
+            progress->hide();
+            progress->setWindowModality(Qt::ApplicationModal);
+        }
+        progress->setLabelText(tr("Reading the answer..."));
+        progress->setRange(0, 1000);
+        progress->setValue(
+            int(qBound(qint64(0), total > 0 ? done * 1000 / total : qint64(0), qint64(1000))));
+        if (!progress->isVisible())
+            progress->show();
+    }
+    QCoreApplication::processEvents();
+    return !cancelled && !(progress && progress->wasCanceled());
 }
 
 void Query::slotError(QNetworkReply::NetworkError code)

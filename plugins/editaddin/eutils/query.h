@@ -51,6 +51,9 @@ private:
     void fail(const QString& text);
     void endReply();
     void showProgress();
+    // Between the steps of unpacking and decoding a long answer: shows how far it is, lets
+    // the windows draw and answer Cancel; false once the user cancelled.
+    bool keepAlive(qint64 done, qint64 total);
     void showCursor();
     void restoreCursor();
 
@@ -60,6 +63,8 @@ private:
     QWidget* parentWidget;
     bool started = false;
     bool cursorShown = false;
+    bool reading = false; // the answer has come and is being unpacked and decoded
+    bool cancelled = false;
     qint64 received = 0;
     qint64 announced = -1;
     int count = 0;

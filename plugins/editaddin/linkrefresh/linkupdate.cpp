@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -68,6 +70,23 @@ bool linkFileTakeable(const QString& file, const QString& linkFolder, const QStr
     // This record's own folder by its own name; any other spelling of it stays too.
     const QString entry = below.left(slash);
     return entry == QFileInfo(recordFolder).fileName() || !isRecordFolderName(entry, setName);
+}
+
+// Whether the two files hold the same bytes.
+bool sameBytes(const QString& one, const QString& other)
+{
+    QFile a(one);
+    QFile b(other);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    for (;;) {
+        const QByteArray left = a.read(1 << 16);
+        const QByteArray right = b.read(1 << 16);
+        if (left != right)
+            return false;
+        if (left.isEmpty())
+            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
+    }
 }
 
 // The n-th other name for a file: "paper.pdf", "paper-1.pdf", "paper-2.pdf".
@@ -143,8 +162,18 @@ QString LinkUpdate::isLinkedFile(const QString& line) const
 QString LinkUpdate::edit(tagDataItems* record)
 {
     notPlaced.clear();
-    // The host lists what could not be placed, whatever the memo becomes.
-    const auto tell = qScopeGuard([this]() { setProperty(EditNotPlacedProperty, notPlaced); });
+    // Copies an earlier call left unsettled stay beside their originals: whether that
+    // record was written is not known here.
+    pending.clear();
+    const bool hostTells = property(EditTellsWrittenProperty).toBool();
+    // The host lists what could not be placed, whatever the memo becomes. A caller that
+    // does not tell when the record is written gets the files moved at once.
+    const auto tell = qScopeGuard([this, hostTells]() {
+        setProperty(EditNotPlacedProperty, notPlaced);
+        if (!hostTells)
+            recordWritten(1);
+        setProperty(EditWaitsProperty, !pending.isEmpty());
+    });
     const QString memo = record->item[10];
     if (memo.isEmpty())
         return QString();
@@ -191,10 +220,15 @@ bool LinkUpdate::setEachLinkItem(
             places.append({ dataFolder, true });
         for (const QString& folder : LinkFolders::linkPathFolders(linkPath))
             places.append({ folder, false });
+        // Last, the record's own folder: a file an earlier run moved there, whose record
+        // was not written then, is found there, and the line is done.
+        places.append({ recordFolder, false });
         for (const Place& place : places) {
             const QString found = LinkFolders::confinedPath(place.folder, path);
             if (found.isEmpty())
                 continue;
+            if (place.folder == recordFolder)
+                return QFileInfo(found).isFile();
             if (!linkFileTakeable(found, linkFolder, recordFolder, dataName))
                 return false;
             const QString entry = place.folder + QLatin1Char('/') + path;
@@ -207,7 +241,16 @@ bool LinkUpdate::setEachLinkItem(
             if (place.move && LinkFolders::isBelow(dataFolder, entry)
                 && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty())
                 return false;
-            return placed(found, copyLink(found, recordFolder, name, place.move, entry, &why));
+            QString copy;
+            bool reused = false;
+            if (!copyLink(found, recordFolder, name, &why, &copy, &reused))
+                return placed(found, false);
+            // A second line naming the same file is done by the first one's move.
+            const bool known = std::any_of(pending.cbegin(), pending.cend(),
+                [&copy](const PendingMove& move) { return move.copy == copy; });
+            if (place.move && !copy.isEmpty() && !known)
+                pending.append({ entry, copy, reused });
+            return true;
         }
         return false;
     }
@@ -221,21 +264,22 @@ bool LinkUpdate::setEachLinkItem(
             why = takeRefusal(path);
             if (!why.isEmpty())
                 return placed(path, false);
-            return placed(path,
-                copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, false, QString(),
-                    &why));
+            return placed(
+                path, copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, &why));
         }
     }
     return false;
 }
 
-// entry is the name the line gave (a symbolic link is removed as a link when moving);
-// source is the regular file it stands for.
 bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QString& name,
-    bool move, const QString& entry, QString* reason)
+    QString* reason, QString* placedAt, bool* reused)
 {
     QString ignored;
     QString& why = reason ? *reason : ignored;
+    if (placedAt)
+        placedAt->clear();
+    if (reused)
+        *reused = false;
     const QFileInfo from(source);
     if (!from.isFile()) {
         why = tr("it is not a file");
@@ -247,28 +291,93 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
     }
     const QString destination = folder + QLatin1Char('/') + name;
     // A link that already points at its place in the record folder is done as it is.
-    const QString placed = QFileInfo(destination).canonicalFilePath();
-    if (!placed.isEmpty() && placed == from.canonicalFilePath())
+    const QString inPlace = QFileInfo(destination).canonicalFilePath();
+    if (!inPlace.isEmpty() && inPlace == from.canonicalFilePath())
         return true;
+    // A copy an earlier run made and could not finish (its record was not written) is
+    // there already under the name or a numbered one: it serves, and it is never removed
+    // on this run's behalf.
+    for (int n = 0; n < 1000; ++n) {
+        const QString taken = folder + QLatin1Char('/') + numberedName(name, n);
+        const QFileInfo there(taken);
+        if (!there.exists() && !there.isSymLink())
+            break;
+        if (there.isFile() && !there.isSymLink() && sameBytes(taken, source)) {
+            if (placedAt)
+                *placedAt = taken;
+            if (reused)
+                *reused = true;
+            return true;
+        }
+    }
     // The copy is made under a short temporary name (the name may already be as long as a
     // name can be), synced and read back before it takes a free name in the folder: a file
-    // already there (another line's file of the same name) is never replaced, a failed
-    // copy leaves nothing behind, and the original goes only once its copy is whole.
+    // already there (another line's file of the same name) is never replaced, and a failed
+    // copy leaves nothing behind.
     QString temporary;
     if (!copyChecked(source, folder, &temporary, &why))
         return false;
     int done = 0;
-    for (int n = 0; done == 0 && n < 1000; ++n)
-        done = FileLinks::moveNoReplace(
-            temporary, folder + QLatin1Char('/') + numberedName(name, n));
+    QString named;
+    for (int n = 0; done == 0 && n < 1000; ++n) {
+        named = folder + QLatin1Char('/') + numberedName(name, n);
+        done = FileLinks::moveNoReplace(temporary, named);
+    }
     if (done != 1) {
         why = tr("it could not be given a name in %1").arg(folder);
         QFile::remove(temporary);
         return false;
     }
-    if (move)
-        QFile::remove(entry.isEmpty() ? source : entry);
+    // The copy's name (and the record folder's own, when it is new) must outlast a power
+    // cut before anything relies on the copy.
+    if (!FileLinks::syncFolder(folder) || !FileLinks::syncFolder(parentDirectory(folder))) {
+        why = tr("the folder %1 could not be synced to the disk").arg(folder);
+        QFile::remove(named);
+        return false;
+    }
+    if (placedAt)
+        *placedAt = named;
     return true;
+}
+
+QStringList LinkUpdate::recordWritten(int outcome)
+{
+    QStringList where;
+    const QList<PendingMove> moves = std::exchange(pending, {});
+    for (const PendingMove& move : moves) {
+        if (outcome == 1) {
+            // The record no longer names the original: it goes.
+            QFile original(move.entry);
+            if (original.remove())
+                FileLinks::syncFolder(parentDirectory(move.entry));
+            else if (QFileInfo::exists(move.entry) || QFileInfo(move.entry).isSymLink())
+                where << tr("%1 is in place as %2, but the original could not be removed (%3): "
+                            "the file is in both places.")
+                             .arg(move.entry, move.copy, original.errorString());
+        } else if (outcome == 0) {
+            // The record still names the original, which stays; this run's copy goes.
+            if (move.reused) {
+                where << tr("%1 stays where its line points; %2, there before, stays too.")
+                             .arg(move.entry, move.copy);
+                continue;
+            }
+            QFile copy(move.copy);
+            if (copy.remove()) {
+                FileLinks::syncFolder(parentDirectory(move.copy));
+                where << tr("%1 stays where its line points; its copy in %2 was removed.")
+                             .arg(move.entry, parentDirectory(move.copy));
+            } else {
+                where << tr("%1 stays where its line points; its copy %2 could not be removed "
+                            "(%3).")
+                             .arg(move.entry, move.copy, copy.errorString());
+            }
+        } else {
+            where << tr("%1 stays where its line points, and its copy %2 is kept: whether the "
+                        "record was written is not known.")
+                         .arg(move.entry, move.copy);
+        }
+    }
+    return where;
 }
 
 bool LinkUpdate::copyChecked(

@@ -23,12 +23,23 @@ public:
     int pluginOption(bool showDialog, int optionBits, QWidget* parent) override;
     QString edit(tagDataItems* record) override;
 
+    // After the host stored the record of the last edit call (see EditWrittenMethod):
+    // removes the originals of the files copied into the record's folder when the record
+    // is on the disk, takes the copies back when it is as it was, and keeps both when
+    // that is not known. Answers what is where, one line per file, when there is more to
+    // tell than "moved".
+    Q_INVOKABLE QStringList recordWritten(int outcome);
+
     QString isLinkedFile(const QString& line) const;
     bool setEachLinkItem(
         const QString& path, const QString& linkFolder, const QString& recordFolder);
-    // On failure, why in reason (when given).
+    // Places a copy of source in folder under name (or a free numbered name beside it; a
+    // file there already with the same bytes serves as the copy). The source itself is
+    // never removed here: placedAt (when given) is the copy's path, empty when source
+    // already was the file at its place, and reused tells whether the copy was there
+    // before. On failure, why in reason (when given).
     static bool copyLink(const QString& source, const QString& folder, const QString& name,
-        bool move, const QString& entry = QString(), QString* reason = nullptr);
+        QString* reason = nullptr, QString* placedAt = nullptr, bool* reused = nullptr);
     static bool makeDirectory(const QString& folder);
     // A copy of source in folder under a temporary name, synced and read back whole.
     static bool copyChecked(
@@ -48,6 +59,14 @@ private:
     int recordNumber = 0;
     // The files of this edit call that were found but could not be placed, with why.
     QStringList notPlaced;
+    // A file copied into the record's folder whose original goes once the record no longer
+    // names it (entry: the name the line gave, a symbolic link removed as a link).
+    struct PendingMove {
+        QString entry;
+        QString copy;
+        bool reused = false;
+    };
+    QList<PendingMove> pending;
 };
 
 #endif

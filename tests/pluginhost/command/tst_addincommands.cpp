@@ -328,7 +328,8 @@ void TestAddinCommands::importChecksDoiWithoutDuplicateKeys()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
     QCOMPARE(asked.at(0).text,
-        QStringLiteral("2 records have been imported.\nDuplicated records were checked by their "
+        QStringLiteral("2 records have been imported.\n1 record was left out as a duplicate of "
+                       "a record in the data file.\nDuplicated records were checked by their "
                        "DOI only: the index holds no duplicate-check keys.\nThe downloaded file "
                        "was kept:\n")
             + file);

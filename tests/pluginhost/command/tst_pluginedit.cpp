@@ -13,6 +13,7 @@
 #include "pluginaccess.h"
 #include "plugindialog.h"
 #include "recordview.h"
+#include "setjournal.h"
 #include "testsupport.h"
 #include "today.h"
 
@@ -302,12 +303,12 @@ void TestPluginEdit::refusedWriteLeavesRecord()
             = EditRun::run(&model, editPlugin(QStringLiteral("libsourcereformpages.so"), 3), path,
                 QString(), model.selectedRecords());
         const QString text = EditRun::reportText(report, QString());
-        // The reason names the file that refused the write, one of the set's.
-        const bool says = QRegularExpression(
-            QStringLiteral("3 changed records could not be written to the disk \\(.*/\\.?refs\\."
-                           "[a-z.]+: File too large\\): they are as they were before\\."))
-                              .match(text)
-                              .hasMatch();
+        // The file that refused the write (the journal, which keeps the old bytes first) is
+        // named with the system's reason.
+        const bool says = text.contains(
+            QStringLiteral("3 changed records could not be written to the disk (%1: File too "
+                           "large): they are as they were before.")
+                .arg(SetJournal::journalPaths(path).first()));
         model.closeDatabase();
         return report.changed * 10 + int(report.refused.size()) + (says ? 100 : 0);
     });

@@ -231,9 +231,15 @@ void tst_TextImportKinds::emptyDataFileQuestion()
         && asked.at(0).text.startsWith(
             QStringLiteral("All records should be imported unconditionally"));
     QCOMPARE(question, asks);
+    // The equal records left out are told with their count.
+    const QString left = added < 3
+        ? QStringLiteral("\n%1 records were left out as duplicates of records in the data file.")
+              .arg(3 - added)
+        : QString();
     QCOMPARE(asked.last().text,
         QStringLiteral("Records have been imported successfully.\nImported record number = %1")
-            .arg(added));
+                .arg(added)
+            + left);
 }
 
 void tst_TextImportKinds::startFailures_data()

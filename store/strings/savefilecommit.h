@@ -61,5 +61,9 @@ bool (*syncOverride())(int fd);
 // commitSaveFile fails with it where it would put the new file in place.
 void setWriteOverride(int error);
 void setRenameOverride(int error);
+// Test seam: counting from this call, the nth writeWhole fails with error (0: none); the
+// count so far is writesCounted().
+void setFailingWrite(int nth, int error);
+int writesCounted();
 
 #endif

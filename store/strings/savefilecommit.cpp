@@ -20,6 +20,9 @@ namespace
 bool (*syncAnswer)(int fd) = nullptr;
 int writeError = 0;
 int renameError = 0;
+int failingWrite = 0;
+int failingWriteError = 0;
+int wholeWrites = 0;
 
 bool syncDescriptor(int fd)
 {
@@ -117,6 +120,11 @@ bool writeWhole(QIODevice& device, const QByteArray& bytes, QString* reason)
             *reason = systemReason(writeError);
         return false;
     }
+    if (++wholeWrites == failingWrite) {
+        if (reason)
+            *reason = systemReason(failingWriteError);
+        return false;
+    }
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
@@ -138,6 +146,18 @@ void setWriteOverride(int error)
 void setRenameOverride(int error)
 {
     renameError = error;
+}
+
+void setFailingWrite(int nth, int error)
+{
+    failingWrite = nth;
+    failingWriteError = error;
+    wholeWrites = 0;
+}
+
+int writesCounted()
+{
+    return wholeWrites;
 }
 
 bool writeHandle(int fd, const QByteArray& bytes, QString* reason)

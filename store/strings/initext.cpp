@@ -1,0 +1,786 @@
+#include "initext.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+// The rules below are those of QSettings' own ini reader and writer, so that a file either
+// writes reads back the same in the other.
+namespace
+{
+enum { Space = 1, Special = 2 };
+
+int traits(char c)
+{
+    switch (c) {
+    case '\t':
+    case ' ':
+        return Space;
+    case '\n':
+    case '\r':
+        return Space | Special;
+    case '"':
+    case ';':
+    case '=':
+    case '\\':
+        return Special;
+    default:
+        return 0;
+    }
+}
+
+struct Line {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype equals = -1;
+};
+
+// One logical line: a quoted value and an escaped line end go on; ";" begins a comment,
+// whose start is noted in comments.
+bool readLine(QByteArrayView data, qsizetype& pos, Line& line, QList<qsizetype>& comments)
+{
+    const qsizetype size = data.size();
+    bool inQuotes = false;
+    line.equals = -1;
+    qsizetype start = pos;
+    while (start < size && (traits(data[start]) & Space))
+        ++start;
+    qsizetype i = start;
+    while (i < size) {
+        char ch = data[i];
+        while (!(traits(ch) & Special)) {
+            if (++i == size)
+                goto done;
+            ch = data[i];
+        }
+        ++i;
+        if (ch == '=') {
+            if (!inQuotes && line.equals == -1)
+                line.equals = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char escaped = data[i++];
+                if (i < size) {
+                    const char next = data[i];
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (i == start + 1) { // ';' beginning the line
+            comments.append(start);
+            while (i < size && (ch = data[i]) != '\n' && ch != '\r')
+                ++i;
+            while (i < size && (traits(data[i]) & Space))
+                ++i;
+            start = i;
+        } else if (!inQuotes) {
+            --i;
+            goto done;
+        }
+    }
+done:
+    pos = i;
+    line.start = start;
+    line.length = i - start;
+    return line.length > 0;
+}
+
+char hexUpper(uint digit)
+{
+    return "0123456789ABCDEF"[digit & 0xF];
+}
+
+void escapeKey(const QString& key, QByteArray& result)
+{
+    for (const QChar qch : key) {
+        uint ch = qch.unicode();
+        if (ch == '/') {
+            result += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')
+            || ch == '_' || ch == '-' || ch == '.') {
+            result += char(ch);
+        } else if (ch <= 0xFF) {
+            result += '%';
+            result += hexUpper(ch / 16);
+            result += hexUpper(ch % 16);
+        } else {
+            result += "%U";
+            result += hexUpper(ch >> 12);
+            result += hexUpper(ch >> 8);
+            result += hexUpper(ch >> 4);
+            result += hexUpper(ch);
+        }
+    }
+}
+
+QString unescapeKey(QByteArrayView key)
+{
+    const QString decoded = QString::fromUtf8(key);
+    const qsizetype size = decoded.size();
+    QString result;
+    result.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        char16_t ch = decoded.at(i).unicode();
+        if (ch == '\\') {
+            result += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (ch != '%' || i == size - 1) {
+            result += QChar(ch);
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        qsizetype first = i + 1;
+        if (decoded.at(i + 1) == QLatin1Char('U')) {
+            ++first;
+            digits = 4;
+        }
+        if (first + digits > size) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        ch = QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
+        if (!ok) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        result += QChar(ch);
+        i = first + digits;
+    }
+    return result;
+}
+
+bool isHexDigit(uint ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+int hexValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+int octValue(char ch)
+{
+    return ch >= '0' && ch <= '7' ? ch - '0' : -1;
+}
+
+void escapeString(const QString& str, QByteArray& result)
+{
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false;
+    const bool useCodec = !(str.startsWith(QLatin1String("@ByteArray("))
+        || str.startsWith(QLatin1String("@Variant("))
+        || str.startsWith(QLatin1String("@DateTime(")));
+    const qsizetype startPos = result.size();
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QChar qch : str) {
+        const uint ch = qch.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            needsQuotes = true;
+        if (escapeNextIfDigit && isHexDigit(ch)) {
+            result += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (ch) {
+        case '\0':
+            result += "\\0";
+            escapeNextIfDigit = true;
+            break;
+        case '\a':
+            result += "\\a";
+            break;
+        case '\b':
+            result += "\\b";
+            break;
+        case '\f':
+            result += "\\f";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\v':
+            result += "\\v";
+            break;
+        case '"':
+        case '\\':
+            result += '\\';
+            result += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || (ch >= 0x7F && !useCodec)) {
+                result += "\\x" + QByteArray::number(ch, 16);
+                escapeNextIfDigit = true;
+            } else if (useCodec) {
+                result += toUtf8(QStringView(&qch, 1));
+            } else {
+                result += char(ch);
+            }
+        }
+    }
+    if (needsQuotes
+        || (startPos < result.size()
+            && (result.at(startPos) == ' ' || result.at(result.size() - 1) == ' '))) {
+        result.insert(startPos, '"');
+        result += '"';
+    }
+}
+
+void chopTrailingSpaces(QString& str, qsizetype limit)
+{
+    qsizetype n = str.size() - 1;
+    while (n >= limit && (str.at(n) == QLatin1Char(' ') || str.at(n) == QLatin1Char('\t')))
+        str.truncate(n--);
+}
+
+// A value's text as a string, or as a list when it holds an unquoted comma.
+bool unescapeStringList(QByteArrayView str, QString& text, QStringList& list)
+{
+    static const char escapeCodes[][2] = { { 'a', '\a' }, { 'b', '\b' }, { 'f', '\f' },
+        { 'n', '\n' }, { 'r', '\r' }, { 't', '\t' }, { 'v', '\v' }, { '"', '"' }, { '?', '?' },
+        { '\'', '\'' }, { '\\', '\\' } };
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    char16_t escapeVal = 0;
+    qsizetype i = 0;
+    char ch = 0;
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    qsizetype chopLimit = 0;
+
+skipSpaces:
+    while (i < str.size() && ((ch = str.at(i)) == ' ' || ch == '\t'))
+        ++i;
+normal:
+    chopLimit = text.size();
+    while (i < str.size()) {
+        switch (str.at(i)) {
+        case '\\': {
+            ++i;
+            if (i >= str.size())
+                goto end;
+            ch = str.at(i++);
+            bool known = false;
+            for (const auto& code : escapeCodes) {
+                if (ch == code[0]) {
+                    text += QLatin1Char(code[1]);
+                    known = true;
+                    break;
+                }
+            }
+            if (known)
+                goto normal;
+            if (ch == 'x') {
+                escapeVal = 0;
+                if (i >= str.size())
+                    goto end;
+                if (hexValue(str.at(i)) != -1)
+                    goto hexEscape;
+            } else if (const int o = octValue(ch); o != -1) {
+                escapeVal = char16_t(o);
+                goto octEscape;
+            } else if (ch == '\n' || ch == '\r') {
+                if (i < str.size()) {
+                    const char next = str.at(i);
+                    if ((next == '\n' || next == '\r') && next != ch)
+                        ++i;
+                }
+            }
+            chopLimit = text.size();
+            break;
+        }
+        case '"':
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                goto skipSpaces;
+            break;
+        case ',':
+            if (!inQuotes) {
+                if (!quoted)
+                    chopTrailingSpaces(text, chopLimit);
+                if (!isList) {
+                    isList = true;
+                    list.clear();
+                }
+                list.append(text);
+                text.clear();
+                quoted = false;
+                ++i;
+                goto skipSpaces;
+            }
+            Q_FALLTHROUGH();
+        default: {
+            qsizetype j = i + 1;
+            while (j < str.size()) {
+                ch = str.at(j);
+                if (ch == '\\' || ch == '"' || ch == ',')
+                    break;
+                ++j;
+            }
+            text += fromUtf8(str.first(j).sliced(i));
+            i = j;
+        }
+        }
+    }
+    if (!quoted)
+        chopTrailingSpaces(text, chopLimit);
+    goto end;
+
+hexEscape:
+    if (i >= str.size()) {
+        text += QChar(escapeVal);
+        goto end;
+    }
+    if (const int h = hexValue(str.at(i)); h != -1) {
+        escapeVal = char16_t((escapeVal << 4) + h);
+        ++i;
+        goto hexEscape;
+    }
+    text += QChar(escapeVal);
+    goto normal;
+
+octEscape:
+    if (i >= str.size()) {
+        text += QChar(escapeVal);
+        goto end;
+    }
+    if (const int o = octValue(str.at(i)); o != -1) {
+        escapeVal = char16_t((escapeVal << 3) + o);
+        ++i;
+        goto octEscape;
+    }
+    text += QChar(escapeVal);
+    goto normal;
+
+end:
+    if (isList)
+        list.append(text);
+    return isList;
+}
+
+QString variantToString(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QByteArray:
+        return QLatin1String("@ByteArray(") + QLatin1String(v.toByteArray()) + QLatin1Char(')');
+    case QMetaType::QKeySequence:
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        QString result = v.toString();
+        if (result.contains(QChar::Null))
+            result = QLatin1String("@String(") + result + QLatin1Char(')');
+        else if (result.startsWith(QLatin1Char('@')))
+            result.prepend(QLatin1Char('@'));
+        return result;
+    }
+    case QMetaType::QRect: {
+        const QRect r = v.toRect();
+        return QString::asprintf("@Rect(%d %d %d %d)", r.x(), r.y(), r.width(), r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = v.toSize();
+        return QString::asprintf("@Size(%d %d)", s.width(), s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = v.toPoint();
+        return QString::asprintf("@Point(%d %d)", p.x(), p.y());
+    }
+    default:
+        break;
+    }
+    const bool dateTime = v.metaType().id() == QMetaType::QDateTime;
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+        stream << v;
+    }
+    return QLatin1String(dateTime ? "@DateTime(" : "@Variant(") + QLatin1String(bytes)
+        + QLatin1Char(')');
+}
+
+QStringList splitArgs(const QString& s, qsizetype idx)
+{
+    QStringList result;
+    QString item;
+    for (++idx; idx < s.size(); ++idx) {
+        const QChar c = s.at(idx);
+        if (c == QLatin1Char(')')) {
+            if (idx == s.size() - 1)
+                result.append(item);
+            else
+                item.append(c);
+        } else if (c == QLatin1Char(' ')) {
+            result.append(item);
+            item.clear();
+        } else {
+            item.append(c);
+        }
+    }
+    return result;
+}
+
+QVariant stringToVariant(const QString& s)
+{
+    if (!s.startsWith(QLatin1Char('@')))
+        return QVariant(s);
+    if (s.endsWith(QLatin1Char(')'))) {
+        if (s.startsWith(QLatin1String("@ByteArray(")))
+            return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
+        if (s.startsWith(QLatin1String("@String(")))
+            return QVariant(QStringView(s).sliced(8).chopped(1).toString());
+        if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
+            const bool dateTime = s.at(1) == QLatin1Char('D');
+            QByteArray bytes = QStringView(s).sliced(dateTime ? 10 : 9).toLatin1();
+            QDataStream stream(&bytes, QIODevice::ReadOnly);
+            stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            QVariant result;
+            stream >> result;
+            return result;
+        }
+        if (s.startsWith(QLatin1String("@Rect("))) {
+            const QStringList args = splitArgs(s, 5);
+            if (args.size() == 4)
+                return QVariant(
+                    QRect(args[0].toInt(), args[1].toInt(), args[2].toInt(), args[3].toInt()));
+        } else if (s.startsWith(QLatin1String("@Size("))) {
+            const QStringList args = splitArgs(s, 5);
+            if (args.size() == 2)
+                return QVariant(QSize(args[0].toInt(), args[1].toInt()));
+        } else if (s.startsWith(QLatin1String("@Point("))) {
+            const QStringList args = splitArgs(s, 6);
+            if (args.size() == 2)
+                return QVariant(QPoint(args[0].toInt(), args[1].toInt()));
+        } else if (s == QLatin1String("@Invalid()")) {
+            return QVariant();
+        }
+    }
+    if (s.startsWith(QLatin1String("@@")))
+        return QVariant(s.sliced(1));
+    return QVariant(s);
+}
+
+QVariant stringListToVariant(const QStringList& list)
+{
+    QStringList strings = list;
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        const QString& str = strings.at(i);
+        if (!str.startsWith(QLatin1Char('@')))
+            continue;
+        if (str.size() < 2 || str.at(1) != QLatin1Char('@')) {
+            QVariantList variants;
+            variants.reserve(list.size());
+            for (const QString& s : list)
+                variants.append(stringToVariant(s));
+            return variants;
+        }
+        strings[i].remove(0, 1);
+    }
+    return strings;
+}
+
+bool validUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// A line of the file for a message: its number and its text, shortened.
+QString lineNote(QByteArrayView data, qsizetype start, qsizetype length, qsizetype offset)
+{
+    const qsizetype number = QByteArrayView(data.first(start)).count('\n') + 1;
+    const qsizetype shown = qMin<qsizetype>(length, 80);
+    QString text = QString::fromUtf8(data.sliced(start, shown)).simplified();
+    if (shown < length)
+        text += QStringLiteral("...");
+    Q_UNUSED(offset);
+    return QString::number(number) + QStringLiteral(": ") + text;
+}
+
+// A value's text that, written on a line of its own, reads back as itself: one that ended
+// the file inside quotes or with an escaping backslash would take in the lines after it.
+bool standsAlone(const QByteArray& text)
+{
+    const QByteArray line = "k=" + text + '\n';
+    qsizetype pos = 0;
+    Line read;
+    QList<qsizetype> comments;
+    return readLine(line, pos, read, comments) && read.start == 0 && read.length == line.size() - 1
+        && comments.isEmpty();
+}
+
+// The section's own name and the rest of key ("" for keys without a group).
+void splitKey(const QString& key, QString* section, QString* rest)
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    *section = slash < 0 ? QString() : key.left(slash);
+    *rest = slash < 0 ? key : key.mid(slash + 1);
+}
+} // namespace
+
+QString IniText::normalKey(const QString& key)
+{
+    QString result;
+    result.reserve(key.size());
+    for (const QString& part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!result.isEmpty())
+            result += QLatin1Char('/');
+        result += part;
+    }
+    return result;
+}
+
+QByteArray IniText::valueText(const QVariant& value)
+{
+    QByteArray text;
+    const int type = value.metaType().id();
+    if (type == QMetaType::QStringList
+        || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
+        const QVariantList list = value.toList();
+        if (list.isEmpty()) {
+            text = "@Invalid()";
+        } else {
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i != 0)
+                    text += ", ";
+                escapeString(variantToString(list.at(i)), text);
+            }
+        }
+    } else {
+        escapeString(variantToString(value), text);
+    }
+    return text;
+}
+
+QVariant IniText::textValue(const QByteArray& text)
+{
+    // Empty, not null, as QSettings reads it.
+    QString string = QStringLiteral("");
+    QStringList list;
+    if (unescapeStringList(text, string, list))
+        return stringListToVariant(list);
+    return stringToVariant(string);
+}
+
+IniText IniText::parse(const QByteArray& bytes)
+{
+    IniText result;
+    QByteArrayView data(bytes);
+    if (data.startsWith("\xef\xbb\xbf")) {
+        result.unread << QStringLiteral("1: (byte-order mark)");
+        data = data.sliced(3);
+    }
+    struct KeyLine {
+        QString key;
+        QByteArray text;
+        QString note;
+    };
+    // The lines of each section, in file order; sections are taken in name order, as
+    // QSettings takes them, so that of two lines giving one key the same one wins.
+    QMap<QString, QList<KeyLine>> sections;
+    QString section;
+    // A section whose name is no UTF-8 would come back under another name.
+    bool sectionBroken = false;
+    QList<qsizetype> comments;
+    qsizetype pos = 0;
+    Line line;
+    while (readLine(data, pos, line, comments)) {
+        const QByteArrayView text = data.sliced(line.start, line.length);
+        const QString note = lineNote(data, line.start, line.length, 0);
+        if (text.startsWith('[')) {
+            qsizetype close = text.indexOf(']');
+            if (close < 0) {
+                result.damaged = true;
+                close = text.size();
+            } else if (!text.sliced(close + 1).trimmed().isEmpty()) {
+                result.unread << note;
+            }
+            const QByteArrayView name = text.first(close).sliced(1).trimmed();
+            sectionBroken = !validUtf8(name);
+            if (sectionBroken)
+                result.unread << note;
+            if (name.compare("general", Qt::CaseInsensitive) == 0) {
+                section.clear();
+            } else {
+                if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                    section = QString::fromLatin1(name.sliced(1));
+                else
+                    section = unescapeKey(name);
+                section += QLatin1Char('/');
+            }
+            continue;
+        }
+        if (line.equals < 0) {
+            result.damaged = true;
+            result.unread << note;
+            continue;
+        }
+        qsizetype valueStart = line.equals + 1;
+        const qsizetype end = line.start + line.length;
+        while (valueStart < end && (data[valueStart] == ' ' || data[valueStart] == '\t'))
+            ++valueStart;
+        const QByteArrayView keyBytes = data.sliced(line.start, line.equals - line.start).trimmed();
+        const QString key = section + unescapeKey(keyBytes);
+        // A key that is no UTF-8, or that no lookup can reach, would not come back.
+        if (sectionBroken || !validUtf8(keyBytes) || key.isEmpty() || normalKey(key) != key) {
+            result.unread << note;
+            continue;
+        }
+        sections[section].append(
+            KeyLine { key, data.sliced(valueStart, end - valueStart).toByteArray(), note });
+    }
+    for (const qsizetype comment : std::as_const(comments)) {
+        qsizetype end = comment;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        result.unread << lineNote(data, comment, end - comment, 0);
+    }
+    QMap<QString, QString> notes;
+    for (const QList<KeyLine>& lines : std::as_const(sections)) {
+        for (const KeyLine& keyLine : lines) {
+            if (result.entries.contains(keyLine.key))
+                result.unread << notes.value(keyLine.key);
+            Entry entry;
+            entry.text = keyLine.text;
+            if (!standsAlone(keyLine.text)) {
+                entry.value = textValue(keyLine.text);
+                entry.known = true;
+                entry.text = valueText(entry.value);
+            }
+            result.entries.insert(keyLine.key, entry);
+            notes.insert(keyLine.key, keyLine.note);
+        }
+    }
+    return result;
+}
+
+QList<QByteArray> IniText::sectionTexts() const
+{
+    QMap<QString, QMap<QString, QByteArray>> sections;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        QString section;
+        QString rest;
+        splitKey(it.key(), &section, &rest);
+        sections[section].insert(rest, it.value().text);
+    }
+    QList<QByteArray> result;
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+        QByteArray name;
+        escapeKey(it.key(), name);
+        QByteArray block;
+        if (!result.isEmpty())
+            block += '\n';
+        // QSettings writes any "general" as "[%General]", which reads back as "General":
+        // the name's own case is kept, and reads back so in either.
+        if (name.isEmpty())
+            block += "[General]";
+        else if (name.compare("general", Qt::CaseInsensitive) == 0)
+            block += "[%" + name + ']';
+        else
+            block += '[' + name + ']';
+        block += '\n';
+        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key) {
+            escapeKey(key.key(), block);
+            block += '=' + key.value() + '\n';
+        }
+        result.append(block);
+    }
+    return result;
+}
+
+QByteArray IniText::toBytes() const
+{
+    QByteArray bytes;
+    for (const QByteArray& block : sectionTexts())
+        bytes += block;
+    return bytes;
+}
+
+bool IniText::contains(const QString& key) const
+{
+    return entries.contains(normalKey(key));
+}
+
+QVariant IniText::value(const QString& key, const QVariant& defaultValue) const
+{
+    const auto it = entries.constFind(normalKey(key));
+    if (it == entries.cend())
+        return defaultValue;
+    return it->known ? it->value : textValue(it->text);
+}
+
+void IniText::setValue(const QString& key, const QVariant& value)
+{
+    const QString name = normalKey(key);
+    if (name.isEmpty())
+        return;
+    Entry entry;
+    entry.text = valueText(value);
+    entry.value = value;
+    entry.known = true;
+    entries.insert(name, entry);
+}
+
+void IniText::remove(const QString& key)
+{
+    const QString name = normalKey(key);
+    if (name.isEmpty()) {
+        entries.clear();
+        return;
+    }
+    const QString below = name + QLatin1Char('/');
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it.key() == name || it.key().startsWith(below))
+            it = entries.erase(it);
+        else
+            ++it;
+    }
+}
+
+QStringList IniText::keys() const
+{
+    return entries.keys();
+}

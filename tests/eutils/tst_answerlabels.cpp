@@ -1,0 +1,221 @@
+#include "eutilsanswer.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace
+{
+QByteArray answerLabelsUtf32(const QString& text, bool bigEndian, bool mark)
+{
+    QByteArray out;
+    const auto put = [&out, bigEndian](char32_t u) {
+        for (int k = 0; k < 4; ++k)
+            out += char((u >> (bigEndian ? 8 * (3 - k) : 8 * k)) & 0xFF);
+    };
+    if (mark)
+        put(0xFEFF);
+    for (char32_t u : text.toUcs4())
+        put(u);
+    return out;
+}
+
+const QString answerLabelsRead = QString::fromUtf8("TI  - Gr\xC3\xB6\xC3\x9F"
+                                                   "e of M\xC3\xBCller cells \xF0\x9F\x94\xAC");
+} // namespace
+
+// What an answer's label says against what its bytes are: read by what is sure (a
+// byte-order mark, UTF-8 read whole) with a note, or refused with why; UTF-32 by its
+// units, no zero byte dropped; a long reading that can be stopped.
+class TestAnswerLabels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelsAndBytes_data();
+    void labelsAndBytes();
+    void stoppedReadings_data();
+    void stoppedReadings();
+};
+
+void TestAnswerLabels::labelsAndBytes_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // null: refused
+    QTest::addColumn<QString>("note"); // a part of the note; empty: none
+    QTest::addColumn<QString>("problem"); // a part of the reason; empty: none
+    const QByteArray utf8 = answerLabelsRead.toUtf8();
+    for (const char* label :
+        { "Shift_JIS", "ISO-8859-1", "windows-1252", "US-ASCII", "EUC-JP", "x-unknown" }) {
+        const QString name = QString::fromLatin1(label).toLower();
+        QTest::addRow("UTF-8 labelled %s", label)
+            << QByteArray("text/plain; charset=") + label << utf8 << answerLabelsRead
+            << (name == QLatin1String("x-unknown")
+                       ? QStringLiteral(
+                           "not known (x-unknown), but every byte of it reads as UTF-8")
+                       : QStringLiteral("names the character code %1, but every byte of it reads "
+                                        "as UTF-8, which holds characters %1 would read as "
+                                        "others: it was read as UTF-8.")
+                             .arg(name))
+            << QString();
+    }
+    QTest::newRow("UTF-8, labelled UTF-8") << QByteArray("text/plain; charset=UTF-8") << utf8
+                                           << answerLabelsRead << QString() << QString();
+    QTest::newRow("ASCII labelled Shift_JIS")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("TI  - plain") << "TI  - plain"
+        << QString() << QString();
+    // UTF-32 by its units, in the order its mark, its label or its bytes give.
+    QTest::newRow("UTF-32, little-endian mark") << QByteArray("text/plain; charset=UTF-32")
+                                                << answerLabelsUtf32(answerLabelsRead, false, true)
+                                                << answerLabelsRead << QString() << QString();
+    QTest::newRow("UTF-32, big-endian mark") << QByteArray("text/plain; charset=utf-32")
+                                             << answerLabelsUtf32(answerLabelsRead, true, true)
+                                             << answerLabelsRead << QString() << QString();
+    QTest::newRow("UTF-32 without a mark, big-endian")
+        << QByteArray("text/plain; charset=UTF-32")
+        << answerLabelsUtf32(answerLabelsRead, true, false) << answerLabelsRead << QString()
+        << QString();
+    QTest::newRow("UTF-32 without a mark, little-endian")
+        << QByteArray("text/plain; charset=UTF-32")
+        << answerLabelsUtf32(answerLabelsRead, false, false) << answerLabelsRead << QString()
+        << QString();
+    QTest::newRow("UTF-32BE, its mark") << QByteArray("text/plain; charset=UTF-32BE")
+                                        << answerLabelsUtf32(answerLabelsRead, true, true)
+                                        << answerLabelsRead << QString() << QString();
+    QTest::newRow("UTF-32LE, a big-endian mark")
+        << QByteArray("text/plain; charset=UTF-32LE")
+        << answerLabelsUtf32(answerLabelsRead, true, true) << QString() << QString()
+        << "byte 1 is no character";
+    QTest::newRow("UTF-32, a unit past U+10FFFF")
+        << QByteArray("text/plain; charset=UTF-32")
+        << answerLabelsUtf32(answerLabelsRead, true, true) + QByteArray("\x00\x11\x00\x00", 4)
+        << QString() << QString()
+        << QStringLiteral("byte %1 is no character")
+               .arg(answerLabelsUtf32(answerLabelsRead, true, true).size() + 1);
+    QTest::newRow("UTF-32, a last unit cut")
+        << QByteArray("text/plain; charset=UTF-32")
+        << answerLabelsUtf32(answerLabelsRead, false, true).chopped(1) << QString() << QString()
+        << "is no character";
+    // A mark under another label decides, and is said.
+    QTest::newRow("UTF-32 mark, labelled UTF-8")
+        << QByteArray("text/plain; charset=UTF-8")
+        << answerLabelsUtf32(answerLabelsRead, false, true) << answerLabelsRead
+        << "names the character code utf-8, but it begins with a byte-order mark of UTF-32 "
+           "(little-endian): it was read as UTF-32 (little-endian)."
+        << QString();
+    QTest::newRow("UTF-32 mark, labelled UTF-16")
+        << QByteArray("text/plain; charset=UTF-16")
+        << answerLabelsUtf32(answerLabelsRead, false, true) << answerLabelsRead
+        << "names the character code utf-16, but it begins with a byte-order "
+           "mark of UTF-32 (little-endian)"
+        << QString();
+    QTest::newRow("UTF-32 mark, no label")
+        << QByteArray("text/plain") << answerLabelsUtf32(answerLabelsRead, true, true)
+        << answerLabelsRead << QString() << QString();
+    QTest::newRow("UTF-8 mark, labelled ISO-8859-1")
+        << QByteArray("text/plain; charset=ISO-8859-1") << "\xEF\xBB\xBF" + utf8 << answerLabelsRead
+        << "begins with a byte-order mark of UTF-8" << QString();
+    QTest::newRow("UTF-8 mark, broken after it, labelled ISO-8859-1")
+        << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("\xEF\xBB\xBFTI  - M\xFCller")
+        << QString() << QString()
+        << "begins with a byte-order mark of UTF-8, but byte 11 is no character of it";
+    // What only seems to be another code is refused with why, no zero byte dropped.
+    QTest::newRow("UTF-32 without a mark, no label")
+        << QByteArray() << answerLabelsUtf32(answerLabelsRead, false, false) << QString()
+        << QString() << "seem to be UTF-32 without a byte-order mark (every fourth byte";
+    QTest::newRow("UTF-16 without a mark, labelled ISO-8859-1")
+        << QByteArray("text/plain; charset=ISO-8859-1")
+        << QByteArray("T\0I\0 \0 \0-\0 \0G\0r\0\xF6\0\xDF\0"
+                      "e\0",
+               22)
+        << QString() << QString()
+        << "names the character code iso-8859-1, but its bytes seem to be UTF-16 without a "
+           "byte-order mark";
+    QByteArray broken = utf8;
+    broken += " na\xEFve r\xF4le";
+    QTest::newRow("UTF-8 letters, two Latin-1 bytes, labelled ISO-8859-1")
+        << QByteArray("text/plain; charset=ISO-8859-1") << broken << QString() << QString()
+        << "most of its accented letters are UTF-8, which iso-8859-1 reads as two characters "
+           "each";
+    QTest::newRow("Latin-1 garbled under Shift_JIS")
+        << QByteArray("text/plain; charset=Shift_JIS")
+        << QByteArray("TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n") << QString()
+        << QString() << "seem to hold ideographs or half-width katakana";
+}
+
+void TestAnswerLabels::labelsAndBytes()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+    QFETCH(QString, problem);
+    QString why;
+    QString said;
+    const QString decoded = Eutils::decodeAnswer(bytes, type, &why, &said);
+    QCOMPARE(decoded, text);
+    QCOMPARE(decoded.isNull(), !why.isEmpty());
+    if (note.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(said.contains(note), qPrintable(said));
+    if (problem.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(problem), qPrintable(why));
+    QVERIFY(!decoded.contains(QChar(QChar::ReplacementCharacter)));
+}
+
+void TestAnswerLabels::stoppedReadings_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("packing");
+    QTest::newRow("UTF-8") << QByteArray("text/plain; charset=UTF-8") << QByteArray();
+    QTest::newRow("UTF-8 labelled Shift_JIS")
+        << QByteArray("text/plain; charset=Shift_JIS") << QByteArray();
+    QTest::newRow("UTF-32") << QByteArray("text/plain; charset=UTF-32") << QByteArray();
+    QTest::newRow("deflate") << QByteArray("text/plain; charset=UTF-8") << QByteArray("deflate");
+}
+
+// A reading stopped through its progress gives nothing and says so; one let run gives the
+// text, its progress told a few times with the whole size.
+void TestAnswerLabels::stoppedReadings()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, packing);
+    QByteArray text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += answerLabelsRead.toUtf8() + '\n';
+    QByteArray body
+        = type.contains("UTF-32") ? answerLabelsUtf32(QString::fromUtf8(text), true, true) : text;
+    if (!packing.isEmpty())
+        body = qCompress(body, 9).mid(4);
+    int calls = 0;
+    qint64 lastTotal = 0;
+    const Eutils::Progress count = [&](qint64 done, qint64 total) {
+        ++calls;
+        lastTotal = total;
+        return done <= total;
+    };
+    QString why;
+    const QByteArray unpacked = Eutils::unpackAnswer(body, packing, &why, count);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QString note;
+    const QString whole = Eutils::decodeAnswer(unpacked, type, &why, &note, count);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(whole, QString::fromUtf8(text));
+    QVERIFY(calls >= 4);
+    QVERIFY(lastTotal > 0);
+    const Eutils::Progress stop = [](qint64, qint64) { return false; };
+    if (!packing.isEmpty()) {
+        QString stopped;
+        QVERIFY(Eutils::unpackAnswer(body, packing, &stopped, stop).isNull());
+        QVERIFY2(stopped.contains(QStringLiteral("cancelled")), qPrintable(stopped));
+    }
+    QString stopped;
+    QVERIFY(Eutils::decodeAnswer(unpacked, type, &stopped, nullptr, stop).isNull());
+    QVERIFY2(stopped.contains(QStringLiteral("cancelled")), qPrintable(stopped));
+}
+
+VORN_TEST_MAIN(TestAnswerLabels)
+#include "tst_answerlabels.moc"

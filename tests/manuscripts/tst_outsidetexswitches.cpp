@@ -1,0 +1,128 @@
+#include "characters.h"
+#include "makerefmanuscripts.h"
+#include "messages.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// A thesis on a class of its own, with a package's switches and declared listings, made up
+// and compiled with pdflatex: every cite TeX prints is numbered, no cite it skips or shows as
+// code is listed. Skipped when pdflatex is missing; scripts/outside-tools.sh installs it.
+class tst_OutsideTeXSwitches : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void thesisCompiles_data();
+    void thesisCompiles();
+
+private:
+    static bool runTool(const QString& program, const QStringList& arguments,
+        const QString& workFolder, QByteArray* output);
+
+    QTemporaryDir folder;
+    DataModel model;
+};
+
+bool tst_OutsideTeXSwitches::runTool(const QString& program, const QStringList& arguments,
+    const QString& workFolder, QByteArray* output)
+{
+    QProcess process;
+    process.setWorkingDirectory(workFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(300000);
+    *output = process.readAll();
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void tst_OutsideTeXSwitches::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    QVERIFY(MakeRefManuscripts::createDataFiles(folder.filePath(QStringLiteral("data")), model));
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+}
+
+void tst_OutsideTeXSwitches::cleanup()
+{
+    MakeRefManuscripts::setFormats();
+}
+
+void tst_OutsideTeXSwitches::thesisCompiles_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("bibliography");
+    // The class's switch true, and false by the class option.
+    QTest::newRow("thesis, list") << QStringLiteral("12pt") << false;
+    QTest::newRow("report, thebibliography") << QStringLiteral("12pt,report") << true;
+}
+
+void tst_OutsideTeXSwitches::thesisCompiles()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, bibliography);
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed");
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    MakeRefManuscripts::setFormats();
+    QTemporaryDir work;
+    for (const auto& file : MakeRefManuscripts::texThesisFiles())
+        QVERIFY(TestSupport::writeAll(work.filePath(file.first), file.second));
+    QByteArray thesis = MakeRefManuscripts::texThesis();
+    thesis.replace("[12pt]{rthesis}", "[" + options.toUtf8() + "]{rthesis}");
+    const QString path = work.filePath(QStringLiteral("thesis.tex"));
+    QVERIFY(TestSupport::writeAll(path, thesis));
+    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                 { false, true, true, false, false }, bibliography),
+        int(QDialog::Accepted));
+    QByteArray output;
+    QVERIFY2(runTool(pdflatex,
+                 { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                     QStringLiteral("thesis2.tex") },
+                 work.path(), &output),
+        output.constData());
+    const QByteArray log = TestSupport::readAll(work.filePath(QStringLiteral("thesis2.log")));
+    QVERIFY2(!log.contains("undefined"), log.constData());
+    QVERIFY(runTool(pdftotext, { QStringLiteral("thesis2.pdf"), QStringLiteral("thesis2.txt") },
+        work.path(), &output));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("thesis2.txt"))));
+    QVERIFY2(!text.contains(QStringLiteral("[?]")), qPrintable(text));
+    // The class's switch chose its wording, as TeX read it.
+    QVERIFY2(text.contains(options.contains(QLatin1String("report"))
+                     ? QStringLiteral("This report is read")
+                     : QStringLiteral("This thesis is read")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The examiner[4]")), qPrintable(text));
+    // The list follows the listings and the text after them, on a page of its own.
+    const int title = int(text.lastIndexOf(QStringLiteral("References")));
+    QVERIFY2(title > text.lastIndexOf(QStringLiteral("After the code")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("draft only")), qPrintable(text));
+    // Every cite printed is numbered, 1 to 7 in citation order; the list holds those seven.
+    static const QRegularExpression number(QStringLiteral("\\[(\\d+)\\]"));
+    QSet<int> numbers;
+    for (auto it = number.globalMatch(text.left(title)); it.hasNext();)
+        numbers.insert(it.next().captured(1).toInt());
+    QCOMPARE(numbers.size(), MakeRefManuscripts::texThesisItems());
+    for (int k = 1; k <= MakeRefManuscripts::texThesisItems(); ++k)
+        QVERIFY2(numbers.contains(k), qPrintable(text));
+    const QString list = text.mid(title);
+    for (const int cited : { 3, 4, 9, 27, 6, 7, 8 }) {
+        const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(cited));
+        QVERIFY2(list.contains(entry), qPrintable(entry.pattern() + list));
+    }
+    for (const char* hidden : { "Paper 21", "Paper 22", "Paper 16", "Paper 26", "Paper 17" })
+        QVERIFY2(!list.contains(QLatin1String(hidden)), qPrintable(QLatin1String(hidden) + list));
+}
+
+VORN_TEST_MAIN(tst_OutsideTeXSwitches)
+#include "tst_outsidetexswitches.moc"

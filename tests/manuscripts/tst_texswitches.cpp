@@ -1,0 +1,355 @@
+#include "../recordui/modelfixture.h"
+#include "characters.h"
+#include "makerefmanuscripts.h"
+#include "messages.h"
+#include "testsupport.h"
+#include "textextparse.h"
+
+namespace
+{
+// The record numbers cited, joined by ",".
+QString citedNumbers(const QVector<tagRecordPosition>& marks)
+{
+    QStringList numbers;
+    for (const tagRecordPosition& mark : marks)
+        numbers << QString::number(mark.recordNumber);
+    return numbers.join(QLatin1Char(','));
+}
+
+// The commands left as written, as "command@place", joined by "|".
+QString namedMarks(const QVector<TextParse::LeftMark>& marks)
+{
+    QStringList named;
+    for (const TextParse::LeftMark& mark : marks)
+        named << mark.markText + QLatin1Char('@') + mark.place;
+    return named.join(QLatin1Char('|'));
+}
+} // namespace
+
+// Conditionals as TeX's skipping counts them, whoever declared them, and verbatim
+// environments and commands that the document declares itself.
+class tst_TeXSwitches : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void switches_data();
+    void switches();
+    void declaredVerbatim_data();
+    void declaredVerbatim();
+    void farBracesNamedShort_data();
+    void farBracesNamedShort();
+    void doubtNamedInRun();
+    void thesisRun();
+
+private:
+    QTemporaryDir folder;
+    DataModel model;
+    QStringList messages;
+};
+
+void tst_TeXSwitches::initTestCase()
+{
+    ModelFixture::setUpProgram();
+    QVERIFY(ModelFixture::useSettingsIn(folder));
+    QVERIFY(MakeRefManuscripts::createDataFiles(folder.filePath(QStringLiteral("data")), model));
+}
+
+void tst_TeXSwitches::init()
+{
+    messages.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        messages << request.text;
+        return QMessageBox::Ok;
+    });
+    MakeRefManuscripts::setFormats();
+}
+
+void tst_TeXSwitches::cleanup()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_TeXSwitches::switches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cited");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("class switch in iffalse")
+        << QStringLiteral("\\iffalse\n\\ifphd this thesis \\else this report \\fi follows~\\cite{"
+                          "Papers: 21}\nand~\\cite{Papers: 22}.\n\\fi\nShown~\\cite{Papers: 3}.")
+        << QStringLiteral("3")
+        << QStringLiteral("~\\cite{Papers: 21}@conditional|~\\cite{Papers: 22}@conditional");
+    QTest::newRow("class switch in the chosen part of iftrue")
+        << QStringLiteral("\\iftrue\n\\ifphd this thesis \\else this report \\fi "
+                          "follows~\\cite{Papers: 3}.\n\\else\nOld~\\cite{Papers: 26}.\n\\fi\n"
+                          "The examiner~\\cite{Papers: 27}.")
+        << QStringLiteral("3,27")
+        << QStringLiteral("~\\cite{Papers: 26}@conditional:\\else of \\iftrue");
+    QTest::newRow("package switch in iffalse")
+        << QStringLiteral("\\iffalse \\ifCLASSOPTIONcompsoc a\\fi Draft~\\cite{Papers: 5}\\fi "
+                          "Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("package switch in the chosen part of iftrue")
+        << QStringLiteral("\\iftrue \\iftutex a\\else b\\fi Kept~\\cite{Papers: 3}\\else "
+                          "Old~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("3,6")
+        << QStringLiteral("~\\cite{Papers: 4}@conditional:\\else of \\iftrue");
+    QTest::newRow("nested switches of a class")
+        << QStringLiteral("\\iffalse \\if@twoside \\ifphd a\\else b\\fi\\else c\\fi Draft~\\cite{"
+                          "Papers: 5}\\fi Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("commands of packages are no conditionals")
+        << QStringLiteral("\\iffalse \\iftoggle{long}{a}{b} \\ifthenelse{\\boolean{x}}{a}{b} "
+                          "$a \\iff b$ \\ifstrequal{a}{b}{c}{d} Draft~\\cite{Papers: 5}\\fi "
+                          "Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("macros of the document are no conditionals")
+        << QStringLiteral("\\newcommand{\\ifmine}[1]{#1}\\def\\ifours{x}\\let\\ifnone\\relax\n"
+                          "\\iffalse \\ifmine{a} \\ifours \\ifnone Draft~\\cite{Papers: 5}\\fi "
+                          "Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("a word defined in a switched-off part")
+        << QStringLiteral("\\iffalse \\newif\\ifdraft \\def\\ifready{} Draft~\\cite{Papers: 5}\\fi "
+                          "Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("a class switch let to another")
+        << QStringLiteral("\\let\\ifmine\\ifphd\n\\iftrue \\ifmine a\\else b\\fi Kept~\\cite{"
+                          "Papers: 3}\\else Old~\\cite{Papers: 4}\\fi")
+        << QStringLiteral("3")
+        << QStringLiteral("~\\cite{Papers: 4}@conditional:\\else of \\iftrue");
+    QTest::newRow("conditionals in the bodies of xparse and etoolbox definitions")
+        << QStringLiteral("\\NewDocumentCommand\\hide{m}{\\iffalse #1}\\NewDocumentEnvironment{"
+                          "draft}{}{\\iffalse}{\\fi}\\newrobustcmd{\\alsohide}{\\iffalse}\n"
+                          "\\NewDocumentCommand{\\ifmine}{m}{#1}\\iffalse \\ifmine{a}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << QString();
+    QTest::newRow("a word with a group may be a command")
+        << QStringLiteral("\\iffalse \\ifxyz{a} Draft~\\cite{Papers: 5}\\fi Unsure~\\cite{Papers: "
+                          "7}\\fi Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6")
+        << QStringLiteral("~\\cite{Papers: 5}@conditional|~\\cite{Papers: 7}@doubt:\\ifxyz");
+    QTest::newRow("a word with a group whose count would skip the end is a command")
+        << QStringLiteral("\\iffalse \\iflang{en}{a}{b} Draft~\\cite{Papers: 5}\\fi Shown~\\cite{"
+                          "Papers: 6}.\n\\end{document}\n\\fi")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("a word with a group whose count never ends is a command") << QStringLiteral(
+        "\\iffalse \\iflang{en}{a}{b} Draft~\\cite{Papers: 5}\\fi Shown~\\cite{"
+        "Papers: 6}.") << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+    QTest::newRow("the else of a word with a group in a chosen part")
+        << QStringLiteral("\\iftrue \\ifxyz{a}\\else Unsure~\\cite{Papers: 5}\\fi Kept~\\cite{"
+                          "Papers: 6}\\else Old~\\cite{Papers: 7}\\fi Shown~\\cite{Papers: 8}.")
+        << QStringLiteral("6,8")
+        << QStringLiteral("~\\cite{Papers: 5}@doubt:\\ifxyz|~\\cite{Papers: 7}@conditional:\\else "
+                          "of \\iftrue");
+    QTest::newRow("an undeclared name made by csname is no conditional")
+        << QStringLiteral("\\expandafter\\ifx\\csname ifdraft\\endcsname\\relax\\else\\fi\n"
+                          "\\iftrue a\\else Old~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3")
+        << QStringLiteral("~\\cite{Papers: 4}@conditional:\\else of \\iftrue");
+    QTest::newRow("a declared switch with a group is sure")
+        << QStringLiteral("\\newif\\ifdraft\n\\iffalse \\ifdraft{a}\\fi Draft~\\cite{Papers: 5}"
+                          "\\fi Shown~\\cite{Papers: 6}.")
+        << QStringLiteral("6") << QStringLiteral("~\\cite{Papers: 5}@conditional");
+}
+
+void tst_TeXSwitches::switches()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cited);
+    QFETCH(QString, named);
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), cited);
+    QCOMPARE(namedMarks(scanner.leftMarks()), named);
+}
+
+void tst_TeXSwitches::declaredVerbatim_data()
+{
+    QTest::addColumn<QString>("preamble");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("place");
+    // Each body holds a document's end, a conditional and a cite, none of which TeX reads.
+    const QString inside
+        = QStringLiteral("\n\\iffalse draft only\nShown~\\cite{Papers: 16} as code.\n"
+                         "\\end{document}\n");
+    auto environment = [&inside](const char* name, const char* after = "") {
+        return QStringLiteral("\\begin{%1}%2").arg(QLatin1String(name), QLatin1String(after))
+            + inside + QStringLiteral("\\end{%1}").arg(QLatin1String(name));
+    };
+    const QString verbatim = QStringLiteral("verbatim");
+    QTest::newRow("listings") << QStringLiteral(
+        "\\lstnewenvironment{latexcode}[1][]{\\lstset{language=[LaTeX]TeX,#1}}"
+        "{}") << environment("latexcode")
+                              << verbatim;
+    QTest::newRow("listings with options")
+        << QStringLiteral("\\lstnewenvironment{latexcode}[1][]{\\lstset{#1}}{}")
+        << environment("latexcode", "[frame=single]") << verbatim;
+    QTest::newRow("fancyvrb") << QStringLiteral(
+        "\\DefineVerbatimEnvironment{code}{Verbatim}{frame=single}")
+                              << environment("code") << verbatim;
+    QTest::newRow("fancyvrb recustomized")
+        << QStringLiteral("\\RecustomVerbatimEnvironment{Sample}{Verbatim}{}")
+        << environment("Sample") << verbatim;
+    QTest::newRow("fancyvrb in an environment of the document") << QStringLiteral(
+        "\\newenvironment{example}{\\VerbatimEnvironment\\begin{Verbatim}}"
+        "{\\end{Verbatim}}") << environment("example") << verbatim;
+    QTest::newRow("verbatim package in an environment of the document")
+        << QStringLiteral("\\newenvironment{example}{\\verbatim}{\\endverbatim}")
+        << environment("example") << verbatim;
+    QTest::newRow("minted") << QStringLiteral("\\newminted{latex}{linenos}")
+                            << environment("latexcode") << verbatim;
+    QTest::newRow("minted starred") << QStringLiteral("\\newminted{latex}{linenos}")
+                                    << environment("latexcode*", "{frame=lines}") << verbatim;
+    QTest::newRow("minted named") << QStringLiteral("\\newminted[texsource]{latex}{}")
+                                  << environment("texsource") << verbatim;
+    QTest::newRow("tcolorbox") << QStringLiteral(
+        "\\newtcblisting[auto counter]{texlisting}[1][]{listing only,#1}")
+                               << environment("texlisting", "[title=x]") << verbatim;
+    QTest::newRow("tcolorbox by xparse")
+        << QStringLiteral("\\DeclareTCBListing{texbox}{ O{} }{listing only}")
+        << environment("texbox") << verbatim;
+    QTest::newRow("excluded comment") << QStringLiteral("\\excludecomment{draft}")
+                                      << environment("draft") << QStringLiteral("comment");
+    QTest::newRow("inline minted command")
+        << QStringLiteral("\\newmint{latex}{}")
+        << QStringLiteral("Write \\latex|~\\cite{Papers: 16}| so.") << verbatim;
+    QTest::newRow("inline minted command with braces")
+        << QStringLiteral("\\newmintinline[tex]{latex}{}")
+        << QStringLiteral("Write \\tex{~\\cite{Papers: 16}} so.") << verbatim;
+    QTest::newRow("inline minted command by its language")
+        << QStringLiteral("\\newmintinline{latex}{}")
+        << QStringLiteral("Write \\latexinline{~\\cite{Papers: 16}} so.") << verbatim;
+}
+
+void tst_TeXSwitches::declaredVerbatim()
+{
+    // The environment's or command's text is read as code: its cite is named and left, its
+    // conditional switches nothing off and its document end is no end; the cites around it
+    // are cited and the document's real end is where the list goes.
+    QFETCH(QString, preamble);
+    QFETCH(QString, body);
+    QFETCH(QString, place);
+    const QString text = QStringLiteral("\\documentclass{article}\n") + preamble
+        + QStringLiteral("\n\\begin{document}\nBefore~\\cite{Papers: 3}.\n") + body
+        + QStringLiteral("\nAfter~\\cite{Papers: 4}.\n\\end{document}\n");
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), QStringLiteral("3,4"));
+    QCOMPARE(namedMarks(scanner.leftMarks()), QStringLiteral("~\\cite{Papers: 16}@") + place);
+    QCOMPARE(
+        TeXTextParse::documentEnd(text), int(text.lastIndexOf(QStringLiteral("\\end{document}"))));
+    // The declaration alone, without the environment, leaves everything typeset.
+    const QString plain = QStringLiteral("\\documentclass{article}\n") + preamble
+        + QStringLiteral("\n\\begin{document}\nBefore~\\cite{Papers: 3}.\n\\end{document}\n");
+    TeXTextParse alone(QStringLiteral("Papers"), nullptr, plain);
+    alone.parse();
+    QCOMPARE(citedNumbers(alone.recordPositions()), QStringLiteral("3"));
+    QCOMPARE(TeXTextParse::documentEnd(plain),
+        int(plain.lastIndexOf(QStringLiteral("\\end{document}"))));
+}
+
+void tst_TeXSwitches::farBracesNamedShort_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("after the document's end")
+        << QStringLiteral("Shown~\\cite{Papers: 3}.\n\\end{document}\n")
+        << QStringLiteral("~\\cite{Papers: 20\n") << QStringLiteral("}\n") << QStringLiteral("end");
+    QTest::newRow("before a comment")
+        << QStringLiteral("Shown~\\cite{Papers: 3}.\n")
+        << QStringLiteral("Text~\\cite{Papers: 20 % note\n")
+        << QStringLiteral("}\n\\end{document}\n") << QStringLiteral("comment");
+    QTest::newRow("in a switched-off part")
+        << QStringLiteral("Shown~\\cite{Papers: 3}.\n\\iffalse\n")
+        << QStringLiteral("~\\cite{Papers: 20\n") << QStringLiteral("}\\fi\n\\end{document}\n")
+        << QStringLiteral("conditional");
+}
+
+void tst_TeXSwitches::farBracesNamedShort()
+{
+    // Each marker whose "}" is far off is named by a bounded piece of its text: many of them
+    // copy no more than that each.
+    QFETCH(QString, head);
+    QFETCH(QString, line);
+    QFETCH(QString, tail);
+    QFETCH(QString, place);
+    const int count = 3000;
+    const QString text = QStringLiteral("\\documentclass{article}\n\\begin{document}\n") + head
+        + line.repeated(count) + tail;
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), QStringLiteral("3"));
+    const QVector<TextParse::LeftMark> left = scanner.leftMarks();
+    QCOMPARE(left.size(), count);
+    qsizetype total = 0;
+    for (const TextParse::LeftMark& mark : left) {
+        QVERIFY(mark.markText.startsWith(QStringLiteral("~\\cite{Papers: 20")));
+        QVERIFY2(mark.markText.size() <= 121, qPrintable(mark.markText.left(200)));
+        QCOMPARE(mark.place, place);
+        total += mark.markText.size();
+    }
+    QVERIFY(total <= qsizetype(count) * 121);
+    // The last one's "}" is near: it is named whole.
+    QCOMPARE(left.last().markText, line.mid(line.indexOf(QLatin1Char('~'))) + QLatin1Char('}'));
+}
+
+void tst_TeXSwitches::doubtNamedInRun()
+{
+    // A cite whose reading depends on a word that may be a command is left as written, and
+    // the run says why, in its message and its log.
+    const QString path = folder.filePath(QStringLiteral("doubt.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\begin{document}\nShown~\\cite{Papers: 3}.\n"
+        "\\iftrue \\ifxyz{a}\\else Unsure~\\cite{Papers: 5}\\fi\\fi\n\\end{document}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString expected = QStringLiteral(
+        "The citation mark ~\\cite{Papers: 5} was left as written: whether TeX typesets it "
+        "cannot be told, since \\ifxyz, which nothing in the manuscript declares, may be a "
+        "switch or a command that takes arguments. Cite it by hand if it is printed.");
+    QVERIFY2(messages.join(QLatin1Char('\n')).contains(expected), qPrintable(messages.join('\n')));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.log"))));
+    QVERIFY2(log.contains(expected), qPrintable(log));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.tex"))));
+    QVERIFY(result.contains(QStringLiteral("Unsure~\\cite{Papers: 5}")));
+    QVERIFY(!result.contains(QStringLiteral("Shown~\\cite")));
+    QCOMPARE(int(result.count(QStringLiteral("\\item"))), 1);
+}
+
+void tst_TeXSwitches::thesisRun()
+{
+    // A thesis on a class of its own: the class's switch in a switched-off part and in the
+    // chosen part of \iftrue, the list before the real end, never in a declared listing.
+    const QString path = folder.filePath(QStringLiteral("thesis.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texThesis()));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("thesis2.tex"))));
+    // Only the cites TeX skips or shows as code stay.
+    QStringList left;
+    for (int at = int(result.indexOf(QStringLiteral("~\\cite{"))); at >= 0;
+         at = int(result.indexOf(QStringLiteral("~\\cite{"), at + 1)))
+        left << result.mid(at, result.indexOf(QLatin1Char('}'), at) - at + 1);
+    QCOMPARE(left, MakeRefManuscripts::texThesisLeft());
+    const int list = int(result.indexOf(QStringLiteral("\\begin{list}")));
+    QVERIFY(list > result.lastIndexOf(QStringLiteral("\\end{latexcode}")));
+    QVERIFY(list < result.lastIndexOf(QStringLiteral("\\end{document}")));
+    QCOMPARE(int(result.count(QStringLiteral("\\item"))), MakeRefManuscripts::texThesisItems());
+    for (const char* hidden : { "Paper 21", "Paper 22", "Paper 26", "Paper 16", "Paper 17" })
+        QVERIFY2(!result.contains(QLatin1String(hidden)), hidden);
+    QVERIFY(result.contains(QStringLiteral("Paper 27")));
+}
+
+VORN_TEST_MAIN(tst_TeXSwitches)
+#include "tst_texswitches.moc"

@@ -1,0 +1,246 @@
+#include "bundlepaths.h"
+#include "characters.h"
+#include "datamodel.h"
+#include "importrun.h"
+#include "messages.h"
+#include "pluginaccess.h"
+#include "settings.h"
+#include "taggedtextdialog.h"
+#include "testsupport.h"
+#include "textimportdialog.h"
+#include "today.h"
+#include "transferformatdialog.h"
+#include "transfertext.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// Two whole records of each reader, each ended as its format ends a record, and the start
+// of a third record for a file cut inside its text.
+struct FileEndsFormat {
+    const char* name; // the plug-in's file name; "transfer" and "tagged" for those sources
+    QByteArray records;
+    QByteArray third;
+};
+
+QByteArray fileEndsTransfer()
+{
+    QString text = TransferText::firstLine(1, QStringLiteral("source"), { 1, 2 });
+    for (const char* title : { "Caf\xC3\xA9 one", "Two" }) {
+        tagDataItems record;
+        record.item[0] = QStringLiteral("25/12/31");
+        record.item[1] = QStringLiteral("Tolvan JD");
+        record.item[2] = QString::fromUtf8(title);
+        record.item[3] = QStringLiteral("J Biol 12:1-5");
+        record.item[4] = QStringLiteral("1999");
+        text += TransferText::recordBlock(record);
+    }
+    return text.toUtf8();
+}
+
+QList<FileEndsFormat> fileEndsFormats()
+{
+    const QByteArray ris = "TY  - JOUR\nAU  - Tolvan, JD\nTI  - Caf\xC3\xA9 one\nJO  - Proc Meet\n"
+                           "PY  - 2019\nER  - \n\nTY  - JOUR\nAU  - Lee, A\nTI  - Two\n"
+                           "JO  - Proc Meet\nPY  - 2020\nER  - \n";
+    const QByteArray refer = "%0 Journal Article\n%A Tolvan, JD\n%T Caf\xC3\xA9 one\n%J Proc Meet\n"
+                             "%D 2019\n\n%0 Journal Article\n%A Lee, A\n%T Two\n%J Proc Meet\n"
+                             "%D 2020\n";
+    return {
+        { "libpubmed.so",
+            "PMID- 1\nTI  - Caf\xC3\xA9 one.\nAU  - Lee A\nDP  - 2001\n\nPMID- 2\nTI  - Two.\n"
+            "AU  - Grey B\nDP  - 2002\n",
+            "\nPMID- 3\nTI  - Na\xC3" },
+        { "libris.so", ris, "\nTY  - JOUR\nAU  - Tolvan, JD\nTI  - Na\xC3" },
+        { "libgoogle.so", ris, "\nTY  - JOUR\nAU  - Tolvan, JD\nTI  - Na\xC3" },
+        { "libendnoteexport.so", refer, "\n%0 Journal Article\n%A Tolvan, JD\n%T Na\xC3" },
+        { "libcinii.so", refer, "\n%0 Journal Article\n%A Tolvan, JD\n%T Na\xC3" },
+        { "libwebofscience.so",
+            "FN Web of Science\nVR 1.0\nPT J\nAU Tolvan, JD\nTI Caf\xC3\xA9 one\nSO PROC MEET\n"
+            "PY 2019\nER\n\nPT J\nAU Lee, A\nTI Two\nSO PROC MEET\nPY 2020\nER\n",
+            "\nPT J\nAU Tolvan, JD\nTI Na\xC3" },
+        { "libovid.so",
+            "<1>\nAU  - Tolvan JD\nTI  - Caf\xC3\xA9 one\nSO  - Proc Meet. 12(3):1-5, 2019.\n\n"
+            "<2>\nAU  - Lee A\nTI  - Two\nSO  - Proc Meet. 13(1):6-9, 2020.\n",
+            "\n<3>\nAU  - Tolvan JD\nTI  - Na\xC3" },
+        { "libichuo.so",
+            "TI:Caf\xC3\xA9 one\nAU:Tolvan JD\nJN:Proc Meet\nDP:2019.03\n\nTI:Two\nAU:Lee A\n"
+            "JN:Proc Meet\nDP:2020.04\n",
+            "\nTI:Na\xC3" },
+        { "tagged",
+            "AU  - Tolvan JD\nTI  - Caf\xC3\xA9 one\nDP  - 2019\n\nAU  - Lee A\nTI  - Two\n"
+            "DP  - 2020\n",
+            "\nAU  - Tolvan JD\nTI  - Na\xC3" },
+        { "transfer", fileEndsTransfer(), "25/12/31\nTolvan JD\nNa\xC3" },
+    };
+}
+
+QString fileEndsTail(int bytes)
+{
+    return (bytes == 1
+                   ? QStringLiteral("The file ends with 1 byte that is no record: ")
+                   : QStringLiteral("The file ends with %1 bytes that are no record: ").arg(bytes))
+        + QStringLiteral(
+            "a character cut short by the file's end (a download that did not finish?).");
+}
+} // namespace
+
+// How an import file ends, for every reader: whole records, then blank lines, a stray byte
+// or a cut character that hold no record, or a record cut inside its text.
+class TestFileEnds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyReaderAtEveryEnd_data();
+    void everyReaderAtEveryEnd();
+    void paddedEndIsToldToo();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString settingsFolder;
+};
+
+void TestFileEnds::init()
+{
+    BundlePaths::setExecutableFolder(QString());
+    Today::set(QDate(2026, 1, 2));
+    folder = std::make_unique<QTemporaryDir>();
+    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
+    QDir().mkpath(settingsFolder);
+    Settings::setInitialDir(settingsFolder, folder->path());
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    TaggedTextDialog::resetFormat();
+    TransferFormatDialog::resetFormat();
+}
+
+void TestFileEnds::cleanup()
+{
+    Messages::setHandler(nullptr);
+    Today::set(QDate());
+    TaggedTextDialog::resetFormat();
+    TransferFormatDialog::resetFormat();
+}
+
+void TestFileEnds::everyReaderAtEveryEnd_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("leftOut");
+    QTest::addColumn<QString>("tail");
+    const QString cut = QStringLiteral(
+        "The file ends inside a character: it was cut short (a download that did not finish?). "
+        "Its last record (record 3 of the file), cut with it, was not imported.");
+    for (const FileEndsFormat& f : fileEndsFormats()) {
+        const QString name = QString::fromLatin1(f.name);
+        const QByteArray whole
+            = name == QLatin1String("libwebofscience.so") ? f.records + "\nEF\n" : f.records;
+        QTest::addRow("%s whole", f.name) << name << whole << 2 << QString() << QString();
+        QTest::addRow("%s, a stray byte", f.name)
+            << name << f.records + "\xC3" << 2 << QString() << fileEndsTail(1);
+        QTest::addRow("%s, blank lines then a stray byte", f.name)
+            << name << f.records + "\n\n\n\xC3" << 2 << QString() << fileEndsTail(1);
+        // In transfer text a line of blanks is an item of a record: no tail.
+        if (name != QLatin1String("transfer"))
+            QTest::addRow("%s, blank lines with blanks, then a stray byte", f.name)
+                << name << f.records + "\n  \n \t\xC3" << 2 << QString() << fileEndsTail(1);
+        QTest::addRow("%s, a cut character alone", f.name)
+            << name << f.records + "\n\xE6\x97" << 2 << QString() << fileEndsTail(2);
+        QTest::addRow("%s, a cut record", f.name)
+            << name << f.records + f.third << 2 << cut << QString();
+    }
+}
+
+// Bytes after the last whole record that hold no record never cost a record, and are told
+// as what they are; a record whose text the cut reaches is named and left out.
+void TestFileEnds::everyReaderAtEveryEnd()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, stored);
+    QFETCH(QString, leftOut);
+    QFETCH(QString, tail);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("ends.ref"));
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+    model.initializeDatabase();
+    QString input = folder->filePath(QStringLiteral("ends.txt"));
+    QVERIFY(TestSupport::writeAll(input, bytes));
+    tagPlugin plugin;
+    int kind = TextImportDialog::PluginFile;
+    if (reader == QLatin1String("tagged"))
+        kind = TextImportDialog::TaggedText;
+    else if (reader == QLatin1String("transfer"))
+        kind = TextImportDialog::TransferText;
+    else
+        plugin.path
+            = PluginAccess::kindFolder(QStringLiteral("import")) + QLatin1Char('/') + reader;
+    TextImportDialog dialog(&model, input, &plugin, kind, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
+        1);
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.finalResult(), stored);
+    QCOMPARE(model.recordNumber(), stored);
+    QCOMPARE(dialog.run().leftOutReport(), leftOut);
+    QCOMPARE(dialog.run().tailReport(), tail);
+    QCOMPARE(dialog.run().cutRecordLeftOut(), !leftOut.isEmpty());
+    // The first record keeps its accented letter; nothing cut reaches a record.
+    for (int row = 1; row <= stored; ++row) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        QCOMPARE(model.getRecord(row, &record), 0);
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(!record.item[i].contains(QChar(QChar::ReplacementCharacter)));
+        if (row == 1)
+            QVERIFY2(record.item[2].startsWith(QString::fromUtf8("Caf\xC3\xA9 one")),
+                qPrintable(record.item[2]));
+        else
+            QVERIFY2(record.item[2].startsWith(QStringLiteral("Two")), qPrintable(record.item[2]));
+    }
+}
+
+// NUL padding after the text (a file the system made longer than what was written) costs
+// no record either and is told as zero bytes.
+void TestFileEnds::paddedEndIsToldToo()
+{
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("padded.ref"));
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+    model.initializeDatabase();
+    QString input = folder->filePath(QStringLiteral("padded.txt"));
+    QVERIFY(TestSupport::writeAll(input, fileEndsFormats().at(1).records + QByteArray(4096, '\0')));
+    tagPlugin plugin;
+    plugin.path = PluginAccess::kindFolder(QStringLiteral("import")) + QStringLiteral("/libris.so");
+    TextImportDialog dialog(&model, input, &plugin, TextImportDialog::PluginFile, false, nullptr);
+    QString dataFile = path;
+    QCOMPARE(
+        dialog.prepareTextImport(dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
+        1);
+    dialog.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCOMPARE(dialog.finalResult(), 2);
+    QCOMPARE(dialog.run().leftOutReport(), QString());
+    QCOMPARE(dialog.run().tailReport(),
+        QStringLiteral("The file ends with 4096 bytes that are no record: zero bytes after its "
+                       "text."));
+}
+
+VORN_TEST_MAIN(TestFileEnds)
+#include "tst_fileends.moc"

@@ -1,0 +1,217 @@
+#include "desktop.h"
+#include "filewidget.h"
+#include "messages.h"
+#include "settings.h"
+#include "showlinkdialog.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Deleting links in the link viewer: a window that only reads its data file deletes
+// nothing, and a deleted file goes to the desktop's trash, or, where there is none for it,
+// only when the user agrees that it is gone for good.
+class TestShowLinkDelete : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readOnlyDeletesNothing_data();
+    void readOnlyDeletesNothing();
+    void deletedFilesGoToTrash();
+    void withoutTrashAskedForGood_data();
+    void withoutTrashAskedForGood();
+
+private:
+    static bool makeFile(const QString& path, const QByteArray& bytes = "x");
+    static void focusOn(QWidget* widget);
+    bool startDialog(ShowLinkDialog& dialog, const QString& memo);
+    static QString trashFolder();
+
+    QTemporaryDir* dir = nullptr;
+    QString associated;
+    QStringList told;
+    QList<QMessageBox::StandardButton> answers;
+};
+
+bool TestShowLinkDelete::makeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void TestShowLinkDelete::focusOn(QWidget* widget)
+{
+    QFocusEvent event(QEvent::FocusIn);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+bool TestShowLinkDelete::startDialog(ShowLinkDialog& dialog, const QString& memo)
+{
+    QString base = QStringLiteral("papers");
+    QString folder = associated;
+    QString text = memo;
+    return dialog.start(folder, base, 123, text);
+}
+
+// The desktop's trash in the test's own home.
+QString TestShowLinkDelete::trashFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash");
+}
+
+void TestShowLinkDelete::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    associated = QDir(dir->path()).canonicalPath() + QStringLiteral("/papers");
+    QVERIFY(makeFile(associated + "/link/a.pdf", "memo file"));
+    QVERIFY(makeFile(associated + "/link/papers00123/own.pdf", "own file"));
+    QVERIFY(makeFile(associated + "/link/papers00123/scans/p1.png", "scan"));
+    told.clear();
+    answers.clear();
+    Messages::setHandler([this](const Messages::Request& request) {
+        told << request.title + QLatin1Char('|') + request.text;
+        return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+    });
+    Desktop::setUrlHandler([](const QUrl&) { return true; });
+}
+
+void TestShowLinkDelete::cleanup()
+{
+    Messages::setHandler(nullptr);
+    Desktop::setUrlHandler(nullptr);
+    Desktop::setTrashHandler(nullptr);
+    delete dir;
+    dir = nullptr;
+}
+
+void TestShowLinkDelete::readOnlyDeletesNothing_data()
+{
+    QTest::addColumn<bool>("tree"); // the folder tree, else the Memo list
+    QTest::addColumn<QString>("entry"); // the tree entry chosen
+    QTest::newRow("Memo list") << false << QString();
+    QTest::newRow("tree, a file") << true << "own.pdf";
+    QTest::newRow("tree, a folder") << true << "scans";
+}
+
+// Delete in a read-only window, by key or by the menu's slot: refused before any question,
+// every file where it was, and no Memo line handed back.
+void TestShowLinkDelete::readOnlyDeletesNothing()
+{
+    QFETCH(bool, tree);
+    QFETCH(QString, entry);
+    const auto before = TestSupport::treeSnapshot(associated);
+    ShowLinkDialog dialog;
+    dialog.setReadOnly(true);
+    QVERIFY(dialog.readOnly());
+    QVERIFY(startDialog(dialog, QStringLiteral("Link:a.pdf<br>https://example.org")));
+    if (tree) {
+        focusOn(dialog.fileTreeWidget);
+        dialog.fileTreeWidget->clearSelection();
+        const QList<QTreeWidgetItem*> found
+            = dialog.fileTreeWidget->findItems(entry, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        found.first()->setSelected(true);
+    } else {
+        focusOn(dialog.linkedFileWidget);
+    }
+    dialog.removeItem();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &press);
+    QCOMPARE(told,
+        QStringList(2,
+            QStringLiteral(
+                "Data file is read only|Deleting links failed (file writing is prohibited).")));
+    QCOMPARE(TestSupport::treeSnapshot(associated), before);
+    QVERIFY(dialog.getDeletedLinks().isEmpty());
+    QCOMPARE(dialog.linkedFileWidget->count(), 2);
+    QVERIFY(!QFileInfo::exists(trashFolder()));
+}
+
+// In a writable window a deleted Memo file and a deleted tree entry land in the trash,
+// whence the user can get them back.
+void TestShowLinkDelete::deletedFilesGoToTrash()
+{
+    ShowLinkDialog dialog;
+    QVERIFY(startDialog(dialog, QStringLiteral("Link:a.pdf")));
+    focusOn(dialog.linkedFileWidget);
+    dialog.removeItem();
+    QCOMPARE(dialog.getDeletedLinks(), QStringList { "Link:a.pdf" });
+    QVERIFY(!QFileInfo::exists(associated + "/link/a.pdf"));
+    QCOMPARE(TestSupport::readAll(trashFolder() + "/files/a.pdf"), QByteArray("memo file"));
+    QVERIFY(QFileInfo::exists(trashFolder() + "/info/a.pdf.trashinfo"));
+
+    focusOn(dialog.fileTreeWidget);
+    for (const char* name : { "scans", "own.pdf" }) {
+        dialog.fileTreeWidget->clearSelection();
+        dialog.fileTreeWidget->findItems(name, Qt::MatchExactly).first()->setSelected(true);
+        dialog.removeItem();
+    }
+    QCOMPARE(dialog.fileTreeWidget->topLevelItemCount(), 0);
+    QVERIFY(!QFileInfo::exists(associated + "/link/papers00123/own.pdf"));
+    QCOMPARE(TestSupport::readAll(trashFolder() + "/files/own.pdf"), QByteArray("own file"));
+    QCOMPARE(TestSupport::readAll(trashFolder() + "/files/scans/p1.png"), QByteArray("scan"));
+    // Only the three questions were asked.
+    QCOMPARE(told.size(), 3);
+}
+
+void TestShowLinkDelete::withoutTrashAskedForGood_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("Memo list, kept") << false << QMessageBox::No;
+    QTest::newRow("Memo list, deleted") << false << QMessageBox::Ok;
+    QTest::newRow("tree, kept") << true << QMessageBox::No;
+    QTest::newRow("tree, deleted") << true << QMessageBox::Ok;
+}
+
+// Where the file has no trash, a second question says that it would be gone for good; No
+// keeps the file and its link, OK deletes both.
+void TestShowLinkDelete::withoutTrashAskedForGood()
+{
+    QFETCH(bool, tree);
+    QFETCH(QMessageBox::StandardButton, answer);
+    Desktop::setTrashHandler([](const QString&, QString* reason) {
+        *reason = QStringLiteral("no trash on this disk");
+        return false;
+    });
+    const QString file
+        = tree ? associated + "/link/papers00123/own.pdf" : associated + "/link/a.pdf";
+    ShowLinkDialog dialog;
+    QVERIFY(startDialog(dialog, QStringLiteral("Link:a.pdf")));
+    if (tree) {
+        focusOn(dialog.fileTreeWidget);
+        dialog.fileTreeWidget->clearSelection();
+        dialog.fileTreeWidget->findItems("own.pdf", Qt::MatchExactly).first()->setSelected(true);
+    } else {
+        focusOn(dialog.linkedFileWidget);
+    }
+    answers << QMessageBox::Ok << answer;
+    dialog.removeItem();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.at(1),
+        QStringLiteral("Vorn data file|[%1] cannot be moved to the trash (no trash on this "
+                       "disk).\nDelete it for good? It cannot be restored.")
+            .arg(file));
+    const bool deleted = answer == QMessageBox::Ok;
+    QCOMPARE(QFileInfo::exists(file), !deleted);
+    if (tree) {
+        QCOMPARE(
+            dialog.fileTreeWidget->findItems("own.pdf", Qt::MatchExactly).size(), deleted ? 0 : 1);
+    } else {
+        QCOMPARE(dialog.getDeletedLinks(), deleted ? QStringList { "Link:a.pdf" } : QStringList());
+        QCOMPARE(dialog.linkedFileWidget->count(), deleted ? 0 : 1);
+    }
+}
+
+VORN_TEST_MAIN(TestShowLinkDelete)
+#include "tst_showlinkdelete.moc"

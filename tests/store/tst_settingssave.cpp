@@ -1,0 +1,391 @@
+#include "limitedwrites.h"
+#include "pluginsettings.h"
+#include "savefilecommit.h"
+#include "secretstore.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+// Saving the settings file whatever it holds: lines it could not read are kept aside, not
+// lost; every failure is told with the file and the system's reason; a path that is no
+// regular file is refused untouched; two programs saving at once keep each other's keys;
+// and what a save cut off left is cleared by the next.
+class tst_SettingsSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void oddFileSavedAndKeptAside_data();
+    void oddFileSavedAndKeptAside();
+    void pluginFormKeepsOddFileAside();
+    void failedSyncTold();
+    void failureAfterGoodSaveToldAgain();
+    void fullDiskToldWithReason();
+    void folderInPlaceRefused();
+    void pipeInPlaceRefused();
+    void twoProgramsKeepEachOthersKeys();
+    void leftoversCleared();
+    void batchSavesOnceOrNothing();
+    void sharedChangesSeen();
+
+private:
+    QString folder() const { return home->path() + "/.vorn"; }
+    QString iniPath() const { return folder() + "/vorn.ini"; }
+    QByteArray iniText() const { return TestSupport::readAll(iniPath()); }
+    void writeIni(const QByteArray& text);
+
+    std::unique_ptr<QTemporaryDir> home;
+    QList<Settings::SaveNote> notes;
+};
+
+namespace
+{
+bool failingSync(int)
+{
+    errno = EIO;
+    return false;
+}
+
+QStringList folderEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+// A second program saving keys of its own into the same settings folder.
+VORN_TEST_CHILD(settingsSaver)
+{
+    Settings::setInitialDir(arguments.value(0), arguments.value(0));
+    const int count = arguments.value(1).toInt();
+    for (int i = 0; i < count; ++i) {
+        Settings settings;
+        settings.write(QStringLiteral("child"), QStringLiteral("key%1").arg(i), i);
+        if (!settings.save())
+            return 1;
+    }
+    return 0;
+}
+
+void tst_SettingsSave::init()
+{
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    Settings::setInitialDir(folder(), home->path() + "/vorndata");
+    notes.clear();
+    Settings::setSaveNoteHandler([this](const Settings::SaveNote& note) { notes << note; });
+}
+
+void tst_SettingsSave::cleanup()
+{
+    Settings::setSaveNoteHandler(nullptr);
+    setSyncOverride(nullptr);
+    setFailingWrite(0, 0);
+    home.reset();
+}
+
+void tst_SettingsSave::writeIni(const QByteArray& text)
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(TestSupport::writeAll(iniPath(), text));
+}
+
+void tst_SettingsSave::oddFileSavedAndKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xef\xbb\xbf[system]\nplatform=nonwin\n[files]\nrecentFiles=/a.ref\n")
+        << true;
+    QTest::newRow("hash line") << QByteArray(
+        "[system]\nplatform=nonwin\n# my note\n[files]\nrecentFiles=/a.ref\n")
+                               << true;
+    QTest::newRow("conflict marker") << QByteArray("[system]\nplatform=nonwin\n<<<<<<< HEAD\n"
+                                                   "[files]\nrecentFiles=/a.ref\n=======\n"
+                                                   "recentFiles=/b.ref\n>>>>>>> other\n")
+                                     << true;
+    QTest::newRow("random bytes") << QByteArray("[system]\nplatform=nonwin\n\x93\x01\xfe\xaa\n"
+                                                "[files]\nrecentFiles=/a.ref\n")
+                                  << true;
+    QTest::newRow("comment") << QByteArray("; note\n[files]\nrecentFiles=/a.ref\n") << true;
+    QTest::newRow("CRLF") << QByteArray("[system]\r\nplatform=nonwin\r\n[files]\r\n"
+                                        "recentFiles=/a.ref\r\n")
+                          << false;
+    QTest::newRow("NUL") << QByteArrayLiteral(
+        "[system]\nplatform=non\0win\n[files]\nrecentFiles=/a.ref\n")
+                         << false;
+    QTest::newRow("missing bracket")
+        << QByteArray("[system\nplatform=nonwin\n[files]\nrecentFiles=/a.ref\n") << false;
+    QTest::newRow("bad UTF-8 value")
+        << QByteArray("[system]\nplatform=non\xffwin\n[files]\nrecentFiles=/a.ref\n") << false;
+}
+
+void tst_SettingsSave::oddFileSavedAndKeptAside()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, keptAside);
+    writeIni(text);
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/new.ref"));
+    }
+    // The change is saved, and read back by this program and by QSettings alike.
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/new.ref"));
+    QSettings qt(iniPath(), QSettings::IniFormat);
+    QCOMPARE(qt.value("files/currentFile").toString(), QStringLiteral("/new.ref"));
+    QCOMPARE(qt.status(), QSettings::NoError);
+    QCOMPARE(Settings().read("files", "recentFiles", QStringList()).toStringList().value(0),
+        text.contains("/b.ref") ? QStringLiteral("/b.ref") : QStringLiteral("/a.ref"));
+    QStringList expected { "vorn.ini" };
+    if (keptAside) {
+        expected << "vorn.ini.unread-1";
+        QCOMPARE(TestSupport::readAll(iniPath() + ".unread-1"), text);
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.at(0).kind, Settings::SaveNote::KeptAside);
+        QCOMPARE(notes.at(0).keptAside, iniPath() + ".unread-1");
+        QVERIFY(Settings::noteText(notes.at(0)).contains(iniPath() + ".unread-1"));
+        QVERIFY(!notes.at(0).unreadLines.isEmpty());
+    } else {
+        QCOMPARE(notes.size(), 0);
+    }
+    QCOMPARE(folderEntries(folder()), expected);
+    // The next save has nothing to keep aside.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/newer.ref"));
+    }
+    QCOMPARE(folderEntries(folder()), expected);
+    QCOMPARE(notes.size(), keptAside ? 1 : 0);
+}
+
+void tst_SettingsSave::pluginFormKeepsOddFileAside()
+{
+    writeIni("[link]\n# the old folder\nlinkPath=/papers\n");
+    PluginSettings(folder()).write("import", "lastRun", 2);
+    QCOMPARE(Settings().read("import", "lastRun", 0).toInt(), 2);
+    QCOMPARE(Settings().read("link", "linkPath").toString(), QStringLiteral("/papers"));
+    QCOMPARE(TestSupport::readAll(iniPath() + ".unread-1"),
+        QByteArray("[link]\n# the old folder\nlinkPath=/papers\n"));
+}
+
+void tst_SettingsSave::failedSyncTold()
+{
+    writeIni("[files]\nrecentFiles=/a.ref\n");
+    const QByteArray old = iniText();
+    setSyncOverride(&failingSync);
+    bool saved = true;
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/new.ref"));
+        saved = settings.save();
+    }
+    setSyncOverride(nullptr);
+    QVERIFY(!saved);
+    QCOMPARE(iniText(), old);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
+    QCOMPARE(notes.at(0).path, iniPath());
+    QCOMPARE(notes.at(0).reason, QString::fromLocal8Bit(std::strerror(EIO)));
+    const QString text = Settings::noteText(notes.at(0));
+    QVERIFY(text.contains(iniPath()));
+    QVERIFY(text.contains(QString::fromLocal8Bit(std::strerror(EIO))));
+    QVERIFY(!text.contains(QStringLiteral("disk full")));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+}
+
+void tst_SettingsSave::failureAfterGoodSaveToldAgain()
+{
+    writeIni("[files]\nrecentFiles=/a.ref\n");
+    auto change = [](const QString& value) {
+        Settings settings;
+        settings.write("files", "currentFile", value);
+        return settings.save();
+    };
+    setSyncOverride(&failingSync);
+    QVERIFY(!change(QStringLiteral("/1.ref")));
+    QCOMPARE(notes.size(), 1);
+    setSyncOverride(nullptr);
+    QVERIFY(change(QStringLiteral("/2.ref")));
+    QCOMPARE(notes.size(), 1);
+    setSyncOverride(&failingSync);
+    QVERIFY(!change(QStringLiteral("/3.ref")));
+    setSyncOverride(nullptr);
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(1).kind, Settings::SaveNote::Failed);
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/2.ref"));
+    // Another file's failure, or another reason, is told too.
+    setFailingWrite(1, ENOSPC);
+    QVERIFY(!change(QStringLiteral("/4.ref")));
+    QCOMPARE(notes.size(), 3);
+    QCOMPARE(notes.at(2).reason, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+void tst_SettingsSave::fullDiskToldWithReason()
+{
+    writeIni("[files]\nrecentFiles=/a.ref\n");
+    const QByteArray old = iniText();
+    QString reason;
+    const int result = runWithFileLimit(old.size(), [&] {
+        Settings settings;
+        settings.write("files", "currentFile", QString(500, QLatin1Char('x')));
+        return settings.save() ? 1 : 0;
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(iniText(), old);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+}
+
+void tst_SettingsSave::folderInPlaceRefused()
+{
+    QVERIFY(QDir().mkpath(iniPath()));
+    QVERIFY(TestSupport::writeAll(iniPath() + "/inside.txt", "mine"));
+    QVERIFY(QFile::setPermissions(iniPath(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
+    {
+        Settings settings;
+        settings.initialize();
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    QVERIFY(QFileInfo(iniPath()).isDir());
+    QCOMPARE(QFile::permissions(iniPath()) & (QFile::ReadOther | QFile::ExeOwner),
+        QFile::ReadOther | QFile::ExeOwner);
+    QCOMPARE(TestSupport::readAll(iniPath() + "/inside.txt"), QByteArray("mine"));
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    QVERIFY(Settings::noteText(notes.at(0)).contains(iniPath()));
+}
+
+void tst_SettingsSave::pipeInPlaceRefused()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    {
+        Settings settings;
+        QCOMPARE(settings.status(), QSettings::AccessError);
+        QCOMPARE(settings.read("files", "currentFile", QStringLiteral("none")).toString(),
+            QStringLiteral("none"));
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
+}
+
+void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
+{
+    writeIni("[system]\nplatform=nonwin\n");
+    const int count = 150;
+    const qint64 child
+        = TestSupport::startChild("settingsSaver", { folder(), QString::number(count) });
+    QVERIFY(child > 0);
+    bool allSaved = true;
+    for (int i = 0; i < count; ++i) {
+        Settings settings;
+        settings.write(QStringLiteral("parent"), QStringLiteral("key%1").arg(i), i);
+        allSaved = settings.save() && allSaved;
+    }
+    const int status = TestSupport::waitChild(child);
+    QVERIFY(allSaved);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    Settings settings;
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(settings.read("parent", QStringLiteral("key%1").arg(i), -1).toInt(), i);
+        QCOMPARE(settings.read("child", QStringLiteral("key%1").arg(i), -1).toInt(), i);
+    }
+    QCOMPARE(settings.read("system", "platform").toString(), QStringLiteral("nonwin"));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+    QVERIFY(notes.isEmpty());
+}
+
+void tst_SettingsSave::leftoversCleared()
+{
+    writeIni("[files]\nrecentFiles=/a.ref\n");
+    // A process that has ended: its number names no live process any more.
+    const qint64 gone = TestSupport::startChild("settingsSaver", { folder(), QStringLiteral("0") });
+    QVERIFY(gone > 0);
+    TestSupport::waitChild(gone);
+    const QString dead = QString::number(gone);
+    const QString live = QString::number(::getppid());
+    const QStringList stale { "vorn.ini.previous" + dead, "vorn.ini.check" + dead + ".3",
+        "vorn.ini.QxWrtZ" };
+    const QStringList kept { "vorn.ini.previous" + live, "vorn.ini.check" + live + ".1",
+        "vorn.ini.backup", "vorn.ini.Backup", "vorn.ini.unread-1", "vorn.ini.previous",
+        "vorn.ini.check" + dead, "vorn.ini.previous12x", "vorn.ini.QxWrt" };
+    for (const QString& name : stale + kept)
+        QVERIFY(TestSupport::writeAll(folder() + "/" + name, "[files]\n"));
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+    }
+    QStringList expected = kept;
+    expected << "vorn.ini";
+    expected.sort();
+    QStringList found = folderEntries(folder());
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_SettingsSave::batchSavesOnceOrNothing()
+{
+    const QString path = home->path() + "/formats/set.fmt";
+    {
+        SettingsBatch batch(path);
+        {
+            Settings a(path);
+            a.write("format", "title", QStringLiteral("dropped"));
+            QVERIFY(a.save());
+        }
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(Settings(path).read("format", "title", QStringLiteral("none")).toString()
+        == QStringLiteral("none"));
+    {
+        SettingsBatch batch(path);
+        {
+            Settings a(path);
+            a.write("format", "title", QStringLiteral("whole"));
+        }
+        {
+            Settings b(path);
+            b.write("listFormat", "standard/listTitle", QStringLiteral("References"));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QString reason;
+        QVERIFY(batch.commit(&reason));
+    }
+    QSettings qt(path, QSettings::IniFormat);
+    QCOMPARE(qt.value("format/title").toString(), QStringLiteral("whole"));
+    QCOMPARE(qt.value("listFormat/standard/listTitle").toString(), QStringLiteral("References"));
+}
+
+void tst_SettingsSave::sharedChangesSeen()
+{
+    // Objects open at once on one file see each other's changes, as QSettings objects do.
+    Settings outer;
+    outer.write("files", "currentFile", QStringLiteral("/outer.ref"));
+    {
+        Settings inner;
+        QCOMPARE(inner.read("files", "currentFile").toString(), QStringLiteral("/outer.ref"));
+        inner.remove("files");
+    }
+    QCOMPARE(outer.read("files", "currentFile", QStringLiteral("gone")).toString(),
+        QStringLiteral("gone"));
+    QVERIFY(!iniText().contains("outer"));
+}
+
+VORN_TEST_MAIN(tst_SettingsSave)
+#include "tst_settingssave.moc"
