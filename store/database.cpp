@@ -534,6 +534,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return 0;
     }
     beginWriting();
+    // Who this process is, looked up now: the first save names it in the set.
+    SetWriter::thisProcess(lockless);
     // The identity the files hold now (a journal played above may have put back its count);
     // a set without one gets one at its first write.
     identityOnDisk = SetIdentity::read(refFile.file().handle(), &found, &setState);
@@ -561,6 +563,12 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         && index->isWritable() && lastRecordsUnindexed();
     if (behind)
         notes |= OpenIndexBehind;
+    // Without locks another opening at the same moment may be writing the set already: this
+    // one writes nothing (no mended header, no index) before the set names it as its writer.
+    QString claimFailure;
+    if (lockless && !adopted && (wasLeftOpen || behind) && !writeSessionState(&claimFailure)
+        && !writerLost.isEmpty())
+        return openReadOnlyAfterLostClaim();
     if ((adopted ? keptRebuild : wasLeftOpen) || behind) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
@@ -595,6 +603,21 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     return 0;
 }
 
+// Another opening took the set in the moment between this one's look and its claim: the set
+// is opened again, only to be read, naming that writer where the set does.
+int DataBase::openReadOnlyAfterLostClaim()
+{
+    closeDataBase();
+    const int result = openDatabase(QIODevice::ReadOnly);
+    notes |= OpenLockedElsewhere;
+    SetIdentity found;
+    quint32 state = 0;
+    if (SetIdentity::readFile(refFile.fileName(), &found, &state)
+        && (state & SetIdentity::WriterSession))
+        otherWriter = writerOf(refFile.fileName(), found);
+    return result;
+}
+
 void DataBase::closeDataBase()
 {
     endBatch();
@@ -614,6 +637,10 @@ void DataBase::closeDataBase()
     settleBatch();
     if (journal.remakePending(2))
         keepMark = true;
+    // Without locks the set may name another writer by now: its state is left to that one.
+    QString lost;
+    if (stateWritten)
+        stillTheWriter(&lost);
     if (stateWritten && journal.isOpen() && !journal.stuck() && !journal.settling()
         && refFile.isOpen()) {
         const quint32 left = keepMark ? quint32(SetIdentity::IndexRemake) : 0;
@@ -1090,14 +1117,21 @@ bool DataBase::writeSessionState(QString* reason)
         return true;
     const int fd = refFile.file().handle();
     // Another writer that began since this opening (no lock kept it out) keeps the set: its
-    // journal is neither taken nor played, and nothing is written.
-    if (!noWriterBegan(fd, reason))
-        return false;
-    // The journal's name is on the disk before the set says that it has one.
-    if (!journal.makeFile()) {
-        *reason = journal.failure();
+    // journal is neither taken nor played, and nothing is written, now or later in this
+    // session (what it holds of the set may be out of date).
+    if (!noWriterBegan(fd, reason)) {
+        loseTheSet(*reason);
         return false;
     }
+    // Without locks the journal's name is the claim: one made since this opening is another
+    // writer's, who has not named itself in the set yet.
+    if (!journal.makeFile()) {
+        *reason = journal.failure();
+        if (lockless && !journal.failure().isEmpty() && journal.claimedElsewhere())
+            loseTheSet(*reason);
+        return false;
+    }
+    // The journal's name is on the disk before the set says that it has one (above).
     const quint32 want = setState | SetIdentity::WriterSession;
     const SetIdentity id = journal.identity();
     if (!identityOnDisk || want != setState || !ownWriter.isValid()) {
@@ -1134,11 +1168,9 @@ bool DataBase::writeSessionState(QString* reason)
                 + QStringLiteral(": another program began writing it at the same moment: %1. "
                                  "Nothing was written; open the data file again.")
                       .arg(named.describe());
-            // The state on the disk is the other writer's now: this session leaves it alone.
-            sessionsHere().remove(writer.session);
-            ownWriter = SetWriter();
-            stateWritten = false;
-            sessionReady = false;
+            // The state on the disk is the other writer's now: this session leaves it alone,
+            // and writes nothing more (what it holds of the set may be out of date).
+            loseTheSet(*reason);
             return false;
         }
     }
@@ -1147,13 +1179,62 @@ bool DataBase::writeSessionState(QString* reason)
     return true;
 }
 
+// Without locks two writers' first writes at the same moment may both have looked before the
+// other wrote: the set names the one that wrote last. Looked at before each change (two reads
+// of record 0, no sync): one that finds another named, or no writer at all, writes nothing
+// more in this session (what it holds of the set may be out of date) and leaves the set's
+// state to the other.
+bool DataBase::stillTheWriter(QString* reason)
+{
+    if (!lockless || !ownWriter.isValid() || !refFile.isOpen())
+        return true;
+    const int fd = refFile.file().handle();
+    SetIdentity onDisk;
+    quint32 flags = 0;
+    const bool read = SetIdentity::read(fd, &onDisk, &flags);
+    const SetWriter named = read ? SetWriter::read(fd, onDisk.id) : SetWriter();
+    if (read && (flags & SetIdentity::WriterSession) && named.sameSession(ownWriter))
+        return true;
+    loseTheSet(named.isValid() ? refFile.fileName()
+                + QStringLiteral(": another program began writing it at the same moment: %1. "
+                                 "Nothing more is written here; open the data file again.")
+                      .arg(named.describe())
+                               : refFile.fileName()
+                + QStringLiteral(": another program changed who writes it while it was open "
+                                 "here. Nothing more is written here; open the data file "
+                                 "again."));
+    *reason = writerLost;
+    return false;
+}
+
+void DataBase::loseTheSet(const QString& reason)
+{
+    writerLost = reason;
+    sessionsHere().remove(ownWriter.session);
+    ownWriter = SetWriter();
+    stateWritten = false;
+    sessionReady = false;
+}
+
 // Whether no writer's session has begun in the set since this opening (other than one it
 // found ended or was told to take over): false with who it is in reason.
 bool DataBase::noWriterBegan(int fd, QString* reason)
 {
     SetIdentity onDisk;
     quint32 flags = 0;
-    if (!SetIdentity::read(fd, &onDisk, &flags) || !(flags & SetIdentity::WriterSession))
+    if (!SetIdentity::read(fd, &onDisk, &flags))
+        return true;
+    // Without locks another writer may have come and gone since this opening: what this
+    // session holds of the set (its counts, free records, index pages) is out of date.
+    const SetIdentity opened = journal.identity();
+    if (lockless && identityOnDisk && !ownWriter.isValid() && onDisk.id == opened.id
+        && (onDisk.changes != opened.changes || onDisk.stamp != opened.stamp)) {
+        *reason = refFile.fileName()
+            + QStringLiteral(": another program wrote it since it was opened here. Nothing "
+                             "was written; open the data file again.");
+        return false;
+    }
+    if (!(flags & SetIdentity::WriterSession))
         return true;
     const SetWriter named = SetWriter::read(fd, onDisk.id);
     if (!named.isValid() || named.sameSession(ownWriter) || named.sameSession(acceptedWriter))
@@ -1344,14 +1425,21 @@ void DataBase::startJournal()
     // With this session's mark on the disk, a change cut off anywhere has the next opening
     // make the index again from the records: the index's old bytes need not be journaled.
     journal.setDerived(2, marked && !markPath.isEmpty());
-    // Nothing is changed before the set's identity and session are on the disk.
+    journal.setClaimOnly(lockless);
+    writerLost.clear();
+    // Nothing is changed before the set's identity and session are on the disk, and, without
+    // locks, while the set names another writer.
     journal.setPrepare([this](QString* reason) {
+        if (!writerLost.isEmpty()) {
+            *reason = writerLost;
+            return false;
+        }
         markWriting();
         if (!sessionReady && refFile.isWritable()) {
             *reason = stateFailure;
             return false;
         }
-        return true;
+        return stillTheWriter(reason);
     });
 }
 
@@ -1374,6 +1462,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
                                      : ovfFile.fileName(),
         refusedIndexLink().isEmpty() ? ownFilePath(QStringLiteral(".idx")) : QString() };
     for (const QString& path : SetJournal::journalPaths(refFile.fileName())) {
+        if (SetJournal::pending({ path }) && writerBeganMeanwhile(mode))
+            return;
         QList<int> records;
         QList<int> removed;
         QString error;
@@ -1401,6 +1491,31 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+}
+
+// Looked at again once a journal is seen to hold a change, right before it is played: a writer
+// names itself in the set before its journal holds any change, so one that began since the
+// opening looked (no lock kept it out) is named now, and its change under way is not played.
+bool DataBase::writerBeganMeanwhile(QIODevice::OpenMode* mode)
+{
+    SetIdentity found;
+    quint32 state = 0;
+    if (!SetIdentity::readFile(refFile.fileName(), &found, &state)
+        || !(state & SetIdentity::WriterSession))
+        return false;
+    const SetWriter named = writerOf(refFile.fileName(), found);
+    if (!named.isValid() || named.sameSession(acceptedWriter))
+        return false;
+    const WriterVerdict verdict = judgeWriter(named, lockless);
+    if (verdict == WriterWrites)
+        notes |= OpenLockedElsewhere;
+    else if (verdict == WriterUnseen)
+        notes |= OpenWriterUnseen;
+    else
+        return false;
+    otherWriter = named;
+    *mode = QIODevice::ReadOnly;
+    return true;
 }
 
 // A set other users may write keeps its journal where they all look, or is only read: a

@@ -385,6 +385,11 @@ private:
     // by the same write); false when that failed.
     bool putState(quint32 flags, bool sessionEnds = false);
     bool noWriterBegan(int fd, QString* reason);
+    bool stillTheWriter(QString* reason);
+    int openReadOnlyAfterLostClaim();
+    bool writerBeganMeanwhile(QIODevice::OpenMode* mode);
+    // This session found another writer in the set: it writes nothing more (reason).
+    void loseTheSet(const QString& reason);
     bool leftOpen() const;
     bool lastRecordsUnindexed();
     void dropOtherMark();
@@ -455,6 +460,7 @@ private:
     SetWriter otherWriter; // the writer that kept the last opening read-only
     SetWriter acceptedWriter; // the ended or taken-over writer this opening went past
     SetWriter ownWriter; // this session's, once the set names it
+    QString writerLost; // why this session writes no more: another writer has the set
     QString journalNotFound;
     QString journalElsewhere;
     bool syncEachStore = false;

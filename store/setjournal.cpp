@@ -390,8 +390,8 @@ int takeOver(
 
 // Makes the journal at path, new, never through a link and never into a file another user
 // put there; empty tells whether it is known to be empty.
-int createJournal(
-    const QString& path, const struct stat& records, int setFd, bool* empty, QString* reason)
+int createJournal(const QString& path, const struct stat& records, int setFd, bool* empty,
+    QString* reason, const struct stat* claimSeen, bool* claimed)
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -410,6 +410,16 @@ int createJournal(
         struct stat found = {};
         if (::lstat(name.constData(), &found) != 0)
             continue;
+        // Without locks the journal's name is a writer's claim on the set: a file there that
+        // the opening did not see was made since, by another writer of the set.
+        if (claimSeen && (found.st_dev != claimSeen->st_dev || found.st_ino != claimSeen->st_ino)) {
+            *reason = path
+                + QStringLiteral(": another program began writing the data file since it was "
+                                 "opened here (this is its journal of changes). Nothing was "
+                                 "written; open the data file again.");
+            *claimed = true;
+            return -1;
+        }
         if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
             *reason = failureAt(path, EEXIST);
             return -1;
@@ -709,6 +719,10 @@ void SetJournal::open(const QStringList& paths)
 {
     close();
     candidates = paths;
+    seenAtOpening = {};
+    claimLost = false;
+    if (!paths.isEmpty())
+        ::lstat(QFile::encodeName(paths.first()).constData(), &seenAtOpening);
     blocked = false;
     lastFailure.clear();
 }
@@ -720,6 +734,7 @@ void SetJournal::attach(int id, DataFile* file)
     if (files[id] && files[id] != file)
         files[id]->setJournal(nullptr, -1);
     files[id] = file;
+    ownFile[id] = OwnFile();
     if (file)
         file->setJournal(this, id);
 }
@@ -775,7 +790,14 @@ bool SetJournal::openJournalFile()
     QString why;
     for (const QString& path : candidates) {
         bool empty = false;
-        fd = createJournal(path, records, files[0]->file().handle(), &empty, &why);
+        bool claimed = false;
+        fd = createJournal(path, records, files[0]->file().handle(), &empty, &why,
+            claimOnly && path == candidates.value(0) ? &seenAtOpening : nullptr, &claimed);
+        claimLost = claimed;
+        if (claimed) {
+            lastFailure = why;
+            return false;
+        }
         if (fd >= 0) {
             journalPath = path;
             knownEmpty = empty;
@@ -830,44 +852,49 @@ bool SetJournal::makeFile()
     return true;
 }
 
-// The set's files still have the names they were opened by: the journal lies beside the
-// records file's name, where the next opening of the set looks. A set renamed or moved while
-// open (by a file manager) is written no more: its journal would lie where no opening looks.
-// One stat and one fstat a file: a change costs no more than that.
-bool SetJournal::filesKeepTheirNames()
+// The set's file id still has the name it was opened by: the journal lies beside the
+// records file's name, where the next opening of the set looks, and names the others by
+// theirs. A set renamed or moved while open (by a file manager) is written no more: its
+// journal would lie where no opening looks. One stat a file a change (the file's own
+// identity is taken once), and only for the files the change writes.
+bool SetJournal::fileKeepsItsName(int id)
 {
-    for (int i = 0; i < Files; ++i) {
-        if (!files[i] || !files[i]->isOpen())
-            continue;
+    if (!files[id] || !files[id]->isOpen())
+        return true;
+    const int handle = files[id]->file().handle();
+    if (ownFile[id].fd != handle) {
         struct stat own = {};
-        struct stat named = {};
-        if (::fstat(files[i]->file().handle(), &own) != 0)
-            continue;
-        const QString name = files[i]->fileName();
-        if (::stat(QFile::encodeName(name).constData(), &named) == 0 && named.st_dev == own.st_dev
-            && named.st_ino == own.st_ino)
-            continue;
-        const QString now = nameInFolder(QFileInfo(name).absolutePath(), own);
-        lastFailure = name
-            + (now.isEmpty()
-                    ? QStringLiteral(": the data file was renamed or moved out of its folder "
-                                     "while it was open")
-                    : QStringLiteral(": the data file was renamed while it was open; it is "
-                                     "now %1")
-                          .arg(now))
-            + QStringLiteral(". Its journal of changes (%1) would lie where no opening of it "
-                             "looks, so nothing was written: close the data file and open it "
-                             "by its new name.")
-                  .arg(candidates.value(0));
-        return false;
+        if (::fstat(handle, &own) != 0)
+            return true;
+        ownFile[id] = { handle, own.st_dev, own.st_ino };
+        ownName[id] = QFile::encodeName(files[id]->fileName());
     }
-    return true;
+    struct stat named = {};
+    if (::stat(ownName[id].constData(), &named) == 0 && named.st_dev == ownFile[id].dev
+        && named.st_ino == ownFile[id].ino)
+        return true;
+    struct stat own = {};
+    own.st_dev = ownFile[id].dev;
+    own.st_ino = ownFile[id].ino;
+    const QString name = files[id]->fileName();
+    const QString now = nameInFolder(QFileInfo(name).absolutePath(), own);
+    lastFailure = name
+        + (now.isEmpty() ? QStringLiteral(": the data file was renamed or moved out of its folder "
+                                          "while it was open")
+                         : QStringLiteral(": the data file was renamed while it was open; it is "
+                                          "now %1")
+                               .arg(now))
+        + QStringLiteral(". Its journal of changes (%1) would lie where no opening of it "
+                         "looks, so nothing was written: close the data file and open it "
+                         "by its new name.")
+              .arg(candidates.value(0));
+    return false;
 }
 
 bool SetJournal::startChange()
 {
     QString why;
-    if (!filesKeepTheirNames())
+    if (!fileKeepsItsName(0))
         return false;
     if (prepare && !prepare(&why)) {
         lastFailure = why;
@@ -1085,6 +1112,12 @@ bool SetJournal::enter(int id)
         implicitChange = true;
     }
     if (!started && !startChange()) {
+        failed = true;
+        return false;
+    }
+    // The records file's name was looked at as the change began; another file's is before
+    // the change first writes it.
+    if (!written[id] && id != 0 && !fileKeepsItsName(id)) {
         failed = true;
         return false;
     }

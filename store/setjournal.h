@@ -75,6 +75,12 @@ public:
     // Makes the journal file now, its name on the disk: from the first write of a session a
     // journal lies beside the set until the session ends.
     bool makeFile();
+    // Where the file system keeps no locks, the journal's name is a writer's claim on the set:
+    // a journal found there that was not there when the set was opened (open) is another
+    // writer's, made since, and this writer makes none (nor removes it).
+    void setClaimOnly(bool on) { claimOnly = on; }
+    // The last makeFile failed because another writer's journal stood at the name.
+    bool claimedElsewhere() const { return claimLost; }
 
     // Starts journaling the files of one set: the journal goes to the first of paths that
     // can be written when the first change needs it.
@@ -188,7 +194,7 @@ public:
 private:
     bool openJournalFile();
     bool keepJournalName();
-    bool filesKeepTheirNames();
+    bool fileKeepsItsName(int id);
     // The path in folder of the file st describes, found by its device and inode; empty
     // when none there has it.
     static QString nameInFolder(const QString& folder, const struct stat& file);
@@ -210,6 +216,9 @@ private:
     void settleInside();
 
     QStringList candidates;
+    struct stat seenAtOpening = {}; // what lay at the first candidate when it was opened
+    bool claimOnly = false;
+    bool claimLost = false;
     QString journalPath;
     SetIdentity setId;
     std::function<bool(QString*)> prepare;
@@ -257,6 +266,14 @@ private:
     bool knownEmpty
         = false; // the descriptor's file holds no change: emptied or zeroed by this object
     bool written[Files] = {};
+    // Each file's own identity, taken from its descriptor, and its name, for the name check.
+    struct OwnFile {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    OwnFile ownFile[Files];
+    QByteArray ownName[Files];
     // Ranges of each file whose old bytes are in the journal: start -> end.
     std::map<qint64, qint64> kept[Files];
 

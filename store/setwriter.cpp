@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <cerrno>
@@ -94,15 +95,23 @@ bool SetWriter::processStart(qlonglong pid, QByteArray* start, bool* ended)
 
 SetWriter SetWriter::thisProcess(bool lockless)
 {
-    SetWriter w;
-    w.uid = quint32(::geteuid());
-    w.pid = quint32(::getpid());
-    bool ended = false;
-    processStart(::getpid(), &w.start, &ended);
+    // What stays the same for the process is looked up once (the user database, /proc): the
+    // session's first write, which names it, costs no more than its own write and sync.
+    static QMutex guard;
+    static SetWriter process;
+    const QMutexLocker locked(&guard);
+    if (process.pid != quint32(::getpid()) || process.uid != quint32(::geteuid())) {
+        process = SetWriter();
+        process.uid = quint32(::geteuid());
+        process.pid = quint32(::getpid());
+        bool ended = false;
+        processStart(::getpid(), &process.start, &ended);
+        process.boot = bootId();
+        process.host = QSysInfo::machineHostName();
+        process.user = BesideFile::userName(::geteuid());
+    }
+    SetWriter w = process;
     w.since = QDateTime::currentSecsSinceEpoch();
-    w.boot = bootId();
-    w.host = QSysInfo::machineHostName();
-    w.user = BesideFile::userName(::geteuid());
     do
         w.session = QRandomGenerator::system()->generate64();
     while (w.session == 0);

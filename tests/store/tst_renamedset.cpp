@@ -65,6 +65,7 @@ private slots:
     }
     void saveAfterRename_data();
     void saveAfterRename();
+    void overflowFileRenamedAlone();
 };
 
 void TestRenamedSet::saveAfterRename_data()
@@ -159,6 +160,41 @@ void TestRenamedSet::saveAfterRename()
     QVERIFY(reopened->databaseWritable());
     QCOMPARE(reopened->openNotes() & DataBase::OpenJournalMissing, 0);
     QCOMPARE(Refused::readRecords(reopened.get()), before);
+    QCOMPARE(Refused::change(
+                 reopened.get(), Refused::ChangedRecord, Refused::itemsWithPieces(5, 0, u'n')),
+        int(DataBase::PutExisting));
+}
+
+// Only the overflow file renamed: the change that would write it is refused before its first
+// write there, naming the file and its new name, and is taken back whole; the set, its files'
+// names put back, reads as before and takes the save.
+void TestRenamedSet::overflowFileRenamedAlone()
+{
+    QTemporaryDir dir;
+    const QString path = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/s.ref");
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db && db->databaseWritable());
+    const QString ovf = makeFileName(path, QStringLiteral(".ovf"));
+    const QString moved = QFileInfo(path).absolutePath() + QStringLiteral("/t.ovf");
+    QVERIFY(QFile::rename(ovf, moved));
+    db->setSyncEachStore(true);
+    QVERIFY(!DataBase::isStored(
+        Refused::change(db.get(), Refused::ChangedRecord, Refused::itemsWithPieces(5, 0, u'n'))));
+    const QString failure = db->lastWriteFailure();
+    QVERIFY2(failure.startsWith(ovf + QStringLiteral(": the data file was renamed"))
+            && failure.contains(QStringLiteral("it is now ") + moved),
+        qPrintable(failure));
+    QCOMPARE(Refused::readRecords(db.get()), records);
+    db.reset();
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    QVERIFY(QFile::rename(moved, ovf));
+    QCOMPARE(Refused::readAllRecords(path), records);
+    auto reopened = Refused::openSet(path, false);
+    QVERIFY(reopened && reopened->databaseWritable());
     QCOMPARE(Refused::change(
                  reopened.get(), Refused::ChangedRecord, Refused::itemsWithPieces(5, 0, u'n')),
         int(DataBase::PutExisting));
