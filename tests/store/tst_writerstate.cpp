@@ -203,8 +203,10 @@ VORN_TEST_CHILD(writerstate_takeover)
     db->setTakeOverWriter(true);
     if (db->openDatabase(QIODevice::ReadWrite) != 0 || !db->databaseWritable())
         return 23;
+    // The index, the owner's in a folder with the sticky bit, is made again all the same.
     if (!(db->openNotes() & DataBase::OpenChangeTakenBack)
-        || !(db->openNotes() & DataBase::OpenIndexRebuilt))
+        || !(db->openNotes() & DataBase::OpenIndexRebuilt)
+        || (db->openNotes() & DataBase::OpenIndexRebuildFailed))
         return 24;
     db->adjustRecordNumber(db->expandVectors(0));
     db->initializeloc();
