@@ -411,8 +411,10 @@ int createJournal(const QString& path, const struct stat& records, int setFd, bo
         if (::lstat(name.constData(), &found) != 0)
             continue;
         // Without locks the journal's name is a writer's claim on the set: a file there that
-        // the opening did not see was made since, by another writer of the set.
-        if (claimSeen && (found.st_dev != claimSeen->st_dev || found.st_ino != claimSeen->st_ino)) {
+        // the opening did not see, made since by a user who may write the set, is another
+        // writer's. One that no writer of the set made is judged as any file in its place.
+        if (claimSeen && (found.st_dev != claimSeen->st_dev || found.st_ino != claimSeen->st_ino)
+            && S_ISREG(found.st_mode) && userMayWrite(ownerSeen(path, found.st_uid), records)) {
             *reason = path
                 + QStringLiteral(": another program began writing the data file since it was "
                                  "opened here (this is its journal of changes). Nothing was "
