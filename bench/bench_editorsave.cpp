@@ -150,13 +150,19 @@ int main(int argc, char** argv)
     const int firstSyncs = syncs;
 
     // The syncs of a save, counted.
-    syncs = 0;
     const int counted = qMin(saves, 50);
+    int allSyncs = 0;
+    int fewest = 0;
+    int most = 0;
     for (int k = 1; k <= counted; ++k) {
+        syncs = 0;
         if (save(db, &buffer, recordOf(k), k) != DataBase::PutExisting)
             return 1;
+        allSyncs += syncs;
+        fewest = k == 1 ? syncs : qMin(fewest, syncs);
+        most = qMax(most, syncs);
     }
-    const double perSave = double(syncs) / counted;
+    const double perSave = double(allSyncs) / counted;
     setSyncOverride(plainSync);
 
     // The time of a save, as the program makes it.
@@ -177,8 +183,8 @@ int main(int argc, char** argv)
         sum += t;
     std::printf("%s%d records: first save of the session %6.2f ms (%d syncs); "
                 "editor save %6.3f ms mean, %6.3f ms median, %6.3f ms 90th percentile over %d "
-                "saves; %.2f syncs a save  (target 2 ms, 5 syncs)\n",
+                "saves; %d to %d syncs a save (%.2f on average)  (target 2 ms, 5 syncs)\n",
         skipSyncs ? "syncs skipped; " : "", Records, first, firstSyncs, sum / double(times.size()),
-        times[times.size() / 2], times[times.size() * 9 / 10], saves, perSave);
+        times[times.size() / 2], times[times.size() * 9 / 10], saves, fewest, most, perSave);
     return 0;
 }
