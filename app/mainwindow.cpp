@@ -734,6 +734,12 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
             model->database()->setAcceptMissingJournal(true);
             rc = model->openDatabase(QIODevice::ReadWrite);
         }
+        if (rc == 0 && writable && (model->openNotes() & DataBase::OpenWriterUnseen)
+            && askTakeOverWriter(path)) {
+            model->closeDatabase();
+            model->database()->setTakeOverWriter(true);
+            rc = model->openDatabase(QIODevice::ReadWrite);
+        }
     }
     if (rc == DataBase::OpenNotDataFile) {
         tellNotDataFile(path);
@@ -762,16 +768,18 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
 // the user decides, knowing what writing it anyway costs.
 bool MainWindow::askWriteWithoutJournal(const QString& path)
 {
-    const QString journal = model->database()->missingJournal();
     return Messages::question(this, tr("Opening data files"),
-               tr("%1 was being written when the program that had it open ended, and its "
-                  "journal of changes is not beside it:\n%2\n\nIf the data file was renamed, "
-                  "moved or copied without that file, click No, put the journal back under "
-                  "this name and open the data file again: a change that was cut off is then "
-                  "put back.\n\nOpen it for writing anyway? Its index is made again; a record "
-                  "that a cut-off change touched may read as damaged until \"Check the data "
-                  "file\" in the File menu repairs it. With No it is opened read only.")
-                   .arg(QFileInfo(path).fileName(), journal))
+               OpenNotes::writeWithoutJournalQuestion(
+                   *model->database(), QFileInfo(path).fileName()))
+        == QMessageBox::Ok;
+}
+
+// The set names a writer that this host cannot see (another computer's program, or another
+// user's whose process it no longer shows): only the user knows whether it still writes.
+bool MainWindow::askTakeOverWriter(const QString& path)
+{
+    return Messages::question(this, tr("Opening data files"),
+               OpenNotes::takeOverQuestion(*model->database(), QFileInfo(path).fileName()))
         == QMessageBox::Ok;
 }
 

@@ -69,6 +69,7 @@ public:
     void tellOpenNotes(int notes);
     void tellNotDataFile(const QString& path);
     bool askWriteWithoutJournal(const QString& path);
+    bool askTakeOverWriter(const QString& path);
     // The store could not keep its open-for-writing mark: told at once.
     void tellMarkNotKept(const QString& reason);
     // A batch was neither written nor put back: the window says so until the next opening.

@@ -10,7 +10,8 @@
 // journal left beside the set by a change that was cut off: the first opening for writing
 // plays it back, and must leave no journal behind unless it says it could not. A journal
 // whose header names no set (its identity is zero) is made the set's own, sums and all;
-// one naming another set must be left unplayed.
+// one naming another set must be left unplayed, and so must the journal of a set that names
+// a writer who may still be writing it (another host's).
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
@@ -115,8 +116,10 @@ void playJournal()
     db.setDatabaseFileNames(setPath(".ref"));
     if (db.openDatabase(QIODevice::ReadWrite) != 0)
         return;
-    const bool failed
-        = db.openNotes() & (DataBase::OpenChangeNotTakenBack | DataBase::OpenJournalRefused);
+    // A set that names a writer who may still be writing is only read: its journal stays.
+    const bool failed = db.openNotes()
+        & (DataBase::OpenChangeNotTakenBack | DataBase::OpenJournalRefused
+            | DataBase::OpenLockedElsewhere | DataBase::OpenWriterUnseen);
     db.closeDataBase();
     if (!failed && SetJournal::pending(SetJournal::journalPaths(setPath(".ref"))))
         fail("a journal is left after an opening that did not say it failed");

@@ -1,10 +1,12 @@
 #include "opennotes.h"
 
+#include "besidefile.h"
 #include "characters.h"
 #include "database.h"
 #include "datamodel.h"
 #include "messages.h"
 #include "setjournal.h"
+#include "setwriter.h"
 #include "storetally.h"
 
 #include <QCoreApplication>
@@ -63,10 +65,89 @@ QString unreadableReason(const QString& path)
     ::close(fd);
     return QString();
 }
+
+// The other files of the set name, as a message lists them.
+QString otherSetFiles(const QString& name)
+{
+    const QString base = QFileInfo(name).completeBaseName();
+    return base + QStringLiteral(".ovf, ") + base + QStringLiteral(".idx");
+}
+
+// How the journal of a set whose writer ended without it is put back: a journal of the set
+// found in its folder under another name, or the hidden file named after an old name.
+QString journalBackText(DataBase& store)
+{
+    const QString journalName = QFileInfo(store.missingJournal()).fileName();
+    const QString stray = store.strayJournal();
+    if (!stray.isEmpty())
+        return OpenNotesText::tr(
+            "A journal of this data file lies in its folder as\n%1\n(the data file was "
+            "renamed or moved without it). Rename that file to %2 and open the data file "
+            "again for writing: the change that was cut off is then put back.")
+            .arg(stray, journalName);
+    return OpenNotesText::tr(
+        "If the data file was renamed, moved or copied without its journal (a hidden file "
+        "named after the data file's old name, ending in \".journal\"), put that file beside "
+        "it as %1 and open the data file again for writing: the change that was cut off is "
+        "then put back.")
+        .arg(journalName);
+}
+
+// What a change cut off without its journal may have left.
+QString mixedRecordsText()
+{
+    return OpenNotesText::tr(
+        "A change that was cut off stays as it was cut: a record it was writing may hold part "
+        "of its old text and part of its new one, or read as damaged, and the data-file check "
+        "cannot tell the two versions apart nor put either back.");
+}
 } // namespace
 
 namespace OpenNotes
 {
+
+QString besideFileText(const QString& name, const BesideFile& file)
+{
+    if (file.kind != BesideFile::Untrusted)
+        return QString();
+    QString text = OpenNotesText::tr("\n\nThat file belongs to %1").arg(file.owner);
+    text += file.why.isEmpty() ? OpenNotesText::tr(".")
+                               : OpenNotesText::tr(", and it is not trusted: %1.").arg(file.why);
+    if (file.removable) {
+        text += OpenNotesText::tr(
+            "\nIf no change of this data file is left in it, remove it and open the data file "
+            "again.");
+        return text;
+    }
+    text += OpenNotesText::tr(
+        "\nYou may not remove it. Ask %1, its owner, or %2, the owner of the folder %3, to "
+        "remove it; or move %4 with its other files (%5) to a folder of your own and open it "
+        "there.")
+                .arg(file.owner, file.folderOwner, file.folder, name, otherSetFiles(name));
+    return text;
+}
+
+QString writeWithoutJournalQuestion(DataBase& store, const QString& name)
+{
+    return OpenNotesText::tr(
+        "%1 was being written when the program that had it open ended, and its journal of "
+        "changes is not beside it:\n%2\n\n%3 To do so, click No.\n\nOpen it for writing "
+        "anyway? Its index is made again. %4 With No it is opened read only.")
+        .arg(name, store.missingJournal(), journalBackText(store), mixedRecordsText());
+}
+
+QString takeOverQuestion(DataBase& store, const QString& name)
+{
+    return OpenNotesText::tr(
+        "%1 is open for writing by %2, as the data file says, and whether that program still "
+        "writes it cannot be seen from here.\n\nTake it over? Do so only if that program no "
+        "longer has the data file open (its computer was switched off, or it ended without "
+        "closing the data file): a change it left cut off is then put back, the index is made "
+        "again, and this window writes the data file. Were that program still writing, both "
+        "would write at once and records would be damaged.\n\nWith No the data file is opened "
+        "read only.")
+        .arg(name, store.writerElsewhere().describe());
+}
 
 QString takenBackText(const QString& name, DataBase& store)
 {
@@ -150,7 +231,10 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     QList<Message> told;
     const auto info = [&told](const QString& text) { told << Message { false, text }; };
     const auto warn = [&told](const QString& text) { told << Message { true, text }; };
-    if (notes & DataBase::OpenLockedElsewhere) {
+    if ((notes & DataBase::OpenLockedElsewhere) && store.writerElsewhere().isValid()) {
+        info(OpenNotesText::tr("%1 is open for writing by %2.\nIt is opened read only here.")
+                 .arg(name, store.writerElsewhere().describe()));
+    } else if (notes & DataBase::OpenLockedElsewhere) {
         QString text
             = OpenNotesText::tr("%1 is open in another window.\nIt is opened read only here.")
                   .arg(name);
@@ -161,6 +245,12 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
                         .arg(store.heldByMark());
         info(text);
     }
+    if (notes & DataBase::OpenWriterUnseen)
+        info(OpenNotesText::tr(
+            "%1 is open for writing by %2, as the data file says, and whether that program "
+            "still writes it cannot be seen from here.\nIt is opened read only. Once that "
+            "program has surely ended, open the data file again to take it over.")
+                 .arg(name, store.writerElsewhere().describe()));
     if (notes & DataBase::OpenFileLinked) {
         const QString link = store.refusedFileLink();
         info(OpenNotesText::tr(
@@ -210,29 +300,50 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
         warn(pendingText(name, writerGone(store.databaseFileName())));
     if (notes & DataBase::OpenJournalRefused)
         warn(OpenNotesText::tr(
-            "A journal of changes lies beside %1, but it is not this data file's own or "
-            "was written by a user who may not write it:\n%2\nIt is not played back, and "
-            "the data file is opened read only. Remove that file if no change of this "
-            "data file is left in it.")
-                 .arg(name, store.takeBackFailure()));
+                 "A journal of changes lies beside %1, but it is not this data file's own or "
+                 "was written by a user who may not write it:\n%2\nIt is not played back, and "
+                 "the data file is opened read only.")
+                 .arg(name, store.takeBackFailure())
+            + besideFileText(name, store.fileBeside()));
     if (notes & DataBase::OpenSwitchLeft)
         warn(OpenNotesText::tr(
-            "A backup's switch of the copies of %1 was cut off, and it is not finished "
-            "here:\n%2\nThe data file is opened read only: its files may be partly the "
-            "earlier copies and partly the new ones. Open it where the folder can be "
-            "written, or remove that file if it is not one of your backups.")
-                 .arg(name, store.takeBackFailure()));
+                 "A backup's switch of the copies of %1 was cut off, and it is not finished "
+                 "here:\n%2\nThe data file is opened read only: its files may be partly the "
+                 "earlier copies and partly the new ones. If it is one of your backups, open the "
+                 "data file where its folder can be written, which finishes the switch.")
+                 .arg(name, store.takeBackFailure())
+            + besideFileText(name, store.fileBeside()));
     if (notes & DataBase::OpenJournalMissing)
         warn(OpenNotesText::tr(
-            "%1 is opened read only: it was being written when the program that had it "
-            "open ended, and its journal of changes is not beside it:\n%2")
-                 .arg(name, store.missingJournal()));
-    if (notes & DataBase::OpenJournalUnshared)
+                 "%1 is opened read only: it was being written when the program that had it "
+                 "open ended, and its journal of changes is not beside it:\n%2")
+                 .arg(name, store.missingJournal())
+            + QStringLiteral("\n") + journalBackText(store));
+    if ((notes & DataBase::OpenJournalUnshared)
+        && store.fileBeside().kind == BesideFile::FolderClosed) {
+        const BesideFile folder = store.fileBeside();
+        QString text = OpenNotesText::tr(
+            "%1 is opened read only: its folder takes no new file, and a change is written "
+            "only with its journal of changes beside the data file:\n%2: %3")
+                           .arg(name, folder.path, folder.why);
+        if (folder.error == EROFS)
+            text += OpenNotesText::tr(
+                "\nThe folder lies on a file system that is mounted read only (a "
+                "write-protected disk, say).");
+        else
+            text += OpenNotesText::tr(
+                "\nYou may not make files in that folder (its owner is %1). To write the data "
+                "file, copy %2 with its other files (%3) to a folder of your own and open it "
+                "there.")
+                        .arg(folder.folderOwner, name, otherSetFiles(name));
+        warn(text);
+    } else if (notes & DataBase::OpenJournalUnshared) {
         warn(OpenNotesText::tr(
-            "Other users may write %1, but its journal of changes cannot be kept where "
-            "they would find it:\n%2\nThe data file is opened read only, so that no change "
-            "cut off here is missed by another user.")
-                 .arg(name, store.takeBackFailure()));
+                 "A file stands where the journal of changes of %1 must lie, and it cannot be "
+                 "used:\n%2\nThe data file is opened read only.")
+                 .arg(name, store.takeBackFailure())
+            + besideFileText(name, store.fileBeside()));
+    }
     if ((notes & DataBase::OpenIndexRebuildFailed) && !store.rebuildFailure().isEmpty())
         warn(
             OpenNotesText::tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")

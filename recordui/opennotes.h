@@ -6,6 +6,7 @@
 
 class DataBase;
 class QWidget;
+struct BesideFile;
 
 // What an opening of a data-file set found besides its result (DataBase::openNotes), in
 // the words every window and dialog that opens a set uses: the main window's opening and
@@ -29,6 +30,17 @@ QList<Message> messages(DataBase& store, int notes, const QString& name);
 // The one-line note an opening leaves in the status bar (index rebuilt, index that may
 // miss records, full index), or empty.
 QString statusNote(DataBase& store, int notes);
+// What a file beside a set that kept it read-only is (its owner, why it is not trusted), and
+// a way out that works for this user: remove it where he may, else ask its owner or the
+// folder's, or move the set. Empty for anything but such a file.
+QString besideFileText(const QString& name, const BesideFile& file);
+// The question an opening for writing asks when the set was being written when its writer
+// ended and its journal is not beside it: what writing it anyway leaves, and how to put the
+// journal back (naming a journal of the set left under another name).
+QString writeWithoutJournalQuestion(DataBase& store, const QString& name);
+// The question an opening for writing asks when the set names a writer that cannot be seen
+// from here (another host, another user): what taking it over does.
+QString takeOverQuestion(DataBase& store, const QString& name);
 // What a cut-off change that the opening put back did to the records: the records it had
 // changed are as before, the records a cut Restore had taken back stay deleted (and can be
 // restored again), the records it had added are gone.

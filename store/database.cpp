@@ -12,6 +12,7 @@
 #include "savefilecommit.h"
 #include "setjournal.h"
 #include "settings.h"
+#include "setwriter.h"
 #include "today.h"
 #include "verify.h"
 
@@ -52,9 +53,26 @@ QChar languageMarkOf(const tagDataItems& items)
     return items.item[8].isEmpty() ? QChar(0) : items.item[8].at(0);
 }
 
+// "<path>: <the system's reason>".
+QString failureOf(const QString& path, int error)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The open-for-writing marks (below).
 QSet<QString>& marksHeldHere();
 bool writeMark(const QString& path, const QString& refPath, QString* error);
+
+// What an opener makes of the writer a set names (below).
+enum WriterVerdict {
+    WriterEnded, // surely no longer writing: a crash
+    WriterWrites, // may still be writing and can be seen to: only read
+    WriterUnseen, // may still be writing, cannot be seen: only read unless the user says
+    WriterByLock // a writer that held a lock: the lock decides
+};
+WriterVerdict judgeWriter(const SetWriter& writer, bool lockless);
+SetWriter writerOf(const QString& refPath, const SetIdentity& identity);
+QSet<quint64>& sessionsHere();
 
 } // namespace
 
@@ -346,6 +364,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return OpenNotDataFile;
     endWriting();
     notes = 0;
+    beside = BesideFile();
     markError.clear();
     holdingMark.clear();
     markBeside.clear();
@@ -396,7 +415,30 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     SetIdentity found;
     quint32 foundState = 0;
     SetIdentity::readFile(refFile.fileName(), &found, &foundState);
+    // Who the set says writes it: a writer that may still be writing keeps this opening
+    // read-only, whoever and wherever it is; one that surely ended is a crash, as a mark of
+    // a gone process is; one that cannot be seen is taken over only at the user's word.
+    otherWriter = SetWriter();
+    acceptedWriter = SetWriter();
+    const bool takeOver = std::exchange(takeOverWriter, false);
+    if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
+        && (foundState & SetIdentity::WriterSession)) {
+        const SetWriter named = writerOf(refFile.fileName(), found);
+        const WriterVerdict verdict = named.isValid() ? judgeWriter(named, lockless) : WriterByLock;
+        if (verdict == WriterWrites) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenLockedElsewhere;
+            otherWriter = named;
+        } else if (verdict == WriterUnseen && !takeOver) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenWriterUnseen;
+            otherWriter = named;
+        } else if (named.isValid()) {
+            acceptedWriter = named;
+        }
+    }
     journalNotFound.clear();
+    journalElsewhere.clear();
     const bool accepted = std::exchange(acceptMissing, false);
     bool skipPastLostJournal = false;
     if (foundState & SetIdentity::WriterSession) {
@@ -410,6 +452,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 skipPastLostJournal = true;
             } else {
                 journalNotFound = beside;
+                journalElsewhere
+                    = SetJournal::journalNaming(QFileInfo(beside).absolutePath(), found.id);
                 notes |= OpenJournalMissing;
                 mode = QIODevice::ReadOnly;
             }
@@ -443,6 +487,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (!switchLeft.isEmpty()) {
         notes |= OpenSwitchLeft;
         takeBackError = switchLeft;
+        const QString intent = backupSwitchPath(refFile.fileName());
+        beside = BesideFile::untrusted(intent,
+            switchLeft.startsWith(intent + QStringLiteral(": ")) ? switchLeft.mid(intent.size() + 2)
+                                                                 : switchLeft);
         mode = QIODevice::ReadOnly;
     }
     // A change a kill cut off is put back before anything reads the files; only the
@@ -486,6 +534,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return 0;
     }
     beginWriting();
+    // Who this process is, looked up now: the first save names it in the set.
+    SetWriter::thisProcess(lockless);
     // The identity the files hold now (a journal played above may have put back its count);
     // a set without one gets one at its first write.
     identityOnDisk = SetIdentity::read(refFile.file().handle(), &found, &setState);
@@ -513,6 +563,12 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         && index->isWritable() && lastRecordsUnindexed();
     if (behind)
         notes |= OpenIndexBehind;
+    // Without locks another opening at the same moment may be writing the set already: this
+    // one writes nothing (no mended header, no index) before the set names it as its writer.
+    QString claimFailure;
+    if (lockless && !adopted && (wasLeftOpen || behind) && !writeSessionState(&claimFailure)
+        && !writerLost.isEmpty())
+        return openReadOnlyAfterLostClaim();
     if ((adopted ? keptRebuild : wasLeftOpen) || behind) {
         // A commit cut off before the headers leaves whole records past the counts, which
         // the list takes in (the header is mended to the file's length): their overflow
@@ -547,6 +603,21 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     return 0;
 }
 
+// Another opening took the set in the moment between this one's look and its claim: the set
+// is opened again, only to be read, naming that writer where the set does.
+int DataBase::openReadOnlyAfterLostClaim()
+{
+    closeDataBase();
+    const int result = openDatabase(QIODevice::ReadOnly);
+    notes |= OpenLockedElsewhere;
+    SetIdentity found;
+    quint32 state = 0;
+    if (SetIdentity::readFile(refFile.fileName(), &found, &state)
+        && (state & SetIdentity::WriterSession))
+        otherWriter = writerOf(refFile.fileName(), found);
+    return result;
+}
+
 void DataBase::closeDataBase()
 {
     endBatch();
@@ -566,10 +637,19 @@ void DataBase::closeDataBase()
     settleBatch();
     if (journal.remakePending(2))
         keepMark = true;
+    // Without locks the set may name another writer by now: its state is left to that one.
+    QString lost;
+    if (stateWritten)
+        stillTheWriter(&lost);
     if (stateWritten && journal.isOpen() && !journal.stuck() && !journal.settling()
         && refFile.isOpen()) {
         const quint32 left = keepMark ? quint32(SetIdentity::IndexRemake) : 0;
-        keepJournalFile = (left != setState || !sessionReady) && !putState(left);
+        keepJournalFile = (left != setState || !sessionReady || ownWriter.isValid())
+            && !putState(left, ownWriter.isValid());
+        // The set still says that a writer has it: the next opening remakes its index. The
+        // user hears of it now, with the file and the system's reason.
+        if (keepJournalFile && closeError.isEmpty())
+            closeError = stateFailure.isEmpty() ? refFile.fileName() : stateFailure;
     }
     stateWritten = false;
     sessionReady = false;
@@ -667,28 +747,14 @@ QSet<QString>& marksHeldHere()
     return marks;
 }
 
-// This boot of the machine, and a process's start in clock ticks after it with whether it
-// has ended unreaped; empty (false) where /proc does not tell.
 QByteArray bootId()
 {
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+    return SetWriter::bootId();
 }
 
 bool processStart(qlonglong pid, QByteArray* start, bool* ended)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.read(4096);
-    // The program name in parentheses may hold blanks and parentheses itself.
-    const int close = text.lastIndexOf(')');
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (close < 0 || fields.size() < 20 || fields.first().isEmpty())
-        return false;
-    *ended = fields.first() == "Z" || fields.first() == "X";
-    *start = fields.at(19);
-    return true;
+    return SetWriter::processStart(pid, start, ended);
 }
 
 // What names this process in a mark: host, process id, boot and start.
@@ -745,6 +811,46 @@ bool markOfRunningWriter(const QString& markPath)
             return start == markStart;
     }
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The sessions of this process that write a set and name themselves in it, until they end.
+QSet<quint64>& sessionsHere()
+{
+    static QSet<quint64> sessions;
+    return sessions;
+}
+
+// A writer that took a lock is judged by the lock where the opener has one; one without
+// (or any, for an opener without) by what this host can see of it. A writer of another user
+// whose process is gone from this host is still not taken over without the user's word:
+// its process may run where this one cannot look (another process namespace).
+WriterVerdict judgeWriter(const SetWriter& writer, bool lockless)
+{
+    if (!lockless && !(writer.flags & SetWriter::Lockless))
+        return WriterByLock;
+    switch (writer.state()) {
+    case SetWriter::ThisProcess:
+        return sessionsHere().contains(writer.session) ? WriterWrites : WriterEnded;
+    case SetWriter::Live:
+        return WriterWrites;
+    case SetWriter::Unseen:
+        return WriterUnseen;
+    case SetWriter::Gone:
+        break;
+    }
+    return writer.uid == quint32(::geteuid()) ? WriterEnded : WriterUnseen;
+}
+
+SetWriter writerOf(const QString& refPath, const SetIdentity& identity)
+{
+    if (!identity.isValid())
+        return SetWriter();
+    const int fd = ::open(
+        QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const SetWriter writer = SetWriter::read(fd, identity.id);
+    if (fd >= 0)
+        ::close(fd);
+    return writer;
 }
 
 // Whether the file open at fd begins as a mark does: a line naming a records file by its
@@ -891,6 +997,18 @@ int probeLock(const QString& refPath)
 bool DataBase::heldForWriting(const QString& refPath)
 {
     const int lock = probeLock(refPath);
+    // A writer the set names that may still be writing, and that took no lock (or the file
+    // system keeps none here): the set is held whatever the lock says.
+    SetIdentity identity;
+    quint32 flags = 0;
+    if (SetIdentity::readFile(refPath, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
+        const SetWriter writer = writerOf(refPath, identity);
+        if (writer.isValid()) {
+            const WriterVerdict verdict = judgeWriter(writer, lock < 0);
+            if (verdict == WriterWrites || verdict == WriterUnseen)
+                return true;
+        }
+    }
     if (lock >= 0)
         return lock == 1;
     return markOfRunningWriter(openMarkPath(refPath));
@@ -969,14 +1087,26 @@ void DataBase::beginWriting()
     index->setFirstWrite(hook);
 }
 
-bool DataBase::putState(quint32 flags)
+bool DataBase::putState(quint32 flags, bool sessionEnds)
 {
     const int fd = refFile.file().handle();
     const SetIdentity id = journal.identity();
-    if (!id.isValid() || fd < 0
-        || !refFile.writeUnjournaled(SetIdentity::stateBlock(id.id, flags), SetIdentity::StateAt)
-        || !syncHandle(fd, &stateFailure))
+    if (!id.isValid() || fd < 0)
         return false;
+    QString why;
+    // A session that ends takes its writer's name out of the set with it: the same write.
+    QByteArray bytes = SetIdentity::stateBlock(id.id, flags);
+    if (sessionEnds)
+        bytes.append(
+            QByteArray(int(SetWriter::WriterEnd - SetIdentity::StateAt) - bytes.size(), '\0'));
+    if (!refFile.writeUnjournaled(bytes, SetIdentity::StateAt)) {
+        stateFailure = failureOf(refFile.fileName(), errno ? errno : EIO);
+        return false;
+    }
+    if (!syncHandle(fd, &why)) {
+        stateFailure = refFile.fileName() + QStringLiteral(": ") + why;
+        return false;
+    }
     setState = flags;
     return true;
 }
@@ -985,38 +1115,137 @@ bool DataBase::writeSessionState(QString* reason)
 {
     if (sessionReady || !refFile.isOpen() || !refFile.isWritable())
         return true;
-    // The journal's name is on the disk before the set says that it has one.
-    if (!journal.makeFile()) {
-        *reason = journal.failure();
+    const int fd = refFile.file().handle();
+    // Another writer that began since this opening (no lock kept it out) keeps the set: its
+    // journal is neither taken nor played, and nothing is written, now or later in this
+    // session (what it holds of the set may be out of date).
+    if (!noWriterBegan(fd, reason)) {
+        loseTheSet(*reason);
         return false;
     }
-    const int fd = refFile.file().handle();
+    // Without locks the journal's name is the claim: one made since this opening is another
+    // writer's, who has not named itself in the set yet.
+    if (!journal.makeFile()) {
+        *reason = journal.failure();
+        if (lockless && !journal.failure().isEmpty() && journal.claimedElsewhere())
+            loseTheSet(*reason);
+        return false;
+    }
+    // The journal's name is on the disk before the set says that it has one (above).
     const quint32 want = setState | SetIdentity::WriterSession;
-    if (!identityOnDisk || want != setState) {
-        const SetIdentity id = journal.identity();
+    const SetIdentity id = journal.identity();
+    if (!identityOnDisk || want != setState || !ownWriter.isValid()) {
         // From the write on the disk may say that a writer has the set: the close says
-        // otherwise again, or keeps the journal's name.
+        // otherwise again, or keeps the journal's name. The writer's block, in the state
+        // block's sector, goes with it: one write, one sync.
         stateWritten = true;
-        const bool written = id.isValid()
-            && (identityOnDisk ? refFile.writeUnjournaled(
-                    SetIdentity::stateBlock(id.id, want), SetIdentity::StateAt)
-                               : refFile.writeUnjournaled(
-                                   SetIdentity::blocks(id, want), SetIdentity::IdentityAt));
-        if (!written || !syncHandle(fd, reason)) {
-            if (reason->isEmpty())
-                *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-            // The records file refused its state block: a refusal of the first change of a
-            // session names it, whatever file that change was to write.
-            *reason = refFile.fileName() + QStringLiteral(": ") + *reason;
+        const SetWriter writer = SetWriter::thisProcess(lockless);
+        QByteArray bytes
+            = identityOnDisk ? SetIdentity::stateBlock(id.id, want) : SetIdentity::blocks(id, want);
+        const qint64 from = identityOnDisk ? SetIdentity::StateAt : SetIdentity::IdentityAt;
+        bytes.append(QByteArray(int(SetWriter::WriterAt - from - bytes.size()), '\0'));
+        bytes.append(writer.block(id.id));
+        const bool written = id.isValid() && refFile.writeUnjournaled(bytes, from);
+        const int writeError = errno ? errno : EIO;
+        // Written, synced or not: the close takes the name out again.
+        if (written)
+            ownWriter = writer;
+        QString why;
+        if (!written || !syncHandle(fd, &why)) {
+            *reason = refFile.fileName() + QStringLiteral(": ")
+                + (why.isEmpty() ? QString::fromLocal8Bit(std::strerror(writeError)) : why);
             sessionReady = false;
             return false;
         }
         identityOnDisk = true;
         setState = want;
+        sessionsHere().insert(writer.session);
+        // Without locks two openers may have come this far together: the one whose block the
+        // set holds now writes it, the other writes nothing.
+        const SetWriter named = SetWriter::read(fd, id.id);
+        if (lockless && named.isValid() && !named.sameSession(writer)) {
+            *reason = refFile.fileName()
+                + QStringLiteral(": another program began writing it at the same moment: %1. "
+                                 "Nothing was written; open the data file again.")
+                      .arg(named.describe());
+            // The state on the disk is the other writer's now: this session leaves it alone,
+            // and writes nothing more (what it holds of the set may be out of date).
+            loseTheSet(*reason);
+            return false;
+        }
     }
     stateWritten = true;
     sessionReady = true;
     return true;
+}
+
+// Without locks two writers' first writes at the same moment may both have looked before the
+// other wrote: the set names the one that wrote last. Looked at before each change (two reads
+// of record 0, no sync): one that finds another named, or no writer at all, writes nothing
+// more in this session (what it holds of the set may be out of date) and leaves the set's
+// state to the other.
+bool DataBase::stillTheWriter(QString* reason)
+{
+    if (!lockless || !ownWriter.isValid() || !refFile.isOpen())
+        return true;
+    const int fd = refFile.file().handle();
+    SetIdentity onDisk;
+    quint32 flags = 0;
+    const bool read = SetIdentity::read(fd, &onDisk, &flags);
+    const SetWriter named = read ? SetWriter::read(fd, onDisk.id) : SetWriter();
+    if (read && (flags & SetIdentity::WriterSession) && named.sameSession(ownWriter))
+        return true;
+    loseTheSet(named.isValid() ? refFile.fileName()
+                + QStringLiteral(": another program began writing it at the same moment: %1. "
+                                 "Nothing more is written here; open the data file again.")
+                      .arg(named.describe())
+                               : refFile.fileName()
+                + QStringLiteral(": another program changed who writes it while it was open "
+                                 "here. Nothing more is written here; open the data file "
+                                 "again."));
+    *reason = writerLost;
+    return false;
+}
+
+void DataBase::loseTheSet(const QString& reason)
+{
+    writerLost = reason;
+    sessionsHere().remove(ownWriter.session);
+    ownWriter = SetWriter();
+    stateWritten = false;
+    sessionReady = false;
+}
+
+// Whether no writer's session has begun in the set since this opening (other than one it
+// found ended or was told to take over): false with who it is in reason.
+bool DataBase::noWriterBegan(int fd, QString* reason)
+{
+    SetIdentity onDisk;
+    quint32 flags = 0;
+    if (!SetIdentity::read(fd, &onDisk, &flags))
+        return true;
+    // Without locks another writer may have come and gone since this opening: what this
+    // session holds of the set (its counts, free records, index pages) is out of date.
+    const SetIdentity opened = journal.identity();
+    if (lockless && identityOnDisk && !ownWriter.isValid() && onDisk.id == opened.id
+        && (onDisk.changes != opened.changes || onDisk.stamp != opened.stamp)) {
+        *reason = refFile.fileName()
+            + QStringLiteral(": another program wrote it since it was opened here. Nothing "
+                             "was written; open the data file again.");
+        return false;
+    }
+    if (!(flags & SetIdentity::WriterSession))
+        return true;
+    const SetWriter named = SetWriter::read(fd, onDisk.id);
+    if (!named.isValid() || named.sameSession(ownWriter) || named.sameSession(acceptedWriter))
+        return true;
+    if (judgeWriter(named, lockless) == WriterByLock)
+        return true;
+    *reason = refFile.fileName()
+        + QStringLiteral(": another program began writing it since it was opened here: %1. "
+                         "Nothing was written; open the data file again.")
+              .arg(named.describe());
+    return false;
 }
 
 void DataBase::markWriting()
@@ -1167,6 +1396,9 @@ void DataBase::releaseKeptMark(const QString& mark, bool rebuild)
 
 void DataBase::endWriting()
 {
+    if (ownWriter.isValid())
+        sessionsHere().remove(ownWriter.session);
+    ownWriter = SetWriter();
     if (marked)
         marksHeldHere().remove(markPath);
     if (marked && !keepMark && !markPath.isEmpty())
@@ -1193,14 +1425,21 @@ void DataBase::startJournal()
     // With this session's mark on the disk, a change cut off anywhere has the next opening
     // make the index again from the records: the index's old bytes need not be journaled.
     journal.setDerived(2, marked && !markPath.isEmpty());
-    // Nothing is changed before the set's identity and session are on the disk.
+    journal.setClaimOnly(lockless);
+    writerLost.clear();
+    // Nothing is changed before the set's identity and session are on the disk, and, without
+    // locks, while the set names another writer.
     journal.setPrepare([this](QString* reason) {
+        if (!writerLost.isEmpty()) {
+            *reason = writerLost;
+            return false;
+        }
         markWriting();
         if (!sessionReady && refFile.isWritable()) {
             *reason = stateFailure;
             return false;
         }
-        return true;
+        return stillTheWriter(reason);
     });
 }
 
@@ -1223,6 +1462,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
                                      : ovfFile.fileName(),
         refusedIndexLink().isEmpty() ? ownFilePath(QStringLiteral(".idx")) : QString() };
     for (const QString& path : SetJournal::journalPaths(refFile.fileName())) {
+        if (SetJournal::pending({ path }) && writerBeganMeanwhile(mode))
+            return;
         QList<int> records;
         QList<int> removed;
         QString error;
@@ -1234,6 +1475,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         } else if (result == SetJournal::Refused) {
             notes |= OpenJournalRefused;
             takeBackError = error;
+            beside = BesideFile::untrusted(path,
+                error.startsWith(path + QStringLiteral(": ")) ? error.mid(path.size() + 2) : error);
             *mode = QIODevice::ReadOnly;
         } else if (result < 0) {
             // The files are as the cut-off change left them: only read, so that nothing
@@ -1250,16 +1493,43 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
     }
 }
 
+// Looked at again once a journal is seen to hold a change, right before it is played: a writer
+// names itself in the set before its journal holds any change, so one that began since the
+// opening looked (no lock kept it out) is named now, and its change under way is not played.
+bool DataBase::writerBeganMeanwhile(QIODevice::OpenMode* mode)
+{
+    SetIdentity found;
+    quint32 state = 0;
+    if (!SetIdentity::readFile(refFile.fileName(), &found, &state)
+        || !(state & SetIdentity::WriterSession))
+        return false;
+    const SetWriter named = writerOf(refFile.fileName(), found);
+    if (!named.isValid() || named.sameSession(acceptedWriter))
+        return false;
+    const WriterVerdict verdict = judgeWriter(named, lockless);
+    if (verdict == WriterWrites)
+        notes |= OpenLockedElsewhere;
+    else if (verdict == WriterUnseen)
+        notes |= OpenWriterUnseen;
+    else
+        return false;
+    otherWriter = named;
+    *mode = QIODevice::ReadOnly;
+    return true;
+}
+
 // A set other users may write keeps its journal where they all look, or is only read: a
 // change cut off here must be found and put back by whoever writes the set next.
 void DataBase::refuseUnsharedJournal(QIODevice::OpenMode* mode)
 {
-    const QString refused = SetJournal::unsharedJournal(refFile.fileName());
-    if (refused.isEmpty())
+    const BesideFile place = SetJournal::journalPlace(refFile.fileName());
+    if (place.isNone())
         return;
     notes |= OpenJournalUnshared;
     if (takeBackError.isEmpty())
-        takeBackError = refused;
+        takeBackError = place.path + QStringLiteral(": ") + place.why;
+    if (beside.isNone())
+        beside = place;
     *mode = QIODevice::ReadOnly;
 }
 

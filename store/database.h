@@ -1,10 +1,12 @@
 #ifndef DATABASE_H
 #define DATABASE_H
 
+#include "besidefile.h"
 #include "dataitems.h"
 #include "recordimage.h"
 #include "recordorder.h"
 #include "setidentity.h"
+#include "setwriter.h"
 
 #include <QChar>
 #include <QIODevice>
@@ -82,8 +84,10 @@ public:
         // A journal beside the set is not its own or was written by a user who may not
         // write it: it is not played, the set is only read (takeBackFailure names it)
         OpenJournalRefused = 8192,
-        // Other users may write the set, and its journal cannot lie where they look for it
-        // (the folder takes no new file): read-only (takeBackFailure names the folder)
+        // The set's journal cannot be made beside it: its folder takes no new file (a
+        // read-only file system, a folder this user may not write), or a file the set's
+        // writers cannot vouch for stands in its place: read-only (takeBackFailure names it,
+        // fileBeside tells what it is)
         OpenJournalUnshared = 16384,
         // Opened only to read while a journal holds a change (another window's under way, or
         // one a killed program left): records it touches may read as damaged until the set
@@ -94,7 +98,12 @@ public:
         OpenJournalMissing = 65536,
         // A backup's switch beside the set could not be finished or is not its writers':
         // read-only (takeBackFailure names it and why)
-        OpenSwitchLeft = 131072
+        OpenSwitchLeft = 131072,
+        // The set names a writer that may still be writing it and that cannot be seen from
+        // here (another host, or another user whose process this host no longer shows):
+        // read-only; setTakeOverWriter lets the next opening write it at the user's word
+        // (writerElsewhere names the writer)
+        OpenWriterUnseen = 262144
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -144,12 +153,26 @@ public:
     // The records the change taken back had added, which are gone with it.
     QList<int> takenBackRemovedRecords() const { return takenBackRemoved; }
     QString takeBackFailure() const { return takeBackError; }
+    // The file beside the set (or its folder) that kept the last opening read-only, as a
+    // message names it with a way out (OpenJournalRefused, OpenJournalUnshared,
+    // OpenSwitchLeft); none otherwise.
+    BesideFile fileBeside() const { return beside; }
     // The journal the last opening looked for beside the set and did not find while the
     // set says that a writer had it open (OpenJournalMissing).
     QString missingJournal() const { return journalNotFound; }
+    // A journal of this set that lies in its folder under another name (left by a rename of
+    // the set), which put back under missingJournal's name lets its change be put back;
+    // empty when none was found.
+    QString strayJournal() const { return journalElsewhere; }
     // Lets the next opening write a set whose journal is missing (the user's answer): its
     // index is made again, as after any writer that ended without closing it.
     void setAcceptMissingJournal(bool accept) { acceptMissing = accept; }
+    // The writer the set named that kept the last opening read-only (OpenLockedElsewhere by
+    // the set's own state, OpenWriterUnseen); none otherwise.
+    SetWriter writerElsewhere() const { return otherWriter; }
+    // Lets the next opening write a set whose writer cannot be seen (the user's word): it is
+    // taken as ended, its cut-off change put back and the index made again.
+    void setTakeOverWriter(bool takeOver) { takeOverWriter = takeOver; }
     // The set's identity (its id and the changes it has seen through) as this store has it.
     SetIdentity setIdentity() const { return journal.identity(); }
     void closeDataBase();
@@ -268,7 +291,8 @@ public:
     static QString openMarkPath(const QString& refPath);
     // True when another store, in this process or another, holds the set of refPath for
     // writing: its lock, or where the file system keeps no locks, the mark of a writer
-    // that still runs on this host (or runs on another host).
+    // that still runs on this host (or runs on another host); and whatever the lock says, a
+    // writer the set itself names that took no lock and may still be writing.
     static bool heldForWriting(const QString& refPath);
     // Where the file system keeps no locks, the mark naming this process that holds the set
     // of refPath while a caller works on its files (a delete): true when written, else
@@ -357,8 +381,15 @@ private:
     // The set's identity and this session's state in the records file, synced, before the
     // first change: false with the reason when they cannot be written.
     bool writeSessionState(QString* reason);
-    // The state flags written and synced now; false when that failed.
-    bool putState(quint32 flags);
+    // The state flags written and synced now (with sessionEnds the writer's block is cleared
+    // by the same write); false when that failed.
+    bool putState(quint32 flags, bool sessionEnds = false);
+    bool noWriterBegan(int fd, QString* reason);
+    bool stillTheWriter(QString* reason);
+    int openReadOnlyAfterLostClaim();
+    bool writerBeganMeanwhile(QIODevice::OpenMode* mode);
+    // This session found another writer in the set: it writes nothing more (reason).
+    void loseTheSet(const QString& reason);
     bool leftOpen() const;
     bool lastRecordsUnindexed();
     void dropOtherMark();
@@ -425,10 +456,17 @@ private:
     bool sessionReady = false; // ... and does: the changes may begin
     QString stateFailure;
     bool acceptMissing = false;
+    bool takeOverWriter = false;
+    SetWriter otherWriter; // the writer that kept the last opening read-only
+    SetWriter acceptedWriter; // the ended or taken-over writer this opening went past
+    SetWriter ownWriter; // this session's, once the set names it
+    QString writerLost; // why this session writes no more: another writer has the set
     QString journalNotFound;
+    QString journalElsewhere;
     bool syncEachStore = false;
     QList<int> takenBack;
     QString takeBackError;
+    BesideFile beside;
     QList<int> takenBackRemoved;
     QString writeFailure;
     QString closeError;

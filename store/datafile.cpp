@@ -1,13 +1,11 @@
 #include "datafile.h"
 
+#include "dataitems.h"
 #include "disktrace.h"
 #include "setjournal.h"
-
-#include <QFileInfo>
-
-#include "dataitems.h"
 #include "today.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
@@ -271,38 +269,38 @@ void DataFile::setJournal(SetJournal* to, int id)
 bool DataFile::writeJournaled(const char* buffer, qint64 length, qint64 offset)
 {
     if (journal && !journal->beforeWrite(journalId, offset, length)) {
-        journal->afterWrite(false);
+        journal->afterWrite(false, journalId);
         return false;
     }
     const bool ok = writeAt(dataFile.handle(), buffer, length, offset);
     if (journal)
-        journal->afterWrite(ok, fileName());
+        journal->afterWrite(ok, journalId);
     return ok;
 }
 
 bool DataFile::writePartsJournaled(const std::vector<iovec>& parts, qint64 total, qint64 offset)
 {
     if (journal && !journal->beforeWrite(journalId, offset, total)) {
-        journal->afterWrite(false);
+        journal->afterWrite(false, journalId);
         return false;
     }
     const bool ok = writePartsAt(dataFile.handle(), parts, total, offset);
     if (journal)
-        journal->afterWrite(ok, fileName());
+        journal->afterWrite(ok, journalId);
     return ok;
 }
 
 bool DataFile::resizeJournaled(qint64 size)
 {
     if (journal && !journal->beforeCut(journalId, size)) {
-        journal->afterWrite(false);
+        journal->afterWrite(false, journalId);
         return false;
     }
     const bool ok = dataFile.resize(size);
     if (ok)
         DiskTrace::tell(DiskTrace::Truncate, dataFile.handle(), size);
     if (journal)
-        journal->afterWrite(ok, fileName());
+        journal->afterWrite(ok, journalId);
     return ok;
 }
 
@@ -1129,12 +1127,14 @@ bool DataFile::writeUnjournaled(const QByteArray& bytes, qint64 offset)
     if (knownSize >= 0)
         knownSize = qMax(knownSize, offset + bytes.size());
     if (holding && slotLength > 0) {
-        eachSlotPiece(slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
-            const qint64 held = heldIndex(slot);
-            if (held >= 0)
-                std::memcpy(heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
-            return true;
-        });
+        eachSlotPiece(
+            slotLength, offset, bytes.size(), [&](qint64 slot, int within, int n, qint64 done) {
+                const qint64 held = heldIndex(slot);
+                if (held >= 0)
+                    std::memcpy(
+                        heldBytesAt(size_t(held)) + within, bytes.constData() + done, size_t(n));
+                return true;
+            });
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "datafileutilities.h"
 
+#include "besidefile.h"
 #include "characters.h"
 #include "database.h"
 #include "datafile.h"
@@ -646,7 +647,7 @@ Stop finishSwitch(const QString& folderPath, const QString& base)
     if (!trusted) {
         return left(says("was made by user %1, who may not write this data file, or may be "
                          "written by such users; it was left as it is")
-                        .arg(st.st_uid));
+                        .arg(BesideFile::userName(st.st_uid)));
     }
     // The file judged is the file read.
     const Handle in(::openat(
@@ -1240,7 +1241,8 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
 
 QString backupSwitchPath(const QString& dataFile)
 {
-    return switchPath(QFileInfo(dataFile).absolutePath(), strippedNode(dataFile));
+    const QString base = strippedNode(dataFile);
+    return validBase(base) ? switchPath(QFileInfo(dataFile).absolutePath(), base) : QString();
 }
 
 QString finishBackupSwitch(const QString& dataFile)

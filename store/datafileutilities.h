@@ -61,7 +61,7 @@ QString backup(const QString& dataFile, const QString& backupFolder,
 // is left as it is, and so is a switch that cannot be finished here (a read-only disk):
 // the answer is then "<intent path>: <reason>" for the opening to tell; empty otherwise.
 QString finishBackupSwitch(const QString& dataFile);
-// Where the intent of a switch of the set of dataFile lies in its folder.
+// Where the switch of the set of dataFile lies when a backup made one beside it.
 QString backupSwitchPath(const QString& dataFile);
 
 // Copies the set into the folder "deleted" beside it as backup does and, only when every

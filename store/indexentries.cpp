@@ -700,8 +700,22 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     if (overOld ? !copyOver(building, target)
                 : ::rename(QFile::encodeName(building).constData(),
                       QFile::encodeName(target).constData())
-                    != 0)
+                != 0)
         replaced = errno ? errno : EIO;
+    // The index an opening makes again after a writer ended without closing the set, when it
+    // is another writer's in a folder with the sticky bit (a shared set another member of its
+    // group took over), cannot be replaced, but it can be written: it is copied over in place
+    // while the set says that a writer has it, so that a copy cut off is made again by the
+    // next opening. A rebuild the user asks for still says why it cannot replace it.
+    if (replaced != 0 && !overOld && mode == BuildWhatFits
+        && (replaced == EPERM || replaced == EACCES) && sessionReady
+        && (setState & SetIdentity::WriterSession)
+        && ::access(QFile::encodeName(target).constData(), W_OK) == 0) {
+        if (copyOver(building, target)) {
+            replaced = 0;
+            overOld = true;
+        }
+    }
     if (replaced != 0) {
         rebuildError = overOld ? QString::fromLocal8Bit(std::strerror(replaced))
                                : replaceRefusal(target, replaced);

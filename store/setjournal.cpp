@@ -1,5 +1,6 @@
 #include "setjournal.h"
 
+#include "besidefile.h"
 #include "database.h"
 #include "datafile.h"
 #include "disktrace.h"
@@ -10,6 +11,7 @@
 #include "writeaccess.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -324,23 +326,38 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path = QStri
     return WriteAccess::userMayWrite(user, st, path);
 }
 
+SetJournal::PermissionWatch permissionWatch = nullptr;
+
+void permissionsChanged(int fd)
+{
+    if (permissionWatch)
+        permissionWatch(fd);
+}
+
 // Gives a new journal the records file's group and permission bits (and its owner, where
 // the process may set it): the journal holds the set's old text, so it is no less private
 // than the set, and every user who may write the set may play it back and empty it.
+// Made 0600, it is changed once, to its final mode, decided before: a user who may not write
+// the set never has a moment in which he may open the journal for writing.
 void takeSetOwnership(int fd, const struct stat& records, int setFd)
 {
+    permissionsChanged(fd);
     const uid_t owner = ::geteuid() == 0 ? records.st_uid : uid_t(-1);
     mode_t mode = records.st_mode & 0666;
     if (::fchown(fd, owner, records.st_gid) != 0
         && (owner == uid_t(-1) || ::fchown(fd, uid_t(-1), records.st_gid) != 0))
         mode &= ~mode_t(S_IRWXG); // another group than the set's: it gets nothing
-    (void)::fchmod(fd, mode);
+    permissionsChanged(fd);
     // No one the set's ACL keeps from writing it may write its journal: where the mode bits
-    // say more than the ACL allows, only the journal's owner writes it.
+    // (with the ACL the journal took from its folder) would say more than the set's ACL
+    // allows, only the journal's owner writes it.
     struct stat made = {};
-    if (::fstat(fd, &made) == 0
-        && !WriteAccess::onlyWritersMayWrite(made, records, QString(), QString(), fd, setFd))
-        (void)::fchmod(fd, mode & ~mode_t(S_IWGRP | S_IWOTH));
+    if (::fstat(fd, &made) != 0
+        || !WriteAccess::onlyWritersWouldWrite(
+            mode, made, records, QString(), QString(), fd, setFd))
+        mode &= ~mode_t(S_IWGRP | S_IWOTH);
+    (void)::fchmod(fd, mode);
+    permissionsChanged(fd);
 }
 
 QString failureAt(const QString& path, int error)
@@ -373,8 +390,8 @@ int takeOver(
 
 // Makes the journal at path, new, never through a link and never into a file another user
 // put there; empty tells whether it is known to be empty.
-int createJournal(
-    const QString& path, const struct stat& records, int setFd, bool* empty, QString* reason)
+int createJournal(const QString& path, const struct stat& records, int setFd, bool* empty,
+    QString* reason, const struct stat* claimSeen, bool* claimed)
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -393,6 +410,18 @@ int createJournal(
         struct stat found = {};
         if (::lstat(name.constData(), &found) != 0)
             continue;
+        // Without locks the journal's name is a writer's claim on the set: a file there that
+        // the opening did not see, made since by a user who may write the set, is another
+        // writer's. One that no writer of the set made is judged as any file in its place.
+        if (claimSeen && (found.st_dev != claimSeen->st_dev || found.st_ino != claimSeen->st_ino)
+            && S_ISREG(found.st_mode) && userMayWrite(ownerSeen(path, found.st_uid), records)) {
+            *reason = path
+                + QStringLiteral(": another program began writing the data file since it was "
+                                 "opened here (this is its journal of changes). Nothing was "
+                                 "written; open the data file again.");
+            *claimed = true;
+            return -1;
+        }
         if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
             *reason = failureAt(path, EEXIST);
             return -1;
@@ -515,8 +544,8 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
                                      "data file's writers")
                           .arg(quint64(journal.st_nlink)));
     if (owner != ::geteuid() && !userMayWrite(owner, set, records))
-        return refuse(
-            QStringLiteral("written by user %1, who may not write %2").arg(owner).arg(records));
+        return refuse(QStringLiteral("written by user %1, who may not write %2")
+                          .arg(BesideFile::userName(owner), records));
     // Nor may anyone who may not write the set have written into it.
     if (!WriteAccess::onlyWritersMayWrite(journal, set, path, records))
         return refuse(QStringLiteral("users who may not write %1 may write it").arg(records));
@@ -587,6 +616,11 @@ void SetJournal::setOwnerOverride(OwnerOf ownerOf)
     ownerOverride = ownerOf;
 }
 
+void SetJournal::setPermissionWatch(PermissionWatch watch)
+{
+    permissionWatch = watch;
+}
+
 namespace
 {
 SetJournal::NonceSource nonceSource = nullptr;
@@ -628,31 +662,69 @@ QStringList SetJournal::writerPaths(const QString& refPath)
 
 QString SetJournal::unsharedJournal(const QString& refPath)
 {
+    const BesideFile place = journalPlace(refPath);
+    return place.isNone() ? QString() : place.path + QStringLiteral(": ") + place.why;
+}
+
+BesideFile SetJournal::journalPlace(const QString& refPath)
+{
     struct stat st = {};
     if (::stat(QFile::encodeName(refPath).constData(), &st) != 0)
-        return QString();
+        return {};
     const QString beside = journalPaths(refPath).first();
     const QString folder = QFileInfo(beside).absolutePath();
-    struct stat taken = {};
-    if (::lstat(QFile::encodeName(beside).constData(), &taken) == 0 && !S_ISREG(taken.st_mode)
-        && !S_ISLNK(taken.st_mode))
-        return failureAt(beside, EEXIST); // something that is no journal holds its place
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return QString();
-    // A played journal there that this user may take over will do.
-    struct stat found = {};
+    const QByteArray folderName = QFile::encodeName(folder);
     const QByteArray name = QFile::encodeName(beside);
-    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode) && found.st_nlink == 1
-        && userMayWrite(ownerSeen(beside, found.st_uid), st)
+    struct stat found = {};
+    if (::lstat(name.constData(), &found) != 0) {
+        // Nothing there: the writer makes it, where the folder takes a new file.
+        if (::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+            return {};
+        return BesideFile::folderClosed(folder, errno ? errno : EACCES);
+    }
+    // What the writer removes to make its own (see createJournal), or takes over: a played
+    // journal of another writer of the set.
+    const BesideFile maybe = BesideFile::untrusted(beside, QString());
+    if ((S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) && maybe.removable)
+        return {};
+    const uid_t owner = ownerSeen(beside, found.st_uid);
+    const bool fellow = userMayWrite(owner, st);
+    if (S_ISREG(found.st_mode) && found.st_nlink == 1 && fellow
         && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
-        return QString();
-    return failureAt(folder, EACCES);
+        return {};
+    QString why;
+    if (S_ISDIR(found.st_mode)) {
+        why = QStringLiteral("it is a folder, not a journal");
+    } else if (S_ISFIFO(found.st_mode)) {
+        why = QStringLiteral("it is a pipe, not a journal");
+    } else if (S_ISLNK(found.st_mode)) {
+        const QString target = QFileInfo(beside).symLinkTarget();
+        why = QStringLiteral("it is a symbolic link (to %1), and a journal is never written "
+                             "through a link")
+                  .arg(target.isEmpty() ? QStringLiteral("?") : target);
+    } else if (!S_ISREG(found.st_mode)) {
+        why = QStringLiteral("it is no regular file, not a journal");
+    } else if (found.st_nlink != 1) {
+        why = QStringLiteral("it has other names (%1 links): no journal of this data file's "
+                             "writers")
+                  .arg(quint64(found.st_nlink));
+    } else if (!fellow) {
+        why = QStringLiteral("its owner, %1, may not write %2")
+                  .arg(BesideFile::userName(owner), refPath);
+    } else {
+        why = QStringLiteral("it cannot be written: %1").arg(reasonOf(errno ? errno : EACCES));
+    }
+    return BesideFile::untrusted(beside, why);
 }
 
 void SetJournal::open(const QStringList& paths)
 {
     close();
     candidates = paths;
+    seenAtOpening = {};
+    claimLost = false;
+    if (!paths.isEmpty())
+        ::lstat(QFile::encodeName(paths.first()).constData(), &seenAtOpening);
     blocked = false;
     lastFailure.clear();
 }
@@ -664,6 +736,7 @@ void SetJournal::attach(int id, DataFile* file)
     if (files[id] && files[id] != file)
         files[id]->setJournal(nullptr, -1);
     files[id] = file;
+    ownFile[id] = OwnFile();
     if (file)
         file->setJournal(this, id);
 }
@@ -713,13 +786,20 @@ bool SetJournal::openJournalFile()
         return true;
     struct stat records = {};
     if (!files[0] || !files[0]->isOpen() || ::fstat(files[0]->file().handle(), &records) != 0) {
-        lastFailure = reasonOf(errno ? errno : EBADF);
+        lastFailure = fileFailure(0, errno ? errno : EBADF);
         return false;
     }
     QString why;
     for (const QString& path : candidates) {
         bool empty = false;
-        fd = createJournal(path, records, files[0]->file().handle(), &empty, &why);
+        bool claimed = false;
+        fd = createJournal(path, records, files[0]->file().handle(), &empty, &why,
+            claimOnly && path == candidates.value(0) ? &seenAtOpening : nullptr, &claimed);
+        claimLost = claimed;
+        if (claimed) {
+            lastFailure = why;
+            return false;
+        }
         if (fd >= 0) {
             journalPath = path;
             knownEmpty = empty;
@@ -728,7 +808,11 @@ bool SetJournal::openJournalFile()
             return true;
         }
     }
-    lastFailure = why;
+    // Something put in the journal's place since the opening: what it is and whose.
+    const BesideFile place = journalPlace(files[0]->fileName());
+    lastFailure = place.kind == BesideFile::Untrusted ? place.path + QStringLiteral(": ")
+            + place.why + QStringLiteral(" (it belongs to %1)").arg(place.owner)
+                                                      : why;
     return false;
 }
 
@@ -770,9 +854,50 @@ bool SetJournal::makeFile()
     return true;
 }
 
+// The set's file id still has the name it was opened by: the journal lies beside the
+// records file's name, where the next opening of the set looks, and names the others by
+// theirs. A set renamed or moved while open (by a file manager) is written no more: its
+// journal would lie where no opening looks. One stat a file a change (the file's own
+// identity is taken once), and only for the files the change writes.
+bool SetJournal::fileKeepsItsName(int id)
+{
+    if (!files[id] || !files[id]->isOpen())
+        return true;
+    const int handle = files[id]->file().handle();
+    if (ownFile[id].fd != handle) {
+        struct stat own = {};
+        if (::fstat(handle, &own) != 0)
+            return true;
+        ownFile[id] = { handle, own.st_dev, own.st_ino };
+        ownName[id] = QFile::encodeName(files[id]->fileName());
+    }
+    struct stat named = {};
+    if (::stat(ownName[id].constData(), &named) == 0 && named.st_dev == ownFile[id].dev
+        && named.st_ino == ownFile[id].ino)
+        return true;
+    struct stat own = {};
+    own.st_dev = ownFile[id].dev;
+    own.st_ino = ownFile[id].ino;
+    const QString name = files[id]->fileName();
+    const QString now = nameInFolder(QFileInfo(name).absolutePath(), own);
+    lastFailure = name
+        + (now.isEmpty() ? QStringLiteral(": the data file was renamed or moved out of its folder "
+                                          "while it was open")
+                         : QStringLiteral(": the data file was renamed while it was open; it is "
+                                          "now %1")
+                               .arg(now))
+        + QStringLiteral(". Its journal of changes (%1) would lie where no opening of it "
+                         "looks, so nothing was written: close the data file and open it "
+                         "by its new name.")
+              .arg(candidates.value(0));
+    return false;
+}
+
 bool SetJournal::startChange()
 {
     QString why;
+    if (!fileKeepsItsName(0))
+        return false;
     if (prepare && !prepare(&why)) {
         lastFailure = why;
         return false;
@@ -796,7 +921,7 @@ bool SetJournal::startChange()
     put32(head + HeaderBytes - 4, headSum);
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
     if ((!knownEmpty && cutFile(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
-        lastFailure = failureAt(journalPath, errno);
+        lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
     knownEmpty = false;
@@ -835,7 +960,7 @@ bool SetJournal::countChange()
     ++next.changes;
     next.stamp = SetIdentity::stampOf(nonce);
     if (!files[0]->writeUnjournaled(next.identityBlock(), SetIdentity::IdentityAt)) {
-        lastFailure = failureAt(files[0]->fileName(), errno ? errno : EIO);
+        lastFailure = fileFailure(0, errno ? errno : EIO);
         failed = true;
         return false;
     }
@@ -857,7 +982,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
         const int file = files[id]->file().handle();
         const qint64 got = DataFile::readFrom(file, bytes + EntryHead, length, offset);
         if (got < 0) {
-            lastFailure = failureAt(files[id]->fileName(), errno);
+            lastFailure = fileFailure(id, errno);
             return false;
         }
         // Bytes the file no longer holds (cut short) are kept as zeros and cut off again
@@ -866,7 +991,7 @@ bool SetJournal::appendEntry(int id, qint64 offset, qint64 length)
     }
     put32(bytes + EntryHead + length, sum(changeSum, bytes, EntryHead + length));
     if (!writeAll(fd, bytes, total, journalEnd)) {
-        lastFailure = failureAt(journalPath, errno);
+        lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
     journalEnd += total;
@@ -884,7 +1009,7 @@ bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
     char* const at = heldBytes.get() + heldUsed;
     const qint64 got = DataFile::readFrom(files[id]->file().handle(), at, length, offset);
     if (got < 0) {
-        lastFailure = failureAt(files[id]->fileName(), errno);
+        lastFailure = fileFailure(id, errno);
         return false;
     }
     // Bytes past the file's end are put back as zeros and cut off with the file.
@@ -992,6 +1117,12 @@ bool SetJournal::enter(int id)
         failed = true;
         return false;
     }
+    // The records file's name was looked at as the change began; another file's is before
+    // the change first writes it.
+    if (!written[id] && id != 0 && !fileKeepsItsName(id)) {
+        failed = true;
+        return false;
+    }
     written[id] = true;
     return true;
 }
@@ -1023,7 +1154,7 @@ bool SetJournal::syncJournal()
     if (neededEnd > syncedEnd) {
         QString why;
         if (!syncHandle(fd, &why)) {
-            lastFailure = why;
+            lastFailure = journalPath + QStringLiteral(": ") + why;
             return false;
         }
         syncedEnd = journalEnd;
@@ -1112,12 +1243,12 @@ void SetJournal::setHeldLimit(qint64 bytes)
     heldLimitOverride = bytes;
 }
 
-void SetJournal::afterWrite(bool ok, const QString& file)
+void SetJournal::afterWrite(bool ok, int id)
 {
     if (!ok) {
         const int error = errno ? errno : EIO;
         if (!failed || lastFailure.isEmpty())
-            lastFailure = file.isEmpty() ? reasonOf(error) : failureAt(file, error);
+            lastFailure = fileFailure(id, error);
         failed = true;
     }
     if (implicitChange && depth == 1) {
@@ -1129,11 +1260,41 @@ void SetJournal::afterWrite(bool ok, const QString& file)
 bool SetJournal::syncFiles(QString* reason)
 {
     std::vector<int> handles;
+    QStringList names;
     for (int i = 0; i < Files; ++i) {
-        if (files[i] && written[i] && files[i]->isOpen())
+        if (files[i] && written[i] && files[i]->isOpen()) {
             handles.push_back(files[i]->file().handle());
+            names << files[i]->fileName();
+        }
     }
-    return syncHandles(handles, reason);
+    size_t failedAt = 0;
+    QString why;
+    if (syncHandles(handles, &why, &failedAt))
+        return true;
+    if (reason)
+        *reason = names.value(int(failedAt)) + QStringLiteral(": ") + why;
+    return false;
+}
+
+QString SetJournal::nameInFolder(const QString& folder, const struct stat& file)
+{
+    QDir dir(folder);
+    const QStringList names
+        = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        struct stat st = {};
+        const QString path = dir.filePath(name);
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == file.st_dev
+            && st.st_ino == file.st_ino)
+            return path;
+    }
+    return QString();
+}
+
+QString SetJournal::fileFailure(int id, int error) const
+{
+    const QString name = id >= 0 && id < Files && files[id] ? files[id]->fileName() : QString();
+    return name.isEmpty() ? reasonOf(error) : failureAt(name, error);
 }
 
 int SetJournal::putBack(QString* reason)
@@ -1142,6 +1303,11 @@ int SetJournal::putBack(QString* reason)
         return 0;
     const ReadJournal j = readJournal(fd);
     bool ok = j.valid;
+    QString why = ok ? QString() : failureAt(journalPath, errno ? errno : EIO);
+    const auto fail = [&](const QString& failed) {
+        why = failed;
+        ok = false;
+    };
     std::vector<char> bytes;
     // Later entries never overlap earlier ones of the same change, so the order is free;
     // backwards puts a record's header back last.
@@ -1149,14 +1315,17 @@ int SetJournal::putBack(QString* reason)
         if (e->id == NoteEntry || !files[e->id] || !files[e->id]->isOpen())
             continue;
         bytes.resize(size_t(e->length));
-        ok = DataFile::readFrom(fd, bytes.data(), e->length, e->at) == e->length
-            && putBytesBack(files[e->id]->file().handle(), bytes, e->offset);
+        if (DataFile::readFrom(fd, bytes.data(), e->length, e->at) != e->length)
+            fail(failureAt(journalPath, errno ? errno : EIO));
+        else if (!putBytesBack(files[e->id]->file().handle(), bytes, e->offset))
+            fail(fileFailure(e->id, errno ? errno : EIO));
     }
     for (auto h = heldOld.rbegin(); ok && h != heldOld.rend(); ++h) {
         if (files[h->id] && files[h->id]->isOpen()) {
             const char* const old = heldBytes.get() + h->at;
             bytes.assign(old, old + h->length);
-            ok = putBytesBack(files[h->id]->file().handle(), bytes, h->offset);
+            if (!putBytesBack(files[h->id]->file().handle(), bytes, h->offset))
+                fail(fileFailure(h->id, errno ? errno : EIO));
         }
     }
     for (int i = 0; ok && i < Files; ++i) {
@@ -1164,10 +1333,10 @@ int SetJournal::putBack(QString* reason)
             continue;
         struct stat st = {};
         const int handle = files[i]->file().handle();
-        ok = ::fstat(handle, &st) == 0
-            && (st.st_size == baseSize[i] || cutFile(handle, baseSize[i]) == 0);
+        if (::fstat(handle, &st) != 0
+            || (st.st_size != baseSize[i] && cutFile(handle, baseSize[i]) != 0))
+            fail(fileFailure(i, errno ? errno : EIO));
     }
-    QString why = ok ? QString() : reasonOf(errno ? errno : EIO);
     ok = ok && syncFiles(&why);
     for (int i = 0; i < Files; ++i) {
         if (files[i] && written[i])
@@ -1204,7 +1373,7 @@ int SetJournal::endChange()
         if (emptied)
             knownEmpty = true;
         else
-            lastFailure = failureAt(journalPath, errno);
+            lastFailure = failureAt(journalPath, errno ? errno : EIO);
     } else if (started && fd >= 0 && cutFile(fd, 0) == 0) {
         knownEmpty = true;
         emptied = true;
@@ -1213,11 +1382,11 @@ int SetJournal::endChange()
         const char zeros[HeaderBytes] = {};
         emptied = writeAll(fd, zeros, HeaderBytes, 0);
         if (!emptied)
-            lastFailure = failureAt(journalPath, errno);
+            lastFailure = failureAt(journalPath, errno ? errno : EIO);
     }
     QString why;
     if (started && fd >= 0 && emptied && !syncHandle(fd, &why))
-        lastFailure = why;
+        lastFailure = journalPath + QStringLiteral(": ") + why;
     if (started && fd >= 0 && (!emptied || !why.isEmpty())) {
         // The change is in the files, but the disk may still hold the journal of it.
         blocked = true;
@@ -1307,13 +1476,17 @@ int SetJournal::commitLater(QString* reason)
     rolledBack = false;
     implicitChange = false;
     std::vector<int> handles;
+    laterNames.clear();
     for (int i = 0; i < Files; ++i) {
         laterBase[i] = baseSize[i];
         laterWritten[i] = written[i];
         laterDropped[i] = dropped[i];
-        if (files[i] && written[i] && files[i]->isOpen())
+        if (files[i] && written[i] && files[i]->isOpen()) {
             handles.push_back(files[i]->file().handle());
+            laterNames << files[i]->fileName();
+        }
     }
+    laterNames << journalPath;
     laterHeld = std::move(heldOld);
     heldOld.clear();
     laterHeldUsed = heldUsed;
@@ -1338,8 +1511,13 @@ int SetJournal::commitLater(QString* reason)
 // The worker of commitLater: what commit does once the writes are made, system calls only.
 void SetJournal::finishLater(const std::vector<int>& handles, int journal)
 {
+    // The names were taken before the thread began, and stay untouched until it is joined.
+    const QString journalName = laterNames.constLast();
     QString why;
-    laterSynced = syncHandles(handles, &why);
+    size_t failedAt = 0;
+    laterSynced = syncHandles(handles, &why, &failedAt);
+    if (!laterSynced)
+        why = laterNames.value(int(failedAt)) + QStringLiteral(": ") + why;
     if (laterSynced) {
         if (cutFile(journal, 0) == 0) {
             laterCut = true;
@@ -1348,10 +1526,12 @@ void SetJournal::finishLater(const std::vector<int>& handles, int journal)
             const char zeros[HeaderBytes] = {};
             laterEmptied = writeAll(journal, zeros, HeaderBytes, 0);
             if (!laterEmptied)
-                why = reasonOf(errno);
+                why = failureAt(journalName, errno ? errno : EIO);
         }
-        if (laterEmptied && !syncHandle(journal, &why))
+        if (laterEmptied && !syncHandle(journal, &why)) {
             laterEmptied = false;
+            why = journalName + QStringLiteral(": ") + why;
+        }
     }
     laterWhy = why;
 }
@@ -1605,6 +1785,29 @@ SetIdentity SetJournal::namedSet(const QByteArray& journal)
         id.id.clear();
     id.changes = get64(journal.constData() + ChangesAt);
     return id;
+}
+
+QString SetJournal::journalNaming(const QString& folder, const QByteArray& setId)
+{
+    if (setId.size() != SetIdentity::IdBytes)
+        return QString();
+    QDir dir(folder);
+    const QStringList names = dir.entryList({ QStringLiteral(".*.journal*") },
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        const ReadJournal j
+            = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? readJournal(fd, false) : ReadJournal();
+        ::close(fd);
+        if (j.valid && !j.old && j.set.id == setId)
+            return path;
+    }
+    return QString();
 }
 
 bool SetJournal::pending(const QStringList& paths)

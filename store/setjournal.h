@@ -1,13 +1,16 @@
 #ifndef SETJOURNAL_H
 #define SETJOURNAL_H
 
+#include "besidefile.h"
+#include "setidentity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include "setidentity.h"
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <utility>
@@ -40,10 +43,7 @@ public:
     struct Identity {
         quint64 device = 0;
         quint64 inode = 0;
-        bool operator==(const Identity& o) const
-        {
-            return device == o.device && inode == o.inode;
-        }
+        bool operator==(const Identity& o) const { return device == o.device && inode == o.inode; }
     };
     static Identity identityOf(const QString& refPath);
 
@@ -57,6 +57,10 @@ public:
     // Why the journal cannot lie beside the set (the folder takes no new file); empty when
     // it can. Such a set is only read.
     static QString unsharedJournal(const QString& refPath);
+    // The same told as what stands in the way: the folder that takes no new file, or a file
+    // in the journal's place that this user may neither remove nor take over (one the set's
+    // writers cannot vouch for); none when the journal can be made.
+    static BesideFile journalPlace(const QString& refPath);
 
     // The set's identity as its records file holds it: each journal names it, with the
     // changes it has seen through, and each change that writes the records file's bytes
@@ -71,6 +75,12 @@ public:
     // Makes the journal file now, its name on the disk: from the first write of a session a
     // journal lies beside the set until the session ends.
     bool makeFile();
+    // Where the file system keeps no locks, the journal's name is a writer's claim on the set:
+    // a journal found there that was not there when the set was opened (open) is another
+    // writer's, made since, and this writer makes none (nor removes it).
+    void setClaimOnly(bool on) { claimOnly = on; }
+    // The last makeFile failed because another writer's journal stood at the name.
+    bool claimedElsewhere() const { return claimLost; }
 
     // Starts journaling the files of one set: the journal goes to the first of paths that
     // can be written when the first change needs it.
@@ -115,7 +125,7 @@ public:
     // which file failed, for the reason).
     bool beforeWrite(int id, qint64 offset, qint64 length);
     bool beforeCut(int id, qint64 size);
-    void afterWrite(bool ok, const QString& file = QString());
+    void afterWrite(bool ok, int id = -1);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the
@@ -162,12 +172,20 @@ public:
     static QByteArray reframed(const QByteArray& journal, const Identity& id);
     // What a journal's header names: its set, and whether it is an earlier version's.
     static SetIdentity namedSet(const QByteArray& journal);
+    // A journal in folder (a hidden file of a journal's name, or one kept aside) that holds a
+    // change of the set with setId: where a set renamed or moved without its journal left
+    // it. Empty when there is none.
+    static QString journalNaming(const QString& folder, const QByteArray& setId);
     // Whether a journal at one of paths holds a change to put back.
     static bool pending(const QStringList& paths);
 
     // Test seam: the owner the checks see for the file at path, given its real owner.
     using OwnerOf = uid_t (*)(const QString& path, uid_t owner);
     static void setOwnerOverride(OwnerOf ownerOf);
+    // Test seam: told the descriptor of a journal being made after its creation and after
+    // each change of its owner or mode.
+    using PermissionWatch = void (*)(int fd);
+    static void setPermissionWatch(PermissionWatch watch);
     // Test seam: where a change's random number comes from (null: the global generator),
     // so that test processes doing the same changes write the same bytes.
     using NonceSource = quint64 (*)();
@@ -176,6 +194,10 @@ public:
 private:
     bool openJournalFile();
     bool keepJournalName();
+    bool fileKeepsItsName(int id);
+    // The path in folder of the file st describes, found by its device and inode; empty
+    // when none there has it.
+    static QString nameInFolder(const QString& folder, const struct stat& file);
     bool countChange();
     bool enter(int id);
     bool startChange();
@@ -186,12 +208,17 @@ private:
     int putBack(QString* reason);
     int endChange();
     bool syncFiles(QString* reason);
+    // "<file>: <reason>" for file id (the reason alone when it has no name).
+    QString fileFailure(int id, int error) const;
     bool syncJournal();
     void forgetChange();
     void finishLater(const std::vector<int>& handles, int journal);
     void settleInside();
 
     QStringList candidates;
+    struct stat seenAtOpening = {}; // what lay at the first candidate when it was opened
+    bool claimOnly = false;
+    bool claimLost = false;
     QString journalPath;
     SetIdentity setId;
     std::function<bool(QString*)> prepare;
@@ -236,8 +263,17 @@ private:
     size_t heldUsed = 0;
     quint32 changeSum = 0;
     std::vector<char> entryBuffer; // kept from entry to entry: it only grows
-    bool knownEmpty = false; // the descriptor's file holds no change: emptied or zeroed by this object
+    bool knownEmpty
+        = false; // the descriptor's file holds no change: emptied or zeroed by this object
     bool written[Files] = {};
+    // Each file's own identity, taken from its descriptor, and its name, for the name check.
+    struct OwnFile {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    OwnFile ownFile[Files];
+    QByteArray ownName[Files];
     // Ranges of each file whose old bytes are in the journal: start -> end.
     std::map<qint64, qint64> kept[Files];
 
@@ -257,6 +293,7 @@ private:
     bool laterWritten[Files] = {};
     bool laterDropped[Files] = {};
     std::vector<HeldRange> laterHeld;
+    QStringList laterNames; // the files the later sync takes, then the journal
     size_t laterHeldUsed = 0;
 };
 

@@ -258,15 +258,39 @@ bool mayWrite(uid_t user, const struct stat& st, const QString& path, int fd)
     return false;
 }
 
-bool onlyWriters(const struct stat& file, const struct stat& set, const QString& filePath,
-    const QString& setPath, int fileFd, int setFd)
+// The ACL as a change of the file's mode to mode leaves it: the owner's, the group class's
+// (the mask, where there is one, else the owning group's) and the others' bits follow the
+// mode, as chmod sets them.
+void applyMode(mode_t mode, Acl* acl)
 {
+    const bool hasMask = std::any_of(
+        acl->entries.cbegin(), acl->entries.cend(), [](const Entry& e) { return e.tag == Mask; });
+    for (Entry& e : acl->entries) {
+        if (e.tag == UserObj)
+            e.perm = quint16((mode >> 6) & 7);
+        else if (e.tag == Other)
+            e.perm = quint16(mode & 7);
+        else if (e.tag == Mask || (e.tag == GroupObj && !hasMask))
+            e.perm = quint16((mode >> 3) & 7);
+    }
+    if (hasMask)
+        acl->mask = quint16((mode >> 3) & 7);
+}
+
+bool onlyWriters(const struct stat& given, const struct stat& set, const QString& filePath,
+    const QString& setPath, int fileFd, int setFd, int asMode = -1)
+{
+    struct stat file = given;
+    if (asMode >= 0)
+        file.st_mode = (given.st_mode & ~mode_t(07777)) | (mode_t(asMode) & 07777);
     if (!mayWrite(file.st_uid, set, setPath, setFd))
         return false;
     Acl fileAcl;
     // Without its ACL, the group bits still show the most any entry may give.
     if (!aclOf(filePath, fileFd, &fileAcl))
         return !(file.st_mode & (S_IWGRP | S_IWOTH));
+    if (asMode >= 0)
+        applyMode(file.st_mode, &fileAcl);
     const Grants grants = grantsOf(file, fileAcl);
     for (const uid_t user : grants.users) {
         if (!mayWrite(user, set, setPath, setFd))
@@ -303,6 +327,12 @@ bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const 
     const QString& setPath, int fileFd, int setFd)
 {
     return WriteAccessAcl::onlyWriters(file, set, filePath, setPath, fileFd, setFd);
+}
+
+bool onlyWritersWouldWrite(mode_t mode, const struct stat& file, const struct stat& set,
+    const QString& filePath, const QString& setPath, int fileFd, int setFd)
+{
+    return WriteAccessAcl::onlyWriters(file, set, filePath, setPath, fileFd, setFd, int(mode));
 }
 
 } // namespace WriteAccess

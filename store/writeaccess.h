@@ -31,6 +31,12 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd
 bool onlyWritersMayWrite(const struct stat& file, const struct stat& set, const QString& filePath,
     const QString& setPath, int fileFd = -1, int setFd = -1);
 
+// The same for file as a change of its mode to mode would leave it (its ACL's mask and
+// base entries follow the mode), asked before the change: so that a file is never given,
+// even for a moment, a right its final mode withholds.
+bool onlyWritersWouldWrite(mode_t mode, const struct stat& file, const struct stat& set,
+    const QString& filePath, const QString& setPath, int fileFd = -1, int setFd = -1);
+
 } // namespace WriteAccess
 
 #endif

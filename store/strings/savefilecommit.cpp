@@ -188,13 +188,16 @@ bool syncHandle(int fd, QString* reason)
     return false;
 }
 
-bool syncHandles(const std::vector<int>& fds, QString* reason)
+bool syncHandles(const std::vector<int>& fds, QString* reason, size_t* failed)
 {
     // A test's answer stands for each sync in turn, as one at a time.
     if (syncAnswer || fds.size() < 2) {
-        for (int fd : fds) {
-            if (!syncHandle(fd, reason))
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!syncHandle(fds[i], reason)) {
+                if (failed)
+                    *failed = i;
                 return false;
+            }
         }
         return true;
     }
@@ -218,6 +221,8 @@ bool syncHandles(const std::vector<int>& fds, QString* reason)
         if (errors[i] != 0) {
             if (reason)
                 *reason = systemReason(errors[i]);
+            if (failed)
+                *failed = i;
             return false;
         }
         DiskTrace::tell(DiskTrace::Sync, fds[i]);

@@ -36,8 +36,9 @@ bool syncFile(QFileDevice& file, QString* reason = nullptr);
 bool syncHandle(int fd, QString* reason = nullptr);
 
 // Syncs the data of several open descriptors at once (the disk takes them together):
-// true when it took all; else false with the reason of the first, in order, that failed.
-bool syncHandles(const std::vector<int>& fds, QString* reason = nullptr);
+// true when it took all; else false with the reason of the first, in order, that failed
+// (failed, when given, gets its place in fds).
+bool syncHandles(const std::vector<int>& fds, QString* reason = nullptr, size_t* failed = nullptr);
 
 // Syncs the file at path (opened for reading): true when the disk took it.
 bool syncPath(const QString& path, QString* reason = nullptr);

@@ -86,7 +86,7 @@ inline int killedInBatch(const QStringList& arguments)
 {
     setSyncOverride([](int) { return true; });
     DataBase db;
-    if (!openWriter(db, arguments.value(0)))
+    if (!CutWriter::openWriter(db, arguments.value(0)))
         return 2;
     db.beginBatch();
     const int count = arguments.value(1).toInt();
@@ -106,7 +106,8 @@ inline int killedBetweenChanges(const QStringList& arguments)
 {
     setSyncOverride([](int) { return true; });
     DataBase db;
-    if (!openWriter(db, arguments.value(0)) || !storeOne(db, QStringLiteral("Last whole")))
+    if (!CutWriter::openWriter(db, arguments.value(0))
+        || !storeOne(db, QStringLiteral("Last whole")))
         return 2;
     ::raise(SIGKILL);
     return 3;

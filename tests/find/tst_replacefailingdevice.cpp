@@ -138,7 +138,8 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
                     << "new," << asBefore << "as before," << unreadable << "unreadable";
         } else {
             ++putBack;
-            // The file that refused the write is named with the system's reason.
+            // The file that refused the write, one of the run's own, is named with the
+            // system's reason.
             static const QRegularExpression said(QStringLiteral(
                 "(\\d+) changed records could not be written to the disk \\(((.*): )?"
                 "Input/output error\\): they are as they were before\\."));
@@ -146,8 +147,8 @@ void tst_ReplaceFailingDevice::failingFromEveryWriteOfTheCommit()
             QVERIFY2(match.hasMatch(), qPrintable(told));
             QCOMPARE(match.captured(1).toInt(), ReplaceDevice::Records);
             const QString named = match.captured(3);
-            QVERIFY2(named.isEmpty() || named == run + QStringLiteral(".ref")
-                    || named == run + QStringLiteral(".ovf") || named == run + QStringLiteral(".idx")
+            QVERIFY2(named == run + QStringLiteral(".ref") || named == run + QStringLiteral(".ovf")
+                    || named == run + QStringLiteral(".idx")
                     || named == SetJournal::journalPaths(run + QStringLiteral(".ref")).first(),
                 qPrintable(told));
             QCOMPARE(asBefore, ReplaceDevice::Records);

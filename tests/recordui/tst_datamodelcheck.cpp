@@ -55,8 +55,9 @@ void openSecondStore()
 // A records file's bytes less its identity and state blocks (record 0, 512 to 1072).
 static QByteArray withoutBlocks(QByteArray bytes)
 {
-    if (bytes.size() >= 1072)
-        bytes.replace(512, 560, QByteArray(560, '\0'));
+    // The identity, state and writer blocks (bytes 512 to 1344).
+    if (bytes.size() >= 1344)
+        bytes.replace(512, 832, QByteArray(832, '\0'));
     return bytes;
 }
 

@@ -3,11 +3,12 @@
 
 #include "characters.h"
 #include "database.h"
-#include "setidentity.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "fixturesyncs.h"
 #include "recordimage.h"
+#include "setidentity.h"
+#include "setwriter.h"
 #include "storefixture.h"
 #include "testsupport.h"
 
@@ -160,13 +161,13 @@ namespace Refused
         return files;
     }
 
-    // The files less the records file's state block, which says whether a writer had the
-    // set open: a put-back leaves it.
+    // The files less the records file's state and writer blocks, which say whether a writer
+    // had the set open and who: a put-back leaves them.
     inline QByteArrayList withoutState(QByteArrayList files)
     {
-        if (!files.isEmpty() && files.first().size() >= SetIdentity::BlocksEnd)
-            files.first().replace(int(SetIdentity::StateAt), SetIdentity::StateBytes,
-                QByteArray(SetIdentity::StateBytes, '\0'));
+        constexpr int Bytes = int(SetWriter::WriterEnd - SetIdentity::StateAt);
+        if (!files.isEmpty() && files.first().size() >= SetWriter::WriterEnd)
+            files.first().replace(int(SetIdentity::StateAt), Bytes, QByteArray(Bytes, '\0'));
         return files;
     }
 

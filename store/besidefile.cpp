@@ -1,0 +1,62 @@
+#include "besidefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+QString BesideFile::userName(uid_t user)
+{
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("#%1").arg(qulonglong(user));
+}
+
+BesideFile BesideFile::untrusted(const QString& path, const QString& why)
+{
+    BesideFile b;
+    b.kind = Untrusted;
+    b.path = path;
+    b.why = why;
+    b.folder = QFileInfo(path).absolutePath();
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray folderName = QFile::encodeName(b.folder);
+    struct stat file = {};
+    struct stat folder = {};
+    const bool known = ::lstat(name.constData(), &file) == 0;
+    const bool folderKnown = ::stat(folderName.constData(), &folder) == 0;
+    if (known)
+        b.owner = userName(file.st_uid);
+    if (folderKnown)
+        b.folderOwner = userName(folder.st_uid);
+    // As the kernel lets a user unlink: the folder writable and searchable, and with its
+    // sticky bit, the file or the folder his (or he root). A folder in the file's place
+    // goes only when empty, which is not told here: it is not called removable.
+    const uid_t me = ::geteuid();
+    b.removable = known && folderKnown && !S_ISDIR(file.st_mode)
+        && ::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) == 0
+        && (!(folder.st_mode & S_ISVTX) || me == 0 || me == file.st_uid || me == folder.st_uid);
+    return b;
+}
+
+BesideFile BesideFile::folderClosed(const QString& folder, int error)
+{
+    BesideFile b;
+    b.kind = FolderClosed;
+    b.path = folder;
+    b.folder = folder;
+    b.error = error;
+    b.why = QString::fromLocal8Bit(std::strerror(error));
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        b.folderOwner = userName(st.st_uid);
+    return b;
+}

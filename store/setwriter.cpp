@@ -1,0 +1,207 @@
+#include "setwriter.h"
+
+#include "besidefile.h"
+#include "datafile.h"
+#include "rawbytes.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace SetWriterBytes
+{
+constexpr char WriterMagic[16] = "VornSetWriter\0\0";
+constexpr int WriterIdAt = 16;
+constexpr int WriterUidAt = 32;
+constexpr int WriterPidAt = 36;
+constexpr int WriterStartAt = 40;
+constexpr int WriterSinceAt = 48;
+constexpr int WriterBootAt = 56;
+constexpr int WriterBootBytes = 40;
+constexpr int WriterHostAt = 96;
+constexpr int WriterHostBytes = 64;
+constexpr int WriterUserAt = 160;
+constexpr int WriterUserBytes = 64;
+constexpr int WriterSessionAt = 224;
+constexpr int WriterFlagsAt = 232;
+constexpr int WriterSumAt = 252;
+
+using RawBytes::get32;
+using RawBytes::get64;
+using RawBytes::put32;
+using RawBytes::put64;
+
+// FNV-1a, as the identity and state blocks: a block cut by a kill reads as none.
+quint32 writerBlockSum(const char* bytes, int length)
+{
+    quint32 h = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ quint8(bytes[i])) * 16777619u;
+    return h;
+}
+
+// A text field: UTF-8 cut at a whole character to fit, zeros after it.
+void writerPutText(char* at, int size, QString text)
+{
+    QByteArray bytes = text.toUtf8();
+    while (bytes.size() > size - 1) {
+        text.chop(1);
+        bytes = text.toUtf8();
+    }
+    std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+}
+
+// A text field up to its first zero; control characters (the block is read from a file that
+// anyone may have made) become blanks, so that a message shows it on one line.
+QByteArray writerGetField(const char* at, int size)
+{
+    const void* end = std::memchr(at, '\0', size_t(size));
+    QByteArray field(at, end ? int(static_cast<const char*>(end) - at) : size);
+    for (char& c : field) {
+        if (quint8(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    }
+    return field;
+}
+} // namespace SetWriterBytes
+
+QByteArray SetWriter::bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+}
+
+bool SetWriter::processStart(qlonglong pid, QByteArray* start, bool* ended)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(4096);
+    // The program name in parentheses may hold blanks and parentheses itself.
+    const int close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 20 || fields.first().isEmpty())
+        return false;
+    *ended = fields.first() == "Z" || fields.first() == "X";
+    *start = fields.at(19);
+    return true;
+}
+
+SetWriter SetWriter::thisProcess(bool lockless)
+{
+    // What stays the same for the process is looked up once (the user database, /proc): the
+    // session's first write, which names it, costs no more than its own write and sync.
+    static QMutex guard;
+    static SetWriter process;
+    const QMutexLocker locked(&guard);
+    if (process.pid != quint32(::getpid()) || process.uid != quint32(::geteuid())) {
+        process = SetWriter();
+        process.uid = quint32(::geteuid());
+        process.pid = quint32(::getpid());
+        bool ended = false;
+        processStart(::getpid(), &process.start, &ended);
+        process.boot = bootId();
+        process.host = QSysInfo::machineHostName();
+        process.user = BesideFile::userName(::geteuid());
+    }
+    SetWriter w = process;
+    w.since = QDateTime::currentSecsSinceEpoch();
+    do
+        w.session = QRandomGenerator::system()->generate64();
+    while (w.session == 0);
+    w.flags = lockless ? quint32(Lockless) : 0;
+    return w;
+}
+
+// A process of this boot can be looked at; one of another host cannot. A block of this host
+// name from another boot tells of a process that ended with that boot.
+SetWriter::State SetWriter::state() const
+{
+    const QByteArray here = bootId();
+    const bool thisBoot = !here.isEmpty() && boot == here;
+    if (!thisBoot && host != QSysInfo::machineHostName())
+        return Unseen;
+    if (!thisBoot && !here.isEmpty() && !boot.isEmpty())
+        return Gone;
+    QByteArray now;
+    bool ended = false;
+    const bool known = processStart(qlonglong(pid), &now, &ended);
+    if (qlonglong(pid) == qlonglong(::getpid()) && (!known || now == start))
+        return ThisProcess;
+    if (known)
+        return !ended && now == start ? Live : Gone;
+    // Not to be seen in /proc (another user's, on a system that hides them): a process of
+    // that number runs or not.
+    if (pid == 0 || pid > 0x7fffffff)
+        return Gone;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? Live : Gone;
+}
+
+QString SetWriter::describe() const
+{
+    const QString when = QDateTime::fromSecsSinceEpoch(since)
+                             .toLocalTime()
+                             .toString(Qt::ISODate)
+                             .replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QString who = user.isEmpty() ? QStringLiteral("#%1").arg(uid) : user;
+    // One replacement: the user and host names come from the file.
+    return QStringLiteral("%1 on %2 (process %3) since %4")
+        .arg(who, host, QString::number(pid), when);
+}
+
+QByteArray SetWriter::block(const QByteArray& setId) const
+{
+    using namespace SetWriterBytes;
+    QByteArray bytes(WriterBytes, '\0');
+    if (setId.size() != 16)
+        return bytes;
+    char* b = bytes.data();
+    std::memcpy(b, WriterMagic, 16);
+    std::memcpy(b + WriterIdAt, setId.constData(), 16);
+    put32(b + WriterUidAt, uid);
+    put32(b + WriterPidAt, pid);
+    put64(b + WriterStartAt, start.toULongLong());
+    put64(b + WriterSinceAt, quint64(since));
+    writerPutText(b + WriterBootAt, WriterBootBytes, QString::fromLatin1(boot));
+    writerPutText(b + WriterHostAt, WriterHostBytes, host);
+    writerPutText(b + WriterUserAt, WriterUserBytes, user);
+    put64(b + WriterSessionAt, session);
+    put32(b + WriterFlagsAt, flags);
+    put32(b + WriterSumAt, writerBlockSum(b, WriterSumAt));
+    return bytes;
+}
+
+SetWriter SetWriter::fromBlock(const char* bytes, const QByteArray& setId)
+{
+    using namespace SetWriterBytes;
+    SetWriter w;
+    if (setId.size() != 16 || std::memcmp(bytes, WriterMagic, 16) != 0
+        || std::memcmp(bytes + WriterIdAt, setId.constData(), 16) != 0
+        || get32(bytes + WriterSumAt) != writerBlockSum(bytes, WriterSumAt))
+        return w;
+    w.uid = get32(bytes + WriterUidAt);
+    w.pid = get32(bytes + WriterPidAt);
+    const quint64 start = get64(bytes + WriterStartAt);
+    w.start = start ? QByteArray::number(start) : QByteArray();
+    w.since = qint64(get64(bytes + WriterSinceAt));
+    w.boot = writerGetField(bytes + WriterBootAt, WriterBootBytes);
+    w.host = QString::fromUtf8(writerGetField(bytes + WriterHostAt, WriterHostBytes));
+    w.user = QString::fromUtf8(writerGetField(bytes + WriterUserAt, WriterUserBytes));
+    w.session = get64(bytes + WriterSessionAt);
+    w.flags = get32(bytes + WriterFlagsAt);
+    return w;
+}
+
+SetWriter SetWriter::read(int fd, const QByteArray& setId)
+{
+    char bytes[WriterBytes];
+    if (fd < 0 || DataFile::readFrom(fd, bytes, WriterBytes, WriterAt) != WriterBytes)
+        return SetWriter();
+    return fromBlock(bytes, setId);
+}

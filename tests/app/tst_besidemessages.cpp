@@ -1,0 +1,195 @@
+#include "besidefile.h"
+#include "database.h"
+#include "datamodel.h"
+#include "filelocks.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "opennotes.h"
+#include "setidentity.h"
+#include "setjournal.h"
+#include "setwriter.h"
+#include "testsupport.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What the window tells when a set opens read-only because of a file beside it or a writer
+// it cannot see: the file or writer is named, and every way out it proposes works for the
+// user (no "remove" of a file he may not remove).
+class tst_BesideMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void wayOutWorksForTheUser_data();
+    void wayOutWorksForTheUser();
+    void pipeInTheJournalsPlace();
+    void writerOfAnotherHostIsTakenOverAtTheUsersWord_data();
+    void writerOfAnotherHostIsTakenOverAtTheUsersWord();
+
+private:
+    QString createFile(const QString& name);
+    QTemporaryDir* folder = nullptr;
+    QList<Messages::Request> asked;
+    QList<QMessageBox::StandardButton> replies;
+};
+
+void tst_BesideMessages::initTestCase()
+{
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        if (request.kind != Messages::Question)
+            return QMessageBox::Ok;
+        return replies.isEmpty() ? QMessageBox::No : replies.takeFirst();
+    });
+}
+
+void tst_BesideMessages::cleanupTestCase()
+{
+    Messages::setHandler(nullptr);
+}
+
+void tst_BesideMessages::init()
+{
+    folder = new QTemporaryDir;
+    asked.clear();
+    replies.clear();
+}
+
+void tst_BesideMessages::cleanup()
+{
+    FileLocks::setLockFailure(0);
+    delete folder;
+    folder = nullptr;
+}
+
+QString tst_BesideMessages::createFile(const QString& name)
+{
+    DataModel model;
+    const QString file = model.setDatabaseFileNames(folder->filePath(name));
+    if (model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")) != 0)
+        return QString();
+    model.initializeDatabase();
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    if (model.getRecord(1, &record) != 0)
+        return QString();
+    record.item[2] = QStringLiteral("Title 1");
+    record.modifiedItems = StoredItemMask;
+    return model.putRecord(1, &record) == 1 ? file : QString();
+}
+
+void tst_BesideMessages::wayOutWorksForTheUser_data()
+{
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("the user may remove it") << true;
+    QTest::newRow("the user may not remove it") << false;
+}
+
+void tst_BesideMessages::wayOutWorksForTheUser()
+{
+    QFETCH(bool, removable);
+    BesideFile file;
+    file.kind = BesideFile::Untrusted;
+    file.path = QStringLiteral("/shared/.refs.ref.journal");
+    file.why = QStringLiteral("its owner, mallory, may not write /shared/refs.ref");
+    file.owner = QStringLiteral("mallory");
+    file.folder = QStringLiteral("/shared");
+    file.folderOwner = QStringLiteral("root");
+    file.removable = removable;
+    const QString text = OpenNotes::besideFileText(QStringLiteral("refs.ref"), file);
+    QVERIFY(text.contains(QStringLiteral("belongs to mallory")));
+    QVERIFY(text.contains(file.why));
+    QCOMPARE(text.contains(QStringLiteral("remove it and open")), removable);
+    QCOMPARE(text.contains(QStringLiteral("You may not remove it")), !removable);
+    if (!removable) {
+        QVERIFY(text.contains(QStringLiteral("Ask mallory, its owner, or root, the owner of the "
+                                             "folder /shared, to remove it")));
+        QVERIFY(text.contains(QStringLiteral("move refs.ref with its other files (refs.ovf, "
+                                             "refs.idx) to a folder of your own")));
+    }
+    // A folder that takes no file has its own text; nothing is added here.
+    file.kind = BesideFile::FolderClosed;
+    QCOMPARE(OpenNotes::besideFileText(QStringLiteral("refs.ref"), file), QString());
+}
+
+// A pipe where the journal must lie: opened read only at once, the pipe named, and no word
+// of other users writing the set.
+void tst_BesideMessages::pipeInTheJournalsPlace()
+{
+    QString file = createFile(QStringLiteral("refs.ref"));
+    QVERIFY(!file.isEmpty());
+    const QString journal = SetJournal::journalPaths(file).first();
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(window.windowTitle().contains(QStringLiteral("[read only]")));
+    QString all;
+    for (const Messages::Request& request : asked)
+        all += request.text + QLatin1Char('\n');
+    QVERIFY2(all.contains(journal), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("it is a pipe")));
+    QVERIFY(!all.contains(QStringLiteral("Other users may write")));
+}
+
+void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord_data()
+{
+    QTest::addColumn<bool>("takeOver");
+    QTest::newRow("No: read only") << false;
+    QTest::newRow("OK: taken over") << true;
+}
+
+// Without locks, a set another host's program has open for writing: the window asks, saying
+// what taking it over does; No leaves it read only and names the writer, OK writes it.
+void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord()
+{
+    QFETCH(bool, takeOver);
+    QString file = createFile(QStringLiteral("refs.ref"));
+    QVERIFY(!file.isEmpty());
+    SetIdentity id;
+    quint32 flags = 0;
+    QVERIFY(SetIdentity::readFile(file, &id, &flags));
+    SetWriter w;
+    w.uid = 4321;
+    w.pid = 77;
+    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
+    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
+    w.host = QStringLiteral("elsewhere.example");
+    w.user = QStringLiteral("colleague");
+    w.session = 99;
+    w.flags = SetWriter::Lockless;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QByteArray block = w.block(id.id);
+    QVERIFY(SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession));
+    QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt),
+        ssize_t(block.size()));
+    ::close(fd);
+    QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(file).first(), QByteArray()));
+    FileLocks::setLockFailure(ENOLCK);
+    replies << (takeOver ? QMessageBox::Ok : QMessageBox::No);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(!asked.isEmpty());
+    const Messages::Request question = asked.first();
+    QCOMPARE(question.kind, Messages::Question);
+    QVERIFY(question.text.contains(QStringLiteral("colleague on elsewhere.example (process 77)")));
+    QVERIFY(question.text.contains(QStringLiteral("Take it over?")));
+    QVERIFY(question.text.contains(QStringLiteral("both would write at once")));
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !takeOver);
+    if (!takeOver) {
+        QVERIFY(asked.size() >= 2);
+        QVERIFY(asked.at(1).text.contains(QStringLiteral("colleague on elsewhere.example")));
+    }
+}
+
+VORN_TEST_MAIN(tst_BesideMessages)
+#include "tst_besidemessages.moc"
