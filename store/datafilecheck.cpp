@@ -1820,6 +1820,13 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         loose = more;
     }
 
+    const auto walksMeet = [&](int a, int b) {
+        for (int n : walked[a]) {
+            if (walked[b].contains(n))
+                return true;
+        }
+        return false;
+    };
     // A record that does not read whole may be the one whose rest another holds.
     for (int s = 1; s <= records && !doubtSearchStopped; ++s) {
         if (whole[s] || copyAt[s] >= 0)
@@ -1838,12 +1845,14 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     if (repeated || !afford() || !decodesWhole(s, walked[s].mid(0, p) + rest))
                         continue;
                     // An intact record keeps its chain unless the other story is as likely;
-                    // the broken one is then not named with it.
+                    // the broken one is then not named with it. Two records are named
+                    // together only where their walks meet.
                     const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
+                    const bool meet = either && walksMeet(r, s);
                     if (either)
-                        doubt(r, q, s);
+                        doubt(r, q, meet ? s : 0);
                     if (p < walked[s].size())
-                        doubt(s, p, either ? r : 0);
+                        doubt(s, p, meet ? r : 0);
                 }
             }
         }

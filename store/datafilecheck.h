@@ -80,18 +80,19 @@ struct tagOvfInfo {
 // behind are no longer linked into kept chains or nowhere, so that the next check frees them
 // and finds every record as the first one left it.
 //
-// Damage cuts only what it reaches. A record whose chain reads whole, ends as the store ends
-// one and is reached by no pointer but its own keeps its text unless holding another's would
-// take no more changed bits than its chain being its own: that needs a record with a broken
-// pointer that reads whole through its rest, and a run of its own it could have been sent
-// from that no pointer showing its change accounts for as cheaply. Bits tell this only while
-// few pointers changed: with more than three records broken or runs that nothing points to,
-// such a record is in doubt as before. The overflow head of a record whose text its
-// records-file part holds was 0 before it changed: it is cleared, and counts for no damage
-// beside it. An overflow record in use holding the same bytes as another, both linking to
-// one record (one was written over with the other), is taken for the copy in the chain of
-// the record that does not read whole, while the other's record does: that chain is cut
-// before it and nothing else is judged by it.
+// Damage cuts only what it reaches. A record whose chain reads whole, ends as the store ends one
+// and is reached by no pointer but its own keeps its text unless holding another's would take no
+// more changed bits than its chain being its own: that needs a record with a broken pointer that
+// reads whole through its rest, and a run of its own it could have been sent from that no pointer
+// showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
+// more than three records broken or runs that nothing points to, such a record is in doubt as
+// before. Records are named together, as continued in the same overflow records, only where their
+// chains meet (or, as above, one bit from meeting, both reading whole). The overflow head of a
+// record whose text its records-file part holds was 0 before it changed: it is cleared, and counts
+// for no damage beside it. An overflow record in use holding the same bytes as another, both
+// linking to one record (one was written over with the other), is taken for the copy in the chain
+// of the record that does not read whole, while the other's record does: that chain is cut before
+// it and nothing else is judged by it.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller

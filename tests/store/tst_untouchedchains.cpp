@@ -229,14 +229,51 @@ QVector<bool> untouchedBy(Set& s, const QList<int>& flips)
     return untouched;
 }
 
-// After the check c of s: everything repaired; no record holding another's text; each
-// untouched record as it was and named nowhere; each changed record named, by number in the
-// notes too, its items the beginnings of its own; the deleted records still deleted; and a
-// second check that finds the set sound and changes nothing.
-void verifyChecked(Set& s, DataFileCheck& c, const QVector<bool>& untouched)
+// Each record's walk through overflow records in use as the damage left it.
+QVector<QVector<int>> walksOf(Set& s)
+{
+    QVector<QVector<int>> walks(Records + 1);
+    for (int k = 1; k <= Records; ++k) {
+        for (int v = s.head(k); v >= 1 && v <= s.ovf.recordCount() && s.ovf.getLink(v) == 0
+             && !walks[k].contains(v) && walks[k].size() < 20;
+             v = s.next(v))
+            walks[k] << v;
+    }
+    return walks;
+}
+
+// The records the notes name as continued in the same overflow records as another record
+// while their walks share none.
+QList<int> namedApart(const QString& notes, const QVector<QVector<int>>& walks)
+{
+    QList<int> apart;
+    static const QRegularExpression pair(
+        QStringLiteral("Records (\\d+) \\(\"[^\"]*\"\\) and (\\d+) \\(\"[^\"]*\"\\) continued in "
+                       "the same overflow records"));
+    for (auto it = pair.globalMatch(notes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int a = m.captured(1).toInt();
+        const int b = m.captured(2).toInt();
+        bool meet = false;
+        for (int v : walks.value(a))
+            meet = meet || walks.value(b).contains(v);
+        if (!meet)
+            apart << a << b;
+    }
+    return apart;
+}
+
+// After the check c of s: everything repaired; records named as continued in the same
+// overflow records only where their walks (as the damage left them) meet; no record holding
+// another's text; each untouched record as it was and named nowhere; each changed record
+// named, by number in the notes too, its items the beginnings of its own; the deleted records
+// still deleted; and a second check that finds the set sound and changes nothing.
+void verifyChecked(
+    Set& s, DataFileCheck& c, const QVector<bool>& untouched, const QVector<QVector<int>>& walks)
 {
     const QString notes = c.notes();
     QVERIFY2(c.allRepaired(), qPrintable(notes));
+    QVERIFY2(namedApart(notes, walks).isEmpty(), qPrintable(notes));
     tagDataItems after[Records + 1];
     for (int k = 1; k <= Records; ++k) {
         const bool readable = s.read(k, &after[k]);
@@ -351,6 +388,7 @@ private:
 struct Outcome {
     QList<int> untouchedCut;
     QList<int> foreign;
+    QList<int> namedApart;
 };
 
 Outcome checkOnce(bool comment, const QList<int>& flips)
@@ -359,9 +397,11 @@ Outcome checkOnce(bool comment, const QList<int>& flips)
     Set s(comment);
     applyFlips(s, flips);
     const QVector<bool> untouched = untouchedBy(s, flips);
+    const QVector<QVector<int>> walks = walksOf(s);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
     const QString notes = c.notes();
+    outcome.namedApart = namedApart(notes, walks);
     for (int k = 1; k <= Records; ++k) {
         tagDataItems after;
         const bool readable = s.read(k, &after);
@@ -489,9 +529,10 @@ void TestUntouchedChains::damageInDeletedChainsCutsNoOtherRecord()
     untouchedchains::Set s(comment);
     untouchedchains::applyFlips(s, flips);
     const QVector<bool> untouched = untouchedchains::untouchedBy(s, flips);
+    const QVector<QVector<int>> walks = untouchedchains::walksOf(s);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
-    untouchedchains::verifyChecked(s, c, untouched);
+    untouchedchains::verifyChecked(s, c, untouched, walks);
 }
 
 // A thousand cases of two flips and six hundred of three, drawn from fixed seeds so that
@@ -502,6 +543,7 @@ void TestUntouchedChains::randomFlipsCutNoUntouchedRecord()
     int cases = 0;
     int untouchedCut = 0;
     int foreign = 0;
+    int namedApart = 0;
     QStringList found;
     for (int count : { 2, 3 }) {
         untouchedchains::FlipDraw draw(count == 2 ? 126 : 127);
@@ -515,20 +557,27 @@ void TestUntouchedChains::randomFlipsCutNoUntouchedRecord()
             ++cases;
             untouchedCut += outcome.untouchedCut.size();
             foreign += outcome.foreign.size();
+            namedApart += outcome.namedApart.size() / 2;
             QStringList line;
             for (int k : outcome.untouchedCut)
                 line << QStringLiteral("untouched %1 cut").arg(k);
             for (int k : outcome.foreign)
                 line << QStringLiteral("%1 holds another's text").arg(k);
+            for (int i = 0; i + 1 < outcome.namedApart.size(); i += 2)
+                line << QStringLiteral("%1 and %2 named as meeting")
+                            .arg(outcome.namedApart[i])
+                            .arg(outcome.namedApart[i + 1]);
             if (!line.isEmpty())
                 found << QString::fromLatin1(untouchedchains::flipsName(comment, flips))
                         + QStringLiteral(": ") + line.join(QStringLiteral(", "));
         }
     }
-    qInfo("%d cases: %d untouched records cut in %d, %d records with another's text", cases,
-        untouchedCut, int(found.size()), foreign);
+    qInfo("%d cases: %d untouched records cut, %d records with another's text, %d pairs "
+          "named as meeting apart; %d cases with one of these",
+        cases, untouchedCut, foreign, namedApart, int(found.size()));
     QCOMPARE(cases, 1600);
-    QVERIFY2(untouchedCut == 0 && foreign == 0, qPrintable(found.join(QLatin1Char('\n'))));
+    QVERIFY2(untouchedCut == 0 && foreign == 0 && namedApart == 0,
+        qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 // An overflow record of a live chain written over one of another record's chain (a
@@ -584,10 +633,11 @@ void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord()
     s.copyOverflow(from, to);
     QVector<bool> untouched(untouchedchains::Records + 1, true);
     untouched[owner] = false;
+    const QVector<QVector<int>> walks = untouchedchains::walksOf(s);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     QCOMPARE(s.check(&c).at(2), false);
     QVERIFY2(c.recordsCut().contains(owner), qPrintable(c.notes()));
-    untouchedchains::verifyChecked(s, c, untouched);
+    untouchedchains::verifyChecked(s, c, untouched, walks);
 }
 
 void TestUntouchedChains::readOnlySetIsOnlyReported_data()
