@@ -206,6 +206,30 @@ int main(int argc, char** argv)
                     prev = r;
                 }
             } },
+        { "ovf-all-copies",
+            [&](DataFile&, DataFile& ovf, const QString&) {
+                // every overflow record written over with one that links on into a chain
+                int source = 1;
+                while (source < overflowRecords && word(ovf, OvfRecordLength, source, OvfNext) <= 0)
+                    ++source;
+                QByteArray r(OvfRecordLength, '\0');
+                ovf.getRec(r.data(), OvfRecordLength, source);
+                for (int v = 1; v <= overflowRecords; ++v) {
+                    if (v != source)
+                        ovf.putRec(r.constData(), OvfRecordLength, v);
+                }
+            } },
+        { "misdirected-writes",
+            [&](DataFile&, DataFile& ovf, const QString&) {
+                // one overflow record in a hundred written over another, both drawn at random
+                QByteArray r(OvfRecordLength, '\0');
+                for (int i = 0; i < overflowRecords / 100; ++i) {
+                    const int from = 1 + int(random.bounded(overflowRecords));
+                    const int to = 1 + int(random.bounded(overflowRecords));
+                    ovf.getRec(r.data(), OvfRecordLength, from);
+                    ovf.putRec(r.constData(), OvfRecordLength, to);
+                }
+            } },
     };
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <QTextCodec>
@@ -209,6 +210,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     refInfo.clear();
     ovfInfo.clear();
     imageSound.clear();
+    textInRecord.clear();
     rawHead.clear();
     keptChain.clear();
     readBefore.clear();
@@ -259,6 +261,7 @@ bool DataFileCheck::checkOverflow()
     mendedPointers.clear();
     spareKnown = false;
     spareOverflow.clear();
+    findCopies();
     int relinked = relinkFlippedPointers();
     // What the relinking leaves: a pointer it mended is no longer damage, but one more
     // damaged pointer beside it means more than one bit changed, and then which pointer was
@@ -714,6 +717,7 @@ bool DataFileCheck::readTables()
     readBefore.fill(false, records + 1);
 
     imageSound.fill(false, records + 1);
+    textInRecord.fill(false, records + 1);
     rawHead.fill(0, records + 1);
     std::unique_ptr<tagRefData> image(new tagRefData);
     // Only its first record length is read into; the rest stays zero.
@@ -733,6 +737,13 @@ bool DataFileCheck::readTables()
         rawHead[r] = head;
         // A record without overflow is decoded now; the others once their chains are known.
         imageSound[r] = head <= 0 && imageState(*image, RefRecordLength, 0, &items) == RecordWhole;
+        // The store writes no chain for a record whose text its records-file part holds: a
+        // head there was 0 before it changed, so it took no text from any chain.
+        if (head != 0) {
+            image->setUnit(UnitFirstOverflow, 0);
+            const RecordState alone = imageState(*image, RefRecordLength, 0, &items);
+            textInRecord[r] = alone == RecordWhole || alone == RecordStrayValues;
+        }
         if (head > overflows) {
             info.cut = -1;
             info.head = 0;
@@ -806,7 +817,8 @@ int DataFileCheck::relinkFlippedPointers()
     QVector<int> ends(records + 1, 0);
     QVector<int> claims(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
-        walked[r] = walk(rawHead[r], {}, &ends[r]);
+        // A head that should be 0 claims nothing: it is cleared.
+        walked[r] = textInRecord[r] ? QVector<int>() : walk(rawHead[r], {}, &ends[r]);
         for (int n : walked[r])
             ++claims[n];
     }
@@ -862,8 +874,14 @@ int DataFileCheck::relinkFlippedPointers()
         }
     }
     // Whether record o, at position q of its walk, has a pointer one bit away from a run of
-    // unreached records through which it reads whole too.
+    // unreached records through which it reads whole too; found once for each.
+    QHash<qint64, bool> alternatives;
     auto alternativeAt = [&](int o, int q) {
+        const qint64 key = qint64(o) * (MaxChainPieces + 1) + q;
+        const auto known = alternatives.constFind(key);
+        if (known != alternatives.constEnd())
+            return *known;
+        bool found = false;
         const QVector<int>& chain = walked[o];
         const quint16 value = quint16(q == 0 ? rawHead[o] : ovfInfo[chain[q - 1]].next);
         for (int b = 0; b < 16; ++b) {
@@ -875,19 +893,30 @@ int DataFileCheck::relinkFlippedPointers()
             bool alone = end == -1;
             for (int i = q; alone && i < other.size(); ++i)
                 alone = unreached[other[i]];
-            if (alone && decodesWhole(o, other))
-                return true;
+            if (alone && decodesWhole(o, other)) {
+                found = true;
+                break;
+            }
         }
-        return false;
+        alternatives.insert(key, found);
+        return found;
     };
     contestedAt.fill(0, records + 1);
     contestedWith.fill(0, records + 1);
+    QVector<int> twinWalker;
+    const QVector<int> copyAt = copiesIn(walked, &twinWalker);
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
     // Per overflow record where walks meet: how many of the records that reach it there
     // have a value to be linked to instead.
     QVector<int> mended(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
+        if (textInRecord[r])
+            continue;
+        // A record written over with another's overflow record: no changed bit to mend, and
+        // its link tells nothing of another's chain.
+        if (copyAt[r] >= 0 && !readsWholeNow(r) && readsWholeNow(twinWalker[r]))
+            continue;
         const QVector<int>& chain = walked[r];
         // Where the walk breaks: at the first record another chain reaches too, or after
         // its last; -1 when it holds together.
@@ -925,8 +954,10 @@ int DataFileCheck::relinkFlippedPointers()
                     const int q = int(walked[o].indexOf(c));
                     int end = 0;
                     const QVector<int> across = walk(c, chain.mid(0, p), &end);
+                    // The other record's alternative first: it is rarely there, and asked
+                    // once, where reading this one along the other's rest costs reads.
                     if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
-                        && decodesWhole(r, across) && alternativeAt(o, q)) {
+                        && alternativeAt(o, q) && decodesWhole(r, across)) {
                         contestants << qMakePair(o, c);
                     }
                 }
@@ -1035,7 +1066,7 @@ void DataFileCheck::nameSkippingRecords()
     QVector<bool> ended(records + 1, false);
     for (int r = 1; r <= records; ++r) {
         QVector<int>& chain = walked[r];
-        int n = rawHead[r];
+        int n = textInRecord[r] ? 0 : int(rawHead[r]);
         while (n >= 1 && n <= overflows && ovfInfo[n].link == 0 && owner[n] != r
             && chain.size() < chainLimit()) {
             chain.append(n);
@@ -1209,6 +1240,70 @@ void DataFileCheck::takeBackRelinks()
     mendedPointers.clear();
 }
 
+// Overflow records in use that hold the same bytes as another one, both linking to the same
+// record in use: a record written over with another (a misdirected write) gives two chains
+// one link, and text that no bit of a pointer explains. Blank ones say nothing.
+void DataFileCheck::findCopies()
+{
+    const int overflows = ovfInfo.size() - 1;
+    copyOf.fill(0, overflows + 1);
+    auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    QVector<int> links(overflows + 1, 0);
+    for (int v = 1; v <= overflows; ++v) {
+        if (inUse(v) && inUse(ovfInfo[v].next))
+            ++links[ovfInfo[v].next];
+    }
+    QHash<int, QVector<int>> linking;
+    for (int v = 1; v <= overflows; ++v) {
+        if (inUse(v) && inUse(ovfInfo[v].next) && links[ovfInfo[v].next] > 1)
+            linking[ovfInfo[v].next] << v;
+    }
+    static const char blank[OvfPieceBytes] = {};
+    // Found by their bytes, so that a file whose every record links to one stays quick.
+    QByteArray record(OvfRecordLength, '\0');
+    for (const QVector<int>& group : std::as_const(linking)) {
+        QHash<QByteArray, int> seen;
+        for (int v : group) {
+            if (ovfFile.getRec(record.data(), OvfRecordLength, v) < 0
+                || std::memcmp(record.constData() + OvfTextOffset, blank, OvfPieceBytes) == 0)
+                continue;
+            const auto first = seen.constFind(record);
+            if (first == seen.constEnd()) {
+                seen.insert(record, v);
+                continue;
+            }
+            copyOf[v] = *first;
+            if (copyOf[*first] == 0)
+                copyOf[*first] = v;
+        }
+    }
+}
+
+// Per walk: the first position whose overflow record has a copy that one other walk reaches,
+// or -1; twinWalker receives that other walk's record.
+QVector<int> DataFileCheck::copiesIn(
+    const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const
+{
+    QVector<int> walker(ovfInfo.size(), 0);
+    for (int r = 1; r < walked.size(); ++r) {
+        for (int n : walked[r])
+            walker[n] = walker[n] == 0 ? r : -1;
+    }
+    QVector<int> at(walked.size(), -1);
+    twinWalker->fill(0, walked.size());
+    for (int r = 1; r < walked.size(); ++r) {
+        for (int i = 0; i < walked[r].size(); ++i) {
+            const int twin = copyOf.value(walked[r][i]);
+            if (twin > 0 && walker[twin] > 0 && walker[twin] != r) {
+                at[r] = i;
+                (*twinWalker)[r] = walker[twin];
+                break;
+            }
+        }
+    }
+    return at;
+}
+
 // Whether record r, read as the store reads it, continues in exactly chain, ends it with
 // -1 and reads whole there (values the store does not write are cleaned later).
 bool DataFileCheck::readsWholeThrough(int r, const QVector<int>& chain)
@@ -1320,6 +1415,9 @@ bool DataFileCheck::severalPointersChanged(int mended)
     int reachedNowhere = 0;
     for (int r = 1; r <= records; ++r) {
         const int head = rawHead[r];
+        // A head that should be 0 is one changed word, repaired on its own: it moved no text.
+        if (textInRecord[r])
+            continue;
         if (inUse(head))
             ++pointers[head];
         else if (head != 0) {
@@ -1331,6 +1429,8 @@ bool DataFileCheck::severalPointersChanged(int mended)
     // run its pointer skipped, which that record is named for: no further damage.
     QVector<int> walker(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
+        if (textInRecord[r])
+            continue;
         int end = 0;
         for (int n : walkFrom(rawHead[r], &end))
             walker[n] = walker[n] == 0 ? r : -1;
@@ -1365,6 +1465,8 @@ bool DataFileCheck::severalPointersChanged(int mended)
     int damaged = 0;
     int wholeChains = 0;
     for (int r = 1; r <= records && (damaged < 2 || wholeChains == 0); ++r) {
+        if (textInRecord[r])
+            continue;
         // A head that reads 0 while the text runs on may have lost its chain.
         if (rawHead[r] == 0) {
             if (!imageSound[r] && recordState(refFile, ovfFile, r) == RecordChainShort) {
@@ -1396,10 +1498,15 @@ bool DataFileCheck::severalPointersChanged(int mended)
 // in doubt from where its record reads whole through a run that
 // nothing points to, or the doubted rest of another chain, instead (its pointer may have
 // been sent from its own run onto another record's); and from where a record that does not
-// read whole reads whole through its rest. doubtAt receives the first position in doubt per
-// record (-1 for none) and doubtWith the other record where one is known.
+// read whole reads whole through its rest. A record at which no damage shows (its chain
+// reads whole and only its own pointers reach it) is in doubt only where holding another's
+// text takes no more changed bits than its chain being its own, while few pointers changed.
+// A chain written over with a copy (copyAt, per record) is cut there and tells nothing of
+// others. doubtAt receives the first position in doubt per record (-1 for none) and
+// doubtWith the other record where one is known.
 void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
-    const QVector<bool>& ended, QVector<int>* doubtAt, QVector<int>* doubtWith)
+    const QVector<bool>& ended, const QVector<int>& copyAt, QVector<int>* doubtAt,
+    QVector<int>* doubtWith)
 {
     const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
@@ -1414,7 +1521,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     };
     QVector<int> pointers(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
-        if (inUse(rawHead[r]))
+        if (inUse(rawHead[r]) && !textInRecord[r])
             ++pointers[rawHead[r]];
     }
     for (int v = 1; v <= overflows; ++v) {
@@ -1425,6 +1532,47 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     for (int r = 1; r <= records; ++r) {
         if (!walked[r].isEmpty() || rawHead[r] != 0)
             whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
+    }
+    // Records at which no damage shows: their chain reads whole, ends as the store ends one,
+    // and no pointer but their own reaches it.
+    QVector<bool> intact(records + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        intact[r] = whole[r] && ended[r] && !walked[r].isEmpty();
+        for (int n : walked[r])
+            intact[r] = intact[r] && pointers[n] == 1;
+    }
+    // Records a changed pointer may belong to: those that do not read whole (a head that
+    // reads 0 while the text runs on among them), and those whose chain another pointer
+    // reaches too. Each with how far its walk is its own (up to the first overflow record
+    // that another pointer reaches too), and the pointer that shows the change, where one
+    // does: the one into that overflow record, or the one that leads nowhere (-1: none).
+    QVector<int> suspects;
+    int broken = 0;
+    QVector<int> ownPart(records + 1, 0);
+    QVector<int> shownAt(records + 1, -1);
+    for (int r = 1; r <= records; ++r) {
+        // A chain written over with a copy is broken by that, not by a changed pointer.
+        if (textInRecord[r] || copyAt[r] >= 0 || intact[r])
+            continue;
+        if (rawHead[r] == 0 && walked[r].isEmpty()) {
+            if (!imageSound[r] && recordState(refFile, ovfFile, r) == RecordChainShort) {
+                suspects << r;
+                shownAt[r] = 0;
+                ++broken;
+            }
+            continue;
+        }
+        suspects << r;
+        broken += whole[r] ? 0 : 1;
+        ownPart[r] = int(walked[r].size());
+        for (int i = 0; i < walked[r].size(); ++i) {
+            if (pointers[walked[r][i]] > 1) {
+                ownPart[r] = i;
+                break;
+            }
+        }
+        if (ownPart[r] < walked[r].size() || !ended[r])
+            shownAt[r] = ownPart[r];
     }
     // Matching chains against runs and rests grows with their product: on a badly damaged
     // full set it would never end. Past this many trial reads the search stops; what it
@@ -1449,6 +1597,17 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
 
     // Runs that may have lost their pointer: those nothing points to, then the doubted rests.
     QVector<QVector<int>> loose;
+    // The same for telling an intact record's story, each with the links of its own that
+    // must have changed too (one bit each): a link that leads nowhere or into another's
+    // chain, where one bit away another run nothing points to goes on.
+    struct LooseRun {
+        QVector<int> run;
+        int mended;
+        // The records of its own: up to one that another pointer reaches too.
+        int own;
+    };
+    QVector<LooseRun> looseRuns;
+    int looseStarts = 0;
     for (int v = 1; v <= overflows; ++v) {
         if (!inUse(v) || pointers[v] != 0)
             continue;
@@ -1469,22 +1628,167 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         if (blank)
             continue;
         loose << run;
-        // A run whose own last link leads nowhere may go on in another such run one bit away.
-        if (end == -1 || inUse(end))
-            continue;
-        for (int b = 0; b < 16; ++b) {
-            const int e = qint16(quint16(end ^ (1u << b)));
-            if (!inUse(e) || pointers[e] != 0 || run.contains(e))
+        ++looseStarts;
+        // A run whose own last link leads nowhere may go on in another such run one bit away;
+        // so may one whose link runs into another chain, where that tells a record's story.
+        // As it is, such a link is one more changed pointer.
+        int own = 0;
+        while (own < run.size() && pointers[run[own]] <= 1)
+            ++own;
+        const bool meets = own > 0 && own < run.size();
+        looseRuns << LooseRun { run, meets ? 1 : 0, own };
+        for (int from : { 0, 1 }) {
+            if (from == 0 ? end == -1 || inUse(end) : !meets)
                 continue;
-            int last = 0;
-            const QVector<int> further = walkFrom(e, &last);
-            bool repeated = false;
-            for (int n : further)
-                repeated = repeated || run.contains(n);
-            if (!repeated && run.size() + further.size() <= chainLimit())
-                loose << run + further;
+            const QVector<int> part = from == 0 ? run : run.mid(0, own);
+            const int link = from == 0 ? end : run[own];
+            for (int b = 0; b < 16; ++b) {
+                const int e = qint16(quint16(link ^ (1u << b)));
+                if (!inUse(e) || pointers[e] != 0 || part.contains(e))
+                    continue;
+                int last = 0;
+                const QVector<int> further = walkFrom(e, &last);
+                bool repeated = false;
+                for (int n : further)
+                    repeated = repeated || part.contains(n);
+                if (repeated || part.size() + further.size() > chainLimit())
+                    continue;
+                if (from == 0)
+                    loose << part + further;
+                looseRuns << LooseRun { part + further, 1, int(part.size() + further.size()) };
+            }
         }
     }
+    // Whether record r reads whole through its first overflow records before, then run.
+    const auto readsThrough = [&](int r, const QVector<int>& before, const QVector<int>& run) {
+        if (run.isEmpty() || before.size() + run.size() > chainLimit())
+            return false;
+        for (int n : run) {
+            if (before.contains(n))
+                return false;
+        }
+        return afford() && decodesWhole(r, before + run);
+    };
+    const auto pointerAt = [&](int r, int p) {
+        return p == 0 ? int(rawHead[r]) : int(ovfInfo[walked[r][p - 1]].next);
+    };
+    const auto bitsApart = [](int a, int b) { return int(qPopulationCount(quint16(a ^ b))); };
+    // Bits tell which pointer changed only while few did (each leaves at most one record
+    // broken and one run that nothing points to): where many did, some run reads whole for
+    // nearly any record and lies one bit from nearly any value, and records may have taken
+    // each other's chains all round.
+    const bool fewChanged = broken <= 3 && looseStarts <= 3;
+    // What it takes for record t's pointer that shows its change (or a later link of its walk,
+    // which the records before it share) to have been sent away from run, or from a run
+    // holding it (any run nothing points to when run is empty): its changed bits and the
+    // run's mended links; -1 when it does not read whole through one. A last link that leads
+    // nowhere of a chain that reads whole was sent away from -1.
+    const auto sentAwayFrom = [&](int t, const QVector<int>& run) -> int {
+        if (shownAt[t] < 0)
+            return -1;
+        const int p = shownAt[t];
+        int cost = -1;
+        bool inWalk = true;
+        for (int n : run)
+            inWalk = inWalk && walked[t].contains(n);
+        if (p == walked[t].size() && p > 0 && inWalk && readsThrough(t, {}, walked[t]))
+            cost = bitsApart(pointerAt(t, p), -1);
+        for (const LooseRun& other : looseRuns) {
+            bool within = true;
+            for (int n : run)
+                within = within && other.run.contains(n);
+            if (!within)
+                continue;
+            // From where the walk is no longer its own on, any link of the shared part may be
+            // the one sent away.
+            for (int i = p; i <= walked[t].size(); ++i) {
+                if (walked[t].mid(0, i).contains(other.run.first())
+                    || !readsThrough(t, walked[t].mid(0, i), other.run))
+                    continue;
+                const int c = bitsApart(pointerAt(t, i), other.run.first()) + other.mended;
+                cost = cost < 0 ? c : qMin(cost, c);
+            }
+        }
+        return cost;
+    };
+    // The least cost at which a pointer that shows its change, not r's, was sent away from
+    // run; -1 when none was.
+    const auto claimedAt = [&](int r, const QVector<int>& run) {
+        int best = -1;
+        for (int t : suspects) {
+            const int cost = t == r ? -1 : sentAwayFrom(t, run);
+            if (cost >= 0)
+                best = best < 0 ? cost : qMin(best, cost);
+        }
+        return best;
+    };
+    // Whether intact record r may hold another's text from position q on, its pointer there
+    // having been sent onto it from run (through which it reads whole, mended links of its
+    // own taken as changed; empty: from a run not seen, one bit at least). That needs
+    // another record that reads whole through the rest of r's chain, its pointer having
+    // been sent away from there. The chain is r's own only where that story takes more
+    // changed bits than the other one, in which a pointer that shows its change, not r's,
+    // was sent away from run when nothing points to run (each run nothing points to that run
+    // is joined from, where it is), and otherwise that other record's pointer that shows its
+    // change was sent away from a run of its own (or its last link from -1), none when it
+    // reads whole through its walk. Where the other story cannot be told, the chain stays in
+    // doubt.
+    const auto mayBeAnothers = [&](int r, int q, const LooseRun& run, bool loose) {
+        const QVector<int> rest = walked[r].mid(q);
+        const int here = walked[r][q];
+        const int sent
+            = run.run.isEmpty() ? 1 : bitsApart(pointerAt(r, q), run.run.first()) + run.mended;
+        int claimed = loose ? claimedAt(r, run.run.mid(0, run.own)) : -1;
+        // A run joined from runs that nothing points to needs each of them sent away from
+        // in the other story: their costs add up.
+        if (loose) {
+            int each = 0;
+            for (int n : run.run.mid(0, run.own)) {
+                if (pointers[n] != 0 || each < 0)
+                    continue;
+                const int c = claimedAt(r, { n });
+                each = c < 0 ? -1 : each + c;
+            }
+            if (each >= 0 && (claimed < 0 || each < claimed))
+                claimed = each;
+        }
+        for (int s : suspects) {
+            int own = -2;
+            for (int p = 0; s != r && p <= ownPart[s] && !doubtSearchStopped; ++p) {
+                if (!readsThrough(s, walked[s].mid(0, p), rest))
+                    continue;
+                // A record that reads whole through its walk needs no changed pointer of its
+                // own: where it meets another, the other's pointer tells the change.
+                if (own == -2)
+                    own = loose ? claimed : whole[s] ? 0 : sentAwayFrom(s, {});
+                if (own < 0 || bitsApart(pointerAt(s, p), here) + sent <= own)
+                    return true;
+            }
+        }
+        return doubtSearchStopped;
+    };
+    // The other runs intact record r reads whole through from position q on: those nothing
+    // points to and the rests of broken records' chains; where there is none, its own may
+    // have been damaged too.
+    const auto mayBeAnothersAt = [&](int r, int q) {
+        QVector<QPair<LooseRun, bool>> runs;
+        for (const LooseRun& run : looseRuns)
+            runs << qMakePair(run, true);
+        for (int u : suspects) {
+            for (int j = 0; u != r && !whole[u] && j < ownPart[u]; ++j)
+                runs << qMakePair(LooseRun { walked[u].mid(j), 0, 0 }, false);
+        }
+        bool seen = false;
+        for (const auto& run : runs) {
+            if (run.first.run.contains(walked[r][q])
+                || !readsThrough(r, walked[r].mid(0, q), run.first.run))
+                continue;
+            seen = true;
+            if (mayBeAnothers(r, q, run.first, run.second))
+                return true;
+        }
+        return doubtSearchStopped || (!seen && mayBeAnothers(r, q, LooseRun { {}, 0, 0 }, false));
+    };
     for (int round = 0; round <= records && !loose.isEmpty() && !doubtSearchStopped; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
@@ -1500,7 +1804,9 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     if (!afford())
                         break;
                     if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
-                        found = true;
+                        // An intact record keeps its chain unless the other story is as
+                        // likely (weighed over every run it reads whole through at once).
+                        found = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                         break;
                     }
                 }
@@ -1514,9 +1820,16 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         loose = more;
     }
 
+    const auto walksMeet = [&](int a, int b) {
+        for (int n : walked[a]) {
+            if (walked[b].contains(n))
+                return true;
+        }
+        return false;
+    };
     // A record that does not read whole may be the one whose rest another holds.
     for (int s = 1; s <= records && !doubtSearchStopped; ++s) {
-        if (whole[s])
+        if (whole[s] || copyAt[s] >= 0)
             continue;
         for (int r = 1; r <= records && !doubtSearchStopped; ++r) {
             if (r == s || walked[r].isEmpty())
@@ -1531,9 +1844,15 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                         repeated = repeated || walked[s].mid(0, p).contains(n);
                     if (repeated || !afford() || !decodesWhole(s, walked[s].mid(0, p) + rest))
                         continue;
-                    doubt(r, q, s);
+                    // An intact record keeps its chain unless the other story is as likely;
+                    // the broken one is then not named with it. Two records are named
+                    // together only where their walks meet.
+                    const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
+                    const bool meet = either && walksMeet(r, s);
+                    if (either)
+                        doubt(r, q, meet ? s : 0);
                     if (p < walked[s].size())
-                        doubt(s, p, r);
+                        doubt(s, p, meet ? r : 0);
                 }
             }
         }
@@ -1601,13 +1920,21 @@ int DataFileCheck::resolveChains()
             }
         }
     }
+    // A record that does not read whole holding a copy of an overflow record of a record
+    // that reads whole through it: its chain was written over there.
+    QVector<int> twinWalker;
+    QVector<int> copyAt = copiesIn(walked, &twinWalker);
+    for (int r = 1; r <= records; ++r) {
+        if (copyAt[r] >= 0 && (whole[r] || !whole[twinWalker[r]]))
+            copyAt[r] = -1;
+    }
     QVector<int> doubtAt(records + 1, -1);
     QVector<int> doubtWith(records + 1, 0);
     if (strictOwnership) {
         QVector<bool> ended(records + 1, false);
         for (int r = 1; r <= records; ++r)
             ended[r] = !walked[r].isEmpty() && !damaged[r];
-        findDoubtfulChains(walked, ended, &doubtAt, &doubtWith);
+        findDoubtfulChains(walked, ended, copyAt, &doubtAt, &doubtWith);
     }
     // A record whose chain is in doubt keeps nothing by its text.
     auto keeper = [&](int n) {
@@ -1635,6 +1962,20 @@ int DataFileCheck::resolveChains()
         bool cut = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
+            if (copyAt[r] == i) {
+                keptLines << tr("Overflow [%1] of record [%2] holds the same bytes as overflow "
+                                "[%3] of record [%4], which reads whole through it: one was "
+                                "written over with the other, so the chain of record [%2] is "
+                                "cut before it.")
+                                 .arg(n)
+                                 .arg(r)
+                                 .arg(copyOf[n])
+                                 .arg(twinWalker[r]);
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
             if (doubtAt[r] == i) {
                 keptLines << tr("Overflow [%1] and what follows it in the chain of record [%2] "
                                 "may be another record's: more than one pointer of the chains "

@@ -80,6 +80,20 @@ struct tagOvfInfo {
 // behind are no longer linked into kept chains or nowhere, so that the next check frees them
 // and finds every record as the first one left it.
 //
+// Damage cuts only what it reaches. A record whose chain reads whole, ends as the store ends one
+// and is reached by no pointer but its own keeps its text unless holding another's would take no
+// more changed bits than its chain being its own: that needs a record with a broken pointer that
+// reads whole through its rest, and a run of its own it could have been sent from that no pointer
+// showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
+// more than three records broken or runs that nothing points to, such a record is in doubt as
+// before. Records are named together, as continued in the same overflow records, only where their
+// chains meet (or, as above, one bit from meeting, both reading whole). The overflow head of a
+// record whose text its records-file part holds was 0 before it changed: it is cleared, and counts
+// for no damage beside it. An overflow record in use holding the same bytes as another, both
+// linking to one record (one was written over with the other), is taken for the copy in the chain
+// of the record that does not read whole, while the other's record does: that chain is cut before
+// it and nothing else is judged by it.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -181,10 +195,12 @@ private:
     // Names record r as one whose chain may have skipped some of its own overflow records.
     void nameSkipping(int r);
     bool readsWholeThrough(int r, const QVector<int>& chain);
+    void findCopies();
+    QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
     bool severalPointersChanged(int mended);
     QVector<int> walkFrom(int n, int* end) const;
     void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
-        QVector<int>* doubtAt, QVector<int>* doubtWith);
+        const QVector<int>& copyAt, QVector<int>* doubtAt, QVector<int>* doubtWith);
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
@@ -223,6 +239,9 @@ private:
     QVector<bool> imageSound;
     // Per record: its overflow head word as read, in range or not.
     QVector<qint16> rawHead;
+    // Per record: its records-file part holds all its text, so that a head other than 0
+    // is a changed word that no chain's text depends on.
+    QVector<bool> textInRecord;
     // Per record: the overflow records its chain keeps, and whether it could be read
     // before anything was repaired.
     QVector<QVector<int>> keptChain;
@@ -236,6 +255,10 @@ private:
     // it is cut before, and that other record (set for both).
     QVector<int> contestedAt;
     QVector<int> contestedWith;
+    // Per overflow record in use: another one in use that holds the same bytes, its link to
+    // the same record included (one was written over with the other: a misdirected write),
+    // or 0.
+    QVector<int> copyOf;
     QVector<QPair<int, int>> notedPairs;
     // More pointers look changed than one flipped bit explains, and a record does not read
     // whole through its chain: no chain is linked again or kept by its text, and a record

@@ -1,0 +1,682 @@
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "recordimage.h"
+#include "refheader.h"
+#include "testsupport.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Damage in a set of twelve records of which 4 and 9 are deleted: flipped bits in a deleted
+// record's chain and in heads that lead nowhere (a record whose text its records-file part
+// holds, its head changed from 0), in live chains beside them, and an overflow record written
+// over another. The check cuts and names only records whose chains the damage reaches: every
+// record whose chain reads whole and that no changed pointer reaches keeps its text to the
+// letter and is named nowhere; no record holds another's text; a second check finds the set
+// sound.
+namespace untouchedchains
+{
+
+enum { Records = 12, Overflows = 10 };
+const int deletedRecords[2] = { 4, 9 };
+
+// Every text of record k is made of its own letters, so text of another record shows.
+QChar ownLetter(int k, bool upper)
+{
+    return QChar(char16_t((upper ? u'A' : u'a') + k));
+}
+
+int recordOf(QChar c)
+{
+    const char16_t u = c.toLower().unicode();
+    return u >= u'a' && u <= u'z' ? int(u - u'a') : -1;
+}
+
+// Record 2 continues in one overflow record, 3 in three (a long comment, a note after it),
+// deleted 4 in two (a note, or a comment with a note after it), 6 in three; the others fit
+// the records file.
+tagDataItems itemsOf(int k, bool commentInDeleted)
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    auto fill = [&](int item, int n, bool upper = false) {
+        items.item[item] = QString(n, ownLetter(k, upper));
+    };
+    fill(1, 7);
+    fill(2, 12, true);
+    switch (k) {
+    case 2:
+        fill(11, 2400, true);
+        break;
+    case 3:
+        fill(1, 900);
+        fill(2, 400, true);
+        fill(6, 3000);
+        fill(11, 600, true);
+        break;
+    case 4:
+        if (commentInDeleted) {
+            fill(6, 3000);
+            fill(11, 400, true);
+        } else {
+            fill(11, 3500, true);
+        }
+        break;
+    case 6:
+        fill(11, 4300, true);
+        break;
+    default:
+        fill(5, 30);
+        break;
+    }
+    return items;
+}
+
+class Set
+{
+public:
+    explicit Set(bool commentInDeleted)
+    {
+        ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
+        ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
+        RefHeader h;
+        ref.createFile(h, RefRecordLength);
+        ovf.createFile(h, OvfRecordLength);
+        for (int k = 1; k <= Records; ++k)
+            add(itemsOf(k, commentInDeleted));
+        // A freed overflow record, on the free chain.
+        QByteArray spare(OvfRecordLength, '\0');
+        putWord(spare.data(), 2, -1);
+        ovf.deleteRec(ovf.addRec(spare.constData(), OvfRecordLength, false));
+        for (int d : deletedRecords)
+            ref.deleteRec(d);
+        for (int k = 1; k <= Records; ++k) {
+            read(k, &before[k]);
+            chains[k] = chainOf(k);
+        }
+    }
+    void add(const tagDataItems& items)
+    {
+        tagRefData image;
+        const quint16 head[4] = { 0, 0, 0, 0 };
+        const int length = encodeImage(items, head, 2, items.item[0], &image);
+        QVector<int> chain;
+        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
+        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
+        ref.addRec(image.bytes, RefRecordLength, false);
+    }
+    // Record n as the store reads it, deleted or not; false when it cannot be read.
+    bool read(int n, tagDataItems* items)
+    {
+        tagRefData image;
+        image.clear();
+        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
+            return false;
+        QVector<int> chain;
+        int valid = 0;
+        return readOverflowChain(ovf, &image, &chain, &valid) == ImageOk
+            && decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items) == ImageOk;
+    }
+    int word(DataFile& file, int length, int n, int offset)
+    {
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        return getWord(r.constData(), offset);
+    }
+    int head(int k) { return word(ref, RefRecordLength, k, 2 * UnitFirstOverflow); }
+    int next(int v) { return word(ovf, OvfRecordLength, v, 2); }
+    // A pointer: a record's overflow head, or an overflow record's next link.
+    int pointer(bool isHead, int n) { return isHead ? head(n) : next(n); }
+    QVector<int> chainOf(int k)
+    {
+        QVector<int> chain;
+        for (int v = head(k); v > 0 && v <= ovf.recordCount() && chain.size() < 20; v = next(v))
+            chain << v;
+        return chain;
+    }
+    void flip(bool isHead, int n, int bit)
+    {
+        DataFile& file = isHead ? ref : ovf;
+        const int length = isHead ? RefRecordLength : OvfRecordLength;
+        const int offset = isHead ? 2 * UnitFirstOverflow : 2;
+        QByteArray r(length, '\0');
+        file.getRec(r.data(), length, n);
+        putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
+        file.putRec(r.constData(), length, n);
+    }
+    // Overflow record from written over to (a misdirected write).
+    void copyOverflow(int from, int to)
+    {
+        QByteArray r(OvfRecordLength, '\0');
+        ovf.getRec(r.data(), OvfRecordLength, from);
+        ovf.putRec(r.constData(), OvfRecordLength, to);
+    }
+    QVector<bool> check(DataFileCheck* c)
+    {
+        return c->checkDataFiles(QStringLiteral("set"), dir.path());
+    }
+
+    QTemporaryDir dir;
+    DataFile ref;
+    DataFile ovf;
+    // What each record reads as, and its overflow chain, before any damage.
+    tagDataItems before[Records + 1];
+    QVector<int> chains[Records + 1];
+};
+
+bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
+// The other record whose letters one of the items holds, or 0.
+int foreignText(int k, const tagDataItems& items)
+{
+    for (int i = 1; i < StoredItemCount; ++i) {
+        if (i == 8)
+            continue;
+        for (QChar c : items.item[i]) {
+            const int owner = recordOf(c);
+            if (owner != k)
+                return owner < 0 ? -1 : owner;
+        }
+    }
+    return 0;
+}
+
+// Whether the notes name record k as the check names records: its number, then its title.
+bool named(const QString& notes, int k)
+{
+    return notes.contains(QRegularExpression(QStringLiteral("(^|[^0-9])%1 \\(\"").arg(k)));
+}
+
+// Flips listed as triples: head (1) or next (0), number, bit.
+void applyFlips(Set& s, const QList<int>& flips)
+{
+    for (int i = 0; i + 2 < flips.size(); i += 3)
+        s.flip(flips[i] != 0, flips[i + 1], flips[i + 2]);
+}
+
+// The records no flipped pointer belongs to or reaches: none of their own pointers changed,
+// and no walk from a changed pointer's new value runs into their overflow records.
+QVector<bool> untouchedBy(Set& s, const QList<int>& flips)
+{
+    QVector<bool> untouched(Records + 1, true);
+    QSet<int> reached;
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        const bool isHead = flips[i] != 0;
+        const int n = flips[i + 1];
+        for (int k = 1; k <= Records; ++k) {
+            if (isHead ? k == n : s.chains[k].contains(n))
+                untouched[k] = false;
+        }
+        int v = s.pointer(isHead, n);
+        for (int steps = 0;
+             v >= 1 && v <= s.ovf.recordCount() && s.ovf.getLink(v) == 0 && steps < 20;
+             ++steps, v = s.next(v))
+            reached.insert(v);
+    }
+    for (int k = 1; k <= Records; ++k) {
+        for (int v : s.chains[k])
+            untouched[k] = untouched[k] && !reached.contains(v);
+    }
+    return untouched;
+}
+
+// Each record's walk through overflow records in use as the damage left it.
+QVector<QVector<int>> walksOf(Set& s)
+{
+    QVector<QVector<int>> walks(Records + 1);
+    for (int k = 1; k <= Records; ++k) {
+        for (int v = s.head(k); v >= 1 && v <= s.ovf.recordCount() && s.ovf.getLink(v) == 0
+             && !walks[k].contains(v) && walks[k].size() < 20;
+             v = s.next(v))
+            walks[k] << v;
+    }
+    return walks;
+}
+
+// The records the notes name as continued in the same overflow records as another record
+// while their walks share none.
+QList<int> namedApart(const QString& notes, const QVector<QVector<int>>& walks)
+{
+    QList<int> apart;
+    static const QRegularExpression pair(
+        QStringLiteral("Records (\\d+) \\(\"[^\"]*\"\\) and (\\d+) \\(\"[^\"]*\"\\) continued in "
+                       "the same overflow records"));
+    for (auto it = pair.globalMatch(notes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int a = m.captured(1).toInt();
+        const int b = m.captured(2).toInt();
+        bool meet = false;
+        for (int v : walks.value(a))
+            meet = meet || walks.value(b).contains(v);
+        if (!meet)
+            apart << a << b;
+    }
+    return apart;
+}
+
+// After the check c of s: everything repaired; records named as continued in the same
+// overflow records only where their walks (as the damage left them) meet; no record holding
+// another's text; each untouched record as it was and named nowhere; each changed record
+// named, by number in the notes too, its items the beginnings of its own; the deleted records
+// still deleted; and a second check that finds the set sound and changes nothing.
+void verifyChecked(
+    Set& s, DataFileCheck& c, const QVector<bool>& untouched, const QVector<QVector<int>>& walks)
+{
+    const QString notes = c.notes();
+    QVERIFY2(c.allRepaired(), qPrintable(notes));
+    QVERIFY2(namedApart(notes, walks).isEmpty(), qPrintable(notes));
+    tagDataItems after[Records + 1];
+    for (int k = 1; k <= Records; ++k) {
+        const bool readable = s.read(k, &after[k]);
+        QVERIFY2(
+            readable, qPrintable(QStringLiteral("record %1 unreadable\n%2").arg(k).arg(notes)));
+        const int other = foreignText(k, after[k]);
+        QVERIFY2(other == 0,
+            qPrintable(QStringLiteral("record %1 holds text of record %2\n%3")
+                           .arg(k)
+                           .arg(other)
+                           .arg(notes)));
+        if (untouched[k]) {
+            QVERIFY2(sameItems(after[k], s.before[k]),
+                qPrintable(QStringLiteral("untouched record %1 changed\n%2").arg(k).arg(notes)));
+            QVERIFY2(!named(notes, k) && !c.recordsCut().contains(k),
+                qPrintable(QStringLiteral("untouched record %1 named\n%2").arg(k).arg(notes)));
+            continue;
+        }
+        if (sameItems(after[k], s.before[k]))
+            continue;
+        QVERIFY2(c.recordsCut().contains(k) || c.recordsSkipping().contains(k),
+            qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        QVERIFY2(named(notes, k), qPrintable(notes));
+        for (int i = 0; i < StoredItemCount; ++i)
+            QVERIFY(s.before[k].item[i].startsWith(after[k].item[i]));
+    }
+    for (int d : deletedRecords)
+        QVERIFY(s.ref.getLink(d) != 0);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+    for (int k = 1; k <= Records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(sameItems(again, after[k]));
+    }
+}
+
+QByteArray flipsName(bool comment, const QList<int>& flips)
+{
+    QByteArray name = comment ? "comment" : "note";
+    for (int i = 0; i + 2 < flips.size(); i += 3)
+        name += QByteArray(flips[i] ? " head " : " next ") + QByteArray::number(flips[i + 1]) + '/'
+            + QByteArray::number(flips[i + 2]);
+    return name;
+}
+
+// Flips drawn as a colleague's damaged set would have them: two or three pointers among
+// deleted record 4's head, the next links of its overflow records and the heads of records
+// without overflow (sent past the overflow file). Low bits are drawn more often in record
+// 4's chain, as they keep a pointer inside the file. Two pointers that exchanged their values
+// leave a sound set of other texts that no check can tell from one stored so: such draws are
+// left out (an empty list).
+class FlipDraw
+{
+public:
+    explicit FlipDraw(quint32 seed)
+        : random(seed)
+    {
+        Set clean(false);
+        chainPointers << qMakePair(true, 4);
+        for (int v : clean.chains[4])
+            chainPointers << qMakePair(false, v);
+        for (int k = 1; k <= Records; ++k) {
+            if (clean.chains[k].isEmpty())
+                stray << k;
+            pointers[k][0] = clean.head(k);
+        }
+        for (int v = 1; v <= Overflows; ++v)
+            pointers[v][1] = clean.next(v);
+    }
+    QList<int> draw(int count)
+    {
+        QList<int> flips;
+        QList<int> drawn;
+        while (flips.size() < 3 * count) {
+            const int w = int(random.bounded(chainPointers.size() + stray.size()));
+            if (drawn.contains(w))
+                continue;
+            drawn << w;
+            if (w < chainPointers.size()) {
+                const int bit
+                    = random.bounded(2) ? int(random.bounded(4)) : int(random.bounded(16));
+                flips << (chainPointers[w].first ? 1 : 0) << chainPointers[w].second << bit;
+            } else {
+                flips << 1 << stray[w - chainPointers.size()] << 4 + int(random.bounded(12));
+            }
+        }
+        for (int i = 0; i + 2 < flips.size(); i += 3) {
+            for (int j = i + 3; j + 2 < flips.size(); j += 3) {
+                const int a = pointers[flips[i + 1]][flips[i] ? 0 : 1];
+                const int b = pointers[flips[j + 1]][flips[j] ? 0 : 1];
+                if (qint16(quint16(a ^ (1 << flips[i + 2]))) == b
+                    && qint16(quint16(b ^ (1 << flips[j + 2]))) == a)
+                    return {};
+            }
+        }
+        return flips;
+    }
+
+private:
+    QRandomGenerator random;
+    QList<QPair<bool, int>> chainPointers;
+    QList<int> stray;
+    // Per record and overflow record of a clean set: its head and its next link.
+    int pointers[Records + Overflows + 1][2] = {};
+};
+
+// One case of the sweep: the untouched records that lost text or were named, and the records
+// that hold another's text after the check.
+struct Outcome {
+    QList<int> untouchedCut;
+    QList<int> foreign;
+    QList<int> namedApart;
+};
+
+Outcome checkOnce(bool comment, const QList<int>& flips)
+{
+    Outcome outcome;
+    Set s(comment);
+    applyFlips(s, flips);
+    const QVector<bool> untouched = untouchedBy(s, flips);
+    const QVector<QVector<int>> walks = walksOf(s);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    const QString notes = c.notes();
+    outcome.namedApart = namedApart(notes, walks);
+    for (int k = 1; k <= Records; ++k) {
+        tagDataItems after;
+        const bool readable = s.read(k, &after);
+        if (readable && foreignText(k, after) != 0)
+            outcome.foreign << k;
+        if (untouched[k]
+            && (!readable || !sameItems(after, s.before[k]) || named(notes, k)
+                || c.recordsCut().contains(k)))
+            outcome.untouchedCut << k;
+    }
+    return outcome;
+}
+
+} // namespace untouchedchains
+
+class TestUntouchedChains : public QObject
+{
+    Q_OBJECT
+private slots:
+    void setIsAsMeant();
+    void nothingElseIsCut();
+    void damageInDeletedChainsCutsNoOtherRecord_data();
+    void damageInDeletedChainsCutsNoOtherRecord();
+    void randomFlipsCutNoUntouchedRecord();
+    void misdirectedWriteCutsOnlyItsRecord_data();
+    void misdirectedWriteCutsOnlyItsRecord();
+    void readOnlySetIsOnlyReported_data();
+    void readOnlySetIsOnlyReported();
+};
+
+// Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
+// 9 - 8 - 7, overflow 10 free; every other record without overflow.
+void TestUntouchedChains::setIsAsMeant()
+{
+    for (bool comment : { false, true }) {
+        untouchedchains::Set s(comment);
+        QCOMPARE(s.ref.recordCount(), int(untouchedchains::Records));
+        QCOMPARE(s.ovf.recordCount(), int(untouchedchains::Overflows));
+        const QVector<int> chains[untouchedchains::Records + 1]
+            = { {}, {}, { 1 }, { 4, 3, 2 }, { 6, 5 }, {}, { 9, 8, 7 }, {}, {}, {}, {}, {}, {} };
+        for (int k = 1; k <= untouchedchains::Records; ++k) {
+            QCOMPARE(s.chains[k], chains[k]);
+            tagDataItems items;
+            QVERIFY(s.read(k, &items));
+            QCOMPARE(untouchedchains::foreignText(k, items), 0);
+        }
+        QCOMPARE(s.ovf.header().freeHead, 10);
+        QVERIFY(s.ref.getLink(4) != 0);
+        QVERIFY(s.ref.getLink(9) != 0);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        QCOMPARE(s.check(&c), QVector<bool>(4, true));
+    }
+}
+
+// The case as it was found: record 10's head turned from 0 to 512 and the next link of
+// deleted record 4's overflow record 6 from 5 to 2053. Records 2 and 3 were cut and named as
+// sharing overflow records with record 4 though nothing reached them; now the head is only
+// cleared, record 4 is linked to its own overflow record 5 again, and no record loses text.
+void TestUntouchedChains::nothingElseIsCut()
+{
+    for (bool comment : { false, true }) {
+        untouchedchains::Set s(comment);
+        QCOMPARE(s.next(6), 5);
+        untouchedchains::applyFlips(s, { 1, 10, 9, 0, 6, 11 });
+        QCOMPARE(s.head(10), 512);
+        QCOMPARE(s.next(6), 2053);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        QCOMPARE(s.check(&c), (QVector<bool> { true, true, false, true }));
+        QVERIFY(c.recordsCut().isEmpty());
+        QCOMPARE(c.recordsRelinked(), QVector<int>({ 4 }));
+        QVERIFY2(!c.notes().contains(QStringLiteral("continued in the same overflow records")),
+            qPrintable(c.notes()));
+        QCOMPARE(s.head(10), 0);
+        QCOMPARE(s.next(6), 5);
+        for (int k = 1; k <= untouchedchains::Records; ++k) {
+            tagDataItems after;
+            QVERIFY(s.read(k, &after));
+            QVERIFY(untouchedchains::sameItems(after, s.before[k]));
+        }
+        DataFileCheck second(s.ref, s.ovf, nullptr);
+        QCOMPARE(s.check(&second), QVector<bool>(4, true));
+    }
+}
+
+// Rows as triples of flips: head (1) or next (0), number, bit. First the rows that cut
+// untouched records before, reduced: the case as found, in both shapes; a stray head beside
+// one or two of record 4's links; both of its links. Then two pointers of live chains, where
+// holding another's text would take more changed bits than the damage shows: record 3's head
+// onto record 4's last overflow record beside record 6's last link sent nowhere (record 2 was
+// cut); record 3's next link onto record 6's last beside record 4's last link sent nowhere
+// (record 2); record 3's head sent nowhere beside record 2's head onto record 3's chain
+// (record 4, through a run joined from two that nothing points to); record 2's head onto
+// record 3's chain beside record 6's link sent past the file (record 4); record 6's link onto
+// record 4's last beside record 4's link sent past the file (record 2, against record 6's
+// links after the one where the chains meet).
+void TestUntouchedChains::damageInDeletedChainsCutsNoOtherRecord_data()
+{
+    QTest::addColumn<bool>("comment");
+    QTest::addColumn<QList<int>>("flips");
+    using untouchedchains::flipsName;
+    const QList<QPair<bool, QList<int>>> rows = {
+        { false, { 1, 10, 9, 0, 6, 11 } },
+        { true, { 1, 10, 9, 0, 6, 11 } },
+        { false, { 0, 5, 0, 0, 6, 0 } },
+        { false, { 1, 4, 0, 1, 7, 7 } },
+        { false, { 0, 6, 1, 1, 11, 7 } },
+        { false, { 0, 6, 3, 0, 5, 3, 1, 11, 4 } },
+        { false, { 0, 5, 3, 1, 1, 8, 0, 6, 4 } },
+        { true, { 0, 6, 14, 0, 5, 10 } },
+        { false, { 1, 3, 0, 0, 7, 9 } },
+        { false, { 0, 4, 2, 0, 5, 1 } },
+        { false, { 1, 3, 14, 1, 2, 1 } },
+        { true, { 1, 4, 3, 0, 8, 1 } },
+        { false, { 1, 2, 3, 0, 8, 5 } },
+        { false, { 0, 8, 0, 0, 6, 0 } },
+    };
+    for (const auto& row : rows)
+        QTest::newRow(flipsName(row.first, row.second).constData()) << row.first << row.second;
+}
+
+void TestUntouchedChains::damageInDeletedChainsCutsNoOtherRecord()
+{
+    QFETCH(bool, comment);
+    QFETCH(QList<int>, flips);
+    untouchedchains::Set s(comment);
+    untouchedchains::applyFlips(s, flips);
+    const QVector<bool> untouched = untouchedchains::untouchedBy(s, flips);
+    const QVector<QVector<int>> walks = untouchedchains::walksOf(s);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    untouchedchains::verifyChecked(s, c, untouched, walks);
+}
+
+// A thousand cases of two flips and six hundred of three, drawn from fixed seeds so that
+// every run checks the same ones: no record that no changed pointer reaches loses text or is
+// named, and no record holds another's text.
+void TestUntouchedChains::randomFlipsCutNoUntouchedRecord()
+{
+    int cases = 0;
+    int untouchedCut = 0;
+    int foreign = 0;
+    int namedApart = 0;
+    QStringList found;
+    for (int count : { 2, 3 }) {
+        untouchedchains::FlipDraw draw(count == 2 ? 126 : 127);
+        const int wanted = count == 2 ? 1000 : 600;
+        for (int n = 0; n < wanted;) {
+            const QList<int> flips = draw.draw(count);
+            if (flips.isEmpty())
+                continue;
+            const bool comment = n++ % 2;
+            const untouchedchains::Outcome outcome = untouchedchains::checkOnce(comment, flips);
+            ++cases;
+            untouchedCut += outcome.untouchedCut.size();
+            foreign += outcome.foreign.size();
+            namedApart += outcome.namedApart.size() / 2;
+            QStringList line;
+            for (int k : outcome.untouchedCut)
+                line << QStringLiteral("untouched %1 cut").arg(k);
+            for (int k : outcome.foreign)
+                line << QStringLiteral("%1 holds another's text").arg(k);
+            for (int i = 0; i + 1 < outcome.namedApart.size(); i += 2)
+                line << QStringLiteral("%1 and %2 named as meeting")
+                            .arg(outcome.namedApart[i])
+                            .arg(outcome.namedApart[i + 1]);
+            if (!line.isEmpty())
+                found << QString::fromLatin1(untouchedchains::flipsName(comment, flips))
+                        + QStringLiteral(": ") + line.join(QStringLiteral(", "));
+        }
+    }
+    qInfo("%d cases: %d untouched records cut, %d records with another's text, %d pairs "
+          "named as meeting apart; %d cases with one of these",
+        cases, untouchedCut, foreign, namedApart, int(found.size()));
+    QCOMPARE(cases, 1600);
+    QVERIFY2(untouchedCut == 0 && foreign == 0 && namedApart == 0,
+        qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// An overflow record of a live chain written over one of another record's chain (a
+// misdirected write): two chains then link to one overflow record, and the record written
+// over reads another's text there. Its chain is cut before the copy; the chain the copy came
+// from, and every other record, keep their text, and none is named. Where both records read
+// whole afterwards nothing tells which of the two is the copy: both are cut before the
+// overflow record they share (a case of its own in the check's tests), so those copies are
+// not rows here; nor are copies within one record's chain, which give no record another's
+// text.
+void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord_data()
+{
+    QTest::addColumn<bool>("comment");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    const QList<QPair<int, int>> bothWhole[2] = {
+        { { 6, 1 }, { 6, 8 }, { 6, 9 }, { 8, 1 }, { 8, 5 }, { 8, 6 }, { 9, 1 }, { 9, 6 } },
+        { { 8, 1 }, { 9, 1 } },
+    };
+    untouchedchains::Set clean(false);
+    auto owner = [&](int v) {
+        for (int k = 1; k <= untouchedchains::Records; ++k) {
+            if (clean.chains[k].contains(v))
+                return k;
+        }
+        return 0;
+    };
+    for (bool comment : { false, true }) {
+        // Only a copy whose next link leads on into a chain in use makes two chains meet.
+        for (int from : { 3, 4, 6, 8, 9 }) {
+            for (int to = 1; to <= 9; ++to) {
+                if (owner(to) == owner(from) || bothWhole[comment ? 1 : 0].contains({ from, to }))
+                    continue;
+                QTest::addRow("%s: %d over %d", comment ? "comment" : "note", from, to)
+                    << comment << from << to;
+            }
+        }
+    }
+}
+
+void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord()
+{
+    QFETCH(bool, comment);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    untouchedchains::Set s(comment);
+    int owner = 0;
+    for (int k = 1; k <= untouchedchains::Records; ++k) {
+        if (s.chains[k].contains(to))
+            owner = k;
+    }
+    QVERIFY(owner > 0);
+    s.copyOverflow(from, to);
+    QVector<bool> untouched(untouchedchains::Records + 1, true);
+    untouched[owner] = false;
+    const QVector<QVector<int>> walks = untouchedchains::walksOf(s);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c).at(2), false);
+    QVERIFY2(c.recordsCut().contains(owner), qPrintable(c.notes()));
+    untouchedchains::verifyChecked(s, c, untouched, walks);
+}
+
+void TestUntouchedChains::readOnlySetIsOnlyReported_data()
+{
+    QTest::addColumn<bool>("comment");
+    QTest::addColumn<QList<int>>("flips");
+    QTest::addColumn<int>("copiedOver");
+    QTest::newRow("the case as found") << false << QList<int> { 1, 10, 9, 0, 6, 11 } << 0;
+    QTest::newRow("a head that leads nowhere alone") << true << QList<int> { 1, 11, 5 } << 0;
+    QTest::newRow("overflow 3 written over 1") << false << QList<int>() << 1;
+    QTest::newRow("overflow 9 written over 5, a head beside it")
+        << true << QList<int> { 1, 7, 6 } << 5;
+}
+
+// The same damage in files open read only: what is found is reported, and not a byte of
+// either file changes.
+void TestUntouchedChains::readOnlySetIsOnlyReported()
+{
+    QFETCH(bool, comment);
+    QFETCH(QList<int>, flips);
+    QFETCH(int, copiedOver);
+    untouchedchains::Set s(comment);
+    untouchedchains::applyFlips(s, flips);
+    if (copiedOver == 1)
+        s.copyOverflow(3, 1);
+    else if (copiedOver > 0)
+        s.copyOverflow(9, copiedOver);
+    QCOMPARE(s.ref.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    QCOMPARE(s.ovf.openFile(QIODevice::ReadOnly), int(QIODevice::ReadOnly));
+    const QByteArray refBefore = TestSupport::readAll(s.ref.fileName());
+    const QByteArray ovfBefore = TestSupport::readAll(s.ovf.fileName());
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c).at(2), false);
+    QCOMPARE(c.notRepaired().at(2), true);
+    QVERIFY2(c.readOnlyReport().contains(QStringLiteral("broken overflow chains")),
+        qPrintable(c.readOnlyReport()));
+    QCOMPARE(TestSupport::readAll(s.ref.fileName()), refBefore);
+    QCOMPARE(TestSupport::readAll(s.ovf.fileName()), ovfBefore);
+}
+
+VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
+#include "tst_untouchedchains.moc"
