@@ -295,7 +295,7 @@ struct BlockedMarkFolder {
 } // namespace
 
 // The state every test of this class starts with (see init), in a child.
-static void childSetUp()
+static void guardChildSetUp()
 {
     setFieldSeparators({});
     Today::set(QDate(2024, 5, 10));
@@ -306,7 +306,7 @@ static void childSetUp()
 // set is closed at the end of the work, as the window would close it.
 VORN_TEST_CHILD(setguard_killed)
 {
-    childSetUp();
+    guardChildSetUp();
     StoreFixture::killAtWriteNumber(arguments.at(0).toInt());
     const QString path = arguments.at(1);
     const QString op = arguments.at(2);
@@ -331,7 +331,7 @@ VORN_TEST_CHILD(setguard_killed)
 // the set until the parent's word: arguments the set's records file, "no locks" or empty.
 VORN_TEST_CHILD(setguard_holder)
 {
-    childSetUp();
+    guardChildSetUp();
     NoLocks noLocks(arguments.at(1) == QLatin1String("no locks"));
     auto db = openSet(arguments.at(0), false);
     char c = db && db->databaseWritable() ? 1 : 0;
@@ -346,7 +346,7 @@ VORN_TEST_CHILD(setguard_holder)
 // Delete data files names the mark. Arguments: the set's records file, its mark.
 VORN_TEST_CHILD(setguard_marknotwritten)
 {
-    childSetUp();
+    guardChildSetUp();
     NoLocks noLocks;
     const QString path = arguments.at(0);
     const QString mark = arguments.at(1);
@@ -366,7 +366,7 @@ VORN_TEST_CHILD(setguard_marknotwritten)
 // is refused and says why. Argument: the set's records file.
 VORN_TEST_CHILD(setguard_sticky)
 {
-    childSetUp();
+    guardChildSetUp();
     auto db = openSet(arguments.at(0), false);
     if (!db || !db->databaseWritable())
         TestSupport::endChild(3);

@@ -339,7 +339,7 @@ struct Case {
 } // namespace Cut
 
 // The state the tests of this class start with (see init), in a child.
-static void childSetUp()
+static void takenBackChildSetUp()
 {
     Today::set(QDate(2024, 5, 10));
     setSyncOverride(Cut::syncAtOnce);
@@ -349,7 +349,7 @@ static void childSetUp()
 // (Cut::KillAt), its write or sync, and the steps after which the child ends (0: none).
 VORN_TEST_CHILD(takenbacknames_change)
 {
-    childSetUp();
+    takenBackChildSetUp();
     auto db = Refused::openSet(arguments.at(0), false);
     if (!db)
         TestSupport::endChild(3);
@@ -372,7 +372,7 @@ VORN_TEST_CHILD(takenbacknames_change)
 // where the kill falls (Cut::KillAt) and n.
 VORN_TEST_CHILD(takenbacknames_opening)
 {
-    childSetUp();
+    takenBackChildSetUp();
     const Cut::KillAt at = Cut::KillAt(arguments.at(1).toInt());
     const int n = arguments.at(2).toInt();
     Cut::syncsBeforeKill = at == Cut::AtSync ? n : 0;
