@@ -69,6 +69,22 @@ QByteArray writerGetField(const char* at, int size)
     }
     return field;
 }
+
+// A name from the file as a message may show it: the separators and controls beyond ASCII,
+// and those that turn the direction of what follows, become blanks too.
+QString writerText(const QByteArray& field)
+{
+    QString text = QString::fromUtf8(field);
+    for (QChar& c : text) {
+        const QChar::Category kind = c.category();
+        const char16_t u = c.unicode();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line
+            || kind == QChar::Separator_Paragraph || (u >= 0x202a && u <= 0x202e)
+            || (u >= 0x2066 && u <= 0x2069))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
 } // namespace SetWriterBytes
 
 QByteArray SetWriter::bootId()
@@ -191,8 +207,8 @@ SetWriter SetWriter::fromBlock(const char* bytes, const QByteArray& setId)
     w.start = start ? QByteArray::number(start) : QByteArray();
     w.since = qint64(get64(bytes + WriterSinceAt));
     w.boot = writerGetField(bytes + WriterBootAt, WriterBootBytes);
-    w.host = QString::fromUtf8(writerGetField(bytes + WriterHostAt, WriterHostBytes));
-    w.user = QString::fromUtf8(writerGetField(bytes + WriterUserAt, WriterUserBytes));
+    w.host = writerText(writerGetField(bytes + WriterHostAt, WriterHostBytes));
+    w.user = writerText(writerGetField(bytes + WriterUserAt, WriterUserBytes));
     w.session = get64(bytes + WriterSessionAt);
     w.flags = get32(bytes + WriterFlagsAt);
     return w;
