@@ -101,6 +101,16 @@ QString mixedRecordsText()
         "of its old text and part of its new one, or read as damaged, and the data-file check "
         "cannot tell the two versions apart nor put either back.");
 }
+
+// The writer a set names; one whose note in the data file cannot be read is said so.
+QString writerText(DataBase& store)
+{
+    const SetWriter writer = store.writerElsewhere();
+    if (writer.isValid())
+        return writer.describe();
+    return OpenNotesText::tr("a program the data file cannot name (its note of who writes it "
+                             "is damaged or cut off)");
+}
 } // namespace
 
 namespace OpenNotes
@@ -146,7 +156,7 @@ QString takeOverQuestion(DataBase& store, const QString& name)
         "again, and this window writes the data file. Were that program still writing, both "
         "would write at once and records would be damaged.\n\nWith No the data file is opened "
         "read only.")
-        .arg(name, store.writerElsewhere().describe());
+        .arg(name, writerText(store));
 }
 
 QString takenBackText(const QString& name, DataBase& store)
@@ -233,7 +243,7 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     const auto warn = [&told](const QString& text) { told << Message { true, text }; };
     if ((notes & DataBase::OpenLockedElsewhere) && store.writerElsewhere().isValid()) {
         info(OpenNotesText::tr("%1 is open for writing by %2.\nIt is opened read only here.")
-                 .arg(name, store.writerElsewhere().describe()));
+                 .arg(name, writerText(store)));
     } else if (notes & DataBase::OpenLockedElsewhere) {
         QString text
             = OpenNotesText::tr("%1 is open in another window.\nIt is opened read only here.")
@@ -250,7 +260,7 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
             "%1 is open for writing by %2, as the data file says, and whether that program "
             "still writes it cannot be seen from here.\nIt is opened read only. Once that "
             "program has surely ended, open the data file again to take it over.")
-                 .arg(name, store.writerElsewhere().describe()));
+                 .arg(name, writerText(store)));
     if (notes & DataBase::OpenFileLinked) {
         const QString link = store.refusedFileLink();
         info(OpenNotesText::tr(

@@ -424,7 +424,11 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
         && (foundState & SetIdentity::WriterSession)) {
         const SetWriter named = writerOf(refFile.fileName(), found);
-        const WriterVerdict verdict = named.isValid() ? judgeWriter(named, lockless) : WriterByLock;
+        // Without locks a writer the set no longer names whole (its block damaged or cut
+        // off) may still be writing anywhere: only the user's word takes it over.
+        const WriterVerdict verdict = named.isValid() ? judgeWriter(named, lockless)
+            : lockless                                ? WriterUnseen
+                                                      : WriterByLock;
         if (verdict == WriterWrites) {
             mode = QIODevice::ReadOnly;
             notes |= OpenLockedElsewhere;
@@ -1003,6 +1007,8 @@ bool DataBase::heldForWriting(const QString& refPath)
     quint32 flags = 0;
     if (SetIdentity::readFile(refPath, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
         const SetWriter writer = writerOf(refPath, identity);
+        if (!writer.isValid() && lock < 0)
+            return true;
         if (writer.isValid()) {
             const WriterVerdict verdict = judgeWriter(writer, lock < 0);
             if (verdict == WriterWrites || verdict == WriterUnseen)

@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Writer blocks that cannot be read while the set's state says a writer has it. These fail
-// today: to run them, copy this file to tst_unreadablewriter.cpp beside it.
+// Writer blocks that cannot be read while the set's state says a writer has it: without
+// locks, who writes cannot be told, so the set is only read until the user takes it over.
 namespace UnreadableWriter
 {
 
@@ -97,6 +97,19 @@ void TestUnreadableWriter::damagedBlockOfAnotherWriter()
     auto db = Refused::openSet(path, false);
     QVERIFY(db);
     QVERIFY(!db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenWriterUnseen);
+    QVERIFY(!db->writerElsewhere().isValid());
+    db.reset();
+    // At the user's word the set is taken over, and it names its new writer.
+    auto taken = std::make_unique<DataBase>();
+    taken->setDatabaseFileNames(path);
+    taken->setTakeOverWriter(true);
+    QCOMPARE(taken->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(taken->databaseWritable());
+    QVERIFY(taken->openNotes() & DataBase::OpenIndexRebuilt);
+    taken->closeDataBase();
+    taken.reset();
+    QVERIFY(!DataBase::heldForWriting(path));
 }
 
 // A records file cut inside the writer's block, its state saying a writer has it.
@@ -112,9 +125,11 @@ void TestUnreadableWriter::blockCutShort()
         path, UnreadableWriter::otherHost().block(UnreadableWriter::setIdOf(path))));
     QVERIFY(::truncate(QFile::encodeName(path).constData(), 1200) == 0);
     FileLocks::setLockFailure(ENOLCK);
+    QVERIFY(DataBase::heldForWriting(path));
     auto db = Refused::openSet(path, false);
     QVERIFY(db);
     QVERIFY(!db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenWriterUnseen);
 }
 
 VORN_TEST_GUILESS_MAIN(TestUnreadableWriter)
