@@ -8,6 +8,7 @@
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,23 +24,12 @@
 namespace Cut
 {
 
+using WriterFixture::ownAs;
+using WriterFixture::stateOf;
+
 const uid_t owner = 61401;
 const uid_t other = 61402;
 const gid_t group = 61400;
-
-bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
-}
-
-quint32 stateOf(const QString& path)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    SetIdentity::readFile(path, &id, &flags);
-    return flags;
-}
 
 } // namespace Cut
 
