@@ -162,7 +162,7 @@ void TestBreakWriter2::killBeforeEachWriteOfFirstSave()
     if (QTest::currentTestFailed())
         return;
     const QByteArrayList start = Refused::snapshot(path);
-    const QString journal = SetJournal::journalPaths(path).first();
+    const QString journal = WriterFixture::journalOf(path);
     bool finished = false;
     int killed = 0;
     for (int kill = 1; kill < 200 && !finished; ++kill) {
@@ -235,15 +235,14 @@ void TestBreakWriter2::readOnlyRecordsFile()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Cut::ownAs(folder, Cut::owner, Cut::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Cut::ownAs(makeFileName(path, suffix), Cut::owner, Cut::group,
-            suffix == QLatin1String(".ref") ? 0444 : 0664));
+    WriterFixture::shareSet(folder, path, Cut::owner, Cut::group, 0444);
+    if (QTest::currentTestFailed())
+        return;
     TestSupport::ChildOptions as;
     as.uid = int(user);
     as.gid = int(Cut::group);
     QCOMPARE(TestSupport::runChild("breakwriter2_readonly", { path, home }, as), 0);
-    QVERIFY(!QFileInfo::exists(SetJournal::journalPaths(path).first()));
+    QVERIFY(!QFileInfo::exists(WriterFixture::journalOf(path)));
     QCOMPARE(Refused::readAllRecords(path), records);
 }
 
@@ -345,10 +344,10 @@ void TestBreakWriter2::journalPlantedByAnotherUser()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Cut::ownAs(folder, Cut::owner, Cut::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Cut::ownAs(makeFileName(path, suffix), Cut::owner, Cut::group, 0664));
-    const QString journal = SetJournal::journalPaths(path).first();
+    WriterFixture::shareSet(folder, path, Cut::owner, Cut::group);
+    if (QTest::currentTestFailed())
+        return;
+    const QString journal = WriterFixture::journalOf(path);
     QVERIFY(TestSupport::writeAll(journal, QByteArray("not a journal\n")));
     QVERIFY(Cut::ownAs(journal, Cut::other, Cut::group, 0644));
     TestSupport::ChildOptions as;

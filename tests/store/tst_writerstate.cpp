@@ -181,9 +181,9 @@ void TestWriterState::twoUsersWithoutLocks()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Writers::ownAs(folder, Writers::owner, Writers::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Writers::ownAs(makeFileName(path, suffix), Writers::owner, Writers::group, 0664));
+    WriterFixture::shareSet(folder, path, Writers::owner, Writers::group);
+    if (QTest::currentTestFailed())
+        return;
 
     TestSupport::ChildOptions asOwner;
     asOwner.uid = int(Writers::owner);

@@ -1,6 +1,8 @@
 #ifndef WRITERFIXTURE_H
 #define WRITERFIXTURE_H
 
+#include "changefixture.h"
+#include "characters.h"
 #include "disktrace.h"
 #include "refheader.h"
 #include "setidentity.h"
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QtTest>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -32,6 +35,18 @@ inline bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
     const QByteArray name = QFile::encodeName(path);
     return ::lchown(name.constData(), uid, gid) == 0
         && (QFileInfo(path).isSymLink() || ::chmod(name.constData(), mode) == 0);
+}
+
+// Gives the set at path and its folder to owner and group as a shared set lies: the folder
+// 3775 (set-group-id, sticky), the index and overflow files 0664, the records file refMode.
+// Check QTest::currentTestFailed() after it.
+inline void shareSet(
+    const QString& folder, const QString& path, uid_t owner, gid_t group, mode_t refMode = 0664)
+{
+    QVERIFY(ownAs(folder, owner, group, 03775));
+    for (const QString& suffix : Refused::suffixes)
+        QVERIFY(ownAs(makeFileName(path, suffix), owner, group,
+            suffix == QLatin1String(".ref") ? refMode : 0664));
 }
 
 inline QByteArray setIdOf(const QString& path)
