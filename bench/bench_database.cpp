@@ -7,6 +7,7 @@
 #include "names.h"
 #include "recordimage.h"
 #include "savefilecommit.h"
+#include "typicalrecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,30 +26,6 @@ namespace
 int recordCount = 30000;
 int restoreSyncs = 0;
 bool skipSyncs = false;
-
-void fill(tagDataItems* buffer, int i)
-{
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia", "Müller",
-        "Kowalski", "Nguyen", "Rossi", "Dubois" };
-    const auto family = [](int k) { return QString::fromUtf8(families[k % 10]); };
-    buffer->item[1]
-        = QStringLiteral("%1 J, %2 K, %3 C").arg(family(i), family(i / 10), family(i / 100));
-    buffer->item[2] = QStringLiteral("Regulation of cell growth by factor %1 in a model of tissue "
-                                     "repair and regeneration")
-                          .arg(i);
-    buffer->item[3] = QStringLiteral("J Biol Chem %1(%2):%3-%4")
-                          .arg(200 + i % 100)
-                          .arg(1 + i % 12)
-                          .arg(1000 + i % 900)
-                          .arg(1010 + i % 900);
-    buffer->item[4] = QString::number(1970 + i % 55);
-    buffer->item[5] = QStringLiteral("cells, growth, factor %1, repair").arg(i % 500);
-    buffer->item[6] = i % 10 == 0 ? QString(3000, QLatin1Char('c'))
-                                  : QStringLiteral("Read for the review; see the methods section.");
-    buffer->item[8] = QStringLiteral("EJ");
-    buffer->item[12] = QStringLiteral("PM%1").arg(10000000 + i);
-    buffer->modifiedItems = StoredItemMask;
-}
 
 double seconds(const QElapsedTimer& timer)
 {
@@ -73,7 +50,7 @@ double peakMemory()
 // items filled in turn to the middle of the last piece (of the records-file record for none).
 bool fillWithPieces(tagDataItems* buffer, int i, int pieces)
 {
-    fill(buffer, i);
+    Bench::fillTypical(buffer, i);
     for (int item : { 6, 7, 10, 11 })
         buffer->item[item].clear();
     tagRefData image;
@@ -161,23 +138,7 @@ bool editorSaves(DataBase& db, int from, int to, int saves)
 bool editorSaves(const QString& path)
 {
     DataBase db;
-    db.setDatabaseFileNames(path);
-    if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0)
-        return false;
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
-    tagDataItems buffer;
-    db.clearItems(&buffer, PlainAccess);
-    db.beginBatch();
-    for (int i = 0; i < 2000; ++i) {
-        const int n = db.recordNumber() + 1;
-        db.getData(n, &buffer);
-        fill(&buffer, i);
-        if (db.putData(n, &buffer) != DataBase::PutNew)
-            return false;
-    }
-    if (db.endBatch() != 0)
+    if (!Bench::createTypicalSet(db, path) || !Bench::storeTypical(db, 2000, 0))
         return false;
     for (const auto& shape : { std::make_pair(13, 1), std::make_pair(1, 1), std::make_pair(1, 13),
              std::make_pair(0, 0) }) {
@@ -291,7 +252,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             const int n = db.recordNumber() + 1;
             db.getData(n, &buffer);
-            fill(&buffer, i);
+            Bench::fillTypical(&buffer, i);
             const int result = db.putData(n, &buffer);
             if (result != DataBase::PutNew) {
                 std::fprintf(stderr, "record %d: store result %d\n", i + 1, result);

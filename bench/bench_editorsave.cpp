@@ -8,6 +8,7 @@
 // Arguments: the number of saves (300), then "--no-sync" to answer every sync at once.
 #include "database.h"
 #include "savefilecommit.h"
+#include "typicalrecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,52 +43,10 @@ bool answeredAtOnce(int)
     return true;
 }
 
-void fill(tagDataItems* buffer, int i)
-{
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia", "Müller",
-        "Kowalski", "Nguyen", "Rossi", "Dubois" };
-    const auto family = [](int k) { return QString::fromUtf8(families[k % 10]); };
-    buffer->item[1]
-        = QStringLiteral("%1 J, %2 K, %3 C").arg(family(i), family(i / 10), family(i / 100));
-    buffer->item[2] = QStringLiteral("Regulation of cell growth by factor %1 in a model of tissue "
-                                     "repair and regeneration")
-                          .arg(i);
-    buffer->item[3] = QStringLiteral("J Biol Chem %1(%2):%3-%4")
-                          .arg(200 + i % 100)
-                          .arg(1 + i % 12)
-                          .arg(1000 + i % 900)
-                          .arg(1010 + i % 900);
-    buffer->item[4] = QString::number(1970 + i % 55);
-    buffer->item[5] = QStringLiteral("cells, growth, factor %1, repair").arg(i % 500);
-    buffer->item[6] = i % 10 == 0 ? QString(3000, QLatin1Char('c'))
-                                  : QStringLiteral("Read for the review; see the methods section.");
-    buffer->item[8] = QStringLiteral("EJ");
-    buffer->item[12] = QStringLiteral("PM%1").arg(10000000 + i);
-    buffer->modifiedItems = StoredItemMask;
-}
-
 bool build(const QString& path)
 {
     DataBase db;
-    db.setDatabaseFileNames(path);
-    if (db.createDatabase({ true, true, true, false, false, true }, QString()) != 0)
-        return false;
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
-    tagDataItems buffer;
-    db.clearItems(&buffer, PlainAccess);
-    db.beginBatch();
-    for (int i = 0; i < Records; ++i) {
-        const int n = db.recordNumber() + 1;
-        db.getData(n, &buffer);
-        fill(&buffer, i);
-        if (db.putData(n, &buffer) != DataBase::PutNew)
-            return false;
-        if ((i + 1) % 1000 == 0 && db.commitBatch() != 0)
-            return false;
-    }
-    return db.endBatch() == 0;
+    return Bench::createTypicalSet(db, path) && Bench::storeTypical(db, Records, 1000);
 }
 
 // The record the k-th save changes: spread over the set, every tenth one with overflow.

@@ -5,6 +5,7 @@
 #include "setjournal.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,22 +22,13 @@
 namespace Beside
 {
 
+using WriterFixture::journalOf;
+using WriterFixture::ownAs;
+
 // Users without entries in the user database, one group.
 const uid_t victim = 61201;
 const uid_t planter = 61202;
 const gid_t group = 61200;
-
-bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0
-        && (QFileInfo(path).isSymLink() || ::chmod(name.constData(), mode) == 0);
-}
-
-QString journalOf(const QString& path)
-{
-    return SetJournal::journalPaths(path).first();
-}
 
 // The journal of a change of the set at path, taken while the change is open.
 QByteArray changeJournal(const QString& path)

@@ -6,6 +6,7 @@
 #include "setwriter.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -17,20 +18,7 @@
 namespace BreakWriter
 {
 
-SetWriter otherHost()
-{
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    w.flags = SetWriter::Lockless;
-    return w;
-}
+using WriterFixture::otherHost;
 
 } // namespace BreakWriter
 

@@ -8,6 +8,7 @@
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,23 +24,12 @@
 namespace Cut
 {
 
+using WriterFixture::ownAs;
+using WriterFixture::stateOf;
+
 const uid_t owner = 61401;
 const uid_t other = 61402;
 const gid_t group = 61400;
-
-bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
-}
-
-quint32 stateOf(const QString& path)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    SetIdentity::readFile(path, &id, &flags);
-    return flags;
-}
 
 } // namespace Cut
 
@@ -172,7 +162,7 @@ void TestBreakWriter2::killBeforeEachWriteOfFirstSave()
     if (QTest::currentTestFailed())
         return;
     const QByteArrayList start = Refused::snapshot(path);
-    const QString journal = SetJournal::journalPaths(path).first();
+    const QString journal = WriterFixture::journalOf(path);
     bool finished = false;
     int killed = 0;
     for (int kill = 1; kill < 200 && !finished; ++kill) {
@@ -245,15 +235,14 @@ void TestBreakWriter2::readOnlyRecordsFile()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Cut::ownAs(folder, Cut::owner, Cut::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Cut::ownAs(makeFileName(path, suffix), Cut::owner, Cut::group,
-            suffix == QLatin1String(".ref") ? 0444 : 0664));
+    WriterFixture::shareSet(folder, path, Cut::owner, Cut::group, 0444);
+    if (QTest::currentTestFailed())
+        return;
     TestSupport::ChildOptions as;
     as.uid = int(user);
     as.gid = int(Cut::group);
     QCOMPARE(TestSupport::runChild("breakwriter2_readonly", { path, home }, as), 0);
-    QVERIFY(!QFileInfo::exists(SetJournal::journalPaths(path).first()));
+    QVERIFY(!QFileInfo::exists(WriterFixture::journalOf(path)));
     QCOMPARE(Refused::readAllRecords(path), records);
 }
 
@@ -355,10 +344,10 @@ void TestBreakWriter2::journalPlantedByAnotherUser()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Cut::ownAs(folder, Cut::owner, Cut::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Cut::ownAs(makeFileName(path, suffix), Cut::owner, Cut::group, 0664));
-    const QString journal = SetJournal::journalPaths(path).first();
+    WriterFixture::shareSet(folder, path, Cut::owner, Cut::group);
+    if (QTest::currentTestFailed())
+        return;
+    const QString journal = WriterFixture::journalOf(path);
     QVERIFY(TestSupport::writeAll(journal, QByteArray("not a journal\n")));
     QVERIFY(Cut::ownAs(journal, Cut::other, Cut::group, 0644));
     TestSupport::ChildOptions as;

@@ -1,3 +1,4 @@
+#include "chainsetfixture.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "recordimage.h"
@@ -17,119 +18,22 @@ namespace checkflips
 
 enum { Records = 6, Deleted = 4, InUse = 9 };
 
-// Every text of record k is made of its own letters, so text of another record shows.
-QChar ownLetter(int k, bool upper)
-{
-    return QChar(char16_t((upper ? u'A' : u'a') + k));
-}
+using ChainSetFixture::foreignText;
+using ChainSetFixture::itemsOf;
+using ChainSetFixture::ownLetter;
+using ChainSetFixture::sameItems;
 
-int recordOf(QChar c)
-{
-    const char16_t u = c.toLower().unicode();
-    return u >= u'a' && u <= u'z' ? int(u - u'a') : -1;
-}
-
-// The items of record k: 1 and 5 fit the records file; 2 continues in one overflow record
-// with its note, as the last item, running over the boundary; 3 has a long comment across
-// three overflow records with a note after it; 4 (deleted) has a note across two, 6 one
-// across three.
-tagDataItems itemsOf(int k, bool commentInDeleted = false)
-{
-    tagDataItems items;
-    items.item[0] = QStringLiteral("24/05/10");
-    auto fill = [&](int item, int n, bool upper = false) {
-        items.item[item] = QString(n, ownLetter(k, upper));
-    };
-    fill(1, 7);
-    fill(2, 12, true);
-    switch (k) {
-    case 2:
-        fill(11, 2400, true);
-        break;
-    case 3:
-        fill(1, 900);
-        fill(2, 400, true);
-        fill(6, 3000);
-        fill(11, 600, true);
-        break;
-    case 4:
-        if (commentInDeleted) {
-            fill(6, 3000);
-            fill(11, 400, true);
-        } else {
-            fill(11, 3500, true);
-        }
-        break;
-    case 6:
-        fill(11, 4300, true);
-        break;
-    default:
-        fill(5, 30);
-        break;
-    }
-    return items;
-}
-
-class FlipSet
+class FlipSet : public ChainSetFixture::ChainFiles
 {
 public:
     // commentInDeleted: record 4's comment runs into its last overflow record, its note
     // after it, so that it reads whole along no other record's overflow records.
     explicit FlipSet(bool commentInDeleted = false)
+        : ChainFiles(Records, commentInDeleted)
     {
-        ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
-        ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
-        RefHeader h;
-        ref.createFile(h, RefRecordLength);
-        ovf.createFile(h, OvfRecordLength);
-        for (int k = 1; k <= Records; ++k)
-            add(itemsOf(k, commentInDeleted));
-        // A freed overflow record, on the free chain.
-        QByteArray spare(OvfRecordLength, '\0');
-        putWord(spare.data(), 2, -1);
-        ovf.deleteRec(ovf.addRec(spare.constData(), OvfRecordLength, false));
         ref.deleteRec(Deleted);
         for (int k = 1; k <= Records; ++k)
             read(k, &before[k]);
-    }
-    void add(const tagDataItems& items)
-    {
-        tagRefData image;
-        const quint16 head[4] = { 0, 0, 0, 0 };
-        const int length = encodeImage(items, head, 2, items.item[0], &image);
-        QVector<int> chain;
-        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
-        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
-        ref.addRec(image.bytes, RefRecordLength, false);
-    }
-    // Record n as the store reads it, deleted or not; false when it cannot be read.
-    bool read(int n, tagDataItems* items)
-    {
-        tagRefData image;
-        image.clear();
-        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
-            return false;
-        QVector<int> chain;
-        int valid = 0;
-        return readOverflowChain(ovf, &image, &chain, &valid) == ImageOk
-            && decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items) == ImageOk;
-    }
-    int word(DataFile& file, int length, int n, int offset)
-    {
-        QByteArray r(length, '\0');
-        file.getRec(r.data(), length, n);
-        return getWord(r.constData(), offset);
-    }
-    void flip(DataFile& file, int length, int n, int offset, int bit)
-    {
-        QByteArray r(length, '\0');
-        file.getRec(r.data(), length, n);
-        putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
-        file.putRec(r.constData(), length, n);
-    }
-    QVector<bool> check(DataFileCheck* c)
-    {
-        return c->checkDataFiles(QStringLiteral("set"), dir.path());
     }
 
     // Adds record 7, stored with a note across two overflow records (free 10 and a new 11),
@@ -156,36 +60,9 @@ public:
         read(record, &before[record]);
     }
 
-    QTemporaryDir dir;
-    DataFile ref;
-    DataFile ovf;
     // What each record reads as before any damage.
     tagDataItems before[Records + 2];
 };
-
-bool sameItems(const tagDataItems& a, const tagDataItems& b)
-{
-    for (int i = 0; i < StoredItemCount; ++i) {
-        if (a.item[i] != b.item[i])
-            return false;
-    }
-    return true;
-}
-
-// The other record whose letters one of the items holds, or 0.
-int foreignText(int k, const tagDataItems& items)
-{
-    for (int i = 1; i < StoredItemCount; ++i) {
-        if (i == 8)
-            continue;
-        for (QChar c : items.item[i]) {
-            const int owner = recordOf(c);
-            if (owner != k)
-                return owner < 0 ? -1 : owner;
-        }
-    }
-    return 0;
-}
 
 // After the check c of s: everything repaired, no record (1 to records) holding another's
 // text, each changed record named (by number in the notes too, where numbered) and each item

@@ -1,3 +1,4 @@
+#include "chainsetfixture.h"
 #include "characters.h"
 #include "database.h"
 #include "datafile.h"
@@ -269,15 +270,6 @@ static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied)
         f.ovf.putRec(r.constData(), OvfRecordLength, first.at(0));
     }
     return second;
-}
-
-static bool sameItems(const tagDataItems& a, const tagDataItems& b)
-{
-    for (int i = 0; i < StoredItemCount; ++i) {
-        if (a.item[i] != b.item[i])
-            return false;
-    }
-    return true;
 }
 
 class TestDataFileCheck : public QObject
@@ -1170,9 +1162,9 @@ void TestDataFileCheck::sharedTailCutNeedsRoom()
     QVERIFY(f.log().contains(QStringLiteral("Not repaired")));
     tagDataItems after;
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before1));
+    QVERIFY(ChainSetFixture::sameItems(after, before1));
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before2));
+    QVERIFY(ChainSetFixture::sameItems(after, before2));
     QCOMPARE(f.chainOf(1), first);
     QCOMPARE(f.chainOf(2), second);
 
@@ -1260,7 +1252,7 @@ void TestDataFileCheck::strayValuesAreWrittenAsStored()
     QVERIFY(raw() != before);
     tagDataItems damaged;
     QCOMPARE(f.readRecord(record, &damaged), int(ImageOk));
-    QVERIFY(sameItems(damaged, items));
+    QVERIFY(ChainSetFixture::sameItems(damaged, items));
     QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, record), DataFileCheck::RecordStrayValues);
 
     QCOMPARE(f.check(), chainsCut);
@@ -1441,7 +1433,7 @@ void TestDataFileCheck::flippedOverflowLinkKeepsText()
     QCOMPARE(f.check(), allSound);
     QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before));
+    QVERIFY(ChainSetFixture::sameItems(after, before));
 }
 
 void TestDataFileCheck::flippedLinkWithoutOneOwnerIsFreed_data()
@@ -1572,7 +1564,7 @@ static void runOnBeside(CheckFixture& f, int pointer)
     for (int r = 1; r <= 3; ++r) {
         tagDataItems after;
         QCOMPARE(f.readRecord(r, &after), int(ImageOk));
-        QVERIFY(sameItems(after, before[r]));
+        QVERIFY(ChainSetFixture::sameItems(after, before[r]));
     }
 }
 
@@ -1690,7 +1682,7 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
     QVERIFY(c.allRepaired());
     tagDataItems after;
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
-    QVERIFY(sameItems(after, secondBefore));
+    QVERIFY(ChainSetFixture::sameItems(after, secondBefore));
     if (!relinked) {
         QVERIFY(c.recordsRelinked().isEmpty());
         QVERIFY2(!f.log().contains(QStringLiteral("linked to")), qPrintable(f.log()));
@@ -1699,12 +1691,12 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
         if (wholeBefore)
             QVERIFY2(f.log().contains(QStringLiteral("Garbage")), qPrintable(f.log()));
         QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-        QVERIFY(!sameItems(after, before));
+        QVERIFY(!ChainSetFixture::sameItems(after, before));
         // A whole record whose pointer may have skipped unused records is named.
         QCOMPARE(c.recordsSkipping().contains(1), wholeBefore);
         if (neighbour == NeighbourOwned) {
             QCOMPARE(f.readRecord(3, &after), int(ImageOk));
-            QVERIFY(sameItems(after, before));
+            QVERIFY(ChainSetFixture::sameItems(after, before));
         }
         // What was cut off is freed by the next check, and then the set is sound.
         f.check();
@@ -1730,13 +1722,13 @@ void TestDataFileCheck::flippedPointerKeepsWholeChain()
     QVERIFY(c.notes().contains(QStringLiteral("it is mended and they keep all their text: 1")));
     QCOMPARE(f.chainOf(1), chain);
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before));
+    QVERIFY(ChainSetFixture::sameItems(after, before));
     QCOMPARE(DataFileCheck::recordState(f.ref, f.ovf, 1), DataFileCheck::RecordWhole);
 
     QCOMPARE(f.check(), allSound);
     QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
     QCOMPARE(f.readRecord(1, &after), int(ImageOk));
-    QVERIFY(sameItems(after, before));
+    QVERIFY(ChainSetFixture::sameItems(after, before));
 }
 
 void TestDataFileCheck::recordsChangingSidesAreNamed_data()

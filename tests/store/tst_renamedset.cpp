@@ -5,6 +5,7 @@
 #include "setjournal.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,10 +18,7 @@
 namespace Renamed
 {
 
-QString journalOf(const QString& path)
-{
-    return SetJournal::journalPaths(path).first();
-}
+using WriterFixture::journalOf;
 
 // What the outside program does to the set at path; the records file's new path.
 QString moveFiles(const QString& path, const QString& how)

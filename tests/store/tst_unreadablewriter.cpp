@@ -6,6 +6,7 @@
 #include "setwriter.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -18,49 +19,10 @@
 namespace UnreadableWriter
 {
 
-QString journalOf(const QString& path)
-{
-    return SetJournal::journalPaths(path).first();
-}
-
-SetWriter otherHost()
-{
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    w.flags = SetWriter::Lockless;
-    return w;
-}
-
-// Puts a writer's session into the closed set at path; block is written as given.
-bool plantBlock(const QString& path, const QByteArray& block)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    if (!SetIdentity::readFile(path, &id, &flags))
-        return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    const bool written = fd >= 0
-        && SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession)
-        && ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
-            == block.size();
-    if (fd >= 0)
-        ::close(fd);
-    return written && TestSupport::writeAll(journalOf(path), QByteArray());
-}
-
-QByteArray setIdOf(const QString& path)
-{
-    SetIdentity id;
-    SetIdentity::readFile(path, &id);
-    return id.id;
-}
+using WriterFixture::journalOf;
+using WriterFixture::otherHost;
+using WriterFixture::plantBlock;
+using WriterFixture::setIdOf;
 
 } // namespace UnreadableWriter
 

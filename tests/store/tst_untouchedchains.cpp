@@ -1,3 +1,4 @@
+#include "chainsetfixture.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "recordimage.h"
@@ -22,108 +23,21 @@ namespace untouchedchains
 enum { Records = 12, Overflows = 10 };
 const int deletedRecords[2] = { 4, 9 };
 
-// Every text of record k is made of its own letters, so text of another record shows.
-QChar ownLetter(int k, bool upper)
-{
-    return QChar(char16_t((upper ? u'A' : u'a') + k));
-}
+using ChainSetFixture::foreignText;
+using ChainSetFixture::sameItems;
 
-int recordOf(QChar c)
-{
-    const char16_t u = c.toLower().unicode();
-    return u >= u'a' && u <= u'z' ? int(u - u'a') : -1;
-}
-
-// Record 2 continues in one overflow record, 3 in three (a long comment, a note after it),
-// deleted 4 in two (a note, or a comment with a note after it), 6 in three; the others fit
-// the records file.
-tagDataItems itemsOf(int k, bool commentInDeleted)
-{
-    tagDataItems items;
-    items.item[0] = QStringLiteral("24/05/10");
-    auto fill = [&](int item, int n, bool upper = false) {
-        items.item[item] = QString(n, ownLetter(k, upper));
-    };
-    fill(1, 7);
-    fill(2, 12, true);
-    switch (k) {
-    case 2:
-        fill(11, 2400, true);
-        break;
-    case 3:
-        fill(1, 900);
-        fill(2, 400, true);
-        fill(6, 3000);
-        fill(11, 600, true);
-        break;
-    case 4:
-        if (commentInDeleted) {
-            fill(6, 3000);
-            fill(11, 400, true);
-        } else {
-            fill(11, 3500, true);
-        }
-        break;
-    case 6:
-        fill(11, 4300, true);
-        break;
-    default:
-        fill(5, 30);
-        break;
-    }
-    return items;
-}
-
-class Set
+class Set : public ChainSetFixture::ChainFiles
 {
 public:
     explicit Set(bool commentInDeleted)
+        : ChainFiles(Records, commentInDeleted)
     {
-        ref.setFileName(dir.path() + QStringLiteral("/set.ref"));
-        ovf.setFileName(dir.path() + QStringLiteral("/set.ovf"));
-        RefHeader h;
-        ref.createFile(h, RefRecordLength);
-        ovf.createFile(h, OvfRecordLength);
-        for (int k = 1; k <= Records; ++k)
-            add(itemsOf(k, commentInDeleted));
-        // A freed overflow record, on the free chain.
-        QByteArray spare(OvfRecordLength, '\0');
-        putWord(spare.data(), 2, -1);
-        ovf.deleteRec(ovf.addRec(spare.constData(), OvfRecordLength, false));
         for (int d : deletedRecords)
             ref.deleteRec(d);
         for (int k = 1; k <= Records; ++k) {
             read(k, &before[k]);
             chains[k] = chainOf(k);
         }
-    }
-    void add(const tagDataItems& items)
-    {
-        tagRefData image;
-        const quint16 head[4] = { 0, 0, 0, 0 };
-        const int length = encodeImage(items, head, 2, items.item[0], &image);
-        QVector<int> chain;
-        const int first = writeOverflowChain(ovf, image, length, {}, &chain);
-        image.setUnit(UnitFirstOverflow, quint16(qMax(first, 0)));
-        ref.addRec(image.bytes, RefRecordLength, false);
-    }
-    // Record n as the store reads it, deleted or not; false when it cannot be read.
-    bool read(int n, tagDataItems* items)
-    {
-        tagRefData image;
-        image.clear();
-        if (ref.getRec(image.bytes, RefRecordLength, n) < 0)
-            return false;
-        QVector<int> chain;
-        int valid = 0;
-        return readOverflowChain(ovf, &image, &chain, &valid) == ImageOk
-            && decodeImage(image, valid, QStringLiteral("JBCDEFGHIL"), items) == ImageOk;
-    }
-    int word(DataFile& file, int length, int n, int offset)
-    {
-        QByteArray r(length, '\0');
-        file.getRec(r.data(), length, n);
-        return getWord(r.constData(), offset);
     }
     int head(int k) { return word(ref, RefRecordLength, k, 2 * UnitFirstOverflow); }
     int next(int v) { return word(ovf, OvfRecordLength, v, 2); }
@@ -141,10 +55,7 @@ public:
         DataFile& file = isHead ? ref : ovf;
         const int length = isHead ? RefRecordLength : OvfRecordLength;
         const int offset = isHead ? 2 * UnitFirstOverflow : 2;
-        QByteArray r(length, '\0');
-        file.getRec(r.data(), length, n);
-        putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
-        file.putRec(r.constData(), length, n);
+        ChainFiles::flip(file, length, n, offset, bit);
     }
     // Overflow record from written over to (a misdirected write).
     void copyOverflow(int from, int to)
@@ -153,42 +64,10 @@ public:
         ovf.getRec(r.data(), OvfRecordLength, from);
         ovf.putRec(r.constData(), OvfRecordLength, to);
     }
-    QVector<bool> check(DataFileCheck* c)
-    {
-        return c->checkDataFiles(QStringLiteral("set"), dir.path());
-    }
-
-    QTemporaryDir dir;
-    DataFile ref;
-    DataFile ovf;
     // What each record reads as, and its overflow chain, before any damage.
     tagDataItems before[Records + 1];
     QVector<int> chains[Records + 1];
 };
-
-bool sameItems(const tagDataItems& a, const tagDataItems& b)
-{
-    for (int i = 0; i < StoredItemCount; ++i) {
-        if (a.item[i] != b.item[i])
-            return false;
-    }
-    return true;
-}
-
-// The other record whose letters one of the items holds, or 0.
-int foreignText(int k, const tagDataItems& items)
-{
-    for (int i = 1; i < StoredItemCount; ++i) {
-        if (i == 8)
-            continue;
-        for (QChar c : items.item[i]) {
-            const int owner = recordOf(c);
-            if (owner != k)
-                return owner < 0 ? -1 : owner;
-        }
-    }
-    return 0;
-}
 
 // Whether the notes name record k as the check names records: its number, then its title.
 bool named(const QString& notes, int k)

@@ -8,6 +8,7 @@
 #include "setwriter.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,10 +27,11 @@
 namespace Racing
 {
 
-QString journalOf(const QString& path)
-{
-    return SetJournal::journalPaths(path).first();
-}
+using WriterFixture::holdInChange;
+using WriterFixture::journalOf;
+using WriterFixture::otherHost;
+using WriterFixture::stateOf;
+using WriterFixture::writerIn;
 
 // A settings folder of the writer's own, so that no mark in a shared one tells the two apart:
 // only the set does, as for two users.
@@ -37,67 +39,6 @@ QString homeFor(const QTemporaryDir& dir, const QString& name)
 {
     const QString home = dir.filePath(name);
     return QDir().mkpath(home) ? home : QString();
-}
-
-// The writer's block as the records file at path holds it.
-SetWriter writerIn(const QString& path)
-{
-    SetIdentity id;
-    if (!SetIdentity::readFile(path, &id))
-        return {};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const SetWriter w = SetWriter::read(fd, id.id);
-    ::close(fd);
-    return w;
-}
-
-quint32 stateOf(const QString& path)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    SetIdentity::readFile(path, &id, &flags);
-    return flags;
-}
-
-SetWriter otherHost()
-{
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    w.flags = SetWriter::Lockless;
-    return w;
-}
-
-// Holds a change: at its second overwrite of the records or overflow file it tells fd 3 and
-// waits to be killed.
-void holdInChange()
-{
-    static int overwrites = 0;
-    DiskTrace::setListener([](const DiskTrace::Op& op) {
-        if (op.kind != DiskTrace::Write)
-            return;
-        const bool ref = op.path.endsWith(QLatin1String(".ref")) && op.offset >= RefRecordLength;
-        const bool ovf = op.path.endsWith(QLatin1String(".ovf")) && op.offset >= OvfRecordLength;
-        if (!(ref || ovf) || ++overwrites < 2)
-            return;
-        const char told = 1;
-        (void)!::write(3, &told, 1);
-        for (;;)
-            ::pause();
-    });
-}
-
-bool told(int fd)
-{
-    struct pollfd p = { fd, POLLIN, 0 };
-    char c = 0;
-    return ::poll(&p, 1, 60000) == 1 && ::read(fd, &c, 1) == 1;
 }
 
 std::unique_ptr<DataBase> openWithoutLocks(const QString& path)
@@ -143,10 +84,7 @@ VORN_TEST_CHILD(writerrace_opened)
     auto db = Racing::openWithoutLocks(arguments.value(0));
     if (!db || !db->databaseWritable() || !(db->openNotes() & DataBase::OpenIndexRebuilt))
         return 2;
-    const char told = 1;
-    (void)!::write(3, &told, 1);
-    for (;;)
-        ::pause();
+    WriterFixture::tellAndWait();
 }
 
 class TestWriterRace : public QObject
@@ -288,15 +226,8 @@ void TestWriterRace::changeOfWriterThatBeganMeanwhileIsNotPlayed()
     DiskTrace::setListener([&](const DiskTrace::Op& op) {
         if (writer >= 0 || op.kind != DiskTrace::FolderSync)
             return;
-        int channel[2];
-        if (::pipe(channel) != 0)
-            return;
-        TestSupport::ChildOptions options;
-        options.passFd = channel[1];
-        writer = TestSupport::startChild("writerrace_held", { path, otherHome }, options);
-        ::close(channel[1]);
-        inChange = writer > 0 && Racing::told(channel[0]);
-        ::close(channel[0]);
+        writer
+            = WriterFixture::startToldChild("writerrace_held", { path, otherHome }, {}, &inChange);
     });
     auto db = Racing::openWithoutLocks(path);
     DiskTrace::setListener(nullptr);
@@ -350,15 +281,8 @@ void TestWriterRace::openingThatMustWriteClaimsFirst()
     DiskTrace::setListener([&](const DiskTrace::Op& op) {
         if (writer >= 0 || op.kind != DiskTrace::FolderSync)
             return;
-        int channel[2];
-        if (::pipe(channel) != 0)
-            return;
-        TestSupport::ChildOptions options;
-        options.passFd = channel[1];
-        writer = TestSupport::startChild("writerrace_opened", { path, otherHome }, options);
-        ::close(channel[1]);
-        opened = writer > 0 && Racing::told(channel[0]);
-        ::close(channel[0]);
+        writer
+            = WriterFixture::startToldChild("writerrace_opened", { path, otherHome }, {}, &opened);
         indexAfterOther = TestSupport::readAll(index);
     });
     auto db = Racing::openWithoutLocks(path);

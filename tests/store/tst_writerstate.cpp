@@ -8,6 +8,7 @@
 #include "setwriter.h"
 #include "testsupport.h"
 #include "today.h"
+#include "writerfixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,107 +27,23 @@
 namespace Writers
 {
 
+using WriterFixture::holdInChange;
+using WriterFixture::journalOf;
+using WriterFixture::otherHost;
+using WriterFixture::ownAs;
+using WriterFixture::plantWriter;
+using WriterFixture::stateOf;
+using WriterFixture::writerIn;
+
 // Users without entries in the user database who share the set's group.
 const uid_t owner = 61301;
 const uid_t member = 61302;
 const gid_t group = 61300;
 
-QString journalOf(const QString& path)
-{
-    return SetJournal::journalPaths(path).first();
-}
-
-bool ownAs(const QString& path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
-}
-
-// Holds the change going in a child: at the second overwrite of the records or overflow
-// file (the first has made the record mixed) it tells fd 3 and waits to be killed.
-void holdInChange()
-{
-    static int overwrites = 0;
-    DiskTrace::setListener([](const DiskTrace::Op& op) {
-        if (op.kind != DiskTrace::Write)
-            return;
-        const bool ref = op.path.endsWith(QLatin1String(".ref")) && op.offset >= RefRecordLength;
-        const bool ovf = op.path.endsWith(QLatin1String(".ovf")) && op.offset >= OvfRecordLength;
-        if (!(ref || ovf) || ++overwrites < 2)
-            return;
-        const char told = 1;
-        (void)!::write(3, &told, 1);
-        for (;;)
-            ::pause();
-    });
-}
-
-// Reads one byte from fd within a minute: true when the child told it.
-bool told(int fd)
-{
-    struct pollfd p = { fd, POLLIN, 0 };
-    char c = 0;
-    return ::poll(&p, 1, 60000) == 1 && ::read(fd, &c, 1) == 1;
-}
-
 const tagDataItems& newVersion()
 {
     static const tagDataItems items = Refused::itemsWithPieces(3, 0, u'n');
     return items;
-}
-
-// The writer's block as the records file at path holds it.
-SetWriter writerIn(const QString& path)
-{
-    SetIdentity id;
-    if (!SetIdentity::readFile(path, &id))
-        return {};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const SetWriter w = SetWriter::read(fd, id.id);
-    ::close(fd);
-    return w;
-}
-
-quint32 stateOf(const QString& path)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    SetIdentity::readFile(path, &id, &flags);
-    return flags;
-}
-
-// Puts a writer's session into the closed set at path, as a writer named by w would leave it.
-bool plantWriter(const QString& path, const SetWriter& w)
-{
-    SetIdentity id;
-    quint32 flags = 0;
-    if (!SetIdentity::readFile(path, &id, &flags))
-        return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    const QByteArray block = w.block(id.id);
-    const bool written = fd >= 0
-        && SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession)
-        && ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
-            == block.size();
-    if (fd >= 0)
-        ::close(fd);
-    // A writer makes its journal beside the set before the set says that it writes it.
-    return written && TestSupport::writeAll(journalOf(path), QByteArray());
-}
-
-SetWriter otherHost(bool lockless)
-{
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    w.flags = lockless ? quint32(SetWriter::Lockless) : 0;
-    return w;
 }
 
 } // namespace Writers
@@ -264,22 +181,17 @@ void TestWriterState::twoUsersWithoutLocks()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(Writers::ownAs(folder, Writers::owner, Writers::group, 03775));
-    for (const QString& suffix : Refused::suffixes)
-        QVERIFY(Writers::ownAs(makeFileName(path, suffix), Writers::owner, Writers::group, 0664));
+    WriterFixture::shareSet(folder, path, Writers::owner, Writers::group);
+    if (QTest::currentTestFailed())
+        return;
 
-    int channel[2];
-    QCOMPARE(::pipe(channel), 0);
     TestSupport::ChildOptions asOwner;
     asOwner.uid = int(Writers::owner);
     asOwner.gid = int(Writers::group);
-    asOwner.passFd = channel[1];
-    const qint64 writer
-        = TestSupport::startChild("writerstate_owner", { path, ownerHome }, asOwner);
-    ::close(channel[1]);
+    bool inChange = false;
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerstate_owner", { path, ownerHome }, asOwner, &inChange);
     QVERIFY(writer > 0);
-    const bool inChange = Writers::told(channel[0]);
-    ::close(channel[0]);
     if (!inChange) {
         ::kill(pid_t(writer), SIGKILL);
         TestSupport::waitChild(writer);
@@ -319,16 +231,10 @@ void TestWriterState::sameUserWithGoneProcessRebuilds()
     Refused::buildSet(path, 3, &records);
     if (QTest::currentTestFailed())
         return;
-    int channel[2];
-    QCOMPARE(::pipe(channel), 0);
-    TestSupport::ChildOptions options;
-    options.passFd = channel[1];
-    const qint64 writer = TestSupport::startChild(
-        "writerstate_owner", { path, qEnvironmentVariable("HOME") }, options);
-    ::close(channel[1]);
+    bool inChange = false;
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerstate_owner", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
     QVERIFY(writer > 0);
-    const bool inChange = Writers::told(channel[0]);
-    ::close(channel[0]);
     ::kill(pid_t(writer), SIGKILL);
     TestSupport::waitChild(writer);
     QVERIFY(inChange);
