@@ -39,19 +39,6 @@ const TagKey tagKeys[] = { { 1, "auTag", "AU" }, { 2, "titleTag", "TI" }, { 3, "
 const char* const defaultTitle = "default format";
 const char* const defaultSeparator = "-|:";
 
-bool sameFormat(const tagTaggedTextFormat& a, const tagTaggedTextFormat& b)
-{
-    for (int i = 0; i < ItemCount; ++i) {
-        if (a.tag[i] != b.tag[i])
-            return false;
-    }
-    return a.formatTitle == b.formatTitle && a.dataSeparator == b.dataSeparator
-        && a.neglectSpace == b.neglectSpace && a.authorInOneLine == b.authorInOneLine
-        && a.removePunctuation == b.removePunctuation && a.changeAuthorName == b.changeAuthorName
-        && a.journalShorten == b.journalShorten && a.removeInUID == b.removeInUID
-        && a.dataExtraction == b.dataExtraction;
-}
-
 // Writes the 23 keys of the format to the ini file at path (the settings file when empty);
 // false when the file could not be written (a failure of the settings file is told).
 bool writeFormat(const QString& path)
@@ -300,7 +287,7 @@ tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
 void TaggedTextDialog::freshen()
 {
     // Another window's stored format takes the place of one this window has not changed.
-    if (!ready || !storedKnown || !sameFormat(defFmt, storedFmt))
+    if (!ready || !storedKnown || !(defFmt == storedFmt))
         return;
     ready = false;
     readSettings(QString());
@@ -367,7 +354,7 @@ bool TaggedTextDialog::mayReplaceStored(QWidget* parent)
     defFmt = taken;
     ready = wasReady;
     storedFmt = read;
-    if (sameFormat(now, read) || sameFormat(now, taken))
+    if (now == read || now == taken)
         return true;
     const QString text = tr("The format for tagged text was changed in another window after "
                             "this window read it.\nStored now: \"%1\"\nThis window's: \"%2\"\n\n"

@@ -22,4 +22,17 @@ struct tagTaggedTextFormat {
     bool dataExtraction = false;
 };
 
+inline bool operator==(const tagTaggedTextFormat& a, const tagTaggedTextFormat& b)
+{
+    for (int i = 0; i < ItemCount; ++i) {
+        if (a.tag[i] != b.tag[i])
+            return false;
+    }
+    return a.formatTitle == b.formatTitle && a.dataSeparator == b.dataSeparator
+        && a.neglectSpace == b.neglectSpace && a.authorInOneLine == b.authorInOneLine
+        && a.removePunctuation == b.removePunctuation && a.changeAuthorName == b.changeAuthorName
+        && a.journalShorten == b.journalShorten && a.removeInUID == b.removeInUID
+        && a.dataExtraction == b.dataExtraction;
+}
+
 #endif

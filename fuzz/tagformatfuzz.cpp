@@ -28,19 +28,6 @@ FuzzEnvironment& environment()
     return e;
 }
 
-bool same(const tagTaggedTextFormat& a, const tagTaggedTextFormat& b)
-{
-    for (int i = 0; i < ItemCount; ++i) {
-        if (a.tag[i] != b.tag[i])
-            return false;
-    }
-    return a.formatTitle == b.formatTitle && a.dataSeparator == b.dataSeparator
-        && a.neglectSpace == b.neglectSpace && a.authorInOneLine == b.authorInOneLine
-        && a.removePunctuation == b.removePunctuation && a.changeAuthorName == b.changeAuthorName
-        && a.journalShorten == b.journalShorten && a.removeInUID == b.removeInUID
-        && a.dataExtraction == b.dataExtraction;
-}
-
 void run(const QByteArray& bytes)
 {
     const QString input = environment().folder.filePath(QStringLiteral("input.tag"));
@@ -66,7 +53,7 @@ void run(const QByteArray& bytes)
     TaggedTextDialog::writeSettings(output);
     TaggedTextDialog::resetFormat();
     TaggedTextDialog::readSettings(output);
-    if (!same(loaded, *TaggedTextDialog::format(QString())))
+    if (!(loaded == *TaggedTextDialog::format(QString())))
         fail("the format changed on its way through a file");
 }
 } // namespace
