@@ -424,11 +424,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
         && (foundState & SetIdentity::WriterSession)) {
         const SetWriter named = writerOf(refFile.fileName(), found);
-        // Without locks a writer the set no longer names whole (its block damaged or cut
-        // off) may still be writing anywhere: only the user's word takes it over.
-        const WriterVerdict verdict = named.isValid() ? judgeWriter(named, lockless)
-            : lockless                                ? WriterUnseen
-                                                      : WriterByLock;
+        const WriterVerdict verdict = judgeWriter(named, lockless);
         if (verdict == WriterWrites) {
             mode = QIODevice::ReadOnly;
             notes |= OpenLockedElsewhere;
@@ -830,6 +826,10 @@ QSet<quint64>& sessionsHere()
 // its process may run where this one cannot look (another process namespace).
 WriterVerdict judgeWriter(const SetWriter& writer, bool lockless)
 {
+    // Without locks a writer the set no longer names whole (its block damaged or cut off)
+    // may still be writing anywhere: only the user's word takes it over.
+    if (!writer.isValid())
+        return lockless ? WriterUnseen : WriterByLock;
     if (!lockless && !(writer.flags & SetWriter::Lockless))
         return WriterByLock;
     switch (writer.state()) {
@@ -1007,13 +1007,9 @@ bool DataBase::heldForWriting(const QString& refPath)
     quint32 flags = 0;
     if (SetIdentity::readFile(refPath, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
         const SetWriter writer = writerOf(refPath, identity);
-        if (!writer.isValid() && lock < 0)
+        const WriterVerdict verdict = judgeWriter(writer, lock < 0);
+        if (verdict == WriterWrites || verdict == WriterUnseen)
             return true;
-        if (writer.isValid()) {
-            const WriterVerdict verdict = judgeWriter(writer, lock < 0);
-            if (verdict == WriterWrites || verdict == WriterUnseen)
-                return true;
-        }
     }
     if (lock >= 0)
         return lock == 1;
