@@ -9,6 +9,7 @@
 #include "listview.h"
 #include "longcommand.h"
 #include "mainwindow.h"
+#include "messages.h"
 #include "opennotes.h"
 #include "recordview.h"
 #include "setfollower.h"
@@ -126,11 +127,13 @@ QString MainWindow::readerNote() const
 }
 
 // Commands that hold rows or records of the list (a dialog, a long run) and edits typed
-// into the record window keep the list as it is until they end.
+// into the record window (in a field or taken into the edit buffer) keep the list as it
+// is until they end.
 bool MainWindow::reloadMustWait() const
 {
     return listHeld || LongCommand::running() || QApplication::activeModalWidget() != nullptr
-        || QApplication::activePopupWidget() != nullptr || model->itemModified() != 0;
+        || QApplication::activePopupWidget() != nullptr || model->itemModified() != 0
+        || (recordView != nullptr && recordView->holdsTyping());
 }
 
 // Only while someone may be writing (a change pending, or the set saying that a writer has
@@ -209,18 +212,24 @@ void MainWindow::reloadList()
 {
     if (follower == nullptr || !follower->following() || LongCommand::running() || listHeld)
         return;
-    // Edits of a read-only data file cannot be stored: reading the list again drops them.
-    if (model->itemModified() != 0 && recordView != nullptr) {
-        model->resetItemModified();
-        recordView->resetListEditor();
-        recordView->recordMapper()->revert();
-    }
     if (follower->changePending()) {
         // Whether the change still has its writer is asked anew.
         writerSeenGone = writerAbsent();
         reloadAsked = true;
         followedSetChanged();
         return;
+    }
+    // Edits of a read-only data file cannot be stored: reading the list again drops them,
+    // so the user is asked first.
+    if (recordView != nullptr && (model->itemModified() != 0 || recordView->holdsTyping())) {
+        if (Messages::question(this, tr("Vorn data file"),
+                tr("The record being edited has changes that this window cannot store: the "
+                   "data file is open read-only.\nRead the list again and lose the changes?"))
+            != QMessageBox::Ok)
+            return;
+        model->resetItemModified();
+        recordView->resetListEditor();
+        recordView->recordMapper()->revert();
     }
     reloadFollowedSet();
 }
@@ -498,6 +507,6 @@ QString MainWindow::outOfDateOutputText() const
 void MainWindow::bringListUpToDate()
 {
     if (listOutOfDate() && !follower->changePending() && !LongCommand::running()
-        && model->itemModified() == 0)
+        && model->itemModified() == 0 && (recordView == nullptr || !recordView->holdsTyping()))
         reloadFollowedSet();
 }

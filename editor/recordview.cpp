@@ -65,6 +65,8 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
         groupBox->addItem(model->groupString(type));
     groupBox->setCurrentIndex(0);
     remarkBox->addItems(RemarkDialog::getRemarks());
+    // Typing stops where a record's remark is full.
+    remarkBox->lineEdit()->setMaxLength(RemarkDialog::remarkCapacity());
 
     delegate = new RecordDelegate(this);
     mapper = new QDataWidgetMapper(this);
@@ -470,6 +472,19 @@ void RecordView::setListComplex(bool on)
     showListAct->setChecked(on);
 }
 
+bool RecordView::holdsTyping() const
+{
+    if (!recordShown)
+        return false;
+    // The group and the remark are taken as they change.
+    for (const DataEdit* field : { dateEdit, authorEdit, listEdit, titleEdit, sourceEdit, yearEdit,
+             keywordsEdit, commentEdit, memoEdit, noteEdit, uidEdit }) {
+        if (field->document()->isModified())
+            return true;
+    }
+    return false;
+}
+
 void RecordView::resetListEditor()
 {
     setListComplex(showList);
@@ -622,8 +637,11 @@ void RecordView::groupChanged(int)
     emit recordDataChanged(groupBox);
 }
 
-void RecordView::remarkChanged(int)
+void RecordView::remarkChanged(int index)
 {
+    // A remark string kept from an older list may be longer than the box takes.
+    if (remarkBox->itemText(index).size() > remarkBox->lineEdit()->maxLength())
+        overflowWarning(9);
     emit recordDataChanged(remarkBox->lineEdit());
 }
 

@@ -57,6 +57,9 @@ public:
     // disabled until a row is shown again.
     void showNoRecord();
     bool showsRecord() const { return recordShown; }
+    // Typing a field holds that the model has not taken yet (a field's text is taken when
+    // it loses the focus).
+    bool holdsTyping() const;
     void copyItems(tagDataItems* record);
     QStringList prepareAddinUpdate();
     void setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool newDate);

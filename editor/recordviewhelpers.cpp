@@ -20,8 +20,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QVector>
 
 void RecordView::enterDate()
 {
@@ -79,22 +82,6 @@ void RecordView::enterPage()
     appendSeparatorText(sourceEdit, QStringLiteral(" (pp) "));
 }
 
-void RecordView::convertLetter()
-{
-    QTextEdit* editor = delegate->currentEditor();
-    if (editor == nullptr || !editor->textCursor().hasSelection()) {
-        Messages::information(
-            this, tr("Converting selected text"), tr("No selection in the current field."));
-        return;
-    }
-    ConvertLetterDialog dialog(this);
-    if (DialogRunner::exec(dialog) != QDialog::Accepted)
-        return;
-    QTextCursor cursor = editor->textCursor();
-    QString selected = cursor.selectedText();
-    cursor.insertText(convertString(selected, dialog.result()));
-}
-
 namespace
 {
 
@@ -102,12 +89,6 @@ namespace
 int firstCharacterSize(QStringView text)
 {
     return text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
-}
-
-QString capitalized(const QString& text)
-{
-    const int head = firstCharacterSize(text);
-    return text.left(head).toUpper() + text.mid(head).toLower();
 }
 
 // Upper case to lower and lower to upper, a whole character at a time; a lone surrogate
@@ -135,44 +116,129 @@ QString exchanged(const QString& text)
     return result;
 }
 
+// One character of a text (a surrogate pair is one) and what a letter conversion makes of
+// it: the converted text is these pieces in order, so each piece can keep the effects of
+// the character it came from.
+struct LetterPiece {
+    int from;
+    int size;
+    QString to;
+};
+
+QVector<LetterPiece> convertedLetters(const QString& text, int type)
+{
+    QVector<LetterPiece> pieces;
+    const QChar blank(QLatin1Char(' '));
+    // Each word: the characters between blanks. Only the first blank between two words
+    // stays; blanks at either end and the rest of a run go.
+    const int lastWordEnd = [&]() {
+        int end = int(text.size());
+        while (end > 0 && text.at(end - 1) == blank)
+            --end;
+        return end;
+    }();
+    bool inWord = false;
+    for (int i = 0; i < text.size();) {
+        const int size = firstCharacterSize(QStringView(text).mid(i));
+        const QString character = text.mid(i, size);
+        QString to;
+        switch (type) {
+        case 0:
+            to = i == 0 ? character.toUpper() : character.toLower();
+            break;
+        case 2:
+            to = character.toUpper();
+            break;
+        case 3:
+            to = character.toLower();
+            break;
+        case 4:
+            to = exchanged(character);
+            break;
+        default:
+            if (character.at(0) == blank) {
+                to = inWord && i < lastWordEnd ? QString(blank) : QString();
+                inWord = false;
+            } else {
+                to = inWord ? character.toLower() : character.toUpper();
+                inWord = true;
+            }
+            break;
+        }
+        pieces.append({ i, size, to });
+        i += size;
+    }
+    return pieces;
+}
+
 } // namespace
+
+// Each changed character is replaced on its own, in the effects it had (italics, bold,
+// sub- and superscripts), so that the conversion changes letters only; one undo step.
+void RecordView::convertLetter()
+{
+    QTextEdit* editor = delegate->currentEditor();
+    if (editor == nullptr || !editor->textCursor().hasSelection()) {
+        Messages::information(
+            this, tr("Converting selected text"), tr("No selection in the current field."));
+        return;
+    }
+    ConvertLetterDialog dialog(this);
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    const int type = dialog.result();
+    QTextDocument* document = editor->document();
+    const int start = editor->textCursor().selectionStart();
+    const int end = editor->textCursor().selectionEnd();
+    QString selected;
+    for (int p = start; p < end; ++p)
+        selected += document->characterAt(p);
+    const QVector<LetterPiece> pieces = convertedLetters(selected, type);
+    int length = 0;
+    for (const LetterPiece& piece : pieces)
+        length += int(piece.to.size());
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
+        if (piece->to == QStringView(selected).mid(piece->from, piece->size))
+            continue;
+        cursor.setPosition(start + piece->from);
+        cursor.setPosition(start + piece->from + piece->size, QTextCursor::KeepAnchor);
+        cursor.insertText(piece->to, cursor.charFormat());
+    }
+    cursor.endEditBlock();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+}
 
 QString RecordView::convertString(QString& text, int type)
 {
-    if (text.isEmpty())
-        return text;
-    switch (type) {
-    case 0:
-        return capitalized(text);
-    case 2:
-        return text.toUpper();
-    case 3:
-        return text.toLower();
-    case 4:
-        return exchanged(text);
-    default: {
-        QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (QString& word : words)
-            word = capitalized(word);
-        return words.join(QLatin1Char(' '));
-    }
-    }
+    QString result;
+    for (const LetterPiece& piece : convertedLetters(text, type))
+        result += piece.to;
+    return result;
 }
 
 void RecordView::characterTable()
 {
     if (!recordShown)
         return;
-    CharacterMapDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const int code = CharacterMapDialog::mappedCharacter();
+    // The field is taken before the map opens: while the modal map is up, and until this
+    // window is active again, no field counts as the current one.
+    const QPointer<QTextEdit> editor = delegate->currentEditor();
+    const int code = CharacterMapDialog::chooseCharacter(this);
     if (code <= 0)
         return;
     const char32_t character = char32_t(code);
-    QApplication::clipboard()->setText(QString::fromUcs4(&character, 1));
-    if (QTextEdit* editor = delegate->currentEditor())
-        editor->paste();
+    const QString text = QString::fromUcs4(&character, 1);
+    QApplication::clipboard()->setText(text);
+    if (editor.isNull() || editor->isReadOnly())
+        return;
+    editor->textCursor().insertText(text);
+    activateWindow();
+    editor->setFocus();
+    editor->ensureCursorVisible();
 }
 
 void RecordView::dictionary()
@@ -211,18 +277,20 @@ void RecordView::userDefinedGroups()
 {
     UserDefinedGroupDialog dialog(this);
     dialog.setUserDefinedGroups(model);
-    if (dialog.exec() != QDialog::Accepted)
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     const QStringList titles = dialog.groups();
     if (titles.size() != 3)
         return;
-    // Renaming the entries must not reach the record as a change of its group.
+    // Renaming the entries is no change of the shown record's group: the box shows that
+    // group again, and the record is neither changed nor asked about.
     const QSignalBlocker blocker(groupBox);
+    const int shown = groupBox->currentIndex();
     for (int i = 9; i >= 7; --i)
         groupBox->removeItem(i);
     for (int i = 0; i < 3; ++i)
         groupBox->insertItem(7 + i, titles.at(i));
-    groupBox->setCurrentIndex(0);
+    groupBox->setCurrentIndex(qMax(shown, 0));
 }
 
 void RecordView::keyDefinition()

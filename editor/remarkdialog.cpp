@@ -1,16 +1,24 @@
 #include "remarkdialog.h"
 
+#include "dataitems.h"
+#include "datamodel.h"
 #include "helpbrowser.h"
+#include "messages.h"
 #include "settings.h"
 
 #include <QKeyEvent>
 #include <QListWidgetItem>
+
+// The item a remark is stored in.
+static const int remarkDialogItem = 9;
 
 RemarkDialog::RemarkDialog(QWidget* parent)
     : QDialog(parent)
 {
     setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A new remark takes no more than a record's remark holds.
+    remarkEdit->setMaxLength(remarkCapacity());
     remarkWidget->addItems(getRemarks());
     remarkWidget->startCustomListWidget(true);
     if (remarkWidget->count() > 0) {
@@ -32,6 +40,11 @@ QStringList RemarkDialog::getRemarks()
         .toStringList();
 }
 
+int RemarkDialog::remarkCapacity()
+{
+    return maxItemLengths().value(remarkDialogItem) - 1;
+}
+
 void RemarkDialog::addItem()
 {
     if (remarkEdit->text().isEmpty())
@@ -51,9 +64,31 @@ void RemarkDialog::removeItem()
 QStringList RemarkDialog::setRemarks()
 {
     QStringList remarks;
-    for (int i = 0; i < remarkWidget->count(); ++i)
-        remarks << remarkWidget->item(i)->text().left(12);
+    for (int i = 0; i < remarkWidget->count(); ++i) {
+        QString remark = remarkWidget->item(i)->text();
+        DataModel::cutToCapacity(remark, remarkDialogItem);
+        remarks << remark;
+    }
     return remarks;
+}
+
+// Remarks dropped into the list or kept from earlier settings may be longer than a
+// record's remark holds: they are cut, and the user is told which.
+void RemarkDialog::tellCutRemarks()
+{
+    QStringList cut;
+    for (int i = 0; i < remarkWidget->count(); ++i) {
+        QString remark = remarkWidget->item(i)->text();
+        if (DataModel::cutToCapacity(remark, remarkDialogItem))
+            cut << QStringLiteral("\"%1\" \u2192 \"%2\"")
+                       .arg(remarkWidget->item(i)->text(), remark);
+    }
+    if (cut.isEmpty())
+        return;
+    Messages::information(this, tr("Remark strings"),
+        tr("A record's remark holds at most %1 characters. These remarks are kept cut to "
+           "that length:\n%2")
+            .arg(QString::number(remarkCapacity()), cut.join(QLatin1Char('\n'))));
 }
 
 QStringList RemarkDialog::remarkStrings()
@@ -63,6 +98,7 @@ QStringList RemarkDialog::remarkStrings()
 
 void RemarkDialog::saveRemarks()
 {
+    tellCutRemarks();
     {
         Settings settings;
         settings.write(QStringLiteral("setting"), QStringLiteral("remarkString"), setRemarks());

@@ -81,7 +81,7 @@ public:
     void retranslateUi(QDialog* dialog)
     {
         dialog->setWindowTitle(tr("Edit, modify or add Remark strings"));
-        aboutLabel->setText(tr("Remarks are defined as strings within 12 characters. (To delete "
+        aboutLabel->setText(tr("Remarks are defined as strings within 11 characters. (To delete "
                                "entries, use delete key)"));
         okButton->setText(tr("OK"));
         cancelButton->setText(tr("Cancel"));
@@ -115,6 +115,8 @@ public:
     explicit RemarkDialog(QWidget* parent = nullptr);
 
     static QStringList getRemarks();
+    // The most units a record's remark holds (its stored capacity less the terminator).
+    static int remarkCapacity();
     QStringList setRemarks();
     QStringList remarkStrings();
 
@@ -128,6 +130,9 @@ protected:
 
 private slots:
     void help();
+
+private:
+    void tellCutRemarks();
 };
 
 #endif

@@ -368,13 +368,32 @@ void DataModel::takeGroup(QWidget* editor)
     }
 }
 
+bool DataModel::cutToCapacity(QString& text, int item)
+{
+    const int limit = item >= 0 && item < StoredItemCount ? maxItemLengths().value(item) - 1 : -1;
+    if (limit < 0 || text.length() <= limit)
+        return false;
+    text = cutText(text, limit);
+    return true;
+}
+
+// The remark is taken at every keystroke: past its capacity the box is given back what
+// is kept, so that it shows what will be stored, and the user is told.
 void DataModel::takeRemark(QWidget* editor)
 {
     auto* line = qobject_cast<QLineEdit*>(editor);
-    if (line == nullptr || line->text() == editBuffer->item[9])
+    if (line == nullptr)
         return;
-    editBuffer->item[9] = line->text();
-    editBuffer->modifiedItems |= 1 << 9;
+    QString text = line->text();
+    const bool cut = cutToCapacity(text, 9);
+    if (cut)
+        line->setText(text);
+    if (text != editBuffer->item[9]) {
+        editBuffer->item[9] = text;
+        editBuffer->modifiedItems |= 1 << 9;
+    }
+    if (cut)
+        emit fieldOverflow(9);
 }
 
 void DataModel::takeText(QWidget* editor, int c)
@@ -386,15 +405,11 @@ void DataModel::takeText(QWidget* editor, int c)
     if (c == 0) {
         text = edit->toPlainText();
         editBuffer->modifiedItems |= StoredItemMask;
-    } else if (c == 7) {
-        text = edit->toPlainText();
     } else {
-        text = itemTextOf(edit);
-        const int limit = store->maxItemLen(c) - 1;
-        if (text.length() > limit) {
-            text = cutText(text, limit);
+        // The List is plain text; it is held to its capacity like every other item.
+        text = c == 7 ? edit->toPlainText() : itemTextOf(edit);
+        if (cutToCapacity(text, c))
             emit fieldOverflow(editor->property("editorID").toInt());
-        }
         if (c == 1)
             takeAuthors(text);
     }
@@ -415,8 +430,13 @@ void DataModel::takeAuthors(const QString& text)
     }
     group[0] = alphabetical();
     const QStringList lines = text.split(QStringLiteral("<br>"), Qt::SkipEmptyParts);
-    editBuffer->item[7] = cutText(lines.value(0), store->maxItemLen(7) - 1);
+    QString list = lines.value(0);
+    // A first author line longer than the List holds is cut with a word, as typing is.
+    const bool cut = cutToCapacity(list, 7);
+    editBuffer->item[7] = list;
     editBuffer->modifiedItems |= 1 << 7;
+    if (cut)
+        emit fieldOverflow(7);
 }
 
 int DataModel::saveData() const

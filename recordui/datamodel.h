@@ -62,6 +62,9 @@ public:
 
     // The edit buffer of the record editor.
     void setEachItemData(QWidget* editor, const QModelIndex& index);
+    // Cuts text to what stored item 0-12 holds (its capacity less the terminator), never
+    // within a surrogate pair; true when something was cut.
+    static bool cutToCapacity(QString& text, int item);
     int saveData() const;
     int itemModified();
     void clearBuffer();

@@ -17,9 +17,11 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDataWidgetMapper>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QtTest>
 #include <memory>
 #include <sys/wait.h>
@@ -156,6 +158,8 @@ private slots:
     void writerInAnotherProcess();
     void openDialogHoldsTheList();
     void editorFollowsTheCurrentRecord();
+    void typingIsKept_data();
+    void typingIsKept();
     void ownOrderKept();
     void removedSetKeepsTheList();
     void replacedSetIsRead();
@@ -167,6 +171,7 @@ private:
     bool sameAsSet(QString* why);
 
     QString file;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::No;
     std::unique_ptr<MainWindow> writer;
     std::unique_ptr<MainWindow> reader;
 };
@@ -188,6 +193,7 @@ void tst_ReadOnlyFollow::init()
 
 void tst_ReadOnlyFollow::cleanup()
 {
+    questionAnswer = QMessageBox::No;
     DataFile::setBeforeWrite(nullptr);
     reader.reset();
     writer.reset();
@@ -472,6 +478,69 @@ void tst_ReadOnlyFollow::editorFollowsTheCurrentRecord()
     // The whole list goes: the editor shows no record, and nothing is listed.
     writer->deleteRecords({ 1, 2, 3, 4 }, false);
     QTRY_VERIFY_WITH_TIMEOUT(shown->recordNumber() == 0, 5000);
+    QString why;
+    QVERIFY2(sameAsSet(&why), qPrintable(why));
+}
+
+// What is typed into the reader's record window, still in the field or taken into the edit
+// buffer, holds the list while another program changes the set; Reload then asks before it
+// drops the typing, and keeps it when the answer is no.
+void tst_ReadOnlyFollow::typingIsKept_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("typing in the field") << false;
+    QTest::newRow("typing in the buffer") << true;
+}
+
+void tst_ReadOnlyFollow::typingIsKept()
+{
+    QFETCH(bool, taken);
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? questionAnswer : QMessageBox::Ok;
+    });
+    QVERIFY(openPair(12));
+    DataModel* shown = reader->recordModel();
+    reader->recordList()->setCurrentIndex(shown->index(4, 1));
+    reader->rowActivated(shown->index(4, 1));
+    RecordView* editor = reader->recordEditor();
+    QVERIFY(editor != nullptr);
+    const QString stored = editor->titleEdit->toPlainText();
+    editor->titleEdit->setFocus();
+    editor->titleEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->titleEdit, QStringLiteral(" READER-EDIT"));
+    if (taken)
+        editor->recordMapper()->submit();
+    QCOMPARE(shown->itemModified() != 0, taken);
+    const QString typed = stored + QStringLiteral(" READER-EDIT");
+
+    writer->deleteRecords({ 10 }, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    // The reader tries again twice a second: the typing holds the list all the while.
+    QTest::qWait(1500);
+    QCOMPARE(shown->recordNumber(), 12);
+    QCOMPARE(editor->titleEdit->toPlainText(), typed);
+    QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[out of date]")));
+
+    // Reload asks; No keeps the typing and the list.
+    auto* button = reader->findChild<QPushButton*>(QStringLiteral("reloadButton"));
+    QVERIFY(button != nullptr && button->isVisible());
+    asked.clear();
+    button->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QVERIFY2(asked.at(0).text.contains(QStringLiteral("lose the changes")),
+        qPrintable(asked.at(0).text));
+    QCOMPARE(shown->recordNumber(), 12);
+    QCOMPARE(editor->titleEdit->toPlainText(), typed);
+    QCOMPARE(shown->itemModified() != 0, taken);
+
+    // OK drops the typing and reads the list again.
+    questionAnswer = QMessageBox::Ok;
+    button->click();
+    QCOMPARE(shown->recordNumber(), 11);
+    QCOMPARE(shown->itemModified(), 0);
+    QCOMPARE(editor->titleEdit->toPlainText(), stored);
     QString why;
     QVERIFY2(sameAsSet(&why), qPrintable(why));
 }

@@ -1,4 +1,5 @@
 #include "bundlepaths.h"
+#include "charactermapdialog.h"
 #include "convertletterdialog.h"
 #include "dataedit.h"
 #include "dialogrunner.h"
@@ -31,6 +32,10 @@ private slots:
     void conversions_data();
     void conversions();
     void editorConvertsSelection();
+    void conversionKeepsEffects_data();
+    void conversionKeepsEffects();
+    void characterMapInsertsAtTheCursor_data();
+    void characterMapInsertsAtTheCursor();
     void editorWithoutSelectionTells();
     void editorDictionaryPastes();
     void editorDictionaryMissingFiles();
@@ -43,6 +48,7 @@ void tst_ConvertLetterDialog::cleanup()
 {
     Messages::setHandler(nullptr);
     DialogRunner::setRunner(nullptr);
+    CharacterMapDialog::setChooser(nullptr);
     BundlePaths::setExecutableFolder(QString());
 }
 
@@ -159,6 +165,124 @@ void tst_ConvertLetterDialog::editorConvertsSelection()
     view->convertLetterAct->trigger();
     QVERIFY(preset == 0 || preset == 1);
     QCOMPARE(view->titleEdit->toPlainText(), QStringLiteral("a study Of The Cell"));
+}
+
+// Only letters change: every character keeps its effects, and a selection across effects
+// comes out with the same effects on the same characters. Positions count the characters
+// the field shows.
+void tst_ConvertLetterDialog::conversionKeepsEffects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lower across superscript and bold")
+        << "role of Ca<sup>2+</sup> and <b>bold WORD</b> end" << 0 << 21 << 3
+        << "role of ca<sup>2+</sup> and <b>bold WORD</b> end";
+    QTest::newRow("upper across subscripts and italics")
+        << "H<sub>2</sub>o and <i>co</i><sub>2</sub>" << 0 << 11 << 2
+        << "H<sub>2</sub>O AND <i>CO</i><sub>2</sub>";
+    QTest::newRow("each word over an italic species name")
+        << "<i>escherichia COLI</i> strain" << 0 << 16 << 1 << "<i>Escherichia Coli</i> strain";
+    QTest::newRow("each word, blanks shrink between effects")
+        << "x  <b>the</b>  <i>QUICK</i> fox  y" << 1 << 19 << 1 << "x<b>The</b> <i>Quick</i> Foxy";
+    QTest::newRow("exchange across bold and italics")
+        << "a<b>Bc</b><i>dE</i>f" << 0 << 6 << 4 << "A<b>bC</b><i>De</i>F";
+    QTest::newRow("first character in superscript")
+        << "<sup>a</sup>BC d" << 0 << 5 << 0 << "<sup>A</sup>bc d";
+    QTest::newRow("a letter that grows keeps its effect")
+        << "<b>straße</b> x" << 0 << 8 << 2 << "<b>STRASSE</b> X";
+    QTest::newRow("part of underlined text") << "<u>ab</u>cd" << 1 << 3 << 2 << "<u>aB</u>Cd";
+    QTest::newRow("across a line break") << "ab<br><i>cd</i>" << 0 << 5 << 2 << "AB<br><i>CD</i>";
+}
+
+void tst_ConvertLetterDialog::conversionKeepsEffects()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, method);
+    QFETCH(QString, expected);
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(1, [&](int, tagDataItems& r) { r.item[2] = text; }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    QCOMPARE(view->titleEdit->toSimpleHtml(), text);
+    view->titleEdit->setFocus();
+    QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+    QTextCursor cursor = view->titleEdit->textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    view->titleEdit->setTextCursor(cursor);
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* convert = qobject_cast<ConvertLetterDialog*>(&dialog);
+        if (convert == nullptr)
+            return int(QDialog::Rejected);
+        QRadioButton* buttons[] = { convert->textHeadButton, convert->wordHeadButton,
+            convert->allToUpperButton, convert->allToLowerButton, convert->exchangeButton };
+        buttons[method]->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    view->convertLetterAct->trigger();
+    QCOMPARE(view->titleEdit->toSimpleHtml(), expected);
+    QVERIFY(view->titleEdit->document()->isModified());
+    // The conversion is one edit: one undo gives the text back.
+    view->titleEdit->document()->undo();
+    QCOMPARE(view->titleEdit->toSimpleHtml(), text);
+}
+
+// The character chosen in the map lands in the field at the cursor, replacing a selection,
+// and the field keeps the keyboard: the modal map took the activation from the editor's
+// window while it was up.
+void tst_ConvertLetterDialog::characterMapInsertsAtTheCursor_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("at the cursor") << 3 << 3 << 0xE9 << QString::fromUtf8("Caféeine study");
+    QTest::newRow("over a selection") << 0 << 2 << 0x3B1 << QString::fromUtf8("αfeine study");
+    QTest::newRow("at the end") << 13 << 13 << 0xB2 << QString::fromUtf8("Cafeine study²");
+    QTest::newRow("cancelled") << 3 << 3 << 0 << QStringLiteral("Cafeine study");
+}
+
+void tst_ConvertLetterDialog::characterMapInsertsAtTheCursor()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, character);
+    QFETCH(QString, expected);
+    FieldFixture::DataSet set;
+    QVERIFY(
+        set.create(1, [](int, tagDataItems& r) { r.item[2] = QStringLiteral("Cafeine study"); }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    view->titleEdit->setFocus();
+    QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+    QTextCursor cursor = view->titleEdit->textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    view->titleEdit->setTextCursor(cursor);
+    int asked = 0;
+    CharacterMapDialog::setChooser([&](QWidget*) {
+        ++asked;
+        // The map is a window of its own: while it is up the editor's window is not active.
+        QDialog map;
+        map.show();
+        map.activateWindow();
+        if (!QTest::qWaitForWindowActive(&map))
+            return -1;
+        return character;
+    });
+    view->characterTableAct->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(view->titleEdit->toPlainText(), expected);
+    if (character > 0) {
+        QTRY_VERIFY(view->titleEdit->hasFocus());
+        QCOMPARE(view->titleEdit->textCursor().position(), from + 1);
+        QVERIFY(view->titleEdit->document()->isModified());
+    }
 }
 
 void tst_ConvertLetterDialog::editorWithoutSelectionTells()

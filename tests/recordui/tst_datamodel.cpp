@@ -289,9 +289,18 @@ void tst_DataModel::textLengths_data()
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
     QTest::newRow("pair kept whole") << 12 << QString(14, QLatin1Char('u')) + clef + "x"
                                      << QString(14, QLatin1Char('u')) << true;
-    // The List is taken as typed, without a warning; the store keeps what fits.
-    QTest::newRow("list unchecked")
-        << 7 << QString(250, QLatin1Char('L')) << QString(199, QLatin1Char('L')) << false;
+    // The List and the remark are held to their capacities like every other item.
+    const QString list = QString(199, QLatin1Char('L'));
+    QTest::newRow("list whole") << 7 << list << list << false;
+    QTest::newRow("list cut") << 7 << list + "MNOPQ" << list << true;
+    QTest::newRow("remark whole") << 9 << "ABCDEFGHIJK"
+                                  << "ABCDEFGHIJK" << false;
+    QTest::newRow("remark one past") << 9 << "ABCDEFGHIJKL"
+                                     << "ABCDEFGHIJK" << true;
+    QTest::newRow("remark cut") << 9 << "Read-carefully!"
+                                << "Read-carefu" << true;
+    QTest::newRow("remark pair kept whole")
+        << 9 << QString(10, QLatin1Char('r')) + clef << QString(10, QLatin1Char('r')) << true;
 }
 
 void tst_DataModel::textLengths()
@@ -304,14 +313,23 @@ void tst_DataModel::textLengths()
     createFile(model, "lengths.ref", threeRecords);
     QSignalSpy spy(&model, &DataModel::fieldOverflow);
     model.data(model.index(0, item), Qt::EditRole);
+    // The remark box's line edit carries no item number: the warning names item 9.
     ItemEditor editor(item + 100);
-    editor.type(text);
-    model.setEachItemData(&editor, model.index(0, item));
+    QLineEdit remark;
+    if (item == 9) {
+        remark.setText(text);
+        model.setEachItemData(&remark, model.index(0, item));
+        // The box shows what is kept.
+        QCOMPARE(remark.text(), stored);
+    } else {
+        editor.type(text);
+        model.setEachItemData(&editor, model.index(0, item));
+        QVERIFY(!editor.document()->isModified());
+    }
     QCOMPARE(spy.count(), overflow ? 1 : 0);
     if (overflow)
-        QCOMPARE(spy.first().first().toInt(), item + 100);
+        QCOMPARE(spy.first().first().toInt(), item == 9 ? 9 : item + 100);
     QCOMPARE(model.itemModified() & (1 << item), 1 << item);
-    QVERIFY(!editor.document()->isModified());
     QCOMPARE(model.saveData(), 1);
     QCOMPARE(model.itemModified(), 0);
     model.data(model.index(1, item), Qt::EditRole);
@@ -343,26 +361,36 @@ void tst_DataModel::authorsSetList_data()
 {
     QTest::addColumn<QString>("authors");
     QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("listCut");
     QTest::newRow("two lines") << "Smith J<br>Brown K"
-                               << "Smith J";
+                               << "Smith J" << false;
     QTest::newRow("leading break") << "<br><br>Brown K<br>Smith J"
-                                   << "Brown K";
+                                   << "Brown K" << false;
     QTest::newRow("empty") << ""
-                           << "";
+                           << "" << false;
+    // A first line the List cannot hold is cut with the List's warning.
+    const QString line = QString(199, QLatin1Char('a'));
+    QTest::newRow("first line at the List's capacity") << line + "<br>Brown K" << line << false;
+    QTest::newRow("first line past the List's capacity") << line + "bcd<br>Brown K" << line << true;
 }
 
 void tst_DataModel::authorsSetList()
 {
     QFETCH(QString, authors);
     QFETCH(QString, list);
+    QFETCH(bool, listCut);
     DataModel model;
     createFile(model, "authors.ref", threeRecords);
     QSignalSpy renew(&model, &DataModel::renewList);
+    QSignalSpy overflow(&model, &DataModel::fieldOverflow);
     model.data(model.index(1, 1), Qt::EditRole);
     ItemEditor editor(1);
     editor.type(authors);
     model.setEachItemData(&editor, model.index(1, 1));
     QCOMPARE(renew.count(), 0);
+    QCOMPARE(overflow.count(), listCut ? 1 : 0);
+    if (listCut)
+        QCOMPARE(overflow.first().first().toInt(), 7);
     QCOMPARE(model.itemModified(), (1 << 1) | (1 << 7));
     QCOMPARE(model.saveData(), 2);
     model.data(model.index(0, 1), Qt::EditRole);

@@ -1,5 +1,6 @@
 #include "dataedit.h"
 #include "datamodel.h"
+#include "dialogrunner.h"
 #include "keydefinitiondialog.h"
 #include "messages.h"
 #include "modelfixture.h"
@@ -7,6 +8,7 @@
 #include "recordview.h"
 #include "remarkdialog.h"
 #include "settings.h"
+#include "testsupport.h"
 #include "textinput.h"
 #include "today.h"
 #include "userdefinedgroupdialog.h"
@@ -25,7 +27,6 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QtTest>
-#include "testsupport.h"
 
 namespace
 {
@@ -110,7 +111,11 @@ private slots:
     void keyDefinitionDialog();
     void remarkDialog();
     void remarkDialogKeys();
+    void remarkCapacity_data();
+    void remarkCapacity();
     void userDefinedGroups();
+    void groupsDialogKeepsShownGroup_data();
+    void groupsDialogKeepsShownGroup();
 
 private:
     QList<Messages::Request> told;
@@ -128,6 +133,7 @@ void tst_RecordView::cleanup()
 {
     told.clear();
     TextInput::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
     Today::set(QDate());
 }
 
@@ -394,7 +400,7 @@ void tst_RecordView::remarkDialog()
         RemarkDialog dialog;
         dialog.remarkEdit->setText(QStringLiteral("fifteen chars!!"));
         dialog.addButton->click();
-        QCOMPARE(dialog.remarkWidget->item(3)->text(), QStringLiteral("fifteen chars!!"));
+        QCOMPARE(dialog.remarkWidget->item(3)->text(), QStringLiteral("fifteen cha"));
         dialog.cancelButton->click();
     }
     QCOMPARE(RemarkDialog::getRemarks().size(), 3);
@@ -403,9 +409,9 @@ void tst_RecordView::remarkDialog()
         dialog.remarkEdit->setText(QStringLiteral("fifteen chars!!"));
         dialog.addButton->click();
         dialog.okButton->click();
-        QCOMPARE(dialog.remarkStrings().last(), QStringLiteral("fifteen char"));
+        QCOMPARE(dialog.remarkStrings().last(), QStringLiteral("fifteen cha"));
     }
-    QCOMPARE(RemarkDialog::getRemarks().last(), QStringLiteral("fifteen char"));
+    QCOMPARE(RemarkDialog::getRemarks().last(), QStringLiteral("fifteen cha"));
     {
         RemarkDialog dialog;
         while (dialog.remarkWidget->count() > 0) {
@@ -440,6 +446,77 @@ void tst_RecordView::remarkDialogKeys()
     QCOMPARE(RemarkDialog::getRemarks().size(), 4);
 }
 
+// A remark takes at most what a record's remark holds (11 units), in the remark dialog and
+// in the editor's box: a box takes no more than that, and a longer remark from elsewhere
+// (dropped into the dialog's list, kept in an older list) is cut with a word.
+void tst_RecordView::remarkCapacity_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("warned");
+    const QString full = QStringLiteral("ABCDEFGHIJK");
+    for (const char* way : { "dialog typed", "dialog dropped", "editor typed", "editor entry" }) {
+        const QByteArray name(way);
+        QTest::newRow(name + " at capacity") << QString(way) << full << full << false;
+        const bool cutSaysSo = name.endsWith("dropped") || name.endsWith("entry");
+        QTest::newRow(name + " one past") << QString(way) << full + "L" << full << cutSaysSo;
+        QTest::newRow(name + " far past") << QString(way) << QStringLiteral("Read-carefully!")
+                                          << QStringLiteral("Read-carefu") << cutSaysSo;
+    }
+}
+
+void tst_RecordView::remarkCapacity()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(bool, warned);
+    Fixture f;
+    QVERIFY(f.create());
+    if (way.startsWith(QLatin1String("dialog"))) {
+        RemarkDialog dialog;
+        dialog.show();
+        if (way.endsWith(QLatin1String("typed"))) {
+            QTest::keyClicks(dialog.remarkEdit, text);
+            dialog.addButton->click();
+        } else {
+            dialog.remarkWidget->addItem(text);
+        }
+        dialog.okButton->click();
+        QCOMPARE(RemarkDialog::getRemarks().last(), stored);
+        QCOMPARE(told.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(told.at(0).text.contains(text), qPrintable(told.at(0).text));
+        return;
+    }
+    if (way.endsWith(QLatin1String("entry"))) {
+        Settings settings;
+        settings.write(
+            QStringLiteral("setting"), QStringLiteral("remarkString"), QStringList { text });
+    }
+    QScopedPointer<RecordView> view(f.view());
+    view->show();
+    QLineEdit* box = view->remarkBox->lineEdit();
+    if (way.endsWith(QLatin1String("typed"))) {
+        box->clear();
+        QTest::keyClicks(box, text);
+    } else {
+        view->remarkBox->setCurrentIndex(0);
+        emit view->remarkBox->activated(0);
+    }
+    // The box shows what the record will hold.
+    QCOMPARE(box->text(), stored);
+    QCOMPARE(told.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(told.at(0).title, QStringLiteral("Data field overflow"));
+        QVERIFY2(told.at(0).text.contains(QStringLiteral("[Remark]")), qPrintable(told.at(0).text));
+    }
+    QCOMPARE(f.model.saveData(), 1);
+    f.model.data(f.model.index(1, 9), Qt::EditRole);
+    QCOMPARE(f.model.data(f.model.index(0, 9), Qt::EditRole).toString(), stored);
+}
+
 void tst_RecordView::userDefinedGroups()
 {
     Fixture f;
@@ -471,6 +548,56 @@ void tst_RecordView::userDefinedGroups()
     QScopedPointer<RecordView> view(f.view(2));
     QCOMPARE(view->groupBox->currentIndex(), 7);
     QCOMPARE(view->groupBox->currentText(), QStringLiteral("1:Unpublished"));
+}
+
+// OK in the user-defined groups dialog, the names changed or not, leaves the shown
+// record's group as it is: the box shows it, and nothing is taken or asked about.
+void tst_RecordView::groupsDialogKeepsShownGroup_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("rename");
+    QTest::addColumn<int>("shownIndex");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("user-defined group, renamed") << 2 << "Unpublished" << 7 << "E1";
+    QTest::newRow("user-defined group, not renamed") << 2 << "" << 7 << "E1";
+    QTest::newRow("journal, renamed") << 0 << "Unpublished" << 0 << "EJ";
+}
+
+void tst_RecordView::groupsDialogKeepsShownGroup()
+{
+    QFETCH(int, row);
+    QFETCH(QString, rename);
+    QFETCH(int, shownIndex);
+    QFETCH(QString, group);
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view(row));
+    QCOMPARE(view->groupBox->currentIndex(), shownIndex);
+    const QString shownText = shownIndex == 7 && !rename.isEmpty() ? QStringLiteral("1:") + rename
+                                                                   : view->groupBox->currentText();
+    QSignalSpy changed(view.data(), &RecordView::recordDataChanged);
+    int ran = 0;
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* groups = qobject_cast<UserDefinedGroupDialog*>(&dialog);
+        if (groups == nullptr)
+            return int(QDialog::Rejected);
+        ++ran;
+        if (!rename.isEmpty())
+            groups->group1Edit->setText(rename);
+        groups->okButton->click();
+        return groups->result();
+    });
+    view->userGroupAct->trigger();
+    QCOMPARE(ran, 1);
+    QCOMPARE(view->groupBox->currentIndex(), shownIndex);
+    QCOMPARE(view->groupBox->currentText(), shownText);
+    QCOMPARE(changed.count(), 0);
+    // What the next row change does: the editor's fields are taken.
+    view->recordMapper()->submit();
+    QCOMPARE(f.model.itemModified(), 0);
+    f.model.data(f.model.index(row == 0 ? 1 : 0, 8), Qt::EditRole);
+    QCOMPARE(f.model.data(f.model.index(row, 8), Qt::EditRole).toString(), group);
+    QVERIFY(told.isEmpty());
 }
 
 VORN_TEST_MAIN(tst_RecordView)
