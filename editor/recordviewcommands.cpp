@@ -197,6 +197,8 @@ void RecordView::pasteRecord()
     copyItems(&record);
     record.modifiedItems = 0;
     int n = 0;
+    // Pasted items are held to their capacities as typed ones are, with the same word.
+    QList<int> cut;
     for (int i = 1; i < lines.size() && n < StoredItemCount; ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -204,6 +206,8 @@ void RecordView::pasteRecord()
         if (line.isEmpty())
             continue;
         record.item[n] = line == QLatin1String(" ") ? QString() : line;
+        if (DataModel::cutToCapacity(record.item[n], n))
+            cut << n;
         record.modifiedItems |= 1 << n;
         ++n;
     }
@@ -212,6 +216,8 @@ void RecordView::pasteRecord()
     record.modifiedItems |= model->itemModified();
     emit recordModified(&record);
     setFieldData(&record);
+    for (int item : std::as_const(cut))
+        overflowWarning(item);
 }
 
 void RecordView::eraseRecord()

@@ -113,6 +113,7 @@ private slots:
     void remarkDialogKeys();
     void remarkCapacity_data();
     void remarkCapacity();
+    void pastedRecordHeldToCapacities();
     void userDefinedGroups();
     void groupsDialogKeepsShownGroup_data();
     void groupsDialogKeepsShownGroup();
@@ -515,6 +516,41 @@ void tst_RecordView::remarkCapacity()
     QCOMPARE(f.model.saveData(), 1);
     f.model.data(f.model.index(1, 9), Qt::EditRole);
     QCOMPARE(f.model.data(f.model.index(0, 9), Qt::EditRole).toString(), stored);
+}
+
+// A record pasted into the editor is held to the capacities as typing is, with the same
+// warning for each field cut.
+void tst_RecordView::pastedRecordHeldToCapacities()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    const QString list = QString(199, QLatin1Char('L'));
+    QStringList items { "24/05/10", "Brown K", "Pasted title", "J Biol 12", "2001", "", "",
+        list + "MN", "EJ", "Read-carefully!", "", "", "" };
+    QString text = QStringLiteral("TransferFile 1\n");
+    for (const QString& item : std::as_const(items))
+        text += (item.isEmpty() ? QStringLiteral(" ") : item) + QLatin1Char('\n');
+    QApplication::clipboard()->setText(text + QLatin1Char('\n'));
+    // As the main window hands the pasted record to the model.
+    connect(view.data(), &RecordView::recordModified, &f.model,
+        [&f](DATAITEMS* record) { f.model.dataModified(record); });
+    view->pasteRecord();
+    QStringList warned;
+    for (const Messages::Request& r : std::as_const(told)) {
+        if (r.title == QStringLiteral("Data field overflow"))
+            warned << r.text.section(QLatin1Char(']'), 0, 0).section(QLatin1Char('['), 1);
+    }
+    QCOMPARE(warned, QStringList({ "List(alphabet.)", "Remark" }));
+    QCOMPARE(view->remarkBox->lineEdit()->text(), QStringLiteral("Read-carefu"));
+    QCOMPARE(view->listEdit->toPlainText(), list);
+    QCOMPARE(f.model.saveData(), 1);
+    f.model.data(f.model.index(1, 9), Qt::EditRole);
+    QCOMPARE(
+        f.model.data(f.model.index(0, 9), Qt::EditRole).toString(), QStringLiteral("Read-carefu"));
+    QCOMPARE(f.model.data(f.model.index(0, 7), Qt::EditRole).toString(), list);
+    QCOMPARE(
+        f.model.data(f.model.index(0, 2), Qt::EditRole).toString(), QStringLiteral("Pasted title"));
 }
 
 void tst_RecordView::userDefinedGroups()
