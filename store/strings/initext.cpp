@@ -865,7 +865,13 @@ IniText IniText::parse(const QByteArray& bytes)
                 result.unread << notes.value(keyLine.key);
             Entry entry;
             entry.text = keyLine.text;
-            if (!standsAlone(keyLine.text)) {
+            // A value over several lines (an open quote, a backslash at a line's end) took
+            // in the lines after it, which are then not read as what they say: QSettings
+            // never writes one, so the file is kept aside.
+            const bool overLines = keyLine.text.contains('\n') || keyLine.text.contains('\r');
+            if (overLines)
+                result.unread << keyLine.note;
+            if (overLines || !standsAlone(keyLine.text)) {
                 entry.value = textValue(keyLine.text);
                 entry.known = true;
                 entry.text = valueText(entry.value);

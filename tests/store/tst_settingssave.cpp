@@ -136,6 +136,14 @@ void tst_SettingsSave::oddFileSavedAndKeptAside_data()
                                                 "[files]\nrecentFiles=/a.ref\n")
                                   << true;
     QTest::newRow("comment") << QByteArray("; note\n[files]\nrecentFiles=/a.ref\n") << true;
+    QTest::newRow("unbalanced quote")
+        << QByteArray("[files]\nrecentFiles=/a.ref\n[standard]\nlistTitle=My \"Best list\n"
+                      "[system]\nplatform=nonwin\n[zlast]\nx=\\f1\n")
+        << true;
+    QTest::newRow("last backslash")
+        << QByteArray("[files]\nrecentFiles=/a.ref\n[standard]\nlistTitle=My list\\\n"
+                      "[system]\nplatform=nonwin\n")
+        << true;
     QTest::newRow("CRLF") << QByteArray("[system]\r\nplatform=nonwin\r\n[files]\r\n"
                                         "recentFiles=/a.ref\r\n")
                           << false;
