@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <memory>
 #include <sys/stat.h>
 
 // An install made under a tight mask (umask 027, as with sudo on many systems) serves every
@@ -10,8 +11,13 @@ class TestInstallRemoval : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void installUnderTightMaskIsReadableAndRemovable();
     void twoInstallsBothRemoved();
+
+private:
+    // A folder every user may read, for this test's prefixes.
+    std::unique_ptr<QTemporaryDir> root;
 };
 
 namespace
@@ -55,20 +61,25 @@ void nothingOfVornLeft(const QString& folder)
 
 } // namespace
 
+void TestInstallRemoval::init()
+{
+    if (qEnvironmentVariable("VORN_BUILD_DIR").isEmpty()
+        || qEnvironmentVariable("VORN_CMAKE").isEmpty())
+        QSKIP("run through ctest, which names the build folder");
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    QVERIFY(QFile::setPermissions(root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
+    qunsetenv("DESTDIR");
+}
+
 void TestInstallRemoval::installUnderTightMaskIsReadableAndRemovable()
 {
     const QString build = qEnvironmentVariable("VORN_BUILD_DIR");
-    const QString cmake = qEnvironmentVariable("VORN_CMAKE");
-    if (build.isEmpty() || cmake.isEmpty())
-        QSKIP("run through ctest, which names the build folder");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QVERIFY(QFile::setPermissions(root.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther));
+    const QDir root(this->root->path());
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     QByteArray output;
-    qunsetenv("DESTDIR");
     QVERIFY2(installUnderTightMask(prefix, root.path(), &output), output.constData());
 
     // The manifest is the build folder's; keep this install's copy for the removal.
@@ -128,16 +139,9 @@ void TestInstallRemoval::installUnderTightMaskIsReadableAndRemovable()
 // new parents are readable by all, and the removal from the build folder takes both.
 void TestInstallRemoval::twoInstallsBothRemoved()
 {
-    if (qEnvironmentVariable("VORN_BUILD_DIR").isEmpty() || qEnvironmentVariable("VORN_CMAKE").isEmpty())
-        QSKIP("run through ctest, which names the build folder");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QVERIFY(QFile::setPermissions(root.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther));
+    const QDir root(this->root->path());
     const QString first = root.filePath(QStringLiteral("home/.local"));
     const QString second = root.filePath(QStringLiteral("srv/new/opt/refs"));
-    qunsetenv("DESTDIR");
     QByteArray output;
     QVERIFY2(installUnderTightMask(first, root.path(), &output), output.constData());
     QVERIFY2(installUnderTightMask(second, root.path(), &output), output.constData());
