@@ -33,20 +33,31 @@ QColor readColor(Settings& settings, const QString& key, const QColor& fallback)
     return settings.read(display, key, fallback).value<QColor>();
 }
 
-// The list font as stored, or the toolkit's own font when the value is no font.
+// A font the font dialog could have chosen: a damaged size would make list rows vanish or
+// fill the screen.
+bool readableFont(const QFont& font)
+{
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return points >= 8 && points <= 16;
+}
+
+// The list font as stored, or the default when the value is no font or no font the dialog
+// offers; the file keeps its text.
 QFont readFont(Settings& settings)
 {
+    const QFont fallback(QStringLiteral("Arial"), 14);
     // Raw, as stored: a text converts to a font whatever it says.
-    const QVariant stored = settings.value(
-        display + QStringLiteral("/commonFont"), QFont(QStringLiteral("Arial"), 14));
-    if (stored.typeId() == QMetaType::QFont)
-        return stored.value<QFont>();
-    // The text form names at least the family and the size ("Arial,14,...").
-    const QString text = stored.toString();
+    const QVariant stored = settings.value(display + QStringLiteral("/commonFont"), fallback);
     QFont font;
-    if (text.contains(QLatin1Char(',')) && font.fromString(text))
-        return font;
-    return QApplication::font();
+    if (stored.typeId() == QMetaType::QFont) {
+        font = stored.value<QFont>();
+    } else {
+        // The text form names at least the family and the size ("Arial,14,...").
+        const QString text = stored.toString();
+        if (!text.contains(QLatin1Char(',')) || !font.fromString(text))
+            return QApplication::font();
+    }
+    return readableFont(font) ? font : fallback;
 }
 
 QSize desktopSize()

@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace
@@ -76,6 +78,13 @@ int ListDisplaySettings::getDisplaySettings(int* items, int* widths, bool previo
     const QString g = group(previous);
     readList(settings.read(g, fieldsKey, fieldDefaults).toStringList(), fieldDefaults, items);
     readList(settings.read(g, widthKey, widthDefaults).toStringList(), widthDefaults, widths);
+    // A damaged width would push the other columns off any screen; it takes the default.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int widest = screen != nullptr ? std::max(screen->virtualGeometry().width(), 640) : 4096;
+    for (int i = 0; i < ColumnCount; ++i) {
+        if (widths[i] < 0 || widths[i] > widest)
+            widths[i] = defaultWidths[i] * metricWidth;
+    }
     return std::max(7 * metricWidth, numberWidth);
 }
 

@@ -490,16 +490,7 @@ public:
         quint32 type = 0;
         if (!typeId(type))
             return false;
-        switch (type) {
-        case DateTime:
-        case Url:
-        case Locale:
-        case Font:
-        case Color:
-            return true;
-        default:
-            return value(type, 0);
-        }
+        return streamedType(type) || value(type, 0);
     }
 
 private:
@@ -537,6 +528,27 @@ private:
         OldFloat = 135,
         NewFloat = 38
     };
+
+    // Types whose stream readers take no more than they find: read as they are.
+    static bool streamedType(quint32 type)
+    {
+        return type == DateTime || type == Url || type == Locale || type == Font
+            || type == Color;
+    }
+
+    // Reads the variant at start with QDataStream itself, to learn where the next begins.
+    bool streamed(qsizetype start)
+    {
+        QByteArray rest = QByteArray::fromRawData(bytes.data() + start, bytes.size() - start);
+        QDataStream stream(&rest, QIODevice::ReadOnly);
+        stream.setVersion(newer ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+        QVariant element;
+        stream >> element;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        pos = start + qsizetype(stream.device()->pos());
+        return true;
+    }
 
     bool take(qsizetype n)
     {
@@ -624,8 +636,13 @@ private:
             if (!counted(n, keyed ? 8 : 4))
                 return false;
             for (quint32 i = 0; i < n; ++i) {
+                if (keyed && !text())
+                    return false;
+                const qsizetype start = pos;
                 quint32 inner = 0;
-                if ((keyed && !text()) || !typeId(inner) || !value(inner, depth + 1))
+                if (!typeId(inner))
+                    return false;
+                if (streamedType(inner) ? !streamed(start) : !value(inner, depth + 1))
                     return false;
             }
             return true;
@@ -865,7 +882,13 @@ IniText IniText::parse(const QByteArray& bytes)
                 result.unread << notes.value(keyLine.key);
             Entry entry;
             entry.text = keyLine.text;
-            if (!standsAlone(keyLine.text)) {
+            // A value over several lines (an open quote, a backslash at a line's end) took
+            // in the lines after it, which are then not read as what they say: QSettings
+            // never writes one, so the file is kept aside.
+            const bool overLines = keyLine.text.contains('\n') || keyLine.text.contains('\r');
+            if (overLines)
+                result.unread << keyLine.note;
+            if (overLines || !standsAlone(keyLine.text)) {
                 entry.value = textValue(keyLine.text);
                 entry.known = true;
                 entry.text = valueText(entry.value);

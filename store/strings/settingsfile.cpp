@@ -60,24 +60,50 @@ QString saveTarget(const QString& path)
     return QFileInfo(info.absolutePath(), info.symLinkTarget()).absoluteFilePath();
 }
 
-// Saves in one folder are taken one at a time, across processes: an advisory lock on the
-// folder itself, so that nothing is left beside the file when a save is cut off.
+int folderLockFailure = 0;
+
+// This boot of this computer: a lock file made here names it, so that one left by a killed
+// save is known for what it is and not waited for again.
+QByteArray thisBoot()
+{
+    static const QByteArray boot = [] {
+        QByteArray id;
+        QFile machine(QStringLiteral("/etc/machine-id"));
+        if (machine.open(QIODevice::ReadOnly))
+            id = machine.readLine(64).trimmed();
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (file.open(QIODevice::ReadOnly))
+            id += '/' + file.readLine(64).trimmed();
+        return id;
+    }();
+    return boot;
+}
+
+bool deadProcess(qint64 pid);
+
+// Saves of one file are taken one at a time, across processes: an advisory lock on the
+// folder itself, so that nothing is left beside the file when a save is cut off. Where the
+// file system has no locks, a file "<name>.lock" made only when it is not there stands in,
+// and is removed when the save ends.
 class FolderLock
 {
 public:
-    explicit FolderLock(const QString& folder)
+    FolderLock(const QString& folder, const QString& target)
     {
         fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return; // the save itself meets what keeps the folder closed
         // A save takes a moment; one that holds the folder far longer has hung.
         for (int tries = 0; tries < 1000; ++tries) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const int result = folderLockFailure != 0 ? -1 : ::flock(fd, LOCK_EX | LOCK_NB);
+            if (folderLockFailure != 0)
+                errno = folderLockFailure;
+            if (result == 0) {
                 state = Held;
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) {
-                state = Unsupported; // no locks on this file system: go on alone
+                takeLockFile(target + QStringLiteral(".lock"));
                 return;
             }
             QThread::msleep(10);
@@ -86,16 +112,73 @@ public:
     }
     ~FolderLock()
     {
+        if (!lockFile.isEmpty())
+            ::unlink(QFile::encodeName(lockFile).constData());
         if (fd >= 0)
             ::close(fd);
     }
     bool busy() const { return state == Busy; }
+    // The lock file that kept this save out, when one did.
+    QString busyFile() const { return state == Busy ? waitedFor : QString(); }
     bool held() const { return state == Held; }
+    bool lockedByFolder() const { return state == Held && lockFile.isEmpty(); }
 
 private:
-    enum State { None, Held, Unsupported, Busy };
+    enum State { None, Held, Busy };
+
+    void takeLockFile(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray mark
+            = QByteArray::number(qint64(::getpid())) + ' ' + thisBoot() + '\n';
+        for (int tries = 0; tries < 1000; ++tries) {
+            const int lock = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                S_IRUSR | S_IWUSR);
+            if (lock >= 0) {
+                const bool written = ::write(lock, mark.constData(), size_t(mark.size()))
+                    == ssize_t(mark.size());
+                ::close(lock);
+                if (!written) {
+                    ::unlink(name.constData());
+                    return; // no room for a lock: the save meets the same and says so
+                }
+                lockFile = path;
+                state = Held;
+                return;
+            }
+            if (errno != EEXIST && errno != EINTR)
+                return; // the folder takes no file: the save itself tells why
+            QFile held(path);
+            QByteArray holder;
+            if (held.open(QIODevice::ReadOnly))
+                holder = held.read(256);
+            if (leftByGoneSave(holder)) {
+                ::unlink(name.constData());
+                continue;
+            }
+            QThread::msleep(10);
+        }
+        waitedFor = path;
+        state = Busy;
+    }
+
+    // A lock file made by a process of this boot of this computer that is gone.
+    static bool leftByGoneSave(const QByteArray& holder)
+    {
+        const int blank = holder.indexOf(' ');
+        if (blank <= 0 || !holder.endsWith('\n'))
+            return false;
+        if (holder.mid(blank + 1).chopped(1) != thisBoot() || thisBoot().isEmpty())
+            return false;
+        bool number = false;
+        const qint64 pid = holder.left(blank).toLongLong(&number);
+        return number && pid != ::getpid() && deadProcess(pid);
+    }
+
     int fd = -1;
     State state = None;
+    QString lockFile;
+    QString waitedFor;
 };
 
 // A process id that no live process of this user has: the file it names is left over.
@@ -215,6 +298,11 @@ QString keepAside(const QString& target, const QByteArray& bytes, QString* reaso
     return QString();
 }
 } // namespace
+
+void setSettingsFolderLockFailure(int error)
+{
+    folderLockFailure = error;
+}
 
 bool readRegularFile(const QString& path, QByteArray* bytes, bool* exists, QString* reason)
 {
@@ -481,60 +569,89 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return fail(errorText(errno != 0 ? errno : EACCES));
-    const FolderLock lock(folder);
-    if (lock.busy())
+    const FolderLock lock(folder, target);
+    if (lock.busy()) {
+        if (!lock.busyFile().isEmpty())
+            return fail(fileText("Another program has been saving it for too long, or left %1 "
+                                 "behind: remove that file when no program is saving.")
+                            .replace(QStringLiteral("%1"), lock.busyFile()));
         return fail(fileText("Another program has been saving to its folder for too long."));
+    }
     // What the file holds now: another program may have saved since it was read here.
+    // Where no lock keeps other programs out, the file is read again before the new one
+    // takes its place, and a file that changed meanwhile gets the changes laid on it anew.
     QByteArray old;
     bool oldExists = false;
     QString reason;
-    if (!readRegularFile(target, &old, &oldExists, &reason))
-        return fail(reason);
-    IniText merged = IniText::parse(old);
-    outcome.unreadLines = merged.unreadLines();
-    for (const Change& change : changes) {
-        if (change.removal)
-            merged.remove(change.key);
-        else
-            merged.setValue(change.key, change.value);
-    }
-    const QList<QByteArray> sections = merged.sectionTexts();
+    IniText merged;
     QByteArray bytes;
-    for (const QByteArray& section : sections)
-        bytes += section;
-    if (bytes == old && (oldExists || bytes.isEmpty())) {
-        content = merged;
-        stamp = stampOf(filePath);
-        readFailed = false;
-        changes.clear();
-        return outcome;
-    }
-    if (oldExists && !outcome.unreadLines.isEmpty()) {
-        outcome.keptAside = keepAside(target, old, &reason);
-        if (outcome.keptAside.isEmpty())
-            return fail(reason);
-    }
+    QList<QByteArray> sections;
     auto dropKept = [&] {
         if (!outcome.keptAside.isEmpty())
             QFile::remove(outcome.keptAside);
         outcome.keptAside.clear();
     };
-    QSaveFile file(target);
-    // Unbuffered, so that a write the disk refuses is told with the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        dropKept();
-        return fail(file.errorString());
-    }
-    if (privateFile)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    for (const QByteArray& section : sections) {
-        if (!writeWhole(file, section, &reason)) {
+    std::unique_ptr<QSaveFile> saving;
+    for (int round = 0;; ++round) {
+        if (!readRegularFile(target, &old, &oldExists, &reason))
+            return fail(reason);
+        merged = IniText::parse(old);
+        outcome.unreadLines = merged.unreadLines();
+        for (const Change& change : changes) {
+            if (change.removal)
+                merged.remove(change.key);
+            else
+                merged.setValue(change.key, change.value);
+        }
+        sections = merged.sectionTexts();
+        bytes.clear();
+        for (const QByteArray& section : sections)
+            bytes += section;
+        if (bytes == old && (oldExists || bytes.isEmpty())) {
+            content = merged;
+            stamp = stampOf(filePath);
+            readFailed = false;
+            changes.clear();
+            return outcome;
+        }
+        if (oldExists && !outcome.unreadLines.isEmpty()) {
+            outcome.keptAside = keepAside(target, old, &reason);
+            if (outcome.keptAside.isEmpty())
+                return fail(reason);
+        }
+        saving.reset(new QSaveFile(target));
+        QSaveFile& file = *saving;
+        // Unbuffered, so that a write the disk refuses is told with the system's reason.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            dropKept();
+            return fail(file.errorString());
+        }
+        if (privateFile)
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        for (const QByteArray& section : sections) {
+            if (!writeWhole(file, section, &reason)) {
+                file.cancelWriting();
+                dropKept();
+                return fail(reason);
+            }
+        }
+        if (lock.lockedByFolder())
+            break;
+        QByteArray now;
+        bool nowExists = false;
+        if (!readRegularFile(target, &now, &nowExists, &reason)) {
             file.cancelWriting();
             dropKept();
             return fail(reason);
         }
+        if (now == old && nowExists == oldExists)
+            break;
+        file.cancelWriting();
+        dropKept();
+        if (round >= 20)
+            return fail(fileText("Other programs kept changing it while it was saved."));
     }
-    if (!commitSaveFile(file, &reason)) {
+    if (!commitSaveFile(*saving, &reason)) {
         dropKept();
         return fail(reason);
     }

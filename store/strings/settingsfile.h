@@ -89,6 +89,10 @@ private:
     int holds = 0;
 };
 
+// Tests: every lock on a settings folder fails with error (0: as the system answers), as on
+// a file system without locks.
+void setSettingsFolderLockFailure(int error);
+
 // Reads the whole regular file at path without blocking on a pipe or device: false with
 // the system's reason (or "is not a regular file") when it cannot; a missing file reads as
 // empty with exists false.

@@ -67,6 +67,8 @@ private slots:
     void oneConnectionAfterSecondOpen();
     void recordWindowPositionDisabledWithoutDock();
     void restoreDisplayDefaults();
+    void damagedDisplayValuesTakeDefaults_data();
+    void damagedDisplayValuesTakeDefaults();
     void toolBarSwitch();
     void dragAcceptance_data();
     void dragAcceptance();
@@ -728,6 +730,68 @@ void tst_MainWindow::restoreDisplayDefaults()
     QCOMPARE(
         settings.read("record", "size").toSize(), QSize(desktop.width() / 2, desktop.height() / 2));
     QCOMPARE(settings.read("record", "floating", true).toBool(), false);
+}
+
+void tst_MainWindow::damagedDisplayValuesTakeDefaults_data()
+{
+    QTest::addColumn<QVariant>("font");
+    QTest::addColumn<int>("width");
+    // A text that reads as no font gives the toolkit's font; any other the stored default.
+    QTest::addColumn<bool>("toolkitFont");
+    QFont huge(QStringLiteral("Arial"));
+    huge.setPointSize(5000);
+    QFont tiny(QStringLiteral("Arial"));
+    tiny.setPixelSize(1);
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(0.5);
+    QTest::newRow("0 points as text")
+        << QVariant(QStringLiteral("Arial,0,-1,5,50,0,0,0,0,0")) << 0 << true;
+    QTest::newRow("5,000 points") << QVariant(huge) << 0 << false;
+    QTest::newRow("5,000 points as text")
+        << QVariant(QStringLiteral("Arial,5000,-1,5,50,0,0,0,0,0")) << 0 << false;
+    QTest::newRow("half a point") << QVariant(small) << 0 << false;
+    QTest::newRow("1 pixel") << QVariant(tiny) << 0 << false;
+    QTest::newRow("column of 900,000") << QVariant() << 900000 << false;
+    QTest::newRow("negative column") << QVariant() << -50 << false;
+}
+
+// A damaged font size or column width in the settings file cannot hide the list: the list
+// shows what a fresh settings file shows, and the file keeps its text.
+void tst_MainWindow::damagedDisplayValuesTakeDefaults()
+{
+    QFETCH(QVariant, font);
+    QFETCH(int, width);
+    QFETCH(bool, toolkitFont);
+    QFile::remove(Settings::programFilePath());
+    QString path = createFile(QStringLiteral("display.ref"), 3);
+    int rowHeight = 0;
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        rowHeight = window.recordList()->verticalHeader()->defaultSectionSize();
+    }
+    QVERIFY(rowHeight > 4);
+    {
+        Settings settings;
+        if (font.isValid())
+            settings.write("display", "commonFont", font);
+        if (width != 0) {
+            settings.write("display/current", "width",
+                QStringList { "140", "56", QString::number(width), "0", "0" });
+        }
+    }
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        QCOMPARE(window.recordList()->verticalHeader()->defaultSectionSize(),
+            toolkitFont ? QFontMetrics(QApplication::font()).lineSpacing() : rowHeight);
+        const int widest = QGuiApplication::primaryScreen()->virtualGeometry().width();
+        QVERIFY(window.recordList()->columnWidth(3) <= qMax(widest, 640));
+        QVERIFY(window.recordList()->columnWidth(3) > 0);
+    }
+    // The stored font is not replaced by the one shown.
+    if (font.isValid())
+        QCOMPARE(Settings().value("display/commonFont"), font);
 }
 
 void tst_MainWindow::toolBarSwitch()

@@ -134,9 +134,10 @@ void TestInstalledTree::bundleHoldsTheBuildTree()
     QVERIFY(QFileInfo::exists(bundle(QStringLiteral("Resources/doc/mainwindow.htm"))));
     QVERIFY(QFileInfo::exists(bundle(QStringLiteral("Resources/vorn.dic"))));
     QVERIFY(files >= 3);
-    // Only the program's own tree: no tests, benchmarks or static libraries.
+    // Only the program's own tree and the install's list of what it wrote: no tests,
+    // benchmarks or static libraries.
     QCOMPARE(QDir(bundle()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-        (QStringList { "PlugIns", "Resources", "bin" }));
+        (QStringList { "PlugIns", "Resources", "bin", "installed-files.txt" }));
     QCOMPARE(QDir(bundle(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { "vorn" });
     for (int size : { 16, 32, 48, 256 }) {

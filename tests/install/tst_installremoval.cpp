@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <memory>
 #include <sys/stat.h>
 
 // An install made under a tight mask (umask 027, as with sudo on many systems) serves every
@@ -10,7 +11,13 @@ class TestInstallRemoval : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void installUnderTightMaskIsReadableAndRemovable();
+    void twoInstallsBothRemoved();
+
+private:
+    // A folder every user may read, for this test's prefixes.
+    std::unique_ptr<QTemporaryDir> root;
 };
 
 namespace
@@ -21,28 +28,59 @@ bool lstatOf(const QString& path, struct stat* info)
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
+// cmake --install of the build into prefix under umask 027.
+bool installUnderTightMask(const QString& prefix, const QString& folder, QByteArray* output)
+{
+    return TestSupport::runProgram(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("umask 027 && exec \"$0\" --install \"$1\" --prefix \"$2\""),
+            qEnvironmentVariable("VORN_CMAKE"), qEnvironmentVariable("VORN_BUILD_DIR"), prefix },
+        folder, output);
+}
+
+bool uninstall(const QStringList& targets, const QString& folder, QByteArray* output)
+{
+    return TestSupport::runProgram(QStringLiteral("sh"),
+        QStringList { QFileInfo(qEnvironmentVariable("VORN_TEST_DATA")
+                          + QStringLiteral("/../../scripts/uninstall.sh"))
+                          .absoluteFilePath() }
+            + targets,
+        folder, output);
+}
+
+// Nothing named like Vorn below folder.
+void nothingOfVornLeft(const QString& folder)
+{
+    QDirIterator left(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (left.hasNext()) {
+        const QString path = left.next();
+        QVERIFY2(!path.contains(QStringLiteral("vorn"), Qt::CaseInsensitive), qPrintable(path));
+    }
+}
+
 } // namespace
+
+void TestInstallRemoval::init()
+{
+    if (qEnvironmentVariable("VORN_BUILD_DIR").isEmpty()
+        || qEnvironmentVariable("VORN_CMAKE").isEmpty())
+        QSKIP("run through ctest, which names the build folder");
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    QVERIFY(QFile::setPermissions(root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
+    qunsetenv("DESTDIR");
+}
 
 void TestInstallRemoval::installUnderTightMaskIsReadableAndRemovable()
 {
     const QString build = qEnvironmentVariable("VORN_BUILD_DIR");
-    const QString cmake = qEnvironmentVariable("VORN_CMAKE");
-    if (build.isEmpty() || cmake.isEmpty())
-        QSKIP("run through ctest, which names the build folder");
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QVERIFY(QFile::setPermissions(root.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther));
+    const QDir root(this->root->path());
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     QByteArray output;
-    qunsetenv("DESTDIR");
-    QVERIFY2(TestSupport::runProgram(QStringLiteral("sh"),
-                 { QStringLiteral("-c"),
-                     QStringLiteral("umask 027 && exec \"$0\" --install \"$1\" --prefix \"$2\""),
-                     cmake, build, prefix },
-                 root.path(), &output),
-        output.constData());
+    QVERIFY2(installUnderTightMask(prefix, root.path(), &output), output.constData());
 
     // The manifest is the build folder's; keep this install's copy for the removal.
     const QString kept = root.filePath(QStringLiteral("manifest"));
@@ -86,24 +124,61 @@ void TestInstallRemoval::installUnderTightMaskIsReadableAndRemovable()
 
     // The README's removal: nothing of Vorn is left, not even a dangling link.
     output.clear();
-    QVERIFY2(TestSupport::runProgram(QStringLiteral("sh"),
-                 { QFileInfo(qEnvironmentVariable("VORN_TEST_DATA")
-                       + QStringLiteral("/../../scripts/uninstall.sh"))
-                         .absoluteFilePath(),
-                     kept },
-                 root.path(), &output),
+    QVERIFY2(uninstall({ kept }, root.path(), &output), output.constData());
+    QVERIFY2(output.contains("Removed the install in " + QFile::encodeName(prefix)),
         output.constData());
     for (const QString& path : listed) {
         struct stat info;
         QVERIFY2(!lstatOf(path, &info), qPrintable(path));
     }
     QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/vorn")));
-    QDirIterator left(prefix, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (left.hasNext()) {
-        const QString path = left.next();
-        QVERIFY2(!path.contains(QStringLiteral("vorn"), Qt::CaseInsensitive), qPrintable(path));
+    nothingOfVornLeft(prefix);
+}
+
+// Two installs from one build folder, the second into a prefix whose parents are new: the
+// new parents are readable by all, and the removal from the build folder takes both.
+void TestInstallRemoval::twoInstallsBothRemoved()
+{
+    const QDir root(this->root->path());
+    const QString first = root.filePath(QStringLiteral("home/.local"));
+    const QString second = root.filePath(QStringLiteral("srv/new/opt/refs"));
+    QByteArray output;
+    QVERIFY2(installUnderTightMask(first, root.path(), &output), output.constData());
+    QVERIFY2(installUnderTightMask(second, root.path(), &output), output.constData());
+    for (const char* made :
+        { "home", "home/.local", "srv", "srv/new", "srv/new/opt", "srv/new/opt/refs" }) {
+        struct stat info;
+        QVERIFY2(lstatOf(root.filePath(QString::fromLatin1(made)), &info), made);
+        QVERIFY2((info.st_mode & 0777) == 0755,
+            qPrintable(QStringLiteral("%1: %2").arg(made).arg(info.st_mode & 0777, 0, 8)));
     }
+    // The build folder names both prefixes; a copy of its list stands for it here, as other
+    // tests install from the same build at the same time.
+    const QStringList prefixes = QString::fromLocal8Bit(
+        TestSupport::readAll(qEnvironmentVariable("VORN_BUILD_DIR") + "/install_prefixes.txt"))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(prefixes.contains(first));
+    QVERIFY(prefixes.contains(second));
+    const QString build = root.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(build));
+    QVERIFY(TestSupport::writeAll(build + "/install_prefixes.txt",
+        QFile::encodeName(first + '\n' + root.filePath("gone/prefix") + '\n' + second + '\n')));
+    output.clear();
+    QVERIFY2(uninstall({ build }, root.path(), &output), output.constData());
+    QVERIFY2(output.contains("Removed the install in " + QFile::encodeName(first)),
+        output.constData());
+    QVERIFY2(output.contains("Removed the install in " + QFile::encodeName(second)),
+        output.constData());
+    QVERIFY(!QFileInfo::exists(first + "/bin/vorn"));
+    QVERIFY(!QFileInfo::exists(second + "/bin/vorn"));
+    nothingOfVornLeft(first);
+    nothingOfVornLeft(second);
+    // An install can also be named by its prefix.
+    QVERIFY2(installUnderTightMask(first, root.path(), &output), output.constData());
+    output.clear();
+    QVERIFY2(uninstall({ first }, root.path(), &output), output.constData());
+    QVERIFY(!QFileInfo::exists(first + "/lib/vorn"));
+    nothingOfVornLeft(first);
 }
 
 VORN_TEST_MAIN(TestInstallRemoval)

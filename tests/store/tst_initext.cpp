@@ -142,6 +142,16 @@ void tst_IniText::writesAsQSettings_data()
     QTest::newRow("fonts and colours") << QVariantMap { { "display/commonFont",
                                                             QFont("Arial", 14) },
         { "display/colorForNumber", QColor(255, 0, 128) }, { "display/pos", QPoint(100, 100) } };
+    const QDateTime when(QDate(2021, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    QTest::newRow("lists and maps of colours, fonts and times") << QVariantMap {
+        { "c/oneColour", QVariantList { QColor(1, 2, 3) } },
+        { "c/oneFont", QVariantList { QFont("Arial", 14) } },
+        { "c/oneTime", QVariantList { when } },
+        { "c/fonts", QVariantList { QFont("Arial", 14), QFont(QString::fromUtf8("\u660e\u671d"), 9) } },
+        { "c/mixed", QVariantList { QColor(Qt::red), when, 5, QStringLiteral("x"), QFont("Arial", 8) } },
+        { "c/map", QVariantMap { { "a", QColor(4, 5, 6) }, { "b", when }, { "c", QFont("Arial", 12) },
+                       { "d", QVariantList { QColor(7, 8, 9) } } } },
+        { "c/hash", QVariantHash { { "k", QColor(Qt::blue) } } } };
     QTest::newRow("section and key names") << QVariantMap { { "a", 1 }, { "General/x", "g" },
         { "K e/y%", "v" }, { QString::fromUtf8("\u65e5/\u672c"), "v" }, { "Zed/a", 1 },
         { "abc/a", 1 }, { "ABC/a", 1 }, { "sec/B", 1 }, { "sec/a", 1 }, { "sec/sub/key", "v" },

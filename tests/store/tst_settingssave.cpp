@@ -3,8 +3,11 @@
 #include "savefilecommit.h"
 #include "secretstore.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,7 +35,10 @@ private slots:
     void fullDiskToldWithReason();
     void folderInPlaceRefused();
     void pipeInPlaceRefused();
+    void twoProgramsKeepEachOthersKeys_data();
     void twoProgramsKeepEachOthersKeys();
+    void lockFileOfGoneSaveRemoved();
+    void lockFileOfLiveSaveWaitedForThenTold();
     void leftoversCleared();
     void batchSavesOnceOrNothing();
     void sharedChangesSeen();
@@ -61,17 +67,31 @@ QStringList folderEntries(const QString& path)
 }
 } // namespace
 
-// A second program saving keys of its own into the same settings folder.
+// Locks as a test row has them: 0 every lock works, 1 no folder lock.
+void setSaverLocks(int locks)
+{
+    setSettingsFolderLockFailure(locks > 0 ? ENOLCK : 0);
+}
+
+// A second program saving keys of its own into the same settings folder; the numbers of the
+// saves it was told failed go to the file named third.
 VORN_TEST_CHILD(settingsSaver)
 {
     Settings::setInitialDir(arguments.value(0), arguments.value(0));
     const int count = arguments.value(1).toInt();
+    setSaverLocks(arguments.value(2).toInt());
+    QByteArray failed;
     for (int i = 0; i < count; ++i) {
         Settings settings;
         settings.write(QStringLiteral("child"), QStringLiteral("key%1").arg(i), i);
-        if (!settings.save())
-            return 1;
+        if (!settings.save()) {
+            if (arguments.size() < 4)
+                return 1;
+            failed += QByteArray::number(i) + '\n';
+        }
     }
+    if (arguments.size() >= 4 && !TestSupport::writeAll(arguments.value(3), failed))
+        return 2;
     return 0;
 }
 
@@ -116,6 +136,14 @@ void tst_SettingsSave::oddFileSavedAndKeptAside_data()
                                                 "[files]\nrecentFiles=/a.ref\n")
                                   << true;
     QTest::newRow("comment") << QByteArray("; note\n[files]\nrecentFiles=/a.ref\n") << true;
+    QTest::newRow("unbalanced quote")
+        << QByteArray("[files]\nrecentFiles=/a.ref\n[standard]\nlistTitle=My \"Best list\n"
+                      "[system]\nplatform=nonwin\n[zlast]\nx=\\f1\n")
+        << true;
+    QTest::newRow("last backslash")
+        << QByteArray("[files]\nrecentFiles=/a.ref\n[standard]\nlistTitle=My list\\\n"
+                      "[system]\nplatform=nonwin\n")
+        << true;
     QTest::newRow("CRLF") << QByteArray("[system]\r\nplatform=nonwin\r\n[files]\r\n"
                                         "recentFiles=/a.ref\r\n")
                           << false;
@@ -283,31 +311,100 @@ void tst_SettingsSave::pipeInPlaceRefused()
     QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
 }
 
+void tst_SettingsSave::twoProgramsKeepEachOthersKeys_data()
+{
+    QTest::addColumn<int>("locks");
+    QTest::newRow("with locks") << 0;
+    // A home folder on NFS without a lock service: the lock file stands in.
+    QTest::newRow("no folder lock") << 1;
+}
+
 void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
 {
+    QFETCH(int, locks);
     writeIni("[system]\nplatform=nonwin\n");
     const int count = 150;
-    const qint64 child
-        = TestSupport::startChild("settingsSaver", { folder(), QString::number(count) });
+    const QString failedList = home->path() + "/child-failed.txt";
+    const qint64 child = TestSupport::startChild("settingsSaver",
+        { folder(), QString::number(count), QString::number(locks), failedList });
     QVERIFY(child > 0);
-    bool allSaved = true;
+    setSaverLocks(locks);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    QSet<int> parentFailed;
     for (int i = 0; i < count; ++i) {
         Settings settings;
         settings.write(QStringLiteral("parent"), QStringLiteral("key%1").arg(i), i);
-        allSaved = settings.save() && allSaved;
+        if (!settings.save())
+            parentFailed.insert(i);
     }
     const int status = TestSupport::waitChild(child);
-    QVERIFY(allSaved);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+    QSet<int> childFailed;
+    for (const QByteArray& line : TestSupport::readAll(failedList).split('\n')) {
+        if (!line.isEmpty())
+            childFailed.insert(line.toInt());
+    }
+    QVERIFY(parentFailed.isEmpty());
+    QVERIFY(childFailed.isEmpty());
     Settings settings;
     for (int i = 0; i < count; ++i) {
-        QCOMPARE(settings.read("parent", QStringLiteral("key%1").arg(i), -1).toInt(), i);
-        QCOMPARE(settings.read("child", QStringLiteral("key%1").arg(i), -1).toInt(), i);
+        if (!parentFailed.contains(i))
+            QCOMPARE(settings.read("parent", QStringLiteral("key%1").arg(i), -1).toInt(), i);
+        if (!childFailed.contains(i))
+            QCOMPARE(settings.read("child", QStringLiteral("key%1").arg(i), -1).toInt(), i);
     }
     QCOMPARE(settings.read("system", "platform").toString(), QStringLiteral("nonwin"));
     QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+    for (const Settings::SaveNote& note : notes)
+        QCOMPARE(note.kind, Settings::SaveNote::Failed);
+    QCOMPARE(notes.isEmpty(), parentFailed.isEmpty());
+}
+
+void tst_SettingsSave::lockFileOfGoneSaveRemoved()
+{
+    writeIni("[system]\nplatform=nonwin\n");
+    setSettingsFolderLockFailure(ENOLCK);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    const qint64 gone = TestSupport::startChild("settingsSaver", { folder(), QStringLiteral("0") });
+    QVERIFY(gone > 0);
+    TestSupport::waitChild(gone);
+    // A save of this computer's boot killed while it held the file.
+    QFile boot("/proc/sys/kernel/random/boot_id");
+    QVERIFY(boot.open(QIODevice::ReadOnly));
+    QFile machine("/etc/machine-id");
+    const QByteArray machineId = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed()
+                                                                    : QByteArray();
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock",
+        QByteArray::number(gone) + ' ' + machineId + '/' + boot.readLine().trimmed() + '\n'));
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
     QVERIFY(notes.isEmpty());
+}
+
+void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold()
+{
+    writeIni("[system]\nplatform=nonwin\n");
+    setSettingsFolderLockFailure(ENOLCK);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    // Another computer's save: whether it still runs cannot be seen, so it is never removed.
+    const QByteArray other = "4242 0123456789abcdef/another-boot\n";
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", other));
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(!settings.save());
+    }
+    QCOMPARE(TestSupport::readAll(iniPath() + ".lock"), other);
+    QCOMPARE(iniText(), QByteArray("[system]\nplatform=nonwin\n"));
+    QVERIFY(!notes.isEmpty());
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
+    QVERIFY(notes.at(0).reason.contains(iniPath() + ".lock"));
 }
 
 void tst_SettingsSave::leftoversCleared()
