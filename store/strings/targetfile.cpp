@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,9 +38,49 @@ QString targetKindOf(mode_t mode)
     return QString();
 }
 
+int targetStallLimit = 30000;
+
+// Writes all of bytes into a pipe or device opened without blocking. A reader that took
+// nothing for the stall limit ends the write, so that a program that holds the pipe open
+// but never reads cannot hold this one for ever.
+bool sendIntoTarget(int fd, const QByteArray& bytes, const QString& path, QString* reason)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait = { fd, POLLOUT, 0 };
+            int ready = 0;
+            do
+                ready = ::poll(&wait, 1, targetStallLimit);
+            while (ready < 0 && errno == EINTR);
+            if (ready == 0) {
+                *reason = targetText(
+                    QT_TRANSLATE_NOOP("TargetFile", "nothing was read from %1 for %2 seconds"),
+                    path)
+                              .replace(QStringLiteral("%2"),
+                                  QString::number(qMax(1, targetStallLimit / 1000)));
+                return false;
+            }
+            // Room, an error or a reader that went: the next write tells which.
+            if (ready > 0)
+                continue;
+        }
+        *reason = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
 // Writes into a pipe whose reader may have gone: the broken pipe is an error to report,
 // not a signal that ends the program.
-bool writeIntoTarget(int fd, const QByteArray& bytes, QString* reason)
+bool writeIntoTarget(int fd, const QByteArray& bytes, const QString& path, QString* reason)
 {
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
@@ -50,7 +91,7 @@ bool writeIntoTarget(int fd, const QByteArray& bytes, QString* reason)
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     QString why;
-    const bool written = writeHandle(fd, bytes, &why);
+    const bool written = sendIntoTarget(fd, bytes, path, &why);
     sigpending(&pending);
     if (!wasPending && sigismember(&pending, SIGPIPE) == 1) {
         const timespec none = { 0, 0 };
@@ -62,6 +103,11 @@ bool writeIntoTarget(int fd, const QByteArray& bytes, QString* reason)
     return written;
 }
 } // namespace
+
+void TargetFile::setStallLimit(int milliseconds)
+{
+    targetStallLimit = milliseconds;
+}
 
 TargetFile::TargetFile(const QString& path)
     : path(path)
@@ -116,13 +162,10 @@ bool TargetFile::open()
             return false;
         }
         // What was opened is what was looked at: a regular file put there meanwhile goes
-        // through the save file like any other.
+        // through the save file like any other. The descriptor stays non-blocking.
         struct stat opened;
         if (::fstat(handle, &opened) == 0 && (S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))
             && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino) {
-            const int flags = ::fcntl(handle, F_GETFL);
-            if (flags >= 0)
-                ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
             fd = handle;
             buffer.open(QIODevice::WriteOnly);
             return true;
@@ -177,7 +220,7 @@ bool TargetFile::commit(QString* reason)
         return committed;
     }
     QString why;
-    bool sent = buffer.isOpen() && writeIntoTarget(fd, buffer.data(), &why);
+    bool sent = buffer.isOpen() && writeIntoTarget(fd, buffer.data(), path, &why);
     if (!buffer.isOpen())
         why = targetText(QT_TRANSLATE_NOOP("TargetFile", "%1 was not written"), path);
     buffer.close();

@@ -38,6 +38,9 @@ public:
     static QString specialKind(const QString& path);
     // Whether an existing path is a pipe or device that is written into, not replaced.
     static bool isWrittenInto(const QString& path);
+    // How long a pipe or device may take nothing before the write fails (30 s); tests
+    // shorten it.
+    static void setStallLimit(int milliseconds);
 
 private:
     QString path;

@@ -22,6 +22,8 @@ private slots:
     void targets_data();
     void targets();
     void brokenPipeIsAFailure();
+    void stalledReaderIsAFailure();
+    void fullDeviceIsAFailure();
     void refusedKinds_data();
     void refusedKinds();
 
@@ -119,6 +121,40 @@ void TestTargetFile::brokenPipeIsAFailure()
     QVERIFY(!target.commit(&reason));
     QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EPIPE)));
     QVERIFY(TestSupport::isPipe(path));
+}
+
+// A program that holds the pipe open but reads nothing cannot hold the writer for ever.
+void TestTargetFile::stalledReaderIsAFailure()
+{
+    const QString path = folder.filePath(QStringLiteral("stalled"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int readEnd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    const auto closeReader = qScopeGuard([readEnd]() { ::close(readEnd); });
+    TargetFile::setStallLimit(50);
+    const auto restore = qScopeGuard([]() { TargetFile::setStallLimit(30000); });
+    TargetFile target(path);
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    // More than the pipe holds.
+    QVERIFY(writeWhole(target.device(), QByteArray(4 << 20, 'x')));
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QStringLiteral("nothing was read from %1 for 1 seconds").arg(path));
+    QVERIFY(TestSupport::isPipe(path));
+}
+
+// A device that takes no bytes says so.
+void TestTargetFile::fullDeviceIsAFailure()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    TargetFile target(QStringLiteral("/dev/full"));
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    QVERIFY(target.isDirect());
+    QVERIFY(writeWhole(target.device(), QByteArray("lost")));
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 void TestTargetFile::refusedKinds_data()
