@@ -111,6 +111,7 @@ private slots:
     void exportIntoPipe_data();
     void exportIntoPipe();
     void socketRefusedByKind();
+    void bibtexTellsChangedRecords();
 
 private:
     void openWindow();
@@ -932,6 +933,37 @@ void TestExportCommand::socketRefusedByKind()
         asked.at(0).text, QStringLiteral("s.txt is a socket, which cannot be written as a file."));
     struct stat info;
     QVERIFY(::lstat(name.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+}
+
+// Control characters go out of a BibTeX file as blanks, and the outcome names the records.
+void TestExportCommand::bibtexTellsChangedRecords()
+{
+    const QString path = outputFolder + QStringLiteral("/controls.ref");
+    {
+        DataModel model;
+        QVERIFY(!ModelFixture::createFile(
+            model, path, QVector<bool>(8, false), 3, [](int k, tagDataItems& r) {
+                fillExportRecord(k, r);
+                if (k != 2)
+                    r.item[2] = QStringLiteral("Title\x01 with\x7F controls");
+            }).isEmpty());
+        model.closeDatabase();
+    }
+    QFile::remove(bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
+    QVERIFY(
+        QFile::copy(bibtexPlugin, bundle->filePath(QStringLiteral("PlugIns/export/libbibtex.so"))));
+    picks.fileType = 2;
+    picks.code = CodeUtf8;
+    exportFrom(path);
+    const QString file = outputFolder + QStringLiteral("/out.bib");
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().kind, Messages::Information);
+    QCOMPARE(asked.last().text,
+        QStringLiteral("3 records have been exported successfully to %1.\nIn record 1 (ID 1), "
+                       "record 3 (ID 3): control characters were written as blanks.")
+            .arg(file));
+    const QByteArray written = TestSupport::readAll(file);
+    QVERIFY2(written.contains("title = {Title  with  controls}"), written.constData());
 }
 
 VORN_TEST_MAIN(TestExportCommand)
