@@ -252,8 +252,10 @@ void MainWindow::exportData()
             if (named.size() > 10)
                 list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
             QString line = tr("In %1: %2.");
-            line.replace(QStringLiteral("%2"), note);
+            // The plug-in's note goes in last, so that nothing in it is taken for a
+            // placeholder.
             line.replace(QStringLiteral("%1"), list);
+            line.replace(QStringLiteral("%2"), note);
             changedText += QLatin1Char('\n') + line;
         }
         cancelled = output.failure() == ExchangeOutput::Cancelled

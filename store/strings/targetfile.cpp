@@ -15,10 +15,12 @@
 
 namespace
 {
-QString targetText(const char* text, const QString& path)
+QString targetText(const char* text, const QString& path, const QString& second = QString())
 {
-    // One replacement: a path may hold "%2".
-    return QCoreApplication::translate("TargetFile", text).replace(QStringLiteral("%1"), path);
+    // The path goes in last, so that a "%2" in it stays as it is.
+    return QCoreApplication::translate("TargetFile", text)
+        .replace(QStringLiteral("%2"), second)
+        .replace(QStringLiteral("%1"), path);
 }
 
 QString targetKindOf(mode_t mode)
@@ -63,9 +65,7 @@ bool sendIntoTarget(int fd, const QByteArray& bytes, const QString& path, QStrin
             if (ready == 0) {
                 *reason = targetText(
                     QT_TRANSLATE_NOOP("TargetFile", "nothing was read from %1 for %2 seconds"),
-                    path)
-                              .replace(QStringLiteral("%2"),
-                                  QString::number(qMax(1, targetStallLimit / 1000)));
+                    path, QString::number(qMax(1, targetStallLimit / 1000)));
                 return false;
             }
             // Room, an error or a reader that went: the next write tells which.
@@ -145,8 +145,7 @@ bool TargetFile::open()
         if (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
             failure = targetText(
                 QT_TRANSLATE_NOOP("TargetFile", "%1 is %2, which cannot be written as a file"),
-                path)
-                          .replace(QStringLiteral("%2"), targetKindOf(info.st_mode));
+                path, targetKindOf(info.st_mode));
             return false;
         }
         // Not blocking: a pipe that no program reads would hold the program for ever.

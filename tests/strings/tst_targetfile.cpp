@@ -1,5 +1,5 @@
-#include "pipereader.h"
 #include "savefilecommit.h"
+#include "specialfiles.h"
 #include "targetfile.h"
 #include "testsupport.h"
 
@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 // Where a list, an export or transfer text goes: a file is replaced whole, a pipe or a
 // device is written into, other kinds are refused by name.
@@ -180,14 +178,8 @@ void TestTargetFile::refusedKinds()
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
     } else {
-        server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        server = TestSupport::boundSocket(path);
         QVERIFY(server >= 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        QCOMPARE(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
     const auto closeServer = qScopeGuard([server]() {
         if (server >= 0)

@@ -9,12 +9,12 @@
 #include "listformatdialog.h"
 #include "mainwindow.h"
 #include "messages.h"
-#include "pipereader.h"
 #include "pluginaccess.h"
 #include "plugindialog.h"
 #include "richtextfontdialog.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "testsupport.h"
 #include "textoutput.h"
 #include "transferformatdialog.h"
@@ -32,9 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -916,15 +914,9 @@ void TestExportCommand::exportIntoPipe()
 void TestExportCommand::socketRefusedByKind()
 {
     const QString path = outputFolder + QStringLiteral("/s.txt");
-    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int server = TestSupport::boundSocket(path);
     QVERIFY(server >= 0);
     const auto closeServer = qScopeGuard([server]() { ::close(server); });
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    QCOMPARE(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     picks.name = QStringLiteral("s.txt");
     run();
     QVERIFY(!asked.isEmpty());
@@ -932,7 +924,7 @@ void TestExportCommand::socketRefusedByKind()
     QCOMPARE(
         asked.at(0).text, QStringLiteral("s.txt is a socket, which cannot be written as a file."));
     struct stat info;
-    QVERIFY(::lstat(name.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode));
 }
 
 // Control characters go out of a BibTeX file as blanks, and the outcome names the records.

@@ -1,15 +1,20 @@
-#ifndef PIPEREADER_H
-#define PIPEREADER_H
+#ifndef SPECIALFILES_H
+#define SPECIALFILES_H
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
+// Files that are no regular files, as tests make them: named pipes and their readers,
+// sockets.
 namespace TestSupport
 {
 // A program reading a named pipe: it holds the read end open from its start and takes, on
@@ -75,6 +80,23 @@ inline bool isPipe(const QString& path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A Unix socket bound at path, or -1; the caller closes it.
+inline int boundSocket(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server >= 0 && ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(server);
+        return -1;
+    }
+    return server;
 }
 } // namespace TestSupport
 
