@@ -471,9 +471,9 @@ private:
     bool namesExported();
     // table.bib, the names table exported once.
     bool tableExported();
-    // persons.bib and controls.bib, exported once.
-    bool personsExported();
-    bool controlsExported();
+    // A BibTeX file of count records, exported once.
+    bool exportedOnce(
+        const QString& name, const std::function<void(int, tagDataItems&)>& fill, int count);
 
     QTemporaryDir folder;
     QString bib;
@@ -523,10 +523,7 @@ QString TestOutsideExports::exportFile(const QString& plugin, const QString& nam
 
 bool TestOutsideExports::namesExported()
 {
-    return QFile::exists(folder.filePath(QStringLiteral("names.bib")))
-        || !exportFile(
-            QStringLiteral("bibtex"), QStringLiteral("names.bib"), fillNamesRecord, namesRecords)
-                .isEmpty();
+    return exportedOnce(QStringLiteral("names.bib"), fillNamesRecord, namesRecords);
 }
 
 bool TestOutsideExports::runBibtex(QByteArray* log)
@@ -982,10 +979,7 @@ void TestOutsideExports::alphaLabelsKeepWholeCharacters()
 
 bool TestOutsideExports::tableExported()
 {
-    return QFile::exists(folder.filePath(QStringLiteral("table.bib")))
-        || !exportFile(
-            QStringLiteral("bibtex"), QStringLiteral("table.bib"), fillNameTableRecord, tableNames)
-                .isEmpty();
+    return exportedOnce(QStringLiteral("table.bib"), fillNameTableRecord, tableNames);
 }
 
 // bibtex's reading of the names table: given and family names as stored, initials that
@@ -1264,20 +1258,11 @@ void TestOutsideExports::awkwardNamesSetEverywhere()
     QVERIFY2(set, log.constData());
 }
 
-bool TestOutsideExports::personsExported()
+bool TestOutsideExports::exportedOnce(
+    const QString& name, const std::function<void(int, tagDataItems&)>& fill, int count)
 {
-    return QFile::exists(folder.filePath(QStringLiteral("persons.bib")))
-        || !exportFile(QStringLiteral("bibtex"), QStringLiteral("persons.bib"), fillPersonsRecord,
-            personsRecords)
-                .isEmpty();
-}
-
-bool TestOutsideExports::controlsExported()
-{
-    return QFile::exists(folder.filePath(QStringLiteral("controls.bib")))
-        || !exportFile(QStringLiteral("bibtex"), QStringLiteral("controls.bib"), fillControlRecord,
-            controlRecords)
-                .isEmpty();
+    return QFile::exists(folder.filePath(name))
+        || !exportFile(QStringLiteral("bibtex"), name, fill, count).isEmpty();
 }
 
 // bibtex's count of the persons of each entry: a local-language record's names stay apart,
@@ -1287,7 +1272,7 @@ void TestOutsideExports::bibtexCountsPersons()
     const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
     if (bibtex.isEmpty())
         QSKIP("bibtex is not installed");
-    QVERIFY(personsExported());
+    QVERIFY(exportedOnce(QStringLiteral("persons.bib"), fillPersonsRecord, personsRecords));
     QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("persons.bst")),
         "ENTRY { author } {} {}\n"
         "FUNCTION {article} { author num.names$ int.to.str$ write$ newline$ }\n"
@@ -1310,7 +1295,7 @@ void TestOutsideExports::bibtexparserCountsPersons()
     const QString python = pythonWithBibtexparser();
     if (python.isEmpty())
         QSKIP("bibtexparser is not installed");
-    QVERIFY(personsExported());
+    QVERIFY(exportedOnce(QStringLiteral("persons.bib"), fillPersonsRecord, personsRecords));
     const QString script = QStringLiteral("import sys, bibtexparser\n"
                                           "from bibtexparser.bparser import BibTexParser\n"
                                           "from bibtexparser.customization import author\n"
@@ -1339,7 +1324,7 @@ void TestOutsideExports::biberChecksControlCharacters()
     const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
     if (biber.isEmpty())
         QSKIP("biber is not installed");
-    QVERIFY(controlsExported());
+    QVERIFY(exportedOnce(QStringLiteral("controls.bib"), fillControlRecord, controlRecords));
     QByteArray log;
     QVERIFY2(runTool(biber,
                  { QStringLiteral("--tool"), QStringLiteral("--validate-datamodel"),
@@ -1370,7 +1355,7 @@ void TestOutsideExports::controlCharactersSet()
     const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
     if (bibtex.isEmpty() || pdflatex.isEmpty())
         QSKIP("bibtex or pdflatex is not installed");
-    QVERIFY(controlsExported());
+    QVERIFY(exportedOnce(QStringLiteral("controls.bib"), fillControlRecord, controlRecords));
     const QString job = QStringLiteral("controls-") + style;
     QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
         "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{controls}\n"));
