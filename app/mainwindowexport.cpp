@@ -11,6 +11,7 @@
 #include "plugin.h"
 #include "richtextfontdialog.h"
 #include "settings.h"
+#include "targetfile.h"
 #include "textoutput.h"
 #include "transferformatdialog.h"
 #include "transferoutput.h"
@@ -129,6 +130,7 @@ void MainWindow::exportData()
             folder = QFileInfo(dataFilePath).absolutePath();
         QString caption = tr("Enter the export file name");
         GetWriteFileDialog chooser(folder, caption, types, typeIndex, code, this);
+        chooser.setWritesIntoPipes(true);
         if (DialogRunner::exec(chooser) != QDialog::Accepted || chooser.fileName().isEmpty())
             return;
         typeIndex = chooser.fileType();
@@ -142,9 +144,10 @@ void MainWindow::exportData()
         }
         fileName = chooser.fileName();
         shownName = fileName;
-        // An old file is replaced only by a run that writes every record.
+        // An old file is replaced only by a run that writes every record; a pipe or a
+        // device is written into.
         const QFileInfo target(fileName);
-        replacing = target.exists() || target.isSymLink();
+        replacing = (target.exists() || target.isSymLink()) && !TargetFile::isWrittenInto(fileName);
         {
             Settings settings;
             settings.write(group, QStringLiteral("directory"), QFileInfo(fileName).absolutePath());
@@ -184,15 +187,21 @@ void MainWindow::exportData()
     int skipped = 0;
     // The records left out, by name, where the writer tells them.
     QStringList leftOut;
-    const auto nameRows = [&](const QVector<short>& leftOutRows) {
-        for (const short row : leftOutRows) {
+    const auto rowNames = [&](const QVector<short>& someRows) {
+        QStringList named;
+        for (const short row : someRows) {
             const int id
                 = row >= 1 && row <= model->recordNumber() ? model->physicalNumber(row) : 0;
-            leftOut << (id > 0
+            named << (id > 0
                     ? tr("record %1 (ID %2)").arg(QString::number(row), QString::number(id))
                     : tr("record %1").arg(row));
         }
+        return named;
     };
+    const auto nameRows
+        = [&](const QVector<short>& leftOutRows) { leftOut << rowNames(leftOutRows); };
+    // What the plug-in changed so that its output can be read, told with the outcome.
+    QString changedText;
     bool cancelled = false;
     // A transfer run to a new file keeps the records before the first unreadable one.
     bool partialTransfer = false;
@@ -237,13 +246,26 @@ void MainWindow::exportData()
         cause = output.errorString();
         skipped = output.skippedRecords();
         nameRows(output.leftOutRows());
+        for (const auto& [note, noteRows] : output.changedRecords()) {
+            const QStringList named = rowNames(noteRows);
+            QString list = named.mid(0, 10).join(QStringLiteral(", "));
+            if (named.size() > 10)
+                list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
+            QString line = tr("In %1: %2.");
+            // The plug-in's note goes in last, so that nothing in it is taken for a
+            // placeholder.
+            line.replace(QStringLiteral("%1"), list);
+            line.replace(QStringLiteral("%2"), note);
+            changedText += QLatin1Char('\n') + line;
+        }
         cancelled = output.failure() == ExchangeOutput::Cancelled
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }
 
     // Made while another window changed the data file: the user hears of it with the outcome.
     const QString outOfDate = outOfDateOutputText();
-    const auto withOutOfDate = [&outOfDate](QString text) {
+    const auto withOutOfDate = [&outOfDate, &changedText](QString text) {
+        text += changedText;
         if (!outOfDate.isEmpty())
             text += QLatin1Char('\n') + outOfDate;
         return text;

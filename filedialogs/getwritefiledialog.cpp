@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "opensets.h"
+#include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
 
@@ -177,8 +178,19 @@ bool GetWriteFileDialog::mayWrite(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    QString text = tr("%1 already exists.\nDo you want to replace it?");
+    // Where the writer writes into a pipe or a device, the question says which it is; other
+    // kinds (a socket, a block device) take no export at all.
+    const QString kind = writesIntoPipes ? TargetFile::specialKind(path) : QString();
+    const bool into = !kind.isEmpty() && TargetFile::isWrittenInto(path);
+    QString text = kind.isEmpty() ? tr("%1 already exists.\nDo you want to replace it?")
+        : into                    ? tr("%1 is %2.\nDo you want to write into it?")
+                                  : tr("%1 is %2, which cannot be written as a file.");
+    text.replace(QStringLiteral("%2"), kind);
     text.replace(QStringLiteral("%1"), info.fileName());
+    if (!kind.isEmpty() && !into) {
+        Messages::warning(this, tr("Selecting a file"), text);
+        return false;
+    }
     return Messages::question(this, tr("Selecting a file"), text) == QMessageBox::Ok;
 }
 

@@ -60,6 +60,9 @@ public:
     int fileType() const;
     int characterCode() const;
     QString currentDirectory() const { return currentFolder; }
+    // For writers that write into a named pipe or a device rather than replace it (the
+    // exports): the question about such a name says so.
+    void setWritesIntoPipes(bool into) { writesIntoPipes = into; }
 
     bool validate(QFileInfo& file, QString& extension);
     QTreeWidgetItem* setFiles(QTreeWidgetItem* parent, QString& folder);
@@ -86,6 +89,7 @@ private:
 
     QString currentFolder;
     QString chosenPath;
+    bool writesIntoPipes = false;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "formatchoices.h"
 #include "formattable.h"
 #include "helpbrowser.h"
+#include "listprinter.h"
 #include "names.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
@@ -349,8 +350,9 @@ void ListFormatDialog::showPreview(int logical, QTextEdit* view)
     const int width = QFontMetrics(view->font()).horizontalAdvance(number);
     const QString head
         = QStringLiteral("<div style=\"margin-left: %1px; text-indent: -%1px\">").arg(width);
-    view->setHtml(head + number + QStringLiteral("  ") + output.setHtmlString(&record, logical)
-        + QStringLiteral("</div>"));
+    // Line and paragraph separators break the line, as on the printed page.
+    view->setHtml(head + number + QStringLiteral("  ")
+        + entryAsOneBlock(output.setHtmlString(&record, logical)) + QStringLiteral("</div>"));
 }
 
 void ListFormatDialog::setPreview()

@@ -3,14 +3,15 @@
 #include "constructdialog.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "formatchoices.h"
+#include "formattable.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
+#include "listprinter.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
 #include "textoutput.h"
 #include "vocabulary.h"
-#include "formatchoices.h"
-#include "formattable.h"
 
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -571,7 +572,8 @@ void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
     const QString width = QString::number(QFontMetrics(font).horizontalAdvance(number));
     view->setHtml(QStringLiteral("<div style=\"margin-left: ") + width
         + QStringLiteral("px; text-indent: -") + width + QStringLiteral("px\">") + number
-        + QLatin1Char(' ') + output.setHtmlString(&record, logical) + QStringLiteral("</div>"));
+        + QLatin1Char(' ') + entryAsOneBlock(output.setHtmlString(&record, logical))
+        + QStringLiteral("</div>"));
 }
 
 void PrintFormatDialog::setPreview()

@@ -4,6 +4,7 @@
 #include "listprinter.h"
 #include "opensets.h"
 #include "savefilecommit.h"
+#include "targetfile.h"
 #include "textoutput.h"
 #include "waitcursor.h"
 
@@ -136,21 +137,20 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     // A file of an open data-file set is never replaced by a list.
     if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
         return -1;
-    const QFileInfo target(fileName);
-    const bool replacing = toFile && (target.exists() || target.isSymLink());
-    QSaveFile file(fileName);
-    // Unbuffered, so that a write the disk cuts short is seen at once and its retry names
-    // the system's reason.
-    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A pipe or a device is written into, never replaced.
+    TargetFile file(fileName);
+    if (toFile && !file.open()) {
         failure = file.errorString();
         return -1;
     }
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && !file.isDirect() && (target.exists() || target.isSymLink());
     QString text;
     QByteArray bytes;
     auto write = [&](const QVariant& piece) {
         if (!toFile)
             return save(text, bytes, piece, kind);
-        const int result = save(file, piece);
+        const int result = save(file.device(), piece);
         // The reason is read before the save file is dropped, which forgets it.
         if (result < 0 && failure.isEmpty())
             failure = file.errorString();
@@ -193,7 +193,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
         return -1;
     }
     if (toFile)
-        return commitSaveFile(file, &failure) ? written : -1;
+        return file.commit(&failure) ? written : -1;
 
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();

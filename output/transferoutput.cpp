@@ -4,13 +4,13 @@
 #include "datamodel.h"
 #include "opensets.h"
 #include "savefilecommit.h"
+#include "targetfile.h"
 #include "transferformatdialog.h"
 #include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace
@@ -180,22 +180,21 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     // A file of an open data-file set is never replaced by transfer text.
     if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
         return -1;
-    const QFileInfo target(fileName);
-    const bool replacing = toFile && (target.exists() || target.isSymLink());
-    QSaveFile file(fileName);
-    // Unbuffered, so that a write cut short is seen at the write and its retry carries the
-    // system's reason; a buffered file reports a short write as "Unknown error".
-    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A pipe or a device is written into, never replaced.
+    TargetFile file(fileName);
+    if (toFile && !file.open()) {
         failure = file.errorString();
         return -1;
     }
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && !file.isDirect() && (target.exists() || target.isSymLink());
     QString clip;
     auto put = [&](QString text) {
         if (!toFile) {
             clip += text;
             return true;
         }
-        return save(file, text, codecIndex) == 0;
+        return save(file.device(), text, codecIndex) == 0;
     };
     auto writeFailed = [&]() {
         failure = file.errorString();
@@ -205,9 +204,9 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
 
     WaitCursor wait;
     if (toFile) {
-        if (codecIndex == CodeUtf8Bom && file.write("\xEF\xBB\xBF", 3) != 3)
+        if (codecIndex == CodeUtf8Bom && !writeWhole(file.device(), QByteArray("\xEF\xBB\xBF", 3)))
             return writeFailed();
-        if (codecIndex == CodeUtf16Bom && file.write("\xFF\xFE", 2) != 2)
+        if (codecIndex == CodeUtf16Bom && !writeWhole(file.device(), QByteArray("\xFF\xFE", 2)))
             return writeFailed();
     }
     const int kind = format->itemSeparator;
@@ -245,7 +244,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         if (toFile && replacing)
             file.cancelWriting();
         else if (toFile)
-            commitSaveFile(file, &failure);
+            file.commit(&failure);
         return -1;
     }
     if (!toFile) {
@@ -254,7 +253,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     }
     // The reason is the system's word for what the sync or rename met, not the cancelled
     // file's "Unknown error".
-    if (!commitSaveFile(file, &failure))
+    if (!file.commit(&failure))
         return -1;
     return rows.size();
 }

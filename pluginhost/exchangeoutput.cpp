@@ -7,15 +7,16 @@
 #include "plugininterfaces.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "targetfile.h"
 #include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QWidget>
+#include <algorithm>
 
 namespace
 {
@@ -91,6 +92,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     failureText.clear();
     skipped = 0;
     leftOut.clear();
+    changed.clear();
     if (codecIndex < CodeAscii || codecIndex > CodeEucJp)
         codecIndex = CodeUtf16;
     codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom ? nullptr
@@ -132,14 +134,13 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     }
 
     const bool toFile = !fileName.isEmpty();
-    // An old file is replaced only by a run that wrote every record.
-    const QFileInfo target(fileName);
-    const bool replacing = toFile && (target.exists() || target.isSymLink());
-    QSaveFile file(fileName);
-    // Unbuffered, so that a write the disk cuts short is seen at once and its retry names
-    // the system's reason.
-    if (toFile && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // An old file is replaced only by a run that wrote every record; a pipe or a device is
+    // written into, never replaced.
+    TargetFile file(fileName);
+    if (toFile && !file.open())
         return stop(OpenFailed, file.errorString());
+    const QFileInfo target(fileName);
+    const bool replacing = toFile && !file.isDirect() && (target.exists() || target.isSymLink());
     auto writeFailed = [&]() {
         const QString why = file.errorString();
         file.cancelWriting();
@@ -157,9 +158,9 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     progress.setAutoReset(false);
 
     if (toFile) {
-        if (codecIndex == CodeUtf8Bom && !writeWhole(file, QByteArray("\xEF\xBB\xBF", 3)))
+        if (codecIndex == CodeUtf8Bom && !writeWhole(file.device(), QByteArray("\xEF\xBB\xBF", 3)))
             return writeFailed();
-        if (codecIndex == CodeUtf16Bom && !writeWhole(file, QByteArray("\xFF\xFE", 2)))
+        if (codecIndex == CodeUtf16Bom && !writeWhole(file.device(), QByteArray("\xFF\xFE", 2)))
             return writeFailed();
     }
     QString clip;
@@ -182,10 +183,21 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
                 tr("record %1 came back as record %2")
                     .arg(QString::number(row), QString::number(record.logicalNumber)));
         }
+        pluginObject->setProperty(ExportChangedProperty, QString());
         const QString text = exporter->exportText(&record);
+        if (const QString note = pluginObject->property(ExportChangedProperty).toString();
+            !note.isEmpty()) {
+            auto it = std::find_if(changed.begin(), changed.end(),
+                [&note](
+                    const QPair<QString, QVector<short>>& known) { return known.first == note; });
+            if (it == changed.end())
+                changed.append({ note, { short(row) } });
+            else
+                it->second << short(row);
+        }
         if (!toFile)
             clip += text;
-        else if (save(file, textConvert(text, codecIndex)) < 0)
+        else if (save(file.device(), textConvert(text, codecIndex)) < 0)
             return writeFailed();
         if (toFile) {
             const int lost = lostCharacterCount(text, codecIndex);
@@ -210,7 +222,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     }
     if (toFile) {
         QString reason;
-        if (!commitSaveFile(file, &reason))
+        if (!file.commit(&reason))
             return stop(WriteFailed, reason);
     } else {
         QApplication::clipboard()->setText(clip);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QString>
@@ -62,6 +63,9 @@ public:
     QString errorString() const { return failureText; }
     int skippedRecords() const { return skipped; }
     QVector<short> leftOutRows() const { return leftOut; }
+    // What the plug-in changed in records so that its output can be read, each note with
+    // the rows it concerns, in the order first met.
+    QList<QPair<QString, QVector<short>>> changedRecords() const { return changed; }
 
     // How long a run goes before its progress window shows (1000 ms); tests shorten it.
     static void setProgressDelay(int milliseconds);
@@ -81,6 +85,7 @@ private:
     QString failureText;
     int skipped = 0;
     QVector<short> leftOut;
+    QList<QPair<QString, QVector<short>>> changed;
     std::function<bool(int, int)> lostQuestion;
 };
 

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Installs the outside tools that read Vorn's output (LibreOffice Writer for RTF and Calc
-# for CSV, pdflatex for TeX, bibtex, and biber with biblatex for BibTeX) and runs the checks
-# that use them (CTest label "outside"). Not part of CI.
+# for CSV, pdflatex for TeX, bibtex, biber with biblatex and Python's bibtexparser for
+# BibTeX) and runs the checks that use them (CTest label "outside"). Not part of CI.
 set -e
 cd "$(dirname "$0")/.."
-packages="libreoffice-writer-nogui libreoffice-calc-nogui texlive-latex-base texlive-latex-recommended texlive-bibtex-extra biber"
+packages="libreoffice-writer-nogui libreoffice-calc-nogui texlive-latex-base texlive-latex-recommended texlive-bibtex-extra biber python3-bibtexparser"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -62,6 +62,12 @@ constexpr const char* EditWaitsProperty = "editWaits";
 // the user must be told of where the files are.
 constexpr const char* EditWrittenMethod = "recordWritten";
 
+// Dynamic property an export plug-in sets on its object in each exportText call: a short
+// note when it changed the record's text so that the output can be read (as "control
+// characters were written as blanks"), empty otherwise. The host lists such records when
+// the run ends.
+constexpr const char* ExportChangedProperty = "exportChanged";
+
 class PluginInterface
 {
 public:

@@ -1,9 +1,11 @@
+#include "characters.h"
 #include "constructdialog.h"
 #include "dialogrunner.h"
 #include "editsampleformatdialog.h"
 #include "formatfixture.h"
 #include "helpbrowser.h"
 #include "listformatdialog.h"
+#include "listprinter.h"
 #include "printformatdialog.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
@@ -15,6 +17,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPrinter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -110,6 +113,7 @@ private slots:
     void recordsToPrint_data();
     void recordsToPrint();
     void preview();
+    void previewBreaksLinesAsPrinted();
     void storedSizeClamped();
     void oddStoredValues();
     void okStoresAndShowsAgain();
@@ -503,6 +507,78 @@ void tst_PrintFormatDialog::preview()
     // The new-record row formats an empty record and does not fail.
     PrintFormatDialog past(model, model->recordNumber() + 1);
     QVERIFY(!past.previewEdit->toPlainText().contains(QStringLiteral("Title")));
+}
+
+// The lines of a text that hold the words, in order: where each begins a new line, the
+// numbers count up by one.
+static QVector<int> linesOfWords(const QString& text, const QStringList& words)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVector<int> found;
+    for (const QString& word : words) {
+        int at = -1;
+        for (int i = 0; i < lines.size() && at < 0; ++i) {
+            if (lines.at(i).contains(word))
+                at = i;
+        }
+        found << at;
+    }
+    return found;
+}
+
+// A title with a line and a paragraph separator: the printed page breaks its line at each,
+// and so do the previews of the print format dialog and of the list format dialog.
+void tst_PrintFormatDialog::previewBreaksLinesAsPrinted()
+{
+    DataModel separated;
+    QVERIFY(!ModelFixture::createFile(separated, folder.filePath(QStringLiteral("separated.ref")),
+        QVector<bool>(8, false), 1, [](int, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Smith J");
+            r.item[2] = QStringLiteral("Firstpart\u2028Secondpart\u2029Thirdpart");
+            r.item[3] = QStringLiteral("J Test 1:2-3");
+            r.item[4] = QStringLiteral("2001");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    const QStringList words = { "Firstpart", "Secondpart", "Thirdpart" };
+    PrintFormatDialog dialog(&separated, 1);
+    dialog.refreshButton->click();
+    const QVector<int> shown = linesOfWords(dialog.previewEdit->toPlainText(), words);
+    QVERIFY2(
+        shown.first() >= 0 && shown.at(1) == shown.first() + 1 && shown.at(2) == shown.first() + 2,
+        qPrintable(dialog.previewEdit->toPlainText()));
+    QCOMPARE(linesOfWords(dialog.exceptionPreviewEdit->toPlainText(), words), shown);
+
+    ListFormatDialog listDialog(&separated);
+    listDialog.startListFormat(1, true);
+    listDialog.refreshButton->click();
+    const QVector<int> listed = linesOfWords(listDialog.previewEdit->toPlainText(), words);
+    QVERIFY2(listed.first() >= 0 && listed.at(1) == listed.first() + 1
+            && listed.at(2) == listed.first() + 2,
+        qPrintable(listDialog.previewEdit->toPlainText()));
+
+    // The printed page, as the print command makes it.
+    const QFont font(
+        PrintFormatDialog::pageFormat()->fontName, PrintFormatDialog::pageFormat()->fontSize);
+    TextOutput output(&separated, CodeUtf16, nullptr);
+    output.startList(PrintFormatDialog::printFormat(), 0, 12);
+    const QStringList pages = output.print({ 1 }, font);
+    QVERIFY(!pages.isEmpty());
+    const QString pdf = folder.filePath(QStringLiteral("separated.pdf"));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, *PrintFormatDialog::pageFormat(),
+            QStringLiteral("separated.ref")));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString printed;
+    QVERIFY(TestSupport::pdfText(pdf, &printed));
+    const QVector<int> onPage = linesOfWords(printed, words);
+    QVERIFY2(onPage.first() >= 0 && onPage.at(1) == onPage.first() + 1
+            && onPage.at(2) == onPage.first() + 2,
+        qPrintable(printed));
 }
 
 void tst_PrintFormatDialog::storedSizeClamped()

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +53,28 @@ bool bracesBalance(const QString& text)
             return false;
     }
     return depth == 0;
+}
+
+// The persons of a name field as BibTeX readers count them: parted by "and" between blanks
+// outside braces.
+int personCount(const QString& names)
+{
+    if (names.trimmed().isEmpty())
+        return 0;
+    int count = 1;
+    int depth = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const QChar c = names.at(i);
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}'))
+            --depth;
+        else if (depth == 0 && c.isSpace() && i + 4 < names.size()
+            && names.mid(i + 1, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0
+            && names.at(i + 4).isSpace())
+            ++count;
+    }
+    return count;
 }
 
 void fillBibRecord(int k, tagDataItems& r)
@@ -97,6 +120,9 @@ private slots:
     void volumeAndNumber_data();
     void volumeAndNumber();
     void throughHost();
+    void namesApartAsStored_data();
+    void namesApartAsStored();
+    void controlCharactersBlanked();
 
 private:
     QString entry(const tagDataItems& record, int bits);
@@ -799,6 +825,108 @@ void TestBibTeXExport::throughHost()
         qPrintable(entries.at(1)));
     QVERIFY2(entries.at(2).contains(QStringLiteral("\n    author = {},\n    title = {},\n")),
         qPrintable(entries.at(2)));
+}
+
+void TestBibTeXExport::namesApartAsStored_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<int>("persons");
+    // A local-language record's one comma parts two names, as the store reads them.
+    QTest::newRow("local, two with blanks")
+        << "KJ" << QString::fromUtf8("田中 一郎, 渡辺 さくら") << 2;
+    QTest::newRow("local, two without blanks")
+        << "KJ" << QString::fromUtf8("山田太郎, 佐藤花子") << 2;
+    QTest::newRow("local, three with commas")
+        << "KJ" << QString::fromUtf8("田中 一郎, 渡辺 さくら, 鈴木 花子") << 3;
+    QTest::newRow("local, two with an ideographic comma")
+        << "KJ" << QString::fromUtf8("田中 一郎、渡辺 さくら") << 2;
+    QTest::newRow("local, three with ideographic commas")
+        << "KB" << QString::fromUtf8("田中一郎、渡辺さくら、鈴木花子") << 3;
+    QTest::newRow("local, one name") << "KJ" << QString::fromUtf8("田中 一郎") << 1;
+    // A Latin record's "Family, Given" is one person.
+    QTest::newRow("Latin, family and initials") << "EJ"
+                                                << "Van Brummelen, J." << 1;
+    QTest::newRow("Latin, family and given name") << "EJ"
+                                                  << "Dupont, Marie" << 1;
+    QTest::newRow("Latin, two names") << "EJ"
+                                      << "Smith J, Doe A" << 2;
+}
+
+// Through the store, which splits the authors item for the record's language mark.
+void TestBibTeXExport::namesApartAsStored()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, authors);
+    QFETCH(int, persons);
+    DataModel model;
+    const QString name
+        = QStringLiteral("apart-%1.ref")
+              .arg(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z.-]")), QStringLiteral("-"));
+    QVERIFY(!ModelFixture::createFile(
+        model, folder.filePath(name), QVector<bool>(8, false), 1, [&](int, tagDataItems& r) {
+            r.item[1] = authors;
+            r.item[2] = QStringLiteral("Title");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = group;
+        }).isEmpty());
+    tagPlugin chosen;
+    chosen.path = bibtexPath();
+    QString path = folder.filePath(name + QStringLiteral(".bib"));
+    ExchangeOutput output(&model, nullptr);
+    QCOMPARE(output.output(path, chosen, { 1 }, CodeUtf8), 1);
+    const QString author
+        = field(QString::fromUtf8(TestSupport::readAll(path)), QStringLiteral("author"));
+    QVERIFY2(bracesBalance(author), qPrintable(author));
+    QVERIFY2(personCount(author) == persons, qPrintable(author));
+}
+
+// C0 (but tab and line ends), DEL and C1 stop biber and pdflatex: they go out as blanks,
+// and the host hears which records were changed.
+void TestBibTeXExport::controlCharactersBlanked()
+{
+    DataModel model;
+    QVERIFY(!ModelFixture::createFile(model, folder.filePath(QStringLiteral("controls.ref")),
+        QVector<bool>(8, false), 3, [](int k, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Doe A");
+            r.item[2] = QStringLiteral("Plain title");
+            r.item[3] = QStringLiteral("J Clean 1:2-3");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("EJ");
+            if (k != 2) {
+                r.item[1] = QStringLiteral("Doe\x01 A, Ro\x7F B");
+                r.item[2] = QString::fromUtf8("Ti\x0Btle\x01 with\x0E and\x1F,\x7F "
+                                              "and\u0085 C1\u009F");
+                r.item[3] = QStringLiteral("J\x0B Chem\x01 1:2-3");
+                r.item[6] = QStringLiteral("note\x1F");
+            }
+        }).isEmpty());
+    Settings().write(QStringLiteral("export/plugin"), QStringLiteral("libbibtex"), 16);
+    tagPlugin chosen;
+    chosen.path = bibtexPath();
+    QString path = folder.filePath(QStringLiteral("controls.bib"));
+    ExchangeOutput output(&model, nullptr);
+    QCOMPARE(output.output(path, chosen, { 1, 2, 3 }, CodeUtf8), 3);
+    Settings().write(QStringLiteral("export/plugin"), QStringLiteral("libbibtex"), 0);
+    const QString written = QString::fromUtf8(TestSupport::readAll(path));
+    for (const QChar c : written) {
+        const ushort u = c.unicode();
+        QVERIFY2(u == '\n' || u == '\t' || (u >= 0x20 && u < 0x7F) || u > 0x9F,
+            qPrintable(QStringLiteral("U+%1 in %2").arg(u, 4, 16, QLatin1Char('0')).arg(written)));
+    }
+    const QStringList entries = written.split(QStringLiteral("}\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(personCount(field(entries.at(0), QStringLiteral("author"))), 2);
+    QVERIFY2(field(entries.at(0), QStringLiteral("title")).startsWith(QStringLiteral("Ti tle ")),
+        qPrintable(entries.at(0)));
+    QVERIFY2(field(entries.at(0), QStringLiteral("note")) == QStringLiteral("note "),
+        qPrintable(entries.at(0)));
+    // The clean record is told of no change.
+    const auto changed = output.changedRecords();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().second, (QVector<short> { 1, 3 }));
+    QVERIFY(changed.first().first.contains(QStringLiteral("control characters")));
 }
 
 VORN_TEST_MAIN(TestBibTeXExport)

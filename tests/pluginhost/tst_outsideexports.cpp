@@ -259,6 +259,93 @@ void fillAwkwardRecord(int k, tagDataItems& r)
     r.item[8] = QStringLiteral("EJ");
 }
 
+// Control characters as imports keep them and pasted text carries them: C0, DEL and C1.
+void fillControlRecord(int k, tagDataItems& r)
+{
+    r.item[4] = QStringLiteral("2007");
+    if (k == 1) {
+        r.item[1] = QStringLiteral("Doe\x01 A, Ro\x7F B");
+        r.item[2]
+            = QString::fromUtf8("\x01Start\x0B of\x0E a\x1F title\x7F with\u0085 C1\u009F end");
+        r.item[3] = QStringLiteral("J\x7F Chem\x01 Phys 12:1-9");
+        r.item[8] = QStringLiteral("EJ");
+    } else if (k == 2) {
+        r.item[1] = QStringLiteral("Smith J");
+        r.item[2] = QStringLiteral("Bell\x07 and escape\x1B[31m red");
+        r.item[3] = QStringLiteral("Press\x0C Tokyo");
+        r.item[6] = QStringLiteral("note\x1F with\x0E shifts");
+        r.item[8] = QStringLiteral("EB");
+    } else {
+        // Every C0 character but tab and line ends, DEL and every C1 character.
+        QString all = QStringLiteral("All");
+        for (ushort c = 1; c < 0xA0; ++c) {
+            if (c < 0x20 ? c != '\t' && c != '\n' && c != '\r' : c >= 0x7F)
+                all += QChar(c) + QStringLiteral("x");
+        }
+        r.item[1] = QStringLiteral("Brown K");
+        r.item[2] = all;
+        r.item[3] = QStringLiteral("Ann\x1D Phys 3:4-5");
+        r.item[8] = QStringLiteral("EJ");
+    }
+}
+
+const int controlRecords = 3;
+
+// Names of local-language (Japanese) and Latin records, with the number of persons in each.
+struct PersonsName {
+    const char* group;
+    const char* stored;
+    int persons;
+};
+const PersonsName personsNames[] = {
+    { "KJ", "田中 一郎, 渡辺 さくら", 2 },
+    { "KJ", "山田太郎, 佐藤花子", 2 },
+    { "KJ", "田中 一郎, 渡辺 さくら, 鈴木 花子", 3 },
+    { "KJ", "田中 一郎、渡辺 さくら", 2 },
+    { "KB", "田中一郎、渡辺さくら、鈴木花子", 3 },
+    { "KJ", "田中一郎，渡辺さくら", 2 },
+    { "KJ", "田中 一郎", 1 },
+    { "EJ", "Van Brummelen, J.", 1 },
+    { "EJ", "Dupont, Marie", 1 },
+    { "EJ", "Smith J, Doe A", 2 },
+};
+const int personsRecords = int(sizeof(personsNames) / sizeof(personsNames[0]));
+
+void fillPersonsRecord(int k, tagDataItems& r)
+{
+    const PersonsName& name = personsNames[k - 1];
+    r.item[1] = QString::fromUtf8(name.stored);
+    r.item[2] = QStringLiteral("Persons");
+    r.item[3] = QStringLiteral("J Names 1:2-3");
+    r.item[4] = QStringLiteral("2008");
+    r.item[8] = QString::fromLatin1(name.group);
+}
+
+QStringList expectedPersons()
+{
+    QStringList counts;
+    for (const PersonsName& name : personsNames)
+        counts << QString::number(name.persons);
+    return counts;
+}
+
+// A Python that has the bibtexparser module, or empty.
+QString pythonWithBibtexparser()
+{
+    QStringList candidates = { QStringLiteral("/usr/bin/python3") };
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    for (const QString& python : candidates) {
+        QProcess probe;
+        probe.start(python, { QStringLiteral("-c"), QStringLiteral("import bibtexparser") });
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0)
+            return python;
+    }
+    return QString();
+}
+
 // TeX letters as the characters they stand for ("{\\'e}", "{\\d h}", "{\\o}",
 // "{\\relax{}X}"), without the braces that hold words and letters together.
 QString texDecoded(QString text)
@@ -368,6 +455,11 @@ private slots:
     void biblatexSetsTheNamesTable();
     void awkwardNamesSetEverywhere_data();
     void awkwardNamesSetEverywhere();
+    void bibtexCountsPersons();
+    void bibtexparserCountsPersons();
+    void biberChecksControlCharacters();
+    void controlCharactersSet_data();
+    void controlCharactersSet();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -379,6 +471,9 @@ private:
     bool namesExported();
     // table.bib, the names table exported once.
     bool tableExported();
+    // A BibTeX file of count records, exported once.
+    bool exportedOnce(
+        const QString& name, const std::function<void(int, tagDataItems&)>& fill, int count);
 
     QTemporaryDir folder;
     QString bib;
@@ -428,10 +523,7 @@ QString TestOutsideExports::exportFile(const QString& plugin, const QString& nam
 
 bool TestOutsideExports::namesExported()
 {
-    return QFile::exists(folder.filePath(QStringLiteral("names.bib")))
-        || !exportFile(
-            QStringLiteral("bibtex"), QStringLiteral("names.bib"), fillNamesRecord, namesRecords)
-                .isEmpty();
+    return exportedOnce(QStringLiteral("names.bib"), fillNamesRecord, namesRecords);
 }
 
 bool TestOutsideExports::runBibtex(QByteArray* log)
@@ -887,10 +979,7 @@ void TestOutsideExports::alphaLabelsKeepWholeCharacters()
 
 bool TestOutsideExports::tableExported()
 {
-    return QFile::exists(folder.filePath(QStringLiteral("table.bib")))
-        || !exportFile(
-            QStringLiteral("bibtex"), QStringLiteral("table.bib"), fillNameTableRecord, tableNames)
-                .isEmpty();
+    return exportedOnce(QStringLiteral("table.bib"), fillNameTableRecord, tableNames);
 }
 
 // bibtex's reading of the names table: given and family names as stored, initials that
@@ -1167,6 +1256,128 @@ void TestOutsideExports::awkwardNamesSetEverywhere()
     const bool set = runTool(pdflatex, latex, folder.path(), &log);
     QVERIFY2(!log.contains("Extra }") && !log.contains("Invalid UTF-8"), log.constData());
     QVERIFY2(set, log.constData());
+}
+
+bool TestOutsideExports::exportedOnce(
+    const QString& name, const std::function<void(int, tagDataItems&)>& fill, int count)
+{
+    return QFile::exists(folder.filePath(name))
+        || !exportFile(QStringLiteral("bibtex"), name, fill, count).isEmpty();
+}
+
+// bibtex's count of the persons of each entry: a local-language record's names stay apart,
+// a Latin "Family, Given" is one person.
+void TestOutsideExports::bibtexCountsPersons()
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    QVERIFY(exportedOnce(QStringLiteral("persons.bib"), fillPersonsRecord, personsRecords));
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("persons.bst")),
+        "ENTRY { author } {} {}\n"
+        "FUNCTION {article} { author num.names$ int.to.str$ write$ newline$ }\n"
+        "FUNCTION {book} { article }\n"
+        "FUNCTION {default.type} { article }\n"
+        "READ\n"
+        "ITERATE {call.type$}\n"));
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("persons.aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{persons}\n\\bibdata{persons}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { QStringLiteral("persons") }, folder.path(), &log), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("persons.bbl"))));
+    QCOMPARE(bbl.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expectedPersons());
+}
+
+// The same count by Python's bibtexparser, which also finds no key twice.
+void TestOutsideExports::bibtexparserCountsPersons()
+{
+    const QString python = pythonWithBibtexparser();
+    if (python.isEmpty())
+        QSKIP("bibtexparser is not installed");
+    QVERIFY(exportedOnce(QStringLiteral("persons.bib"), fillPersonsRecord, personsRecords));
+    const QString script = QStringLiteral("import sys, bibtexparser\n"
+                                          "from bibtexparser.bparser import BibTexParser\n"
+                                          "from bibtexparser.customization import author\n"
+                                          "parser = BibTexParser(common_strings=False)\n"
+                                          "parser.ignore_nonstandard_types = False\n"
+                                          "parser.customization = author\n"
+                                          "with open(sys.argv[1], encoding='utf-8') as f:\n"
+                                          "    database = bibtexparser.load(f, parser=parser)\n"
+                                          "keys = [e['ID'] for e in database.entries]\n"
+                                          "if len(keys) != len(set(keys)):\n"
+                                          "    sys.exit('a key twice')\n"
+                                          "for e in database.entries:\n"
+                                          "    print(len(e.get('author', [])))\n");
+    QByteArray out;
+    QVERIFY2(runTool(python,
+                 { QStringLiteral("-c"), script, folder.filePath(QStringLiteral("persons.bib")) },
+                 folder.path(), &out),
+        out.constData());
+    QCOMPARE(
+        QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expectedPersons());
+}
+
+// biber's data-model check takes every entry with control characters in it.
+void TestOutsideExports::biberChecksControlCharacters()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    QVERIFY(exportedOnce(QStringLiteral("controls.bib"), fillControlRecord, controlRecords));
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--validate-datamodel"),
+                     QStringLiteral("--output-file=controls-checked.bib"),
+                     QStringLiteral("controls.bib") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("does not parse"), log.constData());
+    const QString checked = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("controls-checked.bib"))));
+    QCOMPARE(checked.count(QRegularExpression(
+                 QStringLiteral("^@\\w+\\{"), QRegularExpression::MultilineOption)),
+        controlRecords);
+}
+
+void TestOutsideExports::controlCharactersSet_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char* style : { "plain", "alpha", "ieeetr" })
+        QTest::newRow(style) << QString::fromLatin1(style);
+}
+
+// bibtex and pdflatex take the entries with control characters in every style.
+void TestOutsideExports::controlCharactersSet()
+{
+    QFETCH(QString, style);
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex or pdflatex is not installed");
+    QVERIFY(exportedOnce(QStringLiteral("controls.bib"), fillControlRecord, controlRecords));
+    const QString job = QStringLiteral("controls-") + style;
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{" + style.toUtf8() + "}\n\\bibdata{controls}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QString blg
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".blg"))));
+    QVERIFY2(!blg.contains(QStringLiteral("error message")), qPrintable(blg));
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))));
+    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), controlRecords);
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".tex")),
+        "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\begin{document}\n"
+        "References follow.\n\\input{"
+            + job.toUtf8() + ".bbl}\n\\end{document}\n"));
+    const bool set = runTool(pdflatex,
+        { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+            job + QStringLiteral(".tex") },
+        folder.path(), &log);
+    QVERIFY2(
+        set && !log.contains("invalid character") && !log.contains("not set up"), log.constData());
+    QVERIFY(QFileInfo(folder.filePath(job + QStringLiteral(".pdf"))).size() > 0);
 }
 
 VORN_TEST_MAIN(TestOutsideExports)

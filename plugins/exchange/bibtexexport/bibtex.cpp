@@ -1,5 +1,6 @@
 #include "bibtex.h"
 
+#include "characters.h"
 #include "identifiers.h"
 #include "names.h"
 #include "pluginframe.h"
@@ -1130,7 +1131,7 @@ QString BibTeX::value(const QString& text, int mode, bool punctuate, bool keepCa
 }
 
 QString BibTeX::names(const QString& storedList, const QString& separator, bool alphabetical,
-    const QString& storedAuthors) const
+    bool local, const QString& storedAuthors) const
 {
     // Composed letters: a decomposed "É" would give the initial "E." and a lone accent.
     const QString list = storedList.normalized(QString::NormalizationForm_C);
@@ -1145,8 +1146,9 @@ QString BibTeX::names(const QString& storedList, const QString& separator, bool 
         ? (list.isEmpty() ? QStringList() : QStringList { list })
         : list.split(separator, Qt::SkipEmptyParts);
     // An item without ";" that holds one "Family, Given" pair ("Van Brummelen, J.") names
-    // one person, though the list split it at its comma.
-    if (parts.size() == 2 && isOneFamilyFirstName(authors, parts))
+    // one person, though the list split it at its comma. A local-language record's comma
+    // separates two names ("田中 一郎, 渡辺 さくら"), as the store reads it.
+    if (parts.size() == 2 && !local && isOneFamilyFirstName(authors, parts))
         parts = QStringList { parts.first().trimmed() + QStringLiteral(", ")
             + parts.last().trimmed() };
     QStringList out;
@@ -1235,11 +1237,38 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     return protectWords(name, FamilyWords);
 }
 
-QString BibTeX::exportText(tagDataItems* record)
+int BibTeX::blankControls(QString& text)
 {
+    int changed = 0;
+    for (QChar& c : text) {
+        const ushort u = c.unicode();
+        // Line ends and tabs are white space to bibtex and TeX; the other C0 and C1
+        // characters and DEL stop biber's parser or pdflatex.
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F)) {
+            c = QLatin1Char(' ');
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+QString BibTeX::exportText(tagDataItems* stored)
+{
+    // Control characters (kept by imports, pasted from other programs) go out as blanks,
+    // and the host is told.
+    tagDataItems copy = *stored;
+    tagDataItems* record = &copy;
+    int controls = 0;
+    for (QString& text : copy.item)
+        controls += blankControls(text);
+    for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
+        controls += blankControls(*text);
+    setProperty(ExportChangedProperty,
+        controls > 0 ? tr("control characters were written as blanks") : QString());
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));
+    const bool local = group.startsWith(localLanguageCharacter(true));
     int row = group.size() < 2 ? -1 : groupLetters.indexOf(group.at(1));
     if (row < 0)
         row = 0;
@@ -1279,11 +1308,11 @@ QString BibTeX::exportText(tagDataItems* record)
             : record->item[slot.item];
         QString fieldValue;
         if (slot.item == 13)
-            fieldValue
-                = names(record->authorList, record->keySeparator, alphabetical, record->item[1]);
+            fieldValue = names(
+                record->authorList, record->keySeparator, alphabetical, local, record->item[1]);
         else if (slot.item == 14)
-            fieldValue
-                = names(record->editorList, record->keySeparator, alphabetical, record->item[1]);
+            fieldValue = names(
+                record->editorList, record->keySeparator, alphabetical, local, record->item[1]);
         else if (slot.item == 15)
             fieldValue = value(fullTitle(*record), optionBits & 4 ? 1 : -1, false, true);
         else

@@ -37,6 +37,9 @@ public:
     static QString setAuthorPunctuation(const QString& text, bool punctuate);
     // Whether a word is initials: capitals with "." and "-" only ("JA", "J.-P.").
     static bool isInitials(const QString& word);
+    // Writes the control characters of a text that BibTeX readers and TeX cannot take
+    // (C0 but tab and line ends, DEL, C1) as blanks; answers how many there were.
+    static int blankControls(QString& text);
     // How many of a name's words, written without a comma, form its family name: those
     // before the initials ("de Hoon MJ"), else the first with the particles before it.
     static int familyLength(const QStringList& words);
@@ -50,7 +53,7 @@ private:
     QString value(const QString& text, int mode, bool punctuate, bool keepCapitals = false) const;
     // One person's name as BibTeX reads it, with its suffix ("Jr") if it has one.
     QString personName(const QString& part, QString suffix, bool alphabetical) const;
-    QString names(const QString& list, const QString& separator, bool alphabetical,
+    QString names(const QString& list, const QString& separator, bool alphabetical, bool local,
         const QString& authors) const;
 
     int optionBits = 0;

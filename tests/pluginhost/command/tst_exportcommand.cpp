@@ -14,6 +14,7 @@
 #include "richtextfontdialog.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "testsupport.h"
 #include "textoutput.h"
 #include "transferformatdialog.h"
@@ -30,6 +31,9 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -102,6 +106,10 @@ private slots:
     void eightBitExportWarns_data();
     void eightBitExportWarns();
     void failedExportGivesSystemReason();
+    void exportIntoPipe_data();
+    void exportIntoPipe();
+    void socketRefusedByKind();
+    void bibtexTellsChangedRecords();
 
 private:
     void openWindow();
@@ -837,6 +845,117 @@ void TestExportCommand::failedExportGivesSystemReason()
             qPrintable(asked.last().text));
         QCOMPARE(TestSupport::readAll(file), QByteArray("old"));
     }
+}
+
+void TestExportCommand::exportIntoPipe_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("list, read") << 0 << true;
+    QTest::newRow("list, no reader") << 0 << false;
+    QTest::newRow("transfer text, read") << 1 << true;
+    QTest::newRow("transfer text, no reader") << 1 << false;
+    QTest::newRow("plug-in, read") << 2 << true;
+    QTest::newRow("plug-in, no reader") << 2 << false;
+}
+
+// A named pipe is written into, never replaced by a file of that name: a program reading
+// it gets the export; without one the export is refused, saying why. Success is said only
+// when the bytes went into the pipe.
+void TestExportCommand::exportIntoPipe()
+{
+    QFETCH(int, fileType);
+    QFETCH(bool, reading);
+    tagTransferFormat* format = TransferFormatDialog::format(window->recordModel());
+    format->itemSeparator = 2;
+    format->itemSequence = { QStringLiteral("Full Title") };
+    format->exportFirstLine = false;
+    format->exportDeleted = false;
+    qputenv("VORN_FIXTURE_EXPORT_SETTING", "Text file (*.txt)");
+    picks.fileType = fileType;
+    // The transfer list's second type ("All files") keeps the typed name.
+    picks.type = fileType == 1 ? 1 : 0;
+    picks.code = CodeUtf8;
+    picks.name = QStringLiteral("p.txt");
+    const QString pipe = outputFolder + QStringLiteral("/p.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::unique_ptr<TestSupport::PipeReader> reader;
+    if (reading) {
+        reader = std::make_unique<TestSupport::PipeReader>(pipe);
+        QVERIFY(reader->isOpen());
+    }
+    run();
+    QVERIFY(TestSupport::isPipe(pipe));
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QCOMPARE(
+        asked.at(0).text, QStringLiteral("p.txt is a named pipe.\nDo you want to write into it?"));
+    const Messages::Request told = asked.last();
+    if (reading) {
+        const QByteArray got = reader->received();
+        QCOMPARE(told.kind, Messages::Information);
+        QCOMPARE(told.text,
+            QStringLiteral("2 records have been exported successfully to %1.").arg(pipe));
+        QVERIFY2(got.contains("X") && got.contains("日本"), got.constData());
+    } else {
+        QCOMPARE(told.kind, Messages::Warning);
+        QCOMPARE(told.text,
+            QStringLiteral("The export to %1 failed: %1 is a named pipe that no program is "
+                           "reading.")
+                .arg(pipe));
+    }
+    // Nothing was left beside the pipe.
+    QCOMPARE(
+        QDir(outputFolder).entryList({ QStringLiteral("p.txt*") }, QDir::AllEntries | QDir::System),
+        QStringList { QStringLiteral("p.txt") });
+}
+
+// A name that is no file (a socket) takes no export: the chooser says what it is.
+void TestExportCommand::socketRefusedByKind()
+{
+    const QString path = outputFolder + QStringLiteral("/s.txt");
+    const int server = TestSupport::boundSocket(path);
+    QVERIFY(server >= 0);
+    const auto closeServer = qScopeGuard([server]() { ::close(server); });
+    picks.name = QStringLiteral("s.txt");
+    run();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.at(0).kind, Messages::Warning);
+    QCOMPARE(
+        asked.at(0).text, QStringLiteral("s.txt is a socket, which cannot be written as a file."));
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+}
+
+// Control characters go out of a BibTeX file as blanks, and the outcome names the records.
+void TestExportCommand::bibtexTellsChangedRecords()
+{
+    const QString path = outputFolder + QStringLiteral("/controls.ref");
+    {
+        DataModel model;
+        QVERIFY(!ModelFixture::createFile(
+            model, path, QVector<bool>(8, false), 3, [](int k, tagDataItems& r) {
+                fillExportRecord(k, r);
+                if (k != 2)
+                    r.item[2] = QStringLiteral("Title\x01 with\x7F controls");
+            }).isEmpty());
+        model.closeDatabase();
+    }
+    QFile::remove(bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
+    QVERIFY(
+        QFile::copy(bibtexPlugin, bundle->filePath(QStringLiteral("PlugIns/export/libbibtex.so"))));
+    picks.fileType = 2;
+    picks.code = CodeUtf8;
+    exportFrom(path);
+    const QString file = outputFolder + QStringLiteral("/out.bib");
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().kind, Messages::Information);
+    QCOMPARE(asked.last().text,
+        QStringLiteral("3 records have been exported successfully to %1.\nIn record 1 (ID 1), "
+                       "record 3 (ID 3): control characters were written as blanks.")
+            .arg(file));
+    const QByteArray written = TestSupport::readAll(file);
+    QVERIFY2(written.contains("title = {Title  with  controls}"), written.constData());
 }
 
 VORN_TEST_MAIN(TestExportCommand)

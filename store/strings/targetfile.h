@@ -1,0 +1,53 @@
+#ifndef TARGETFILE_H
+#define TARGETFILE_H
+
+#include <QBuffer>
+#include <QSaveFile>
+#include <QString>
+
+// The file a list, an export or transfer text is written to, under the name the user chose.
+// A regular file (or a new name) goes through QSaveFile: the old file stays whole until the
+// new one is complete. A named pipe or a character device (a terminal, /dev/null) is never
+// replaced by a rename: it is opened as it is and written into directly. Its bytes are
+// gathered and sent only at commit, so that a run that stops sends nothing. A folder, a
+// socket, a block device or a pipe no program reads is refused, and the reason names it.
+class TargetFile
+{
+public:
+    explicit TargetFile(const QString& path);
+    ~TargetFile();
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    // Opens the target for writing: false, with errorString(), when it cannot be.
+    bool open();
+    // What the writer writes into; nothing reaches the target before commit().
+    QIODevice& device();
+    // True when the target is written into directly (a pipe, a device), not replaced.
+    bool isDirect() const { return fd >= 0; }
+    QString errorString() const;
+    // Drops what was written: an old file stays as it was, a pipe gets nothing.
+    void cancelWriting();
+    // Puts the new file in place, or sends the bytes into the pipe or device: true only
+    // when every byte went there; else false with the system's reason.
+    bool commit(QString* reason = nullptr);
+
+    // What the path names when it is no regular file and no new name: "a named pipe",
+    // "a character device", "a block device", "a socket", "a folder"; else empty. Links
+    // are followed.
+    static QString specialKind(const QString& path);
+    // Whether an existing path is a pipe or device that is written into, not replaced.
+    static bool isWrittenInto(const QString& path);
+    // How long a pipe or device may take nothing before the write fails (30 s); tests
+    // shorten it.
+    static void setStallLimit(int milliseconds);
+
+private:
+    QString path;
+    QSaveFile file;
+    QBuffer buffer;
+    int fd = -1;
+    QString failure;
+};
+
+#endif

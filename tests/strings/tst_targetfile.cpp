@@ -1,0 +1,200 @@
+#include "savefilecommit.h"
+#include "specialfiles.h"
+#include "targetfile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+// Where a list, an export or transfer text goes: a file is replaced whole, a pipe or a
+// device is written into, other kinds are refused by name.
+class TestTargetFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void targets_data();
+    void targets();
+    void brokenPipeIsAFailure();
+    void stalledReaderIsAFailure();
+    void fullDeviceIsAFailure();
+    void refusedKinds_data();
+    void refusedKinds();
+
+private:
+    QTemporaryDir folder;
+};
+
+void TestTargetFile::initTestCase()
+{
+    QVERIFY(folder.isValid());
+}
+
+void TestTargetFile::targets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("new file") << "new" << false << false;
+    QTest::newRow("old file") << "old" << false << false;
+    QTest::newRow("old file, cancelled") << "old" << false << true;
+    QTest::newRow("pipe") << "pipe" << true << false;
+    QTest::newRow("pipe, cancelled") << "pipe" << true << true;
+    QTest::newRow("link to a pipe") << "link" << true << false;
+    QTest::newRow("character device") << "device" << true << false;
+}
+
+void TestTargetFile::targets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, direct);
+    QFETCH(bool, cancel);
+    const QString base = folder.filePath(
+        QString::fromLatin1(QTest::currentDataTag())
+            .replace(QRegularExpression(QStringLiteral("[^a-z]")), QStringLiteral("-")));
+    QString path = base;
+    const QByteArray old("old bytes\n");
+    const QByteArray fresh = QByteArray("new bytes ").repeated(20000);
+    if (kind == QLatin1String("old"))
+        QVERIFY(TestSupport::writeAll(path, old));
+    if (kind == QLatin1String("pipe") || kind == QLatin1String("link"))
+        QCOMPARE(::mkfifo(QFile::encodeName(base).constData(), 0600), 0);
+    if (kind == QLatin1String("link")) {
+        path = base + QStringLiteral(".link");
+        QVERIFY(QFile::link(base, path));
+    }
+    if (kind == QLatin1String("device"))
+        path = QStringLiteral("/dev/null");
+    std::unique_ptr<TestSupport::PipeReader> reader;
+    if (TestSupport::isPipe(base))
+        reader = std::make_unique<TestSupport::PipeReader>(base);
+
+    TargetFile target(path);
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    QCOMPARE(target.isDirect(), direct);
+    // Larger than a pipe's buffer: the reader takes it while it is sent.
+    QVERIFY(writeWhole(target.device(), fresh));
+    if (cancel) {
+        target.cancelWriting();
+    } else {
+        QString reason;
+        QVERIFY2(target.commit(&reason), qPrintable(reason));
+    }
+    if (reader) {
+        QCOMPARE(reader->received(), cancel ? QByteArray() : fresh);
+        QVERIFY(TestSupport::isPipe(base));
+    } else if (kind != QLatin1String("device")) {
+        QCOMPARE(TestSupport::readAll(path), cancel ? old : fresh);
+    }
+    if (kind == QLatin1String("link"))
+        QCOMPARE(QFileInfo(path).symLinkTarget(), base);
+    // Nothing is left beside the target.
+    const QFileInfo named(base);
+    QCOMPARE(QDir(named.path())
+                 .entryList({ named.fileName() + QStringLiteral("*") },
+                     QDir::AllEntries | QDir::System | QDir::Hidden)
+                 .size(),
+        kind == QLatin1String("link")         ? 2
+            : kind == QLatin1String("device") ? 0
+                                              : 1);
+}
+
+// The reader went away after the pipe was opened: the write fails with the system's
+// reason, and the broken pipe ends nothing but the write.
+void TestTargetFile::brokenPipeIsAFailure()
+{
+    const QString path = folder.filePath(QStringLiteral("gone"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int readEnd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    TargetFile target(path);
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    QVERIFY(writeWhole(target.device(), QByteArray("lost")));
+    ::close(readEnd);
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EPIPE)));
+    QVERIFY(TestSupport::isPipe(path));
+}
+
+// A program that holds the pipe open but reads nothing cannot hold the writer for ever.
+void TestTargetFile::stalledReaderIsAFailure()
+{
+    const QString path = folder.filePath(QStringLiteral("stalled"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int readEnd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    const auto closeReader = qScopeGuard([readEnd]() { ::close(readEnd); });
+    TargetFile::setStallLimit(50);
+    const auto restore = qScopeGuard([]() { TargetFile::setStallLimit(30000); });
+    TargetFile target(path);
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    // More than the pipe holds.
+    QVERIFY(writeWhole(target.device(), QByteArray(4 << 20, 'x')));
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QStringLiteral("nothing was read from %1 for 1 seconds").arg(path));
+    QVERIFY(TestSupport::isPipe(path));
+}
+
+// A device that takes no bytes says so.
+void TestTargetFile::fullDeviceIsAFailure()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    TargetFile target(QStringLiteral("/dev/full"));
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    QVERIFY(target.isDirect());
+    QVERIFY(writeWhole(target.device(), QByteArray("lost")));
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+void TestTargetFile::refusedKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("pipe without a reader") << "pipe"
+                                           << "%1 is a named pipe that no program is reading";
+    QTest::newRow("socket") << "socket"
+                            << "%1 is a socket, which cannot be written as a file";
+    QTest::newRow("folder") << "folder"
+                            << "%1 is a folder, which cannot be written as a file";
+}
+
+void TestTargetFile::refusedKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QString path = folder.filePath(QStringLiteral("refused-") + kind);
+    int server = -1;
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        server = TestSupport::boundSocket(path);
+        QVERIFY(server >= 0);
+    }
+    const auto closeServer = qScopeGuard([server]() {
+        if (server >= 0)
+            ::close(server);
+    });
+    struct stat before;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+    TargetFile target(path);
+    QVERIFY(!target.open());
+    QCOMPARE(target.errorString(), QString(says).replace(QStringLiteral("%1"), path));
+    struct stat after;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+VORN_TEST_GUILESS_MAIN(TestTargetFile)
+#include "tst_targetfile.moc"
