@@ -390,7 +390,7 @@ void DataModel::takeText(QWidget* editor, int c)
         text = edit->toPlainText();
     } else {
         text = itemTextOf(edit);
-        const int limit = store->maxItemLen(c) - 1;
+        const int limit = itemCapacity(c);
         if (text.length() > limit) {
             text = cutText(text, limit);
             emit fieldOverflow(editor->property("editorID").toInt());
@@ -474,6 +474,16 @@ QString DataModel::indexFullConsequence()
 {
     return tr("The author and keyword lookups, Check duplication, UID citations and the "
               "import's duplicate check do not find such records under the missing keys.");
+}
+
+int DataModel::itemCapacity(int item) const
+{
+    return qMax(0, store->maxItemLen(item) - 1);
+}
+
+QString DataModel::cutToLength(const QString& text, int length)
+{
+    return cutText(text, length);
 }
 
 int DataModel::itemModified()
