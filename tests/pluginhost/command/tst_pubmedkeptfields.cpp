@@ -104,6 +104,10 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << 0 << keptFieldsMedline("AU  - Smith J\n")
         << QStringList { "12=34913775", "9=my remark", "7=mylist" }
         << QStringList { "12=34913775", "9=my remark", "7=mylist", "2=New title" } << QString();
+    QTest::newRow("a List repeating the old names follows the new ones")
+        << 0 << keptFieldsMedline("AU  - Smith J\nAU  - Doe K\n")
+        << QStringList { "1=Old A, Older B", "7=Old A, Older B" }
+        << QStringList { "1=Smith J, Doe K", "7=Smith J, Doe K" } << QString();
     QTest::newRow("UID from the answer replaces the typed one")
         << 0x10 << keptFieldsMedline("AU  - Smith J\n") << QStringList { "12=3491377" }
         << QStringList { "12=34913775" } << QString();
