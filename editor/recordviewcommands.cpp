@@ -28,6 +28,51 @@ QString header(const QString& colour, const QString& align, const QString& text)
         + text + QStringLiteral("</Div></Font>");
 }
 
+enum class AddinFit { Whole, ReceivedCut, KeptTooLong };
+
+// An updated item: the received text with the user's kept text behind it, within capacity
+// units. The received text gives way, never the kept text; a kept text that does not fit
+// alone gives KeptTooLong and no result.
+AddinFit fitAddinItem(const QString& got, const QString& own, int capacity, QString* result)
+{
+    const QLatin1String joiner("<br>");
+    if (own.size() > capacity)
+        return AddinFit::KeptTooLong;
+    if (own.isEmpty() || got.isEmpty()) {
+        const QString& text = own.isEmpty() ? got : own;
+        *result = DataModel::cutToLength(text, capacity);
+        return result->size() < text.size() ? AddinFit::ReceivedCut : AddinFit::Whole;
+    }
+    if (got.size() + joiner.size() + own.size() <= capacity) {
+        *result = got + joiner + own;
+        return AddinFit::Whole;
+    }
+    QString head = DataModel::cutToLength(got, capacity - own.size() - int(joiner.size()));
+    // A tag cut in two would swallow the kept text behind it.
+    const qsizetype open = head.lastIndexOf(QLatin1Char('<'));
+    if (open >= 0 && head.indexOf(QLatin1Char('>'), open) < 0)
+        head.truncate(open);
+    head = head.trimmed();
+    *result = head.isEmpty() ? own : head + joiner + own;
+    return AddinFit::ReceivedCut;
+}
+
+// The List as typed names make it: their first line, for names in the Latin alphabet.
+QString addinListOf(DataModel* model, const QString& names)
+{
+    return DataModel::cutToLength(
+        names.split(QStringLiteral("<br>"), Qt::SkipEmptyParts).value(0), model->itemCapacity(7));
+}
+
+// A List that only repeats the old Latin names follows the new Latin names, as it does when
+// names are typed; one of the user's own stays.
+bool addinListFollowsNames(
+    DataModel* model, const QString& oldNames, const QString& list, const QString& newNames)
+{
+    return !list.isEmpty() && !model->isKString(newNames) && !model->isKString(oldNames)
+        && list == addinListOf(model, oldNames);
+}
+
 } // namespace
 
 void RecordView::updateRecordView(int logical)
@@ -288,17 +333,52 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
     kept[6] = keep.value(2);
     kept[10] = keep.value(3);
     kept[11] = keep.value(4);
+    // The user's own fields, which the service's record does not carry: an answer without
+    // them leaves them as they are.
+    kept[7] = kept[9] = kept[12] = true;
     record.item[0] = newDate ? Today::date().toString(QStringLiteral("yy/MM/dd")) : current.item[0];
     record.modifiedItems = 0;
+    QStringList shortened;
     for (int i = 1; i < StoredItemCount; ++i) {
-        record.item[i] = received->item[i];
-        if (kept[i] && !current.item[i].isEmpty()) {
-            if (!received->item[i].isEmpty())
-                record.item[i] += QLatin1String("<br>");
-            record.item[i] += current.item[i];
-        }
         record.modifiedItems |= 1 << i;
+        if (i == 8)
+            continue;
+        QString own = kept[i] ? current.item[i] : QString();
+        // The user's fields are replaced by what the answer brings; the appended ones keep
+        // the old text behind the new.
+        if ((i == 7 || i == 9 || i == 12) && !received->item[i].isEmpty())
+            own.clear();
+        if (i == 7 && received->item[7].isEmpty()
+            && addinListFollowsNames(model, current.item[1], current.item[7], received->item[1]))
+            own = addinListOf(model, received->item[1]);
+        const AddinFit fit
+            = fitAddinItem(received->item[i], own, model->itemCapacity(i), &record.item[i]);
+        if (fit == AddinFit::KeptTooLong) {
+            // Nothing is taken: what the user kept would not fit whatever gave way.
+            Messages::information(this, tr("Updating the current record."),
+                tr("The record was not updated: the text kept in field [%1] is longer than the "
+                   "field holds (%2 of %3 characters). Nothing was changed; shorten the field "
+                   "and update again.")
+                    .arg(model->fieldName(i), QString::number(own.size()),
+                        QString::number(model->itemCapacity(i))));
+            return;
+        }
+        if (fit == AddinFit::ReceivedCut)
+            shortened << QLatin1Char('[') + model->fieldName(i) + QLatin1Char(']');
     }
+    // The group's language mark follows the new names, as it does for typed ones; its type
+    // stays the one chosen unless the answer names one.
+    const QChar type = received->item[8].size() >= 2 ? received->item[8].at(1)
+        : current.item[8].size() >= 2                ? current.item[8].at(1)
+                                                     : model->groupTypeChar(0);
+    record.item[8] = QString(model->isKString(record.item[1]) ? DataModel::nonAlphabetical()
+                                                              : DataModel::alphabetical())
+        + type;
+    if (!shortened.isEmpty())
+        Messages::information(this, tr("Data field overflow"),
+            tr("The text received for %1 is longer than the field holds: the received text "
+               "was shortened to fit. Nothing you kept was cut.")
+                .arg(shortened.join(QStringLiteral(", "))));
     emit recordModified(&record);
     setFieldData(&record);
 }

@@ -496,6 +496,16 @@ QString DataModel::indexFullConsequence()
               "import's duplicate check do not find such records under the missing keys.");
 }
 
+int DataModel::itemCapacity(int item) const
+{
+    return qMax(0, store->maxItemLen(item) - 1);
+}
+
+QString DataModel::cutToLength(const QString& text, int length)
+{
+    return cutText(text, length);
+}
+
 int DataModel::itemModified()
 {
     return editBuffer->logicalNumber > 0 ? editBuffer->modifiedItems : 0;

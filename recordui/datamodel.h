@@ -70,6 +70,11 @@ public:
     void clearBuffer();
     int dataModified(tagDataItems* record);
     int resetItemModified();
+    // How many units of an item's text the store keeps: the limit typed text is cut to,
+    // and that a command filling the editor must keep to.
+    int itemCapacity(int item) const;
+    // text cut to at most length units, never inside a surrogate pair.
+    static QString cutToLength(const QString& text, int length);
 
     // Replaces the store by a fresh, closed one; the model then serves the next data file.
     void restoreDatabase();

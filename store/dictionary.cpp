@@ -127,25 +127,24 @@ QString Dictionary::findDic(const QString& text, bool full)
     const QVector<QChar> asked = keyOf(text);
     QVector<QChar> key = asked;
     int n = dixFile->findkey(key.data());
-    if (n <= 0)
-        return QString();
-    const QStringList first = getDic(n);
-    // Names longer than a key can share one ("Journal of the American C..."): the entry
-    // that bears the whole text wins over the first of them.
+    // Names longer than a key share one ("International Journal of ..."): only the entry
+    // that bears the whole text answers, so a journal the dictionary lacks never gets
+    // another's name.
+    QString found;
     for (int steps = 0; n > 0 && steps < MaxWalk; ++steps) {
         const QStringList names = getDic(n);
         if (names.size() == 2
             && (names.at(0).compare(text, Qt::CaseInsensitive) == 0
-                || names.at(1).compare(text, Qt::CaseInsensitive) == 0))
-            return full ? names.at(0) : names.at(1);
+                || names.at(1).compare(text, Qt::CaseInsensitive) == 0)) {
+            found = full ? names.at(0) : names.at(1);
+            break;
+        }
         n = dixFile->nextkey(key.data(), 0);
         if (n <= 0 || IndexFile::compareKeys(key.constData(), asked.constData()) != 0)
             break;
     }
     dixFile->clearkey();
-    if (first.size() != 2)
-        return QString();
-    return full ? first.at(0) : first.at(1);
+    return found;
 }
 
 int Dictionary::setupKeywords(const QString& text, int limit, bool fullAsKeyword, bool fullAsOutput)

@@ -59,6 +59,31 @@ void TestAnswerLabels::labelsAndBytes_data()
                              .arg(name))
             << QString();
     }
+    // UTF-8 under a UTF-16 label, even in length so that it decodes as UTF-16 units: the
+    // bytes hold no zero byte, so they are no UTF-16 text of the service's; read as UTF-8.
+    for (const char* label : { "UTF-16", "UTF-16BE", "UTF-16LE", "UCS-2" }) {
+        for (const QString& text : { answerLabelsRead + QLatin1Char('.'), answerLabelsRead }) {
+            QTest::addRow(
+                "UTF-8 labelled %s, %s length", label, text.toUtf8().size() % 2 ? "odd" : "even")
+                << QByteArray("text/plain; charset=") + label << text.toUtf8() << text
+                << QStringLiteral("names the character code %1, but its bytes are UTF-8, not %1")
+                       .arg(QString::fromLatin1(label).toLower())
+                << QString();
+        }
+    }
+    QTest::newRow("UTF-8 with its mark, labelled UTF-16")
+        << QByteArray("text/plain; charset=UTF-16") << "\xEF\xBB\xBF" + utf8 << answerLabelsRead
+        << "but its bytes are UTF-8, not utf-16" << QString();
+    QTest::newRow("ISO 8859-1 labelled UTF-16")
+        << QByteArray("text/plain; charset=UTF-16") << QByteArray("TI  - M\xFCller cells")
+        << QString() << QString()
+        << "names the character code utf-16, but its bytes are neither utf-16 (they hold no "
+           "zero byte, which utf-16 text of line ends and Latin letters has) nor UTF-8 (byte 8 "
+           "is no character of it)";
+    QTest::newRow("UTF-16BE without a mark, labelled UTF-16BE")
+        << QByteArray("text/plain; charset=UTF-16BE")
+        << QByteArray("\0T\0I\0 \0 \0-\0 \0G\0r\0\xF6\0\xDF\0e", 22)
+        << QStringLiteral("TI  - Gr\u00f6\u00dfe") << QString() << QString();
     QTest::newRow("UTF-8, labelled UTF-8") << QByteArray("text/plain; charset=UTF-8") << utf8
                                            << answerLabelsRead << QString() << QString();
     QTest::newRow("ASCII labelled Shift_JIS")

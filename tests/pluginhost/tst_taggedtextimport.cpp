@@ -98,6 +98,8 @@ private slots:
     void authors();
     void dateAndClipboard();
     void journalShortened();
+    void journalSharingAKey_data();
+    void journalSharingAKey();
     void unreadableFile();
     void hostileSeparators_data();
     void hostileSeparators();
@@ -448,6 +450,36 @@ void tst_TaggedTextImport::journalShortened()
     const Reading reading = readText(QStringLiteral(
         "TA  - Journal of Cell Biology\nVI  - 5\nTI  - T\n\nTA  - No Such Journal\nTI  - U\n"));
     QCOMPARE(reading.records, (QStringList { "2=T;3=J Cell Biol 5", "2=U;3=No Such Journal" }));
+}
+
+void tst_TaggedTextImport::journalSharingAKey_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("source");
+    // Each shares its first 25 characters with journals the dictionary holds.
+    QTest::newRow("not held, International Journal of") << "International Journal of Obesity"
+                                                        << "International Journal of Obesity 5";
+    QTest::newRow("not held, Physical Chemistry") << "Journal of Physical Chemistry C"
+                                                  << "Journal of Physical Chemistry C 5";
+    QTest::newRow("not held, American C") << "Journal of the American Ceramic Society"
+                                          << "Journal of the American Ceramic Society 5";
+    QTest::newRow("held, International Journal of") << "International Journal of Epidemiology"
+                                                    << "Int J Epidemiol 5";
+    QTest::newRow("held, Physical Chemistry") << "Journal of Physical Chemistry B"
+                                              << "J Phys Chem B 5";
+}
+
+// A journal the dictionary does not hold keeps its name, whatever journal shares its key.
+void tst_TaggedTextImport::journalSharingAKey()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, source);
+    Dictionary dictionary;
+    if (!dictionary.prepareIndex())
+        QSKIP("The journal dictionary of the build tree is missing.");
+    setMethod(QString(), QStringLiteral("shorten"));
+    const Reading reading = readText(QStringLiteral("TA  - %1\nVI  - 5\nTI  - T\n").arg(journal));
+    QCOMPARE(reading.records, QStringList { "2=T;3=" + source });
 }
 
 void tst_TaggedTextImport::unreadableFile()

@@ -17,6 +17,8 @@ private slots:
     void cleanup();
     void exactLookup_data();
     void exactLookup();
+    void sharedKeysAnswerOnlyTheirJournal_data();
+    void sharedKeysAnswerOnlyTheirJournal();
     void prefixListing_data();
     void prefixListing();
     void listingLimit();
@@ -74,8 +76,10 @@ void TestDictionary::exactLookup_data()
     QTest::newRow("long name sharing its key")
         << "Journal of the American College of Cardiology" << true
         << "Journal of the American College of Cardiology";
-    QTest::newRow("key of two long names")
-        << "journal of the american c" << false << "J Am Coll Cardiol";
+    // A key is no name: the dictionary answers only for a journal it holds.
+    QTest::newRow("key of two long names") << "journal of the american c" << false << "";
+    QTest::newRow("long name sharing a key, not held")
+        << "Journal of the American Ceramic Society" << false << "";
     QTest::newRow("long name, other ending")
         << "Journal of the American Medical Association" << false << "JAMA";
     QTest::newRow("only a beginning") << "Journal of Cell" << false << "";
@@ -89,6 +93,44 @@ void TestDictionary::exactLookup()
     QFETCH(bool, full);
     QFETCH(QString, result);
     QCOMPARE(dic.findDic(text, full), result);
+}
+
+void TestDictionary::sharedKeysAnswerOnlyTheirJournal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result"); // the abbreviation; empty: not held
+    QTest::newRow("same key, not held") << "International Journal of Obesity"
+                                        << "";
+    QTest::newRow("same key, other letter") << "Journal of Physical Chemistry C"
+                                            << "";
+    QTest::newRow("same key, other society") << "Journal of the American Ceramic Society"
+                                             << "";
+    QTest::newRow("held, first of its key") << "International Journal of Cancer"
+                                            << "Int J Cancer";
+    QTest::newRow("held, last of its key") << "journal of physical chemistry b"
+                                           << "J Phys Chem B";
+    QTest::newRow("held, abbreviation") << "J Phys Chem A"
+                                        << "J Phys Chem A";
+}
+
+// Journals whose names agree in their first 25 characters share one key: each is told
+// apart by its whole name, and a journal the dictionary lacks gets no other's name.
+void TestDictionary::sharedKeysAnswerOnlyTheirJournal()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    const QList<DictionaryEntry> entries {
+        { "International Journal of Cancer", "Int J Cancer" },
+        { "International Journal of Epidemiology", "Int J Epidemiol" },
+        { "Journal of Physical Chemistry A", "J Phys Chem A" },
+        { "Journal of Physical Chemistry B", "J Phys Chem B" },
+        { "Journal of the American Chemical Society", "J Am Chem Soc" },
+    };
+    QString error;
+    QCOMPARE(writeDictionary(resources(), entries, &error), 0);
+    Dictionary shared;
+    QVERIFY(shared.prepareIndex());
+    QCOMPARE(shared.findDic(text, false), result);
 }
 
 void TestDictionary::prefixListing_data()

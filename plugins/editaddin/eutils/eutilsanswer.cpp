@@ -496,6 +496,28 @@ namespace
             qsizetype bad = -1;
             const QString text = decodeUtf16(bytes, charset != "utf-16le",
                 charset == "utf-16" || charset == "ucs-2", &bad, pace);
+            // Without a mark the label is believed only when the bytes agree: text the
+            // service sends has line ends and Latin letters, which UTF-16 holds as units
+            // below U+0100, each with a zero byte. Bytes without one are no UTF-16 text.
+            if (!bytes.isEmpty() && !utf16Mark && !bytes.contains('\0')) {
+                const qsizetype notUtf8 = badUtf8(bytes, pace);
+                if (notUtf8 < 0) {
+                    QString utf8 = QString::fromUtf8(bytes);
+                    if (utf8.startsWith(QChar(0xFEFF)))
+                        utf8.remove(0, 1);
+                    return told(utf8,
+                        QCoreApplication::translate("Query",
+                            "The server's answer names the character code %1, but its bytes "
+                            "are UTF-8, not %1 (they hold no zero byte, which %1 text of line "
+                            "ends and Latin letters has): it was read as UTF-8.")
+                            .arg(label));
+                }
+                return refuseWith(QCoreApplication::translate("Query",
+                    "The server's answer names the character code %1, but its bytes are "
+                    "neither %1 (they hold no zero byte, which %1 text of line ends and Latin "
+                    "letters has) nor UTF-8 (byte %2 is no character of it). %3")
+                                      .arg(label, QString::number(notUtf8 + 1), nothingChanged()));
+            }
             return bad >= 0 ? refuse(bad) : text.isNull() ? QStringLiteral("") : text;
         }
         // UTF-32 likewise: "UTF-32" by its mark, or else in the order that reads it (big-endian

@@ -77,6 +77,19 @@ void TestPubMedAnswerCodes::answersReadInTheirCode_data()
                               "UTF-8")
                    .arg(QString::fromLatin1(label).toLower());
     }
+    // UTF-8 under a UTF-16 label, even in length so that it would decode as UTF-16 units:
+    // bytes without a zero byte are no UTF-16 text, and are read as UTF-8. A note on the
+    // search answer's code would tell nothing the user can act on.
+    for (const char* label : { "UTF-16", "UTF-16BE", "UTF-16LE" }) {
+        QTest::addRow("UTF-8 labelled %s", label)
+            << none << answerCodesFound << plain + "; charset=" + label << answerCodesMedline
+            << answerCodesTitle
+            << QStringLiteral("names the character code %1, but its bytes are UTF-8, not %1")
+                   .arg(QString::fromLatin1(label).toLower());
+        QTest::addRow("UTF-8 search answer labelled %s", label)
+            << QByteArray("text/xml; charset=") + label << answerCodesFound << none
+            << answerCodesMedline << answerCodesTitle << QString();
+    }
     // UTF-32 by its units, no zero byte dropped.
     QTest::newRow("UTF-32 with a mark")
         << none << answerCodesFound << plain + "; charset=UTF-32"
