@@ -193,6 +193,9 @@ void TestInstallRemoval::installNamedAnotherWayRemoved_data()
     // The install went through a link to the folder; the removal names the folder itself.
     QTest::newRow("through a link") << "link/refs"
                                     << "real/refs/";
+    // Given relative to the folder the install ran in; removed from another folder.
+    QTest::newRow("relative") << "./rel/refs"
+                              << "rel/refs";
 }
 
 void TestInstallRemoval::installNamedAnotherWayRemoved()
@@ -204,12 +207,15 @@ void TestInstallRemoval::installNamedAnotherWayRemoved()
     QVERIFY(
         QFile::link(root.filePath(QStringLiteral("real")), root.filePath(QStringLiteral("link"))));
     QByteArray output;
-    QVERIFY2(
-        installUnderTightMask(root.filePath(installed), root.path(), &output), output.constData());
+    const QString prefix = installed.startsWith("./") ? installed : root.filePath(installed);
+    QVERIFY2(installUnderTightMask(prefix, root.path(), &output), output.constData());
     const QString folder = QDir::cleanPath(root.filePath(named));
     QVERIFY(QFileInfo::exists(folder + "/bin/vorn"));
     output.clear();
-    QVERIFY2(uninstall({ root.filePath(named) }, root.path(), &output), output.constData());
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere")));
+    QVERIFY2(uninstall({ root.filePath(named) }, root.filePath(QStringLiteral("elsewhere")),
+                 &output),
+        output.constData());
     QVERIFY2(output.contains("Removed the install in "), output.constData());
     QVERIFY(!QFileInfo::exists(folder + "/bin/vorn"));
     QVERIFY(!QFileInfo::exists(folder + "/lib/vorn"));
