@@ -77,6 +77,18 @@ void setSaverLocks(int locks)
     setSettingsFolderLockFailure(locks > 0 ? ENOLCK : 0);
 }
 
+// The lock file a save of this boot of this computer by process pid leaves.
+QByteArray settingsLockMark(qint64 pid)
+{
+    QFile machine("/etc/machine-id");
+    QFile boot("/proc/sys/kernel/random/boot_id");
+    const QByteArray machineId
+        = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed() : QByteArray();
+    const QByteArray bootId
+        = boot.open(QIODevice::ReadOnly) ? boot.readLine().trimmed() : QByteArray();
+    return QByteArray::number(pid) + ' ' + machineId + '/' + bootId + '\n';
+}
+
 // A second program saving keys of its own into the same settings folder; the numbers of the
 // saves it was told failed go to the file named third, the keys to the group named fourth.
 VORN_TEST_CHILD(settingsSaver)
@@ -391,13 +403,7 @@ void tst_SettingsSave::lockFileOfGoneSaveRemoved()
     QVERIFY(gone > 0);
     TestSupport::waitChild(gone);
     // A save of this computer's boot killed while it held the file.
-    QFile boot("/proc/sys/kernel/random/boot_id");
-    QVERIFY(boot.open(QIODevice::ReadOnly));
-    QFile machine("/etc/machine-id");
-    const QByteArray machineId = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed()
-                                                                    : QByteArray();
-    QVERIFY(TestSupport::writeAll(iniPath() + ".lock",
-        QByteArray::number(gone) + ' ' + machineId + '/' + boot.readLine().trimmed() + '\n'));
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", settingsLockMark(gone)));
     {
         Settings settings;
         settings.write("files", "currentFile", QStringLiteral("/a.ref"));
@@ -482,12 +488,7 @@ void tst_SettingsSave::lockFileOfAnotherUsersLiveSaveKept()
             | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther));
     QCOMPARE(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
     QCOMPARE(::chown(QFile::encodeName(iniPath()).constData(), 65534, 65534), 0);
-    QFile machine("/etc/machine-id");
-    QFile boot("/proc/sys/kernel/random/boot_id");
-    QVERIFY(boot.open(QIODevice::ReadOnly));
-    const QByteArray machineId
-        = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed() : QByteArray();
-    const QByteArray live = "1 " + machineId + '/' + boot.readLine().trimmed() + '\n';
+    const QByteArray live = settingsLockMark(1);
     const QString lock = iniPath() + ".lock";
     QVERIFY(TestSupport::writeAll(lock, live));
     TestSupport::ChildOptions options;
