@@ -40,6 +40,10 @@ remove_install() {
   if command -v update-mime-database >/dev/null && [ -d "$prefix/share/mime/packages" ]; then
     update-mime-database "$prefix/share/mime" || true
   fi
+  if [ "$count" -eq 0 ]; then
+    echo "Found no file of the install in $prefix: nothing removed there." >&2
+    return 0
+  fi
   echo "Removed the install in $prefix ($count files)."
   removed=$((removed + 1))
 }
@@ -51,6 +55,13 @@ remove_prefix() {
     # The list is read from a copy: removing the install removes the list too.
     copy=$(mktemp)
     cp "$prefix/lib/vorn/installed-files.txt" "$copy"
+    # The list names files by the prefix as the install was given it; a prefix reached
+    # through a link, or named another way, is the same folder by another name.
+    recorded=$(sed -n 's#/*lib/vorn/installed-files\.txt$##p' "$copy" | head -n 1)
+    if [ -n "$recorded" ] && [ "$recorded" != "$prefix" ] && [ -d "$recorded" ] \
+      && [ "$(cd "$recorded" && pwd -P)" = "$(cd "$prefix" && pwd -P)" ]; then
+      prefix=$recorded
+    fi
     remove_install "$prefix" "$copy"
     rm -f "$copy"
     return 0

@@ -79,8 +79,6 @@ QByteArray thisBoot()
     return boot;
 }
 
-bool deadProcess(qint64 pid);
-
 // Saves of one file are taken one at a time, across processes: an advisory lock on the
 // folder itself, so that nothing is left beside the file when a save is cut off. Where the
 // file system has no locks, a file "<name>.lock" made only when it is not there stands in,
@@ -148,11 +146,7 @@ private:
             }
             if (errno != EEXIST && errno != EINTR)
                 return; // the folder takes no file: the save itself tells why
-            QFile held(path);
-            QByteArray holder;
-            if (held.open(QIODevice::ReadOnly))
-                holder = held.read(256);
-            if (leftByGoneSave(holder)) {
+            if (leftByGoneSave(lockHolder(name))) {
                 ::unlink(name.constData());
                 continue;
             }
@@ -162,7 +156,27 @@ private:
         state = Busy;
     }
 
-    // A lock file made by a process of this boot of this computer that is gone.
+    // What a lock file made by a save says: a planted pipe, folder or link is not opened to
+    // be read (a pipe would wait for a writer), and says nothing.
+    static QByteArray lockHolder(const QByteArray& name)
+    {
+        const int held
+            = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (held < 0)
+            return {};
+        QByteArray holder;
+        struct stat st;
+        if (::fstat(held, &st) == 0 && S_ISREG(st.st_mode)) {
+            holder.resize(256);
+            const ssize_t got = ::read(held, holder.data(), size_t(holder.size()));
+            holder.resize(got > 0 ? qsizetype(got) : 0);
+        }
+        ::close(held);
+        return holder;
+    }
+
+    // A lock file made by a process of this boot of this computer that is gone. A process
+    // of another user that still runs counts as running: its save is not taken over.
     static bool leftByGoneSave(const QByteArray& holder)
     {
         const int blank = holder.indexOf(' ');
@@ -172,7 +186,8 @@ private:
             return false;
         bool number = false;
         const qint64 pid = holder.left(blank).toLongLong(&number);
-        return number && pid != ::getpid() && deadProcess(pid);
+        return number && pid > 0 && pid <= 0x7fffffff && pid != ::getpid()
+            && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
     }
 
     int fd = -1;

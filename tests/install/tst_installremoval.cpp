@@ -14,6 +14,8 @@ private slots:
     void init();
     void installUnderTightMaskIsReadableAndRemovable();
     void twoInstallsBothRemoved();
+    void installNamedAnotherWayRemoved_data();
+    void installNamedAnotherWayRemoved();
 
 private:
     // A folder every user may read, for this test's prefixes.
@@ -179,6 +181,45 @@ void TestInstallRemoval::twoInstallsBothRemoved()
     QVERIFY2(uninstall({ first }, root.path(), &output), output.constData());
     QVERIFY(!QFileInfo::exists(first + "/lib/vorn"));
     nothingOfVornLeft(first);
+}
+
+void TestInstallRemoval::installNamedAnotherWayRemoved_data()
+{
+    // The prefix as the install was given it, and as the removal is given it, under root.
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("spaces, trailing slash") << "my refs/v 1/"
+                                            << "my refs/v 1/";
+    // The install went through a link to the folder; the removal names the folder itself.
+    QTest::newRow("through a link") << "link/refs"
+                                    << "real/refs/";
+    // Given relative to the folder the install ran in; removed from another folder.
+    QTest::newRow("relative") << "./rel/refs"
+                              << "rel/refs";
+}
+
+void TestInstallRemoval::installNamedAnotherWayRemoved()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, named);
+    const QDir root(this->root->path());
+    QVERIFY(root.mkpath(QStringLiteral("real")));
+    QVERIFY(
+        QFile::link(root.filePath(QStringLiteral("real")), root.filePath(QStringLiteral("link"))));
+    QByteArray output;
+    const QString prefix = installed.startsWith("./") ? installed : root.filePath(installed);
+    QVERIFY2(installUnderTightMask(prefix, root.path(), &output), output.constData());
+    const QString folder = QDir::cleanPath(root.filePath(named));
+    QVERIFY(QFileInfo::exists(folder + "/bin/vorn"));
+    output.clear();
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere")));
+    QVERIFY2(uninstall({ root.filePath(named) }, root.filePath(QStringLiteral("elsewhere")),
+                 &output),
+        output.constData());
+    QVERIFY2(output.contains("Removed the install in "), output.constData());
+    QVERIFY(!QFileInfo::exists(folder + "/bin/vorn"));
+    QVERIFY(!QFileInfo::exists(folder + "/lib/vorn"));
+    nothingOfVornLeft(folder);
 }
 
 VORN_TEST_MAIN(TestInstallRemoval)

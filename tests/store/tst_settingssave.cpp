@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 // Saving the settings file whatever it holds: lines it could not read are kept aside, not
 // lost; every failure is told with the file and the system's reason; a path that is no
@@ -39,6 +40,9 @@ private slots:
     void twoProgramsKeepEachOthersKeys();
     void lockFileOfGoneSaveRemoved();
     void lockFileOfLiveSaveWaitedForThenTold();
+    void plantedLockFileToldNotFollowed_data();
+    void plantedLockFileToldNotFollowed();
+    void lockFileOfAnotherUsersLiveSaveKept();
     void leftoversCleared();
     void batchSavesOnceOrNothing();
     void sharedChangesSeen();
@@ -73,17 +77,30 @@ void setSaverLocks(int locks)
     setSettingsFolderLockFailure(locks > 0 ? ENOLCK : 0);
 }
 
+// The lock file a save of this boot of this computer by process pid leaves.
+QByteArray settingsLockMark(qint64 pid)
+{
+    QFile machine("/etc/machine-id");
+    QFile boot("/proc/sys/kernel/random/boot_id");
+    const QByteArray machineId
+        = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed() : QByteArray();
+    const QByteArray bootId
+        = boot.open(QIODevice::ReadOnly) ? boot.readLine().trimmed() : QByteArray();
+    return QByteArray::number(pid) + ' ' + machineId + '/' + bootId + '\n';
+}
+
 // A second program saving keys of its own into the same settings folder; the numbers of the
-// saves it was told failed go to the file named third.
+// saves it was told failed go to the file named third, the keys to the group named fourth.
 VORN_TEST_CHILD(settingsSaver)
 {
     Settings::setInitialDir(arguments.value(0), arguments.value(0));
     const int count = arguments.value(1).toInt();
     setSaverLocks(arguments.value(2).toInt());
+    const QString group = arguments.value(4, QStringLiteral("child"));
     QByteArray failed;
     for (int i = 0; i < count; ++i) {
         Settings settings;
-        settings.write(QStringLiteral("child"), QStringLiteral("key%1").arg(i), i);
+        settings.write(group, QStringLiteral("key%1").arg(i), i);
         if (!settings.save()) {
             if (arguments.size() < 4)
                 return 1;
@@ -314,20 +331,28 @@ void tst_SettingsSave::pipeInPlaceRefused()
 void tst_SettingsSave::twoProgramsKeepEachOthersKeys_data()
 {
     QTest::addColumn<int>("locks");
-    QTest::newRow("with locks") << 0;
+    QTest::addColumn<int>("children");
+    QTest::newRow("with locks") << 0 << 1;
     // A home folder on NFS without a lock service: the lock file stands in.
-    QTest::newRow("no folder lock") << 1;
+    QTest::newRow("no folder lock") << 1 << 1;
+    QTest::newRow("no folder lock, four programs") << 1 << 3;
 }
 
 void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
 {
     QFETCH(int, locks);
+    QFETCH(int, children);
     writeIni("[system]\nplatform=nonwin\n");
     const int count = 150;
-    const QString failedList = home->path() + "/child-failed.txt";
-    const qint64 child = TestSupport::startChild("settingsSaver",
-        { folder(), QString::number(count), QString::number(locks), failedList });
-    QVERIFY(child > 0);
+    QList<qint64> started;
+    for (int c = 0; c < children; ++c) {
+        const qint64 child = TestSupport::startChild("settingsSaver",
+            { folder(), QString::number(count), QString::number(locks),
+                home->path() + QStringLiteral("/child-failed-%1.txt").arg(c),
+                QStringLiteral("child%1").arg(c) });
+        QVERIFY(child > 0);
+        started << child;
+    }
     setSaverLocks(locks);
     const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
     QSet<int> parentFailed;
@@ -337,22 +362,30 @@ void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
         if (!settings.save())
             parentFailed.insert(i);
     }
-    const int status = TestSupport::waitChild(child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
-    QSet<int> childFailed;
-    for (const QByteArray& line : TestSupport::readAll(failedList).split('\n')) {
-        if (!line.isEmpty())
-            childFailed.insert(line.toInt());
+    for (const qint64 child : started) {
+        const int status = TestSupport::waitChild(child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QList<QSet<int>> childFailed(children);
+    for (int c = 0; c < children; ++c) {
+        const QString failedList = home->path() + QStringLiteral("/child-failed-%1.txt").arg(c);
+        for (const QByteArray& line : TestSupport::readAll(failedList).split('\n')) {
+            if (!line.isEmpty())
+                childFailed[c].insert(line.toInt());
+        }
+        QVERIFY(childFailed.at(c).isEmpty());
     }
     QVERIFY(parentFailed.isEmpty());
-    QVERIFY(childFailed.isEmpty());
     Settings settings;
     for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("key%1").arg(i);
         if (!parentFailed.contains(i))
-            QCOMPARE(settings.read("parent", QStringLiteral("key%1").arg(i), -1).toInt(), i);
-        if (!childFailed.contains(i))
-            QCOMPARE(settings.read("child", QStringLiteral("key%1").arg(i), -1).toInt(), i);
+            QCOMPARE(settings.read("parent", key, -1).toInt(), i);
+        for (int c = 0; c < children; ++c) {
+            if (!childFailed.at(c).contains(i))
+                QCOMPARE(settings.read(QStringLiteral("child%1").arg(c), key, -1).toInt(), i);
+        }
     }
     QCOMPARE(settings.read("system", "platform").toString(), QStringLiteral("nonwin"));
     QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
@@ -370,13 +403,7 @@ void tst_SettingsSave::lockFileOfGoneSaveRemoved()
     QVERIFY(gone > 0);
     TestSupport::waitChild(gone);
     // A save of this computer's boot killed while it held the file.
-    QFile boot("/proc/sys/kernel/random/boot_id");
-    QVERIFY(boot.open(QIODevice::ReadOnly));
-    QFile machine("/etc/machine-id");
-    const QByteArray machineId = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed()
-                                                                    : QByteArray();
-    QVERIFY(TestSupport::writeAll(iniPath() + ".lock",
-        QByteArray::number(gone) + ' ' + machineId + '/' + boot.readLine().trimmed() + '\n'));
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", settingsLockMark(gone)));
     {
         Settings settings;
         settings.write("files", "currentFile", QStringLiteral("/a.ref"));
@@ -405,6 +432,71 @@ void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold()
     QVERIFY(!notes.isEmpty());
     QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
     QVERIFY(notes.at(0).reason.contains(iniPath() + ".lock"));
+}
+
+void tst_SettingsSave::plantedLockFileToldNotFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    // Opening a pipe to read it waits for a writer that never comes.
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a pipe") << "link";
+}
+
+void tst_SettingsSave::plantedLockFileToldNotFollowed()
+{
+    QFETCH(QString, kind);
+    writeIni("[system]\nplatform=nonwin\n");
+    setSettingsFolderLockFailure(ENOLCK);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    const QString lock = iniPath() + ".lock";
+    const QString pipe = home->path() + "/pipe";
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(lock));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(kind == "pipe" ? lock : pipe).constData(), 0600), 0);
+    if (kind == "link")
+        QVERIFY(QFile::link(pipe, lock));
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(!settings.save());
+    }
+    QVERIFY(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
+    QCOMPARE(iniText(), QByteArray("[system]\nplatform=nonwin\n"));
+    QVERIFY(!notes.isEmpty());
+    QVERIFY(notes.at(0).reason.contains(lock));
+}
+
+// Saves the key "files/currentFile" as the user the test runs it as; 0 when told OK.
+VORN_TEST_CHILD(settingsSaveOnce)
+{
+    Settings::setInitialDir(arguments.value(0), arguments.value(0));
+    setSettingsFolderLockFailure(ENOLCK);
+    Settings settings;
+    settings.write(QStringLiteral("files"), QStringLiteral("currentFile"), arguments.value(1));
+    return settings.save() ? 0 : 1;
+}
+
+void tst_SettingsSave::lockFileOfAnotherUsersLiveSaveKept()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a save as another user");
+    // A shared folder: the lock file names a live process of another user (the first one).
+    writeIni("[system]\nplatform=nonwin\n");
+    QVERIFY(QFile::setPermissions(home->path(), QFile::ReadOwner | QFile::WriteOwner
+            | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther));
+    QCOMPARE(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
+    QCOMPARE(::chown(QFile::encodeName(iniPath()).constData(), 65534, 65534), 0);
+    const QByteArray live = settingsLockMark(1);
+    const QString lock = iniPath() + ".lock";
+    QVERIFY(TestSupport::writeAll(lock, live));
+    TestSupport::ChildOptions options;
+    options.uid = 65534;
+    options.gid = 65534;
+    QCOMPARE(TestSupport::runChild("settingsSaveOnce", { folder(), "/a.ref" }, options), 1);
+    QCOMPARE(TestSupport::readAll(lock), live);
+    QCOMPARE(iniText(), QByteArray("[system]\nplatform=nonwin\n"));
 }
 
 void tst_SettingsSave::leftoversCleared()
