@@ -188,7 +188,7 @@ private:
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int relinkFlippedPointers();
-    bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
     bool writePointer(int r, int v, int pointer);
     void takeBackRelinks();
     void nameSkippingRecords();
@@ -206,6 +206,17 @@ private:
     bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
+    // A record that reads whole on into an overflow record where chains meet: the record, the
+    // overflow records before it in its walk, and that overflow record.
+    struct Claim {
+        int record;
+        QVector<int> before;
+        int piece;
+    };
+    int lettersGoOn(const Claim& claim);
+    int ownerByEvidence(const QVector<Claim>& claims);
+    bool holdsTheCopy(
+        int r, int twin, const QVector<QVector<int>>& walked, int at, bool wholeR, bool wholeTwin);
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);
