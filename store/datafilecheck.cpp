@@ -2123,7 +2123,8 @@ int DataFileCheck::resolveChains()
     QVector<bool> runTaken(overflows + 1, false);
     int runTrials = trialLimit >= 0 ? trialLimit : 2000;
     const auto ownRun = [&](int r, int at) -> QVector<int> {
-        if (strictOwnership || !repairing || unreachedLeft == 0)
+        // More unreached than one chain holds is more damage than one pointer explains.
+        if (strictOwnership || !repairing || unreachedLeft == 0 || unreachedLeft > chainLimit())
             return {};
         if (pointedAt.isEmpty()) {
             pointedAt.fill(0, overflows + 1);
