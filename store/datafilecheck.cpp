@@ -905,6 +905,18 @@ int DataFileCheck::relinkFlippedPointers()
     contestedWith.fill(0, records + 1);
     QVector<int> twinWalker;
     const QVector<int> copyAt = copiesIn(walked, &twinWalker);
+    // A record written over with another's overflow record, and the record whose bytes the
+    // copy holds: neither has a changed bit to mend, and the copy's link tells nothing of
+    // another's chain. The other keeps its chain; the copy's is cut before it.
+    QVector<bool> byCopy(records + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        if (copyAt[r] >= 0
+            && holdsTheCopy(r, twinWalker[r], walked, copyAt[r], readsWholeNow(r),
+                readsWholeNow(twinWalker[r]))) {
+            byCopy[r] = true;
+            byCopy[twinWalker[r]] = true;
+        }
+    }
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
     // Per overflow record where walks meet: how many of the records that reach it there
@@ -913,11 +925,7 @@ int DataFileCheck::relinkFlippedPointers()
     for (int r = 1; r <= records; ++r) {
         if (textInRecord[r])
             continue;
-        // A record written over with another's overflow record: no changed bit to mend, and
-        // its link tells nothing of another's chain.
-        if (copyAt[r] >= 0
-            && holdsTheCopy(r, twinWalker[r], walked, copyAt[r], readsWholeNow(r),
-                readsWholeNow(twinWalker[r])))
+        if (byCopy[r])
             continue;
         const QVector<int>& chain = walked[r];
         // Where the walk breaks: at the first record another chain reaches too, or after

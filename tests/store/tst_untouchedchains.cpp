@@ -501,20 +501,16 @@ void TestUntouchedChains::randomFlipsCutNoUntouchedRecord()
 // An overflow record of a live chain written over one of another record's chain (a
 // misdirected write): two chains then link to one overflow record, and the record written
 // over reads another's text there. Its chain is cut before the copy; the chain the copy came
-// from, and every other record, keep their text, and none is named. Where both records read
-// whole afterwards nothing tells which of the two is the copy: both are cut before the
-// overflow record they share (a case of its own in the check's tests), so those copies are
-// not rows here; nor are copies within one record's chain, which give no record another's
-// text.
+// from, and every other record, keep their text, and none is named; so where both records
+// read whole afterwards, and the letters going on into the copy tell which of the two it is
+// (where nothing tells, both are cut before the overflow record they share: a case of its own
+// in the check's tests). Copies within one record's chain give no record another's text and
+// are not rows here.
 void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord_data()
 {
     QTest::addColumn<bool>("comment");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    const QList<QPair<int, int>> bothWhole[2] = {
-        { { 6, 1 }, { 6, 8 }, { 6, 9 }, { 8, 1 }, { 8, 5 }, { 8, 6 }, { 9, 1 }, { 9, 6 } },
-        { { 8, 1 }, { 9, 1 } },
-    };
     untouchedchains::Set clean(false);
     auto owner = [&](int v) {
         for (int k = 1; k <= untouchedchains::Records; ++k) {
@@ -527,7 +523,7 @@ void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord_data()
         // Only a copy whose next link leads on into a chain in use makes two chains meet.
         for (int from : { 3, 4, 6, 8, 9 }) {
             for (int to = 1; to <= 9; ++to) {
-                if (owner(to) == owner(from) || bothWhole[comment ? 1 : 0].contains({ from, to }))
+                if (owner(to) == owner(from))
                     continue;
                 QTest::addRow("%s: %d over %d", comment ? "comment" : "note", from, to)
                     << comment << from << to;
