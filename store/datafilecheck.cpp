@@ -905,6 +905,18 @@ int DataFileCheck::relinkFlippedPointers()
     contestedWith.fill(0, records + 1);
     QVector<int> twinWalker;
     const QVector<int> copyAt = copiesIn(walked, &twinWalker);
+    // A record written over with another's overflow record, and the record whose bytes the
+    // copy holds: neither has a changed bit to mend, and the copy's link tells nothing of
+    // another's chain. The other keeps its chain; the copy's is cut before it.
+    QVector<bool> byCopy(records + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        if (copyAt[r] >= 0
+            && holdsTheCopy(r, twinWalker[r], walked, copyAt[r], readsWholeNow(r),
+                readsWholeNow(twinWalker[r]))) {
+            byCopy[r] = true;
+            byCopy[twinWalker[r]] = true;
+        }
+    }
     QVector<Relink> found;
     QVector<int> taken(overflows + 1, 0);
     // Per overflow record where walks meet: how many of the records that reach it there
@@ -913,9 +925,7 @@ int DataFileCheck::relinkFlippedPointers()
     for (int r = 1; r <= records; ++r) {
         if (textInRecord[r])
             continue;
-        // A record written over with another's overflow record: no changed bit to mend, and
-        // its link tells nothing of another's chain.
-        if (copyAt[r] >= 0 && !readsWholeNow(r) && readsWholeNow(twinWalker[r]))
+        if (byCopy[r])
             continue;
         const QVector<int>& chain = walked[r];
         // Where the walk breaks: at the first record another chain reaches too, or after
@@ -1154,7 +1164,7 @@ void DataFileCheck::nameSkipping(int r)
 // Writes the pointer at position of record r's chain with value, and the tables after it.
 // The record is then read as the store reads it: unless it reads whole through exactly
 // chain, the pointer is put back as it was, and the chain is cut as any broken one.
-bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int value)
+bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int value, bool oneBit)
 {
     const int v = position == 0 ? 0 : chain[position - 1];
     const int old = position == 0 ? rawHead[r] : ovfInfo[v].next;
@@ -1166,7 +1176,21 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
         return false;
     }
     QString line;
-    if (position == 0) {
+    if (!oneBit) {
+        line = tr("Record [%1]: its chain ran into overflow records another record keeps, while "
+                  "overflow [%2] and those after it, in use, reached by nothing and going on in "
+                  "its letters, make it read whole; it is linked to [%2] again and keeps its "
+                  "text.")
+                   .arg(r)
+                   .arg(value);
+        if (position == 0) {
+            refInfo[r].head = qint16(value);
+            refInfo[r].cut = 0;
+            rawHead[r] = qint16(value);
+        } else {
+            ovfInfo[v].next = qint16(value);
+        }
+    } else if (position == 0) {
         line = tr("Record [%1]: its overflow head read %2, one bit away from overflow [%3], "
                   "through which the record reads whole; it is linked to [%3] again and keeps "
                   "its text.")
@@ -1364,6 +1388,115 @@ bool DataFileCheck::decodesWhole(int r, const QVector<int>& chain)
             return false;
     }
     return true;
+}
+
+namespace
+{
+// The units of text on each side of a boundary between overflow records that are compared, and
+// the fewest on each side that tell anything.
+enum { JunctionUnits = 48, JunctionLeast = 8 };
+
+// The part of the shorter text whose units the other holds as often: 1 when one's letters are
+// all among the other's, 0 when they share none.
+double junctionSharedLetters(const QVector<ushort>& a, const QVector<ushort>& b)
+{
+    QHash<ushort, int> counts;
+    for (ushort c : a)
+        ++counts[c];
+    int shared = 0;
+    for (ushort c : b) {
+        const auto it = counts.find(c);
+        if (it != counts.end() && *it > 0) {
+            --*it;
+            ++shared;
+        }
+    }
+    return double(shared) / qMax(1, int(qMin(a.size(), b.size())));
+}
+} // namespace
+
+// Whether the letters of the overflow record claim.piece go on from the text of its record
+// before it (its records-file part and the overflow records of claim.before): 1 when they are
+// the same letters, -1 when they share almost none, 0 when that cannot be told (an item ends at
+// the boundary, too little text on a side, or letters in between).
+int DataFileCheck::lettersGoOn(const Claim& claim)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    int valid = 0;
+    if (!readAlong(claim.record, claim.before + QVector<int> { claim.piece }, image.get(), &valid))
+        return 0;
+    const int boundary = (valid - OvfPieceBytes) / 2;
+    QVector<ushort> left;
+    QVector<ushort> right;
+    for (int u = boundary - 1; u >= UnitAuthors && left.size() < JunctionUnits; --u) {
+        const ushort c = image->unit(u);
+        if (c == 0)
+            break;
+        left << c;
+    }
+    for (int u = boundary; u < valid / 2 && right.size() < JunctionUnits; ++u) {
+        const ushort c = image->unit(u);
+        if (c == 0)
+            break;
+        right << c;
+    }
+    if (left.size() < JunctionLeast || right.size() < JunctionLeast)
+        return 0;
+    const double shared = junctionSharedLetters(left, right);
+    return shared >= 0.5 ? 1 : shared <= 0.1 ? -1 : 0;
+}
+
+// Of records that each read whole on through the overflow records where their walks meet, the
+// one the disk tells they belong to, or 0: the one whose text their letters go on while they
+// break off every other's; else the one live record among deleted ones (only Restore reads a
+// deleted record), unless its own text breaks off there.
+int DataFileCheck::ownerByEvidence(const QVector<Claim>& claims)
+{
+    if (claims.size() < 2)
+        return 0;
+    QVector<int> letters;
+    int goOn = 0;
+    int breakOff = 0;
+    int goesOn = 0;
+    for (const Claim& claim : claims) {
+        letters << lettersGoOn(claim);
+        if (letters.last() > 0) {
+            ++goOn;
+            goesOn = claim.record;
+        } else if (letters.last() < 0) {
+            ++breakOff;
+        }
+    }
+    if (goOn == 1 && breakOff == claims.size() - 1)
+        return goesOn;
+    int live = -1;
+    for (int i = 0; i < claims.size(); ++i) {
+        if (refInfo[claims[i].record].link != 0)
+            continue;
+        if (live >= 0)
+            return 0;
+        live = i;
+    }
+    return live >= 0 && letters[live] >= 0 ? claims[live].record : 0;
+}
+
+// Whether the overflow record at position at of record r's walk, which holds the same bytes as
+// one of record twin's walk (one was written over with the other), is the copy in r's chain:
+// r does not read whole and twin does, or both do and the disk tells the bytes are twin's.
+bool DataFileCheck::holdsTheCopy(
+    int r, int twin, const QVector<QVector<int>>& walked, int at, bool wholeR, bool wholeTwin)
+{
+    if (!wholeTwin || twin <= 0)
+        return false;
+    if (!wholeR)
+        return true;
+    const int v = walked[r][at];
+    const int t = copyOf.value(v);
+    const int i = int(walked[twin].indexOf(t));
+    if (i < 0)
+        return false;
+    return ownerByEvidence({ { r, walked[r].mid(0, at), v }, { twin, walked[twin].mid(0, i), t } })
+        == twin;
 }
 
 // Whether record r reads now, as the store would read it.
@@ -1924,9 +2057,52 @@ int DataFileCheck::resolveChains()
     // that reads whole through it: its chain was written over there.
     QVector<int> twinWalker;
     QVector<int> copyAt = copiesIn(walked, &twinWalker);
+    // Per overflow record that records reading whole share: the one the disk tells it
+    // belongs to, or 0.
+    QVector<int> toldOwner(overflows + 1, 0);
+    const auto tellFrom = [&](int owner, int from, const QVector<int>& among) {
+        for (int j = from; j < walked[owner].size(); ++j) {
+            const int v = walked[owner][j];
+            if (claims[v] < 2)
+                continue;
+            bool within = true;
+            for (int s : claimants[v])
+                within = within && among.contains(s);
+            if (!within || toldOwner[v] != 0)
+                break;
+            toldOwner[v] = owner;
+        }
+    };
     for (int r = 1; r <= records; ++r) {
-        if (copyAt[r] >= 0 && (whole[r] || !whole[twinWalker[r]]))
+        if (copyAt[r] < 0)
+            continue;
+        const int twin = twinWalker[r];
+        if (!holdsTheCopy(r, twin, walked, copyAt[r], whole[r], whole[twin])) {
             copyAt[r] = -1;
+            continue;
+        }
+        // Where both read whole, the chain after the copy is the other record's.
+        if (whole[r])
+            tellFrom(twin, int(walked[twin].indexOf(copyOf[walked[r][copyAt[r]]])), { r, twin });
+    }
+    // Where records that read whole first meet, the letters that go on into the overflow
+    // record there, or a live record against deleted ones, may tell whose the rest is.
+    for (int n = 1; n <= overflows; ++n) {
+        if (wholeClaims[n] < 2 || toldOwner[n] != 0)
+            continue;
+        QVector<Claim> met;
+        bool first = true;
+        for (int r : claimants[n]) {
+            const int i = int(walked[r].indexOf(n));
+            first = first && (i == 0 || claims[walked[r][i - 1]] < 2);
+            if (whole[r])
+                met << Claim { r, walked[r].mid(0, i), n };
+        }
+        if (!first)
+            continue;
+        const int owner = ownerByEvidence(met);
+        if (owner > 0)
+            tellFrom(owner, int(walked[owner].indexOf(n)), claimants[n]);
     }
     QVector<int> doubtAt(records + 1, -1);
     QVector<int> doubtWith(records + 1, 0);
@@ -1938,8 +2114,66 @@ int DataFileCheck::resolveChains()
     }
     // A record whose chain is in doubt keeps nothing by its text.
     auto keeper = [&](int n) {
-        const int r = wholeClaims[n] == 1 ? wholeClaimant[n] : 0;
+        const int r = wholeClaims[n] == 1 ? wholeClaimant[n] : toldOwner[n];
         return r > 0 && doubtAt[r] < 0 ? r : 0;
+    };
+
+    // A record cut before overflow records another keeps may still hold its own rest: a run
+    // of overflow records in use that no walk reaches and no pointer names, ending as the
+    // store ends a chain, through which it reads whole and whose letters go on from its
+    // text. Where that run is all the file holds unreached (one pointer explains the damage:
+    // text that reads whole through part of a record's own rest may have lost the rest), it is
+    // linked to that run again.
+    int unreachedLeft = 0;
+    for (int v = 1; v <= overflows; ++v)
+        unreachedLeft += ovfInfo[v].link == 0 && claims[v] == 0 ? 1 : 0;
+    QVector<int> pointedAt;
+    QVector<bool> runTaken(overflows + 1, false);
+    int runTrials = trialLimit >= 0 ? trialLimit : 2000;
+    const auto ownRun = [&](int r, int at) -> QVector<int> {
+        // More unreached than one chain holds is more damage than one pointer explains.
+        if (strictOwnership || !repairing || unreachedLeft == 0 || unreachedLeft > chainLimit())
+            return {};
+        if (pointedAt.isEmpty()) {
+            pointedAt.fill(0, overflows + 1);
+            const auto inUse
+                = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+            for (int k = 1; k <= records; ++k) {
+                if (!textInRecord[k] && inUse(rawHead[k]))
+                    ++pointedAt[rawHead[k]];
+            }
+            for (int v = 1; v <= overflows; ++v) {
+                if (inUse(v) && inUse(ovfInfo[v].next))
+                    ++pointedAt[ovfInfo[v].next];
+            }
+        }
+        const QVector<int> before = walked[r].mid(0, at);
+        QVector<int> found;
+        int runs = 0;
+        for (int u = 1; u <= overflows && runs < 2 && runTrials > 0; ++u) {
+            if (ovfInfo[u].link != 0 || claims[u] != 0 || pointedAt[u] != 0 || runTaken[u])
+                continue;
+            int end = 0;
+            const QVector<int> run = walkFrom(u, &end);
+            if (end != -1 || before.size() + run.size() > chainLimit())
+                continue;
+            bool alone = true;
+            for (int v : run)
+                alone = alone && claims[v] == 0 && !runTaken[v] && !before.contains(v);
+            if (!alone)
+                continue;
+            --runTrials;
+            if (decodesWhole(r, before + run) && lettersGoOn({ r, before, u }) > 0) {
+                ++runs;
+                found = run;
+            }
+        }
+        if (runs != 1 || found.size() != unreachedLeft)
+            return {};
+        for (int v : found)
+            runTaken[v] = true;
+        unreachedLeft = 0;
+        return found;
     };
 
     int broken = 0;
@@ -2005,6 +2239,19 @@ int DataFileCheck::resolveChains()
             }
             if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
+                const QVector<int> run = owner != 0 ? ownRun(r, i) : QVector<int>();
+                if (!run.isEmpty() && relink(r, i, walked[r].mid(0, i) + run, run.first(), false)) {
+                    for (int v : run) {
+                        ovfInfo[v].previous = qint16(previous);
+                        ++ovfInfo[v].uses;
+                        ++info.chainLength;
+                        keptChain[r].append(v);
+                        previous = v;
+                    }
+                    damaged[r] = false;
+                    ++broken;
+                    break;
+                }
                 if (owner != 0) {
                     keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of "
                                     "record [%3] is cut before it.")
@@ -2684,8 +2931,8 @@ void DataFileCheck::nameRecords()
                     "are listed again: %1.")
                      .arg(recordList(takenOffDeleted));
     if (!relinkedRecords.isEmpty())
-        notes << tr("The link to the rest of the text of these records was damaged (one bit "
-                    "changed); it is mended and they keep all their text: %1.")
+        notes << tr("The link to the rest of the text of these records was damaged; it is "
+                    "mended and they keep all their text: %1.")
                      .arg(recordList(relinkedRecords));
     if (!skippedRecords.isEmpty())
         notes << tr("These records read whole, but overflow records that no record uses lead "

@@ -42,9 +42,16 @@ struct tagOvfInfo {
 //
 // When chains meet and only one of the records reads whole with the shared overflow
 // records (its items where its offsets put them, its text just filling them), they stay
-// with it, deleted or not, and the other chain is cut. When that cannot tell them apart,
-// every chain is cut before them and the records are named: no record is given text that
-// may be another's. A record that could be read before the
+// with it, deleted or not, and the other chain is cut. Where several read whole, the disk
+// may still tell: the record whose text the letters of the first shared overflow record go
+// on while they break off every other's keeps them, and so does a live record against
+// deleted ones (only Restore reads a deleted record) unless its own text breaks off there.
+// The same tells which of two overflow records holding the same bytes is the copy written
+// over another's. A record cut so is linked again to its own rest where that is all the
+// file holds unreached: in use, named by no pointer, ending as the store ends a chain,
+// going on in its letters and making it read whole. When nothing tells them apart, every
+// chain is cut before them and the records are named: no record is given text that may be
+// another's. A record that could be read before the
 // check is never left unreadable: its repaired form is written before its old chain is let
 // go, or it stays as it was. Values the store never writes (non-zero reserved units, a
 // chain's last link other than -1, bytes behind an image's end) are set to what it writes.
@@ -188,7 +195,7 @@ private:
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int relinkFlippedPointers();
-    bool relink(int r, int position, const QVector<int>& chain, int value);
+    bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
     bool writePointer(int r, int v, int pointer);
     void takeBackRelinks();
     void nameSkippingRecords();
@@ -206,6 +213,17 @@ private:
     bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
+    // A record that reads whole on into an overflow record where chains meet: the record, the
+    // overflow records before it in its walk, and that overflow record.
+    struct Claim {
+        int record;
+        QVector<int> before;
+        int piece;
+    };
+    int lettersGoOn(const Claim& claim);
+    int ownerByEvidence(const QVector<Claim>& claims);
+    bool holdsTheCopy(
+        int r, int twin, const QVector<QVector<int>>& walked, int at, bool wholeR, bool wholeTwin);
     void repairChains();
     bool cutSafely(int r, int at);
     bool rewriteRecord(int r, const tagRefData& image, int valid, const QVector<int>& oldChain);

@@ -363,7 +363,9 @@ void TestKilledImport::fullDiskCheck()
         model.setDatabaseFileNames(path);
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
         model.initializeDatabase();
-        // Two records laid out alike, long enough to continue in overflow records.
+        // Two records laid out alike, long enough to continue in overflow records, their
+        // comments going on in the same letters where the chains will meet, so that nothing
+        // tells whose the shared overflow records are.
         for (QChar fill : { QLatin1Char('c'), QLatin1Char('d') }) {
             tagDataItems record;
             model.clearItems(&record, PlainAccess);
@@ -371,7 +373,7 @@ void TestKilledImport::fullDiskCheck()
             QCOMPARE(model.getRecord(row, &record), 0);
             record.item[1] = QString(900, QLatin1Char('a'));
             record.item[2] = QString(400, QLatin1Char('t'));
-            record.item[6] = QString(3000, fill);
+            record.item[6] = QString(500, fill) + QString(2500, QLatin1Char('x'));
             record.modifiedItems = StoredItemMask;
             QCOMPARE(model.putRecord(row, &record), 1);
         }

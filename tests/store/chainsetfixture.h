@@ -137,12 +137,29 @@ public:
         file.getRec(r.data(), length, n);
         return getWord(r.constData(), offset);
     }
+    // Record k's overflow head and overflow record v's next link.
+    int head(int k) { return word(ref, RefRecordLength, k, 2 * UnitFirstOverflow); }
+    int next(int v) { return word(ovf, OvfRecordLength, v, 2); }
+    QVector<int> chainOf(int k)
+    {
+        QVector<int> chain;
+        for (int v = head(k); v > 0 && v <= ovf.recordCount() && chain.size() < 20; v = next(v))
+            chain << v;
+        return chain;
+    }
     void flip(DataFile& file, int length, int n, int offset, int bit)
     {
         QByteArray r(length, '\0');
         file.getRec(r.data(), length, n);
         putWord(r.data(), offset, qint16(quint16(getWord(r.constData(), offset) ^ (1u << bit))));
         file.putRec(r.constData(), length, n);
+    }
+    // Overflow record from written over to (a misdirected write).
+    void copyOverflow(int from, int to)
+    {
+        QByteArray r(OvfRecordLength, '\0');
+        ovf.getRec(r.data(), OvfRecordLength, from);
+        ovf.putRec(r.constData(), OvfRecordLength, to);
     }
     QVector<bool> check(DataFileCheck* c)
     {

@@ -253,9 +253,10 @@ static tagDataItems noteRecord(
 // record 1's. Returns record 2's chain.
 static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied)
 {
-    // Both images end at the same unit: the note starts one unit earlier in record 2.
+    // Both images end at the same unit: the note starts one unit earlier in record 2. Both
+    // notes hold the same letters, so that nothing tells whose the shared records are.
     f.addRecord(
-        noteRecord(QStringLiteral("Brown B"), QStringLiteral("Second"), 4817, QLatin1Char('b')));
+        noteRecord(QStringLiteral("Brown B"), QStringLiteral("Second"), 4817, QLatin1Char('a')));
     f.addRecord(
         noteRecord(QStringLiteral("Adams A"), QStringLiteral("First"), 4818, QLatin1Char('a')));
     const QList<int> first = f.chainOf(1);
@@ -699,7 +700,7 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord_data()
 
 // Where two chains meet, the record that reads whole with the shared overflow records
 // keeps them, whatever its number; a damaged deleted record never takes them from a live
-// one.
+// one. Its own overflow records, still in use and reached by nothing, are given back to it.
 void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
 {
     QFETCH(bool, deletedRecord);
@@ -710,21 +711,33 @@ void TestDataFileCheck::sharedOverflowStaysWithIntactRecord()
     const QList<int> second = f.chainOf(2);
     QCOMPARE(first.size(), 3);
     QCOMPARE(second.size(), 3);
-    int shared = 0;
+    tagDataItems before1;
+    QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
+    int ownRest = 0;
     if (deletedRecord) {
         QCOMPARE(f.ref.deleteRec(1), 0);
         f.setOvfWord(first.at(0), 1, second.at(1));
-        shared = second.at(1);
+        ownRest = first.at(1);
     } else {
         f.setRefHead(1, second.at(0));
-        shared = second.at(0);
+        ownRest = first.at(0);
     }
     tagDataItems before;
     QCOMPARE(f.readRecord(2, &before), int(ImageOk));
 
     QCOMPARE(f.check().at(2), false);
-    QVERIFY(f.logLines().contains(keptByRecord2(shared)));
+    QVERIFY2(f.logLines().contains(
+                 QStringLiteral("Record [1]: its chain ran into overflow records another record "
+                                "keeps, while overflow [%1] and those after it, in use, reached "
+                                "by nothing and going on in its letters, make it read whole; it "
+                                "is linked to [%1] again and keeps its text.")
+                     .arg(ownRest)),
+        qPrintable(f.log()));
     QCOMPARE(f.chainOf(2), second);
+    QCOMPARE(f.chainOf(1), first);
+    tagDataItems after1;
+    QCOMPARE(f.readRecord(1, &after1), int(ImageOk));
+    QVERIFY(ChainSetFixture::sameItems(after1, before1));
     for (int pass = 0; pass < 2; ++pass) {
         compareSharingRecords(f, before);
         f.check();
@@ -774,11 +787,17 @@ void TestDataFileCheck::sharedOverflowStaysWithWholeRecord()
 void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
 {
     CheckFixture f;
-    // Two records laid out alike, so each reads whole along the other's overflow records:
-    // both are to be cut before the shared ones and written shorter, for which there is no
-    // room.
-    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('c'))), 1);
-    QCOMPARE(f.addRecord(longRecord(900, 400, 3000, QLatin1Char('d'))), 2);
+    // Two records laid out alike, so each reads whole along the other's overflow records,
+    // their comments going on in the same letters there, so that nothing tells whose those
+    // are: both are to be cut before the shared ones and written shorter, for which there is
+    // no room.
+    const auto sameTail = [](QChar fill) {
+        tagDataItems items = longRecord(900, 400, 3000, fill);
+        items.item[6] = QString(500, fill) + QString(2500, QLatin1Char('x'));
+        return items;
+    };
+    QCOMPARE(f.addRecord(sameTail(QLatin1Char('c'))), 1);
+    QCOMPARE(f.addRecord(sameTail(QLatin1Char('d'))), 2);
     const QList<int> first = f.chainOf(1);
     const QList<int> second = f.chainOf(2);
     f.setOvfWord(second.at(0), 1, first.at(1));

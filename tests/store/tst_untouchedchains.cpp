@@ -39,30 +39,14 @@ public:
             chains[k] = chainOf(k);
         }
     }
-    int head(int k) { return word(ref, RefRecordLength, k, 2 * UnitFirstOverflow); }
-    int next(int v) { return word(ovf, OvfRecordLength, v, 2); }
     // A pointer: a record's overflow head, or an overflow record's next link.
     int pointer(bool isHead, int n) { return isHead ? head(n) : next(n); }
-    QVector<int> chainOf(int k)
-    {
-        QVector<int> chain;
-        for (int v = head(k); v > 0 && v <= ovf.recordCount() && chain.size() < 20; v = next(v))
-            chain << v;
-        return chain;
-    }
     void flip(bool isHead, int n, int bit)
     {
         DataFile& file = isHead ? ref : ovf;
         const int length = isHead ? RefRecordLength : OvfRecordLength;
         const int offset = isHead ? 2 * UnitFirstOverflow : 2;
         ChainFiles::flip(file, length, n, offset, bit);
-    }
-    // Overflow record from written over to (a misdirected write).
-    void copyOverflow(int from, int to)
-    {
-        QByteArray r(OvfRecordLength, '\0');
-        ovf.getRec(r.data(), OvfRecordLength, from);
-        ovf.putRec(r.constData(), OvfRecordLength, to);
     }
     // What each record reads as, and its overflow chain, before any damage.
     tagDataItems before[Records + 1];
@@ -109,7 +93,7 @@ QVector<bool> untouchedBy(Set& s, const QList<int>& flips)
 }
 
 // Each record's walk through overflow records in use as the damage left it.
-QVector<QVector<int>> walksOf(Set& s)
+template <class S> QVector<QVector<int>> walksOf(S& s)
 {
     QVector<QVector<int>> walks(Records + 1);
     for (int k = 1; k <= Records; ++k) {
@@ -147,8 +131,9 @@ QList<int> namedApart(const QString& notes, const QVector<QVector<int>>& walks)
 // another's text; each untouched record as it was and named nowhere; each changed record
 // named, by number in the notes too, its items the beginnings of its own; the deleted records
 // still deleted; and a second check that finds the set sound and changes nothing.
-void verifyChecked(
-    Set& s, DataFileCheck& c, const QVector<bool>& untouched, const QVector<QVector<int>>& walks)
+template <class S>
+void verifyChecked(S& s, DataFileCheck& c, const QVector<bool>& untouched,
+    const QVector<QVector<int>>& walks, const QVector<int>& deleted = { 4, 9 })
 {
     const QString notes = c.notes();
     QVERIFY2(c.allRepaired(), qPrintable(notes));
@@ -179,7 +164,7 @@ void verifyChecked(
         for (int i = 0; i < StoredItemCount; ++i)
             QVERIFY(s.before[k].item[i].startsWith(after[k].item[i]));
     }
-    for (int d : deletedRecords)
+    for (int d : deleted)
         QVERIFY(s.ref.getLink(d) != 0);
 
     DataFileCheck second(s.ref, s.ovf, nullptr);
@@ -294,6 +279,58 @@ Outcome checkOnce(bool comment, const QList<int>& flips)
     return outcome;
 }
 
+// Records laid out alike where chains meet, so that a record reads whole through another's
+// overflow records and only the letters or its being deleted tell whose they are: records 3,
+// 9, 10 and 12 hold long authors, title and comment and a note, in 4 - 3 - 2, 11 - 10 - 9,
+// 14 - 13 - 12 and 17 - 16 - 15; record 2 a note in 1; deleted record 4 a longer note in
+// 6 - 5; records 5 and 6 notes in 7 and 8; every other record fits the records file.
+class ShapeSet : public ChainSetFixture::ChainFiles
+{
+public:
+    ShapeSet()
+        : ChainFiles(0, false)
+    {
+        for (int k = 1; k <= Records; ++k)
+            add(itemsOf(k));
+        ref.deleteRec(4);
+        for (int k = 1; k <= Records; ++k) {
+            read(k, &before[k]);
+            chains[k] = chainOf(k);
+        }
+    }
+    static tagDataItems itemsOf(int k)
+    {
+        tagDataItems items = ChainSetFixture::itemsOf(1);
+        const auto fill = [&](int item, int n, bool upper) {
+            items.item[item] = QString(n, ChainSetFixture::ownLetter(k, upper));
+        };
+        fill(1, 7, false);
+        fill(2, 12, true);
+        fill(5, 30, false);
+        if (k == 3 || k == 9 || k == 10 || k == 12) {
+            fill(1, 900, false);
+            fill(2, 400, true);
+            items.item[5].clear();
+            fill(6, 3000, false);
+            fill(11, 600, true);
+        } else if (k == 2 || k == 4 || k == 5 || k == 6) {
+            items.item[5].clear();
+            fill(11, k == 4 ? 3500 : 2400, true);
+        }
+        return items;
+    }
+    tagDataItems before[Records + 1];
+    QVector<int> chains[Records + 1];
+};
+
+// One damage of a shape row: a pointer flipped (bits as a mask), or an overflow record
+// written over another.
+struct ShapeDamage {
+    enum Kind { Head, Next, Copy } kind;
+    int n;
+    int value; // the bits flipped, or the overflow record written over
+};
+
 } // namespace untouchedchains
 
 class TestUntouchedChains : public QObject
@@ -309,6 +346,8 @@ private slots:
     void misdirectedWriteCutsOnlyItsRecord();
     void readOnlySetIsOnlyReported_data();
     void readOnlySetIsOnlyReported();
+    void meetingChainsKeepUntouchedRecord_data();
+    void meetingChainsKeepUntouchedRecord();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -462,20 +501,16 @@ void TestUntouchedChains::randomFlipsCutNoUntouchedRecord()
 // An overflow record of a live chain written over one of another record's chain (a
 // misdirected write): two chains then link to one overflow record, and the record written
 // over reads another's text there. Its chain is cut before the copy; the chain the copy came
-// from, and every other record, keep their text, and none is named. Where both records read
-// whole afterwards nothing tells which of the two is the copy: both are cut before the
-// overflow record they share (a case of its own in the check's tests), so those copies are
-// not rows here; nor are copies within one record's chain, which give no record another's
-// text.
+// from, and every other record, keep their text, and none is named; so where both records
+// read whole afterwards, and the letters going on into the copy tell which of the two it is
+// (where nothing tells, both are cut before the overflow record they share: a case of its own
+// in the check's tests). Copies within one record's chain give no record another's text and
+// are not rows here.
 void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord_data()
 {
     QTest::addColumn<bool>("comment");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    const QList<QPair<int, int>> bothWhole[2] = {
-        { { 6, 1 }, { 6, 8 }, { 6, 9 }, { 8, 1 }, { 8, 5 }, { 8, 6 }, { 9, 1 }, { 9, 6 } },
-        { { 8, 1 }, { 9, 1 } },
-    };
     untouchedchains::Set clean(false);
     auto owner = [&](int v) {
         for (int k = 1; k <= untouchedchains::Records; ++k) {
@@ -488,7 +523,7 @@ void TestUntouchedChains::misdirectedWriteCutsOnlyItsRecord_data()
         // Only a copy whose next link leads on into a chain in use makes two chains meet.
         for (int from : { 3, 4, 6, 8, 9 }) {
             for (int to = 1; to <= 9; ++to) {
-                if (owner(to) == owner(from) || bothWhole[comment ? 1 : 0].contains({ from, to }))
+                if (owner(to) == owner(from))
                     continue;
                 QTest::addRow("%s: %d over %d", comment ? "comment" : "note", from, to)
                     << comment << from << to;
@@ -555,6 +590,81 @@ void TestUntouchedChains::readOnlySetIsOnlyReported()
         qPrintable(c.readOnlyReport()));
     QCOMPARE(TestSupport::readAll(s.ref.fileName()), refBefore);
     QCOMPARE(TestSupport::readAll(s.ovf.fileName()), ovfBefore);
+}
+
+Q_DECLARE_METATYPE(QList<untouchedchains::ShapeDamage>)
+
+// Where two chains meet and both records read whole on through the overflow records there,
+// the disk still tells whose they are: the letters that go on from a record's text into
+// them, or a deleted record against a live one. The untouched record keeps its text to the
+// letter and is named nowhere; the damaged one is cut before them or keeps its own text; no
+// record holds another's. The rows: two bits of one next link send record 3's chain into
+// record 9's second overflow record (and its head into record 10's first); record 10's second
+// overflow record written over record 12's (and record 9's first over record 3's); one bit of
+// deleted record 4's first next link sends it into record 2's only overflow record (and one
+// of record 2's head into record 4's last). Where the damaged record's own overflow records
+// are still in use and reached by nothing, it is linked to them again and keeps its text.
+void TestUntouchedChains::meetingChainsKeepUntouchedRecord_data()
+{
+    using untouchedchains::ShapeDamage;
+    QTest::addColumn<QList<ShapeDamage>>("damage");
+    QTest::addColumn<QList<int>>("damaged");
+    QTest::addColumn<bool>("mended");
+    QTest::newRow("a: next link two bits onto another's second")
+        << QList<ShapeDamage> { { ShapeDamage::Next, 4, 3 ^ 10 } } << QList<int> { 3 } << true;
+    QTest::newRow("a: head two bits onto another's first")
+        << QList<ShapeDamage> { { ShapeDamage::Head, 3, 4 ^ 14 } } << QList<int> { 3 } << true;
+    QTest::newRow("b: second overflow written over another's second")
+        << QList<ShapeDamage> { { ShapeDamage::Copy, 13, 16 } } << QList<int> { 12 } << false;
+    QTest::newRow("b: first overflow written over another's first")
+        << QList<ShapeDamage> { { ShapeDamage::Copy, 11, 4 } } << QList<int> { 3 } << false;
+    QTest::newRow("c: deleted record's next link one bit onto a live record's")
+        << QList<ShapeDamage> { { ShapeDamage::Next, 6, 5 ^ 1 } } << QList<int> { 4 } << true;
+    QTest::newRow("c: live record's head one bit onto a deleted record's last")
+        << QList<ShapeDamage> { { ShapeDamage::Head, 2, 1 ^ 5 } } << QList<int> { 2 } << true;
+}
+
+void TestUntouchedChains::meetingChainsKeepUntouchedRecord()
+{
+    using untouchedchains::ShapeDamage;
+    QFETCH(QList<ShapeDamage>, damage);
+    QFETCH(QList<int>, damaged);
+    QFETCH(bool, mended);
+    untouchedchains::ShapeSet s;
+    const QVector<int> chains[untouchedchains::Records + 1] = { {}, {}, { 1 }, { 4, 3, 2 },
+        { 6, 5 }, { 7 }, { 8 }, {}, {}, { 11, 10, 9 }, { 14, 13, 12 }, {}, { 17, 16, 15 } };
+    for (int k = 1; k <= untouchedchains::Records; ++k)
+        QCOMPARE(s.chains[k], chains[k]);
+    for (const ShapeDamage& d : damage) {
+        if (d.kind == ShapeDamage::Copy) {
+            s.copyOverflow(d.n, d.value);
+            continue;
+        }
+        for (int b = 0; b < 16; ++b) {
+            if (d.value & (1 << b))
+                s.flip(d.kind == ShapeDamage::Head ? s.ref : s.ovf,
+                    d.kind == ShapeDamage::Head ? int(RefRecordLength) : int(OvfRecordLength), d.n,
+                    d.kind == ShapeDamage::Head ? 2 * UnitFirstOverflow : 2, b);
+        }
+    }
+    // Both records read whole on through the overflow records where their chains meet.
+    for (int k = 1; k <= untouchedchains::Records; ++k)
+        QCOMPARE(DataFileCheck::recordState(s.ref, s.ovf, k), DataFileCheck::RecordWhole);
+    QVector<bool> untouched(untouchedchains::Records + 1, true);
+    for (int k : damaged)
+        untouched[k] = false;
+    const QVector<QVector<int>> walks = untouchedchains::walksOf(s);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c).at(2), false);
+    untouchedchains::verifyChecked(s, c, untouched, walks, { 4 });
+    // A damaged record whose own overflow records are still in use, reached by nothing, is
+    // linked to them again; one whose overflow record was written over is cut.
+    for (int k : damaged) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QCOMPARE(ChainSetFixture::sameItems(after, s.before[k]), mended);
+        QCOMPARE(c.recordsRelinked().contains(k), mended);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
