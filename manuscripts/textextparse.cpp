@@ -285,14 +285,19 @@ private:
         } else if (name == QLatin1String("input") || name == QLatin1String("include")
             || name == QLatin1String("subfile") || name == QLatin1String("import")
             || name == QLatin1String("subimport")) {
-            // A file read here may set any switch: none is known after it.
-            for (auto it = aliases.begin(); it != aliases.end(); ++it)
-                it.value() = Unknown;
-            for (QHash<QString, Value>& saved : groupSaves) {
-                for (auto it = saved.begin(); it != saved.end(); ++it) {
-                    if (it.value() != Unset)
-                        it.value() = Unknown;
+            // A file read here may set any switch: none is known after it. Many such
+            // commands in a row cost one pass.
+            if (!switchesUnknown) {
+                for (auto it = aliases.begin(); it != aliases.end(); ++it)
+                    it.value() = Unknown;
+                for (const int group : qAsConst(savingGroups)) {
+                    QHash<QString, Value>& saved = groupSaves[group];
+                    for (auto it = saved.begin(); it != saved.end(); ++it) {
+                        if (it.value() != Unset)
+                            it.value() = Unknown;
+                    }
                 }
+                switchesUnknown = true;
             }
             i = after;
             return true;
@@ -404,9 +409,11 @@ private:
         if (unsettled.contains(word))
             value = Unknown;
         if (globally) {
-            for (QHash<QString, Value>& saved : groupSaves)
-                saved.remove(word);
+            for (const int group : qAsConst(savingGroups))
+                groupSaves[group].remove(word);
         } else if (!groupSaves.isEmpty() && !groupSaves.last().contains(word)) {
+            if (groupSaves.last().isEmpty())
+                savingGroups.append(int(groupSaves.size()) - 1);
             const auto before = aliases.constFind(word);
             if (before != aliases.constEnd())
                 groupSaves.last().insert(word, before.value());
@@ -414,6 +421,7 @@ private:
                 groupSaves.last().insert(word, Unset);
         }
         aliases.insert(word, value);
+        switchesUnknown = false;
     }
 
     void openGroup()
@@ -433,6 +441,8 @@ private:
         }
         if (groupSaves.isEmpty())
             return;
+        if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
+            savingGroups.removeLast();
         const QHash<QString, Value> saved = groupSaves.takeLast();
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
             if (it.value() == Unset)
@@ -714,6 +724,7 @@ private:
         if (!target.isEmpty()) {
             if (conditional(word)) {
                 aliases.insert(target, valueOf(word));
+                switchesUnknown = false;
                 macros.remove(target);
             } else {
                 noteMacro(target);
@@ -1182,9 +1193,13 @@ private:
     bool global = false;
     // For each open group, the values its switches had before it set them.
     QVector<QHash<QString, Value>> groupSaves;
+    // The groups that hold saved values, outermost first.
+    QVector<int> savingGroups;
     int groupsBeyond = 0;
     // Switches set by code that runs elsewhere: their value is not known.
     QSet<QString> unsettled;
+    // Every switch's value was made unknown and none set since.
+    bool switchesUnknown = false;
     mutable int lineFrom = -1;
     mutable int lineAt = -1;
 };
@@ -1400,12 +1415,14 @@ void TeXTextParse::findBroughtIn(const QVector<Hidden>& hidden)
             ++at;
         QStringList arguments;
         while (at < length && text.at(at) == QLatin1Char('{') && arguments.size() < 2) {
-            const int close = int(text.indexOf(QLatin1Char('}'), at));
-            const int line = int(text.indexOf(QLatin1Char('\n'), at));
-            if (close < 0 || (line >= 0 && line < close) || close - at > MaxNameLength)
+            // A name is short and on its line: the search stays near.
+            const QStringView near = QStringView(text).mid(at, MaxNameLength + 2);
+            const int close = int(near.indexOf(QLatin1Char('}')));
+            const int line = int(near.indexOf(QLatin1Char('\n')));
+            if (close < 0 || (line >= 0 && line < close))
                 break;
-            arguments << text.mid(at + 1, close - at - 1).trimmed();
-            at = close + 1;
+            arguments << text.mid(at + 1, close - 1).trimmed();
+            at += close + 1;
         }
         QString name;
         if (word == QLatin1String("import") || word == QLatin1String("subimport")) {

@@ -75,6 +75,8 @@ private:
     // Runs the dialog's OK on a manuscript; the run's result code of the dialog.
     int runDialog(const QString& path, int kind, int code, QVector<bool> options);
     void setFormats(int numberStyle, bool serial);
+    // Citation by number with the options (1 sorting by title, 2 group, 4 repeated).
+    static void setNumberingOptions(MakeRefRun& run, int options, int startNumber);
 
     QTemporaryDir folder;
     DataModel* model = nullptr;
@@ -199,6 +201,19 @@ void tst_MakeRef::setFormats(int numberStyle, bool serial)
     number->superScript = false;
 }
 
+void tst_MakeRef::setNumberingOptions(MakeRefRun& run, int options, int startNumber)
+{
+    run.citationByNumber = true;
+    run.sorting = options & 1;
+    run.groupCitation = options & 2;
+    run.repeatedCitation = (options & 4) || run.groupCitation;
+    run.startNumber = startNumber;
+    tagSortOption* sort = SortDialog::listFormat();
+    sort->targets[0] = 2;
+    sort->targets[1] = sort->targets[2] = -1;
+    sort->reversed[0] = false;
+}
+
 void tst_MakeRef::setNumbers_data()
 {
     QTest::addColumn<QVector<int>>("values");
@@ -314,15 +329,7 @@ void tst_MakeRef::numbering()
     QFETCH(QString, rows);
     setFormats(3, false);
     MakeRefRun run(model, MakeRefRun::PlainText, 2);
-    run.citationByNumber = true;
-    run.sorting = options & 1;
-    run.groupCitation = options & 2;
-    run.repeatedCitation = (options & 4) || run.groupCitation;
-    run.startNumber = 1;
-    tagSortOption* sort = SortDialog::listFormat();
-    sort->targets[0] = 2;
-    sort->targets[1] = sort->targets[2] = -1;
-    sort->reversed[0] = false;
+    setNumberingOptions(run, options, 1);
     run.recordPositions = makeRefMarks(records, groups);
     run.recordTable = run.sortRecordPosition();
     QStringList table;
@@ -538,16 +545,8 @@ void tst_MakeRef::startNumberFollowed()
     QFETCH(QStringList, list);
     setFormats(3, true);
     MakeRefRun run(model, MakeRefRun::PlainText, 2);
-    run.citationByNumber = true;
-    run.sorting = options & 1;
-    run.groupCitation = options & 2;
-    run.repeatedCitation = (options & 4) || run.groupCitation;
+    setNumberingOptions(run, options, 5);
     run.repeatedFormat = repeated;
-    run.startNumber = 5;
-    tagSortOption* sort = SortDialog::listFormat();
-    sort->targets[0] = 2;
-    sort->targets[1] = sort->targets[2] = -1;
-    sort->reversed[0] = false;
     run.recordPositions = makeRefMarks(records, groups);
     run.recordTable = run.sortRecordPosition();
     QCOMPARE(numbersOf(run.alignCitations()), cites);

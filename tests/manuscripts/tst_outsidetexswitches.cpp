@@ -23,6 +23,14 @@ private slots:
     void setterRowsCompile();
 
 private:
+    // The paths of pdflatex and pdftotext; false when one is missing.
+    static bool tools(QString* pdflatex, QString* pdftotext)
+    {
+        *pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+        *pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        return !pdflatex->isEmpty() && !pdftotext->isEmpty();
+    }
+
     QTemporaryDir folder;
     DataModel model;
 };
@@ -53,12 +61,10 @@ void tst_OutsideTeXSwitches::thesisCompiles()
 {
     QFETCH(QString, options);
     QFETCH(bool, bibliography);
-    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
-    if (pdflatex.isEmpty())
-        QSKIP("pdflatex is not installed");
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        QSKIP("pdftotext is not installed");
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
     MakeRefManuscripts::setFormats();
     QTemporaryDir work;
     for (const auto& file : MakeRefManuscripts::texThesisFiles())
@@ -123,12 +129,10 @@ void tst_OutsideTeXSwitches::setterRowsCompile()
     // holds the records of the printed phrases only.
     QFETCH(int, row);
     const MakeRefManuscripts::TeXSetterRow setter = MakeRefManuscripts::texSetterRows().at(row);
-    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
-    if (pdflatex.isEmpty())
-        QSKIP("pdflatex is not installed");
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        QSKIP("pdftotext is not installed");
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
     MakeRefManuscripts::setFormats();
     QTemporaryDir work;
     const QString path = work.filePath(QStringLiteral("switch.tex"));
