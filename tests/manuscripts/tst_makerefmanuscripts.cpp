@@ -304,6 +304,15 @@ void tst_MakeRefManuscripts::textCases_data()
     QTest::newRow("mark without a number")
         << plain << QByteArray("See [#x] and [#1].\n") << QByteArray("See [1] and [2].\n")
         << QStringLiteral("Citation [#x] names no record number.");
+    // Each mark of a group stands on its own: the others are numbered, the bad one named.
+    QTest::newRow("group with a mark without a number")
+        << plain << QByteArray("Mixed [#2], [#x], [#3] and [#1].\n")
+        << QByteArray("Mixed [1-3] and [4].\n")
+        << QStringLiteral("Citation [#x] names no record number.");
+    QTest::newRow("group with a mark without a number, HTML")
+        << html << QByteArray("<p>Mixed [#2], [#x], [#3] and [#1].</p>\n")
+        << QByteArray("<p>Mixed [1-3] and [4].</p>\n")
+        << QStringLiteral("Citation [#x] names no record number.");
 }
 
 void tst_MakeRefManuscripts::textCases()
