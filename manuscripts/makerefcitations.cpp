@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -162,9 +163,11 @@ int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
     // A row table made without sortRecordPosition is in citation order.
     const int row = repeatOf - 1;
     const int position = row >= 0 && row < rowPositions.size() ? rowPositions.at(row) : row;
-    if (groupCitation && position >= 0 && position < rowGroups.size())
-        return firstNumber() + rowGroups.at(position);
-    return firstNumber() + position;
+    const int counted = groupCitation && position >= 0 && position < rowGroups.size()
+        ? rowGroups.at(position)
+        : position;
+    // A format file may hold any start number: the sum never overflows.
+    return int(qMin<qint64>(INT_MAX, qint64(firstNumber()) + counted));
 }
 
 QVector<tagCitePosition> MakeRefRun::alignCitations()

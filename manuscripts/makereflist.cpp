@@ -351,7 +351,7 @@ int MakeRefRun::outputList(QIODevice& file)
         const tagRecordTable& row = recordTable.at(n);
         if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1)))
             put(setExceptionVariant(row.model, format, 0, 0, width,
-                QStringLiteral("[group %1]").arg(firstNumber() + rowGroups.at(n))));
+                QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n))));
         const int repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
         if (row.record >= 1 && row.model)
             put(setListVariant(

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 // Whole reference-list runs over RTF and TeX manuscripts: the scanners' marks replaced,
 // the list written into the document, and the document still whole.
@@ -889,6 +890,10 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles_data()
                          << QByteArray("\\begin{document}\nSee~\\cite{C3} and~\\cite{Twin: 2}, "
                                        "~\\cite{Twin: 7}.\n\\end{document}\n")
                          << QByteArray("See[1] and[1], [2].\n") << 2;
+    // A second name of the open data file (hard links to its files) names the same records.
+    QTest::newRow("two names for one file")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Alias>#3] then [<Alias>#4].\n")
+        << QByteArray("See [1] and [1] then [2].\n") << 2;
     // Two records of one data file that carry one UID stay two records.
     QTest::newRow("one file") << int(MakeRefRun::PlainText)
                               << QByteArray("See [<Twin>#8] and [<Twin>#9].\n")
@@ -919,6 +924,14 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
                                          : QStringLiteral("U%1").arg(k);
             }).isEmpty());
     }
+    const QString data = folder.filePath(QStringLiteral("data/"));
+    if (!QFile::exists(data + QStringLiteral("Alias.ref"))) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QVERIFY(::link(QFile::encodeName(data + QStringLiteral("Papers") + suffix).constData(),
+                        QFile::encodeName(data + QStringLiteral("Alias") + suffix).constData())
+                == 0);
+        }
+    }
     const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
     const QString path = work(QStringLiteral("twins.") + suffix);
     QFile::remove(work(QStringLiteral("twins2.") + suffix));
@@ -935,6 +948,11 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
         ++listed;
     QCOMPARE(listed, entries);
     const QString all = messages.join(QLatin1Char('\n'));
+    if (manuscript.contains("Alias")) {
+        QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
+        QCOMPARE(int(result.count("Paper 3 holds")), 1);
+        return;
+    }
     if (manuscript.contains("#8")) {
         QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
         return;
