@@ -712,10 +712,15 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             leftMarks << leftMarkText(mark.markText, mark.place);
         // Lines are counted once over the text: the places come in order.
         LineCounter lines(manuscriptText);
-        for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys())
+        for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
+            // A key that runs on is named by its start, as commands are.
+            const int shown = 120;
+            const QString named
+                = key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026);
             leftMarks << tr("The citation key %1 at line %2 names no record: it was left as "
                             "written.")
-                             .arg(key.key, QString::number(lines.lineAt(key.position)));
+                             .arg(named, QString::number(lines.lineAt(key.position)));
+        }
         LineCounter fileLines(manuscriptText);
         for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
             listNotes << tr("%1, which %2 at line %3 brings in, is not read: citations in it are "
