@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 fail("a value that does not read back as written");
         }
     }
+    // A line whose values are lost is one the reading did not keep as written.
+    for (const QString& lost : read.lostLines()) {
+        if (!read.unreadLines().contains(lost) && !read.formatError())
+            fail("a lost line that is not among the unread ones");
+    }
     const QByteArray written = read.toBytes();
     const IniText again = IniText::parse(written);
     if (again.keys() != keys)

@@ -3,7 +3,8 @@
 // that the keys of one command cover it from its tilde to its "}", that no command in a
 // comment, a verbatim block, a switched-off part or after the document's end is read and
 // that one data file is listed once; an unclosed part (an \\iffalse without its \\fi, a
-// verbatim block never ended) is the last and runs to the end. Replayed by the plain
+// verbatim block never ended) is the last and runs to the end; keys that name no record and
+// files brought in are named where they stand. Replayed by the plain
 // driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "textextparse.h"
 
@@ -101,6 +102,29 @@ void check(const QString& text)
         }
         if (documentEnd >= 0 && mark.endOffset >= documentEnd)
             fail("a cite command after the document's end was read");
+        // Keys that name no record are written again as a cite command of their own.
+        if (!mark.keptText.isEmpty()
+            && (!mark.keptText.startsWith(QLatin1String("~\\cite{"))
+                || !mark.keptText.endsWith(QLatin1Char('}')) || end != QLatin1Char('}')))
+            fail("keys kept in another form than a cite command, or before the last key");
+    }
+    int previousKey = -1;
+    for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
+        if (key.position <= previousKey || key.position >= text.size() || key.key.isEmpty()
+            || !QStringView(text).mid(key.position).startsWith(key.key))
+            fail("a key named where it does not stand, or out of order");
+        previousKey = key.position;
+    }
+    int previousFile = -1;
+    for (const TeXTextParse::BroughtIn& file : scanner.broughtIn()) {
+        if (file.position <= previousFile || file.name.isEmpty()
+            || !QStringView(text).mid(file.position).startsWith(file.command))
+            fail("a file named where no command brings it in, or out of order");
+        for (const TeXTextParse::Hidden& part : hidden) {
+            if (file.position >= part.start && file.position < part.end)
+                fail("a file named in text TeX does not read");
+        }
+        previousFile = file.position;
     }
     // One entry per data file, whatever the letter case of its name.
     QSet<QString> names;

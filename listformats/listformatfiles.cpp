@@ -14,18 +14,6 @@ namespace
 {
 const QString outputGroup = QStringLiteral("outputFormat");
 
-// True when path is a regular file the settings reader can take in whole (a pipe or a
-// device could keep the reading waiting); otherwise reason says why.
-bool readableFormatFile(const QString& path, QString* reason)
-{
-    if (!isReadableRegularFile(path, reason))
-        return false;
-    if (Settings(path).status() == QSettings::NoError)
-        return true;
-    *reason = QCoreApplication::translate(
-        "ListFormatDialog", "It holds lines that do not read as a format.");
-    return false;
-}
 } // namespace
 
 QString ListFormatDialog::chooserFolder() const
@@ -47,7 +35,7 @@ void ListFormatDialog::loadFormatFile(
     if (file.isEmpty())
         return;
     QString reason;
-    if (!readableFormatFile(file, &reason)) {
+    if (!isReadableFormatFile(file, &reason)) {
         Messages::warning(this, caption,
             tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;

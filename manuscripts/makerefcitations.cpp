@@ -3,22 +3,61 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "makerefrun.h"
+#include "makereftext.h"
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
 #include "sortdialog.h"
 #include "textoutput.h"
-#include "makereftext.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
 
 using MakeRefText::tr;
+
+// The item of a record that holds its UID.
+constexpr int CitedUidItem = 12;
+
+// The UID of a cited record as the index compares it; empty when its data file keeps none.
+QString citedUid(DataModel* model, int record)
+{
+    if (!model || record < 1 || !model->useUID())
+        return QString();
+    tagDataItems items;
+    model->clearItems(&items, PlainAccess);
+    if (model->getRawRecord(record, &items, 1u << CitedUidItem) != 0)
+        return QString();
+    return items.item[CitedUidItem].trimmed().toUpper();
+}
+
+// For each model, the first of the models that is the same data file (by device and inode),
+// so that two names of one file cite one record.
+QHash<DataModel*, DataModel*> sameDataFiles(const QVector<DataModel*>& models)
+{
+    QHash<DataModel*, DataModel*> owners;
+    QHash<QPair<quint64, quint64>, DataModel*> byFile;
+    for (DataModel* model : models) {
+        if (!model || owners.contains(model))
+            continue;
+        struct stat st;
+        if (::stat(QFile::encodeName(model->databaseFileName()).constData(), &st) != 0) {
+            owners.insert(model, model);
+            continue;
+        }
+        const QPair<quint64, quint64> file(quint64(st.st_dev), quint64(st.st_ino));
+        owners.insert(model, byFile.value(file, model));
+        byFile.insert(file, owners.value(model));
+    }
+    return owners;
+}
 
 } // namespace
 
@@ -36,12 +75,41 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
         sorting = false;
 
     QVector<tagRecordTable> rows;
-    // The first row of each cited record, by model and record number.
+    // The first row of each cited record, by model and record number, and by UID: a record
+    // cited through two data files that hold copies of it (a set and its working copy) is
+    // one record, as is one data file named twice.
     QHash<QPair<DataModel*, int>, int> firstRow;
+    QHash<QString, int> uidRow;
+    const QHash<DataModel*, DataModel*> owners = sameDataFiles(dataModels);
     for (tagRecordPosition& mark : recordPositions) {
         DataModel* cited = dataModels.value(mark.fileIndex);
-        const QPair<DataModel*, int> key(cited, mark.recordNumber);
-        const auto found = mark.recordNumber >= 1 ? firstRow.constFind(key) : firstRow.constEnd();
+        const QPair<DataModel*, int> key(owners.value(cited, cited), mark.recordNumber);
+        auto found = mark.recordNumber >= 1 ? firstRow.constFind(key) : firstRow.constEnd();
+        const QString uid
+            = found == firstRow.constEnd() ? citedUid(cited, mark.recordNumber) : QString();
+        if (!uid.isEmpty()) {
+            const auto twin = uidRow.constFind(uid);
+            // Two records of one file with one UID are two records: only copies in two files
+            // are one.
+            if (twin != uidRow.constEnd()
+                && owners.value(rows.at(twin.value()).model, rows.at(twin.value()).model)
+                    != key.first) {
+                const tagRecordTable& first = rows.at(twin.value());
+                const QString note
+                    = tr("Record %1 of %2 and record %3 of %4 carry the same UID %5: they are "
+                         "listed as one entry.")
+                          .arg(QString::number(first.record),
+                              dataFileNames.value(dataModels.indexOf(first.model)),
+                              QString::number(mark.recordNumber),
+                              dataFileNames.value(mark.fileIndex), uid);
+                if (!listNotes.contains(note)) {
+                    listNotes << note;
+                    writeLog(note);
+                }
+                firstRow.insert(key, twin.value());
+                found = firstRow.constFind(key);
+            }
+        }
         tagRecordTable row;
         row.model = cited;
         row.record = short(mark.recordNumber);
@@ -53,6 +121,8 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
             row.repeatOf = short(found.value() + 1);
         } else if (mark.recordNumber >= 1) {
             firstRow.insert(key, int(rows.size()));
+            if (!uid.isEmpty())
+                uidRow.insert(uid, int(rows.size()));
         }
         mark.listIndex = int(rows.size());
         rows << row;
@@ -84,7 +154,20 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
     }
     for (tagRecordPosition& mark : recordPositions)
         mark.listIndex = positionOf.value(mark.listIndex);
+    rowPositions = positionOf;
     return result;
+}
+
+int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
+{
+    // A row table made without sortRecordPosition is in citation order.
+    const int row = repeatOf - 1;
+    const int position = row >= 0 && row < rowPositions.size() ? rowPositions.at(row) : row;
+    const int counted = groupCitation && position >= 0 && position < rowGroups.size()
+        ? rowGroups.at(position)
+        : position;
+    // A format file may hold any start number: the sum never overflows.
+    return int(qMin<qint64>(INT_MAX, qint64(firstNumber()) + counted));
 }
 
 QVector<tagCitePosition> MakeRefRun::alignCitations()
@@ -105,6 +188,7 @@ QVector<tagCitePosition> MakeRefRun::alignCitations()
         information.listIndex = mark.listIndex;
         information.recordNumber = mark.recordNumber;
         information.markText = mark.markText;
+        information.keptText = mark.keptText;
         group << information;
     }
     if (!group.isEmpty())
@@ -123,6 +207,7 @@ tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& grou
     QStringList authors;
     for (const tagCiteInformation& information : group) {
         position.marksText += information.markText;
+        position.keptText += information.keptText;
         values << information.listIndex;
         const QString author = setEachCitation(information);
         if (!author.isEmpty())
@@ -146,7 +231,7 @@ tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& grou
     const QString enclosure
         = QString::fromLatin1(style >= 1 && style <= 4 ? enclosures[style] : enclosures[0]);
     position.citeText = QString(enclosure).replace(
-        QLatin1String("%1"), setNumbers(values, startNumber, format && format->setSerialNumber));
+        QLatin1String("%1"), setNumbers(values, firstNumber(), format && format->setSerialNumber));
     return position;
 }
 

@@ -23,18 +23,6 @@ const QString formatGroup = QStringLiteral("format");
 const QString dialogGroup = QStringLiteral("makerefFormat");
 const QString listCategory = QStringLiteral("listFormat");
 
-// True when path is a regular file the settings reader can take in whole (a pipe or a
-// device could keep the reading waiting); otherwise reason says why.
-bool readableMakeRefFile(const QString& path, QString* reason)
-{
-    if (!isReadableRegularFile(path, reason))
-        return false;
-    if (Settings(path).status() == QSettings::NoError)
-        return true;
-    *reason = QCoreApplication::translate(
-        "MakeRefDialog", "It holds lines that do not read as a format.");
-    return false;
-}
 } // namespace
 
 MakeRefDialog::MakeRefDialog(const QString& programDataFolder, QWidget* parent)
@@ -280,7 +268,7 @@ void MakeRefDialog::importFormat()
     if (file.isEmpty())
         return;
     QString reason;
-    if (!readableMakeRefFile(file, &reason)) {
+    if (!isReadableFormatFile(file, &reason)) {
         Messages::warning(this, caption,
             tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;
@@ -297,7 +285,7 @@ void MakeRefDialog::copyFormat()
     if (file.isEmpty())
         return;
     QString reason;
-    if (!readableMakeRefFile(file, &reason)) {
+    if (!isReadableFormatFile(file, &reason)) {
         Messages::warning(this, caption,
             tr("The format file %1 cannot be read.").arg(file) + QLatin1Char('\n') + reason);
         return;

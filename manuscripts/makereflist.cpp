@@ -246,7 +246,7 @@ QVariant MakeRefRun::setListVariant(
 {
     TextOutput output(model, codecIndex, parentWidget);
     output.setTextPieces(textEntries());
-    output.startList(format, startNumber, 12);
+    output.startList(format, firstNumber(), 12);
     return entryConverted(
         output, output.list(row, serial, width, outputKind(), repeatOf, repeatedFormat));
 }
@@ -265,7 +265,7 @@ QVariant MakeRefRun::setExceptionVariant(
 {
     TextOutput output(model, codecIndex, parentWidget);
     output.setTextPieces(textEntries());
-    output.startList(format, startNumber, 12);
+    output.startList(format, firstNumber(), 12);
     QVariant entry
         = entryConverted(output, output.exceptionList(row, serial, width, outputKind(), text));
     if (manuscriptKind == RichText) {
@@ -289,7 +289,8 @@ int MakeRefRun::outputList(QIODevice& file)
             status = -1;
     };
     const int rows = int(recordTable.size());
-    const int width = int(QString::number(rows).size());
+    // Room for the digits of the last number, which counts from the start number.
+    const int width = int(QString::number(qint64(firstNumber()) + qMax(rows, 1) - 1).size());
 
     tagListFormat* format = nullptr;
     {
@@ -325,24 +326,36 @@ int MakeRefRun::outputList(QIODevice& file)
     } else if (manuscriptKind == TeX) {
         put(heldConvert(theBibliographyOutput ? QStringLiteral("\n\\begin{thebibliography}{9}\n")
                                               : QStringLiteral("\n\\begin{list}{}{}\n")));
+        // TeX numbers bibliography items itself, from 1: it is told where the list starts.
+        if (theBibliographyOutput && firstNumber() > 1)
+            put(textConvert(QStringLiteral("\\setcounter{enumiv}{%1}\n").arg(firstNumber() - 1)));
     }
 
     setProgress(0);
     // Group citations number their groups, not the entries; the format keeps this.
     if (groupCitation)
         format->numberFormat = 0;
-    int groups = 0;
+    // The group of each row: with group citations every mark has its row, in citation order,
+    // and a mark whose group index does not rise opens the next group, as the citations count.
+    QVector<int> rowGroups;
+    if (groupCitation) {
+        int previous = -1;
+        for (int n = 0; n < rows && n < recordPositions.size(); ++n) {
+            const int index = recordPositions.at(n).groupIndex;
+            rowGroups << (rowGroups.isEmpty() ? 0 : rowGroups.last() + (index <= previous ? 1 : 0));
+            previous = index;
+        }
+    }
     for (int n = 0; n < rows; ++n) {
         setProgress(100 * n / (rows + 1));
         const tagRecordTable& row = recordTable.at(n);
-        if (groupCitation && n < recordPositions.size() && recordPositions.at(n).groupIndex == 0) {
-            ++groups;
-            put(setExceptionVariant(
-                row.model, format, 0, 0, width, QStringLiteral("[group %1]").arg(groups)));
-        }
+        if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1)))
+            put(setExceptionVariant(row.model, format, 0, 0, width,
+                QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n))));
+        const int repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
         if (row.record >= 1 && row.model)
             put(setListVariant(
-                row.model, format, row.model->logicalNumber(row.record), n, width, row.repeatOf));
+                row.model, format, row.model->logicalNumber(row.record), n, width, repeated));
         else
             put(setExceptionVariant(
                 row.model, format, 0, n, width, setExceptionMessage(row.record)));

@@ -135,6 +135,32 @@ bool declaresUtf8(const QByteArray& bytes)
     return false;
 }
 
+// Line numbers (1 upward) of positions met in ascending order, counted once over the text.
+class LineCounter
+{
+public:
+    explicit LineCounter(const QString& text)
+        : text(text)
+    {
+    }
+    int lineAt(int pos)
+    {
+        pos = qBound(0, pos, int(text.size()));
+        if (pos < counted) {
+            counted = 0;
+            line = 1;
+        }
+        line += int(QStringView(text).mid(counted, pos - counted).count(QLatin1Char('\n')));
+        counted = pos;
+        return line;
+    }
+
+private:
+    const QString& text;
+    int counted = 0;
+    int line = 1;
+};
+
 bool sameFile(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -636,6 +662,8 @@ int MakeRefRun::writeCitations(QIODevice& temporary)
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
+            if (!cite.keptText.isEmpty())
+                put(save(temporary, textConvert(cite.keptText)));
             // Footnotes, fields, deleted revisions, formatting and markup inside the group's
             // range stay in the document, and a range that began and ended at different
             // group depths gives back the braces it held.
@@ -682,6 +710,24 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
         unresolvedCommands = scanner.unresolvedCommands();
         for (const TextParse::LeftMark& mark : scanner.leftMarks())
             leftMarks << leftMarkText(mark.markText, mark.place);
+        // Lines are counted once over the text: the places come in order.
+        LineCounter lines(manuscriptText);
+        for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
+            // A key that runs on is named by its start, as commands are.
+            const int shown = 120;
+            const QString named
+                = key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026);
+            leftMarks << tr("The citation key %1 at line %2 names no record: it was left as "
+                            "written.")
+                             .arg(named, QString::number(lines.lineAt(key.position)));
+        }
+        LineCounter fileLines(manuscriptText);
+        for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+            listNotes << tr("%1, which %2 at line %3 brings in, is not read: citations in it are "
+                            "not numbered. Make its references in a run of its own, or cite them "
+                            "in this manuscript.")
+                             .arg(file.name, file.command,
+                                 QString::number(fileLines.lineAt(file.position)));
         deletePositions.clear();
         return scanner.recordPositions();
     }

@@ -31,6 +31,7 @@ struct tagCiteInformation {
     int listIndex = 0;
     int recordNumber = 0;
     QString markText;
+    QString keptText;
 };
 
 // The replacement of one citation group.
@@ -39,6 +40,8 @@ struct tagCitePosition {
     int endOffset = 0;
     QString citeText;
     QString marksText;
+    // Manuscript text written after the citation as it stood (tagRecordPosition::keptText).
+    QString keptText;
 };
 
 // The state and the steps of one reference-list run over one manuscript, apart from its
@@ -93,6 +96,13 @@ public:
 
     // Numbering and citation texts.
     QVector<tagRecordTable> sortRecordPosition();
+    // The number of the first list entry, which citations, back-references and group
+    // headings count from as the list does.
+    int firstNumber() const { return startNumber > 0 ? startNumber : 1; }
+    // The number a row of a repeated citation names: the number its first row is cited by
+    // (its list number, or with group citations the number of its group). rowGroups: the
+    // group of each row in list order, for group citations.
+    int repeatNumber(int repeatOf, const QVector<int>& rowGroups) const;
     QVector<tagCitePosition> alignCitations();
     tagCitePosition setCitations(const QVector<tagCiteInformation>& group, int groupNumber);
     static QString setNumbers(QVector<int> values, int start, bool serial);
@@ -163,6 +173,8 @@ public:
     QVector<DataModel*> dataModels;
     QVector<tagRecordPosition> recordPositions;
     QVector<tagRecordTable> recordTable;
+    // For each row in citation order (as repeatOf counts them), its position in recordTable.
+    QVector<int> rowPositions;
     QVector<tagCitePosition> citePositions;
     // Positions the copy of the manuscript's fragments drops: the first "#" of each doubled
     // "#" (every byte of it in RTF, where it may be written as an escape). Empty while the
@@ -185,7 +197,8 @@ public:
     // What the log and the end message say of every mark left as written.
     QStringList leftAsWritten() const;
     // TeX: what the log and the end message say of a hidden part that runs to the end of the
-    // text and of a list that has no place before the document's end.
+    // text, of a list that has no place before the document's end and of the files the
+    // manuscript brings in.
     QStringList listNotes;
     // TeX: no \end{document} where TeX reads it, so the list goes at the end of the text.
     bool listAtEnd = false;

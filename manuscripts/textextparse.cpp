@@ -38,6 +38,8 @@ int recordNumberOf(const QString& text)
 constexpr int MaxOptionsLength = 1024;
 // An environment's or a language's name is never longer.
 constexpr int MaxNameLength = 256;
+// Groups nested deeper than this keep no values of their own.
+constexpr int MaxGroupDepth = 4096;
 
 bool isLetter(QChar c)
 {
@@ -120,6 +122,11 @@ public:
                 continue;
             }
             if (c != QLatin1Char('\\')) {
+                // Switches set inside a group are set for that group only.
+                if (c == QLatin1Char('{'))
+                    openGroup();
+                else if (c == QLatin1Char('}'))
+                    closeGroup();
                 // A short verb declared in the document reads like \verb.
                 if (!shortVerbs.isEmpty() && shortVerbs.contains(c)) {
                     const int end = delimitedEnd(i);
@@ -136,6 +143,7 @@ public:
                 // A control symbol ("\%", "\\", "\{") is one sign.
                 i = qMin(i + 2, length);
                 unless = false;
+                global = false;
                 continue;
             }
             const bool negated = unless;
@@ -147,7 +155,8 @@ public:
     }
 
 private:
-    enum Value { True, False, Unknown };
+    // Unset: no value of the document's own (in a group's saved values).
+    enum Value { True, False, Unknown, Unset };
     // How an environment's body is read.
     enum Reading { Typeset, Verbatim, Comment, InlineVerbatim };
     struct Skip {
@@ -160,11 +169,16 @@ private:
         QString word;
         // Opened by a word that may be a command taking arguments instead of a switch.
         bool doubt = false;
+        // A part TeX reads for sure: the true part of a conditional of known value, or the
+        // \else part of a false one.
+        bool sure = false;
     };
 
     // Acts on the control word at pos; false when the rest of the text is hidden.
     bool command(const QString& name, int& i, int after, bool negated)
     {
+        const bool globally = global;
+        global = false;
         int end = -1;
         QString place = QStringLiteral("verbatim");
         if (name == QLatin1String("verb")) {
@@ -233,8 +247,10 @@ private:
             const QString word = controlWord(skipSpace(after), &next);
             if (word.startsWith(QLatin1String("if"))) {
                 switches.insert(word);
-                aliases.remove(word);
                 macros.remove(word);
+                // TeX's \newif makes the switch false; one that code run elsewhere sets is not
+                // known.
+                setSwitch(word, unsettled.contains(word) ? Unknown : False, true);
                 i = next;
             } else {
                 i = after;
@@ -266,6 +282,41 @@ private:
             unless = true;
             i = after;
             return true;
+        } else if (name == QLatin1String("input") || name == QLatin1String("include")
+            || name == QLatin1String("subfile") || name == QLatin1String("import")
+            || name == QLatin1String("subimport")) {
+            // A file read here may set any switch: none is known after it. Many such
+            // commands in a row cost one pass.
+            if (!switchesUnknown) {
+                for (auto it = aliases.begin(); it != aliases.end(); ++it)
+                    it.value() = Unknown;
+                for (const int group : qAsConst(savingGroups)) {
+                    QHash<QString, Value>& saved = groupSaves[group];
+                    for (auto it = saved.begin(); it != saved.end(); ++it) {
+                        if (it.value() != Unset)
+                            it.value() = Unknown;
+                    }
+                }
+                switchesUnknown = true;
+            }
+            i = after;
+            return true;
+        } else if (name == QLatin1String("global")) {
+            global = true;
+            i = after;
+            return true;
+        } else if (name == QLatin1String("DeclareOption")) {
+            // "\DeclareOption{name}{code}", "\DeclareOption*{code}": the code runs only for
+            // that option.
+            int at = skipSpace(after);
+            const bool star = at < length && text.at(at) == QLatin1Char('*');
+            if (star)
+                at = skipSpace(at + 1);
+            i = declaration(
+                at, star ? QStringLiteral("{") : QStringLiteral("{{"), -1, -1, QString(), Typeset);
+            if (i == at)
+                i = after;
+            return true;
         } else if (name == QLatin1String("csname")) {
             // "\csname iffalse\endcsname" is the conditional itself.
             int end = 0;
@@ -276,6 +327,12 @@ private:
                 return openConditional(made, i, end, negated);
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
+        } else if (!switchOfSetter(name).isEmpty()) {
+            const QString word = switchOfSetter(name);
+            if (!macros.contains(word))
+                setSwitch(word,
+                    settled() ? (name.endsWith(QLatin1String("true")) ? True : False) : Unknown,
+                    globally);
         } else if (name == QLatin1String("else")) {
             return elsePart(i, after);
         } else if (name == QLatin1String("fi")) {
@@ -301,6 +358,9 @@ private:
                     return false;
                 }
                 end = at + int(finish.size());
+            } else {
+                // An environment is a group.
+                openGroup();
             }
         } else if (name == QLatin1String("end")) {
             int close = 0;
@@ -309,6 +369,7 @@ private:
                 parts.append({ i, length, QStringLiteral("end") });
                 return false;
             }
+            closeGroup();
         }
         if (end > i) {
             parts.append({ i, end, place });
@@ -317,6 +378,95 @@ private:
             i = after;
         }
         return true;
+    }
+
+    // The switch "\ifname" that "\nametrue" or "\namefalse" sets; empty for other words.
+    static QString switchOfSetter(const QString& name)
+    {
+        const int cut = name.endsWith(QLatin1String("true")) ? 4
+            : name.endsWith(QLatin1String("false"))          ? 5
+                                                             : 0;
+        if (cut == 0 || name.size() <= cut || name.startsWith(QLatin1String("if")))
+            return QString();
+        return QStringLiteral("if") + name.left(name.size() - cut);
+    }
+
+    // Whether a setter met now surely runs: every conditional around it is one whose part TeX
+    // reads for sure.
+    bool settled() const
+    {
+        for (const Open& open : conditions) {
+            if (!open.sure)
+                return false;
+        }
+        return true;
+    }
+
+    // Gives the switch its value from here on; inside a group only up to the group's end,
+    // unless set globally.
+    void setSwitch(const QString& word, Value value, bool globally)
+    {
+        if (unsettled.contains(word))
+            value = Unknown;
+        if (globally) {
+            for (const int group : qAsConst(savingGroups))
+                groupSaves[group].remove(word);
+        } else if (!groupSaves.isEmpty() && !groupSaves.last().contains(word)) {
+            if (groupSaves.last().isEmpty())
+                savingGroups.append(int(groupSaves.size()) - 1);
+            const auto before = aliases.constFind(word);
+            if (before != aliases.constEnd())
+                groupSaves.last().insert(word, before.value());
+            else
+                groupSaves.last().insert(word, Unset);
+        }
+        aliases.insert(word, value);
+        switchesUnknown = false;
+    }
+
+    void openGroup()
+    {
+        // Deep nesting in damaged text costs no more than this.
+        if (groupSaves.size() < MaxGroupDepth)
+            groupSaves.append(QHash<QString, Value>());
+        else
+            ++groupsBeyond;
+    }
+
+    void closeGroup()
+    {
+        if (groupsBeyond > 0) {
+            --groupsBeyond;
+            return;
+        }
+        if (groupSaves.isEmpty())
+            return;
+        if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
+            savingGroups.removeLast();
+        const QHash<QString, Value> saved = groupSaves.takeLast();
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value() == Unset)
+                aliases.remove(it.key());
+            else
+                aliases.insert(it.key(), it.value());
+        }
+    }
+
+    // Setters in code that runs elsewhere (a definition, an option's code) leave their
+    // switches unknown from here on.
+    void noteSettersIn(int from, int to)
+    {
+        for (int at = int(text.indexOf(QLatin1Char('\\'), from)); at >= 0 && at < to;
+             at = int(text.indexOf(QLatin1Char('\\'), at + 1))) {
+            int next = 0;
+            const QString word = switchOfSetter(controlWord(at, &next));
+            if (!word.isEmpty()) {
+                unsettled.insert(word);
+                if (aliases.contains(word))
+                    aliases.insert(word, Unknown);
+            }
+            at = qMax(at, next - 1);
+        }
     }
 
     // Whether TeX's skipping takes the word for a conditional: its own, the switches and
@@ -371,7 +521,7 @@ private:
         if (negated && value != Unknown)
             value = value == True ? False : True;
         if (value != False) {
-            conditions.append({ value, name, doubtful(name, after) });
+            conditions.append({ value, name, doubtful(name, after), value == True });
             i = after;
             return true;
         }
@@ -382,7 +532,7 @@ private:
         if (!hideSkipped(i, skip, place))
             return false;
         if (atElse)
-            conditions.append({ Unknown, name });
+            conditions.append({ Unknown, name, false, true });
         i = skip.end;
         return true;
     }
@@ -574,6 +724,7 @@ private:
         if (!target.isEmpty()) {
             if (conditional(word)) {
                 aliases.insert(target, valueOf(word));
+                switchesUnknown = false;
                 macros.remove(target);
             } else {
                 noteMacro(target);
@@ -656,6 +807,7 @@ private:
             if (close < 0)
                 return k == 0 ? from : at;
             commentsIn(open, close);
+            noteSettersIn(open, close);
             // An environment that begins as a verbatim one reads its body verbatim too.
             if (k == 0 && bodies == 2 && !environment.isEmpty()
                 && verbatimBody(open + 1, close - 1))
@@ -747,8 +899,10 @@ private:
         }
         // Only a whole declaration is passed over: otherwise its text is read again.
         for (int k = 0; k < arguments.size(); ++k) {
-            if (spec.at(k) == QLatin1Char('{'))
+            if (spec.at(k) == QLatin1Char('{')) {
                 commentsIn(arguments.at(k).first - 1, arguments.at(k).second + 1);
+                noteSettersIn(arguments.at(k).first, arguments.at(k).second);
+            }
         }
         if (nameArg < 0)
             return at;
@@ -1035,6 +1189,17 @@ private:
     QSet<QString> macros;
     QVector<int> closeOf;
     bool unless = false;
+    // "\global" stood before the command being read.
+    bool global = false;
+    // For each open group, the values its switches had before it set them.
+    QVector<QHash<QString, Value>> groupSaves;
+    // The groups that hold saved values, outermost first.
+    QVector<int> savingGroups;
+    int groupsBeyond = 0;
+    // Switches set by code that runs elsewhere: their value is not known.
+    QSet<QString> unsettled;
+    // Every switch's value was made unknown and none set since.
+    bool switchesUnknown = false;
     mutable int lineFrom = -1;
     mutable int lineAt = -1;
 };
@@ -1043,8 +1208,12 @@ struct TeXKey {
     QString text;
     int start = 0;
     int end = 0;
+    // Where the key's own text begins.
+    int at = 0;
     QString fileName; // null for a UID
     int recordNumber = 0;
+    // Written after the key's citation: the keys of its command that name no record.
+    QString kept;
 };
 } // namespace
 
@@ -1086,10 +1255,13 @@ int TeXTextParse::parse()
 {
     marks.clear();
     unresolved.clear();
+    unresolvedKeyList.clear();
+    brought.clear();
     left.clear();
     const int markerLength = 7;
     int from = 0;
     const QVector<Hidden> hidden = hiddenParts(text);
+    findBroughtIn(hidden);
     int part = 0;
     int nextClose = 0;
     for (;;) {
@@ -1140,10 +1312,12 @@ int TeXTextParse::parse()
         for (int k = 0; k <= list.size(); ++k) {
             if (k < list.size() && list.at(k) != QLatin1Char(','))
                 continue;
-            const QString key = list.mid(segment, k - segment).trimmed();
+            const QString written = list.mid(segment, k - segment);
+            const QString key = written.trimmed();
             if (!key.isEmpty()) {
                 TeXKey entry;
                 entry.text = key;
+                entry.at = m + markerLength + segment + int(written.indexOf(key.at(0)));
                 entry.start = keys.isEmpty() ? m : m + markerLength + segment;
                 keys << entry;
             }
@@ -1154,9 +1328,13 @@ int TeXTextParse::parse()
         for (int k = 0; k < keys.size(); ++k)
             keys[k].end = k + 1 < keys.size() ? keys.at(k + 1).start - 1 : c;
 
-        bool resolved = true;
+        // Each key stands on its own: the keys that name a record are cited, the others are
+        // named and written again, as a command of their own, after the citations.
+        QVector<TeXKey> good;
+        QStringList badKeys;
         for (TeXKey& key : keys) {
             const QStringList parts = key.text.split(QLatin1Char(':'));
+            bool resolved = false;
             if (parts.size() == 1) {
                 const int found
                     = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
@@ -1165,17 +1343,30 @@ int TeXTextParse::parse()
             } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {
                 key.fileName = parts.at(0).trimmed();
                 key.recordNumber = recordNumberOf(parts.at(1));
-            } else {
-                resolved = false;
+                resolved = true;
             }
-            if (!resolved)
-                break;
+            if (resolved) {
+                good << key;
+            } else {
+                badKeys << key.text;
+                unresolvedKeyList.append({ key.text, key.at });
+            }
         }
-        // A command is replaced whole or not at all, so no key of it is left dangling.
-        if (!resolved) {
+        if (!badKeys.isEmpty())
             unresolved << shownCommand(m, c);
+        // A command none of whose keys names a record stays as written.
+        if (good.isEmpty())
             continue;
+        if (!badKeys.isEmpty()) {
+            // The cited keys cover the command together, the first from its tilde, the last
+            // to its "}"; the others follow them.
+            good.first().start = m;
+            for (int k = 0; k < good.size(); ++k)
+                good[k].end = k + 1 < good.size() ? good.at(k + 1).start - 1 : c;
+            good.last().kept
+                = QStringLiteral("~\\cite{") + badKeys.join(QLatin1Char(',')) + QLatin1Char('}');
         }
+        keys = good;
         for (const TeXKey& key : qAsConst(keys)) {
             recposClear();
             current.startOffset = key.start;
@@ -1183,11 +1374,75 @@ int TeXTextParse::parse()
             current.fileIndex = key.fileName.isNull() ? 0 : setFileName(key.fileName);
             current.recordNumber = key.recordNumber;
             current.markText = key.text;
+            current.keptText = key.kept;
             marks.append(current);
         }
         recposClear();
     }
     return 0;
+}
+
+void TeXTextParse::findBroughtIn(const QVector<Hidden>& hidden)
+{
+    static const QSet<QString> commands { "include", "input", "subfile", "import", "subimport" };
+    const int length = int(text.size());
+    int part = 0;
+    for (int i = int(text.indexOf(QLatin1Char('\\'))); i >= 0 && i < length;
+         i = int(text.indexOf(QLatin1Char('\\'), i + 1))) {
+        int end = i + 1;
+        while (end < length && isLetter(text.at(end)))
+            ++end;
+        const QString word = text.mid(i + 1, end - i - 1);
+        if (word.isEmpty()) {
+            // A control symbol: "\\input" is a line break and a word.
+            ++i;
+            continue;
+        }
+        if (!commands.contains(word)) {
+            i = end - 1;
+            continue;
+        }
+        while (part < hidden.size() && hidden.at(part).end <= i)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start <= i) {
+            i = end - 1;
+            continue;
+        }
+        // The name: the last braced argument ("\import{folder}{file}" names the file in its
+        // folder), or for TeX's own "\input file" the word after it.
+        int at = end;
+        while (at < length && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+            ++at;
+        QStringList arguments;
+        while (at < length && text.at(at) == QLatin1Char('{') && arguments.size() < 2) {
+            // A name is short and on its line: the search stays near.
+            const QStringView near = QStringView(text).mid(at, MaxNameLength + 2);
+            const int close = int(near.indexOf(QLatin1Char('}')));
+            const int line = int(near.indexOf(QLatin1Char('\n')));
+            if (close < 0 || (line >= 0 && line < close))
+                break;
+            arguments << text.mid(at + 1, close - 1).trimmed();
+            at += close + 1;
+        }
+        QString name;
+        if (word == QLatin1String("import") || word == QLatin1String("subimport")) {
+            if (arguments.size() == 2)
+                name = arguments.at(0) + arguments.at(1);
+        } else if (!arguments.isEmpty()) {
+            name = arguments.first();
+        } else if (word == QLatin1String("input") && at > end && at < length) {
+            int stop = at;
+            while (stop < length && stop - at < MaxNameLength && !text.at(stop).isSpace()
+                && text.at(stop) != QLatin1Char('%') && text.at(stop) != QLatin1Char('\\')
+                && text.at(stop) != QLatin1Char('}'))
+                ++stop;
+            name = text.mid(at, stop - at);
+        }
+        // A parameter of a definition names no file yet.
+        if (!name.isEmpty() && !name.contains(QLatin1Char('#')))
+            brought.append({ name, QLatin1Char('\\') + word, i });
+        i = end - 1;
+    }
 }
 
 QString TeXTextParse::shownCommand(int from, int to) const

@@ -14,11 +14,12 @@ class DataModel;
 // "~\cite{key, key}". A key is a UID of a record of the open data file, or "file: n", a
 // data-file name and a physical record number. Each key is a citation group of its own,
 // and the ranges of a command's keys together cover the command from its tilde to its
-// "}". A command is read only when every key of it resolves; otherwise it stays as
-// written and is listed by unresolvedCommands(). Commands in text that typesetting never
-// shows (comments, verbatim arguments and blocks, parts switched off by a conditional whose
-// value the text writes, what follows the document's end) stay as written and are listed
-// by leftMarks().
+// "}". Each key stands on its own: the keys that name a record are cited, and the others
+// stay as a cite command of their own after the citations (a command none of whose keys
+// names a record stays as written); every key that names no record is listed by
+// unresolvedKeys(). Commands in text that typesetting never shows (comments, verbatim
+// arguments and blocks, parts switched off by a conditional whose value the text writes,
+// what follows the document's end) stay as written and are listed by leftMarks().
 class TeXTextParse
 {
 public:
@@ -31,8 +32,23 @@ public:
     int parse();
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
-    // The commands left as written because a key did not resolve, each as written.
+    // The commands with a key that did not resolve, each as written.
     QStringList unresolvedCommands() const { return unresolved; }
+    // Each key that names no record, as written, and where it stands.
+    struct UnresolvedKey {
+        QString key;
+        int position = 0;
+    };
+    QVector<UnresolvedKey> unresolvedKeys() const { return unresolvedKeyList; }
+    // A file the manuscript brings in where TeX reads it (\include, \input, \subfile,
+    // \import, \subimport): its name as written, the command and where the command stands.
+    // Its citations are not read.
+    struct BroughtIn {
+        QString name;
+        QString command;
+        int position = 0;
+    };
+    QVector<BroughtIn> broughtIn() const { return brought; }
     // Commands in text that is not typeset as text: each as written and where it stands
     // ("comment", "verbatim", "conditional", "end").
     QVector<TextParse::LeftMark> leftMarks() const { return left; }
@@ -63,6 +79,7 @@ private:
     int setFileName(QString name);
     void recposClear();
     bool readKey(const QString& key, int start, int end);
+    void findBroughtIn(const QVector<Hidden>& hidden);
     // The command from from to to (inclusive) as named in messages and the log, cut short
     // when long.
     QString shownCommand(int from, int to) const;
@@ -75,6 +92,8 @@ private:
     tagRecordPosition current;
     QString text;
     QStringList unresolved;
+    QVector<UnresolvedKey> unresolvedKeyList;
+    QVector<BroughtIn> brought;
     QVector<TextParse::LeftMark> left;
 };
 

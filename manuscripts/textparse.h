@@ -20,6 +20,9 @@ struct tagRecordPosition {
     int recordNumber = 0; // physical number; -1 the undefined mark "#?", 0 none usable
     int listIndex = 0;
     QString markText;
+    // Manuscript text the run writes after the citation of this mark's group: in TeX, a cite
+    // command of the keys of the same command that name no record.
+    QString keptText;
 };
 
 // Finds the citation marks of a plain-text or HTML manuscript: "#123", "[#123 comment]",

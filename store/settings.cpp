@@ -294,6 +294,11 @@ QSettings::Status Settings::status() const
     }
 }
 
+QStringList Settings::lostLines() const
+{
+    return file->lostLines();
+}
+
 SettingsBatch::SettingsBatch(const QString& path)
     : file(SettingsFile::open(path.isEmpty() ? Settings::programFilePath() : path))
 {

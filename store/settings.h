@@ -55,6 +55,9 @@ public:
     // NoError; AccessError when the file could not be read; FormatError when it held lines
     // that do not read as settings (they are kept aside at the next save).
     QSettings::Status status() const;
+    // The lines of the file (numbered, with their text) whose values are not read as
+    // written; a byte-order mark and comment lines are not among them.
+    QStringList lostLines() const;
 
     // Saves the changes now, as at destruction; a failure of the program's settings file is
     // told to the save-note handler. False when the changes could not be saved (the old file

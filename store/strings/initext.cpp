@@ -831,14 +831,18 @@ IniText IniText::parse(const QByteArray& bytes)
             qsizetype close = text.indexOf(']');
             if (close < 0) {
                 result.damaged = true;
+                result.lost << note;
                 close = text.size();
             } else if (!text.sliced(close + 1).trimmed().isEmpty()) {
                 result.unread << note;
+                result.lost << note;
             }
             const QByteArrayView name = text.first(close).sliced(1).trimmed();
             sectionBroken = !validUtf8(name);
-            if (sectionBroken)
+            if (sectionBroken) {
                 result.unread << note;
+                result.lost << note;
+            }
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
             } else {
@@ -853,6 +857,10 @@ IniText IniText::parse(const QByteArray& bytes)
         if (line.equals < 0) {
             result.damaged = true;
             result.unread << note;
+            // A "#" line is a comment to the people who write ini files by hand.
+            // One that runs on over a line end (a quote in it) takes in the lines after it.
+            if (!text.startsWith('#') || text.contains('\n') || text.contains('\r'))
+                result.lost << note;
             continue;
         }
         qsizetype valueStart = line.equals + 1;
@@ -864,6 +872,7 @@ IniText IniText::parse(const QByteArray& bytes)
         // A key that is no UTF-8, or that no lookup can reach, would not come back.
         if (sectionBroken || !validUtf8(keyBytes) || key.isEmpty() || normalKey(key) != key) {
             result.unread << note;
+            result.lost << note;
             continue;
         }
         sections[section].append(
@@ -878,8 +887,10 @@ IniText IniText::parse(const QByteArray& bytes)
     QMap<QString, QString> notes;
     for (const QList<KeyLine>& lines : std::as_const(sections)) {
         for (const KeyLine& keyLine : lines) {
-            if (result.entries.contains(keyLine.key))
+            if (result.entries.contains(keyLine.key)) {
                 result.unread << notes.value(keyLine.key);
+                result.lost << notes.value(keyLine.key);
+            }
             Entry entry;
             entry.text = keyLine.text;
             // A value over several lines (an open quote, a backslash at a line's end) took

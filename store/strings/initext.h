@@ -39,6 +39,9 @@ public:
     QStringList unreadLines() const { return unread; }
     // True when the bytes held something QSettings reports as a format error.
     bool formatError() const { return damaged || !unread.isEmpty(); }
+    // The unread lines that held more than a byte-order mark or a comment (a line beginning
+    // with ";" or "#"): lines whose values a reader of the file does not get as written.
+    QStringList lostLines() const { return lost; }
 
     // A key as QSettings takes it: no empty parts, "\" as "/".
     static QString normalKey(const QString& key);
@@ -54,6 +57,7 @@ private:
     };
     QMap<QString, Entry> entries;
     QStringList unread;
+    QStringList lost;
     bool damaged = false;
 };
 

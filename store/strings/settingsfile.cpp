@@ -397,6 +397,25 @@ bool isReadableRegularFile(const QString& path, QString* reason)
     return exists;
 }
 
+bool isReadableFormatFile(const QString& path, QString* reason)
+{
+    if (!isReadableRegularFile(path, reason))
+        return false;
+    const std::shared_ptr<SettingsFile> file = SettingsFile::open(path);
+    if (file->status() == 1) {
+        *reason = file->readFailure();
+        return false;
+    }
+    const QStringList lost = file->lostLines();
+    if (lost.isEmpty())
+        return true;
+    const int shown = 5;
+    *reason = fileText("It holds lines that do not read as a format:") + QLatin1Char('\n')
+        + lost.mid(0, shown).join(QLatin1Char('\n'))
+        + (lost.size() > shown ? QStringLiteral("\n...") : QString());
+    return false;
+}
+
 QByteArray SettingsFile::Stamp::text() const
 {
     return QByteArray::number(qulonglong(device)) + ' ' + QByteArray::number(qulonglong(inode))

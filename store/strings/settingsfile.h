@@ -34,6 +34,8 @@ public:
     // As QSettings tells it: 0 no error, 1 the file could not be read, 2 it held lines that
     // do not read as settings.
     int status() const;
+    // The lines whose values are not read as written (IniText::lostLines).
+    QStringList lostLines() const { return content.lostLines(); }
     // The system's reason when the file could not be read.
     QString readFailure() const { return readReason; }
 
@@ -100,5 +102,10 @@ bool readRegularFile(const QString& path, QByteArray* bytes, bool* exists, QStri
 
 // True when path names a regular file this process can read; otherwise reason says why.
 bool isReadableRegularFile(const QString& path, QString* reason = nullptr);
+
+// True when path is a format file (".fmt", ".exp", ".tag") that reads as the settings file
+// reads: a byte-order mark and comment lines are passed over; otherwise reason says why,
+// naming the first lines whose values would not be read as written.
+bool isReadableFormatFile(const QString& path, QString* reason);
 
 #endif

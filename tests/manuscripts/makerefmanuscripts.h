@@ -397,6 +397,59 @@ inline QList<QPair<QString, QByteArray>> texThesisFiles()
             "\\ProvidesPackage{rswitch}\n\\newif\\ifanswers\n\\newif\\ifCLASSOPTIONcompsoc\n" } };
 }
 
+// A switch made with \newif and set by its own setters, and the cites TeX typesets and skips
+// because of it. Typeset phrases begin with "Shown", skipped ones with "Hidden".
+struct TeXSetterRow {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    // The records cited where TeX typesets them, in order.
+    QVector<int> shown;
+    // The commands left as written, "command@place", "|" joined.
+    const char* named;
+};
+
+inline QVector<TeXSetterRow> texSetterRows()
+{
+    return {
+        { "set in the preamble", "\\newif\\ifdraft \\draftfalse\n\\newif\\iffinal \\finaltrue",
+            "Shown one~\\cite{Papers: 6}.\n\\ifdraft Hidden draft~\\cite{Papers: 7}.\\fi\n"
+            "\\iffinal Shown final~\\cite{Papers: 8}.\\else Hidden not final~\\cite{Papers: 9}."
+            "\\fi\nShown two~\\cite{Papers: 10}.",
+            { 6, 8, 10 },
+            "~\\cite{Papers: 7}@conditional:\\ifdraft|~\\cite{Papers: 9}@conditional:\\else of "
+            "\\iffinal" },
+        { "set in the body", "\\newif\\ifdraft",
+            "\\drafttrue\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\n\\draftfalse\\ifdraft Hidden "
+            "draft~\\cite{Papers: 7}.\\fi\nShown after~\\cite{Papers: 8}.",
+            { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        { "set twice", "\\newif\\ifdraft\n\\drafttrue\n\\draftfalse",
+            "\\ifdraft Hidden draft~\\cite{Papers: 7}.\\else Shown final~\\cite{Papers: 6}.\\fi",
+            { 6 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        { "set inside a group", "\\newif\\ifdraft",
+            "{\\drafttrue\\ifdraft Shown inside~\\cite{Papers: 6}.\\fi}\n\\ifdraft Hidden "
+            "outside~\\cite{Papers: 7}.\\fi\nShown after~\\cite{Papers: 8}.",
+            { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        { "set inside an environment", "\\newif\\ifdraft",
+            "\\begin{center}\\drafttrue Shown centred~\\cite{Papers: 6}.\\end{center}\n"
+            "\\ifdraft Hidden outside~\\cite{Papers: 7}.\\fi",
+            { 6 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        { "set globally inside a group", "\\newif\\ifdraft",
+            "{\\global\\drafttrue}\\ifdraft Shown global~\\cite{Papers: 6}.\\fi\n"
+            "\\ifdraft\\else Hidden local~\\cite{Papers: 7}.\\fi",
+            { 6 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft" },
+        { "declared and never set", "\\newif\\ifdraft",
+            "\\ifdraft Hidden draft~\\cite{Papers: 7}.\\fi Shown~\\cite{Papers: 6}.", { 6 },
+            "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+    };
+}
+
+inline QByteArray texSetterDocument(const TeXSetterRow& row)
+{
+    return QByteArray("\\documentclass{article}\n") + row.preamble + "\n\\begin{document}\n"
+        + row.body + "\n\\end{document}\n";
+}
+
 // The cites of the thesis that TeX skips or shows as code, in order.
 inline QStringList texThesisLeft()
 {

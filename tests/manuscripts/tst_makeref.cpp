@@ -43,6 +43,8 @@ private slots:
     void listKinds();
     void richTextFonts();
     void groupHeadings();
+    void startNumberFollowed_data();
+    void startNumberFollowed();
     void texInsertion_data();
     void texInsertion();
     void wholeRun();
@@ -73,6 +75,8 @@ private:
     // Runs the dialog's OK on a manuscript; the run's result code of the dialog.
     int runDialog(const QString& path, int kind, int code, QVector<bool> options);
     void setFormats(int numberStyle, bool serial);
+    // Citation by number with the options (1 sorting by title, 2 group, 4 repeated).
+    static void setNumberingOptions(MakeRefRun& run, int options, int startNumber);
 
     QTemporaryDir folder;
     DataModel* model = nullptr;
@@ -197,6 +201,19 @@ void tst_MakeRef::setFormats(int numberStyle, bool serial)
     number->superScript = false;
 }
 
+void tst_MakeRef::setNumberingOptions(MakeRefRun& run, int options, int startNumber)
+{
+    run.citationByNumber = true;
+    run.sorting = options & 1;
+    run.groupCitation = options & 2;
+    run.repeatedCitation = (options & 4) || run.groupCitation;
+    run.startNumber = startNumber;
+    tagSortOption* sort = SortDialog::listFormat();
+    sort->targets[0] = 2;
+    sort->targets[1] = sort->targets[2] = -1;
+    sort->reversed[0] = false;
+}
+
 void tst_MakeRef::setNumbers_data()
 {
     QTest::addColumn<QVector<int>>("values");
@@ -312,15 +329,7 @@ void tst_MakeRef::numbering()
     QFETCH(QString, rows);
     setFormats(3, false);
     MakeRefRun run(model, MakeRefRun::PlainText, 2);
-    run.citationByNumber = true;
-    run.sorting = options & 1;
-    run.groupCitation = options & 2;
-    run.repeatedCitation = (options & 4) || run.groupCitation;
-    run.startNumber = 1;
-    tagSortOption* sort = SortDialog::listFormat();
-    sort->targets[0] = 2;
-    sort->targets[1] = sort->targets[2] = -1;
-    sort->reversed[0] = false;
+    setNumberingOptions(run, options, 1);
     run.recordPositions = makeRefMarks(records, groups);
     run.recordTable = run.sortRecordPosition();
     QStringList table;
@@ -489,6 +498,79 @@ void tst_MakeRef::groupHeadings()
     QVERIFY(lines.at(8).contains(QStringLiteral("Title 3")));
     // The list format keeps its numbering off afterwards.
     QCOMPARE(ListFormatDialog::listFormat()->numberFormat, 0);
+}
+
+void tst_MakeRef::startNumberFollowed_data()
+{
+    QTest::addColumn<QVector<int>>("records");
+    QTest::addColumn<QVector<int>>("groups");
+    QTest::addColumn<int>("options"); // 1 sorting, 2 group, 4 repeated
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("cites");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("repeated citation")
+        << QVector<int> { 1, 2, 3, 4, 1 } << QVector<int> { 0, 0, 1, 2, 0 } << 4 << QString()
+        << "[5]|[6-8]|[9]"
+        << QStringList { "5. Jones K: Title 1", "6. Adams L: Title 2",
+               "7. Smith J, Brown A, Green B: Title 3", "8. Jones K: Title 4",
+               "9. duplicated record: see 5" };
+    QTest::newRow("repeated citation with its own text")
+        << QVector<int> { 2, 1, 2 } << QVector<int> { 0, 0, 0 } << 4 << "see entry #"
+        << "[5]|[6]|[7]"
+        << QStringList { "5. Adams L: Title 2", "6. Jones K: Title 1", "7. see entry 5" };
+    // The repeated row sorts beside its first one, and names it wherever it stands.
+    QTest::newRow("repeated citation, sorted")
+        << QVector<int> { 3, 1, 2, 1 } << QVector<int> { 0, 0, 0, 0 } << 5 << QString()
+        << "[8]|[6]|[7]|[5]"
+        << QStringList { "5. duplicated record: see 6", "6. Jones K: Title 1",
+               "7. Adams L: Title 2", "8. Smith J, Brown A, Green B: Title 3" };
+    QTest::newRow("group citation")
+        << QVector<int> { 1, 2, 3, 1, 4, 5, 6 } << QVector<int> { 0, 1, 0, 0, 0, 0, 0 } << 6
+        << QString() << "[5]|[6]|[7]|[8]|[9]|[10]"
+        << QStringList { "[group 5]", "Jones K: Title 1", "Adams L: Title 2", "[group 6]",
+               "Smith J, Brown A, Green B: Title 3", "[group 7]", "duplicated record: see 5",
+               "[group 8]", "Jones K: Title 4", "[group 9]", "Adams L: Title 5", "[group 10]",
+               "Smith J, Brown A, Green B: Title 6" };
+}
+
+void tst_MakeRef::startNumberFollowed()
+{
+    // A chapter that continues the numbering: every number written, in the citations, the
+    // list, its back-references and its group headings, counts from the start number.
+    QFETCH(QVector<int>, records);
+    QFETCH(QVector<int>, groups);
+    QFETCH(int, options);
+    QFETCH(QString, repeated);
+    QFETCH(QString, cites);
+    QFETCH(QStringList, list);
+    setFormats(3, true);
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    setNumberingOptions(run, options, 5);
+    run.repeatedFormat = repeated;
+    run.recordPositions = makeRefMarks(records, groups);
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(numbersOf(run.alignCitations()), cites);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(run.outputList(buffer), 0);
+    QStringList lines = QString::fromUtf8(buffer.data()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 4), QStringList({ "", "", "References", "" }));
+    lines = lines.mid(4);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QCOMPARE(lines, list);
+
+    // TeX numbers a bibliography itself: it starts where the citations do.
+    MakeRefRun::theBibliographyOutput = true;
+    MakeRefRun tex(model, MakeRefRun::TeX, 2);
+    tex.startNumber = 5;
+    tex.recordTable.append({ model, short(3), 0 });
+    QBuffer texBuffer;
+    texBuffer.open(QIODevice::WriteOnly);
+    QCOMPARE(tex.outputList(texBuffer), 0);
+    QVERIFY2(texBuffer.data().contains(
+                 "\\begin{thebibliography}{9}\n\\setcounter{enumiv}{4}\n\\bibitem{papers:3}"),
+        texBuffer.data().constData());
 }
 
 void tst_MakeRef::texInsertion_data()

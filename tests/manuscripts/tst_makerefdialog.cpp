@@ -39,6 +39,8 @@ private slots:
     void exportAsksBeforeOtherExistingFile();
     void exportFailureKeepsOldFile();
     void importReadsSetAndCancelPutsItBack();
+    void importHandEditedFile_data();
+    void importHandEditedFile();
     void copyTakesTextExportFormat();
     void chooserFolders();
     void detailEditorsFollowChoices();
@@ -364,6 +366,67 @@ void tst_MakeRefDialog::importReadsSetAndCancelPutsItBack()
     QCOMPARE(NumberFormatDialog::format(QString())->startNumber, startBefore);
     QCOMPARE(ListFormatDialog::listFormat()->listTitle, QStringLiteral("References"));
     QVERIFY(!Settings().contains("format/title"));
+}
+
+void tst_MakeRefDialog::importHandEditedFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // The line named in the refusal; empty when the file is taken in.
+    QTest::addColumn<QString>("refused");
+    const QByteArray set = "[format]\ntitle=Edited\ngroupCitation=true\n[numberFormat]\n"
+                           "startNumber=5\n";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + set) << QString();
+    QTest::newRow("semicolon comment")
+        << QByteArray("; made by hand\n" + set + "; end\n") << QString();
+    QTest::newRow("hash comment") << QByteArray("# made by hand\n" + set) << QString();
+    QTest::newRow("byte-order mark, CRLF and both comments") << QByteArray(
+        "\xEF\xBB\xBF# Notepad\r\n" + QByteArray(set).replace("\n", "\r\n") + "; last\r\n")
+                                                             << QString();
+    QTest::newRow("conflict markers")
+        << QByteArray("<<<<<<< mine\n" + set + "=======\n>>>>>>> theirs\n")
+        << QStringLiteral("1: <<<<<<< mine");
+    QTest::newRow("hash comment whose quote runs on")
+        << QByteArray("[format]\n# say \"hi\ntitle=Edited\n\"\n") << QStringLiteral("2: # say");
+}
+
+void tst_MakeRefDialog::importHandEditedFile()
+{
+    // A file a colleague edited in a text editor reads as the settings file reads: a
+    // byte-order mark and comment lines are passed over; lines whose values would be lost
+    // refuse the file and are named.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refused);
+    QTemporaryDir source;
+    // The same set as written by the program, for comparison.
+    const QString plain = source.filePath("plain.fmt");
+    QVERIFY(TestSupport::writeAll(
+        plain, "[format]\ntitle=Edited\ngroupCitation=true\n[numberFormat]\nstartNumber=5\n"));
+    auto reference = openDialog();
+    answerChooser(plain);
+    reference->importButton->click();
+    QVERIFY(asked.isEmpty());
+    const QVector<bool> choices = checkedChoices(*reference);
+    reference->cancelButton->click();
+    const QString file = source.filePath("edited.fmt");
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    auto dialog = openDialog();
+    answerChooser(file);
+    dialog->importButton->click();
+    if (refused.isEmpty()) {
+        QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+        QCOMPARE(dialog->currentFormatEdit->text(), QStringLiteral("Edited"));
+        QCOMPARE(NumberFormatDialog::format(QString())->startNumber, 5);
+        QCOMPARE(checkedChoices(*dialog), choices);
+        QVERIFY(choices.at(4));
+        return;
+    }
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.startsWith(QStringLiteral("The format file ") + file
+                 + QStringLiteral(" cannot be read.\nIt holds lines that do not read as a "
+                                  "format:\n")
+                 + refused),
+        qPrintable(asked.first().text));
+    QCOMPARE(dialog->currentFormatEdit->text(), QStringLiteral("default format"));
 }
 
 void tst_MakeRefDialog::copyTakesTextExportFormat()

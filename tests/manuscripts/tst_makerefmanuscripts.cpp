@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 // Whole reference-list runs over RTF and TeX manuscripts: the scanners' marks replaced,
 // the list written into the document, and the document still whole.
@@ -40,6 +41,8 @@ private slots:
     void logKeepsMarksOnOneLine();
     void oneDataFileOnce_data();
     void oneDataFileOnce();
+    void oneRecordInTwoDataFiles_data();
+    void oneRecordInTwoDataFiles();
 
 private:
     QString work(const QString& name) const
@@ -302,6 +305,15 @@ void tst_MakeRefManuscripts::textCases_data()
     QTest::newRow("mark without a number")
         << plain << QByteArray("See [#x] and [#1].\n") << QByteArray("See [1] and [2].\n")
         << QStringLiteral("Citation [#x] names no record number.");
+    // Each mark of a group stands on its own: the others are numbered, the bad one named.
+    QTest::newRow("group with a mark without a number")
+        << plain << QByteArray("Mixed [#2], [#x], [#3] and [#1].\n")
+        << QByteArray("Mixed [1-3] and [4].\n")
+        << QStringLiteral("Citation [#x] names no record number.");
+    QTest::newRow("group with a mark without a number, HTML")
+        << html << QByteArray("<p>Mixed [#2], [#x], [#3] and [#1].</p>\n")
+        << QByteArray("<p>Mixed [1-3] and [4].</p>\n")
+        << QStringLiteral("Citation [#x] names no record number.");
 }
 
 void tst_MakeRefManuscripts::textCases()
@@ -448,7 +460,10 @@ void tst_MakeRefManuscripts::texManuscripts()
     const QString result
         = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2.tex"))));
     QVERIFY2(result.contains(citations), qPrintable(result));
-    QVERIFY2(result.contains(QStringLiteral("Partly unknown~\\cite{A1, B2} stays.\n")),
+    // The key that names a record is cited; the other stays as a cite of its own.
+    QVERIFY2(result.contains(QStringLiteral("Partly unknown")
+                 + (byNumber ? QStringLiteral("[1]") : QStringLiteral("(Jones K, 2001)"))
+                 + QStringLiteral("~\\cite{B2} stays.\n")),
         qPrintable(result));
     QVERIFY(result.startsWith(QStringLiteral("\\documentclass{article}\n% \\end{document} written "
                                              "in a comment of the preamble\n\\begin{document}\n")));
@@ -482,7 +497,12 @@ void tst_MakeRefManuscripts::texManuscripts()
         "The citation mark ~\\cite{A1} after \\end{document} was left as written: TeX reads "
         "nothing there.");
     QVERIFY2(log.contains(late + QLatin1Char('\n')), qPrintable(log));
-    QCOMPARE(messages, QStringList { QStringLiteral("Making up references./") + late });
+    const QString unknown
+        = QStringLiteral("The citation key B2 at line 5 names no record: it was left as written.");
+    QVERIFY2(log.contains(unknown + QLatin1Char('\n')), qPrintable(log));
+    QCOMPARE(messages,
+        QStringList {
+            QStringLiteral("Making up references./") + late + QLatin1Char('\n') + unknown });
 }
 
 void tst_MakeRefManuscripts::texAfterTheEnd()
@@ -855,6 +875,94 @@ void tst_MakeRefManuscripts::oneDataFileOnce()
     QCOMPARE(int(result.count("Other 1 plain")), 1);
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("cases2.log"))));
     QCOMPARE(int(log.count(QStringLiteral("Other.ref"))), 1);
+}
+
+void tst_MakeRefManuscripts::oneRecordInTwoDataFiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("citations");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("text") << int(MakeRefRun::PlainText)
+                          << QByteArray("See [#2] and [<Twin>#2] then [<Twin>#6] and [#6].\n")
+                          << QByteArray("See [1] and [1] then [2] and [2].\n") << 2;
+    QTest::newRow("TeX") << int(MakeRefRun::TeX)
+                         << QByteArray("\\begin{document}\nSee~\\cite{C3} and~\\cite{Twin: 2}, "
+                                       "~\\cite{Twin: 7}.\n\\end{document}\n")
+                         << QByteArray("See[1] and[1], [2].\n") << 2;
+    // A second name of the open data file (hard links to its files) names the same records.
+    QTest::newRow("two names for one file")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Alias>#3] then [<Alias>#4].\n")
+        << QByteArray("See [1] and [1] then [2].\n") << 2;
+    // Two records of one data file that carry one UID stay two records.
+    QTest::newRow("one file") << int(MakeRefRun::PlainText)
+                              << QByteArray("See [<Twin>#8] and [<Twin>#9].\n")
+                              << QByteArray("See [1] and [2].\n") << 2;
+}
+
+void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
+{
+    // A set and its working copy hold the same records under the same UIDs: a record cited
+    // through both is one entry, and the run says so.
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, citations);
+    QFETCH(int, entries);
+    const QString twin = folder.filePath(QStringLiteral("data/Twin.ref"));
+    if (!QFile::exists(twin)) {
+        DataModel copy;
+        QVERIFY(!ModelFixture::createFile(copy, twin, { true, true, true, false, false, true }, 10,
+            [](int k, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Jones K");
+                record.item[2] = QStringLiteral("Twin %1 copy").arg(k);
+                record.item[4] = QString::number(2000 + k);
+                record.item[8] = QStringLiteral("EJ");
+                // Records 8 and 9 share a UID by mistake.
+                record.item[12] = k == 1 ? QStringLiteral("A1")
+                    : k == 2             ? QStringLiteral("C3")
+                    : k >= 8             ? QStringLiteral("DUP")
+                                         : QStringLiteral("U%1").arg(k);
+            }).isEmpty());
+    }
+    const QString data = folder.filePath(QStringLiteral("data/"));
+    if (!QFile::exists(data + QStringLiteral("Alias.ref"))) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QVERIFY(::link(QFile::encodeName(data + QStringLiteral("Papers") + suffix).constData(),
+                        QFile::encodeName(data + QStringLiteral("Alias") + suffix).constData())
+                == 0);
+        }
+    }
+    const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
+    const QString path = work(QStringLiteral("twins.") + suffix);
+    QFile::remove(work(QStringLiteral("twins2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("twins2.") + suffix));
+    QVERIFY2(result.contains(citations), result.constData());
+    static const QRegularExpression entry(QStringLiteral("\n(\\d+\\. |\\\\item)"));
+    int listed = 0;
+    for (auto it = entry.globalMatch(QString::fromUtf8(result.mid(result.indexOf("References"))));
+         it.hasNext(); it.next())
+        ++listed;
+    QCOMPARE(listed, entries);
+    const QString all = messages.join(QLatin1Char('\n'));
+    if (manuscript.contains("Alias")) {
+        QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
+        QCOMPARE(int(result.count("Paper 3 holds")), 1);
+        return;
+    }
+    if (manuscript.contains("#8")) {
+        QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
+        return;
+    }
+    QVERIFY2(all.contains(QStringLiteral("Record 2 of Papers and record 2 of Twin carry the same "
+                                         "UID C3: they are listed as one entry.")),
+        qPrintable(all));
+    QVERIFY2(!result.contains("Twin 2 copy"), result.constData());
+    const QByteArray log = TestSupport::readAll(work(QStringLiteral("twins2.log")));
+    QVERIFY2(log.contains("carry the same UID C3"), log.constData());
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)

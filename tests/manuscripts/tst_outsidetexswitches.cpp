@@ -19,8 +19,18 @@ private slots:
     void cleanup();
     void thesisCompiles_data();
     void thesisCompiles();
+    void setterRowsCompile_data();
+    void setterRowsCompile();
 
 private:
+    // The paths of pdflatex and pdftotext; false when one is missing.
+    static bool tools(QString* pdflatex, QString* pdftotext)
+    {
+        *pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+        *pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        return !pdflatex->isEmpty() && !pdftotext->isEmpty();
+    }
+
     QTemporaryDir folder;
     DataModel model;
 };
@@ -51,12 +61,10 @@ void tst_OutsideTeXSwitches::thesisCompiles()
 {
     QFETCH(QString, options);
     QFETCH(bool, bibliography);
-    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
-    if (pdflatex.isEmpty())
-        QSKIP("pdflatex is not installed");
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        QSKIP("pdftotext is not installed");
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
     MakeRefManuscripts::setFormats();
     QTemporaryDir work;
     for (const auto& file : MakeRefManuscripts::texThesisFiles())
@@ -104,6 +112,61 @@ void tst_OutsideTeXSwitches::thesisCompiles()
     }
     for (const char* hidden : { "Paper 21", "Paper 22", "Paper 16", "Paper 26", "Paper 17" })
         QVERIFY2(!list.contains(QLatin1String(hidden)), qPrintable(QLatin1String(hidden) + list));
+}
+
+void tst_OutsideTeXSwitches::setterRowsCompile_data()
+{
+    QTest::addColumn<int>("row");
+    const QVector<MakeRefManuscripts::TeXSetterRow> rows = MakeRefManuscripts::texSetterRows();
+    for (int k = 0; k < rows.size(); ++k)
+        QTest::newRow(rows.at(k).name) << k;
+}
+
+void tst_OutsideTeXSwitches::setterRowsCompile()
+{
+    // A switch set by its own setters, as pdflatex reads it: every phrase TeX prints carries
+    // its number, numbered from 1 in order, no phrase it skips is printed, and the list
+    // holds the records of the printed phrases only.
+    QFETCH(int, row);
+    const MakeRefManuscripts::TeXSetterRow setter = MakeRefManuscripts::texSetterRows().at(row);
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
+    MakeRefManuscripts::setFormats();
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("switch.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texSetterDocument(setter)));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QByteArray output;
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("switch2.tex"), &output),
+        output.constData());
+    QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
+        { QStringLiteral("switch2.pdf"), QStringLiteral("switch2.txt") }, work.path(), &output));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("switch2.txt"))));
+    const int title = int(text.lastIndexOf(QStringLiteral("References")));
+    QVERIFY2(title > 0, qPrintable(text));
+    const QString body = text.left(title);
+    QVERIFY2(!text.contains(QStringLiteral("[?]")), qPrintable(text));
+    QVERIFY2(!body.contains(QStringLiteral("Hidden")), qPrintable(body));
+    static const QRegularExpression shown(QStringLiteral("Shown[^\\[]*\\[(\\d+)\\]"));
+    QStringList numbers;
+    for (auto it = shown.globalMatch(body); it.hasNext();)
+        numbers << it.next().captured(1);
+    QStringList expected;
+    for (int k = 1; k <= setter.shown.size(); ++k)
+        expected << QString::number(k);
+    QCOMPARE(numbers, expected);
+    const QString list = text.mid(title);
+    for (int k = 1; k <= 20; ++k) {
+        const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
+        QVERIFY2(list.contains(entry) == setter.shown.contains(k),
+            qPrintable(entry.pattern() + QLatin1Char('\n') + list));
+    }
 }
 
 VORN_TEST_MAIN(tst_OutsideTeXSwitches)

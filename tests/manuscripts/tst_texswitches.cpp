@@ -38,6 +38,12 @@ private slots:
     void cleanup();
     void switches_data();
     void switches();
+    void setters_data();
+    void setters();
+    void broughtInFiles();
+    void broughtInNamedInRun();
+    void keysStandAlone_data();
+    void keysStandAlone();
     void declaredVerbatim_data();
     void declaredVerbatim();
     void farBracesNamedShort_data();
@@ -165,6 +171,162 @@ void tst_TeXSwitches::switches()
     QCOMPARE(scanner.parse(), 0);
     QCOMPARE(citedNumbers(scanner.recordPositions()), cited);
     QCOMPARE(namedMarks(scanner.leftMarks()), named);
+}
+
+void tst_TeXSwitches::setters_data()
+{
+    QTest::addColumn<QString>("preamble");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("cited");
+    QTest::addColumn<QString>("named");
+    const QString draftOff = QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifdraft");
+    for (const MakeRefManuscripts::TeXSetterRow& row : MakeRefManuscripts::texSetterRows()) {
+        QStringList cited;
+        for (const int k : row.shown)
+            cited << QString::number(k);
+        QTest::newRow(row.name) << QString::fromUtf8(row.preamble) << QString::fromUtf8(row.body)
+                                << cited.join(QLatin1Char(',')) << QString::fromUtf8(row.named);
+    }
+    // What the scanner cannot know stays cited, as TeX may typeset it.
+    QTest::newRow("set in a definition")
+        << QStringLiteral("\\newif\\ifdraft\n\\newcommand{\\setdraft}{\\drafttrue}")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("set in an option's code")
+        << QStringLiteral("\\newif\\ifdraft\n\\DeclareOption{draft}{\\drafttrue}")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("set in a part of unknown value")
+        << QStringLiteral("\\newif\\ifdraft")
+        << QStringLiteral("\\ifphd \\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("set in a switched-off part")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue")
+        << QStringLiteral("\\iffalse\\draftfalse\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("a class switch set in the body")
+        << QString()
+        << QStringLiteral("\\phdfalse \\ifphd A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}"
+                          "\\fi.")
+        << QStringLiteral("3") << QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifphd");
+    QTest::newRow("set by a file brought in")
+        << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\input{config}")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("unless") << QStringLiteral("\\newif\\ifdraft")
+                            << QStringLiteral("\\unless\\ifdraft A~\\cite{Papers: 3}\\fi "
+                                              "\\ifdraft B~\\cite{Papers: 4}\\fi")
+                            << QStringLiteral("3") << draftOff;
+}
+
+void tst_TeXSwitches::setters()
+{
+    // A switch's setters set it from where they stand, as TeX runs them.
+    QFETCH(QString, preamble);
+    QFETCH(QString, body);
+    QFETCH(QString, cited);
+    QFETCH(QString, named);
+    const QString text = QStringLiteral("\\documentclass{article}\n") + preamble
+        + QStringLiteral("\n\\begin{document}\n") + body + QStringLiteral("\n\\end{document}\n");
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), cited);
+    QCOMPARE(namedMarks(scanner.leftMarks()), named);
+}
+
+void tst_TeXSwitches::broughtInFiles()
+{
+    // Files TeX reads in are named where TeX reads them, never in comments or skipped parts.
+    const QString text = QStringLiteral(
+        "\\documentclass{report}\n\\input{macros}\n\\newcommand{\\chap}[1]{\\include{#1}}\n"
+        "\\begin{document}\n% \\include{old}\n\\iffalse\\include{draft}\\fi\n"
+        "\\include{ch1}\n\\input ch2.tex\n\\import{parts/}{ch3}\n\\\\input{notes}\n"
+        "\\includegraphics{fig}\n\\end{document}\n\\include{after}\n");
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QStringList named;
+    for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+        named << file.command + QLatin1Char(' ') + file.name + QLatin1Char('@')
+                + QString::number(MakeRefRun::lineOf(text, file.position));
+    QCOMPARE(named,
+        QStringList({ "\\input macros@2", "\\include ch1@7", "\\input ch2.tex@8",
+            "\\import parts/ch3@9" }));
+}
+
+void tst_TeXSwitches::broughtInNamedInRun()
+{
+    // A thesis split in chapters: the run says which files it does not read.
+    const QString path = folder.filePath(QStringLiteral("split.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{report}\n\\input{settings}\n\\begin{document}\n"
+        "Shown~\\cite{Papers: 3}.\n\\include{ch1}\n\\end{document}\n"));
+    QVERIFY(TestSupport::writeAll(
+        folder.filePath(QStringLiteral("ch1.tex")), "The method of~\\cite{Papers: 6}.\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString all = messages.join(QLatin1Char('\n'));
+    for (const QString& expected :
+        { QStringLiteral("settings, which \\input at line 2 brings in, is not read: citations in "
+                         "it are not numbered."),
+            QStringLiteral("ch1, which \\include at line 5 brings in, is not read: citations in "
+                           "it are not numbered.") })
+        QVERIFY2(all.contains(expected), qPrintable(all));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("split2.log"))));
+    QVERIFY2(log.contains(QStringLiteral("ch1, which \\include at line 5")), qPrintable(log));
+}
+
+void tst_TeXSwitches::keysStandAlone_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("keys"); // the keys named, with their lines
+    QTest::addColumn<int>("items");
+    QTest::newRow("one bad key among good ones")
+        << QStringLiteral("First~\\cite{A1}, missing~\\cite{UID999},\nmixed~\\cite{C3,NOSUCH,U4}.")
+        << QStringLiteral("First[1], missing~\\cite{UID999},\nmixed[2][3]~\\cite{NOSUCH}.")
+        << QStringList { "UID999 at line 3", "NOSUCH at line 4" } << 3;
+    QTest::newRow("bad keys first and last")
+        << QStringLiteral("See~\\cite{X1, A1, Papers: 6, a:b:c}.")
+        << QStringLiteral("See[1][2]~\\cite{X1,a:b:c}.")
+        << QStringList { "X1 at line 3", "a:b:c at line 3" } << 2;
+    QTest::newRow("every key bad") << QStringLiteral("See~\\cite{X1,\nX2} and~\\cite{A1}.")
+                                   << QStringLiteral("See~\\cite{X1,\nX2} and[1].")
+                                   << QStringList { "X1 at line 3", "X2 at line 4" } << 1;
+}
+
+void tst_TeXSwitches::keysStandAlone()
+{
+    // Each key of a cite stands on its own: the keys that name a record are numbered and
+    // listed, the others stay as a cite of their own, and each is named with its line.
+    QFETCH(QString, body);
+    QFETCH(QString, result);
+    QFETCH(QStringList, keys);
+    QFETCH(int, items);
+    const QString path = folder.filePath(QStringLiteral("keys.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        (QStringLiteral("\\documentclass{article}\n\\begin{document}\n") + body
+            + QStringLiteral("\n\\end{document}\n"))
+            .toUtf8()));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString written
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("keys2.tex"))));
+    QVERIFY2(written.contains(result), qPrintable(written));
+    QCOMPARE(int(written.count(QStringLiteral("\\item"))), items);
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("keys2.log"))));
+    for (const QString& key : keys) {
+        const QString told = QStringLiteral("The citation key ") + key
+            + QStringLiteral(" names no record: it was left as written.");
+        QVERIFY2(all.contains(told), qPrintable(all));
+        QVERIFY2(log.contains(told), qPrintable(log));
+    }
 }
 
 void tst_TeXSwitches::declaredVerbatim_data()

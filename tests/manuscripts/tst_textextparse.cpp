@@ -102,7 +102,9 @@ void tst_TeXTextParse::marks_data()
     row("search goes on", "~\\cite{A1 ~\\cite{B2}", "10-19/0/3/B2");
     row("at the start", "~\\cite{A1} and \\cite{x}~\\cite{B2}", "0-9/0/2/A1|23-32/0/3/B2");
     row("three parts", "~\\cite{a:b:c}", "", "", "~\\cite{a:b:c}");
-    row("partly unresolved", "~\\cite{A1, ZZ} ~\\cite{B2}", "15-24/0/3/B2", "", "~\\cite{A1, ZZ}");
+    // The key that resolves is cited over the whole command; the other is written after it.
+    row("partly unresolved", "~\\cite{A1, ZZ} ~\\cite{B2}", "0-13/0/2/A1|15-24/0/3/B2", "",
+        "~\\cite{A1, ZZ}");
     row("no number", "~\\cite{refs: x} ~\\cite{refs: -3} ~\\cite{refs: 99999999999}",
         "0-14/1/0/refs: x|16-31/1/0/refs: -3|33-57/1/0/refs: 99999999999", "refs");
     row("no file name", "~\\cite{ : 12}", "", "", "~\\cite{ : 12}");
@@ -201,9 +203,13 @@ void tst_TeXTextParse::marks_data()
         "\\newif\\ifdraft\n\\iffalse \\ifdraft ~\\cite{A1}\\fi "
         "~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
         "60-69/0/3/B2|71-80/0/2/A1", "", "", "conditional:~\\cite{A1}|conditional:~\\cite{A1}");
-    row("newif switch not evaluated",
+    // TeX's \\newif makes its switch false until a setter sets it.
+    row("newif switch false until set",
         "\\newif\\ifdraft \\ifdraft A~\\cite{A1}\\else B~\\cite{B2}\\fi~\\cite{A1}\n~\\cite{B2}",
-        "25-34/0/2/A1|42-51/0/3/B2|55-64/0/2/A1|66-75/0/3/B2", "", "", "");
+        "42-51/0/3/B2|55-64/0/2/A1|66-75/0/3/B2", "", "", "conditional:\\ifdraft:~\\cite{A1}");
+    row("newif switch set by a file brought in",
+        "\\newif\\ifdraft \\input{config} \\ifdraft A~\\cite{A1}\\fi~\\cite{B2}",
+        "40-49/0/2/A1|53-62/0/3/B2", "", "", "");
     row("switch let to iffalse",
         "\\let\\ifanswers\\iffalse\n\\ifanswers~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
         "46-55/0/3/B2|57-66/0/2/A1", "", "", "conditional:\\ifanswers:~\\cite{A1}");
