@@ -113,8 +113,8 @@ QString lockHoldersText(DataBase& store)
             return QString();
         const QString user
             = holder.user.isEmpty() ? OpenNotesText::tr("a user not shown here") : holder.user;
-        const QString program = holder.program.isEmpty() ? OpenNotesText::tr("a program")
-                                                         : holder.program;
+        const QString program
+            = holder.program.isEmpty() ? OpenNotesText::tr("a program") : holder.program;
         lines << (holder.exclusive
                 ? OpenNotesText::tr("process %1 (%2) of %3 holds it for writing.")
                       .arg(QString::number(holder.pid), program, user)

@@ -1046,8 +1046,7 @@ bool DataBase::namedWriterMayWrite(const QString& refPath, bool locked)
 {
     SetIdentity identity;
     quint32 flags = 0;
-    if (!SetIdentity::readFile(refPath, &identity, &flags)
-        || !(flags & SetIdentity::WriterSession))
+    if (!SetIdentity::readFile(refPath, &identity, &flags) || !(flags & SetIdentity::WriterSession))
         return false;
     const WriterVerdict verdict = judgeWriter(writerOf(refPath, identity), !locked);
     return verdict == WriterWrites || verdict == WriterUnseen;
@@ -1104,18 +1103,31 @@ bool DataBase::lockForWriting()
     const int fd = FileLocks::openRegular(refFile.fileName());
     if (fd < 0)
         return true;
-    if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
-        lockFd = fd;
-        return true;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) {
+    int locked = FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
+    int error = locked == 0 ? 0 : errno;
+    // Another window's look at the lock holds it for reading a moment only: while only
+    // readers hold it, a few tries tell that from a reader who keeps it.
+    for (int tries = 0; locked != 0 && error == EWOULDBLOCK && tries < 5; ++tries) {
         // Whoever holds it (a reader's lock keeps a writer out too) is named where this
         // machine's lock table tells.
         holders = FileLocks::holders(refFile.fileName());
-        return false;
+        const bool readersOnly = !holders.isEmpty()
+            && std::none_of(holders.cbegin(), holders.cend(),
+                [](const FileLocks::Holder& h) { return h.exclusive; });
+        if (!readersOnly)
+            break;
+        ::usleep(20000);
+        locked = FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
+        error = locked == 0 ? 0 : errno;
     }
+    if (locked == 0) {
+        holders.clear();
+        lockFd = fd;
+        return true;
+    }
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return false;
     lockless = true;
     const QString mark = openMarkPath(refFile.fileName());
     if (!markOfRunningWriter(mark))
@@ -1286,8 +1298,7 @@ bool DataBase::changeStillOwn(QString* reason)
         : QString();
     // Put together, not replaced: the names come from the file.
     const QString text = refFile.fileName()
-        + QStringLiteral(": another program took it over while this change was being stored")
-        + who
+        + QStringLiteral(": another program took it over while this change was being stored") + who
         + QStringLiteral(", and may have put the change back. The change is not stored here; "
                          "open the data file again to see what it holds.");
     loseTheSet(text);
@@ -1502,7 +1513,8 @@ void DataBase::dropOtherMark()
 {
     for (const QString& path :
         { openMarkPath(refFile.fileName()), besideMarkPath(refFile.fileName()) }) {
-        const bool planted = path != openMarkPath(refFile.fileName()) && !besideMarkTrusted(nullptr);
+        const bool planted
+            = path != openMarkPath(refFile.fileName()) && !besideMarkTrusted(nullptr);
         if (!(marked && path == markPath) && !planted)
             QFile::remove(path);
     }

@@ -253,9 +253,10 @@ void tst_BesideMessages::plantedMarkIsNamedWithoutRebuild()
     QString file = createFile(QStringLiteral("shared/refs.ref"));
     QVERIFY(!file.isEmpty());
     for (const char* suffix : { "refs.ref", "refs.ovf", "refs.idx" })
-        QCOMPARE(::chmod(QFile::encodeName(shared + QLatin1Char('/') + QLatin1String(suffix))
-                             .constData(),
-                     0644),
+        QCOMPARE(
+            ::chmod(
+                QFile::encodeName(shared + QLatin1Char('/') + QLatin1String(suffix)).constData(),
+                0644),
             0);
     const QString mark = DataBase::besideMarkPath(file);
     QVERIFY(TestSupport::writeAll(mark, QByteArray()));

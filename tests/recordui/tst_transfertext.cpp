@@ -210,12 +210,18 @@ void tst_TransferText::sendRefusedWhileChangePending()
     QVERIFY(reader.pendingChangeRefusal().contains(QStringLiteral("refs.ref")));
     QVERIFY(!reader.sendRecord(baseName, 1));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    // Nor is one dragged out.
+    ListView view;
+    view.setModel(&reader);
+    view.setCurrentIndex(reader.index(1, 1));
+    QVERIFY(view.dragText().isEmpty());
 
     // Once the change has ended, the records go.
     QCOMPARE(writer.endChange(), 0);
     QVERIFY(reader.pendingChangeRefusal().isEmpty());
     QVERIFY(reader.sendRecord(baseName, 1));
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("TransferFile")));
+    QVERIFY(view.dragText().startsWith(QStringLiteral("TransferFile")));
 }
 
 void tst_TransferText::readBackEqualRecords()

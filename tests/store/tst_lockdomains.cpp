@@ -27,7 +27,6 @@
 namespace Domains
 {
 
-
 const QByteArray otherBoot = "6b1d2c3e-1111-4222-8333-944455566677";
 const QByteArray otherMachine = "5f0e1d2c3b4a59687766554433221100";
 
@@ -227,7 +226,8 @@ void TestLockDomains::heldLockNoticesSecondWriter()
         int(DataBase::PutExisting));
     records[1] = Refused::storedOf(Refused::itemsWithPieces(0, 1500, u'c'));
     // The second machine's opening names itself in the set, as its first write does.
-    QVERIFY(Domains::putBlock(path, WriterFixture::otherHost(false).block(WriterFixture::setIdOf(path))));
+    QVERIFY(Domains::putBlock(
+        path, WriterFixture::otherHost(false).block(WriterFixture::setIdOf(path))));
     const QByteArrayList before = Refused::snapshot(path);
     QVERIFY(!DataBase::isStored(
         Refused::change(db.get(), Refused::ChangedRecord, Domains::newVersion())));
@@ -359,7 +359,8 @@ void TestLockDomains::readersLockIsNamed()
     if (QTest::currentTestFailed())
         return;
     bool locked = false;
-    const qint64 reader = WriterFixture::startToldChild("lockdomains_reader", { path }, {}, &locked);
+    const qint64 reader
+        = WriterFixture::startToldChild("lockdomains_reader", { path }, {}, &locked);
     QVERIFY(reader > 0);
     const auto endReader = qScopeGuard([reader]() {
         ::kill(pid_t(reader), SIGKILL);
