@@ -1257,12 +1257,9 @@ bool DataBase::stillTheWriter(QString* reason)
 {
     if (!ownWriter.isValid() || !refFile.isOpen())
         return true;
-    const int fd = refFile.file().handle();
     SetIdentity onDisk;
-    quint32 flags = 0;
-    const bool read = SetIdentity::read(fd, &onDisk, &flags);
-    const SetWriter named = read ? SetWriter::read(fd, onDisk.id) : SetWriter();
-    if (read && (flags & SetIdentity::WriterSession) && named.sameSession(ownWriter))
+    SetWriter named;
+    if (namesThisSession(&onDisk, &named))
         return true;
     loseTheSet(named.isValid() ? refFile.fileName()
                 + QStringLiteral(": another program began writing it at the same moment: %1. "
@@ -1276,22 +1273,30 @@ bool DataBase::stillTheWriter(QString* reason)
     return false;
 }
 
-// Once a change is on the disk and its journal emptied: the set still names this session and
-// holds the count this change left. A writer taken over meanwhile at another user's word
-// (who names himself before he plays this writer's journal) may have seen this change put
-// back: it is not called stored, and nothing more is written here.
+// Whether the set names this session as its writer: what it holds read into onDisk and named.
+bool DataBase::namesThisSession(SetIdentity* onDisk, SetWriter* named)
+{
+    const int fd = refFile.file().handle();
+    quint32 flags = 0;
+    const bool read = SetIdentity::read(fd, onDisk, &flags);
+    *named = read ? SetWriter::read(fd, onDisk->id) : SetWriter();
+    return read && (flags & SetIdentity::WriterSession) && named->sameSession(ownWriter);
+}
+
+// Before a change is counted and synced, and once it is on the disk and its journal emptied:
+// the set still names this session and holds the count this session left. A writer taken
+// over meanwhile at another user's word (who names himself before he plays this writer's
+// journal) may have seen this change put back: it is not called stored, and nothing more is
+// written here.
 bool DataBase::changeStillOwn(QString* reason)
 {
     if (!ownWriter.isValid() || !refFile.isOpen())
         return true;
-    const int fd = refFile.file().handle();
     SetIdentity onDisk;
-    quint32 flags = 0;
-    const bool read = SetIdentity::read(fd, &onDisk, &flags);
-    const SetWriter named = read ? SetWriter::read(fd, onDisk.id) : SetWriter();
+    SetWriter named;
     const SetIdentity own = journal.identity();
-    if (read && (flags & SetIdentity::WriterSession) && named.sameSession(ownWriter)
-        && onDisk.id == own.id && onDisk.changes == own.changes && onDisk.stamp == own.stamp)
+    if (namesThisSession(&onDisk, &named) && onDisk.id == own.id && onDisk.changes == own.changes
+        && onDisk.stamp == own.stamp)
         return true;
     const QString who = named.isValid() && !named.sameSession(ownWriter)
         ? QStringLiteral(" (%1)").arg(named.describe())

@@ -402,6 +402,7 @@ private:
     bool noWriterBegan(int fd, QString* reason);
     bool stillTheWriter(QString* reason);
     bool changeStillOwn(QString* reason);
+    bool namesThisSession(SetIdentity* onDisk, SetWriter* named);
     int openReadOnlyAfterLostClaim();
     bool writerBeganMeanwhile(QIODevice::OpenMode* mode);
     // This session found another writer in the set: it writes nothing more (reason).

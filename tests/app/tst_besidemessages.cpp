@@ -55,6 +55,7 @@ private slots:
 
 private:
     QString createFile(const QString& name);
+    QString toldText() const;
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
     QList<QMessageBox::StandardButton> replies;
@@ -105,6 +106,15 @@ QString tst_BesideMessages::createFile(const QString& name)
     return model.putRecord(1, &record) == 1 ? file : QString();
 }
 
+// Every message the window gave, one after another.
+QString tst_BesideMessages::toldText() const
+{
+    QString all;
+    for (const Messages::Request& request : asked)
+        all += request.text + QLatin1Char('\n');
+    return all;
+}
+
 void tst_BesideMessages::wayOutWorksForTheUser_data()
 {
     QTest::addColumn<bool>("removable");
@@ -150,9 +160,7 @@ void tst_BesideMessages::pipeInTheJournalsPlace()
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QVERIFY(window.windowTitle().contains(QStringLiteral("[read only]")));
-    QString all;
-    for (const Messages::Request& request : asked)
-        all += request.text + QLatin1Char('\n');
+    const QString all = toldText();
     QVERIFY2(all.contains(journal), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("it is a pipe")));
     QVERIFY(!all.contains(QStringLiteral("Other users may write")));
@@ -233,9 +241,7 @@ void tst_BesideMessages::readersLockNamesItsHolder()
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QVERIFY(window.windowTitle().contains(QStringLiteral("[read only]")));
-    QString all;
-    for (const Messages::Request& request : asked)
-        all += request.text + QLatin1Char('\n');
+    const QString all = toldText();
     QVERIFY2(all.contains(QStringLiteral("process %1").arg(reader)), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("lock for reading")));
     QVERIFY(all.contains(BesideFile::userName(::geteuid())));
@@ -264,9 +270,7 @@ void tst_BesideMessages::plantedMarkIsNamedWithoutRebuild()
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QVERIFY(!window.windowTitle().contains(QStringLiteral("[read only]")));
-    QString all;
-    for (const Messages::Request& request : asked)
-        all += request.text + QLatin1Char('\n');
+    const QString all = toldText();
     QVERIFY2(all.contains(mark), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("belongs to %1").arg(BesideFile::userName(61311))));
     QVERIFY(!all.contains(QStringLiteral("not closed properly")));

@@ -61,6 +61,24 @@ void awaitFile(const QString& path)
         ::usleep(10000);
 }
 
+// A set of eight records as Refused::buildSet makes it, at dir/refs.ref; empty when it
+// could not be made.
+QString builtSet(const QTemporaryDir& dir, int pieces, QList<QStringList>* records)
+{
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    Refused::buildSet(path, pieces, records);
+    return QTest::currentTestFailed() ? QString() : path;
+}
+
+// Kills the child pid when the test leaves it, however it does.
+auto killedAtEnd(qint64 pid)
+{
+    return qScopeGuard([pid]() {
+        ::kill(pid_t(pid), SIGKILL);
+        TestSupport::waitChild(pid);
+    });
+}
+
 struct LocksRestored {
     ~LocksRestored()
     {
@@ -158,19 +176,14 @@ private slots:
 void TestLockDomains::secondComputerOnlyReads()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
     bool inChange = false;
     const qint64 a = WriterFixture::startToldChild(
         "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
     QVERIFY(a > 0);
-    const auto killA = qScopeGuard([a]() {
-        ::kill(pid_t(a), SIGKILL);
-        TestSupport::waitChild(a);
-    });
+    const auto killA = Domains::killedAtEnd(a);
     QVERIFY(inChange);
     QVERIFY(SetJournal::pending({ WriterFixture::journalOf(path) }));
     QCOMPARE(WriterFixture::writerIn(path).machine, Domains::otherMachine);
@@ -213,11 +226,9 @@ void TestLockDomains::heldLockNoticesSecondWriter()
 {
     QFETCH(bool, lockless);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
     const Domains::LocksRestored restore;
     FileLocks::setLockFailure(lockless ? ENOLCK : 0);
     auto db = Refused::openSet(path, false);
@@ -264,11 +275,9 @@ void TestLockDomains::machineTellsSameHostNames()
     QFETCH(QByteArray, machine);
     QFETCH(bool, asked);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
     SetWriter w = WriterFixture::otherHost(lockless);
     w.uid = quint32(::geteuid());
     w.host = QSysInfo::machineHostName();
@@ -299,11 +308,9 @@ void TestLockDomains::machineTellsSameHostNames()
 void TestLockDomains::takenOverWriterCallsNothingStored()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
     const QString go = dir.filePath(QStringLiteral("go"));
     const QString writerHome = dir.filePath(QStringLiteral("writer"));
     QVERIFY(QDir().mkpath(writerHome));
@@ -311,10 +318,7 @@ void TestLockDomains::takenOverWriterCallsNothingStored()
     const qint64 writer = WriterFixture::startToldChild(
         "lockdomains_pausedwriter", { path, writerHome, go }, {}, &inChange);
     QVERIFY(writer > 0);
-    auto endWriter = qScopeGuard([writer]() {
-        ::kill(pid_t(writer), SIGKILL);
-        TestSupport::waitChild(writer);
-    });
+    auto endWriter = Domains::killedAtEnd(writer);
     QVERIFY(inChange);
     QVERIFY(SetJournal::pending({ WriterFixture::journalOf(path) }));
 
@@ -353,19 +357,14 @@ void TestLockDomains::takenOverWriterCallsNothingStored()
 void TestLockDomains::readersLockIsNamed()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
-    Refused::buildSet(path, 0, &records);
-    if (QTest::currentTestFailed())
-        return;
+    const QString path = Domains::builtSet(dir, 0, &records);
+    QVERIFY(!path.isEmpty());
     bool locked = false;
     const qint64 reader
         = WriterFixture::startToldChild("lockdomains_reader", { path }, {}, &locked);
     QVERIFY(reader > 0);
-    const auto endReader = qScopeGuard([reader]() {
-        ::kill(pid_t(reader), SIGKILL);
-        TestSupport::waitChild(reader);
-    });
+    const auto endReader = Domains::killedAtEnd(reader);
     QVERIFY(locked);
     auto db = Refused::openSet(path, false);
     QVERIFY(db && !db->databaseWritable());
