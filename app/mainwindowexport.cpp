@@ -84,6 +84,12 @@ void MainWindow::exportData()
     if (!updateRecord())
         return;
     bringListUpToDate();
+    // A record another window's pending change touches may read as neither version.
+    const QString pending = model->pendingChangeRefusal();
+    if (!pending.isEmpty()) {
+        Messages::warning(this, tr("Data export"), pending);
+        return;
+    }
     const QScopedValueRollback<bool> hold(listHeld, true);
     const int current = listView->currentIndex().row() + 1;
     const QVector<int> choices = exportSetting(current);

@@ -333,7 +333,10 @@ void MainWindow::sendRecord()
         sent = model->sendRecord(baseName, qMax(current, 0), &command);
         cancelled = command.cancelled();
     }
-    if (!sent && !cancelled)
+    const QString pending = model->pendingChangeRefusal();
+    if (!sent && !cancelled && !pending.isEmpty())
+        Messages::warning(this, title, pending + tr("\nNothing was put on the clipboard."));
+    else if (!sent && !cancelled)
         Messages::information(this, title,
             tr("A selected record could not be read. Nothing was put on the clipboard."));
 }

@@ -141,6 +141,10 @@ public:
     // The selected records onto the clipboard as transfer text; false when a record could
     // not be read or the command was cancelled (the clipboard is then left alone).
     bool sendRecord(QString& baseName, int row, LongCommand* command = nullptr);
+    // Why records may not be copied out of this window now: it only reads the set, and a
+    // change of another window or program is under way or was cut off and not put back, so
+    // a record it touches may read as part old, part new. Empty when they may.
+    QString pendingChangeRefusal();
     // With a command, the window's events are handled between two records.
     int deleteRecords(
         QVector<short> rows, bool partial, bool clearSearch, LongCommand* command = nullptr);

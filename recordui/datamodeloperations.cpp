@@ -12,12 +12,29 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 // ---------------------------------------------------------------- transfer text
 
+QString DataModel::pendingChangeRefusal()
+{
+    const QString records = store->databaseFileName();
+    if (records.isEmpty() || store->databaseWritable()
+        || !SetJournal::pending(SetJournal::journalPaths(records)))
+        return QString();
+    return tr("A change of %1 by another window or program is under way, or was cut off and "
+              "is not put back yet: a record it touches may read as part old, part new text. "
+              "No record is copied out of this window until that change has ended or the data "
+              "file has been opened for writing, which puts it back.")
+        .arg(QFileInfo(records).fileName());
+}
+
 bool DataModel::sendRecord(QString& baseName, int row, LongCommand* command)
 {
+    // A record a pending change touches may read as neither version: none is passed on.
+    if (!pendingChangeRefusal().isEmpty())
+        return false;
     const QVector<short> records = store->getSelectedPos();
     if (records.isEmpty())
         return false;

@@ -79,8 +79,9 @@ QString ListView::dragText()
     if (records == nullptr || !current.isValid())
         return QString();
     const int row = current.row() + 1;
-    // The new-record row holds nothing stored to send.
-    if (row > records->recordNumber())
+    // The new-record row holds nothing stored to send; nor is a record passed on that another
+    // window's pending change may have left part old, part new.
+    if (row > records->recordNumber() || !records->pendingChangeRefusal().isEmpty())
         return QString();
     tagDataItems record;
     records->clearItems(&record, PlainAccess);

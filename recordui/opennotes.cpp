@@ -102,6 +102,34 @@ QString mixedRecordsText()
         "cannot tell the two versions apart nor put either back.");
 }
 
+// The processes of other programs whose lock kept the set from being written, as this
+// machine's lock table names them, with a way out; empty where it names none of them (only
+// this program's own windows, or a lock held on another machine).
+QString lockHoldersText(DataBase& store)
+{
+    QStringList lines;
+    for (const FileLocks::Holder& holder : store.lockHolders()) {
+        if (holder.pid == qint64(::getpid()))
+            return QString();
+        const QString user
+            = holder.user.isEmpty() ? OpenNotesText::tr("a user not shown here") : holder.user;
+        const QString program
+            = holder.program.isEmpty() ? OpenNotesText::tr("a program") : holder.program;
+        lines << (holder.exclusive
+                ? OpenNotesText::tr("process %1 (%2) of %3 holds it for writing.")
+                      .arg(QString::number(holder.pid), program, user)
+                : OpenNotesText::tr("process %1 (%2) of %3 holds a lock for reading on it, "
+                                    "which keeps every writer out.")
+                      .arg(QString::number(holder.pid), program, user));
+    }
+    if (lines.isEmpty())
+        return QString();
+    return lines.join(QLatin1Char('\n'))
+        + OpenNotesText::tr("\nOnce that program has let the data file go (ask its user to "
+                            "close it, or end the process), open the data file again to "
+                            "write it.");
+}
+
 // The writer a set names; one whose note in the data file cannot be read is said so.
 QString writerText(DataBase& store)
 {
@@ -244,6 +272,10 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     if ((notes & DataBase::OpenLockedElsewhere) && store.writerElsewhere().isValid()) {
         info(OpenNotesText::tr("%1 is open for writing by %2.\nIt is opened read only here.")
                  .arg(name, writerText(store)));
+    } else if ((notes & DataBase::OpenLockedElsewhere) && !lockHoldersText(store).isEmpty()) {
+        info(OpenNotesText::tr("%1 is locked by another program:\n%2\nIt is opened read only "
+                               "here.")
+                 .arg(name, lockHoldersText(store)));
     } else if (notes & DataBase::OpenLockedElsewhere) {
         QString text
             = OpenNotesText::tr("%1 is open in another window.\nIt is opened read only here.")
@@ -254,6 +286,14 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
                 "any more, remove that file.")
                         .arg(store.heldByMark());
         info(text);
+    }
+    if (notes & DataBase::OpenMarkUntrusted) {
+        const BesideFile mark = store.plantedMark();
+        info(OpenNotesText::tr("%1 lies where the mark of a program that did not close %2 "
+                               "would lie, but it is not taken for one: the data file opens as "
+                               "usual, and its index is not made again.")
+                 .arg(mark.path, name)
+            + besideFileText(name, mark));
     }
     if (notes & DataBase::OpenWriterUnseen)
         info(OpenNotesText::tr(

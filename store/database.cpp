@@ -15,6 +15,7 @@
 #include "setwriter.h"
 #include "today.h"
 #include "verify.h"
+#include "writeaccess.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -72,6 +73,7 @@ enum WriterVerdict {
 };
 WriterVerdict judgeWriter(const SetWriter& writer, bool lockless);
 SetWriter writerOf(const QString& refPath, const SetIdentity& identity);
+SetWriter claimForTakeOver(const QString& refPath, const SetIdentity& identity, bool lockless);
 QSet<quint64>& sessionsHere();
 
 } // namespace
@@ -367,6 +369,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     beside = BesideFile();
     markError.clear();
     holdingMark.clear();
+    holders.clear();
+    untrustedMark = BesideFile();
     markBeside.clear();
     lostMark.clear();
     lockless = false;
@@ -436,6 +440,14 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         } else if (named.isValid()) {
             acceptedWriter = named;
         }
+        // Taken over at the user's word, its writer may still be inside a change: this
+        // opening names itself in the set before it plays that writer's journal, so that the
+        // writer, looking after its change, learns that it may have been put back.
+        if (verdict == WriterUnseen && takeOver) {
+            const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
+            if (claim.isValid())
+                acceptedWriter = claim;
+        }
     }
     journalNotFound.clear();
     journalElsewhere.clear();
@@ -459,6 +471,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             }
         }
     }
+    // A file in the mark's place that no writer of the set made tells of no crash: it is
+    // named, with its owner, and left alone.
+    if (!besideMarkTrusted(&untrustedMark) && !untrustedMark.isNone())
+        notes |= OpenMarkUntrusted;
     // Whether the last session left the set open for writing, before this one marks it.
     const bool wasLeftOpen = (mode & QIODevice::WriteOnly)
         && (leftOpen() || (foundState & (SetIdentity::WriterSession | SetIdentity::IndexRemake)));
@@ -757,17 +773,17 @@ bool processStart(qlonglong pid, QByteArray* start, bool* ended)
     return SetWriter::processStart(pid, start, ended);
 }
 
-// What names this process in a mark: host, process id, boot and start.
+// What names this process in a mark: host, process id, boot, start and machine.
 QByteArray writerLines()
 {
     QByteArray start;
     bool ended = false;
     processStart(::getpid(), &start, &ended);
     return QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n'
-        + bootId() + '\n' + start + '\n';
+        + bootId() + '\n' + start + '\n' + SetWriter::machineId() + '\n';
 }
 
-// The mark names the writing process by host, process id, boot and start. A mark without
+// The mark names the writing process by host, process id, boot, start and machine. A mark without
 // them (left by an earlier version) or whose process is gone tells of a program that ended
 // without closing the set; so does one written before this boot or by an earlier process of
 // that number. A process on another host cannot be looked at and counts as running.
@@ -797,6 +813,10 @@ bool markOfRunningWriter(const QString& markPath)
     const bool thisBoot = !boot.isEmpty() && markBoot == boot;
     if (!thisBoot && QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
         return true;
+    // Two machines may share a host name: a mark that names its machine by id is judged by it.
+    const QByteArray markMachine = lines.size() > 5 ? lines.at(5).trimmed() : QByteArray();
+    if (!thisBoot && !markMachine.isEmpty() && markMachine != SetWriter::machineId())
+        return true;
     if (pid == ::getpid())
         return marksHeldHere().contains(markPath);
     QByteArray start;
@@ -820,19 +840,24 @@ QSet<quint64>& sessionsHere()
     return sessions;
 }
 
-// A writer that took a lock is judged by the lock where the opener has one; one without
-// (or any, for an opener without) by what this host can see of it. A writer of another user
-// whose process is gone from this host is still not taken over without the user's word:
-// its process may run where this one cannot look (another process namespace).
+// A writer of this machine that took a lock is judged by the lock where the opener has one;
+// one without (or any, for an opener without) by what this machine can see of it. A lock
+// reaches only as far as the file system's lock service: where another machine's lock does
+// not reach this one (a share mounted with local locks only), both are granted at once, so a
+// writer of another machine that may still write is never outranked by a lock granted here.
+// A writer of another user whose process is gone from this machine is still not taken over
+// without the user's word: its process may run where this one cannot look (another process
+// namespace).
 WriterVerdict judgeWriter(const SetWriter& writer, bool lockless)
 {
     // Without locks a writer the set no longer names whole (its block damaged or cut off)
     // may still be writing anywhere: only the user's word takes it over.
     if (!writer.isValid())
         return lockless ? WriterUnseen : WriterByLock;
-    if (!lockless && !(writer.flags & SetWriter::Lockless))
+    const SetWriter::State state = writer.state();
+    if (!lockless && !(writer.flags & SetWriter::Lockless) && state != SetWriter::Unseen)
         return WriterByLock;
-    switch (writer.state()) {
+    switch (state) {
     case SetWriter::ThisProcess:
         return sessionsHere().contains(writer.session) ? WriterWrites : WriterEnded;
     case SetWriter::Live:
@@ -843,6 +868,25 @@ WriterVerdict judgeWriter(const SetWriter& writer, bool lockless)
         break;
     }
     return writer.uid == quint32(::geteuid()) ? WriterEnded : WriterUnseen;
+}
+
+// Names this process in the set at refPath (its writer's block only, synced), the state
+// left as it is; none when that cannot be written.
+SetWriter claimForTakeOver(const QString& refPath, const SetIdentity& identity, bool lockless)
+{
+    if (!identity.isValid())
+        return SetWriter();
+    const int fd = ::open(
+        QFile::encodeName(refPath).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return SetWriter();
+    const SetWriter claim = SetWriter::thisProcess(lockless);
+    const QByteArray block = claim.block(identity.id);
+    const bool written
+        = ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt) == block.size()
+        && ::fsync(fd) == 0;
+    ::close(fd);
+    return written ? claim : SetWriter();
 }
 
 SetWriter writerOf(const QString& refPath, const SetIdentity& identity)
@@ -998,19 +1042,24 @@ int probeLock(const QString& refPath)
 }
 } // namespace
 
+bool DataBase::namedWriterMayWrite(const QString& refPath, bool locked)
+{
+    SetIdentity identity;
+    quint32 flags = 0;
+    if (!SetIdentity::readFile(refPath, &identity, &flags) || !(flags & SetIdentity::WriterSession))
+        return false;
+    const WriterVerdict verdict = judgeWriter(writerOf(refPath, identity), !locked);
+    return verdict == WriterWrites || verdict == WriterUnseen;
+}
+
 bool DataBase::heldForWriting(const QString& refPath)
 {
     const int lock = probeLock(refPath);
     // A writer the set names that may still be writing, and that took no lock (or the file
-    // system keeps none here): the set is held whatever the lock says.
-    SetIdentity identity;
-    quint32 flags = 0;
-    if (SetIdentity::readFile(refPath, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
-        const SetWriter writer = writerOf(refPath, identity);
-        const WriterVerdict verdict = judgeWriter(writer, lock < 0);
-        if (verdict == WriterWrites || verdict == WriterUnseen)
-            return true;
-    }
+    // system keeps none here, or its machine's lock may not reach this one): the set is held
+    // whatever the lock says.
+    if (namedWriterMayWrite(refPath, lock >= 0))
+        return true;
     if (lock >= 0)
         return lock == 1;
     return markOfRunningWriter(openMarkPath(refPath));
@@ -1054,11 +1103,28 @@ bool DataBase::lockForWriting()
     const int fd = FileLocks::openRegular(refFile.fileName());
     if (fd < 0)
         return true;
-    if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+    int locked = FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
+    int error = locked == 0 ? 0 : errno;
+    // Another window's look at the lock holds it for reading a moment only: while only
+    // readers hold it, a few tries tell that from a reader who keeps it.
+    for (int tries = 0; locked != 0 && error == EWOULDBLOCK && tries < 5; ++tries) {
+        // Whoever holds it (a reader's lock keeps a writer out too) is named where this
+        // machine's lock table tells.
+        holders = FileLocks::holders(refFile.fileName());
+        const bool readersOnly = !holders.isEmpty()
+            && std::none_of(holders.cbegin(), holders.cend(),
+                [](const FileLocks::Holder& h) { return h.exclusive; });
+        if (!readersOnly)
+            break;
+        ::usleep(20000);
+        locked = FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
+        error = locked == 0 ? 0 : errno;
+    }
+    if (locked == 0) {
+        holders.clear();
         lockFd = fd;
         return true;
     }
-    const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK)
         return false;
@@ -1125,11 +1191,11 @@ bool DataBase::writeSessionState(QString* reason)
         loseTheSet(*reason);
         return false;
     }
-    // Without locks the journal's name is the claim: one made since this opening is another
-    // writer's, who has not named itself in the set yet.
+    // The journal's name is the claim (a lock of this machine may not reach another): one
+    // made since this opening is another writer's, who has not named itself in the set yet.
     if (!journal.makeFile()) {
         *reason = journal.failure();
-        if (lockless && !journal.failure().isEmpty() && journal.claimedElsewhere())
+        if (!journal.failure().isEmpty() && journal.claimedElsewhere())
             loseTheSet(*reason);
         return false;
     }
@@ -1162,10 +1228,10 @@ bool DataBase::writeSessionState(QString* reason)
         identityOnDisk = true;
         setState = want;
         sessionsHere().insert(writer.session);
-        // Without locks two openers may have come this far together: the one whose block the
-        // set holds now writes it, the other writes nothing.
+        // Two openers whose locks do not reach each other may have come this far together:
+        // the one whose block the set holds now writes it, the other writes nothing.
         const SetWriter named = SetWriter::read(fd, id.id);
-        if (lockless && named.isValid() && !named.sameSession(writer)) {
+        if (named.isValid() && !named.sameSession(writer)) {
             *reason = refFile.fileName()
                 + QStringLiteral(": another program began writing it at the same moment: %1. "
                                  "Nothing was written; open the data file again.")
@@ -1181,21 +1247,19 @@ bool DataBase::writeSessionState(QString* reason)
     return true;
 }
 
-// Without locks two writers' first writes at the same moment may both have looked before the
-// other wrote: the set names the one that wrote last. Looked at before each change (two reads
-// of record 0, no sync): one that finds another named, or no writer at all, writes nothing
-// more in this session (what it holds of the set may be out of date) and leaves the set's
-// state to the other.
+// Two writers whose locks do not keep each other out (none kept, or another machine's lock
+// service) may both have looked before the other wrote: the set names the one that wrote
+// last, or one that took the set over at its user's word. Looked at before each change and
+// after each one is on the disk (two reads of record 0, no sync): one that finds another
+// named, or no writer at all, writes nothing more in this session (what it holds of the set
+// may be out of date) and leaves the set's state to the other.
 bool DataBase::stillTheWriter(QString* reason)
 {
-    if (!lockless || !ownWriter.isValid() || !refFile.isOpen())
+    if (!ownWriter.isValid() || !refFile.isOpen())
         return true;
-    const int fd = refFile.file().handle();
     SetIdentity onDisk;
-    quint32 flags = 0;
-    const bool read = SetIdentity::read(fd, &onDisk, &flags);
-    const SetWriter named = read ? SetWriter::read(fd, onDisk.id) : SetWriter();
-    if (read && (flags & SetIdentity::WriterSession) && named.sameSession(ownWriter))
+    SetWriter named;
+    if (namesThisSession(&onDisk, &named))
         return true;
     loseTheSet(named.isValid() ? refFile.fileName()
                 + QStringLiteral(": another program began writing it at the same moment: %1. "
@@ -1205,6 +1269,44 @@ bool DataBase::stillTheWriter(QString* reason)
                 + QStringLiteral(": another program changed who writes it while it was open "
                                  "here. Nothing more is written here; open the data file "
                                  "again."));
+    *reason = writerLost;
+    return false;
+}
+
+// Whether the set names this session as its writer: what it holds read into onDisk and named.
+bool DataBase::namesThisSession(SetIdentity* onDisk, SetWriter* named)
+{
+    const int fd = refFile.file().handle();
+    quint32 flags = 0;
+    const bool read = SetIdentity::read(fd, onDisk, &flags);
+    *named = read ? SetWriter::read(fd, onDisk->id) : SetWriter();
+    return read && (flags & SetIdentity::WriterSession) && named->sameSession(ownWriter);
+}
+
+// Before a change is counted and synced, and once it is on the disk and its journal emptied:
+// the set still names this session and holds the count this session left. A writer taken
+// over meanwhile at another user's word (who names himself before he plays this writer's
+// journal) may have seen this change put back: it is not called stored, and nothing more is
+// written here.
+bool DataBase::changeStillOwn(QString* reason)
+{
+    if (!ownWriter.isValid() || !refFile.isOpen())
+        return true;
+    SetIdentity onDisk;
+    SetWriter named;
+    const SetIdentity own = journal.identity();
+    if (namesThisSession(&onDisk, &named) && onDisk.id == own.id && onDisk.changes == own.changes
+        && onDisk.stamp == own.stamp)
+        return true;
+    const QString who = named.isValid() && !named.sameSession(ownWriter)
+        ? QStringLiteral(" (%1)").arg(named.describe())
+        : QString();
+    // Put together, not replaced: the names come from the file.
+    const QString text = refFile.fileName()
+        + QStringLiteral(": another program took it over while this change was being stored") + who
+        + QStringLiteral(", and may have put the change back. The change is not stored here; "
+                         "open the data file again to see what it holds.");
+    loseTheSet(text);
     *reason = writerLost;
     return false;
 }
@@ -1226,10 +1328,11 @@ bool DataBase::noWriterBegan(int fd, QString* reason)
     quint32 flags = 0;
     if (!SetIdentity::read(fd, &onDisk, &flags))
         return true;
-    // Without locks another writer may have come and gone since this opening: what this
-    // session holds of the set (its counts, free records, index pages) is out of date.
+    // Another writer may have come and gone since this opening (without locks, or from a
+    // machine whose lock does not reach this one): what this session holds of the set (its
+    // counts, free records, index pages) is out of date.
     const SetIdentity opened = journal.identity();
-    if (lockless && identityOnDisk && !ownWriter.isValid() && onDisk.id == opened.id
+    if (identityOnDisk && !ownWriter.isValid() && onDisk.id == opened.id
         && (onDisk.changes != opened.changes || onDisk.stamp != opened.stamp)) {
         *reason = refFile.fileName()
             + QStringLiteral(": another program wrote it since it was opened here. Nothing "
@@ -1369,11 +1472,44 @@ QString DataBase::besideMarkPath(const QString& refPath)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".open");
 }
 
-// A mark left by a session that did not close the set, in either place.
+// A mark left by a session that did not close the set, in either place. The one beside the
+// set counts only where a writer of the set may have made it (besideMarkTrusted).
 bool DataBase::leftOpen() const
 {
-    return QFileInfo::exists(openMarkPath(refFile.fileName()))
-        || QFileInfo::exists(besideMarkPath(refFile.fileName()));
+    return QFileInfo::exists(openMarkPath(refFile.fileName())) || besideMarkTrusted(nullptr);
+}
+
+// Whether a mark lies beside the set that one of its writers may have made: a regular file
+// of one name (or a link, which the next mark replaces) whose owner may write the records
+// file. Anything else there (another user's file in a shared folder, a folder, a pipe) is no
+// mark: it is named in untrusted.
+bool DataBase::besideMarkTrusted(BesideFile* untrusted) const
+{
+    const QString path = besideMarkPath(refFile.fileName());
+    const QByteArray name = QFile::encodeName(path);
+    struct stat found = {};
+    struct stat records = {};
+    if (::lstat(name.constData(), &found) != 0
+        || ::stat(QFile::encodeName(refFile.fileName()).constData(), &records) != 0)
+        return false;
+    QString why;
+    if (!WriteAccess::userMayWrite(found.st_uid, records, refFile.fileName()))
+        why = QStringLiteral("its owner, %1, may not write %2")
+                  .arg(BesideFile::userName(found.st_uid), refFile.fileName());
+    else if (S_ISLNK(found.st_mode))
+        return QFileInfo::exists(path); // a writer's link: replaced by the next mark
+    else if (S_ISDIR(found.st_mode))
+        why = QStringLiteral("it is a folder, not a mark");
+    else if (!S_ISREG(found.st_mode))
+        why = QStringLiteral("it is no regular file, not a mark");
+    else if (found.st_nlink != 1)
+        why = QStringLiteral("it has other names (%1 links): no mark of this data file's writers")
+                  .arg(quint64(found.st_nlink));
+    if (why.isEmpty())
+        return true;
+    if (untrusted)
+        *untrusted = BesideFile::untrusted(path, why);
+    return false;
 }
 
 // Once the index is sound again, a mark of the session that left it goes from the place
@@ -1382,7 +1518,9 @@ void DataBase::dropOtherMark()
 {
     for (const QString& path :
         { openMarkPath(refFile.fileName()), besideMarkPath(refFile.fileName()) }) {
-        if (!(marked && path == markPath))
+        const bool planted
+            = path != openMarkPath(refFile.fileName()) && !besideMarkTrusted(nullptr);
+        if (!(marked && path == markPath) && !planted)
             QFile::remove(path);
     }
 }
@@ -1427,10 +1565,13 @@ void DataBase::startJournal()
     // With this session's mark on the disk, a change cut off anywhere has the next opening
     // make the index again from the records: the index's old bytes need not be journaled.
     journal.setDerived(2, marked && !markPath.isEmpty());
-    journal.setClaimOnly(lockless);
+    // A lock keeps out only the writers its lock service reaches: a journal made since the
+    // opening is another writer's whatever this machine's lock says.
+    journal.setClaimOnly(true);
     writerLost.clear();
     // Nothing is changed before the set's identity and session are on the disk, and, without
     // locks, while the set names another writer.
+    journal.setConfirm([this](QString* reason) { return changeStillOwn(reason); });
     journal.setPrepare([this](QString* reason) {
         if (!writerLost.isEmpty()) {
             *reason = writerLost;

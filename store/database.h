@@ -3,6 +3,7 @@
 
 #include "besidefile.h"
 #include "dataitems.h"
+#include "filelocks.h"
 #include "recordimage.h"
 #include "recordorder.h"
 #include "setidentity.h"
@@ -103,7 +104,11 @@ public:
         // here (another host, or another user whose process this host no longer shows):
         // read-only; setTakeOverWriter lets the next opening write it at the user's word
         // (writerElsewhere names the writer)
-        OpenWriterUnseen = 262144
+        OpenWriterUnseen = 262144,
+        // A file in the place of the set's mark of a writer that did not close it, made by
+        // someone who may not write the set: not taken for one, no index rebuilt
+        // (plantedMark names it with its owner)
+        OpenMarkUntrusted = 524288
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -292,8 +297,12 @@ public:
     // True when another store, in this process or another, holds the set of refPath for
     // writing: its lock, or where the file system keeps no locks, the mark of a writer
     // that still runs on this host (or runs on another host); and whatever the lock says, a
-    // writer the set itself names that took no lock and may still be writing.
+    // writer the set itself names that took no lock, or one of another machine (whose lock
+    // may not reach this one), and may still be writing.
     static bool heldForWriting(const QString& refPath);
+    // Whether the set of refPath names a writer that may still be writing and that a lock
+    // granted here does not keep out (locked: whether this caller holds the set's lock).
+    static bool namedWriterMayWrite(const QString& refPath, bool locked);
     // Where the file system keeps no locks, the mark naming this process that holds the set
     // of refPath while a caller works on its files (a delete): true when written, else
     // false with "<mark>: <reason>" in error. releaseHold removes it.
@@ -317,6 +326,12 @@ public:
     // The mark that kept the last opening read-only (OpenLockedElsewhere without locks), so
     // that a stale one can be named; empty when a lock did.
     QString heldByMark() const { return holdingMark; }
+    // The processes that held the set's lock when the last opening could not take it
+    // (OpenLockedElsewhere by a lock), as this machine's lock table names them.
+    QList<FileLocks::Holder> lockHolders() const { return holders; }
+    // The file in the mark's place beside the set that the last opening did not trust
+    // (OpenMarkUntrusted); none otherwise.
+    BesideFile plantedMark() const { return untrustedMark; }
     // With locks, where this session's mark goes when the settings folder takes none (the
     // set's crash is still found); empty when it goes to the settings folder, or nowhere.
     QString markBesideSet() const { return markBeside; }
@@ -386,11 +401,14 @@ private:
     bool putState(quint32 flags, bool sessionEnds = false);
     bool noWriterBegan(int fd, QString* reason);
     bool stillTheWriter(QString* reason);
+    bool changeStillOwn(QString* reason);
+    bool namesThisSession(SetIdentity* onDisk, SetWriter* named);
     int openReadOnlyAfterLostClaim();
     bool writerBeganMeanwhile(QIODevice::OpenMode* mode);
     // This session found another writer in the set: it writes nothing more (reason).
     void loseTheSet(const QString& reason);
     bool leftOpen() const;
+    bool besideMarkTrusted(BesideFile* untrusted) const;
     bool lastRecordsUnindexed();
     void dropOtherMark();
     void endWriting();
@@ -475,6 +493,8 @@ private:
     bool overflowWasFull = false;
     QString markError;
     QString holdingMark;
+    QList<FileLocks::Holder> holders;
+    BesideFile untrustedMark;
     QString markBeside;
     QString lostMark;
     QString rebuildError;

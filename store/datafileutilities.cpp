@@ -975,8 +975,14 @@ struct WriterLock {
         : path(records)
         , fd(FileLocks::openRegular(records))
     {
-        if (fd < 0 || FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0)
+        if (fd < 0)
             return;
+        // The lock keeps out only the writers its lock service reaches: a writer the set
+        // names that may still be writing (another machine's) holds it whatever it says.
+        if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+            heldElsewhere = DataBase::namedWriterMayWrite(records, true);
+            return;
+        }
         if (errno == EWOULDBLOCK) {
             heldElsewhere = true;
             return;
@@ -1171,11 +1177,17 @@ QString copyWhole(const QString& source, const QString& target, QString* reason)
 
 // A set whose cut-off change is not put back yet is torn: a copy of it would be torn, and
 // deleting it would take the journal that mends it. Its opening for writing puts it back.
-static bool changeLeft(const QString& records, QString* reason)
+// A change still under way (its writer holds the set: mayBeHeld) is told as such: its
+// journal is no cut-off change, and an opening now would only read.
+static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld = false)
 {
     if (!SetJournal::pending(SetJournal::journalPaths(records)))
         return false;
-    if (reason)
+    if (reason && mayBeHeld && DataBase::heldForWriting(records))
+        *reason = QCoreApplication::translate("DataFileUtilities",
+            "A change of this data file is under way in another window: back it up once "
+            "that change has ended.");
+    else if (reason)
         *reason = QCoreApplication::translate("DataFileUtilities",
             "A change of this data file was cut off and is not put back yet: open the data "
             "file for writing first, which puts it back.");
@@ -1187,7 +1199,7 @@ QString backup(const QString& dataFile, const QString& backupFolder,
 {
     const SetEntries set = collect(dataFile);
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
-    if (changeLeft(records, reason))
+    if (changeLeft(records, reason, true))
         return records;
     // The earlier copy's own cut-off change: its journal would be played over the new copy
     // (the same set, a change or so on) and mix the two.

@@ -1437,6 +1437,10 @@ int SetJournal::commit(bool sync, QString* reason)
     // says that the caller counts on it (the files are synced either way).
     Q_UNUSED(sync);
     QString why;
+    // A change the writer no longer owns (the set taken over meanwhile) is neither counted
+    // nor synced: it is put back as a failed one.
+    if (!failed && !confirmed(nullptr))
+        failed = true;
     if (!failed)
         countChange();
     const bool counts = counted;
@@ -1450,7 +1454,7 @@ int SetJournal::commit(bool sync, QString* reason)
         // set takes no more writes this session (stuck()).
         if (endChange() != 0 && reason)
             *reason = lastFailure;
-        return 0;
+        return confirmed(reason) ? 0 : -1;
     }
     if (reason)
         *reason = failed ? lastFailure : why;
@@ -1468,6 +1472,10 @@ int SetJournal::commitLater(QString* reason)
 {
     if (depth != 1 || !started || failed || blocked || laterRunning || laterUntold)
         return commit(true, reason);
+    if (!confirmed(nullptr)) {
+        failed = true;
+        return commit(true, reason);
+    }
     if (!countChange())
         return commit(true, reason);
     laterChanges = setId.changes + (counted ? 1 : 0);
@@ -1557,6 +1565,12 @@ void SetJournal::settleInside()
         }
         laterHeld.clear();
         laterUntold = !laterEmptied;
+        QString denied;
+        if (!confirmed(&denied)) {
+            laterOutcome = -1;
+            laterReason = denied;
+            laterUntold = true;
+        }
         return;
     }
     // The sync failed: the change is put back whole from the journal, which still holds
@@ -1594,6 +1608,17 @@ void SetJournal::settleInside()
     notes = std::move(keptNotes);
     laterNotes = std::move(keptLaterNotes);
     laterUntold = true;
+}
+
+bool SetJournal::confirmed(QString* reason)
+{
+    QString why;
+    if (!confirm || confirm(&why))
+        return true;
+    lastFailure = why;
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 int SetJournal::settle(QString* reason)

@@ -72,6 +72,11 @@ public:
     // names the set (its identity, the writer's session). A change it fails (false, with
     // the reason) writes nothing.
     void setPrepare(std::function<bool(QString*)> hook) { prepare = std::move(hook); }
+    // Called before a change is counted and synced, and again once it is on the disk and its
+    // journal emptied: whether the change is still the writer's own (no one took the set over
+    // meanwhile, who may have put it back). A change it denies (false, with the reason) ends
+    // as one that failed: put back where it is not on the disk yet, and never called done.
+    void setConfirm(std::function<bool(QString*)> hook) { confirm = std::move(hook); }
     // Makes the journal file now, its name on the disk: from the first write of a session a
     // journal lies beside the set until the session ends.
     bool makeFile();
@@ -193,6 +198,7 @@ public:
 
 private:
     bool openJournalFile();
+    bool confirmed(QString* reason);
     bool keepJournalName();
     bool fileKeepsItsName(int id);
     // The path in folder of the file st describes, found by its device and inode; empty
@@ -222,6 +228,7 @@ private:
     QString journalPath;
     SetIdentity setId;
     std::function<bool(QString*)> prepare;
+    std::function<bool(QString*)> confirm;
     // Where the entry keeping the identity block's old bytes ends: the count is written only
     // once the disk has it.
     qint64 identityEntryEnd = 0;

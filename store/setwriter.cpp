@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -30,6 +31,8 @@ constexpr int WriterUserAt = 160;
 constexpr int WriterUserBytes = 64;
 constexpr int WriterSessionAt = 224;
 constexpr int WriterFlagsAt = 232;
+constexpr int WriterMachineAt = 236;
+constexpr int WriterMachineBytes = 16;
 constexpr int WriterSumAt = 252;
 
 using RawBytes::get32;
@@ -87,8 +90,41 @@ QString writerText(const QByteArray& field)
 }
 } // namespace SetWriterBytes
 
+namespace
+{
+QByteArray thisMachineBoot;
+QByteArray thisMachineId;
+} // namespace
+
+void SetWriter::setThisMachine(const QByteArray& boot, const QByteArray& machine)
+{
+    thisMachineBoot = boot;
+    thisMachineId = machine;
+}
+
+QByteArray SetWriter::machineId()
+{
+    if (!thisMachineId.isEmpty())
+        return thisMachineId;
+    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" }) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray id = file.read(64).trimmed().toLower();
+        const bool hex = id.size() == 2 * SetWriterBytes::WriterMachineBytes
+            && std::all_of(id.cbegin(), id.cend(),
+                [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        // All zeros is what a block without an id holds.
+        if (hex && id != QByteArray(id.size(), '0'))
+            return id;
+    }
+    return QByteArray();
+}
+
 QByteArray SetWriter::bootId()
 {
+    if (!thisMachineBoot.isEmpty())
+        return thisMachineBoot;
     QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
     return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
 }
@@ -123,6 +159,7 @@ SetWriter SetWriter::thisProcess(bool lockless)
         bool ended = false;
         processStart(::getpid(), &process.start, &ended);
         process.boot = bootId();
+        process.machine = machineId();
         process.host = QSysInfo::machineHostName();
         process.user = BesideFile::userName(::geteuid());
     }
@@ -135,16 +172,23 @@ SetWriter SetWriter::thisProcess(bool lockless)
     return w;
 }
 
-// A process of this boot can be looked at; one of another host cannot. A block of this host
-// name from another boot tells of a process that ended with that boot.
+// A process of this boot can be looked at; one of another machine cannot. The machine is
+// told by its id, not its host name, which two machines may share: a block of this machine
+// from another boot tells of a process that ended with that boot. A block without a machine
+// id (written before it was kept) of another boot may be another machine's of the same name.
 SetWriter::State SetWriter::state() const
 {
     const QByteArray here = bootId();
     const bool thisBoot = !here.isEmpty() && boot == here;
-    if (!thisBoot && host != QSysInfo::machineHostName())
-        return Unseen;
-    if (!thisBoot && !here.isEmpty() && !boot.isEmpty())
-        return Gone;
+    if (!thisBoot) {
+        const QByteArray hereMachine = machineId();
+        // A machine cloned with its id keeps its name too, mostly: both must agree.
+        if (machine.isEmpty() || hereMachine.isEmpty() || machine != hereMachine
+            || host != QSysInfo::machineHostName())
+            return Unseen;
+        if (!here.isEmpty() && !boot.isEmpty())
+            return Gone;
+    }
     QByteArray now;
     bool ended = false;
     const bool known = processStart(qlonglong(pid), &now, &ended);
@@ -189,6 +233,9 @@ QByteArray SetWriter::block(const QByteArray& setId) const
     writerPutText(b + WriterUserAt, WriterUserBytes, user);
     put64(b + WriterSessionAt, session);
     put32(b + WriterFlagsAt, flags);
+    const QByteArray machineBytes = QByteArray::fromHex(machine);
+    if (machineBytes.size() == WriterMachineBytes)
+        std::memcpy(b + WriterMachineAt, machineBytes.constData(), WriterMachineBytes);
     put32(b + WriterSumAt, writerBlockSum(b, WriterSumAt));
     return bytes;
 }
@@ -211,6 +258,9 @@ SetWriter SetWriter::fromBlock(const char* bytes, const QByteArray& setId)
     w.user = writerText(writerGetField(bytes + WriterUserAt, WriterUserBytes));
     w.session = get64(bytes + WriterSessionAt);
     w.flags = get32(bytes + WriterFlagsAt);
+    const QByteArray machine(bytes + WriterMachineAt, WriterMachineBytes);
+    if (machine != QByteArray(WriterMachineBytes, '\0'))
+        w.machine = machine.toHex();
     return w;
 }
 

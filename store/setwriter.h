@@ -14,7 +14,8 @@
 // The block lies in record 0 behind the state block, in bytes the file format leaves zero
 // and that nothing else writes: magic 16, set id 16, user id 4, process id 4, process start
 // 8 (clock ticks after boot), session start 8 (seconds since 1970, UTC), boot id 40, host 64,
-// user name 64, session number 8, flags 4, reserved 16, sum 4.
+// user name 64, session number 8, flags 4, machine id 16, sum 4. Blocks written before the
+// machine id was kept hold zeros there: their machine is unknown.
 struct SetWriter {
     static constexpr qint64 WriterAt = 1088;
     static constexpr int WriterBytes = 256;
@@ -25,9 +26,9 @@ struct SetWriter {
     };
     // What an opener can tell of the writer a block names.
     enum State {
-        Gone, // surely no longer writing: this host (this boot), its process gone
-        Live, // its process runs on this host
-        Unseen, // on another host: whether it still writes cannot be seen from here
+        Gone, // surely no longer writing: this machine, its process gone or its boot over
+        Live, // its process runs on this machine
+        Unseen, // on another machine (or one not known to be this one): cannot be seen
         ThisProcess // this very process
     };
 
@@ -36,6 +37,7 @@ struct SetWriter {
     QByteArray start; // the process's start in clock ticks after boot, as /proc tells it
     qint64 since = 0;
     QByteArray boot;
+    QByteArray machine; // the machine's id as 32 hex digits; empty where unknown
     QString host;
     QString user;
     quint64 session = 0; // random: tells this session's block from any other
@@ -59,6 +61,12 @@ struct SetWriter {
     // This boot of the machine, and a process's start in clock ticks after it with whether
     // it has ended unreaped; empty (false) where /proc does not tell.
     static QByteArray bootId();
+    // This machine's id as the system keeps it (32 hex digits), empty where it keeps none:
+    // two machines may share a host name, never an id.
+    static QByteArray machineId();
+    // Test seam: this process as another machine would be (boot and machine id); empty
+    // restores the system's.
+    static void setThisMachine(const QByteArray& boot, const QByteArray& machine);
     static bool processStart(qlonglong pid, QByteArray* start, bool* ended);
 };
 

@@ -11,11 +11,27 @@
 #include "testsupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A reader holding a shared lock on the records file (fd 3 told) until it is killed.
+VORN_TEST_CHILD(besidemessages_reader)
+{
+    const int fd = ::open(QFile::encodeName(arguments.value(0)).constData(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
+        return 3;
+    const char told = 1;
+    (void)!::write(3, &told, 1);
+    for (;;)
+        ::pause();
+}
 
 // What the window tells when a set opens read-only because of a file beside it or a writer
 // it cannot see: the file or writer is named, and every way out it proposes works for the
@@ -34,9 +50,12 @@ private slots:
     void pipeInTheJournalsPlace();
     void writerOfAnotherHostIsTakenOverAtTheUsersWord_data();
     void writerOfAnotherHostIsTakenOverAtTheUsersWord();
+    void readersLockNamesItsHolder();
+    void plantedMarkIsNamedWithoutRebuild();
 
 private:
     QString createFile(const QString& name);
+    QString toldText() const;
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
     QList<QMessageBox::StandardButton> replies;
@@ -87,6 +106,15 @@ QString tst_BesideMessages::createFile(const QString& name)
     return model.putRecord(1, &record) == 1 ? file : QString();
 }
 
+// Every message the window gave, one after another.
+QString tst_BesideMessages::toldText() const
+{
+    QString all;
+    for (const Messages::Request& request : asked)
+        all += request.text + QLatin1Char('\n');
+    return all;
+}
+
 void tst_BesideMessages::wayOutWorksForTheUser_data()
 {
     QTest::addColumn<bool>("removable");
@@ -132,9 +160,7 @@ void tst_BesideMessages::pipeInTheJournalsPlace()
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QVERIFY(window.windowTitle().contains(QStringLiteral("[read only]")));
-    QString all;
-    for (const Messages::Request& request : asked)
-        all += request.text + QLatin1Char('\n');
+    const QString all = toldText();
     QVERIFY2(all.contains(journal), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("it is a pipe")));
     QVERIFY(!all.contains(QStringLiteral("Other users may write")));
@@ -189,6 +215,66 @@ void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord()
         QVERIFY(asked.size() >= 2);
         QVERIFY(asked.at(1).text.contains(QStringLiteral("colleague on elsewhere.example")));
     }
+}
+
+// A reader's lock keeps the owner from writing: the window names the process, its user and
+// what to do, rather than "another window" of which there is none.
+void tst_BesideMessages::readersLockNamesItsHolder()
+{
+    QString file = createFile(QStringLiteral("refs.ref"));
+    QVERIFY(!file.isEmpty());
+    int channel[2];
+    QCOMPARE(::pipe(channel), 0);
+    TestSupport::ChildOptions options;
+    options.passFd = channel[1];
+    const qint64 reader = TestSupport::startChild("besidemessages_reader", { file }, options);
+    ::close(channel[1]);
+    struct pollfd p = { channel[0], POLLIN, 0 };
+    char c = 0;
+    const bool locked = ::poll(&p, 1, 60000) == 1 && ::read(channel[0], &c, 1) == 1;
+    ::close(channel[0]);
+    const auto endReader = qScopeGuard([reader]() {
+        ::kill(pid_t(reader), SIGKILL);
+        TestSupport::waitChild(reader);
+    });
+    QVERIFY(reader > 0 && locked);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(window.windowTitle().contains(QStringLiteral("[read only]")));
+    const QString all = toldText();
+    QVERIFY2(all.contains(QStringLiteral("process %1").arg(reader)), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("lock for reading")));
+    QVERIFY(all.contains(BesideFile::userName(::geteuid())));
+    QVERIFY(all.contains(QStringLiteral("open the data file again")));
+    QVERIFY(!all.contains(QStringLiteral("is open in another window")));
+}
+
+// Another user's file in the place of the mark beside the set, in a folder all may write:
+// named with its owner, no index made again, no "not closed properly".
+void tst_BesideMessages::plantedMarkIsNamedWithoutRebuild()
+{
+    const QString shared = folder->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QString file = createFile(QStringLiteral("shared/refs.ref"));
+    QVERIFY(!file.isEmpty());
+    for (const char* suffix : { "refs.ref", "refs.ovf", "refs.idx" })
+        QCOMPARE(
+            ::chmod(
+                QFile::encodeName(shared + QLatin1Char('/') + QLatin1String(suffix)).constData(),
+                0644),
+            0);
+    const QString mark = DataBase::besideMarkPath(file);
+    QVERIFY(TestSupport::writeAll(mark, QByteArray()));
+    QCOMPARE(::chown(QFile::encodeName(mark).constData(), 61311, gid_t(-1)), 0);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(!window.windowTitle().contains(QStringLiteral("[read only]")));
+    const QString all = toldText();
+    QVERIFY2(all.contains(mark), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("belongs to %1").arg(BesideFile::userName(61311))));
+    QVERIFY(!all.contains(QStringLiteral("not closed properly")));
+    QVERIFY(QFileInfo::exists(mark));
 }
 
 VORN_TEST_MAIN(tst_BesideMessages)

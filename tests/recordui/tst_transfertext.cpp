@@ -3,6 +3,7 @@
 #include "listsettingdialog.h"
 #include "listview.h"
 #include "modelfixture.h"
+#include "setjournal.h"
 #include "settings.h"
 #include "today.h"
 #include "transfertext.h"
@@ -29,6 +30,7 @@ private slots:
     void itemRoundTrip();
     void sendSelectedRecords();
     void sendNothingSelected();
+    void sendRefusedWhileChangePending();
     void readBackEqualRecords();
     void baseNameWithBlanks_data();
     void baseNameWithBlanks();
@@ -166,6 +168,60 @@ void tst_TransferText::sendNothingSelected()
     QString baseName = QStringLiteral("refs");
     QVERIFY(!model.sendRecord(baseName, 1));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+// A window that only reads the set sends no record while another window's change of it is
+// under way (or cut off and not put back): a record it touches may read as part old, part
+// new. The clipboard stays as it was.
+void tst_TransferText::sendRefusedWhileChangePending()
+{
+    QString path;
+    {
+        DataModel model;
+        path = createFile(model, "refs.ref", 3);
+        QVERIFY(!path.isEmpty());
+    }
+    DataBase writer;
+    writer.setDatabaseFileNames(path);
+    QCOMPARE(writer.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(writer.databaseWritable());
+    writer.adjustRecordNumber(writer.expandVectors(0));
+    writer.initializeloc();
+    writer.setxloc();
+    writer.beginChange();
+    tagDataItems record;
+    writer.clearItems(&record, PlainAccess);
+    QCOMPARE(writer.getData(2, &record), 0);
+    record.item[6] = QString(3000, QLatin1Char('n'));
+    record.modifiedItems = StoredItemMask;
+    QCOMPARE(writer.putData(2, &record), int(DataBase::PutExisting));
+    QVERIFY(SetJournal::pending(SetJournal::journalPaths(path)));
+
+    DataModel reader;
+    reader.setDatabaseFileNames(path);
+    QCOMPARE(reader.openDatabase(QIODevice::ReadWrite), 0);
+    reader.initializeDatabase();
+    QVERIFY(!reader.databaseWritable());
+    for (int row : { 1, 2, 3 })
+        reader.select(row);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QString baseName = QStringLiteral("refs");
+    QVERIFY(!reader.pendingChangeRefusal().isEmpty());
+    QVERIFY(reader.pendingChangeRefusal().contains(QStringLiteral("refs.ref")));
+    QVERIFY(!reader.sendRecord(baseName, 1));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    // Nor is one dragged out.
+    ListView view;
+    view.setModel(&reader);
+    view.setCurrentIndex(reader.index(1, 1));
+    QVERIFY(view.dragText().isEmpty());
+
+    // Once the change has ended, the records go.
+    QCOMPARE(writer.endChange(), 0);
+    QVERIFY(reader.pendingChangeRefusal().isEmpty());
+    QVERIFY(reader.sendRecord(baseName, 1));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("TransferFile")));
+    QVERIFY(view.dragText().startsWith(QStringLiteral("TransferFile")));
 }
 
 void tst_TransferText::readBackEqualRecords()

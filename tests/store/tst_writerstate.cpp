@@ -313,12 +313,15 @@ void TestWriterState::writerOfAnotherHost_data()
     QTest::newRow("neither has locks") << true << true << true;
     QTest::newRow("the writer had none, the opener has") << true << false << true;
     QTest::newRow("the writer had a lock, the opener none") << false << true << true;
-    QTest::newRow("both have locks: the lock decides") << false << false << false;
+    // Another host's lock may not reach this one (a share mounted with local locks only):
+    // a lock granted here does not outrank the block.
+    QTest::newRow("both have locks: still asked") << false << false << true;
 }
 
 // A set left open for writing by a program of another host: whether it still writes cannot
 // be seen here. Without locks on either side the set is only read, named by its writer,
-// until the user's word takes it over; where both sides lock, the free lock says it ended.
+// until the user's word takes it over; where both sides lock too, since the free lock here
+// may be only this host's.
 void TestWriterState::writerOfAnotherHost()
 {
     QFETCH(bool, writerLockless);
