@@ -954,6 +954,14 @@ void MainWindow::restoreStoredSort()
         SortDialog::setRoutinFormat(options);
 }
 
+// The set is closed (for another that may still fail to open or be made, or because it
+// could no longer be read): the title no longer names it.
+void MainWindow::showClosedTitle()
+{
+    if (dataFilePath.isEmpty() && !curFile.isEmpty())
+        setCurrentFile();
+}
+
 void MainWindow::setCurrentFile()
 {
     curFile = dataFilePath;

@@ -77,12 +77,14 @@ public:
     void showOpenNote(const QString& note);
     void setUp();
     void setCurrentFile();
+    void showClosedTitle();
     void updateActions();
     bool okToContinue();
     int closeCheck();
     int closeDatabase();
     void closeDataFiles();
-    void showCreateError(int code);
+    // With a path and a reason, the failure names the file and why it could not be made.
+    void showCreateError(int code, const QString& path = QString(), const QString& why = QString());
     QString getNewFileName(QString const& folder);
     bool getFileName(QString& title, QString& path, int mode, bool showReadOnly);
     void writeSettings(bool flush);

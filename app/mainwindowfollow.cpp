@@ -284,6 +284,9 @@ void MainWindow::reloadFollowedSet()
         for (int i = 0; i < kept.size(); ++i)
             model->setRecordLocation(i + 1, kept.at(i));
         model->setRecordAlignment();
+    } else {
+        // As an opening shows it: in the order the data file keeps, where it keeps one.
+        restoreStoredSort();
     }
 
     // Another set in this one's place (a copy put back): its records are not the ones the
