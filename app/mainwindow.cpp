@@ -864,6 +864,7 @@ void MainWindow::setUp()
     setCurrentFile();
     model->initializeDatabase();
     restoreStoredSort();
+    openedOrder = listPositions();
     // The views learn the new order and count.
     model->invalidate();
 }

@@ -385,6 +385,8 @@ private:
     QString partialFolder() const;
     QString lastSessionPath() const;
     QVector<short> listPositions();
+    // The list's order as the last opening (or a reload that read the set as one) left it.
+    QVector<short> openedOrder;
     void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
     bool rewritePartialFile(const QString& comment);
     void storeLastSelection();

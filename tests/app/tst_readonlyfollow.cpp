@@ -513,6 +513,20 @@ void tst_ReadOnlyFollow::storedOrderFollowed()
     }
     QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), order, 5000);
     QVERIFY(reader->outOfDateNote().isEmpty());
+
+    // Another writer stores another order: the reader, still in the order its reading gave
+    // it, takes that one as well.
+    writer = std::make_unique<MainWindow>(0, false, false);
+    QString path = file;
+    QCOMPARE(writer->openDataFiles(path, true, 0), 0);
+    QVERIFY(writer->recordModel()->databaseWritable());
+    QCOMPARE(physicalOrder(writer->recordModel()), order);
+    QVERIFY(writer->recordModel()->moveRecord(2, 7));
+    const QVector<short> again = physicalOrder(writer->recordModel());
+    QVERIFY(again != order);
+    writer->closeDataFiles();
+    writer.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), again, 5000);
 }
 
 void tst_ReadOnlyFollow::ownOrderKept()
