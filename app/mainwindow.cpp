@@ -864,6 +864,7 @@ void MainWindow::setUp()
     setCurrentFile();
     model->initializeDatabase();
     restoreStoredSort();
+    openedOrder = listPositions();
     // The views learn the new order and count.
     model->invalidate();
 }
@@ -952,6 +953,14 @@ void MainWindow::restoreStoredSort()
     options.loaded = SortDialog::isKeyChoice(options);
     if (options.loaded)
         SortDialog::setRoutinFormat(options);
+}
+
+// The set is closed (for another that may still fail to open or be made, or because it
+// could no longer be read): the title no longer names it.
+void MainWindow::showClosedTitle()
+{
+    if (dataFilePath.isEmpty() && !curFile.isEmpty())
+        setCurrentFile();
 }
 
 void MainWindow::setCurrentFile()

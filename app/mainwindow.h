@@ -77,12 +77,14 @@ public:
     void showOpenNote(const QString& note);
     void setUp();
     void setCurrentFile();
+    void showClosedTitle();
     void updateActions();
     bool okToContinue();
     int closeCheck();
     int closeDatabase();
     void closeDataFiles();
-    void showCreateError(int code);
+    // With a path and a reason, the failure names the file and why it could not be made.
+    void showCreateError(int code, const QString& path = QString(), const QString& why = QString());
     QString getNewFileName(QString const& folder);
     bool getFileName(QString& title, QString& path, int mode, bool showReadOnly);
     void writeSettings(bool flush);
@@ -383,6 +385,8 @@ private:
     QString partialFolder() const;
     QString lastSessionPath() const;
     QVector<short> listPositions();
+    // The list's order as the last opening (or a reload that read the set as one) left it.
+    QVector<short> openedOrder;
     void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
     bool rewritePartialFile(const QString& comment);
     void storeLastSelection();

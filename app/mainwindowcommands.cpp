@@ -84,6 +84,10 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 // ---- Closing and opening ----
 
@@ -136,14 +140,19 @@ void MainWindow::closeDataFiles()
     dataFilePath.clear();
     partialFilePath.clear();
     fileState = 0;
+    showClosedTitle();
     emit fileStateChanged(false);
 }
 
-void MainWindow::showCreateError(int code)
+void MainWindow::showCreateError(int code, const QString& path, const QString& why)
 {
-    Messages::information(this, tr("File creation error!"),
-        code == 1 ? tr("File already exists!\nYou cannot reuse existing file.\nTry again!")
-                  : tr("File creation failed!\nFatal file creation error."));
+    QString text = code == 1
+        ? tr("File already exists!\nYou cannot reuse existing file.\nTry again!")
+        : tr("File creation failed!\nFatal file creation error.");
+    if (!path.isEmpty())
+        text += QLatin1Char('\n') + path + QStringLiteral(": ")
+            + (why.isEmpty() ? tr("the system refused to create it") : why);
+    Messages::information(this, tr("File creation error!"), text);
 }
 
 bool MainWindow::getFileName(QString& title, QString& path, int mode, bool showReadOnly)
@@ -536,6 +545,21 @@ bool taken(const QString& path)
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
+
+// Whether a file can be made under the free name path (a folder without write access, a
+// name too long): made and removed at once; the system's reason when it cannot.
+bool newSetFileCanBeMade(const QString& path, QString* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
+}
 } // namespace
 
 void MainWindow::newFile()
@@ -573,16 +597,29 @@ void MainWindow::newFile()
         showCreateError(1);
         return;
     }
+    // A set that cannot be made where asked is told before the open one is closed: it
+    // stays open.
+    QString why;
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString file = makeFileName(path, QLatin1String(suffix));
+        if (!newSetFileCanBeMade(file, &why)) {
+            showCreateError(-1, file, why);
+            return;
+        }
+    }
     if (answer == 1)
         closeDataFiles();
     const QString name = model->setDatabaseFileNames(path);
     const int created = model->createDatabase(flags, comment);
     if (created != 0) {
+        why = model->database()->lastWriteFailure();
         // None of the three files was there before: what a failed creation left goes.
         model->closeDatabase();
         for (const char* suffix : { ".ref", ".ovf", ".idx" })
             QFile::remove(makeFileName(path, QLatin1String(suffix)));
-        showCreateError(created);
+        if (why.isEmpty())
+            newSetFileCanBeMade(path, &why);
+        showCreateError(created, path, why);
         return;
     }
     dataFilePath = name;
@@ -1415,7 +1452,9 @@ void MainWindow::multifileFind()
     if (!recordReadable())
         return;
     MultifileFindDialog dialog(model, dataFilePath, this);
-    dialog.exec();
+    if (fileState == 2)
+        dialog.setPartialList(partialFilePath);
+    DialogRunner::exec(dialog);
 }
 
 void MainWindow::fileDifference()

@@ -272,10 +272,12 @@ void MainWindow::reloadFollowedSet()
         return;
     }
     model->initializeDatabase();
-    // A list in the files' own order is read as an opening reads it. A list in an order of
-    // its own (sorted, a partial file) keeps it: its records that are still there stay in
-    // their places, and the records new to the data file follow at its end.
-    if (fileState == 2 || !std::is_sorted(listed.cbegin(), listed.cend())) {
+    // A list in the files' own order, or in the one the last opening gave it, is read as an
+    // opening reads it. A list in an order of its own (sorted, a partial file) keeps it: its
+    // records that are still there stay in their places, and the records new to the data file
+    // follow at its end.
+    if (fileState == 2
+        || (listed != openedOrder && !std::is_sorted(listed.cbegin(), listed.cend()))) {
         QVector<bool> taken(model->totalPhysicalRecordNumber() + 2, false);
         QVector<short> kept;
         for (short p : listed) {
@@ -293,6 +295,10 @@ void MainWindow::reloadFollowedSet()
         for (int i = 0; i < kept.size(); ++i)
             model->setRecordLocation(i + 1, kept.at(i));
         model->setRecordAlignment();
+    } else {
+        // As an opening shows it: in the order the data file keeps, where it keeps one.
+        restoreStoredSort();
+        openedOrder = listPositions();
     }
 
     // Another set in this one's place (a copy put back): its records are not the ones the

@@ -2,6 +2,7 @@
 
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "indexentries.h"
 #include "messages.h"
 #include "settings.h"
 #include "verify.h"
@@ -160,57 +161,73 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     pairs = 0;
     outsidePairs = 0;
     outsideRecords.clear();
+    positions.clear();
+    chosenSet.clear();
+    run.clear();
+    entryPending = false;
     currentKey = QStringLiteral("!");
     model->clearIndexKey(currentKey);
-    const int first = model->nextKey();
-    if (first <= 0)
-        return false;
-    previousKey = currentKey;
-    currentKey = model->foundKey();
-    oldPosition = first;
     // A pair of which a record lies outside a partial list is read and shown too (and
     // told); only deleted records, which a stale index may still name, are passed over.
     model->clearItems(&oldRecord, RawAccess);
     model->clearItems(&newRecord, RawAccess);
     const QVector<short> chain = model->deletedChain();
     freeRecords = QSet<int>(chain.cbegin(), chain.cend());
+    const int first = model->nextKey();
+    if (first <= 0)
+        return false;
+    previousKey = currentKey;
+    currentKey = model->foundKey();
+    // The first key of the walk is taken whatever it begins with.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    takeEntry(first);
     const bool found = walk();
     QApplication::restoreOverrideCursor();
     return found;
 }
 
+void CheckDuplicationDialog::takeEntry(int p)
+{
+    newPosition = p;
+    candidate = 0;
+    entryPending = !freeRecords.contains(p) && model->getRawRecord(p, &newRecord) == 0;
+}
+
+bool CheckDuplicationDialog::chosen(int p) const
+{
+    return chosenSet.contains(p);
+}
+
 bool CheckDuplicationDialog::walk()
 {
-    // One step per index entry: the walk is linear in the duplicate-check keys, and a
-    // run of n equal keys costs n - 1 record pairs.
+    // Each record of a run of equal keys is tested against every earlier record of the run
+    // that is not chosen for deletion, so that every twin is shown, whichever record of the
+    // run it is the twin of. Each record is read once.
     for (;;) {
+        while (entryPending && !chosen(newPosition) && candidate < run.size()) {
+            const RunRecord& earlier = run.at(candidate++);
+            if (!chosen(earlier.position) && similarRecords(&earlier.record, &newRecord)) {
+                oldPosition = earlier.position;
+                oldRecord = earlier.record;
+                return true;
+            }
+        }
+        if (entryPending && !chosen(newPosition))
+            run.append({ newPosition, newRecord });
+        entryPending = false;
         const int p = model->nextKey();
         if (p <= 0)
             return false;
         previousKey = currentKey;
         currentKey = model->foundKey();
-        if (currentKey == previousKey) {
-            newPosition = p;
-            if (verifyData())
-                return true;
-        } else if (!currentKey.startsWith(QLatin1Char('!'))) {
-            return false;
-        } else {
-            oldPosition = p;
+        // The index compares keys without regard to case: so does a run.
+        if (foldIndexKey(currentKey) != foldIndexKey(previousKey)) {
+            if (!currentKey.startsWith(QLatin1Char('!')))
+                return false;
+            run.clear();
         }
+        takeEntry(p);
     }
-}
-
-bool CheckDuplicationDialog::verifyData()
-{
-    if (freeRecords.contains(oldPosition) || freeRecords.contains(newPosition))
-        return false;
-    if (model->getRawRecord(oldPosition, &oldRecord) != 0)
-        return false;
-    if (model->getRawRecord(newPosition, &newRecord) != 0)
-        return false;
-    return similarRecords(&oldRecord, &newRecord);
 }
 
 void CheckDuplicationDialog::start()
@@ -270,12 +287,14 @@ void CheckDuplicationDialog::checkDuplication()
 void CheckDuplicationDialog::deleteOld()
 {
     positions << oldPosition;
+    chosenSet.insert(oldPosition);
     checkDuplication();
 }
 
 void CheckDuplicationDialog::deleteNew()
 {
     positions << newPosition;
+    chosenSet.insert(newPosition);
     checkDuplication();
 }
 

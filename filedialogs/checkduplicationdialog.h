@@ -44,9 +44,11 @@ class CheckDuplicationDialog : public Ui_CheckDuplicationDialog
 } // namespace Ui
 
 // Walks the duplicate-check keys of the index and shows each pair of records that share a
-// key and that the duplicate test confirms. The first record of a run of equal keys is the
-// base every later record of the run is tested against. The user picks records to delete;
-// the caller deletes them after the dialog closes, whichever way it closed.
+// key and that the duplicate test confirms: every record of a run of equal keys is tested
+// against every earlier record of the run that is not chosen for deletion, so that once the
+// chosen records are gone a second walk finds no pair the user did not keep. The user picks
+// records to delete; the caller deletes them after the dialog closes, whichever way it
+// closed.
 class CheckDuplicationDialog : public QDialog, public Ui::CheckDuplicationDialog
 {
     Q_OBJECT
@@ -79,8 +81,10 @@ private:
     // Steps on through the index to the next confirmed pair; false at the end of the
     // duplicate-check keys or on a read error.
     bool walk();
+    // Reads the index entry of record p as the newer record of the next pairs.
+    void takeEntry(int p);
+    bool chosen(int p) const;
     void showDuplication();
-    bool verifyData();
 
     DataModel* model;
     QWidget* parentWindow;
@@ -91,11 +95,22 @@ private:
     QString previousKey;
     QString currentKey;
     QVector<int> positions;
+    QSet<int> chosenSet;
     int pairs = 0;
     int outsidePairs = 0;
     QVector<int> outsideRecords;
     // The deleted records when the walk began.
     QSet<int> freeRecords;
+    // The readable records of the current run of equal keys before the newer record, in
+    // index order, and the next of them to test it against.
+    struct RunRecord {
+        int position;
+        tagDataItems record;
+    };
+    QVector<RunRecord> run;
+    int candidate = 0;
+    // The newer record was read and is still to be tested against the run.
+    bool entryPending = false;
 };
 
 #endif

@@ -381,6 +381,8 @@ void FileDifferenceDialog::collectTargetKeys(DataModel* target)
     // One pass over the target's duplicate-check keys, each record read once; the open
     // file's records are then looked up by key and confirm text.
     tagDataItems record;
+    const int length = target->indexKeylen() - 1;
+    const bool useUID = target->isIndexed(12);
     bool inKeys = false;
     target->clearIndexKey(QStringLiteral("!"));
     int steps = 0;
@@ -397,7 +399,9 @@ void FileDifferenceDialog::collectTargetKeys(DataModel* target)
         target->clearItems(&record, ReadOnlyAccess);
         if (target->getRawRecord(p, &record) != 0)
             continue;
-        targetKeys[lookupKey(key, makeConfirm(&record))] << p;
+        // Filed under the key made now, not the one the index holds: an index an earlier
+        // build wrote may hold another key for the same record.
+        targetKeys[lookupKey(makeVerify(&record, length, useUID), makeConfirm(&record))] << p;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLinkButton>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -162,6 +163,14 @@ MultifileDialog::MultifileDialog(DataModel* recordModel, QString& path, QWidget*
         tableWidget->setItem(0, column, item);
     }
     refill(currentFolder, true);
+}
+
+void MultifileDialog::setPartialList(const QString& partialFile)
+{
+    if (partialFile.isEmpty() || tableWidget->rowCount() < 1 || !tableWidget->item(0, 3))
+        return;
+    tableWidget->item(0, 3)->setText(
+        tr("Partial list %1 shown in the window").arg(QFileInfo(partialFile).fileName()));
 }
 
 void MultifileDialog::refill(const QString& folder, bool makeCurrent)

@@ -54,6 +54,9 @@ public:
     MultifileDialog(DataModel* model, QString& path, QWidget* parent = nullptr);
 
     QStringList result() const { return files; }
+    // The window shows the partial list partialFile of the open data file: its row says so,
+    // and its record count is the list's.
+    void setPartialList(const QString& partialFile);
     int validate(QString& path, QString& comment);
     bool isSelected(QString& folder, QString& name);
     QTreeWidgetItem* setFiles(QTreeWidgetItem* parent, QString& folder);

@@ -257,9 +257,20 @@ void ReceiveRecordDialog::showImport(QTextEdit* pane, tagDataItems* record)
 
 int ReceiveRecordDialog::verifyData()
 {
-    const QString key = makeVerify(&receivedRecord, model->indexKeylen() - 1, model->isIndexed(12));
-    if (key.isEmpty())
-        return 0;
+    const int length = model->indexKeylen() - 1;
+    const bool useUID = model->isIndexed(12);
+    // An index an earlier build wrote may file the twin under the key that build made.
+    for (const QString& key : { makeVerify(&receivedRecord, length, useUID),
+             earlierVerifyKey(&receivedRecord, length, useUID) }) {
+        const int row = key.isEmpty() ? 0 : similarUnderKey(key);
+        if (row > 0)
+            return row;
+    }
+    return 0;
+}
+
+int ReceiveRecordDialog::similarUnderKey(const QString& key)
+{
     int p = model->findKey(key);
     if (p <= 0)
         return 0;

@@ -353,6 +353,7 @@ QStringList MultifileFindDialog::prepareFind()
     if (fileListRunner())
         return fileListRunner()(model, currentDataFile, this);
     MultifileDialog dialog(model, currentDataFile, this);
+    dialog.setPartialList(partialList);
     return dialog.exec() == QDialog::Accepted ? dialog.result() : QStringList();
 }
 
@@ -389,11 +390,34 @@ void MultifileFindDialog::setTargetFiles(QStringList& files)
         tableWidget->setItem(row, 2, multifileCell(QString(), true));
         tableWidget->setItem(row, 3, multifileCell(files.at(4 * k + 2), true));
         if (isCurrentFile(path)) {
-            for (int column = 0; column < 4; ++column)
+            // Searched on the window's list: a partial list is not the whole data file.
+            const QString partial = partialListNote(files.at(4 * k + 2));
+            if (!partial.isEmpty()) {
+                tableWidget->item(row, 1)->setText(
+                    name + QStringLiteral(" : ") + QFileInfo(partialList).fileName());
+                tableWidget->item(row, 3)->setText(
+                    tr("%1 (partial list)").arg(files.at(4 * k + 2)));
+            }
+            for (int column = 0; column < 4; ++column) {
                 tableWidget->item(row, column)->setBackground(green);
+                tableWidget->item(row, column)->setToolTip(partial);
+            }
         }
         targetPaths << path;
     }
+}
+
+QString MultifileFindDialog::partialListNote(const QString& count) const
+{
+    if (partialList.isEmpty())
+        return QString();
+    const QString name = QFileInfo(partialList).fileName();
+    return count.isEmpty()
+        ? tr("Counted in the partial list %1 shown in the window, not in the whole data file.")
+              .arg(name)
+        : tr("The %1 records of the partial list %2 shown in the window are searched, not the "
+             "whole data file.")
+              .arg(count, name);
 }
 
 bool MultifileFindDialog::isCurrentFile(const QString& path) const
@@ -431,7 +455,10 @@ void MultifileFindDialog::executeFind(QString& command)
         QTableWidgetItem* cell = tableWidget->item(row, 2);
         cell->setText(QString::number(count));
         cell->setForeground(darkRed);
-        cell->setToolTip(lastUnfinished > 0 ? Search::unfinishedText(lastUnfinished) : QString());
+        QString tip = lastUnfinished > 0 ? Search::unfinishedText(lastUnfinished) : QString();
+        if (tip.isEmpty() && target == model)
+            tip = partialListNote(QString());
+        cell->setToolTip(tip);
         if (lastUnfinished > 0)
             unsearched << QFileInfo(path).fileName() + QStringLiteral(": ")
                     + Search::unfinishedText(lastUnfinished);

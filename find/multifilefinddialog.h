@@ -77,6 +77,9 @@ public:
         = std::function<QStringList(DataModel* model, QString& currentDataFile, QWidget* parent)>;
 
     MultifileFindDialog(DataModel* model, QString currentDataFile, QWidget* parent = nullptr);
+    // The window shows the partial list partialFile rather than the whole data file: the
+    // open file is searched as the list shows it, and its row says so.
+    void setPartialList(const QString& partialFile) { partialList = partialFile; }
 
     void setButtons();
     QStringList prepareFind();
@@ -106,6 +109,9 @@ public slots:
 
 private:
     bool isCurrentFile(const QString& path) const;
+    // What a count of the open file means while the window shows a partial list; empty
+    // else. With the list's record count, the row's note; without, the count's.
+    QString partialListNote(const QString& count) const;
 
     int phaseValue = 0;
     // Records of the last file searched that a pattern could not search to the end.
@@ -117,6 +123,7 @@ private:
     int connector = 0;
     DataModel* model = nullptr;
     QString currentDataFile;
+    QString partialList;
     QWidget* parentWidget = nullptr;
     QStringList targetPaths;
 };

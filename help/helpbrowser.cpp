@@ -214,6 +214,9 @@ void HelpBrowser::openWindow(const QString& folder, const QString& page)
         browser = new HelpBrowser(folder, page, nullptr);
         browser->applyFont();
         browser->show();
+        // Its buttons may need more width than the stored size gave it on a small screen:
+        // the whole frame, buttons and all, is brought onto the screen.
+        holdFrameInside(browser, availableScreenArea(browser));
     }
     // Help asked for from a modal dialog must stay usable while that dialog is open.
     QWidget* modal = QApplication::activeModalWidget();

@@ -138,10 +138,23 @@ int ImportRun::findSimilar(tagDataItems* similar)
     // The DOI needs no index; the other comparisons need its duplicate-check keys.
     if (noDuplicateKeys)
         return 0;
-    const QString key = makeVerify(&record, model->indexKeylen() - 1, model->isIndexed(12));
-    // A record without a key has nothing to be similar to.
-    if (key.isEmpty())
-        return 0;
+    const int length = model->indexKeylen() - 1;
+    const bool useUID = model->isIndexed(12);
+    // An index an earlier build wrote may file the twin under the key that build made.
+    for (const QString& key :
+        { makeVerify(&record, length, useUID), earlierVerifyKey(&record, length, useUID) }) {
+        // A record without a key has nothing to be similar to.
+        const int row = key.isEmpty() ? 0 : similarUnderKey(key, similar);
+        if (row > 0)
+            return row;
+    }
+    return 0;
+}
+
+// The row of the first record of the list filed under key that is similar to the record
+// read; 0 for none.
+int ImportRun::similarUnderKey(const QString& key, tagDataItems* similar)
+{
     int number = model->findKey(key);
     if (number <= 0)
         return 0;

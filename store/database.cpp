@@ -2145,10 +2145,24 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     const int keyLength = index->header().keyLength;
     const int length
         = keyLength > 1 && keyLength < IndexKeyLength ? keyLength : int(IndexKeyLength);
-    const QString key = cutIndexKey(
-        makeVerify(buffer, length - 1, index->header().indexFlags & IndexUidVerify), length - 1);
-    if (key.isEmpty())
-        return -1;
+    const bool uid = index->header().indexFlags & IndexUidVerify;
+    // An index an earlier build wrote may file a twin under the key that build made.
+    for (const QString& made :
+        { makeVerify(buffer, length - 1, uid), earlierVerifyKey(buffer, length - 1, uid) }) {
+        const QString key = cutIndexKey(made, length - 1);
+        if (key.isEmpty())
+            continue;
+        const int found = verifyUnderKey(buffer, key, skip);
+        if (found != -1)
+            return found;
+    }
+    return -1;
+}
+
+// The first record filed under key, other than skip, that is similar to buffer; -1 for
+// none, VerifyIndexFailed when the index cannot be read.
+int DataBase::verifyUnderKey(tagDataItems* buffer, const QString& key, int skip)
+{
     QChar found[IndexKeyLength] = {};
     setKeyBuffer(found, key);
     int candidate = index->findkey(found);

@@ -356,6 +356,7 @@ private:
     int readImage(int p, tagAccessData* slot, tagDataItems* buffer, quint32 items = StoredItemMask);
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
+    int verifyUnderKey(tagDataItems* buffer, const QString& key, int skip);
     // What the key updates answer when the index had no room for a key; -1 for a failure.
     static constexpr int KeyIndexFull = -2;
     // BuildWhatFits: an index that fills is kept with the keys that fitted (RebuildIndexFull
@@ -368,8 +369,9 @@ private:
     int updateKeys(const QStringList& newKeys, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const QStringList& oldKeys, int p);
     int updateKeys(const tagDataItems& newItems, const tagDataItems& oldItems, int p);
-    int applyKeys(
-        const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed, int p);
+    // Keys of uncertain are added even where removed has them: the index may lack them.
+    int applyKeys(const std::vector<FoldedKey>& added, const std::vector<FoldedKey>& removed, int p,
+        const std::vector<FoldedKey>& uncertain = {});
     int addKey(const FoldedKey& key, int p);
     int removeKey(const FoldedKey& key, int p);
     int maximumRecords() const;

@@ -142,6 +142,20 @@ void addKeywordKeys(const tagDataItems& items, DistinctKeys& all)
         addCutKey(all, word);
 }
 
+int verifyKeyLength(const RefHeader& h)
+{
+    return h.keyLength > 1 ? qMin(int(h.keyLength), int(IndexKeyLength)) : int(IndexKeyLength);
+}
+
+void addVerifyKey(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
+{
+    if (h.indexFlags & IndexVerifyKeys) {
+        const int length = verifyKeyLength(h);
+        addCutKey(all,
+            cutIndexKey(makeVerify(&items, length - 1, h.indexFlags & IndexUidVerify), length - 1));
+    }
+}
+
 // The index keys of items, in the order DataBase::indexKeys lists them.
 void addIndexKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
 {
@@ -149,12 +163,29 @@ void addIndexKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& a
         addAuthorKeys(items, all);
     if (h.indexFlags & IndexKeywords)
         addKeywordKeys(items, all);
-    if (h.indexFlags & IndexVerifyKeys) {
-        const int length
-            = h.keyLength > 1 ? qMin(int(h.keyLength), int(IndexKeyLength)) : int(IndexKeyLength);
-        addCutKey(all,
-            cutIndexKey(makeVerify(&items, length - 1, h.indexFlags & IndexUidVerify), length - 1));
-    }
+    addVerifyKey(h, items, all);
+}
+
+// The duplicate-check key an earlier build filed items under, where it differs from
+// today's: an index written then holds it until it is rebuilt, so that whatever removes the
+// record's keys removes this one too.
+bool addEarlierVerifyKey(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
+{
+    if (!(h.indexFlags & IndexVerifyKeys))
+        return false;
+    const int length = verifyKeyLength(h);
+    const QString earlier = earlierVerifyKey(&items, length - 1, h.indexFlags & IndexUidVerify);
+    if (earlier.isEmpty())
+        return false;
+    addCutKey(all, cutIndexKey(earlier, length - 1));
+    return true;
+}
+
+// Every key the index may hold for items: today's and an earlier build's.
+void addHeldKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
+{
+    addIndexKeys(h, items, all);
+    addEarlierVerifyKey(h, items, all);
 }
 
 QStringList textsOf(const DistinctKeys& keys)
@@ -316,10 +347,17 @@ int DataBase::updateKeys(const tagDataItems& newItems, const tagDataItems& oldIt
     addIndexKeys(index->header(), newItems, added);
     DistinctKeys removed;
     addIndexKeys(index->header(), oldItems, removed);
-    return applyKeys(distinctOf(std::move(added)), distinctOf(std::move(removed)), p);
+    // Where an earlier build may have filed the record under another duplicate-check key,
+    // today's key may be missing though the record keeps it: it is added all the same.
+    DistinctKeys uncertain;
+    if (addEarlierVerifyKey(index->header(), oldItems, removed))
+        addVerifyKey(index->header(), oldItems, uncertain);
+    return applyKeys(distinctOf(std::move(added)), distinctOf(std::move(removed)), p,
+        distinctOf(std::move(uncertain)));
 }
 
-int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, int p)
+int DataBase::applyKeys(
+    const DistinctKeys& added, const DistinctKeys& removed, int p, const DistinctKeys& uncertain)
 {
     bool changed = false;
     int result = 0;
@@ -336,7 +374,7 @@ int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, 
     // Once the index is full no later new pair fits (only removals make room, and they came
     // first); the pairs it already holds need nothing, so the walk ends there.
     for (auto it = added.cbegin(); it != added.cend() && result == 0; ++it) {
-        if (!hasKey(removed, *it)) {
+        if (!hasKey(removed, *it) || hasKey(uncertain, *it)) {
             const int answer = addKey(*it, p);
             if (answer != 0)
                 result = answer;
@@ -350,15 +388,18 @@ int DataBase::applyKeys(const DistinctKeys& added, const DistinctKeys& removed, 
     return result;
 }
 
-// The keys of record p as it is stored now.
+// The keys of record p as it is stored now, with a key an earlier build filed it under.
 int DataBase::storedKeys(int p, QStringList* keys)
 {
     tagDataItems stored;
     const int result = p >= 1 && p <= refFile.recordCount() ? readImage(p, &scratchSlot, &stored)
                                                             : int(ReadFailed);
     scratchSlot.clear();
-    if (result == 0)
-        *keys = indexKeys(stored);
+    if (result == 0 && index->indexready()) {
+        DistinctKeys all;
+        addHeldKeys(index->header(), stored, all);
+        *keys = textsOf(all);
+    }
     return result;
 }
 
@@ -449,7 +490,9 @@ int DataBase::deleteIndex(int p, tagDataItems* buffer)
 {
     if (!index->indexready())
         return 0;
-    QStringList keys = indexKeys(*buffer);
+    DistinctKeys own;
+    addHeldKeys(index->header(), *buffer, own);
+    QStringList keys = textsOf(own);
     QStringList stored;
     if (storedKeys(p, &stored) == 0)
         keys += stored;

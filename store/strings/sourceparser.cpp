@@ -151,6 +151,9 @@ JournalWords journalWords(const QString& text)
 // Items 17 to 22 of one source, read in one pass.
 struct SourceItems {
     QString item[IdentifierSlot - LocationSlot + 1];
+    // The volume and issue were read from the words after a bracketed identifier, with no
+    // colon to mark them.
+    bool wordsAfterIdentifier = false;
     QString& operator[](int n) { return item[n - LocationSlot]; }
 };
 
@@ -189,6 +192,7 @@ SourceItems readSource(const QString& source, bool colonPages)
                 items[JournalSlot] = words.journal;
                 items[VolumeSlot] = words.volume;
                 items[IssueSlot] = words.issue;
+                items.wordsAfterIdentifier = true;
                 return items;
             }
         }
@@ -221,11 +225,12 @@ QString splitJournalVolumeIssue(const QString& journalPart, int item)
     }
 }
 
-QString getNameVolPage(const QString& source, int item, QChar groupType)
+namespace
 {
-    if (item < LocationSlot || item > IdentifierSlot)
-        return QString();
-    // A full read asks for the six items of one source in turn: read it once.
+// A full read asks for the six items of one source in turn, and the duplicate-check key
+// for two of them: the source is read once.
+const SourceItems& cachedSource(const QString& source, QChar groupType)
+{
     struct Cache {
         bool valid = false;
         QString source;
@@ -247,7 +252,21 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
         cache.anySeparator = anySeparator;
         cache.valid = true;
     }
-    return cache.items[item];
+    return cache.items;
+}
+} // namespace
+
+QString getNameVolPage(const QString& source, int item, QChar groupType)
+{
+    if (item < LocationSlot || item > IdentifierSlot)
+        return QString();
+    return cachedSource(source, groupType).item[item - LocationSlot];
+}
+
+QString keyVolume(const QString& source, QChar groupType)
+{
+    const SourceItems& items = cachedSource(source, groupType);
+    return items.wordsAfterIdentifier ? QString() : items.item[VolumeSlot - LocationSlot];
 }
 
 QString setPageString(const QString& pages)

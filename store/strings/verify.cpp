@@ -79,7 +79,12 @@ QString removeSymbols(const QString& text)
     return key;
 }
 
-QString makeVerify(const tagDataItems* record, int length, bool useUID)
+namespace
+{
+// The key as makeVerify builds it; with volumeAfterIdentifier as builds before took it,
+// with the words after a bracketed identifier as the volume.
+QString buildVerifyKey(
+    const tagDataItems* record, int length, bool useUID, bool volumeAfterIdentifier)
 {
     if (!record)
         return QString();
@@ -101,7 +106,8 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
         const QString& group = record->item[GroupField];
         // A group item without a type letter reads as a journal record.
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
-        const QString volume = getNameVolPage(src, VolumeField, type);
+        const QString volume
+            = volumeAfterIdentifier ? getNameVolPage(src, VolumeField, type) : keyVolume(src, type);
         const QString page = setPageString(getNameVolPage(src, PageField, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
             // Built in one string: every record stored and checked makes this key.
@@ -120,6 +126,18 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
         }
     }
     return key.size() > 4 ? removeSymbols(key) : QString();
+}
+} // namespace
+
+QString makeVerify(const tagDataItems* record, int length, bool useUID)
+{
+    return buildVerifyKey(record, length, useUID, false);
+}
+
+QString earlierVerifyKey(const tagDataItems* record, int length, bool useUID)
+{
+    const QString earlier = buildVerifyKey(record, length, useUID, true);
+    return earlier == makeVerify(record, length, useUID) ? QString() : earlier;
 }
 
 bool verifyRecord(const tagDataItems* a, const tagDataItems* b)

@@ -10,6 +10,12 @@
 // and limits the parts taken from the source and the authors; useUID keys records by UID.
 QString makeVerify(const tagDataItems* record, int length, bool useUID);
 
+// The key that earlier builds filed the record under when it differs from makeVerify's,
+// else empty: they read the words after a bracketed identifier with no colon
+// ('J Name [10.1/x] 12(1)') as a volume. Indexes written then still hold such keys until
+// they are rebuilt; removing a record's keys removes this one too, and lookups try it.
+QString earlierVerifyKey(const tagDataItems* record, int length, bool useUID);
+
 // The text with its first character made '!' and every symbol after it made '_';
 // a text of one character stays as it is.
 QString removeSymbols(const QString& text);

@@ -46,6 +46,10 @@ private slots:
     void cleanup();
 
     void deleteBaseTwiceDeletesOnce();
+    void everyTwinOfARun_data();
+    void everyTwinOfARun();
+    void identifierInSourceKeysAlike_data();
+    void identifierInSourceKeysAlike();
     void stopDeletesChosen();
     void reports_data();
     void reports();
@@ -109,21 +113,149 @@ QStringList tst_DuplicateCommands::texts() const
     return list;
 }
 
+// The left record chosen in a run of three: it is not offered again, and the other two
+// meet, so that one of the three stays.
 void tst_DuplicateCommands::deleteBaseTwiceDeletesOnce()
 {
     auto window = openWindow({ twin(), twin(), single(1), twin() });
     QVERIFY(window);
-    DialogRunner::setRunner([](QDialog& d) {
+    QStringList shown;
+    DialogRunner::setRunner([&shown](QDialog& d) {
         auto& dialog = static_cast<CheckDuplicationDialog&>(d);
-        dialog.deleteOldButton->click();
-        dialog.deleteOldButton->click();
+        for (int runs = 0; dialog.QDialog::result() == 0 && runs < 10; ++runs) {
+            shown << dialog.numberOldEdit->text() + QLatin1Char('/') + dialog.numberNewEdit->text();
+            dialog.deleteOldButton->click();
+        }
         return dialog.QDialog::result();
     });
     window->checkDuplication();
-    QCOMPARE(texts(), QStringList({ "1 records have been deleted." }));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(texts(), QStringList({ "2 records have been deleted." }));
     QCOMPARE(asked.at(0).title, QStringLiteral("Duplication of records has been examined."));
-    QCOMPARE(window->recordModel()->recordNumber(), 3);
-    QCOMPARE(window->recordModel()->deletedNumber(), 1);
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+    QCOMPARE(window->recordModel()->deletedNumber(), 2);
+}
+
+void tst_DuplicateCommands::everyTwinOfARun_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("pairs");
+    const QStringList three = { "Alpha paper", "Beta paper", "Beta paper" };
+    const QStringList nine = { "Alpha paper", "Beta paper", "Beta paper", "Gamma paper",
+        "Alpha paper", "Beta paper", "Gamma paper", "Delta paper", "Gamma paper" };
+    for (const char* choice : { "continue", "left", "right" }) {
+        QTest::addRow("three, twins of the second, %s", choice) << three << QString(choice) << 1;
+        // Every two records of one title: 1 + 3 + 3 pairs; each deletion takes one of
+        // them out of the later pairs, so that 5 are shown.
+        QTest::addRow("nine, %s", choice)
+            << nine << QString(choice) << (qstrcmp(choice, "continue") == 0 ? 7 : 5);
+    }
+}
+
+// Records under one duplicate-check key, some the twins of a later record of the run
+// rather than of its first: every pair is shown, and once the records chosen are deleted
+// a second check finds none.
+void tst_DuplicateCommands::everyTwinOfARun()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QString, choice);
+    QFETCH(int, pairs);
+    QVector<Rec> records;
+    for (const QString& title : titles)
+        records << Rec { QStringLiteral("Twin A"), title, QStringLiteral("J Twin 3:10-20") };
+    records << single(1);
+    auto window = openWindow(records);
+    QVERIFY(window);
+    QSet<QString> met;
+    bool twinsOnly = true;
+    DialogRunner::setRunner([&](QDialog& d) {
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        for (int runs = 0; dialog.QDialog::result() == 0 && runs < 100; ++runs) {
+            const QString pair
+                = dialog.numberOldEdit->text() + QLatin1Char('/') + dialog.numberNewEdit->text();
+            twinsOnly = twinsOnly && !met.contains(pair)
+                && dialog.oldEdit->toPlainText().section('\n', 1, 1)
+                    == dialog.newEdit->toPlainText().section('\n', 1, 1);
+            met << pair;
+            if (choice == QLatin1String("left"))
+                dialog.deleteOldButton->click();
+            else if (choice == QLatin1String("right"))
+                dialog.deleteNewButton->click();
+            else
+                dialog.okButton->click();
+        }
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    QVERIFY(twinsOnly);
+    QCOMPARE(met.size(), pairs);
+    const int distinct = int(QSet<QString>(titles.cbegin(), titles.cend()).size());
+    if (choice == QLatin1String("continue")) {
+        QCOMPARE(texts(),
+            QStringList({ QStringLiteral("Duplication in %1 pairs have been found.").arg(pairs) }));
+        QCOMPARE(window->recordModel()->recordNumber(), records.size());
+        return;
+    }
+    QCOMPARE(texts(),
+        QStringList(
+            { QStringLiteral("%1 records have been deleted.").arg(titles.size() - distinct) }));
+    QCOMPARE(window->recordModel()->recordNumber(), distinct + 1);
+    asked.clear();
+    met.clear();
+    window->checkDuplication();
+    QCOMPARE(met.size(), 0);
+    QCOMPARE(texts(), QStringList({ "No duplication found in the data file." }));
+}
+
+void tst_DuplicateCommands::identifierInSourceKeysAlike_data()
+{
+    QTest::addColumn<QString>("openSource");
+    QTest::addColumn<QString>("targetSource");
+    const QString withDoi
+        = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)");
+    const QString without = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES 12(1)");
+    QTest::newRow("DOI here, none there") << withDoi << without;
+    QTest::newRow("none here, DOI there") << without << withDoi;
+}
+
+// The same paper with and without a DOI in its source, neither with pages: one key, so
+// that Check duplication shows the pair and File difference counts it common.
+void tst_DuplicateCommands::identifierInSourceKeysAlike()
+{
+    QFETCH(QString, openSource);
+    QFETCH(QString, targetSource);
+    auto window = openWindow({ twin(openSource), single(1), twin(targetSource) });
+    QVERIFY(window);
+    QString counts;
+    DialogRunner::setRunner([&](QDialog& d) {
+        if (auto* check = qobject_cast<CheckDuplicationDialog*>(&d)) {
+            for (int runs = 0; check->QDialog::result() == 0 && runs < 10; ++runs)
+                check->okButton->click();
+            return check->QDialog::result();
+        }
+        if (auto* choose = qobject_cast<FileDifferenceDialog*>(&d)) {
+            choose->fileNameEdit->setText(folder->filePath("other.ref"));
+            choose->okButton->click();
+            return choose->QDialog::result();
+        }
+        auto& show = static_cast<ShowDifferenceDialog&>(d);
+        counts = show.commonEdit->text() + QLatin1Char(' ') + show.uniqueEdit->text()
+            + QLatin1Char(' ') + show.missingEdit->text();
+        show.okButton->click();
+        return show.result();
+    });
+    window->checkDuplication();
+    QCOMPARE(texts(), QStringList({ "Duplication in 1 pairs have been found." }));
+
+    QVERIFY(createFile(folder->filePath("other.ref"), { twin(targetSource), single(2) }));
+    // The twin leaves this file: it is the target's now.
+    QVERIFY(window->recordModel()->deleteRecords(QVector<short>({ 3 }), false, true) >= 0);
+    QCOMPARE(window->recordModel()->recordNumber(), 2);
+    asked.clear();
+    window->fileDifference();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(counts, QStringLiteral("1 1 1"));
 }
 
 void tst_DuplicateCommands::stopDeletesChosen()

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "setidentity.h"
 #include "datafile.h"
+#include "datafilefixture.h"
 #include "datamodel.h"
 #include "desktop.h"
 #include "filechooser.h"
@@ -29,9 +30,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,6 +96,32 @@ bool everySyncFails(int)
     return false;
 }
 
+// New into <folder>/ro from a window with <folder>/w/C.ref open, as a user who may not write
+// in ro: reports the window title and the last message, a line each. Argument: the folder.
+VORN_TEST_WIDGETS_CHILD(newWithoutWriteAccess)
+{
+    const QString folder = arguments.value(0);
+    Settings::setInitialDir(folder + QStringLiteral("/w/.vorn"), folder + QStringLiteral("/w"));
+    QDir().mkpath(folder + QStringLiteral("/w/.vorn"));
+    QString said;
+    Messages::setHandler([&said](const Messages::Request& request) {
+        said = request.text;
+        return QMessageBox::Ok;
+    });
+    FileChooser::setHandler([&folder](const FileChooser::Request&) {
+        return QStringList { folder + QStringLiteral("/ro/new set") };
+    });
+    QString open = createListedDataFile(folder + QStringLiteral("/w/C.ref"), 3);
+    MainWindow window(0, false, false);
+    if (open.isEmpty() || window.openDataFiles(open, true, 0) != 0)
+        return 2;
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    return TestSupport::reportToParent((window.windowTitle() + QLatin1Char('\n') + said).toUtf8())
+        ? 0
+        : 3;
+}
+
 // A partial file saved from the set named base, holding one record.
 QByteArray partialFile(const QString& base)
 {
@@ -116,6 +148,8 @@ private slots:
     void newRefusesLeftoverIndex();
     void newKeepsFileMadeDuringDialog();
     void newCancelledCreatesNothing();
+    void failedOpenOrNewTitle_data();
+    void failedOpenOrNewTitle();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
     void deleteRefusesReadOnlyFile();
@@ -291,6 +325,102 @@ void tst_FileCommands::newKeepsFileMadeDuringDialog()
         QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
     QCOMPARE(TestSupport::readAll(path("late.ref")), QByteArray("someone else's file"));
     QCOMPARE(window.currentFileState(), 0);
+}
+
+void tst_FileCommands::failedOpenOrNewTitle_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    const QString none = QStringLiteral("Files not opened[*] - Data file");
+    const QString kept = QStringLiteral("C.ref[*] - Data file");
+    const QString failed = QStringLiteral("File creation failed!\nFatal file creation error.\n");
+    // The set closed for the other one: the title says that none is open.
+    QTest::newRow("open, overflow file missing")
+        << "open" << "lost.ref" << none
+        << QStringLiteral("Overflow File does not exist.\n%1/lost.ovf: ");
+    // Refused before the open set is closed.
+    QTest::newRow("open, no data file") << "open" << "stray.ref" << kept
+                                        << QStringLiteral("%1/stray.ref is not a data file");
+    // The set cannot be made there: told before the open set is closed, which stays open.
+    QTest::newRow("new, folder without write access")
+        << "new" << "ro/new set" << kept
+        << failed + QStringLiteral("%1/ro/new set.ref: ")
+            + QString::fromLocal8Bit(strerror(EACCES));
+    QTest::newRow("new, name too long")
+        << "new" << QString(256, QLatin1Char('n')) << kept
+        << failed + QStringLiteral("%1/") + QString(256, QLatin1Char('n'))
+            + QStringLiteral(".ref: ") + QString::fromLocal8Bit(strerror(ENAMETOOLONG));
+    // Made there but not on the disk: the open set was closed for it.
+    QTest::newRow("new, files not synced")
+        << "new" << "unsynced" << none
+        << failed + QStringLiteral("%1/unsynced.ref: ");
+}
+
+// An Open or New that fails names the file and the system's reason; the title then says
+// what the window shows: the set that stays open, or none.
+void tst_FileCommands::failedOpenOrNewTitle()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    if (target.startsWith(QLatin1String("ro/")) && ::geteuid() == 0) {
+        // Root writes everywhere: another user tries.
+        QVERIFY(QDir(folder->path()).mkdir("ro") && QDir(folder->path()).mkdir("w"));
+        QVERIFY(::chmod(QFile::encodeName(folder->path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path("ro")).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path("w")).constData(), 0777) == 0);
+        TestSupport::ChildOptions options;
+        options.uid = 65534;
+        options.gid = 65534;
+        QByteArray report;
+        const int status = TestSupport::runChildReporting(
+            "newWithoutWriteAccess", { folder->path() }, &report, options);
+        QVERIFY2(
+            WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        const QString title = QString::fromUtf8(report).section(QLatin1Char('\n'), 0, 0);
+        const QString said = QString::fromUtf8(report).section(QLatin1Char('\n'), 1);
+        QTEST(title, "title");
+        QVERIFY2(said.startsWith(message.arg(folder->path())), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(path("ro/new set.ref")));
+        return;
+    }
+    QString open = createFile("C.ref", 3);
+    QVERIFY(!open.isEmpty());
+    QVERIFY(!createFile("lost.ref", 2).isEmpty());
+    QVERIFY(QFile::remove(path("lost.ovf")));
+    QVERIFY(TestSupport::writeAll(path("stray.ref"), "no data file"));
+    QVERIFY(QDir(folder->path()).mkdir("ro"));
+    QVERIFY(QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([this] {
+        QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("C.ref[*] - Data file"));
+    asked.clear();
+    if (command == QLatin1String("open")) {
+        QString other = path(target);
+        // As Open does after OK to the close question.
+        QCOMPARE(window.openDataFiles(other, true, 1), -1);
+    } else {
+        if (target == QLatin1String("unsynced"))
+            setSyncOverride(everySyncFails);
+        chooserAnswers << path(target);
+        answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+        window.newFile();
+        setSyncOverride(nullptr);
+        QVERIFY(!QFileInfo::exists(makeFileName(path(target), QStringLiteral(".ref"))));
+    }
+    QTEST(window.windowTitle(), "title");
+    QVERIFY(!asked.isEmpty());
+    const QString said = asked.last().text;
+    QVERIFY2(said.startsWith(message.arg(folder->path())), qPrintable(said));
+    QVERIFY2(!said.endsWith(QStringLiteral(": ")), qPrintable(said));
+    const bool kept = window.windowTitle().startsWith(QStringLiteral("C.ref"));
+    QCOMPARE(window.currentDataFile().isEmpty(), !kept);
+    QCOMPARE(window.recordModel()->recordNumber(), kept ? 3 : 0);
 }
 
 void tst_FileCommands::newCancelledCreatesNothing()

@@ -2,6 +2,7 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "filedifferencedialog.h"
+#include "lineedit.h"
 #include "mainwindow.h"
 #include "makerefrun.h"
 #include "messages.h"

@@ -161,6 +161,7 @@ private slots:
     void typingIsKept_data();
     void typingIsKept();
     void ownOrderKept();
+    void storedOrderFollowed();
     void removedSetKeepsTheList();
     void replacedSetIsRead();
     void writableWindowDoesNotFollow();
@@ -547,6 +548,56 @@ void tst_ReadOnlyFollow::typingIsKept()
 
 // A list the reader put in an order of its own keeps it: the records still there stay in
 // their places, and the new ones follow at its end.
+namespace
+{
+QVector<short> physicalOrder(DataModel* model)
+{
+    QVector<short> order;
+    for (int row = 1; row <= model->recordNumber(); ++row)
+        order << short(model->physicalNumber(row));
+    return order;
+}
+} // namespace
+
+// The writer stores its sort order as it quits: the reader reads the set again as an
+// opening would, in that order.
+void tst_ReadOnlyFollow::storedOrderFollowed()
+{
+    QVERIFY(openPair(8));
+    DataModel* model = writer->recordModel();
+    QVERIFY(model->fileAutoSort());
+    QVERIFY(model->moveRecord(1, 5));
+    QVERIFY(model->moveRecord(8, 1));
+    const QVector<short> order = physicalOrder(model);
+    QVERIFY(order != QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+    QCOMPARE(physicalOrder(reader->recordModel()), QVector<short>({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+    // The writer quits: its set is closed, the order stored.
+    writer->closeDataFiles();
+    writer.reset();
+    {
+        MainWindow fresh(0, false, false);
+        QString path = file;
+        QCOMPARE(fresh.openDataFiles(path, false, 0), 0);
+        QCOMPARE(physicalOrder(fresh.recordModel()), order);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), order, 5000);
+    QVERIFY(reader->outOfDateNote().isEmpty());
+
+    // Another writer stores another order: the reader, still in the order its reading gave
+    // it, takes that one as well.
+    writer = std::make_unique<MainWindow>(0, false, false);
+    QString path = file;
+    QCOMPARE(writer->openDataFiles(path, true, 0), 0);
+    QVERIFY(writer->recordModel()->databaseWritable());
+    QCOMPARE(physicalOrder(writer->recordModel()), order);
+    QVERIFY(writer->recordModel()->moveRecord(2, 7));
+    const QVector<short> again = physicalOrder(writer->recordModel());
+    QVERIFY(again != order);
+    writer->closeDataFiles();
+    writer.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), again, 5000);
+}
+
 void tst_ReadOnlyFollow::ownOrderKept()
 {
     QVERIFY(openPair(6));

@@ -1,4 +1,5 @@
 #include "checkduplicationdialog.h"
+#include "database.h"
 #include "datamodel.h"
 #include "filedifferencedialog.h"
 #include "messages.h"
@@ -110,6 +111,7 @@ private slots:
     void openFileIsRefusedAndNotListed();
     void missingTarget();
     void unreadableRecordIsUnique();
+    void targetWithEarlierKeys();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -158,19 +160,21 @@ void tst_DuplicateDialogs::threeUnderOneKey()
     const QString base = dialog.numberOldEdit->text();
     const QString first = dialog.numberNewEdit->text();
     QVERIFY(QStringList({ "2", "4", "5" }).contains(base));
+    QVERIFY(QStringList({ "2", "4", "5" }).contains(first));
     QCOMPARE(dialog.oldEdit->toPlainText(),
         QStringLiteral("Twin A, Other B\nSame title of a paper\nJ Twin 3:10-20,2005"));
     dialog.deleteOldButton->click();
     QVERIFY(dialog.isVisible() || dialog.QDialog::result() == 0);
     QCOMPARE(dialog.duplication(), 2);
-    // The same base against the third record of the run; the two later ones never meet.
-    QCOMPARE(dialog.numberOldEdit->text(), base);
+    // The base is chosen and not offered again: the two later records of the run meet.
+    QCOMPARE(dialog.numberOldEdit->text(), first);
     QVERIFY(dialog.numberNewEdit->text() != first);
     QVERIFY(dialog.numberNewEdit->text() != base);
     dialog.deleteOldButton->click();
     QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
-    const int p = model->physicalNumber(base.toInt());
-    QCOMPARE(dialog.result(), QVector<int>({ p, p }));
+    QCOMPARE(dialog.result(),
+        QVector<int>({ model->physicalNumber(base.toInt()), model->physicalNumber(first.toInt()) }));
+    QCOMPARE(dialog.duplication(), 2);
     QVERIFY(asked.isEmpty());
 }
 
@@ -539,6 +543,33 @@ void tst_DuplicateDialogs::unreadableRecordIsUnique()
     const QVector<int> counts = dialog.result();
     QCOMPARE(counts.at(1), model->recordNumber() - counts.at(0));
     QCOMPARE(dialog.uniqueRecords().size() - 1, counts.at(1));
+}
+
+// A target whose index an earlier build wrote files a record with a DOI before its volume
+// under another key than today's: its records are compared by the key made now.
+void tst_DuplicateDialogs::targetWithEarlierKeys()
+{
+    Rec withDoi = twin();
+    withDoi.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/x.0006111] 12(1)");
+    Rec without = twin();
+    without.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES 12(1)");
+    auto model = open("a.ref", { without, single(1) });
+    QVERIFY(model);
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { single(2), withDoi }));
+        QCOMPARE(other.database()->putKeywords({ QStringLiteral("!P0512_") },
+                     { QStringLiteral("!05PLOS NEGLECTED TROPICA") }, 2),
+            0);
+        QCOMPARE(other.findKey(QStringLiteral("!P0512_")), 2);
+        other.closeDatabase();
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(dialog.result(), QVector<int>({ 1, 1, 1 }));
+    QCOMPARE(dialog.uniqueRecords(), QVector<short>({ 0, 2 }));
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)

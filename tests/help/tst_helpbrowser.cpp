@@ -3,6 +3,7 @@
 #include "helpbrowser.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "windowgeometry.h"
 
 #include <QAction>
 #include <QDialog>
@@ -42,6 +43,8 @@ private slots:
     void confinedLinks();
     void resourcesStayInFolder();
     void storedGeometryHeldToScreen();
+    void firstWindowFitsSmallScreen_data();
+    void firstWindowFitsSmallScreen();
     void fontSizeKept();
     void geometryKept();
     void usableWhileModalDialogOpen();
@@ -305,6 +308,43 @@ void TestHelpBrowser::storedGeometryHeldToScreen()
     Settings settings;
     QVERIFY(area.contains(
         QRect(settings.read("help", "pos").toPoint(), settings.read("help", "size").toSize())));
+}
+
+void TestHelpBrowser::firstWindowFitsSmallScreen_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("stored");
+    // 800 by 600 at 150 %, with and without a panel; the place a first window takes, and
+    // one a larger screen left.
+    QTest::newRow("533x400, first") << QRect(0, 0, 533, 400) << QPoint();
+    QTest::newRow("533x400 below a panel, first") << QRect(0, 24, 533, 376) << QPoint();
+    QTest::newRow("533x400, place of a larger screen") << QRect(0, 0, 533, 400) << QPoint(300, 200);
+    QTest::newRow("800x600, first") << QRect(0, 0, 800, 600) << QPoint();
+}
+
+// The window's buttons need more width than the stored size may give it: however it opens,
+// its frame lies inside the screen, the Close button with it.
+void TestHelpBrowser::firstWindowFitsSmallScreen()
+{
+    QFETCH(QRect, area);
+    QFETCH(QPoint, stored);
+    if (!stored.isNull())
+        Settings().write("help", "pos", stored);
+    setAvailableScreenArea(area);
+    const auto restore = qScopeGuard([] { setAvailableScreenArea(QRect()); });
+    HelpBrowser::showPage("first.htm");
+    HelpBrowser* window = HelpBrowser::window();
+    QVERIFY(window);
+    QVERIFY2(area.contains(window->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(window->frameGeometry().x())
+                       .arg(window->frameGeometry().y())
+                       .arg(window->frameGeometry().width())
+                       .arg(window->frameGeometry().height())));
+    QPushButton* close = button("Close");
+    QVERIFY(close);
+    const QRect onScreen(close->mapToGlobal(QPoint(0, 0)), close->size());
+    QVERIFY(area.contains(onScreen));
 }
 
 void TestHelpBrowser::fontSizeKept()

@@ -119,6 +119,8 @@ private slots:
     void identifiersDecide_data();
     void identifiersDecide();
     void confirmOffersTwinByDoi();
+    void identifierBeforeVolumeKeysAlike_data();
+    void identifierBeforeVolumeKeysAlike();
     void codeShown_data();
     void codeShown();
     void unreadableAndEmptyInputs();
@@ -651,6 +653,54 @@ void TestTextImport::identifiersDecide()
     QCOMPARE(outcome.result, int(QDialog::Accepted));
     QCOMPARE(outcome.written, records - 1);
     QCOMPARE(model.recordNumber(), records);
+}
+
+namespace
+{
+// An article-number journal's RIS record: a volume and issue but no pages.
+QByteArray risWithoutPages(const QByteArray& doi)
+{
+    QByteArray text = "TY  - JOUR\r\nAU  - Tolvan, A\r\nTI  - Harbour trade in the northern "
+                      "isles\r\nPY  - 2018\r\nJO  - PLOS NEGLECTED TROPICAL DISEASES\r\n"
+                      "VL  - 12\r\nIS  - 1\r\n";
+    if (!doi.isEmpty())
+        text += "DO  - " + doi + "\r\n";
+    return text + "ER  - \r\n\r\n";
+}
+} // namespace
+
+void TestTextImport::identifierBeforeVolumeKeysAlike_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    const QByteArray withDoi = risWithoutPages("10.1371/journal.pntd.0006111");
+    const QByteArray without = risWithoutPages("");
+    QTest::newRow("DOI first") << withDoi << without;
+    QTest::newRow("DOI second") << without << withDoi;
+}
+
+// The same paper with and without a DOI before its volume, neither with pages: one key,
+// so that automatic exclusion leaves the second out, whichever comes first.
+void TestTextImport::identifierBeforeVolumeKeysAlike()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    const QString firstFile = folder->filePath(QStringLiteral("first.ris"));
+    const QString secondFile = folder->filePath(QStringLiteral("second.ris"));
+    TestSupport::writeAll(firstFile, first);
+    TestSupport::writeAll(secondFile, second);
+    QCOMPARE(runContinuous(model, firstFile, importPlugin("libris.so"), ImportRun::Continuous, 0,
+                 path, settingsFolder)
+                 .written,
+        1);
+    const Outcome outcome = runContinuous(model, secondFile, importPlugin("libris.so"),
+        ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, 0);
+    QCOMPARE(model.recordNumber(), 1);
 }
 
 // "Confirm" offers the stored twin of the same DOI, though its UID and key differ.

@@ -118,6 +118,8 @@ private slots:
     void noIndexNoEntries();
     void keyCursor();
     void duplicateSearch();
+    void earlierDuplicateKeyLeaves_data();
+    void earlierDuplicateKeyLeaves();
     void storeRestoreDeleteMatchRenewal();
     void entriesOnDiskWhenStoreReturns();
 };
@@ -351,6 +353,81 @@ void TestIndexEntries::duplicateSearch()
     QCOMPARE(db->verifyData(&probe, 0), 2);
     buffer.item[9] = QStringLiteral("seen");
     QCOMPARE(db->putData(2, &buffer), 0);
+}
+
+namespace
+{
+const QString doiSource
+    = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)");
+// The key of the source above today, and the one earlier builds filed it under.
+const QString todaysKey = QStringLiteral("!18PLOS NEGLECTED TROPICA");
+const QString earlierKey = QStringLiteral("!P1812_");
+
+QStringList duplicateKeysOf(DataBase* db)
+{
+    QStringList keys;
+    for (const Entry& e : entriesInIndexentries(db)) {
+        if (e.first.startsWith(QLatin1Char('!')))
+            keys << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
+    }
+    return keys;
+}
+} // namespace
+
+void TestIndexEntries::earlierDuplicateKeyLeaves_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rebuild");
+    QTest::addColumn<QStringList>("changed");
+    const QStringList today = { todaysKey + QStringLiteral(" 1") };
+    QTest::newRow("title changed") << 2 << "Another title" << false << today;
+    QTest::newRow("source changed") << 3 << "Cell 5:1-9" << false << QStringList { "!C185_1-9 1" };
+    QTest::newRow("identifier taken out")
+        << 3 << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << false << today;
+    QTest::newRow("deleted unchanged")
+        << 0 << "" << false << QStringList { earlierKey + QStringLiteral(" 1") };
+    QTest::newRow("index rebuilt") << 0 << "" << true << today;
+}
+
+// A set an earlier build wrote holds a record's duplicate-check key as that build made it:
+// a look-up finds the twin under it, changing the record replaces it, deleting the record
+// removes it, and a rebuild files the record under today's key.
+void TestIndexEntries::earlierDuplicateKeyLeaves()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(bool, rebuild);
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("e.ref")), allKeys);
+    QVERIFY(db);
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    QCOMPARE(db->getData(1, &buffer), 0);
+    buffer.item[1] = QStringLiteral("Smith J");
+    buffer.item[2] = QStringLiteral("A title");
+    buffer.item[3] = doiSource;
+    buffer.item[4] = QStringLiteral("2018");
+    buffer.item[8] = QStringLiteral("EJ");
+    buffer.modifiedItems = StoredItemMask;
+    QCOMPARE(db->putData(1, &buffer), 1);
+    QCOMPARE(duplicateKeysOf(db.get()), QStringList { todaysKey + QStringLiteral(" 1") });
+    // The index as an earlier build left it.
+    QCOMPARE(db->putKeywords({ earlierKey }, { todaysKey }, 1), 0);
+    QCOMPARE(duplicateKeysOf(db.get()), QStringList { earlierKey + QStringLiteral(" 1") });
+
+    // A twin of the record is found under the key the index holds.
+    tagDataItems probe = buffer;
+    probe.item[9] = QStringLiteral("typed again");
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+
+    if (rebuild)
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), 0);
+    if (item > 0)
+        QCOMPARE(edit(db.get(), 1, item, text), 0);
+    QTEST(duplicateKeysOf(db.get()), "changed");
+    QCOMPARE(removeRecord(db.get(), 1), 0);
+    QCOMPARE(duplicateKeysOf(db.get()), QStringList());
 }
 
 // Each store hands its record and index pages to the system before it returns: a second

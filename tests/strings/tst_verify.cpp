@@ -13,6 +13,8 @@ private slots:
     void duplicateKey_data();
     void duplicateKey();
     void keyReadsOnly();
+    void earlierKey_data();
+    void earlierKey();
     void symbols_data();
     void symbols();
     void sameWork_data();
@@ -101,6 +103,24 @@ void TestVerify::duplicateKey_data()
                                         << "EJ"
                                         << ""
                                         << "" << false << 25 << "!C015_10-19";
+    // Words after a bracketed identifier with no colon are neither volume nor page here:
+    // the same source with and without its DOI keys alike.
+    QTest::newRow("identifier before volume, no colon")
+        << "2018" << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)"
+        << "EJ"
+        << "Smith J"
+        << "" << false << 25 << "!18PLOS NEGLECTED TROPICA";
+    QTest::newRow("same source without identifier")
+        << "2018"
+        << "PLOS NEGLECTED TROPICAL DISEASES 12(1)"
+        << "EJ"
+        << "Smith J"
+        << "" << false << 25 << "!18PLOS NEGLECTED TROPICA";
+    QTest::newRow("identifier before volume and pages")
+        << "2018" << "PLOS Negl Trop Dis [10.1371/x] 12(1):e6111"
+        << "EJ"
+        << ""
+        << "" << false << 25 << "!P1812_e6111";
     QTest::newRow("symbols in source") << "2001"
                                        << "Proc. Natl. Acad. Sci. U.S.A. 98:1-5"
                                        << "EJ"
@@ -194,6 +214,34 @@ void TestVerify::keyReadsOnly()
     QCOMPARE(record.item[3], QStringLiteral(" Springer. "));
     QCOMPARE(makeVerify(&record, 25, false), key);
     QVERIFY(makeVerify(nullptr, 25, false).isEmpty());
+}
+
+void TestVerify::earlierKey_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("useUID");
+    QTest::addColumn<QString>("earlier");
+    // Only a source whose volume stood after a bracketed identifier was keyed otherwise.
+    QTest::newRow("identifier before volume")
+        << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)" << false
+        << "!P1812_";
+    QTest::newRow("no identifier") << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << false << "";
+    QTest::newRow("colon") << "Cell [10.1/x] 5(2):10-9" << false << "";
+    QTest::newRow("identifier last") << "Nature 405 [10.1/x]" << false << "";
+    QTest::newRow("keyed by uid") << "Name [10.1/x] 12(1)" << true << "";
+}
+
+void TestVerify::earlierKey()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, useUID);
+    tagDataItems record;
+    record.item[1] = QStringLiteral("Smith J");
+    record.item[3] = source;
+    record.item[4] = QStringLiteral("2018");
+    record.item[8] = QStringLiteral("EJ");
+    record.item[12] = QStringLiteral("W1");
+    QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
 }
 
 void TestVerify::symbols_data()
