@@ -66,7 +66,7 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     groupBox->setCurrentIndex(0);
     remarkBox->addItems(RemarkDialog::getRemarks());
     // Typing stops where a record's remark is full.
-    remarkBox->lineEdit()->setMaxLength(RemarkDialog::remarkCapacity());
+    RemarkDialog::holdToRemarkCapacity(remarkBox->lineEdit());
 
     delegate = new RecordDelegate(this);
     mapper = new QDataWidgetMapper(this);

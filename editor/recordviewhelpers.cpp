@@ -225,14 +225,25 @@ void RecordView::characterTable()
     if (!recordShown)
         return;
     // The field is taken before the map opens: while the modal map is up, and until this
-    // window is active again, no field counts as the current one.
-    const QPointer<QTextEdit> editor = delegate->currentEditor();
+    // window is active again, no field counts as the current one. The remark box is no
+    // field editor: with the cursor in it, the character goes there.
+    QLineEdit* remark = remarkBox->lineEdit();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool intoRemark = focus == remarkBox || focus == remark;
+    const QPointer<QTextEdit> editor = intoRemark ? nullptr : delegate->currentEditor();
     const int code = CharacterMapDialog::chooseCharacter(this);
     if (code <= 0)
         return;
     const char32_t character = char32_t(code);
     const QString text = QString::fromUcs4(&character, 1);
     QApplication::clipboard()->setText(text);
+    if (intoRemark) {
+        // Typed as a key is: held to the box's capacity and taken by the record.
+        remark->insert(text);
+        activateWindow();
+        remark->setFocus();
+        return;
+    }
     if (editor.isNull() || editor->isReadOnly())
         return;
     editor->textCursor().insertText(text);
