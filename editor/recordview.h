@@ -187,6 +187,8 @@ private slots:
     void help();
 
 private:
+    // The overflow warning for stored item 0-12 (the date included).
+    void tellFieldOverflow(int item);
     void createActions();
     void createAddinActions();
     void createMenus();

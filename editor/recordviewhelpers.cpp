@@ -343,12 +343,18 @@ void RecordView::locatePattern()
     setPattern(pattern);
 }
 
+// An editor without an item number (0) has no field to name.
 void RecordView::overflowWarning(int id)
 {
     if (id <= 0)
         return;
+    tellFieldOverflow(id);
+}
+
+void RecordView::tellFieldOverflow(int item)
+{
     Messages::information(this, tr("Data field overflow"),
         tr("Field [%1] has data longer than its limitation.\nThe data outside the limit is "
            "neglected.")
-            .arg(model->fieldName(id)));
+            .arg(model->fieldName(item)));
 }
