@@ -177,7 +177,17 @@ QVector<LetterPiece> convertedLetters(const QString& text, int type)
 // sub- and superscripts), so that the conversion changes letters only; one undo step.
 void RecordView::convertLetter()
 {
-    QTextEdit* editor = delegate->currentEditor();
+    QLineEdit* remark = remarkInUse();
+    QTextEdit* editor = remark != nullptr ? nullptr : delegate->currentEditor();
+    if (remark != nullptr && remark->hasSelectedText()) {
+        ConvertLetterDialog dialog(this);
+        if (DialogRunner::exec(dialog) != QDialog::Accepted)
+            return;
+        // Typed as keys are: held to the box's capacity and taken by the record.
+        QString selected = remark->selectedText();
+        remark->insert(convertString(selected, dialog.result()));
+        return;
+    }
     if (editor == nullptr || !editor->textCursor().hasSelection()) {
         Messages::information(
             this, tr("Converting selected text"), tr("No selection in the current field."));
@@ -227,9 +237,8 @@ void RecordView::characterTable()
     // The field is taken before the map opens: while the modal map is up, and until this
     // window is active again, no field counts as the current one. The remark box is no
     // field editor: with the cursor in it, the character goes there.
-    QLineEdit* remark = remarkBox->lineEdit();
-    const QWidget* focus = QApplication::focusWidget();
-    const bool intoRemark = focus == remarkBox || focus == remark;
+    QLineEdit* remark = remarkInUse();
+    const bool intoRemark = remark != nullptr;
     const QPointer<QTextEdit> editor = intoRemark ? nullptr : delegate->currentEditor();
     const int code = CharacterMapDialog::chooseCharacter(this);
     if (code <= 0)
@@ -268,8 +277,8 @@ void RecordView::dictionary()
     QApplication::clipboard()->setText(dialog.output());
     if (dialog.directedToSource())
         sourceEdit->paste();
-    else if (QTextEdit* editor = delegate->currentEditor())
-        editor->paste();
+    else
+        paste();
 }
 
 void RecordView::enterRemark()

@@ -43,6 +43,8 @@ private slots:
     void editorDictionaryPastes();
     void editorDictionaryMissingFiles();
     void characterMapIntoTheRemark();
+    void commandsWithTheCursorInTheRemark_data();
+    void commandsWithTheCursorInTheRemark();
     void remarkTakesWholeCharacters_data();
     void remarkTakesWholeCharacters();
 
@@ -316,6 +318,69 @@ void tst_ConvertLetterDialog::characterMapIntoTheRemark()
     QCOMPARE(box->cursorPosition(), 2);
     QTRY_VERIFY(box->hasFocus());
     QVERIFY(set.model.itemModified() & (1 << 9));
+}
+
+// With the cursor in the remark box, the editor's commands act on the remark: never on
+// the field edited before, which keeps its text.
+void tst_ConvertLetterDialog::commandsWithTheCursorInTheRemark_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("paste") << "paste"
+                           << "aXYb";
+    QTest::newRow("cut") << "cut"
+                         << "a";
+    QTest::newRow("convert") << "convert"
+                             << "aB";
+    QTest::newRow("undo") << "undo"
+                          << "ab";
+}
+
+void tst_ConvertLetterDialog::commandsWithTheCursorInTheRemark()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, remark);
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(1, [](int, tagDataItems& r) {
+        r.item[2] = QStringLiteral("cafeine");
+        r.item[9] = QStringLiteral("ab");
+    }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    view->titleEdit->setFocus();
+    QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+    QTest::keyClicks(view->titleEdit, QStringLiteral("x"));
+    QTextCursor cursor = view->titleEdit->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    view->titleEdit->setTextCursor(cursor);
+    const QString title = view->titleEdit->toPlainText();
+    QLineEdit* box = view->remarkBox->lineEdit();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    if (command == QLatin1String("undo"))
+        QTest::keyClicks(box, QStringLiteral("z"));
+    else if (command == QLatin1String("paste"))
+        box->setCursorPosition(1);
+    else
+        box->setSelection(1, 1);
+    QApplication::clipboard()->setText(QStringLiteral("XY"));
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* convert = qobject_cast<ConvertLetterDialog*>(&dialog);
+        if (convert == nullptr)
+            return int(QDialog::Rejected);
+        convert->allToUpperButton->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    QAction* act = command == QLatin1String("paste") ? view->pasteAct
+        : command == QLatin1String("cut")            ? view->cutAct
+        : command == QLatin1String("undo")           ? view->undoAct
+                                                     : view->convertLetterAct;
+    act->trigger();
+    QCOMPARE(view->titleEdit->toPlainText(), title);
+    QCOMPARE(box->text(), remark);
+    if (command != QLatin1String("undo"))
+        QVERIFY(set.model.itemModified() & (1 << 9));
 }
 
 // The remark box at its limit takes a character whole or not at all: a surrogate pair is
