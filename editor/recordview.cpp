@@ -66,7 +66,7 @@ RecordView::RecordView(DataModel* model, QString& programFolder, bool showToolBa
     groupBox->setCurrentIndex(0);
     remarkBox->addItems(RemarkDialog::getRemarks());
     // Typing stops where a record's remark is full.
-    remarkBox->lineEdit()->setMaxLength(RemarkDialog::remarkCapacity());
+    RemarkDialog::holdToRemarkCapacity(remarkBox->lineEdit());
 
     delegate = new RecordDelegate(this);
     mapper = new QDataWidgetMapper(this);
@@ -602,33 +602,51 @@ void RecordView::alterFloating()
     emit toggleFloating();
 }
 
+QLineEdit* RecordView::remarkInUse() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && (focus == remarkBox || focus == remarkBox->lineEdit())
+        ? remarkBox->lineEdit()
+        : nullptr;
+}
+
 void RecordView::undo()
 {
-    if (QTextEdit* editor = delegate->currentEditor())
+    if (QLineEdit* remark = remarkInUse())
+        remark->undo();
+    else if (QTextEdit* editor = delegate->currentEditor())
         editor->undo();
 }
 
 void RecordView::redo()
 {
-    if (QTextEdit* editor = delegate->currentEditor())
+    if (QLineEdit* remark = remarkInUse())
+        remark->redo();
+    else if (QTextEdit* editor = delegate->currentEditor())
         editor->redo();
 }
 
 void RecordView::cut()
 {
-    if (QTextEdit* editor = delegate->currentEditor())
+    if (QLineEdit* remark = remarkInUse())
+        remark->cut();
+    else if (QTextEdit* editor = delegate->currentEditor())
         editor->cut();
 }
 
 void RecordView::copy()
 {
-    if (QTextEdit* editor = delegate->currentEditor())
+    if (QLineEdit* remark = remarkInUse())
+        remark->copy();
+    else if (QTextEdit* editor = delegate->currentEditor())
         editor->copy();
 }
 
 void RecordView::paste()
 {
-    if (QTextEdit* editor = delegate->currentEditor())
+    if (QLineEdit* remark = remarkInUse())
+        remark->paste();
+    else if (QTextEdit* editor = delegate->currentEditor())
         editor->paste();
 }
 

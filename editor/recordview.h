@@ -187,6 +187,11 @@ private slots:
     void help();
 
 private:
+    // The overflow warning for stored item 0-12 (the date included).
+    void tellFieldOverflow(int item);
+    // The remark box's line edit while it has the keyboard: the editing commands act there,
+    // not on the field edited before.
+    QLineEdit* remarkInUse() const;
     void createActions();
     void createAddinActions();
     void createMenus();

@@ -262,7 +262,7 @@ void RecordView::pasteRecord()
     emit recordModified(&record);
     setFieldData(&record);
     for (int item : std::as_const(cut))
-        overflowWarning(item);
+        tellFieldOverflow(item);
 }
 
 void RecordView::eraseRecord()

@@ -177,7 +177,17 @@ QVector<LetterPiece> convertedLetters(const QString& text, int type)
 // sub- and superscripts), so that the conversion changes letters only; one undo step.
 void RecordView::convertLetter()
 {
-    QTextEdit* editor = delegate->currentEditor();
+    QLineEdit* remark = remarkInUse();
+    QTextEdit* editor = remark != nullptr ? nullptr : delegate->currentEditor();
+    if (remark != nullptr && remark->hasSelectedText()) {
+        ConvertLetterDialog dialog(this);
+        if (DialogRunner::exec(dialog) != QDialog::Accepted)
+            return;
+        // Typed as keys are: held to the box's capacity and taken by the record.
+        QString selected = remark->selectedText();
+        remark->insert(convertString(selected, dialog.result()));
+        return;
+    }
     if (editor == nullptr || !editor->textCursor().hasSelection()) {
         Messages::information(
             this, tr("Converting selected text"), tr("No selection in the current field."));
@@ -225,14 +235,24 @@ void RecordView::characterTable()
     if (!recordShown)
         return;
     // The field is taken before the map opens: while the modal map is up, and until this
-    // window is active again, no field counts as the current one.
-    const QPointer<QTextEdit> editor = delegate->currentEditor();
+    // window is active again, no field counts as the current one. The remark box is no
+    // field editor: with the cursor in it, the character goes there.
+    QLineEdit* remark = remarkInUse();
+    const bool intoRemark = remark != nullptr;
+    const QPointer<QTextEdit> editor = intoRemark ? nullptr : delegate->currentEditor();
     const int code = CharacterMapDialog::chooseCharacter(this);
     if (code <= 0)
         return;
     const char32_t character = char32_t(code);
     const QString text = QString::fromUcs4(&character, 1);
     QApplication::clipboard()->setText(text);
+    if (intoRemark) {
+        // Typed as a key is: held to the box's capacity and taken by the record.
+        remark->insert(text);
+        activateWindow();
+        remark->setFocus();
+        return;
+    }
     if (editor.isNull() || editor->isReadOnly())
         return;
     editor->textCursor().insertText(text);
@@ -257,8 +277,8 @@ void RecordView::dictionary()
     QApplication::clipboard()->setText(dialog.output());
     if (dialog.directedToSource())
         sourceEdit->paste();
-    else if (QTextEdit* editor = delegate->currentEditor())
-        editor->paste();
+    else
+        paste();
 }
 
 void RecordView::enterRemark()
@@ -332,12 +352,18 @@ void RecordView::locatePattern()
     setPattern(pattern);
 }
 
+// An editor without an item number (0) has no field to name.
 void RecordView::overflowWarning(int id)
 {
     if (id <= 0)
         return;
+    tellFieldOverflow(id);
+}
+
+void RecordView::tellFieldOverflow(int item)
+{
     Messages::information(this, tr("Data field overflow"),
         tr("Field [%1] has data longer than its limitation.\nThe data outside the limit is "
            "neglected.")
-            .arg(model->fieldName(id)));
+            .arg(model->fieldName(item)));
 }

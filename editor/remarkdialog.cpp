@@ -8,9 +8,42 @@
 
 #include <QKeyEvent>
 #include <QListWidgetItem>
+#include <QValidator>
 
 // The item a remark is stored in.
 static const int remarkDialogItem = 9;
+
+namespace
+{
+
+// A box at its length limit cuts what is inserted to the units left, which can leave the
+// first half of a surrogate pair: the half is dropped, so that the character is either
+// taken whole or not at all.
+class RemarkPairKeeper : public QValidator
+{
+public:
+    RemarkPairKeeper(int capacity, QObject* parent)
+        : QValidator(parent)
+        , capacity(capacity)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() >= capacity && pos > 0 && pos <= input.size()
+            && input.at(pos - 1).isHighSurrogate()
+            && (pos == input.size() || !input.at(pos).isLowSurrogate())) {
+            input.remove(pos - 1, 1);
+            --pos;
+        }
+        return Acceptable;
+    }
+
+private:
+    int capacity;
+};
+
+} // namespace
 
 RemarkDialog::RemarkDialog(QWidget* parent)
     : QDialog(parent)
@@ -18,7 +51,7 @@ RemarkDialog::RemarkDialog(QWidget* parent)
     setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A new remark takes no more than a record's remark holds.
-    remarkEdit->setMaxLength(remarkCapacity());
+    holdToRemarkCapacity(remarkEdit);
     remarkWidget->addItems(getRemarks());
     remarkWidget->startCustomListWidget(true);
     if (remarkWidget->count() > 0) {
@@ -43,6 +76,12 @@ QStringList RemarkDialog::getRemarks()
 int RemarkDialog::remarkCapacity()
 {
     return maxItemLengths().value(remarkDialogItem) - 1;
+}
+
+void RemarkDialog::holdToRemarkCapacity(QLineEdit* box)
+{
+    box->setMaxLength(remarkCapacity());
+    box->setValidator(new RemarkPairKeeper(remarkCapacity(), box));
 }
 
 void RemarkDialog::addItem()

@@ -117,6 +117,8 @@ public:
     static QStringList getRemarks();
     // The most units a record's remark holds (its stored capacity less the terminator).
     static int remarkCapacity();
+    // A box that takes no more than a record's remark holds, and no half character.
+    static void holdToRemarkCapacity(QLineEdit* box);
     QStringList setRemarks();
     QStringList remarkStrings();
 

@@ -10,10 +10,13 @@
 #include "messages.h"
 #include "recorddelegate.h"
 #include "recordview.h"
+#include "remarkdialog.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +42,11 @@ private slots:
     void editorWithoutSelectionTells();
     void editorDictionaryPastes();
     void editorDictionaryMissingFiles();
+    void characterMapIntoTheRemark();
+    void commandsWithTheCursorInTheRemark_data();
+    void commandsWithTheCursorInTheRemark();
+    void remarkTakesWholeCharacters_data();
+    void remarkTakesWholeCharacters();
 
 private:
     static RecordView* openEditor(FieldFixture::DataSet& set);
@@ -283,6 +291,138 @@ void tst_ConvertLetterDialog::characterMapInsertsAtTheCursor()
         QCOMPARE(view->titleEdit->textCursor().position(), from + 1);
         QVERIFY(view->titleEdit->document()->isModified());
     }
+}
+
+// With the cursor in the remark box the character goes there, not into the field edited
+// before, and the record takes it as typing.
+void tst_ConvertLetterDialog::characterMapIntoTheRemark()
+{
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(1, [](int, tagDataItems& r) {
+        r.item[2] = QStringLiteral("Cafeine");
+        r.item[9] = QStringLiteral("ab");
+    }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    view->titleEdit->setFocus();
+    QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+    QLineEdit* box = view->remarkBox->lineEdit();
+    QCOMPARE(box->text(), QStringLiteral("ab"));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->setCursorPosition(1);
+    CharacterMapDialog::setChooser([](QWidget*) { return 0xE9; });
+    view->characterTableAct->trigger();
+    QCOMPARE(view->titleEdit->toPlainText(), QStringLiteral("Cafeine"));
+    QCOMPARE(box->text(), QString::fromUtf8("aéb"));
+    QCOMPARE(box->cursorPosition(), 2);
+    QTRY_VERIFY(box->hasFocus());
+    QVERIFY(set.model.itemModified() & (1 << 9));
+}
+
+// With the cursor in the remark box, the editor's commands act on the remark: never on
+// the field edited before, which keeps its text.
+void tst_ConvertLetterDialog::commandsWithTheCursorInTheRemark_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("paste") << "paste"
+                           << "aXYb";
+    QTest::newRow("cut") << "cut"
+                         << "a";
+    QTest::newRow("convert") << "convert"
+                             << "aB";
+    QTest::newRow("undo") << "undo"
+                          << "ab";
+}
+
+void tst_ConvertLetterDialog::commandsWithTheCursorInTheRemark()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, remark);
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(1, [](int, tagDataItems& r) {
+        r.item[2] = QStringLiteral("cafeine");
+        r.item[9] = QStringLiteral("ab");
+    }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    view->titleEdit->setFocus();
+    QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+    QTest::keyClicks(view->titleEdit, QStringLiteral("x"));
+    QTextCursor cursor = view->titleEdit->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    view->titleEdit->setTextCursor(cursor);
+    const QString title = view->titleEdit->toPlainText();
+    QLineEdit* box = view->remarkBox->lineEdit();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    if (command == QLatin1String("undo"))
+        QTest::keyClicks(box, QStringLiteral("z"));
+    else if (command == QLatin1String("paste"))
+        box->setCursorPosition(1);
+    else
+        box->setSelection(1, 1);
+    QApplication::clipboard()->setText(QStringLiteral("XY"));
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* convert = qobject_cast<ConvertLetterDialog*>(&dialog);
+        if (convert == nullptr)
+            return int(QDialog::Rejected);
+        convert->allToUpperButton->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    QAction* act = command == QLatin1String("paste") ? view->pasteAct
+        : command == QLatin1String("cut")            ? view->cutAct
+        : command == QLatin1String("undo")           ? view->undoAct
+                                                     : view->convertLetterAct;
+    act->trigger();
+    QCOMPARE(view->titleEdit->toPlainText(), title);
+    QCOMPARE(box->text(), remark);
+    if (command != QLatin1String("undo"))
+        QVERIFY(set.model.itemModified() & (1 << 9));
+}
+
+// The remark box at its limit takes a character whole or not at all: a surrogate pair is
+// never cut in half, wherever it is put, and the record gets what the box shows.
+void tst_ConvertLetterDialog::remarkTakesWholeCharacters_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("expected");
+    const QString pair = QString::fromUcs4(U"\U0001D49C");
+    QTest::newRow("one unit left, at the end") << "ABCDEFGHIJ" << 10 << "ABCDEFGHIJ";
+    QTest::newRow("one unit left, in the middle") << "ABCDEFGHIJ" << 4 << "ABCDEFGHIJ";
+    QTest::newRow("two units left") << "ABCDEFGHI" << 9 << "ABCDEFGHI" + pair;
+    QTest::newRow("full") << "ABCDEFGHIJK" << 3 << "ABCDEFGHIJK";
+}
+
+void tst_ConvertLetterDialog::remarkTakesWholeCharacters()
+{
+    QFETCH(QString, start);
+    QFETCH(int, cursor);
+    QFETCH(QString, expected);
+    const QString pair = QString::fromUcs4(U"\U0001D49C");
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(1, [&](int, tagDataItems& r) { r.item[9] = start; }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QLineEdit* box = view->remarkBox->lineEdit();
+    QCOMPARE(box->text(), start);
+    box->setCursorPosition(cursor);
+    box->insert(pair);
+    QCOMPARE(box->text(), expected);
+    if (expected != start) {
+        QCOMPARE(set.model.saveData(), 1);
+        set.model.data(set.model.index(0, 2), Qt::EditRole);
+        QCOMPARE(set.model.data(set.model.index(0, 9), Qt::EditRole).toString(), expected);
+    }
+    // Put into the box whole (a remark string chosen, a record shown) the same holds.
+    box->setText(QStringLiteral("ABCDEFGHIJ") + pair);
+    QCOMPARE(box->text(), QStringLiteral("ABCDEFGHIJ"));
+    RemarkDialog dialog;
+    dialog.remarkEdit->setText(QStringLiteral("ABCDEFGHIJ"));
+    dialog.remarkEdit->insert(pair);
+    QCOMPARE(dialog.remarkEdit->text(), QStringLiteral("ABCDEFGHIJ"));
 }
 
 void tst_ConvertLetterDialog::editorWithoutSelectionTells()

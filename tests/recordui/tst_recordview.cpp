@@ -114,6 +114,7 @@ private slots:
     void remarkCapacity_data();
     void remarkCapacity();
     void pastedRecordHeldToCapacities();
+    void pastedDateHeldToCapacity();
     void userDefinedGroups();
     void groupsDialogKeepsShownGroup_data();
     void groupsDialogKeepsShownGroup();
@@ -551,6 +552,26 @@ void tst_RecordView::pastedRecordHeldToCapacities()
     QCOMPARE(f.model.data(f.model.index(0, 7), Qt::EditRole).toString(), list);
     QCOMPARE(
         f.model.data(f.model.index(0, 2), Qt::EditRole).toString(), QStringLiteral("Pasted title"));
+}
+
+// The date is cut to its capacity like the other pasted items, and with the same word.
+void tst_RecordView::pastedDateHeldToCapacity()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    connect(view.data(), &RecordView::recordModified, &f.model,
+        [&f](DATAITEMS* record) { f.model.dataModified(record); });
+    QApplication::clipboard()->setText(
+        QStringLiteral("TransferFile 1\n2024/05/10\nBrown K\nPasted title\n\n"));
+    view->pasteRecord();
+    QStringList warned;
+    for (const Messages::Request& r : std::as_const(told)) {
+        if (r.title == QStringLiteral("Data field overflow"))
+            warned << r.text.section(QLatin1Char(']'), 0, 0).section(QLatin1Char('['), 1);
+    }
+    QCOMPARE(warned, QStringList { f.model.fieldName(0) });
+    QCOMPARE(view->dateEdit->toPlainText(), QStringLiteral("2024/05/"));
 }
 
 void tst_RecordView::userDefinedGroups()
