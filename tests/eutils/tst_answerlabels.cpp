@@ -94,7 +94,7 @@ void TestAnswerLabels::labelsAndBytes_data()
         for (const char* label : { "UTF-16", "UTF-16BE", "UTF-16LE" }) {
             QTest::addRow("UTF-8 with a zero byte, labelled %s", label)
                 << QByteArray("text/plain; charset=") + label << withZero
-                << QString::fromUtf8(withZero)
+                << QString::fromUtf8(QByteArray(withZero).replace('\0', QByteArray()))
                 << QStringLiteral("names the character code %1, but its bytes are UTF-8, not %1 "
                                   "(read as %1 they hold no line end and no tag")
                        .arg(QString::fromLatin1(label).toLower())

@@ -524,7 +524,10 @@ namespace
                 return read.contains(QLatin1Char('\n')) || read.contains(QLatin1Char('<'));
             };
             if (!bytes.isEmpty() && !utf16Mark && !structured(text) && badUtf8(bytes, pace) < 0) {
-                const QString utf8 = QString::fromUtf8(bytes);
+                // Zero bytes are dropped, as in any answer read as UTF-8.
+                QString utf8 = QString::fromUtf8(QByteArray(bytes).replace('\0', QByteArray()));
+                if (utf8.startsWith(QChar(0xFEFF)))
+                    utf8.remove(0, 1);
                 if (structured(utf8))
                     return told(utf8,
                         QCoreApplication::translate("Query",
