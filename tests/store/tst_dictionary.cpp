@@ -115,9 +115,8 @@ void TestDictionary::sharedKeysAnswerOnlyTheirJournal_data()
                                            << "";
     QTest::newRow("held, 25 characters") << "applied physics letters b"
                                          << "Appl Phys Lett B";
-    QTest::newRow("26 characters sharing the key of 25")
-        << "Applied Physics Letters BX"
-        << "";
+    QTest::newRow("26 characters sharing the key of 25") << "Applied Physics Letters BX"
+                                                         << "";
     QTest::newRow("held, other case") << "INTERNATIONAL JOURNAL OF EPIDEMIOLOGY"
                                       << "Int J Epidemiol";
     QTest::newRow("held, with a full stop") << "International Journal of Cancer."

@@ -120,8 +120,7 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
     // The reader cuts a received text to the field before the update sees it.
     QTest::newRow("a received abstract alone longer than the field")
         << 0 << keptFieldsMedline(keptFieldsLines("AB  - ", "Results were measured.", 6000))
-        << QStringList() << QStringList { "6^Results were measured.", "2=New title" }
-        << QString();
+        << QStringList() << QStringList { "6^Results were measured.", "2=New title" } << QString();
     const QByteArray kanji = "AU  - \xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e\n"
                              "AU  - \xe4\xbd\x90\xe8\x97\xa4\xe8\x8a\xb1\xe5\xad\x90\n";
     QTest::newRow("a KJ record") << 0 << keptFieldsMedline(kanji)
